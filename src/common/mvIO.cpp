@@ -1,0 +1,121 @@
+#include "common/mvIO.h"
+
+#include <cstdlib>
+
+#include "common/mvFile.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+namespace {
+
+const char* const unit_path = "src\\common\\mvIO";
+constexpr mvSourceLoc loc_create_log_folder{unit_path, "createEmptyLogFolder", 96};
+constexpr mvSourceLoc loc_create_output_folder{unit_path, "createEmptyOutputFolder", 116};
+
+bool isTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '+';
+}
+
+}  // namespace
+
+mvIO::mvIO(const std::string& folder) : folder(folder) {
+  const std::string sep = mvString::dirSeparator();
+  if (this->folder.empty() || this->folder.back() != sep[0]) this->folder += sep;
+}
+
+void mvIO::createEmptyFolders(const std::string& logFile) {
+  createEmptyLogFolder(logFile);
+  createEmptyOutputFolder(false);
+}
+
+// The folder operations run before the console log is open: a failure is reported on the
+// console and ends the program, rather than leaving a run without its log.
+void mvIO::createEmptyLogFolder(const std::string& logFile) {
+  const std::string logDir = folder + mvFile::log_folder;
+  if (mvPlatform::exists(logDir)) {
+    if (!mvPlatform::isDirectory(logDir)) {
+      logError() << "Can't create directory" << logDir << "a file of that name exists";
+      logFatal(loc_create_log_folder);
+    }
+    const std::string logPath = folder + logFile;
+    if (mvPlatform::exists(logPath) && !mvPlatform::removeFile(logPath)) {
+      logError() << "Can't remove file" << logPath;
+      logFatal(loc_create_log_folder);
+    }
+  } else if (!mvPlatform::createDirectory(logDir)) {
+    logError() << "Can't create directory" << logDir;
+    logFatal(loc_create_log_folder);
+  }
+}
+
+void mvIO::createEmptyOutputFolder(bool wipe) {
+  const std::string outDir = folder + mvFile::output_folder;
+  if (wipe && !mvPlatform::removeAll(outDir)) {
+    logError() << "Can't remove directory" << outDir;
+    logFatal(loc_create_output_folder);
+  }
+  if (!mvPlatform::createDirectory(outDir)) {
+    logError() << "Can't create directory" << outDir;
+    logFatal(loc_create_output_folder);
+  }
+}
+
+std::string mvIO::readLine(std::ifstream& in) {
+  std::string line;
+  std::getline(in, line);
+  if (line.find('\r') != std::string::npos) {
+    std::string clean;
+    clean.reserve(line.size());
+    for (char c : line)
+      if (c != '\r') clean += c;
+    return clean;
+  }
+  return line;
+}
+
+bool mvIO::nextLine(std::ifstream& in, std::string& line) {
+  line.clear();
+  if (!std::getline(in, line)) return false;
+  if (line.find('\r') != std::string::npos) {
+    std::size_t j = 0;
+    for (char c : line)
+      if (c != '\r') line[j++] = c;
+    line.resize(j);
+  }
+  return true;
+}
+
+std::vector<std::string> mvIO::stringSplit(const std::string& text) {
+  std::vector<std::string> tokens;
+  stringSplit(text, tokens);
+  return tokens;
+}
+
+void mvIO::stringSplit(const std::string& text, std::vector<std::string>& tokens) {
+  tokens.clear();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && !isTokenChar(text[i])) ++i;
+    if (i == n) break;
+    std::size_t start = i;
+    while (i < n && isTokenChar(text[i])) ++i;
+    tokens.emplace_back(text, start, i - start);
+  }
+}
+
+void mvIO::errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText,
+                            int lineNumber, int callerLine, const std::string& callerFunction,
+                            const std::string& callerFile) {
+  in.close();
+  logError() << "Can't read file " << fileName << ", line=" << lineNumber << ": " << lineText;
+  logFatal(callerFile, callerFunction, callerLine);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+int mvIO::writeTxtLine(std::ofstream& out, std::string text) {
+  out << text;
+  out.flush();
+  return 0;
+}

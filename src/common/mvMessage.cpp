@@ -1,0 +1,85 @@
+#include "common/mvMessage.h"
+
+#include <cstdlib>
+#include <iostream>
+
+std::ofstream* mvMessage::outfile = nullptr;
+int mvMessage::nb_warn = 0;
+
+namespace {
+
+struct LevelFormat {
+  const char* label;  // null: no coloured console prefix
+  const char* colour;
+  const char* attribute;
+  bool blank_after;
+  const char* plain_console;  // console prefix without colour
+  const char* log_prefix;
+};
+
+const LevelFormat formats[] = {
+    {"[Debug]", "208", "1", true, nullptr, "[Debug] "},
+    {nullptr, nullptr, nullptr, false, "", "       "},
+    {"[EXIT]", "10", "1", false, nullptr, "[EXIT] "},
+    {nullptr, nullptr, nullptr, false, "[Info] ", "[Info] "},
+    {"[Warn]", "208", "1", true, nullptr, "[Warn] "},
+    {"[Err.]", "196", "1", true, nullptr, "[Err.] "},
+    {"[Fat.]", "13", "1;4", true, nullptr, "[Fat.] "},
+};
+
+std::string location(const std::string& file, const std::string& function, int line) {
+  std::string piece = file;
+  std::size_t first = file.find("src");
+  if (first != std::string::npos) {
+    std::size_t start = first + 3;
+    std::size_t second = file.find("src", start);
+    piece = file.substr(start, second == std::string::npos ? std::string::npos : second - start);
+  }
+  return "src" + piece + " " + function + " " + std::to_string(line);
+}
+
+}  // namespace
+
+mvMessage::mvMessage(mvMessageType type, std::string file, std::string function, int line)
+    : fatal(type == msgFatal), console(&std::cerr) {
+  const LevelFormat& f = formats[static_cast<int>(type)];
+  std::string console_prefix;
+  if (f.label) {
+    console_prefix = std::string("\x1b[38;5;") + f.colour + "m\x1b[" + f.attribute + "m" + f.label +
+                     "\x1b[25m\x1b[0m";
+    if (f.blank_after) console_prefix += ' ';
+  } else {
+    console_prefix = f.plain_console;
+  }
+  std::string log_prefix = f.log_prefix;
+  if (type == msgDebug || type == msgFatal) {
+    std::string loc = location(file, function, line);
+    console_prefix += loc;
+    log_prefix += loc;
+  }
+  if (type == msgWarn) ++nb_warn;
+  *console << console_prefix;
+  if (outfile) *outfile << log_prefix;
+}
+
+mvMessage::~mvMessage() {
+  *console << '\n' << std::flush;
+  if (outfile) *outfile << '\n' << std::flush;
+  if (!fatal) return;
+  std::cerr << "Fatal error occured. Quitting." << std::endl;
+  std::exit(1);
+}
+
+void mvMessage::finalizeLog() {
+  if (outfile) outfile->close();
+}
+
+mvMessage logEmpt() { return mvMessage(msgEmpty, "", "", -1); }
+mvMessage logExit() { return mvMessage(msgExit, "", "", -1); }
+mvMessage logInfo() { return mvMessage(msgInfo, "", "", -1); }
+mvMessage logWarn() { return mvMessage(msgWarn, "", "", -1); }
+mvMessage logError() { return mvMessage(msgError, "", "", -1); }
+mvMessage logFatal(std::string file, std::string function, int line) {
+  return mvMessage(msgFatal, std::move(file), std::move(function), line);
+}
+mvMessage logFatal(const mvSourceLoc& loc) { return mvMessage(msgFatal, loc.file, loc.function, loc.line); }

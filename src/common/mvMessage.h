@@ -1,0 +1,87 @@
+#ifndef MV_MESSAGE_H
+#define MV_MESSAGE_H
+
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum mvMessageType {
+  msgDebug = 0,
+  msgEmpty = 1,
+  msgExit = 2,
+  msgInfo = 3,
+  msgWarn = 4,
+  msgError = 5,
+  msgFatal = 6
+};
+
+// Where a fatal (or debug) line says it was raised: the source path from `src` on, the
+// function and the line. Each unit keeps its locations in one table of these.
+struct mvSourceLoc {
+  const char* file;
+  const char* function;
+  int line;
+};
+
+// One log line, written to the console error stream and to the console log file at once.
+// The prefix is written when the message is built and the line ends when it is destroyed,
+// so a message must never be copied: a copy would write a second prefix and a second end.
+class mvMessage {
+ public:
+  mvMessage(mvMessageType type, std::string file, std::string function, int line);
+  virtual ~mvMessage();
+  mvMessage(const mvMessage&) = delete;
+  mvMessage& operator=(const mvMessage&) = delete;
+
+  std::ostream& stream() const { return *console; }
+  static void finalizeLog();
+
+  // Writes `value` and one blank to the console, then the same to the log file.
+  template <class T>
+  void put(const T& value) const {
+    *console << value << ' ';
+    if (outfile) *outfile << value << ' ';
+  }
+  void putRaw(const char* text) const {
+    *console << text;
+    if (outfile) *outfile << text;
+  }
+
+  static std::ofstream* outfile;
+  static int nb_warn;
+
+ private:
+  bool fatal;
+  std::ostream* console;
+};
+
+mvMessage logEmpt();
+mvMessage logExit();
+mvMessage logInfo();
+mvMessage logWarn();
+mvMessage logError();
+mvMessage logFatal(std::string file, std::string function, int line);
+mvMessage logFatal(const mvSourceLoc& loc);
+
+template <class T>
+const mvMessage& operator<<(const mvMessage& message, const T& value) {
+  message.put(value);
+  return message;
+}
+
+// Texts are written up to their first NUL character.
+inline const mvMessage& operator<<(const mvMessage& message, const std::string& value) {
+  message.put(value.c_str());
+  return message;
+}
+
+template <class T>
+const mvMessage& operator<<(const mvMessage& message, const std::vector<T>& values) {
+  message.putRaw("[ ");
+  for (const T& v : values) message.put(v);
+  message.putRaw("]");
+  return message;
+}
+
+#endif

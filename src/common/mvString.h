@@ -1,0 +1,48 @@
+#ifndef MV_STRING_H
+#define MV_STRING_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Static text utilities shared by every program.
+class mvString {
+ public:
+  mvString() = delete;
+
+  static std::string dirSeparator() { return "\\"; }
+  static std::string tab() { return "\t"; }
+  static std::string regexWhiteSpace() { return "\\s+"; }
+
+  static std::string toLower(const std::string& text);
+  static bool contains(const std::vector<std::string>& list, const std::string& text);
+  static int indexOf(const std::vector<std::string>& list, const std::string& text);
+
+  // The stretches of `text` between the matches of the ECMAScript expression.
+  static std::vector<std::string> splitStr(const std::string& text, const std::string& expression);
+  // The first n pieces joined, then the rest joined.
+  static std::vector<std::string> splitStrOnce(const std::string& text, const std::string& expression,
+                                               std::uint64_t n);
+
+  static std::string ltrim(const std::string& text);
+  static std::string rtrim(const std::string& text);
+  static std::string trim(const std::string& text);
+
+  // 'f', 'e' or 'g' notation with the given precision, as printf writes it.
+  static std::string numberToStr(double value, char format, int precision);
+
+  // Conversions that clear `ok` (and never set it) when the text holds no number of the kind
+  // or a number outside the type's range.
+  static double stringToDouble(const std::string& text, bool& ok);
+  static long double stringToLongDouble(const std::string& text, bool& ok);
+  static std::int32_t stringToInt(const std::string& text, bool& ok);
+  static std::uint32_t stringToUInt(const std::string& text, bool& ok);
+
+  static bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  }
+  // Splitting at runs of white space, as splitStr(text, regexWhiteSpace()) without a regex.
+  static void splitWhiteSpace(const std::string& text, std::vector<std::string>& pieces);
+};
+
+#endif
