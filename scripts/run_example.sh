@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds MURV and runs the example study of examples/<study> (default: dambreak) from its
+# primary files to its results, in a copy under build/example/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+study=${1:-dambreak}
+bash scripts/install_deps.sh || exit 1
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
+cmake --build build -j "$(nproc)" || exit 1
+
+src="examples/$study"
+run="build/example/$study"
+if [ ! -d "$src" ]; then
+  echo "No example study at $src" >&2
+  exit 1
+fi
+rm -rf "$run"
+mkdir -p "$(dirname "$run")"
+cp -r "$src" "$run"
+
+step() {
+  local program=$1
+  if [ ! -x "build/bin/$program" ]; then
+    echo "== $program: not part of this build yet, step skipped"
+    return 0
+  fi
+  echo "== $program $run"
+  "build/bin/$program" "$run"
+  local rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "== $program stopped with exit code $rc: the example study ends here (see $run/log/)" >&2
+    exit $rc
+  fi
+}
+
+[ -f "$run/primary_files/input.conv" ] && step murvConverter
+[ -f "$run/primary_files/input.zone" ] && step murvZone
+[ -f "$run/primary_files/input.pmap" ] && step murvPorosityMapper
+step murvSolver
+[ -f "$run/input/input.postproc" ] && step murvPostProcess
+echo "== Example study complete; results in $run/output/"

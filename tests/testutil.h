@@ -1,0 +1,93 @@
+#ifndef MURV_TESTUTIL_H
+#define MURV_TESTUTIL_H
+
+// Small helpers shared by the test programs: temporary folders, running a built program,
+// reading files back.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace murvtest {
+
+namespace fs = std::filesystem;
+
+// A fresh empty folder under the system's temporary directory, removed when the object dies.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fs::path p = fs::temp_directory_path() / ("murv_test_" + std::to_string(rd()));
+      std::error_code ec;
+      if (fs::create_directory(p, ec)) {
+        path_ = p;
+        return;
+      }
+    }
+    std::abort();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+inline std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& content) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << content;
+}
+
+// Copies a fixture folder (recursively) into `dest`.
+inline void copyTree(const fs::path& from, const fs::path& dest) {
+  fs::create_directories(dest);
+  fs::copy(from, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` (a name under MURV_BIN_DIR) with the arguments as given (already quoted for
+// the shell) and captures its streams.
+inline RunResult runProgram(const std::string& program, const std::string& args) {
+  TempDir capture;
+  const fs::path outPath = capture.path() / "stdout";
+  const fs::path errPath = capture.path() / "stderr";
+  const std::string cmd = std::string("'") + MURV_BIN_DIR + "/" + program + "' " + args + " >'" +
+                          outPath.string() + "' 2>'" + errPath.string() + "' </dev/null";
+  int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  return r;
+}
+
+inline std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace murvtest
+
+#endif
