@@ -1,6 +1,7 @@
 #ifndef MV_IO_H
 #define MV_IO_H
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,50 @@ class mvIO {
                                             const std::string& lineText, int lineNumber, int callerLine,
                                             const std::string& callerFunction, const std::string& callerFile);
   static int writeTxtLine(std::ofstream& out, std::string text);
+
+  // ---- Shared file kinds: result names, result maps, parameter maps, time series ----
+  // Full path of a result map: folder + root (held by fileName on entry) + time stamp
+  // [+ label] + ".txt".
+  void computeFileNameFromTime(const double& t, std::string& fileName) const;
+  void computeFileNameFromTime(const double& t, std::string label, std::string& fileName) const;
+  // Time encoded in a bare result map name ("ResultHydro_p..." or "ResultTime_p...").
+  static double timeFromFileName(std::string name);
+
+  // Text result map: padded header, values in scientific notation with n decimals.
+  static int createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                     const std::vector<std::vector<double>>& columns, std::uint64_t n);
+  // Tab-separated table of texts (log tables).
+  static int createFileMapString(const std::string& fileName, const std::vector<std::string>& names,
+                                 const std::vector<std::vector<std::string>>& columns);
+  // Hot-start map: 7 named columns of cellCount values.
+  static int readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount,
+                                     std::vector<std::string>& names, std::vector<std::vector<double>>& values);
+
+  // Binary result file: geometry section, variable header, then one record per stored time.
+  static int initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                   const std::vector<std::string>& names, double t_0, double t_max,
+                                   double dt_map);
+  static int fillBinFileMapDecimal(const std::string& resultFile, double t,
+                                   const std::vector<std::vector<double>>& columns);
+
+  // Parameter map: nParams names and nParams columns of nElements values.
+  static void readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
+                                      std::vector<std::string>& names, std::vector<std::vector<double>>& values);
+
+  // Boundary time series (codes, type words, times, one value list per condition) and
+  // rating-curve blocks (five texts each). The outputs are appended to.
+  int readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::int32_t>& codes,
+                                 std::vector<std::string>& types, std::vector<double>& times,
+                                 std::vector<std::vector<double>>& values) const;
+  int readBoundaryRatingCurveFile(const std::string& path, std::vector<std::vector<std::string>>& blocks) const;
+
+  // Station time series: one value (scalar) or two values (2d vector) per station and time.
+  static int readTimeSeriesScalarFile(const std::string& path, std::vector<double>& times,
+                                      std::vector<std::vector<double>>& values);
+  static int readTimeSeries2dVectorFile(const std::string& path, std::vector<double>& times,
+                                        std::vector<std::vector<double>>& first,
+                                        std::vector<std::vector<double>>& second);
+  // ---- end of shared file kinds ----
 
  private:
   std::string folder;

@@ -1,0 +1,136 @@
+#ifndef MV_IO_PARSE_H
+#define MV_IO_PARSE_H
+
+// Allocation-free line tools shared by the readers and writers of mvIO: tokens are kept as
+// spans into the line, numbers are converted and formatted without building strings.
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/mvString.h"
+
+namespace mvIOParse {
+
+struct Span {
+  const char* p;
+  std::size_t n;
+  std::string str() const { return std::string(p, n); }
+};
+
+inline bool isTokenChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '+';
+}
+
+// The tokens of mvIO::stringSplit: maximal runs of letters, digits and "-_.+".
+inline void splitTokens(const std::string& text, std::vector<Span>& tokens) {
+  tokens.clear();
+  const char* s = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (i < n && !isTokenChar(s[i])) ++i;
+    if (i == n) break;
+    const std::size_t start = i;
+    while (i < n && isTokenChar(s[i])) ++i;
+    tokens.push_back(Span{s + start, i - start});
+  }
+}
+
+// The fields of a trimmed line split at runs of white space, as
+// splitStr(trim(text), regexWhiteSpace()) gives them: an empty or blank line is one empty field.
+inline void splitTrimmedWhiteSpace(const std::string& text, std::vector<Span>& fields) {
+  fields.clear();
+  const char* s = text.data();
+  std::size_t b = 0, e = text.size();
+  while (b < e && mvString::isWhiteSpace(s[b])) ++b;
+  while (e > b && mvString::isWhiteSpace(s[e - 1])) --e;
+  if (b == e) {
+    fields.push_back(Span{s + b, 0});
+    return;
+  }
+  std::size_t i = b;
+  while (i < e) {
+    const std::size_t start = i;
+    while (i < e && !mvString::isWhiteSpace(s[i])) ++i;
+    fields.push_back(Span{s + start, i - start});
+    while (i < e && mvString::isWhiteSpace(s[i])) ++i;
+  }
+}
+
+// mvString::stringToDouble on a token without building a string for the common case; every
+// other case (no number, hexadecimal, out of range) goes to stringToDouble itself, which
+// writes its messages and clears ok.
+inline double toDouble(const Span& token, bool& ok) {
+  const char* p = token.p;
+  const char* end = token.p + token.n;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const bool hex = p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (p < end && *p != '+' && *p != '-' && !hex) {
+    double value = 0.0;
+    auto res = std::from_chars(p, end, value, std::chars_format::general);
+    if (res.ec == std::errc()) return negative ? -value : value;
+  }
+  return mvString::stringToDouble(token.str(), ok);
+}
+
+// "%.*e" of value at out (room for precision + 16 characters); returns the end.
+inline char* writeScientific(char* out, double value, int precision) {
+  auto res = std::to_chars(out, out + precision + 16, value, std::chars_format::scientific, precision);
+  return res.ptr;
+}
+
+// Output buffer for one file: filled in place, handed to the stream in large blocks.
+class OutBuffer {
+ public:
+  OutBuffer(std::ostream& out, std::size_t capacity) : out(out), buf(capacity), pos(0) {}
+  ~OutBuffer() { flush(); }
+  // Room for at least n more characters; returns where to write them.
+  char* reserve(std::size_t n) {
+    if (pos + n > buf.size()) {
+      flush();
+      if (n > buf.size()) buf.resize(n);
+    }
+    return buf.data() + pos;
+  }
+  void commit(char* end) { pos = static_cast<std::size_t>(end - buf.data()); }
+  void put(char c) { *reserve(1) = c, ++pos; }
+  void put(const char* p, std::size_t n) {
+    char* w = reserve(n);
+    std::char_traits<char>::copy(w, p, n);
+    pos += n;
+  }
+  void put(const std::string& s) { put(s.data(), s.size()); }
+  // Binary fields, little-endian as the machine is (checked by the platform unit).
+  void putU64(std::uint64_t v) {
+    std::memcpy(reserve(8), &v, 8);
+    pos += 8;
+  }
+  void putF64(double v) {
+    std::memcpy(reserve(8), &v, 8);
+    pos += 8;
+  }
+  void flush() {
+    if (pos) out.write(buf.data(), static_cast<std::streamsize>(pos));
+    pos = 0;
+  }
+
+ private:
+  std::ostream& out;
+  std::vector<char> buf;
+  std::size_t pos;
+};
+
+}  // namespace mvIOParse
+
+#endif

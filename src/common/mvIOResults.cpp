@@ -1,0 +1,450 @@
+// Result files of the solver: time-stamped names, text result maps and log tables, hot-start
+// maps and the binary result file.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/mvIO.h"
+#include "common/mvIOParse.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+namespace {
+
+using mvIOParse::Span;
+
+const char* const unit_path = "src\\common\\mvIO";
+constexpr mvSourceLoc loc_time_from_file_name{unit_path, "timeFromFileName", 101};
+constexpr mvSourceLoc loc_create_txt_map{unit_path, "createTxtFileMapDecimal", 163};
+constexpr mvSourceLoc loc_create_string_map{unit_path, "createFileMapString", 205};
+constexpr mvSourceLoc loc_read_hotstart{unit_path, "readHotstartMapDataFile", 243};
+constexpr mvSourceLoc loc_init_bin{unit_path, "initBinFileMapDecimal", 383};
+constexpr mvSourceLoc loc_fill_bin{unit_path, "fillBinFileMapDecimal", 432};
+
+// Larger precisions are not meaningful for a double and would only come from a wrapped
+// negative count.
+constexpr std::uint64_t max_decimals = 1000;
+constexpr std::size_t out_buffer_size = std::size_t{1} << 20;
+constexpr std::uint64_t hotstart_columns = 7;
+
+void appendDigits(std::string& out, std::uint64_t value, int digits) {
+  char tmp[24];
+  for (int i = digits - 1; i >= 0; --i) {
+    tmp[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out.append(tmp, static_cast<std::size_t>(digits));
+}
+
+// DDDDdHHhMMmSSsFFF. The millisecond is rounded (a half going down) and carried into the
+// seconds, so that the stamp names the time rounded to the millisecond. Days beyond 9999
+// lengthen the day field; a negative time is written as the stamp of its magnitude after "-".
+void appendStamp(double t, std::string& out) {
+  if (std::isnan(t)) t = 0.0;
+  if (t < 0.0) {
+    out += '-';
+    t = -t;
+  }
+  const double whole = std::trunc(t);
+  const double fraction = t - whole;
+  std::uint64_t seconds = whole < 1.8e19 ? static_cast<std::uint64_t>(whole)
+                                         : std::numeric_limits<std::uint64_t>::max() / 2;
+  std::uint64_t millis = static_cast<std::uint64_t>(fraction * 1000.0 + 0.499999);
+  if (millis >= 1000) {
+    millis -= 1000;
+    ++seconds;
+  }
+  const std::uint64_t days = seconds / 86400;
+  const std::uint64_t rest = seconds % 86400;
+  out += std::to_string(days / 1000);
+  appendDigits(out, days % 1000, 3);
+  out += 'd';
+  appendDigits(out, rest / 3600, 2);
+  out += 'h';
+  appendDigits(out, rest % 3600 / 60, 2);
+  out += 'm';
+  appendDigits(out, rest % 60, 2);
+  out += 's';
+  appendDigits(out, millis, 3);
+}
+
+void refuseFileName(const std::string& name) {
+  logError() << "File format not recognized :" << name;
+  logError() << "Known formats are : ResultHydro_*, ResultTime_*.txt";
+  logFatal(loc_time_from_file_name);
+}
+
+// Errors after which a written file cannot be trusted end the run.
+void checkWritten(std::ofstream& out, const std::string& fileName, const mvSourceLoc& loc) {
+  out.close();
+  if (out.fail()) {
+    logError() << fileName << "cannot be written";
+    logFatal(loc);
+  }
+}
+
+}  // namespace
+
+void mvIO::computeFileNameFromTime(const double& t, std::string& fileName) const {
+  std::string name = folder + fileName;
+  appendStamp(t, name);
+  name += ".txt";
+  fileName = name;
+}
+
+void mvIO::computeFileNameFromTime(const double& t, std::string label, std::string& fileName) const {
+  std::string name = folder + fileName;
+  appendStamp(t, name);
+  name += label;
+  name += ".txt";
+  fileName = name;
+}
+
+double mvIO::timeFromFileName(std::string name) {
+  std::size_t start;
+  if (name.compare(0, 12, "ResultHydro_") == 0) {
+    start = 13;
+  } else if (name.compare(0, 11, "ResultTime_") == 0) {
+    start = 12;
+  } else {
+    refuseFileName(name);
+    return 0.0;
+  }
+  bool negative = false;
+  if (start < name.size() && name[start] == '-') {
+    negative = true;
+    ++start;
+  }
+  // Four day digits, more when the stamp was written for 10000 days or beyond.
+  std::size_t dayLength = 4;
+  while (start + dayLength < name.size() && name[start + dayLength] >= '0' && name[start + dayLength] <= '9')
+    ++dayLength;
+  if (name.size() < start + dayLength + 13) {
+    refuseFileName(name);
+    return 0.0;
+  }
+  // A field that does not convert has been reported by the conversion and counts as 0.
+  bool ok = true;
+  const std::uint64_t days = mvString::stringToUInt(name.substr(start, dayLength), ok);
+  const std::uint64_t hours = mvString::stringToUInt(name.substr(start + dayLength + 1, 2), ok);
+  const std::uint64_t minutes = mvString::stringToUInt(name.substr(start + dayLength + 4, 2), ok);
+  const std::uint64_t seconds = mvString::stringToUInt(name.substr(start + dayLength + 7, 2), ok);
+  const std::uint64_t millis = mvString::stringToUInt(name.substr(start + dayLength + 10, 3), ok);
+  const double time = static_cast<double>(days * 86400 + hours * 3600 + minutes * 60) +
+                      (static_cast<double>(millis) / 1000.0 + static_cast<double>(seconds));
+  return negative ? -time : time;
+}
+
+int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                  const std::vector<std::vector<double>>& columns, std::uint64_t n) {
+  if (n > max_decimals) {
+    logError() << "Unable to write file" << fileName << ": number of decimals" << static_cast<std::int64_t>(n)
+               << "out of range";
+    logFatal(loc_create_txt_map);
+  }
+  const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+  for (const auto& column : columns) {
+    if (column.size() < rows) {
+      logError() << "Unable to write file" << fileName << ": columns of different lengths";
+      logFatal(loc_create_txt_map);
+    }
+  }
+  std::ofstream out;
+  mvPlatform::openOut(out, fileName);
+  if (!out) {
+    logError() << fileName << "cannot be opened";
+    logFatal(loc_create_txt_map);
+  }
+  const int precision = static_cast<int>(n);
+  const std::size_t width = static_cast<std::size_t>(n) + 7;
+  {
+    mvIOParse::OutBuffer buffer(out, out_buffer_size);
+    for (const std::string& name : names) {
+      buffer.put(name);
+      for (std::size_t k = name.size(); k < width; ++k) buffer.put(' ');
+      buffer.put('\t');
+    }
+    buffer.put('\n');
+    const std::size_t ncol = columns.size();
+    const std::size_t rowRoom = ncol * (static_cast<std::size_t>(precision) + 17) + 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+      char* w = buffer.reserve(rowRoom);
+      for (std::size_t j = 0; j < ncol; ++j) {
+        w = mvIOParse::writeScientific(w, columns[j][i], precision);
+        *w++ = '\t';
+      }
+      *w++ = '\n';
+      buffer.commit(w);
+    }
+  }
+  checkWritten(out, fileName, loc_create_txt_map);
+  return 0;
+}
+
+int mvIO::createFileMapString(const std::string& fileName, const std::vector<std::string>& names,
+                              const std::vector<std::vector<std::string>>& columns) {
+  const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+  for (const auto& column : columns) {
+    if (column.size() < rows) {
+      logError() << "Unable to write file" << fileName << ": columns of different lengths";
+      logFatal(loc_create_string_map);
+    }
+  }
+  std::ofstream out;
+  mvPlatform::openOut(out, fileName);
+  if (!out) {
+    logError() << fileName << "cannot be opened";
+    logFatal(loc_create_string_map);
+  }
+  {
+    mvIOParse::OutBuffer buffer(out, out_buffer_size);
+    for (const std::string& name : names) {
+      buffer.put(name);
+      buffer.put('\t');
+    }
+    buffer.put('\n');
+    for (std::size_t i = 0; i < rows; ++i) {
+      for (const auto& column : columns) {
+        buffer.put(column[i]);
+        buffer.put('\t');
+      }
+      buffer.put('\n');
+    }
+  }
+  checkWritten(out, fileName, loc_create_string_map);
+  return 0;
+}
+
+int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount,
+                                  std::vector<std::string>& names, std::vector<std::vector<double>>& values) {
+  std::ifstream in;
+  mvPlatform::openIn(in, fileName);
+  if (!in) {
+    logError() << "    Unable to open file " << fileName;
+    logFatal(loc_read_hotstart);
+  }
+  logInfo() << "Importing parameters from file:" << fileName;
+  names.assign(hotstart_columns, std::string());
+  values.assign(hotstart_columns, std::vector<double>());
+
+  std::string line;
+  std::vector<Span> tokens;
+  nextLine(in, line);
+  mvIOParse::splitTokens(line, tokens);
+  if (tokens.size() != hotstart_columns) {
+    logError() << "line " << 1 << " is misformatted";
+    logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
+    logFatal(loc_read_hotstart);
+  }
+  for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
+    names[j] = tokens[j].str();
+    logInfo() << "  param number and name = " << j << ", " << names[j];
+  }
+  // The count is checked against the file before anything is reserved for it.
+  const std::int64_t size = mvPlatform::fileSize(fileName);
+  const std::uint64_t reserveCount =
+      size > 0 ? std::min<std::uint64_t>(cellCount, static_cast<std::uint64_t>(size) / 14 + 1) : 0;
+  for (auto& column : values) column.reserve(reserveCount);
+
+  for (std::uint64_t k = 0; k < cellCount; ++k) {
+    const std::uint64_t lineNumber = k + 2;
+    if (in.eof()) {
+      logError() << "Not enough values in file" << fileName;
+      logError() << "Expected/existing number of lines containing variable parameters:" << cellCount << k;
+      logFatal(loc_read_hotstart);
+    }
+    nextLine(in, line);
+    mvIOParse::splitTokens(line, tokens);
+    if (tokens.size() != hotstart_columns) {
+      logError() << "line " << lineNumber << " is misformatted";
+      logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
+      logFatal(loc_read_hotstart);
+    }
+    for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
+      bool ok = true;
+      const double v = mvIOParse::toDouble(tokens[j], ok);
+      if (!ok) {
+        logError() << "line is misformatted: format conversion";
+        errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_hotstart.line,
+                         loc_read_hotstart.function, loc_read_hotstart.file);
+      }
+      values[j].push_back(v);
+    }
+  }
+  if (!in.eof()) {
+    nextLine(in, line);
+    if (!line.empty()) logWarn() << "Additional lines found in file " << fileName << " will be ignored.";
+  }
+  in.close();
+  logInfo() << "...done.";
+  return 0;
+}
+
+namespace {
+
+// Walks the geometry section of a processed geometry file and returns its length in bytes;
+// false when the file is shorter than its own counts say.
+class GeometryWalker {
+ public:
+  GeometryWalker(std::ifstream& in, std::uint64_t fileSize) : in(in), size(fileSize), offset(0) {}
+
+  bool sectionLength(std::uint64_t& length) {
+    std::uint64_t versionLength;
+    if (!readU64(versionLength) || !skip(versionLength)) return false;
+    std::uint64_t nc, nb, ni, nn, ng;
+    if (!readU64(nc) || !readU64(nb) || !readU64(ni) || !readU64(nn) || !readU64(ng)) return false;
+    // Cell records: the four list counts at offsets 16 to 40 size the connectivity lists.
+    std::uint64_t listEntries = 0;
+    if (!sumRecordFields(nc, 88, 16, 4, listEntries)) return false;
+    // Node records: the cell count at offset 40.
+    if (!sumRecordFields(nn, 56, 40, 1, listEntries)) return false;
+    if (!skipRecords(nb, 92) || !skipRecords(ni, 96)) return false;
+    for (std::uint64_t g = 0; g < ng; ++g) {
+      std::uint64_t k;
+      if (!readU64(k) || !skipRecords(k, 8)) return false;
+    }
+    if (!skipRecords(ng, 4) || !skipRecords(listEntries, 8)) return false;
+    length = offset;
+    return true;
+  }
+
+ private:
+  bool fits(std::uint64_t n) const { return n <= size - offset; }
+  bool readU64(std::uint64_t& v) {
+    if (!fits(8)) return false;
+    char b[8];
+    in.read(b, 8);
+    if (!in) return false;
+    std::memcpy(&v, b, 8);
+    offset += 8;
+    return true;
+  }
+  bool skip(std::uint64_t n) {
+    if (!fits(n)) return false;
+    offset += n;
+    in.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in);
+  }
+  bool skipRecords(std::uint64_t count, std::uint64_t recordSize) {
+    if (count > (size - offset) / recordSize) return false;
+    return skip(count * recordSize);
+  }
+  bool sumRecordFields(std::uint64_t count, std::uint64_t recordSize, std::size_t first, std::size_t fields,
+                       std::uint64_t& sum) {
+    if (count > (size - offset) / recordSize) return false;
+    const std::uint64_t perChunk = 65536;
+    std::vector<char> chunk(static_cast<std::size_t>(std::min(count, perChunk) * recordSize));
+    std::uint64_t done = 0;
+    while (done < count) {
+      const std::uint64_t n = std::min(count - done, perChunk);
+      in.read(chunk.data(), static_cast<std::streamsize>(n * recordSize));
+      if (!in) return false;
+      for (std::uint64_t r = 0; r < n; ++r) {
+        for (std::size_t f = 0; f < fields; ++f) {
+          std::uint64_t v;
+          std::memcpy(&v, chunk.data() + r * recordSize + first + 8 * f, 8);
+          // Each entry takes 8 bytes of the file: a count beyond the file cannot be real.
+          if (v > size / 8 || sum > size / 8) return false;
+          sum += v;
+        }
+      }
+      done += n;
+    }
+    offset += count * recordSize;
+    return true;
+  }
+
+  std::ifstream& in;
+  std::uint64_t size;
+  std::uint64_t offset;
+};
+
+}  // namespace
+
+int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                const std::vector<std::string>& names, double t_0, double t_max,
+                                double dt_map) {
+  std::ofstream out;
+  mvPlatform::openOut(out, resultFile, true);
+  if (!out) {
+    logError() << resultFile << "cannot be opened";
+    logFatal(loc_init_bin);
+  }
+  std::ifstream in;
+  mvPlatform::openIn(in, geometryFile, true);
+  if (!in) {
+    logError() << "can't open file " << geometryFile;
+    logFatal(loc_init_bin);
+  }
+  const std::int64_t size = mvPlatform::fileSize(geometryFile);
+  std::uint64_t length = 0;
+  GeometryWalker walker(in, size > 0 ? static_cast<std::uint64_t>(size) : 0);
+  if (size <= 0 || !walker.sectionLength(length)) {
+    logError() << "can't read file " << geometryFile << ": geometry section incomplete";
+    logFatal(loc_init_bin);
+  }
+  // The section is copied byte for byte in large blocks.
+  in.clear();
+  in.seekg(0);
+  {
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(length, 8u << 20)));
+    std::uint64_t copied = 0;
+    while (copied < length) {
+      const std::uint64_t n = std::min<std::uint64_t>(length - copied, block.size());
+      in.read(block.data(), static_cast<std::streamsize>(n));
+      if (!in) {
+        logError() << "can't read file " << geometryFile << ": geometry section incomplete";
+        logFatal(loc_init_bin);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(n));
+      copied += n;
+    }
+  }
+  in.close();
+  {
+    mvIOParse::OutBuffer buffer(out, 1 << 16);
+    buffer.putU64(names.size() + 1);
+    const std::string bottom = "bottom_elevation";
+    buffer.putU64(bottom.size());
+    buffer.put(bottom);
+    for (const std::string& name : names) {
+      buffer.putU64(name.size());
+      buffer.put(name);
+    }
+    buffer.putF64(t_0);
+    buffer.putF64(t_max);
+    buffer.putF64(dt_map);
+  }
+  checkWritten(out, resultFile, loc_init_bin);
+  return 0;
+}
+
+int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
+                                const std::vector<std::vector<double>>& columns) {
+  const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+  const std::size_t ncol = columns.size() > 2 ? columns.size() - 2 : 0;
+  for (std::size_t j = 2; j < columns.size(); ++j) {
+    if (columns[j].size() < rows) {
+      logError() << "Unable to write file" << resultFile << ": columns of different lengths";
+      logFatal(loc_fill_bin);
+    }
+  }
+  std::ofstream out;
+  mvPlatform::openOut(out, resultFile, true, true);
+  if (!out) {
+    logError() << resultFile << "cannot be opened";
+    logFatal(loc_fill_bin);
+  }
+  // One record, one write.
+  std::vector<double> record(1 + (ncol ? rows * ncol : 0));
+  record[0] = t;
+  double* w = record.data() + 1;
+  if (ncol) {
+    for (std::size_t i = 0; i < rows; ++i)
+      for (std::size_t j = 2; j < columns.size(); ++j) *w++ = columns[j][i];
+  }
+  out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size() * 8));
+  checkWritten(out, resultFile, loc_fill_bin);
+  return 0;
+}

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/mvIO.h"
+#include "servicesTestUtil.h"
+
+namespace {
+
+using servicesTest::readFile;
+using servicesTest::TempDir;
+using servicesTest::writeFile;
+
+std::string printfE(double v, int precision) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*e", precision, v);
+  return buf;
+}
+
+TEST(TextResultMap, HeaderPaddingAndNumberLayout) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  const std::string longName(20, 'n');
+  mvIO::createTxtFileMapDecimal(path, {"x", longName, "zb"}, {{-0.5, 1.0}, {0.0, 2.5}, {1234.5678, -1e-300}}, 10);
+  const std::string expected = std::string("x") + std::string(16, ' ') + "\t" + longName + "\t" + "zb" +
+                               std::string(15, ' ') + "\t\n" +
+                               "-5.0000000000e-01\t0.0000000000e+00\t1.2345678000e+03\t\n" +
+                               "1.0000000000e+00\t2.5000000000e+00\t-1.0000000000e-300\t\n";
+  EXPECT_EQ(readFile(path), expected);
+}
+
+TEST(TextResultMap, NumbersAreThePrintfScientificTextAtEveryPrecision) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> mant(-10.0, 10.0);
+  std::uniform_int_distribution<int> expo(-310, 308);
+  std::vector<double> values = {0.0, -0.0, 0.5, 9.99999999999, 1e-320, -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()};
+  for (int i = 0; i < 500; ++i) values.push_back(mant(gen) * std::pow(10.0, expo(gen)));
+  for (int precision : {0, 1, 3, 10, 17, 25}) {
+    mvIO::createTxtFileMapDecimal(path, {"v"}, {values}, static_cast<std::uint64_t>(precision));
+    std::string expected = "v" + std::string(precision + 6, ' ') + "\t\n";
+    for (double v : values) expected += printfE(v, precision) + "\t\n";
+    EXPECT_EQ(readFile(path), expected) << "precision " << precision;
+  }
+}
+
+TEST(TextResultMap, TableOfTextsAndEmptyTables) {
+  TempDir dir;
+  const std::string path = dir.file("log.txt");
+  mvIO::createFileMapString(path, {"a", "b"}, {{"1", "2"}, {"x y", ""}});
+  EXPECT_EQ(readFile(path), "a\tb\t\n1\tx y\t\n2\t\t\n");
+  mvIO::createFileMapString(path, {}, {});
+  EXPECT_EQ(readFile(path), "\n");
+  mvIO::createTxtFileMapDecimal(path, {"a"}, {{}}, 10);
+  EXPECT_EQ(readFile(path), "a" + std::string(16, ' ') + "\t\n");
+}
+
+TEST(TextResultMapDeathTest, FilesThatCannotBeWrittenEndTheRun) {
+  TempDir dir;
+  const std::string missingDir = dir.file("no_such_folder/map.txt");
+  EXPECT_EXIT(mvIO::createTxtFileMapDecimal(missingDir, {"a"}, {{1.0}}, 10), testing::ExitedWithCode(1),
+              "cannot be opened");
+  EXPECT_EXIT(mvIO::createFileMapString(missingDir, {"a"}, {{"1"}}), testing::ExitedWithCode(1), "cannot be opened");
+  // A full disk: the data is lost at the write, which must not pass for success.
+  const std::vector<double> column(200000, 1.0);
+  EXPECT_EXIT(mvIO::createTxtFileMapDecimal("/dev/full", {"a"}, {column}, 10), testing::ExitedWithCode(1),
+              "/dev/full cannot be written");
+  EXPECT_EXIT(mvIO::createFileMapString("/dev/full", {"a"}, {std::vector<std::string>(200000, "abc")}),
+              testing::ExitedWithCode(1), "/dev/full cannot be written");
+}
+
+TEST(TextResultMapDeathTest, ShortColumnsAndWrappedPrecisionAreRefused) {
+  TempDir dir;
+  EXPECT_EXIT(mvIO::createTxtFileMapDecimal(dir.file("m.txt"), {"a", "b"}, {{1.0, 2.0}, {1.0}}, 10),
+              testing::ExitedWithCode(1), "columns of different lengths");
+  EXPECT_EXIT(mvIO::createTxtFileMapDecimal(dir.file("m.txt"), {"a"}, {{1.0}}, static_cast<std::uint64_t>(-1)),
+              testing::ExitedWithCode(1), "number of decimals -1 out of range");
+}
+
+// ---- hot-start maps ----
+
+const std::vector<std::string> default_names = {"x", "y", "zb", "water_depth", "unit_discharge_x",
+                                                "unit_discharge_y", "unit_discharge_norm"};
+
+std::vector<std::vector<double>> sampleColumns(std::size_t cells) {
+  std::vector<std::vector<double>> cols(7, std::vector<double>(cells));
+  for (std::size_t j = 0; j < 7; ++j)
+    for (std::size_t k = 0; k < cells; ++k) cols[j][k] = (j + 1) * 0.37 - static_cast<double>(k) * 1.5e-3;
+  return cols;
+}
+
+TEST(HotstartMap, MapWrittenBySolverReadsBackToWrittenPrecision) {
+  TempDir dir;
+  const std::string path = dir.file("ResultHydro_p0000d00h00m10s000.txt");
+  const auto cols = sampleColumns(5);
+  mvIO::createTxtFileMapDecimal(path, default_names, cols, 10);
+  std::vector<std::string> names = {"stale"};
+  std::vector<std::vector<double>> values(3);
+  mvIO::readHotstartMapDataFile(path, 5, names, values);
+  EXPECT_EQ(names, default_names);
+  ASSERT_EQ(values.size(), 7u);
+  for (std::size_t j = 0; j < 7; ++j) {
+    ASSERT_EQ(values[j].size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(values[j][k], cols[j][k], 1e-10 * std::fabs(cols[j][k]));
+  }
+}
+
+TEST(HotstartMap, ExtraLineWarnsOnceAndKeepsFirstCells) {
+  TempDir dir;
+  const std::string path = dir.file("h.txt");
+  const std::string header = "x y zb h qx qy qn\n";
+  writeFile(path, header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 8\n1 2 3 4 5 6 9\nmore\n");
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  testing::internal::CaptureStderr();
+  mvIO::readHotstartMapDataFile(path, 2, names, values);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(values[6], (std::vector<double>{7, 8}));
+  std::size_t first = err.find("Additional lines found in file");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(err.find("Additional lines found in file", first + 1), std::string::npos);
+  // An empty line after the cells, or none at all, gives no warning; CR LF reads like LF.
+  for (const std::string& tail : {std::string(""), std::string("\n"), std::string("\n\nlater")}) {
+    writeFile(path, "x\ty\tzb\th\tqx\tqy\tqn\r\n1 2 3 4 5 6 7\r\n1 2 3 4 5 6 8" + tail);
+    testing::internal::CaptureStderr();
+    mvIO::readHotstartMapDataFile(path, 2, names, values);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Additional"), std::string::npos);
+    EXPECT_EQ(values[6], (std::vector<double>{7, 8}));
+  }
+}
+
+TEST(HotstartMapDeathTest, RefusedMaps) {
+  TempDir dir;
+  const std::string path = dir.file("h.txt");
+  const std::string header = "x y zb h qx qy qn\n";
+  const struct {
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"a b c d e f g h i j k l m n\n1\n", "line  1  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 14 found\\)"},
+      {header + "1 2 3 4 5 6 7\n", "line  3  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 0 found\\)"},
+      {header + "1 2 3 4 5 6 7", "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing "
+                                 "variable parameters: 2 1"},
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n", "line  3  is misformatted[^\n]*\n.*expecting 7 parameters \\( 6 found"},
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 7 8\n", "expecting 7 parameters \\( 8 found"},
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 x 7\n",
+       "line is misformatted: format conversion[^\n]*\n.*Can't read file [^\n]*h.txt , line= 3 :  1 2 3 4 5 x 7"},
+  };
+  for (const auto& c : cases) {
+    writeFile(path, c.content);
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> values;
+    EXPECT_EXIT(mvIO::readHotstartMapDataFile(path, 2, names, values), testing::ExitedWithCode(1), c.message)
+        << c.content;
+  }
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  EXPECT_EXIT(mvIO::readHotstartMapDataFile(dir.file("missing.txt"), 2, names, values), testing::ExitedWithCode(1),
+              "    Unable to open file  [^\n]*missing.txt");
+}
+
+}  // namespace
