@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "murvSolver/models/common/mvModelSlopes.h"
+#include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 #include "swes/swesGrid.h"
 
@@ -54,9 +54,8 @@ struct SwesStepper {
                                m.edge_int_norm_y, h, q, r, m.cell_zb, ih, ieta, iq, ir, ilm, ilp, ilmax);
     } else {
       for (std::uint64_t c = 0; c < m.cell_nb; ++c) eta[c] = h[c] + m.cell_zb[c];
-      mvModelSlopes::musclSlopes(m.cell_nb, m.cell_xg, m.cell_yg, m.cell_neighbour_offset, m.cell_neighbours,
-                                 m.edge_int_nb, m.edge_int_xm, m.edge_int_ym, m.edge_int_cell_l, m.edge_int_cell_r,
-                                 eta, sx, sy);
+      mvHyp::computeMusclSlopes(m.cell_xg, m.cell_yg, m.cell_neighbour_offset, m.cell_neighbours, m.edge_int_xm,
+                                m.edge_int_ym, m.edge_int_cell_l, m.edge_int_cell_r, eta, sx, sy);
       K::musclEvrInternalStates(m.edge_int_nb, m.edge_int_cell_l, m.edge_int_cell_r, m.edge_int_norm_x,
                                 m.edge_int_norm_y, m.edge_int_xm, m.edge_int_ym, m.cell_xg, m.cell_yg, h, q, r,
                                 m.cell_zb, eta, sx, sy, dt, ih, ieta, iq, ir, ilm, ilp, ilmax);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "murvSolver/models/common/mvModelSlopes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
 namespace K = mvSwesKernels;
@@ -253,22 +252,4 @@ TEST(SwesKernels, VelocityLimits) {
   std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
   K::correctVelocity(1, h2, q2, r2, 0.1, 100.0, 10.0);
   EXPECT_NEAR(r2[0], 40.0, 1e-12);
-}
-
-TEST(SwesKernels, MusclSlopesAreLimitedAtEdgeMidpoints) {
-  // a row of three unit cells (centres 0.5, 1.5, 2.5), edges at x = 1 and x = 2
-  const std::vector<double> xg = {0.5, 1.5, 2.5}, yg = {0.5, 0.5, 0.5};
-  const std::vector<std::uint64_t> offset = {0, 1, 3, 4}, neighbours = {1, 0, 2, 1};
-  const std::vector<double> xm = {1.0, 2.0}, ym = {0.5, 0.5};
-  const std::vector<std::uint64_t> cl = {0, 1}, cr = {1, 2};
-  std::vector<double> sx(3), sy(3);
-  // weighted gradient (1 + 2) / 2 = 1.5 stays within both neighbours at both midpoints
-  mvModelSlopes::musclSlopes(3, xg, yg, offset, neighbours, 2, xm, ym, cl, cr, {0.0, 1.0, 3.0}, sx, sy);
-  EXPECT_DOUBLE_EQ(sx[1], 1.5);
-  EXPECT_EQ(sx[0], 0.0);  // fewer than two neighbours: no slope
-  EXPECT_EQ(sx[2], 0.0);
-  EXPECT_EQ(sy[1], 0.0);
-  // gradient 0.6 would overshoot 1.2 at x = 2: scaled to reach it exactly
-  mvModelSlopes::musclSlopes(3, xg, yg, offset, neighbours, 2, xm, ym, cl, cr, {0.0, 1.0, 1.2}, sx, sy);
-  EXPECT_NEAR(sx[1], 0.4, 1e-15);
 }
