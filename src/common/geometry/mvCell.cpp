@@ -1,0 +1,104 @@
+#include "common/geometry/mvCell.h"
+
+#include <cmath>
+
+#include "common/geometry/mvNode.h"
+#include "common/mvMessage.h"
+
+namespace {
+constexpr mvSourceLoc loc_correct_topography{"src\\common\\geometry\\mvCell", "correctTopography", 118};
+}
+
+mvCell::mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::vector<mvNode*> ring) : sms_idx(sms_idx), idx(idx) {
+  const std::size_t n = ring.size();
+  nodes.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    mvNode* node = ring[i];
+    nodes.push_back(node);
+    node->addCell(this);
+    node->addNeighNodes({ring[(i + n - 1) % n], ring[(i + 1) % n]});
+  }
+  computeArea();
+  computeGravityCenter();
+  computePerimeter();
+}
+
+void mvCell::setProperties(std::uint64_t idx, std::uint64_t sms_idx, double xg, double yg, double zb, double area,
+                           double perimeter, std::uint64_t nb_nodes, std::uint64_t nb_edges_bnd,
+                           std::uint64_t nb_edges_int, std::uint64_t nb_neigh) {
+  this->idx = idx;
+  this->sms_idx = sms_idx;
+  this->xg = xg;
+  this->yg = yg;
+  this->zb = zb;
+  this->area = area;
+  this->perimeter = perimeter;
+  nodes.assign(nb_nodes, nullptr);
+  edges_boundary.assign(nb_edges_bnd, nullptr);
+  edges_intern.assign(nb_edges_int, nullptr);
+  neigh.assign(nb_neigh, nullptr);
+}
+
+int mvCell::computeArea() {
+  const std::size_t n = nodes.size();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const mvNode* a = nodes[i];
+    const mvNode* b = nodes[(i + 1) % n];
+    sum += a->getX() * b->getY() - b->getX() * a->getY();
+  }
+  area = 0.5 * std::fabs(sum);
+  return 0;
+}
+
+int mvCell::computeGravityCenter() {
+  const std::size_t n = nodes.size();
+  double sx = 0.0, sy = 0.0, sz = 0.0;
+  for (const mvNode* node : nodes) {
+    sx += node->getX();
+    sy += node->getY();
+    sz += node->getZ();
+  }
+  const double count = static_cast<double>(n);
+  xg = sx / count;
+  yg = sy / count;
+  zb = sz / count;
+  return 0;
+}
+
+int mvCell::computePerimeter() {
+  const std::size_t n = nodes.size();
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const mvNode* a = nodes[i];
+    const mvNode* b = nodes[(i + 1) % n];
+    const double dx = a->getX() - b->getX();
+    const double dy = a->getY() - b->getY();
+    sum += std::sqrt(dx * dx + dy * dy);
+  }
+  perimeter = sum;
+  return 0;
+}
+
+int mvCell::correctTopography(std::vector<double> levels, const std::string& method) {
+  if (method == "min") {
+    double v = levels[0];
+    for (double l : levels)
+      if (l < v) v = l;
+    zb = v;
+  } else if (method == "max") {
+    double v = levels[0];
+    for (double l : levels)
+      if (l > v) v = l;
+    zb = v;
+  } else if (method == "mean") {
+    double sum = 0.0;
+    for (double l : levels) sum += l;
+    zb = sum / static_cast<double>(levels.size());
+  } else {
+    logError() << "  Unknown correction parameter: " << method;
+    logError() << "    (should be min, max, or mean)";
+    logFatal(loc_correct_topography);
+  }
+  return 0;
+}

@@ -1,0 +1,332 @@
+// The mesh container, the 2dm import with its topology, and the boundary codes.
+
+#include "common/geometry/mvMesh.h"
+
+#include <cmath>
+#include <new>
+#include <unordered_map>
+
+#include "common/geometry/mvMeshLocations.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+namespace {
+
+// Raw room for n elements; they are constructed in place and, like every mesh element,
+// live until the program ends.
+template <class T>
+T* elementBlock(std::size_t n) {
+  return static_cast<T*>(::operator new(n == 0 ? sizeof(T) : n * sizeof(T)));
+}
+
+struct PairHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
+    std::uint64_t h = p.first * 0x9E3779B97F4A7C15ULL ^ (p.second + 0x632BE59BD9B4E019ULL + (p.first << 6));
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+std::pair<std::uint64_t, std::uint64_t> unorderedPair(std::uint64_t a, std::uint64_t b) {
+  return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+}  // namespace
+
+mvMesh::mvMesh(mvIO* io) : io(io), version("2") {}
+
+std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, std::uint64_t default_code) {
+  std::vector<std::vector<std::uint64_t>> element_nodes;
+  std::vector<std::uint64_t> element_ids;
+  if (read2dm(mesh_file, element_nodes, element_ids)) {
+    logError() << "  Error while reading 2dm file";
+    logFatal(mvMeshLoc::import_geometry_2dm);
+  }
+  logInfo() << "  Building cells";
+  buildCells(std::move(element_ids), std::move(element_nodes));
+  logInfo() << "  ...done";
+  logInfo() << "  Building edges";
+  buildEdges(default_code);
+  logInfo() << "  ...done";
+  if (!bc_file.empty() && assignBC(bc_file, default_code)) {
+    logError() << "  Error while reading bc file";
+    logFatal(mvMeshLoc::import_geometry_bc);
+  }
+  return 0;
+}
+
+bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& element_nodes,
+                     std::vector<std::uint64_t>& element_ids) {
+  const std::string path = io->absolutePath(file);
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) {
+    logError() << "  Could not open file" << path;
+    logFatal(mvMeshLoc::read_2dm);
+  }
+  logInfo() << "  Reading 2dm file";
+
+  struct NodeCard {
+    std::uint64_t id;
+    double x, y, z;
+  };
+  std::vector<NodeCard> node_cards;
+  std::vector<std::string> fields;
+  std::string line;
+  int line_number = 0;
+  // Every line is processed, a last one without a line end included.
+  while (mvIO::nextLine(in, line)) {
+    ++line_number;
+    bool ok = true;
+    mvString::splitWhiteSpace(line, fields);
+    const std::string& card = fields[0];
+    if (card == "E3T" || card == "E4Q") {
+      const std::size_t n = card == "E3T" ? 3 : 4;
+      if (fields.size() < n + 2) {
+        ok = false;
+      } else {
+        const std::uint64_t id = mvString::stringToUInt(fields[1], ok);
+        std::vector<std::uint64_t> ring(n);
+        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::stringToUInt(fields[2 + k], ok);
+        element_ids.push_back(id);
+        element_nodes.push_back(std::move(ring));
+      }
+    } else if (card == "ND") {
+      if (fields.size() < 5) {
+        ok = false;
+      } else {
+        NodeCard nd;
+        nd.id = mvString::stringToUInt(fields[1], ok);
+        nd.x = mvString::stringToDouble(fields[2], ok);
+        nd.y = mvString::stringToDouble(fields[3], ok);
+        nd.z = mvString::stringToDouble(fields[4], ok);
+        node_cards.push_back(nd);
+      }
+    } else if (card == "MESH2D") {
+      // header card
+    } else {
+      logWarn() << "    Type not recognized while parsing 2dm file at line" << line_number << ":" << line;
+    }
+    if (!ok) {
+      logError() << "    Line" << line_number << "is misformatted: format conversion failed";
+      logFatal(mvMeshLoc::read_2dm_line);
+    }
+  }
+  in.close();
+
+  mvNode* block = elementBlock<mvNode>(node_cards.size());
+  nodes.reserve(nodes.size() + node_cards.size());
+  for (std::size_t i = 0; i < node_cards.size(); ++i) {
+    const NodeCard& nd = node_cards[i];
+    nodes.push_back(new (block + i) mvNode(nd.id, nodes.size(), nd.x, nd.y, nd.z));
+  }
+  logInfo() << "  ...done";
+  return false;
+}
+
+std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
+                                std::vector<std::vector<std::uint64_t>> element_nodes) {
+  // Identifier to node, the first node of an identifier winning as a search from the start would.
+  std::uint64_t max_id = 0;
+  for (const mvNode* n : nodes)
+    if (n->getSMSIdx() > max_id) max_id = n->getSMSIdx();
+  const bool dense = max_id <= 4 * static_cast<std::uint64_t>(nodes.size()) + 1024;
+  std::vector<mvNode*> by_id;
+  std::unordered_map<std::uint64_t, mvNode*> by_id_map;
+  if (dense) {
+    by_id.assign(static_cast<std::size_t>(max_id) + 1, nullptr);
+    for (mvNode* n : nodes)
+      if (!by_id[n->getSMSIdx()]) by_id[n->getSMSIdx()] = n;
+  } else {
+    by_id_map.reserve(nodes.size());
+    for (mvNode* n : nodes) by_id_map.emplace(n->getSMSIdx(), n);
+  }
+  auto find = [&](std::uint64_t id) -> mvNode* {
+    if (dense) return id < by_id.size() ? by_id[id] : nullptr;
+    auto it = by_id_map.find(id);
+    return it == by_id_map.end() ? nullptr : it->second;
+  };
+
+  mvCell* block = elementBlock<mvCell>(element_ids.size());
+  cells.reserve(element_ids.size());
+  std::vector<mvNode*> ring;
+  for (std::size_t i = 0; i < element_ids.size(); ++i) {
+    const std::vector<std::uint64_t>& ids = element_nodes[i];
+    ring.clear();
+    for (std::uint64_t id : ids) {
+      mvNode* n = find(id);
+      if (!n) {
+        logError() << "  Node" << id << "for cell" << element_ids[i] << "does not exist";
+        logFatal(mvMeshLoc::build_cells);
+      }
+      // A ring that visits a node twice has a side of no length and breaks the edge count.
+      for (const mvNode* seen : ring) {
+        if (seen == n) {
+          logError() << "  Element" << element_ids[i] << "uses node" << id << "more than once";
+          logFatal(mvMeshLoc::build_cells);
+        }
+      }
+      ring.push_back(n);
+    }
+    cells.push_back(new (block + i) mvCell(element_ids[i], i, ring));
+  }
+  return 0;
+}
+
+std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
+  struct Candidate {
+    mvNode* a;
+    mvNode* b;
+    mvCell* c0;
+    mvCell* c1;
+    std::uint32_t n_cells;
+  };
+  std::size_t total = 0;
+  for (const mvCell* c : cells) total += c->getNodes().size();
+  std::vector<Candidate> candidates;
+  candidates.reserve(total);
+
+  for (mvNode* a : nodes) {
+    for (mvNode* b : a->getNeighNodes()) {
+      if (a->getIdx() >= b->getIdx()) continue;
+      Candidate cand{a, b, nullptr, nullptr, 0};
+      std::vector<mvCell*>* extra = nullptr;
+      std::vector<mvCell*> more;
+      for (mvCell* c : a->getCells()) {
+        const std::vector<mvNode*>& ring = c->getNodes();
+        const std::size_t n = ring.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const mvNode* p = ring[(k + n - 1) % n];
+          const mvNode* q = ring[k];
+          if ((p == a && q == b) || (p == b && q == a)) {
+            if (cand.n_cells == 0)
+              cand.c0 = c;
+            else if (cand.n_cells == 1)
+              cand.c1 = c;
+            else {
+              extra = &more;
+              more.push_back(c);
+            }
+            ++cand.n_cells;
+          }
+        }
+      }
+      // The solver's edges join one or two cells: a side shared by more is no planar mesh.
+      if (extra) {
+        std::string ids = std::to_string(cand.c0->getSMSIdx()) + " " + std::to_string(cand.c1->getSMSIdx());
+        for (const mvCell* c : more) ids += " " + std::to_string(c->getSMSIdx());
+        logError() << "  Element" << more[0]->getSMSIdx() << "shares the side between nodes" << a->getSMSIdx()
+                   << "and" << b->getSMSIdx() << "with more than one other element; elements on that side:" << ids;
+        logFatal(mvMeshLoc::build_edges);
+      }
+      if (cand.n_cells > 0 && a->getX() == b->getX() && a->getY() == b->getY()) {
+        logError() << "  Element" << cand.c0->getSMSIdx() << "has a side of zero length between nodes"
+                   << a->getSMSIdx() << "and" << b->getSMSIdx();
+        logFatal(mvMeshLoc::build_edges);
+      }
+      candidates.push_back(cand);
+    }
+  }
+  logInfo() << "   " << candidates.size() << "edges identified";
+
+  std::size_t n_bnd = 0;
+  for (const Candidate& cand : candidates)
+    if (cand.n_cells == 1) ++n_bnd;
+  mvEdgeBoundary* bnd_block = elementBlock<mvEdgeBoundary>(n_bnd);
+  mvEdgeIntern* int_block = elementBlock<mvEdgeIntern>(candidates.size() - n_bnd);
+  edges_boundary.reserve(n_bnd);
+  edges_intern.reserve(candidates.size() - n_bnd);
+  const std::int32_t code = static_cast<std::int32_t>(static_cast<std::uint32_t>(default_code & 0xFFFFFFFFULL));
+  for (const Candidate& cand : candidates) {
+    if (cand.n_cells == 1) {
+      const std::size_t k = edges_boundary.size();
+      edges_boundary.push_back(new (bnd_block + k) mvEdgeBoundary(k, {cand.a, cand.b}, cand.c0, code));
+    } else {
+      const std::size_t k = edges_intern.size();
+      edges_intern.push_back(new (int_block + k) mvEdgeIntern(k, {cand.a, cand.b}, {cand.c0, cand.c1}));
+    }
+  }
+  return 0;
+}
+
+bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
+  const std::string path = io->absolutePath(bc_file);
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) {
+    logError() << "  Unable to open file" << path;
+    logFatal(mvMeshLoc::assign_bc);
+  }
+  logInfo() << "  Reading bc file";
+  bool ok = true;
+  const std::uint32_t n_lines = mvString::stringToUInt(mvIO::readLine(in), ok);
+  if (!ok) {
+    logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
+    logFatal(mvMeshLoc::assign_bc);
+  }
+  std::vector<std::uint64_t> first_ids, second_ids;
+  std::vector<std::int32_t> codes;
+  std::vector<std::string> fields;
+  for (std::uint64_t i = 0; i < n_lines; ++i) {
+    const std::uint64_t line_number = i + 2;
+    mvString::splitWhiteSpace(mvIO::readLine(in), fields);
+    if (fields.size() != 3) {
+      logError() << "    line" << line_number
+                 << "is misformatted : expecting 2 positive integers (nodes id) and and a 1 negative (bc code)";
+      logFatal(mvMeshLoc::assign_bc);
+    }
+    const std::uint64_t a = mvString::stringToUInt(fields[0], ok);
+    const std::uint64_t b = mvString::stringToUInt(fields[1], ok);
+    const std::int32_t code = mvString::stringToInt(fields[2], ok);
+    if (!ok || code >= 0) {
+      logError() << "    line" << line_number
+                 << "is misformatted : expecting 2 positive integers (nodes id) and a 1 negative (bc code)";
+      logFatal(mvMeshLoc::assign_bc);
+    }
+    first_ids.push_back(a);
+    second_ids.push_back(b);
+    codes.push_back(code);
+  }
+  in.close();
+
+  if (n_lines > 0) {
+    // Each node pair names at most one edge; the first line naming a pair is the one that counts.
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::size_t, PairHash> line_of_pair;
+    line_of_pair.reserve(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) line_of_pair.emplace(unorderedPair(first_ids[i], second_ids[i]), i);
+    std::vector<char> found(codes.size(), 0);
+    std::size_t matches = 0;
+    for (mvEdgeBoundary* e : edges_boundary) {
+      auto it = line_of_pair.find(unorderedPair(e->getNodes()[0]->getSMSIdx(), e->getNodes()[1]->getSMSIdx()));
+      if (it == line_of_pair.end()) continue;
+      e->setBCCode(codes[it->second]);
+      found[it->second] = 1;
+      ++matches;
+    }
+    if (matches < codes.size()) {
+      logError() << "User defined boundaries (in" << bc_file << ") does not correspond to existing boundary edges";
+      for (std::size_t i = 0; i < codes.size(); ++i)
+        if (!found[i])
+          logError() << "- No boundary edge found with nodes" << first_ids[i] << "and" << second_ids[i] << "\t(at line"
+                     << i + 2 << ")";
+      logFatal(mvMeshLoc::assign_bc);
+    }
+  }
+
+  std::unordered_map<std::int32_t, std::size_t> position;
+  for (mvEdgeBoundary* e : edges_boundary) {
+    const std::int32_t c = e->getBCCode();
+    auto it = position.find(c);
+    if (it == position.end()) {
+      position.emplace(c, bc_codes.size());
+      bc_codes.push_back(c);
+      boundaries.push_back({e});
+    } else {
+      boundaries[it->second].push_back(e);
+    }
+  }
+  logInfo() << "   " << bc_codes.size() << "BC identified";
+  logInfo() << "  ...done";
+  return false;
+}

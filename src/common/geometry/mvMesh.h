@@ -1,0 +1,95 @@
+#ifndef MV_MESH_H
+#define MV_MESH_H
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeBoundary.h"
+#include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvNode.h"
+
+class mvIO;
+class mvBinaryReader;
+
+// The unstructured mesh of one simulation folder. It owns its lists but not the elements:
+// they live until the program ends, so that flow models may keep pointers to boundary edges
+// after the mesh itself is deleted.
+class mvMesh {
+ public:
+  explicit mvMesh(mvIO* io);
+  ~mvMesh() = default;
+  mvMesh(const mvMesh&) = delete;
+  mvMesh& operator=(const mvMesh&) = delete;
+
+  mvIO* getIO() const { return io; }
+  std::vector<mvCell*> getCellsList() const { return cells; }
+  std::vector<mvEdgeBoundary*> getEdgeBoundaryList() const { return edges_boundary; }
+  std::vector<mvEdgeIntern*> getEdgeInternList() const { return edges_intern; }
+  std::vector<mvNode*> getNodesList() const { return nodes; }
+  std::vector<std::int32_t> getBcCodes() const { return bc_codes; }
+  std::vector<std::vector<mvEdgeBoundary*>> getBoundaries() const { return boundaries; }
+  std::vector<std::string> getQSectionNames() const { return q_section_names; }
+  std::vector<std::vector<std::int32_t>> getQSectionSigns() const { return q_section_signs; }
+  std::vector<std::vector<std::string>> getQSections() const { return q_sections; }
+
+  // Import from a 2dm mesh file and an optional boundary-code file (converter).
+  std::int64_t importGeometry(std::string mesh_file, std::string bc_file, std::uint64_t default_code);
+  bool read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& element_nodes,
+               std::vector<std::uint64_t>& element_ids);
+  std::int64_t buildCells(std::vector<std::uint64_t> element_ids, std::vector<std::vector<std::uint64_t>> element_nodes);
+  std::int64_t buildEdges(std::uint64_t default_code);
+  bool assignBC(std::string bc_file, std::uint64_t default_code);
+
+  // Bottom-level correction from measured points, and the small-cell check.
+  std::int64_t topographyCorrection(const std::string& file, const std::string& method);
+  std::int64_t checkQuality(double a_min);
+
+  // Mesh log tables; true when a file cannot be created.
+  bool writeLog();
+  bool writeLogCell(std::vector<mvCell*> list, std::string path);
+  bool writeLogEdgeBoundary();
+  bool writeLogEdgeIntern();
+  bool writeLogNode();
+
+  // The processed geometry file.
+  bool writeGeometryFile(std::string file, std::string param_file, std::string mesh_file, std::string bc_file);
+  bool build();
+  bool readGeometryFile();
+  bool readGeometryFileV2(mvBinaryReader& in, const std::string& path);
+
+  // Discharge sections of input\qsection.txt.
+  bool readQSections();
+
+  // The first cell, by index, that contains the point; null (after a warning) when none does.
+  mvCell* getCellFromCoordinates(double x, double y);
+
+ private:
+  mvIO* io;
+  std::vector<mvCell*> cells;
+  std::vector<mvEdgeBoundary*> edges_boundary;
+  std::vector<mvEdgeIntern*> edges_intern;
+  std::vector<mvNode*> nodes;
+  std::string version;
+  std::vector<std::int32_t> bc_codes;
+  std::vector<std::vector<mvEdgeBoundary*>> boundaries;
+  std::vector<std::vector<std::string>> q_sections;
+  std::vector<std::string> q_section_names;
+  std::vector<std::vector<std::int32_t>> q_section_signs;
+
+  // Uniform grid over the cells' bounding boxes, built at the first point location: each bin
+  // lists, by increasing index, the cells whose box touches it.
+  struct LocatorGrid {
+    bool built = false;
+    double x0 = 0.0, y0 = 0.0, inv_dx = 0.0, inv_dy = 0.0;
+    std::int64_t nx = 0, ny = 0;
+    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint32_t> cell_ids;
+  };
+  LocatorGrid grid;
+  void buildLocatorGrid();
+};
+
+#endif

@@ -1,0 +1,118 @@
+// Parameter maps: one set of values for every element, or one line per element.
+
+#include "common/mvIO.h"
+#include "common/mvIOParse.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+namespace {
+
+using mvIOParse::Span;
+
+constexpr mvSourceLoc loc_read_map{"src\\common\\mvIO", "readVectorParameterFile", 44};
+
+void refuseTokenCount(std::uint64_t lineNumber, std::uint64_t expected, std::size_t found) {
+  logError() << "line " << lineNumber << " is misformatted";
+  logError() << "  expecting" << expected << "parameters (" << found << "found)";
+  logFatal(loc_read_map);
+}
+
+}  // namespace
+
+void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
+                                   std::vector<std::string>& names, std::vector<std::vector<double>>& values) {
+  std::ifstream in;
+  mvPlatform::openIn(in, fileName);
+  if (!in) {
+    logError() << "    Unable to open file " << fileName;
+    logFatal(loc_read_map);
+  }
+  logInfo() << "Importing parameters from file:" << fileName;
+  names.assign(nParams, std::string());
+  values.assign(nParams, std::vector<double>());
+
+  std::string line;
+  std::vector<Span> tokens;
+
+  nextLine(in, line);
+  mvIOParse::splitTokens(line, tokens);
+  if (tokens.size() != 2) {
+    logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
+    logFatal(loc_read_map);
+  }
+  bool ok = true;
+  const int flag = mvString::stringToInt(tokens[1].str(), ok);
+  if (!ok) {
+    logError() << "line is misformatted: format conversion";
+    errorReadingLine(in, fileName, line, 1, loc_read_map.line, loc_read_map.function, loc_read_map.file);
+  }
+  if (flag != 0 && flag != 1) {
+    logError() << "Incorrect value for 'Unif' parameter";
+    logError() << "  allowed value for parameter 'Unif' : 0 or 1";
+    logFatal(loc_read_map);
+  }
+  logInfo() << "Parameter uniformity = " << flag;
+
+  nextLine(in, line);
+  nextLine(in, line);
+  mvIOParse::splitTokens(line, tokens);
+  if (tokens.size() != nParams) refuseTokenCount(3, nParams, tokens.size());
+  for (std::uint64_t p = 0; p < nParams; ++p) {
+    names[p] = tokens[p].str();
+    logInfo() << "  param number and name = " << p << ", " << names[p];
+  }
+
+  if (flag == 1) {
+    nextLine(in, line);
+    mvIOParse::splitTokens(line, tokens);
+    if (tokens.size() != nParams) refuseTokenCount(4, nParams, tokens.size());
+    for (std::uint64_t p = 0; p < nParams; ++p) {
+      values[p].clear();
+      ok = true;
+      const double v = mvIOParse::toDouble(tokens[p], ok);
+      logInfo() << "Assigning uniform variable - record, value = " << p << (ok ? v : 0.0);
+      if (!ok) {
+        logError() << "line is misformatted: format conversion";
+        errorReadingLine(in, fileName, line, 4, loc_read_map.line, loc_read_map.function, loc_read_map.file);
+      }
+      values[p].assign(nElements, v);
+    }
+    in.close();
+    logInfo() << "...done.";
+    return;
+  }
+
+  nextLine(in, line);
+  nextLine(in, line);
+  for (auto& column : values) {
+    column.clear();
+    column.reserve(nElements);
+  }
+  for (std::uint64_t k = 0; k < nElements; ++k) {
+    const std::uint64_t lineNumber = 6 + k;
+    if (in.eof()) {
+      logError() << "Not enough values in file" << fileName;
+      logError() << "Expected/existing number of lines containing variable parameters:" << nElements << k;
+      logFatal(loc_read_map);
+    }
+    nextLine(in, line);
+    mvIOParse::splitTokens(line, tokens);
+    if (tokens.size() != nParams) refuseTokenCount(lineNumber, nParams, tokens.size());
+    for (std::uint64_t p = 0; p < nParams; ++p) {
+      ok = true;
+      const double v = mvIOParse::toDouble(tokens[p], ok);
+      if (!ok) {
+        logError() << "line is misformatted: format conversion";
+        errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_map.line, loc_read_map.function,
+                         loc_read_map.file);
+      }
+      values[p].push_back(v);
+    }
+  }
+  if (!in.eof()) {
+    nextLine(in, line);
+    if (!line.empty()) logWarn() << "Additional lines found in file " << fileName << " will be ignored.";
+  }
+  in.close();
+  logInfo() << "...done.";
+}

@@ -1,0 +1,113 @@
+#include <iostream>
+#include <string>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "murvPostProcess/mvPostProcessParam.h"
+#include "murvPostProcess/mvPostProcessPipeline.h"
+
+namespace {
+
+const std::string murv_version = "4.1.1";
+
+const char* const unit_path = "src\\murvPostProcess\\main";
+constexpr mvSourceLoc loc_read_param{unit_path, "main", 95};
+constexpr mvSourceLoc loc_write_param{unit_path, "main", 117};
+constexpr mvSourceLoc loc_compute_max{unit_path, "main", 130};
+constexpr mvSourceLoc loc_compute_submersion{unit_path, "main", 141};
+
+void printUsage(int argc) {
+  std::cerr << "murvPostProcess should receive exactly 1 parameter," << " received " << (argc - 1) << "." << '\n';
+  std::cerr << "  The parameter can be:" << '\n';
+  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << '\n';
+  std::cerr << "    -h or --help to show this message" << '\n';
+  std::cerr << "    -v or --version to show the version of the program" << '\n';
+}
+
+void printHelp() {
+  std::cout << '\n';
+  std::cout << "DESCRIPTION :" << '\n';
+  std::cout << "  murvPostProcess processes the simulation results to compute things such as maximum values or "
+               "submersion durations"
+            << '\n';
+  std::cout << '\n';
+  std::cout << "PARAMETERS :" << '\n';
+  std::cout << "  murvPostProcess should receive exactly 1 parameter" << '\n';
+  std::cout << "  The parameter can be:" << '\n';
+  std::cout << "    the path of the simulation folder (containing the 'input' and 'output' folders)" << '\n';
+  std::cout << "    -h or --help to show this message" << '\n';
+  std::cout << "    -v or --version to show the version of the program" << '\n';
+  std::cout << '\n';
+  std::cout << "CREATED FILES :" << '\n';
+  std::cout << "  ['output/ResultHydro_Max.txt' and 'output/ResultHydro_DateOfMax.txt'] and/or SubmersionDurations.txt"
+            << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mvPlatform::setErrorMode();
+  if (argc != 2) {
+    printUsage(argc);
+    return 1;
+  }
+  const std::string arg = argv[1];
+  if (arg == "-h" || arg == "--help") {
+    printHelp();
+    std::cout.flush();
+    return 0;
+  }
+  if (arg == "-v" || arg == "--version") {
+    std::cout << "MURV version " << murv_version << std::endl;
+    return 0;
+  }
+  if (!mvPlatform::exists(arg)) {
+    std::cerr << "Folder " << arg << " does not exist" << std::endl;
+    std::cerr << "Use option -h or --help to display option menu" << std::endl;
+    return 1;
+  }
+  if (!mvPlatform::isDirectory(arg)) {
+    std::cerr << "Folder " << arg << " is not a directory" << std::endl;
+    std::cerr << "Use option -h or --help to display option menu" << std::endl;
+    return 1;
+  }
+
+  mvIO* io = new mvIO(arg);
+  io->createEmptyFolders(mvFile::log_postprocess_file);
+  std::ofstream* logStream = new std::ofstream();
+  mvPlatform::openOut(*logStream, io->absolutePath(mvFile::log_postprocess_file));
+  mvMessage::outfile = logStream;
+
+  logInfo() << "Version : " << murv_version;
+  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+
+  mvPostProcessParam* param = new mvPostProcessParam(io);
+
+  logInfo() << "Importing post process parameters from file:" << mvFile::input_postprocess_file;
+  if (param->readInputFile()) {
+    logError() << "Failure while reading port process parameters from file" << mvFile::input_postprocess_file;
+    logFatal(loc_read_param);
+  }
+  logInfo() << "...done";
+
+  logInfo() << "Writting post process parameters into file:" << io->absolutePath(mvFile::log_input_postproc_file);
+  if (param->writeLog()) {
+    logError() << "Failure while writting postprocess parameters into file" << mvFile::log_input_postproc_file;
+    logFatal(loc_write_param);
+  }
+  logInfo() << "...done";
+
+  mvPostProcessPipeline* pipeline = new mvPostProcessPipeline(io, param);
+
+  if (param->getComputeMax() && pipeline->computeMax()) {
+    logError() << "Failure while computing max";
+    logFatal(loc_compute_max);
+  }
+  if ((param->getFirstSubmersion() || param->getSubmersionDurations() != "none") && pipeline->computeSubmersions()) {
+    logError() << "Failure while computing submersion durations";
+    logFatal(loc_compute_submersion);
+  }
+  return 0;
+}

@@ -1,0 +1,72 @@
+#ifndef MV_POST_PROCESS_PIPELINE_H
+#define MV_POST_PROCESS_PIPELINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/mvIO.h"
+#include "murvPostProcess/mvPostProcessParam.h"
+
+class mvPostProcessPipeline;
+
+// Receives the imported results one record at a time, so that a computation keeps only what it
+// needs (per cell and variable) instead of every value of every stored time.
+class mvResultSink {
+ public:
+  virtual ~mvResultSink() = default;
+  // The cells and variable names are known; true refuses the results (after an error line).
+  virtual bool begin(const mvPostProcessPipeline& results) = 0;
+  // A record starts: its time and, per variable, whether the record holds it.
+  virtual void beginRecord(double time, const std::vector<char>& present) = 0;
+  // Values of the cells first .. first + count - 1: variable v of cell first + c is
+  // data[c * stride + v].
+  virtual void block(std::size_t first, std::size_t count, const double* data, std::size_t stride) = 0;
+  // A variable every record must hold (a text map without it is refused), or -1.
+  virtual int requiredVariable() const { return -1; }
+};
+
+// The post-processing program's result set (cells, variable names, record times) and its two
+// computations. Records are streamed to the computation as they are read.
+class mvPostProcessPipeline {
+ public:
+  mvPostProcessPipeline(mvIO* io, mvPostProcessParam* param);
+
+  // Records are delivered in the order of the file ("bin"), of the folder listing ("txt"), or,
+  // with timeOrder, sorted by time ("txt" only: the binary file is written in time order).
+  // True when the import was refused.
+  bool importResults(const std::string& format, const std::string& kind, mvResultSink& sink, bool timeOrder);
+  bool importBinResults(mvResultSink& sink);
+  bool importTxtResults(const std::string& kind, mvResultSink& sink, bool timeOrder);
+
+  bool computeMax();
+  bool computeSubmersions();
+
+  std::size_t cellCount() const { return cell_x.size(); }
+  const std::vector<double>& getCellX() const { return cell_x; }
+  const std::vector<double>& getCellY() const { return cell_y; }
+  const std::vector<double>& getCellZb() const { return cell_zb; }
+  const std::vector<std::string>& getVariableNames() const { return variable_names; }
+  const std::vector<double>& getTimes() const { return times; }
+
+ private:
+  void clearResults();
+  // Reads x, y, zb and the variable names of the first text map.
+  void readTxtCells(const std::string& name);
+  // Streams one text map to the sink.
+  void readTxtRecord(const std::string& name, double time, mvResultSink& sink);
+  bool writeTable(const std::string& file, const std::vector<std::string>& names,
+                  const std::vector<std::vector<double>>& columns);
+
+  mvPostProcessParam* param;
+  mvIO* io;
+  std::vector<double> cell_x;
+  std::vector<double> cell_y;
+  std::vector<double> cell_zb;
+  std::vector<std::string> variable_names;
+  std::vector<double> times;
+  std::string first_map;  // the text map that gave the cells and the names
+};
+
+#endif

@@ -1,0 +1,194 @@
+#ifndef MV_SOLVER_PARAM_H
+#define MV_SOLVER_PARAM_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class mvIO;
+
+// The run parameters of murvSolver: every value of input\input.solv, the optional probe and
+// extraction-time lists and the reference list of the methods chosen. Read once by the
+// solver's main, copied by the flow model, deleted before the computation.
+class mvSolverParam {
+ public:
+  explicit mvSolverParam(mvIO* io);
+  ~mvSolverParam() = default;
+
+  int readParameters();
+  bool readInputFile();
+  int checkConsistency();
+  bool readExtractionTime();
+  bool readProbes();
+  void setExtractionTimes(const std::vector<std::pair<std::uint32_t, std::string>>& times);
+  void setReferenceList();
+
+  // One setter per key of input.solv: the value text as written; 1 when refused, 0 otherwise.
+  int setCFLMax(const std::string& value);
+  int setCoeffRestitution(const std::string& value);
+  int setContactExtMargin(const std::string& value);
+  int setDdpChiPhiMax(const std::string& value);
+  int setDdpChiThetaMax(const std::string& value);
+  int setDdpZtab0Log(const std::string& value);
+  int setDivergenceCorrection(const std::string& value);
+  int setDtMap(const std::string& value);
+  int setDtMax(const std::string& value);
+  int setDtTimeSeries(const std::string& value);
+  int setForceBoundaryPhiGamma(const std::string& value);
+  int setFrMax(const std::string& value);
+  int setGravity(const std::string& value);
+  int setHmin(const std::string& value);
+  int setHotstart(const std::string& value);
+  int setLogWrite(const std::string& value);
+  int setModelBuilding(const std::string& value);
+  int setModelFriction(const std::string& value);
+  int setModelHyperb(const std::string& value);
+  int setModelInfiltration(const std::string& value);
+  int setModelLogJam(const std::string& value);
+  int setModelPorosityRainfall(const std::string& value);
+  int setModelRunoff(const std::string& value);
+  int setModelSingularHeadLoss(const std::string& value);
+  int setModelTransportReaction(const std::string& value);
+  int setModelTransportDiffusion(const std::string& value);
+  int setModelWind(const std::string& value);
+  int setMomentumDiffusion(const std::string& value);
+  int setMomentumDissipation(const std::string& value);
+  int setMomentumDiffusionCoefficient(const std::string& value);
+  int setNegativeDepthDetection(const std::string& value);
+  int setNDecimal(const std::string& value);
+  int setNitDivMax(const std::string& value);
+  int setNPorTabMax(const std::string& value);
+  int setNumScheme(const std::string& value);
+  int setOutputFormat(const std::string& value);
+  int setPhiMin(const std::string& value);
+  int setHasQsection(const std::string& value);
+  int setReadWallFromFile(const std::string& value);
+  int setStoreFlag(const std::string& value);
+  int setT0(const std::string& value);
+  int setTmax(const std::string& value);
+  int setTopoDisccretization(const std::string& value);
+  int setTransportDiffusionCoefficient(const std::string& value);
+  int setTransportHydro(const std::string& value);
+  int setVmax(const std::string& value);
+
+  const std::vector<std::pair<std::uint32_t, std::string>>& getExtractionTimes() const { return extraction_times; }
+  std::string getModelBuildingsExchange() const { return model_building; }
+  std::string getModelFriction() const { return model_friction; }
+  std::string getModelHyp() const { return model_hyperb; }
+  std::string getModelInfiltration() const { return model_infiltration; }
+  std::string getModelLogJam() const { return model_logjam; }
+  std::string getModelMomentumDiffusion() const { return model_momentum_diffusion; }
+  std::string getModelMomentumDissipation() const { return model_momentum_dissipation; }
+  std::string getModelParab() const { return model_parab; }
+  std::string getModelPorosityRainfall() const { return model_porosity_rainfall; }
+  std::string getModelRunoff() const { return model_runoff; }
+  std::string getModelSingularHeadLoss() const { return model_singular_head_loss; }
+  std::string getModelTransportReaction() const { return model_transport_reaction; }
+  std::string getModelWind() const { return model_wind; }
+  std::string getNumScheme() const { return num_scheme; }
+  std::string getTopoDiscretization() const { return topo_discretization; }
+  double getCFLMax() const { return cfl_max; }
+  std::vector<std::string> getBiblioReferenceList() const { return biblio_reference_list; }
+  double getDdpChiPhiMax() const { return ddp_chi_phi_max; }
+  double getDdpChiThetaMax() const { return ddp_chi_theta_max; }
+  std::string getDivergenceCorrection() const { return div_corr; }
+  double getDtMap() const { return dt_map; }
+  double getDtMax() const { return dt_max; }
+  double getDtTimeSeries() const { return dt_time_series; }
+  bool getForceBoundaryPhiGamma() const { return force_boundary_phi_gamma; }
+  double getFrMax() const { return fr_max; }
+  double getGravity() const { return gravity; }
+  double getHMin() const { return h_min; }
+  double getHMinDdp() const { return h_min_ddp; }
+  bool getHasQsection() const { return has_qsection; }
+  bool getHotstart() const { return hotstart; }
+  double getHotstartTime() const { return hotstart_time; }
+  bool getLogWrite() const { return log_write; }
+  double getMomentumDiffusionCoefficient() const { return momentum_diffusion_coefficient; }
+  double getMomentumDiffConvergenceEps() const { return momentum_diffusion_tolerance; }
+  std::int64_t getMomentumDiffMaxIter() const { return momentum_diffusion_max_iter; }
+  std::int64_t getNDecimal() const { return n_decimal; }
+  std::int64_t getNItDivMax() const { return n_it_div_max; }
+  std::int64_t getNPorTabMax() const { return n_por_tab_max; }
+  std::string getNegativeDepthDetection() const { return negative_depth_detection; }
+  std::string getOutputFormat() const { return output_format; }
+  double getPhiMin() const { return phi_min; }
+  std::vector<std::string> getProbeNames() const { return probe_names; }
+  std::vector<double> getProbeX() const { return probe_x; }
+  std::vector<double> getProbeY() const { return probe_y; }
+  std::string getStoreFlag() const { return store_flag; }
+  double getT0() const { return t_0; }
+  double getTMax() const { return t_max; }
+  double getTransportDiffusionCoefficient() const { return transport_diffusion_coefficient; }
+  double getVMax() const { return v_max; }
+
+  // Read-only views of the members that have no getter, for the checks of the readers.
+  double getContactRestitution() const { return contact_restitution; }
+  double getContactExtMargin() const { return contact_ext_margin; }
+  bool getDdpZtab0Log() const { return ddp_ztab0_log; }
+  bool getReadWallFromFile() const { return read_wall_from_file; }
+  std::string getModelTransportDiffusion() const { return model_transport_diffusion; }
+  std::string getTransportHydro() const { return transport_hydro; }
+
+ private:
+  mvIO* io;
+  std::vector<std::pair<std::uint32_t, std::string>> extraction_times;
+  std::string model_building;
+  std::string model_friction;
+  std::string model_hyperb;
+  std::string model_infiltration;
+  std::string model_logjam;
+  std::string model_momentum_diffusion;
+  std::string model_momentum_dissipation;
+  std::string model_parab;
+  std::string model_porosity_rainfall;
+  std::string model_runoff;
+  std::string model_singular_head_loss;
+  std::string model_transport_diffusion;
+  std::string model_transport_reaction;
+  std::string model_wind;
+  std::string num_scheme;
+  std::string topo_discretization;
+  double cfl_max;
+  std::vector<std::string> biblio_reference_list;
+  double contact_ext_margin;
+  double contact_restitution;
+  double ddp_chi_phi_max;
+  double ddp_chi_theta_max;
+  bool ddp_ztab0_log;
+  std::string div_corr;
+  double dt_map;
+  double dt_max;
+  double dt_time_series;
+  bool force_boundary_phi_gamma;
+  double fr_max;
+  double gravity;
+  double h_min;
+  double h_min_ddp;
+  bool has_qsection;
+  bool hotstart;
+  double hotstart_time;
+  bool log_write;
+  double momentum_diffusion_coefficient;
+  double momentum_diffusion_tolerance;
+  std::int64_t momentum_diffusion_max_iter;
+  std::int64_t n_decimal;
+  std::int64_t n_it_div_max;
+  std::int64_t n_por_tab_max;
+  std::string negative_depth_detection;
+  std::string output_format;
+  double phi_min;
+  std::vector<std::string> probe_names;
+  std::vector<double> probe_x;
+  std::vector<double> probe_y;
+  bool read_wall_from_file;
+  std::string store_flag;
+  double t_0;
+  double t_max;
+  std::string transport_hydro;
+  double transport_diffusion_coefficient;
+  double v_max;
+};
+
+#endif

@@ -1,0 +1,124 @@
+#include "murvSolver/models/mvParent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/mvMessage.h"
+#include "murvSolver/common/mvSolverParam.h"
+
+// Each flow model's own unit defines its maker, e.g. in mvSwes.cpp:
+//   mvParent* mvMakeSwes() { return new mvSwes(); }
+// and hooks it into the factory by naming it in the table below in place of nullptr.
+mvParent* mvMakeSwes();
+mvParent* mvMakeDdp();
+mvParent* mvMakeDip();
+mvParent* mvMakeLiswes();
+mvParent* mvMakeSp();
+
+namespace {
+
+const char* const unit_path = "src\\murvSolver\\models\\mvParent";
+constexpr mvSourceLoc loc_create_missing{unit_path, "create", 73};
+constexpr mvSourceLoc loc_create_unknown{unit_path, "create", 86};
+constexpr mvSourceLoc loc_interpolate{unit_path, "interpolateTimeSeries", 109};
+constexpr mvSourceLoc loc_interpolate_empty{unit_path, "interpolateTimeSeries", 114};
+
+struct ModelEntry {
+  const char* name;
+  mvParent* (*make)();  // null: the model is not part of this build yet
+};
+
+// Compared in this order, exactly and case-sensitively.
+const ModelEntry models[] = {
+    {"swes", nullptr},
+    {"ddp", nullptr},
+    {"dip", nullptr},
+    {"liswes", nullptr},
+    {"sp", nullptr},
+};
+
+// One storage flag of the clock: set when the step from t - dt to t reached a whole multiple
+// of the interval. The quotients are truncated in double precision, so long runs with short
+// intervals cannot overflow an integer.
+void clockFlag(bool& flag, double interval, double t, double dt) {
+  if (interval <= -1e-16) {
+    flag = true;
+  } else if (interval > 1e-16) {
+    if (std::trunc((t - dt) / interval) < std::trunc(t / interval)) flag = true;
+  }
+}
+
+}  // namespace
+
+mvParent::mvParent()
+    : io(nullptr),
+      dt_map(0.0),
+      dt_time_series(0.0),
+      store_maps(false),
+      store_time_series(false),
+      edge_bnd_nb(0),
+      edge_int_nb(0),
+      cell_nb(0),
+      node_nb(0) {}
+
+mvParent::~mvParent() = default;
+
+mvParent* mvParent::create(mvSolverParam* param, mvIO* io) {
+  const std::string name = param->getModelHyp();
+  logInfo() << "  model_hyp = " << name;
+  for (const ModelEntry& entry : models) {
+    if (name != entry.name) continue;
+    if (entry.make == nullptr) {
+      logError() << "Hyperbolic model not available in this build:" << name;
+      logFatal(loc_create_missing);
+    }
+    mvParent* model = entry.make();
+    model->io = io;
+    return model;
+  }
+  logError() << "Hyperbolic model not implemented:" << name;
+  logError() << "  Allowed hyperbolic models (keyword model_hyperb) are:";
+  logError() << "    - ddp    : depth-dependent porosity model";
+  logError() << "    - dip    : dual Integral Porosity model";
+  logError() << "    - liswes : local inertial shallow water model";
+  logError() << "    - sp     : single porosity model";
+  logError() << "    - swes   : classical shallow water model";
+  logFatal(loc_create_unknown);
+  return nullptr;
+}
+
+void mvParent::checkStore(const double& t, const double& dt) {
+  clockFlag(store_maps, dt_map, t, dt);
+  clockFlag(store_time_series, dt_time_series, t, dt);
+}
+
+void mvParent::displayBiblio() {
+  logInfo();
+  logInfo() << "*** REFERENCES ***";
+  logInfo() << "The MURV modules you just used are based on (and not limited to) the research publications hereafter";
+  for (std::size_t i = 0; i < biblio_reference_list.size(); ++i)
+    logInfo() << static_cast<unsigned long long>(i + 1) << ") " << biblio_reference_list[i];
+}
+
+double mvParent::interpolateTimeSeries(const std::vector<double>& times, const std::vector<double>& values,
+                                       const double& t) {
+  if (times.size() != values.size()) {
+    logError() << "Time vector and Values vector have different sizes - stopping";
+    logError() << "Time vector size   = " << static_cast<unsigned long long>(times.size());
+    logError() << "Values vector size = " << static_cast<unsigned long long>(values.size());
+    logFatal(loc_interpolate);
+  }
+  // The station tables refuse series without data; an empty one here is a caller's fault.
+  if (times.empty()) {
+    logError() << "Time vector and Values vector are empty - stopping";
+    logFatal(loc_interpolate_empty);
+  }
+  if (t <= times[0] - 1e-16 || times.size() == 1) return values[0];
+  const std::size_t last = times.size() - 1;
+  if (t >= times[last]) return values[last];
+  // The first sample at or after t, from index 1 on; the series' times increase (the models
+  // check them before the run), so a binary search finds the sample a walk from the start would.
+  const std::size_t i = static_cast<std::size_t>(
+      std::lower_bound(times.begin() + 1, times.begin() + static_cast<std::ptrdiff_t>(last), t) - times.begin());
+  return (values[i] - values[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]) + values[i - 1];
+}

@@ -1,0 +1,136 @@
+#ifndef MV_PARENT_H
+#define MV_PARENT_H
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class mvIO;
+class mvMesh;
+class mvEdgeBoundary;
+class mvSolverParam;
+class mvBoundaryCondition;
+class mvBoundaryConditionTimeSeries;
+class mvBoundaryConditionRating;
+
+// The abstract flow model. The solver's main sees a model only through this class; the five
+// flow models share its members: the flat copy of the mesh, the boundary condition of every
+// boundary edge, the three series streams, the rain and wind station tables and the storage
+// clock. The mesh is copied once into flat tables so that the time loop never walks mesh
+// objects; per-cell lists are offset-plus-index arrays.
+class mvParent {
+ public:
+  mvParent();
+  ~mvParent();  // not virtual: the solver never destroys its model
+  mvParent(const mvParent&) = delete;
+  mvParent& operator=(const mvParent&) = delete;
+
+  virtual bool execute() = 0;
+  virtual void importAttributesFromSolverParam(mvSolverParam* param) = 0;
+  virtual bool init(mvMesh* mesh) = 0;
+
+  // The model named by the run parameter model_hyperb, holding `io`; any other name stops.
+  static mvParent* create(mvSolverParam* param, mvIO* io);
+
+  void setIOPointer(mvIO* io) { this->io = io; }
+  void checkStore(const double& t, const double& dt);
+  void displayBiblio();
+
+  void setMeshTables(mvMesh* mesh);
+  bool initBoundaryConditions();
+
+  double interpolateTimeSeries(const std::vector<double>& times, const std::vector<double>& values,
+                               const double& t);
+  void setPrecipitationStationCodes();
+  void setPrecipitationTimeSeriesTable();
+  void setWindStationCodes();
+  void setWindVelocityTimeSeriesTables();
+
+ protected:
+  std::vector<std::string> biblio_reference_list;
+  mvIO* io;
+  std::vector<mvBoundaryConditionRating*> bc_rating_curves;
+  std::vector<mvBoundaryConditionTimeSeries*> bc_time_series;
+  std::ofstream boundary_flux_file;
+  std::string probe_file_path;
+  std::ofstream probe_file;
+  std::ofstream qsection_file;
+  std::vector<double> edge_int_parab_factor;
+
+  // Rain and wind stations: the 1-based station of each cell and the series of each station.
+  std::vector<std::uint64_t> precipitation_station_code;
+  std::vector<double> precipitation_time;
+  std::vector<std::vector<double>> precipitation_rate;
+  std::vector<std::uint64_t> wind_station_code;
+  std::vector<double> wind_time;
+  std::vector<std::vector<double>> wind_velocity_x;
+  std::vector<std::vector<double>> wind_velocity_y;
+
+  double dt_map;
+  double dt_time_series;
+  bool store_maps;
+  bool store_time_series;
+
+  // ---- Flat mesh tables (filled by setMeshTables) ----
+  std::vector<std::int32_t> bc_codes;
+  std::vector<std::vector<mvEdgeBoundary*>> boundaries;  // per code of bc_codes; not owned
+  std::vector<std::string> qsection_names;
+  std::vector<std::vector<std::string>> qsections;
+  std::vector<std::vector<std::int32_t>> qsection_signs;
+
+  std::uint64_t edge_bnd_nb;
+  std::vector<std::int32_t> edge_bnd_bc_code;
+  std::vector<mvBoundaryCondition*> edge_bnd_bc;  // filled by initBoundaryConditions
+  std::vector<std::uint64_t> edge_bnd_cell;
+  std::vector<std::uint64_t> edge_bnd_idx;
+  std::vector<double> edge_bnd_length;
+  std::vector<double> edge_bnd_xm;
+  std::vector<double> edge_bnd_ym;
+  std::vector<double> edge_bnd_zm;
+  std::vector<double> edge_bnd_x1;
+  std::vector<double> edge_bnd_y1;
+  std::vector<double> edge_bnd_x2;
+  std::vector<double> edge_bnd_y2;
+  std::vector<double> edge_bnd_norm_x;  // unit normal into the domain
+  std::vector<double> edge_bnd_norm_y;
+
+  std::uint64_t edge_int_nb;
+  std::vector<std::uint64_t> edge_int_cell_l;
+  std::vector<std::uint64_t> edge_int_cell_r;
+  std::vector<std::uint64_t> edge_int_idx;
+  std::vector<double> edge_int_length;
+  std::vector<double> edge_int_xm;
+  std::vector<double> edge_int_ym;
+  std::vector<double> edge_int_zm;
+  std::vector<double> edge_int_x1;
+  std::vector<double> edge_int_y1;
+  std::vector<double> edge_int_x2;
+  std::vector<double> edge_int_y2;
+  std::vector<double> edge_int_norm_x;  // unit normal from the left to the right cell
+  std::vector<double> edge_int_norm_y;
+
+  std::uint64_t cell_nb;
+  std::vector<double> cell_area;
+  std::vector<double> cell_xg;
+  std::vector<double> cell_yg;
+  // Cell c's boundary edges are cell_edges_bnd[cell_edges_bnd_offset[c] .. cell_edges_bnd_offset[c + 1]),
+  // ascending; likewise its internal edges in cell_edges_int, and at the same positions of
+  // cell_neighbours the cell across each of them. Both offset arrays hold cell_nb + 1 entries.
+  std::vector<std::uint64_t> cell_edges_bnd_offset;
+  std::vector<std::uint64_t> cell_edges_bnd;
+  std::vector<std::uint64_t> cell_edges_int_offset;
+  std::vector<std::uint64_t> cell_edges_int;
+  std::vector<std::uint64_t> cell_idx;
+  std::vector<std::uint64_t> cell_neighbours;
+  std::vector<double> cell_perimeter;
+  std::vector<double> cell_zb;
+
+  std::uint64_t node_nb;
+  std::vector<std::uint64_t> node_idx;
+  std::vector<double> node_x;
+  std::vector<double> node_y;
+  std::vector<double> node_z;
+};
+
+#endif

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "frameutil.h"
+#include "murvSolver/common/mvSolverParam.h"
+
+namespace {
+
+using frametest::contains;
+using frametest::LogCapture;
+using frametest::SimFolder;
+
+// Reads an input.solv of the given text; returns what readInputFile returned, the log text
+// and the record for checks.
+struct ReadResult {
+  bool failed;
+  std::string log;
+};
+
+ReadResult readSolv(SimFolder& sim, mvSolverParam*& param, const std::string& text) {
+  sim.write("input/input.solv", text);
+  LogCapture capture(sim.path() / "read.log");
+  param = new mvSolverParam(sim.io());
+  ReadResult r;
+  r.failed = param->readInputFile();
+  r.log = capture.text();
+  return r;
+}
+
+struct KeyCase {
+  const char* line;
+  bool refused;
+  const char* expected;  // log text that must appear (lines joined by "\n"); empty: nothing
+  std::function<bool(const mvSolverParam&)> check;
+};
+
+const std::vector<KeyCase>& keyCases() {
+  static const std::vector<KeyCase> cases = {
+      {"model_friction MaNNing", false, "", [](const mvSolverParam& p) { return p.getModelFriction() == "manning"; }},
+      {"negative_depth_detection Active", true,
+       "[Err.]   unallowed value for parameter 'negative_depth_detection' Active \n"
+       "[Err.]     allowed values for parameter 'negative_depth_detection' \n"
+       "[Err.]     - none\tno check \n"
+       "[Err.]     - active\tstop the program if the water depth is negative \n",
+       [](const mvSolverParam& p) { return p.getNegativeDepthDetection() == "none"; }},
+      {"model_singular_head_loss Active", false, "",
+       [](const mvSolverParam& p) { return p.getModelSingularHeadLoss() == "active"; }},
+      {"h_min 0", false, "", [](const mvSolverParam& p) { return p.getHMin() == 0.0; }},
+      {"gravity 0", false, "", [](const mvSolverParam& p) { return p.getGravity() == 0.0; }},
+      // A Courant number or largest step of 0 would give a run that never ends.
+      {"cfl_max 0", true,
+       "[Err.]   unallowed value for parameter 'cfl_max' 0 \n[Err.]     'cfl_max' should be positive \n", nullptr},
+      {"dt_max 0", true, "[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
+       nullptr},
+      {"dt_max -3", true, "[Err.]     'dt_max' should be positive \n", nullptr},
+      {"cfl_max 0.5", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.5; }},
+      {"fr_max 0", true,
+       "[Err.]   unallowed value for parameter 'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n",
+       nullptr},
+      {"v_max -1", true,
+       "[Err.]   unallowed value for parameter 'v_max' -1 \n[Err.]     'v_max' should be a positive number \n", nullptr},
+      {"dt_map -1", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -1.0; }},
+      {"dt_map -0.5", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -0.5; }},
+      {"dt_map -2", true,
+       "[Err.]   unallowed value for parameter 'dt_map' -2 \n[Err.]     'dt_map' should be positive or =-1  \n",
+       nullptr},
+      {"dt_time_series 0", false, "", [](const mvSolverParam& p) { return p.getDtTimeSeries() == 0.0; }},
+      {"contact_restitution 1", false, "", [](const mvSolverParam& p) { return p.getContactRestitution() == 1.0; }},
+      {"contact_restitution 1.01", true,
+       "[Err.]   unallowed value for parameter 'CoeffRestitution' 1.01 \n"
+       "[Err.]     'CoeffRestitution' should be in [0, 1] \n",
+       nullptr},
+      {"contact_ext_margin -0.1", true, "[Err.]   unallowed value for parameter 'ContactExtmargin' -0.1 \n", nullptr},
+      {"ddp_chi_phi_max 1", false, "", [](const mvSolverParam& p) { return p.getDdpChiPhiMax() == 1.0; }},
+      {"ddp_chi_phi_max 0.99", true,
+       "[Err.]   unallowed value for parameter 'ddp_chi_phi_max' 0.99 \n"
+       "[Err.]     allowed values for parameter 'ddp_chi_phi_max' must be larger than unity. \n",
+       nullptr},
+      {"ddp_chi_theta_max abc", true,
+       "[Err.] src\\common\\mvString stringToDouble 196 \n"
+       "[Err.]   unallowed value for parameter 'ddp_chi_theta_max' abc \n",
+       nullptr},
+      {"q_section 2", true,
+       "[Info]   unallowed value for parameter 'q_section' 2 \n"
+       "[Info]     allowed values for parameter 'q_section' \n"
+       "[Info]     - 0\tno q sections \n"
+       "[Info]     - 1\tq sections are computed \n",
+       [](const mvSolverParam& p) { return !p.getHasQsection(); }},
+      {"q_section 1", false, "", [](const mvSolverParam& p) { return p.getHasQsection(); }},
+      {"force_boundary_phi_gamma 1", false, "", [](const mvSolverParam& p) { return p.getForceBoundaryPhiGamma(); }},
+      {"ddp_ztab0_log 2", true,
+       "[Err.]   unallowed value for parameter 'ddp_ztab0_log' 2 \n"
+       "[Err.]     allowed values for parameter 'ddp_ztab0_log' \n[Err.]     - 0\t \n[Err.]     - 1\t \n",
+       [](const mvSolverParam& p) { return !p.getDdpZtab0Log(); }},
+      {"read_wall_from_file x", true,
+       "[Err.]   unallowed value for parameter 'read_wall_from_file' x \n"
+       "[Err.]     allowed values for parameter 'read_wall_from_file' \n",
+       nullptr},
+      {"hotstart_time 0", false, "",
+       [](const mvSolverParam& p) { return p.getHotstart() && p.getHotstartTime() == 0.0; }},
+      {"hotstart_time abc", true, "[Err.]     'hotstart_time' should be a number \n",
+       [](const mvSolverParam& p) { return !p.getHotstart(); }},
+      // A negative time has no result-file name to start from.
+      {"hotstart_time -10", true, "[Err.]     'hotstart_time' should not be negative \n",
+       [](const mvSolverParam& p) { return !p.getHotstart(); }},
+      {"log_write TRUE", false, "", [](const mvSolverParam& p) { return p.getLogWrite(); }},
+      {"log_write 1", true,
+       "[Err.]   unallowed value for parameter 'log_write' 1 \n[Err.]     Allowed values are 'true' or 'false' \n",
+       [](const mvSolverParam& p) { return !p.getLogWrite(); }},
+      {"n_por_tab_max 0", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
+      {"n_por_tab_max 1", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
+      {"n_por_tab_max -4", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
+      {"n_por_tab_max 2", false, "", [](const mvSolverParam& p) { return p.getNPorTabMax() == 2; }},
+      {"n_decimal 7.9", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 7; }},
+      {"n_decimal 0", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 0; }},
+      {"n_decimal 17", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 17; }},
+      {"n_decimal -1", true, "[Err.]     'n_decimal' should be a positive integer \n", nullptr},
+      {"n_decimal 18", true, "[Err.]     'n_decimal' should be at most 17 \n", nullptr},
+      {"n_decimal x", true, "[Err.]   unallowed value for parameter 'n_decimal' x \n", nullptr},
+      {"n_it_div_max -1", true, "[Err.]     'n_it_div_max' should be positive \n", nullptr},
+      {"n_it_div_max 0", false, "", [](const mvSolverParam& p) { return p.getNItDivMax() == 0; }},
+      // Infinite or undefined reals would give runs that never end.
+      {"cfl_max inf", true, "[Err.]   unallowed value for parameter 'cfl_max' inf \n", nullptr},
+      {"t_max inf", true, "[Err.]     't_max' should be a number \n", nullptr},
+      {"t_max nan", true, "[Err.]     't_max' should be a number \n", nullptr},
+      {"ddp_chi_phi_max inf", true, "[Err.]   unallowed value for parameter 'ddp_chi_phi_max' inf \n", nullptr},
+      {"transport_diffusion_coefficient -inf", true,
+       "[Err.]     transport_diffusion_coefficient' should be a number \n", nullptr},
+      {"t_0 -1", true, "[Err.]     't_0' should not be negative \n", nullptr},
+      {"t_0 30", false, "", [](const mvSolverParam& p) { return p.getT0() == 30.0; }},
+      {"t_max -5", false, "", [](const mvSolverParam& p) { return p.getTMax() == -5.0; }},
+      {"model_hyperb SWES", false, "", [](const mvSolverParam& p) { return p.getModelHyp() == "swes"; }},
+      {"model_hyperb anything", false, "", [](const mvSolverParam& p) { return p.getModelHyp() == "anything"; }},
+      {"model_momentum_diffusion Whatever", false, "",
+       [](const mvSolverParam& p) { return p.getModelMomentumDiffusion() == "whatever"; }},
+      {"model_momentum_dissipation on", true, "[Err.]     - active\tmomentum dissipation computed \n",
+       [](const mvSolverParam& p) { return p.getModelMomentumDissipation() == "none"; }},
+      {"momentum_diffusion_coefficient -1", true, "[Err.]     It must be a real, positive number' \n",
+       [](const mvSolverParam& p) { return p.getMomentumDiffusionCoefficient() == 1e-6; }},
+      {"div_corr LIMIT_FLUX", false, "",
+       [](const mvSolverParam& p) { return p.getDivergenceCorrection() == "limit_flux"; }},
+      {"div_corr some", true,
+       "[Err.]   unallowed value for parameter 'divergence_correction' some \n"
+       "[Err.]     allowed values for parameter 'divergence_correction' \n"
+       "[Err.]     - none\tno divergence correction \n"
+       "[Err.]     - limit_flux\tfluxes correction  \n"
+       "[Err.]     - limit_timestep\ttimestep correction \n",
+       nullptr},
+      {"model_friction darcy", true,
+       "[Err.]   invalid value for parameter 'model_friction' darcy \n[Err.]   Allowed values are: \n"
+       "[Err.]     'none'\t no friction model \n[Err.]     'chezy'\t Chezy friction model \n"
+       "[Err.]     'manning'\t Manning friction model \n[Err.]     'strickler'\t  Strickler friction model \n",
+       nullptr},
+      {"model_infiltration Green", true,
+       "[Err.]   Invalid value for parameter 'model_infiltration' Green \n"
+       "[Err.]     allowed values for the 'model_infiltration' parameter are \n",
+       nullptr},
+      {"output_format Bin2", true, "[Err.]   unallowed value for parameter 'output' : Bin2 \n", nullptr},
+      {"output_format TXT", false, "", [](const mvSolverParam& p) { return p.getOutputFormat() == "txt"; }},
+      {"store_flag some", true, "[Err.]   unallowed value for parameter 'StoreFlag' some \n", nullptr},
+      {"model_transport_reaction x", true, "[Err.]     'model_transport_reaction' shoulde be 'none' or 'active' \n",
+       nullptr},
+      {"model_building cell_average", false, "",
+       [](const mvSolverParam& p) { return p.getModelBuildingsExchange() == "cell_average"; }},
+      {"model_building x", true, "[Err.]     'cell_average'\tcell_average building exchange \n", nullptr},
+      {"model_logjam RK4", false, "", [](const mvSolverParam& p) { return p.getModelLogJam() == "rk4"; }},
+      {"model_logjam x", true, "[Err.]     - ForwardEuler\t log jam model solved with a ForwardEuler scheme \n", nullptr},
+      {"model_wind smithbanke", false, "", [](const mvSolverParam& p) { return p.getModelWind() == "smithbanke"; }},
+      {"model_wind x", true, "[Err.]     - smithbanke\tSmith & Banke wind model \n", nullptr},
+      {"model_transport_diffusion x", true, "[Err.]     - active\tscalar diffusion model \n", nullptr},
+      {"topo_discretization continuous", true,
+       "[Err.]     - discontinuous\t hllc solver uses only the discontinuous discretized topography \n", nullptr},
+      {"transport_hydro x", true, "[Err.]     - read\t read hydro from a file  \n", nullptr},
+      {"phi_min -1", true, "[Err.]     'phi_min' should be positive \n", nullptr},
+      {"model_porosity_rainfall Everywhere", false, "",
+       [](const mvSolverParam& p) { return p.getModelPorosityRainfall() == "everywhere"; }},
+      {"model_runoff SCS", false, "", [](const mvSolverParam& p) { return p.getModelRunoff() == "scs"; }},
+      {"num_scheme MUSCL_EVR", false, "", [](const mvSolverParam& p) { return p.getNumScheme() == "muscl_evr"; }},
+  };
+  return cases;
+}
+
+TEST(SolverParamKeys, EachValueIsAcceptedOrRefusedWithItsReport) {
+  for (const KeyCase& c : keyCases()) {
+    SimFolder sim;
+    mvSolverParam* p = nullptr;
+    ReadResult r = readSolv(sim, p, std::string("# case\n") + c.line + "\n");
+    EXPECT_EQ(r.failed, c.refused) << c.line << "\n" << r.log;
+    EXPECT_EQ(contains(r.log, "[Info] ...done \n"), !c.refused) << c.line;
+    if (c.expected[0] != '\0') {
+      EXPECT_TRUE(contains(r.log, c.expected)) << c.line << "\n" << r.log;
+    }
+    if (c.check) {
+      EXPECT_TRUE(c.check(*p)) << c.line;
+    }
+    delete p;
+  }
+}
+
+TEST(SolverParamKeys, DefaultsOfAnEmptyFileAndItsReferenceList) {
+  SimFolder sim;
+  mvSolverParam* p = nullptr;
+  ReadResult r = readSolv(sim, p, "# only comments\n=== and this\n\n");
+  EXPECT_FALSE(r.failed);
+  EXPECT_TRUE(contains(r.log, "[Info] Simulation folder:  " + sim.io()->getFolder() + " \n"));
+  EXPECT_TRUE(contains(r.log, "[Info] Importing parameters from file: input\\input.solv \n[Info] ...done \n"));
+  EXPECT_EQ(p->getModelHyp(), "swes");
+  EXPECT_EQ(p->getNumScheme(), "godunov");
+  EXPECT_EQ(p->getModelPorosityRainfall(), "water_only");
+  EXPECT_EQ(p->getStoreFlag(), "default");
+  EXPECT_EQ(p->getOutputFormat(), "all");
+  EXPECT_EQ(p->getTopoDiscretization(), "discontinuous");
+  EXPECT_EQ(p->getTransportHydro(), "compute");
+  EXPECT_EQ(p->getCFLMax(), 1.0);
+  EXPECT_EQ(p->getDtMap(), 100.0);
+  EXPECT_EQ(p->getDtMax(), 10.0);
+  EXPECT_EQ(p->getDtTimeSeries(), 100.0);
+  EXPECT_EQ(p->getTMax(), 100.0);
+  EXPECT_EQ(p->getT0(), 0.0);
+  EXPECT_EQ(p->getHMin(), 1e-5);
+  EXPECT_EQ(p->getHMinDdp(), 0.001);
+  EXPECT_EQ(p->getGravity(), 9.81);
+  EXPECT_EQ(p->getPhiMin(), 1e-16);
+  EXPECT_EQ(p->getNDecimal(), 10);
+  EXPECT_EQ(p->getNItDivMax(), 10);
+  EXPECT_EQ(p->getNPorTabMax(), 5);
+  EXPECT_EQ(p->getMomentumDiffMaxIter(), 10);
+  EXPECT_EQ(p->getMomentumDiffConvergenceEps(), 1e-6);
+  EXPECT_EQ(p->getDdpChiPhiMax(), 20.0);
+  EXPECT_FALSE(p->getHotstart());
+  EXPECT_FALSE(p->getHasQsection());
+  EXPECT_FALSE(p->getLogWrite());
+  EXPECT_EQ(p->getBiblioReferenceList().size(), 5u);
+  delete p;
+}
+
+TEST(SolverParamReading, LayoutOfLines) {
+  // Trailing blanks and a tab between key and value are fine; keys are case-free.
+  {
+    SimFolder sim;
+    mvSolverParam* p = nullptr;
+    ReadResult r = readSolv(sim, p, "T_MAX 500   \ndt_map\t50\r\n#x y z\n=\n");
+    EXPECT_FALSE(r.failed) << r.log;
+    EXPECT_EQ(p->getTMax(), 500.0);
+    EXPECT_EQ(p->getDtMap(), 50.0);
+    delete p;
+  }
+  // Lines of blanks, lines beginning with a blank or tab, a key alone and a trailing comment.
+  for (const char* bad : {"   ", " cfl_max 1", "\tcfl_max 1", "cfl_max", "cfl_max 1 # one", " # comment"}) {
+    SimFolder sim;
+    mvSolverParam* p = nullptr;
+    ReadResult r = readSolv(sim, p, std::string("t_max 50\n") + bad + "\nfr_max 0\n");
+    EXPECT_TRUE(r.failed) << bad;
+    EXPECT_TRUE(contains(r.log, "[Err.] line is misformatted \n")) << bad;
+    EXPECT_FALSE(contains(r.log, "Fr_max")) << "reading stops at the bad line";
+    delete p;
+  }
+}
+
+TEST(SolverParamReading, TwoRefusalsAreBothReportedAndNoListIsBuilt) {
+  SimFolder sim;
+  mvSolverParam* p = nullptr;
+  ReadResult r = readSolv(sim, p, "# 1\n\nfr_max 0\n#4\n#5\n#6\n#7\n#8\nv_max 0\n");
+  EXPECT_TRUE(r.failed);
+  EXPECT_TRUE(contains(r.log, "'Fr_max' 0"));
+  EXPECT_TRUE(contains(r.log, "'v_max' 0"));
+  EXPECT_FALSE(contains(r.log, "...done"));
+  EXPECT_TRUE(p->getBiblioReferenceList().empty());
+  delete p;
+}
+
+// The run ends inside the reader; the log file (written by the child) is checked afterwards.
+void expectFatal(const std::string& solv, const std::vector<std::string>& expected,
+                 const std::string& absent = "") {
+  SimFolder sim;
+  sim.write("input/input.solv", solv);
+  const auto logPath = sim.path() / "fatal.log";
+  EXPECT_EXIT(
+      {
+        LogCapture capture(logPath);
+        mvSolverParam p(sim.io());
+        p.readParameters();
+      },
+      ::testing::ExitedWithCode(1), "Fatal error occured. Quitting.");
+  const std::string log = murvtest::readFile(logPath);
+  for (const std::string& e : expected) EXPECT_TRUE(contains(log, e)) << e << "\n" << log;
+  if (!absent.empty()) {
+    EXPECT_FALSE(contains(log, absent)) << absent << "\n" << log;
+  }
+}
+
+TEST(SolverParamDeathTest, StopsAtOnce) {
+  expectFatal("t_max 10\nmodel_runoff active\nfr_max 0\n",
+              {"[Err.]   unallowed value for parameter 'model_runoff' active \n"
+               "[Err.]     allowed values for parameter 'model_runoff' \n"
+               "[Err.]     - none\tno precipitation model \n[Err.]     - full_rainfall\t",
+               "[Err.]     - infiltration_coefficient\t", "[Err.]     - runoff_coefficient\t", "[Err.]     - scs\t",
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelRunoff "},
+              "Fr_max");
+  expectFatal("#\nmodel_hyperb ddp\nnum_scheme muscl_evr\nfr_max 0\n",
+              {"[Err.]   parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =   ddp \n"
+               "[Err.]     allowed values for parameter 'num_scheme' \n[Err.]     - godunov\tGodunov scheme \n"
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme "},
+              "Fr_max");
+  expectFatal("num_scheme second\n",
+              {"[Err.]   unallowed value for parameter 'num_scheme' second \n",
+               "[Err.]     - muscl_evr\tMUSCL  eigenvector-based linear reconstruction scheme \n[Fat.] "});
+  expectFatal("model_porosity_rainfall nowhere\n",
+              {"[Err.]     allowed values are: \n",
+               "[Err.]     - water_only\train falling onto land infiltrates instantaneously and is lost \n"
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelPorosityRainfall "});
+  expectFatal("#1\n#2\n\n=4\n#5\nt_max 1\nDt_Mapp 3\nfr_max 0\n",
+              {"[Err.]   - Line 7 Unknown parameter: Dt_Mapp \n[Fat.] src\\murvSolver\\common\\mvSolverParam "
+               "readInputFile "},
+              "Fr_max");
+  expectFatal("t_max 10\n cfl_max 1\n",
+              {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam "
+               "readParameters "});
+  expectFatal("fr_max 0\nv_max 0\n", {"'v_max' 0", "[Err.] Error in read() \n[Fat.] "});
+}
+
+TEST(SolverParamDeathTest, MissingFile) {
+  SimFolder sim;
+  const auto logPath = sim.path() / "fatal.log";
+  EXPECT_EXIT(
+      {
+        LogCapture capture(logPath);
+        mvSolverParam p(sim.io());
+        p.readParameters();
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(contains(murvtest::readFile(logPath), "[Err.]     Unable to open: input\\input.solv \n[Fat.] "));
+}
+
+TEST(SolverParamConsistency, CrossChecks) {
+  expectFatal("t_0 60\nt_max 50\n",
+              {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n"
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency "});
+  expectFatal("div_corr limit_flux\nn_it_div_max 0\n",
+              {"[Err.] Max. number of iteration expected (divergence correction is activated) \n"
+               "[Err.]    Please correct parameter 'n_it_div_max' \n[Fat.] "});
+
+  struct Case {
+    const char* solv;
+    int warnings;
+    std::function<bool(const mvSolverParam&)> check;
+  };
+  const Case cases[] = {
+      {"t_0 50\nt_max 50\ndt_map -1\ndt_time_series 0\n", 0, nullptr},
+      {"cfl_max 1.5\n", 3, [](const mvSolverParam& p) { return p.getCFLMax() == 1.0; }},
+      {"cfl_max 1.0\n", 0, [](const mvSolverParam& p) { return p.getCFLMax() == 1.0; }},
+      {"dt_map 200\n", 1, nullptr},
+      {"dt_time_series 200\n", 1, nullptr},
+      {"div_corr limit_timestep\nn_it_div_max 0\n", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SimFolder sim;
+    mvSolverParam* p = nullptr;
+    ReadResult r = readSolv(sim, p, c.solv);
+    ASSERT_FALSE(r.failed) << c.solv;
+    LogCapture capture(sim.path() / "check.log");
+    const int before = mvMessage::nb_warn;
+    EXPECT_EQ(p->checkConsistency(), 0);
+    EXPECT_EQ(mvMessage::nb_warn - before, c.warnings) << c.solv;
+    if (c.check) {
+      EXPECT_TRUE(c.check(*p)) << c.solv;
+    }
+    if (c.warnings == 3) {
+      EXPECT_TRUE(contains(capture.text(), "[Warn]    Courant number defined value: CFLmax= 1.5 \n"
+                                           "[Warn]      CFLmax has to be smaller than 1 for stability constraint \n"
+                                           "[Warn]      CFLmax has been reduced to 1 \n"));
+    }
+    if (std::string(c.solv) == "dt_map 200\n") {
+      EXPECT_TRUE(contains(capture.text(),
+                           "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"));
+    }
+    delete p;
+  }
+}
+
+}  // namespace

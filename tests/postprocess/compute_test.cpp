@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "postTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using posttest::Record;
+using posttest::Study;
+
+const std::vector<std::string> default_names = {"water_depth", "unit_discharge_x", "unit_discharge_y",
+                                                "unit_discharge_norm"};
+
+using Columns = std::vector<std::vector<double>>;
+
+// Water depths of four cells at 0, 100, ..., 900 s.
+std::vector<Record> submersionRecords() {
+  std::vector<Record> records;
+  for (int k = 0; k < 10; ++k) {
+    const double t = 100.0 * k;
+    const double c0 = (k == 0 || k == 4) ? 0.0 : 1.0;       // dry at 0 and 400 s
+    const double c1 = 0.005;                                 // never wet
+    const double c2 = (k >= 3 && k <= 5) ? 0.5 : 0.01;       // at h_min exactly: dry
+    const double c3 = 2.0;                                   // always wet
+    records.push_back(Record{t, {{c0, c1, c2, c3}}});
+  }
+  return records;
+}
+
+TEST(PostProcessSubmersions, WetPeriodsFromTextAndBinaryResults) {
+  for (const char* format : {"txt", "bin"}) {
+    SCOPED_TRACE(format);
+    Study study(4, {"water_depth"});
+    const std::vector<Record> records = submersionRecords();
+    if (std::string(format) == "txt") {
+      for (const Record& r : records) study.txtMap(r);
+    } else {
+      study.binFile(records, 0.0, 900.0);
+    }
+    study.params(std::string("first_submersion 1\ninput_format ") + format + "\n");
+    const murvtest::RunResult r = study.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> header;
+    const Columns t = study.table(mvFile::output_map_submersion_durations, &header);
+    EXPECT_EQ(header, (std::vector<std::string>{"x", "y", "zb", "first_submersion_date", "max_submersion_duration",
+                                                "total_submersion_duration"}));
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0], study.x);
+    EXPECT_EQ(t[2], study.zb);
+    EXPECT_EQ(t[3], (std::vector<double>{100, -999, 300, 0}));
+    EXPECT_EQ(t[4], (std::vector<double>{400, 0, 300, 900}));
+    EXPECT_EQ(t[5], (std::vector<double>{800, 0, 300, 900}));
+    EXPECT_NE(r.err.find("Computing submersion durations"), std::string::npos);
+  }
+}
+
+// Maxima of cell 0 and cell 1 at 0, 300, 600 and 900 s.
+std::vector<Record> maxRecords() {
+  // per variable: {cell 0, cell 1}
+  return {
+      Record{0, {{1, 0}, {5, 1}, {0, 0}, {1, 5}, {2, 3}}},
+      Record{300, {{3, 0}, {9, 7}, {0, 1}, {2, 1}, {8, 1}}},
+      Record{600, {{2, 0}, {1, 0}, {4, 0}, {7, 1}, {9, 1}}},
+      Record{900, {{3, 0}, {2, 0}, {9, 0}, {3, 1}, {1, 1}}},
+  };
+}
+
+TEST(PostProcessMaxima, NormCarriesItsComponentsAndTiesKeepTheEarlierDate) {
+  std::string tables[2];
+  int n = 0;
+  for (const char* format : {"txt", "bin"}) {
+    SCOPED_TRACE(format);
+    Study study(2, {"water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm", "velocity_x"});
+    const std::vector<Record> records = maxRecords();
+    if (std::string(format) == "txt") {
+      for (const Record& r : records) study.txtMap(r);
+    } else {
+      study.binFile(records, 0.0, 900.0);
+    }
+    study.params(std::string("compute_max 1\ninput_format ") + format + "\n");
+    const murvtest::RunResult r = study.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> header;
+    const Columns mx = study.table(mvFile::output_map_max_file, &header);
+    const Columns dt = study.table(mvFile::output_map_max_date_file);
+    EXPECT_EQ(header, (std::vector<std::string>{"x", "y", "bottom_elevation", "water_depth", "unit_discharge_x",
+                                                "unit_discharge_y", "unit_discharge_norm", "velocity_x"}));
+    ASSERT_EQ(mx.size(), 8u);
+    ASSERT_EQ(dt.size(), 8u);
+    EXPECT_EQ(mx[1], study.y);
+    EXPECT_EQ(dt[2], study.zb);
+    // water_depth: 3 at 300 and again at 900: the earlier record gives the date
+    EXPECT_EQ(mx[3], (std::vector<double>{3, 0}));
+    EXPECT_EQ(dt[3], (std::vector<double>{300, 0}));
+    // cell 0: the norm peaks at 600 s and its components take their values of 600 s;
+    // cell 1: the norm never exceeds its first value, the components keep the first record
+    EXPECT_EQ(mx[4], (std::vector<double>{1, 1}));
+    EXPECT_EQ(mx[5], (std::vector<double>{4, 0}));
+    EXPECT_EQ(mx[6], (std::vector<double>{7, 5}));
+    for (int v : {4, 5, 6}) EXPECT_EQ(dt[v], (std::vector<double>{600, 0}));
+    // an "_x" variable without a norm keeps the first record
+    EXPECT_EQ(mx[7], (std::vector<double>{2, 3}));
+    EXPECT_EQ(dt[7], (std::vector<double>{0, 0}));
+    tables[n++] = study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_max_date_file);
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
+TEST(PostProcessMaxima, ASingleRecordIsItsOwnMaximum) {
+  for (const char* format : {"txt", "bin"}) {
+    SCOPED_TRACE(format);
+    Study study(3, default_names);
+    const Record rec{1234.5, {{0.5, 0.0, 0.02}, {-1, 2, 3}, {4, -5, 6}, {7, 8, -9}}};
+    if (std::string(format) == "txt") {
+      study.txtMap(rec);
+    } else {
+      study.binFile({rec}, 1000.0, 1234.5);
+    }
+    study.params(std::string("compute_max 1\nsubmersion_durations all\ninput_format ") + format + "\n");
+    const murvtest::RunResult r = study.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Columns mx = study.table(mvFile::output_map_max_file);
+    const Columns dt = study.table(mvFile::output_map_max_date_file);
+    for (std::size_t v = 0; v < 4; ++v) {
+      EXPECT_EQ(mx[3 + v], rec.values[v]);
+      EXPECT_EQ(dt[3 + v], std::vector<double>(3, 1234.5));
+    }
+    const Columns s = study.table(mvFile::output_map_submersion_durations);
+    EXPECT_EQ(s[3], (std::vector<double>{1234.5, -999, 1234.5}));
+    EXPECT_EQ(s[4], (std::vector<double>(3, 0.0)));
+    EXPECT_EQ(s[5], (std::vector<double>(3, 0.0)));
+  }
+}
+
+// Result maps and extraction-time maps with other columns, read in time order for the
+// submersions and matched by column name.
+TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
+  Study study(2, default_names);
+  study.txtMap(Record{0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}});
+  study.txtMap(Record{200, {{1, 1.5}, {0, 0}, {0, 0}, {0, 0}}});
+  // the extraction-time map holds the depth only, after another column
+  mvIO io(study.folder());
+  std::string name = mvFile::output_extraction_time_file_root;
+  io.computeFileNameFromTime(100.0, "flood", name);
+  mvIO::createTxtFileMapDecimal(name, {"x", "y", "zb", "velocity_norm", "water_depth"},
+                                {study.x, study.y, study.zb, {50, 50}, {0, 2}}, 10);
+  study.params("compute_max 1\nsubmersion_durations all\n");
+  const murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Columns mx = study.table(mvFile::output_map_max_file);
+  const Columns dt = study.table(mvFile::output_map_max_date_file);
+  EXPECT_EQ(mx[3], (std::vector<double>{1, 2}));
+  EXPECT_EQ(dt[3], (std::vector<double>{0, 100}));
+  EXPECT_EQ(mx[6], (std::vector<double>{0, 0}));
+  // cell 0 is dry at 100 s only
+  const Columns s = study.table(mvFile::output_map_submersion_durations);
+  EXPECT_EQ(s[3], (std::vector<double>{0, 0}));
+  EXPECT_EQ(s[4], (std::vector<double>{100, 200}));
+  EXPECT_EQ(s[5], (std::vector<double>{200, 200}));
+
+  // The program's own tables are not taken as result maps by a second run.
+  const std::string first = study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations);
+  ASSERT_EQ(study.run().exit_code, 0);
+  EXPECT_EQ(study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations), first);
+
+  // Only the extraction-time map
+  study.params("compute_max 1\ninput_max resulttime\n");
+  ASSERT_EQ(study.run().exit_code, 0);
+  EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{100, 100}));
+}
+
+TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
+  Study study(2, {"water_depth"});
+  study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 100.0);
+  study.params("compute_max 1\ninput_format bin\n");
+  murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
+
+  // A run cut short while it wrote its last record
+  study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 900.0);
+  const fs::path bin = study.path(mvFile::output_map_binary_file);
+  fs::resize_file(bin, fs::file_size(bin) - 3);
+  r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("Incomplete result record at the end of file output\\ResultHydro.bin"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
+}
+
+struct FaultCase {
+  const char* name;
+  const char* params;
+  const char* message;
+};
+
+// Each fault ends the run with an error line and exit code 1.
+TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
+  const FaultCase cases[] = {
+      {"no record", "compute_max 1\ninput_format bin\n", "No result record found: the maxima cannot be computed"},
+      {"no depth", "first_submersion 1\ninput_format bin\n", "No variable named 'water_depth' in the results"},
+      {"short map", "compute_max 1\n", "  Not enough lines in file output\\ResultHydro_p0000d00h01m40s000.txt"},
+      {"map without depth", "first_submersion 1\n", "  Column water_depth missing in file output\\ResultTime_p"},
+      {"kind without map", "compute_max 1\ninput_max resulttime\n", "No text result file found in output folder : output\\"},
+      {"table not writable", "compute_max 1\n", "output\\ResultHydro_Max.txt"},
+      {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    Study study(3, name == "no depth" ? std::vector<std::string>{"depth"} : default_names);
+    const Record rec{0, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}};
+    if (name == "no record") study.binFile({}, 0.0, 10.0);
+    if (name == "no depth") study.binFile({Record{0, {{1, 2, 3}}}}, 0.0, 10.0);
+    if (name == "corrupt binary") {
+      study.binFile({rec}, 0.0, 10.0);
+      fs::resize_file(study.path(mvFile::output_map_binary_file), 200);
+    }
+    if (name == "short map" || name == "map without depth" || name == "table not writable") study.txtMap(rec);
+    if (name == "short map") {
+      Study small(2, default_names);
+      small.txtMap(Record{100, {{1, 2}, {1, 2}, {1, 2}, {1, 2}}});
+      fs::copy_file(small.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
+                    study.path("output\\ResultHydro_p0000d00h01m40s000.txt"));
+    }
+    if (name == "map without depth")
+      mvIO::createTxtFileMapDecimal(study.path("output\\ResultTime_p0000d00h00m10s000.txt").string(),
+                                    {"x", "y", "zb", "unit_discharge_norm"}, {study.x, study.y, study.zb, study.x},
+                                    10);
+    if (name == "kind without map") study.txtMap(rec);
+    if (name == "table not writable") fs::create_directories(study.path(mvFile::output_map_max_file));
+    study.params(c.params);
+    const murvtest::RunResult r = study.run();
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << r.err;
+  }
+}
+
+// The study folder of a user: parameters from the fixture, results as the solver leaves them.
+TEST(PostProcessProgram, WritesItsThreeTablesIntoTheStudy) {
+  Study study(4, default_names);
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "study", study.dir.path());
+  for (const Record& r : submersionRecords()) {
+    Record full = r;
+    for (int k = 0; k < 3; ++k) full.values.push_back({0.1 * r.time, 0, 0, 1});
+    study.txtMap(full);
+  }
+  const murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string& f : {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
+                               mvFile::output_map_submersion_durations}) {
+    SCOPED_TRACE(f);
+    const Columns t = study.table(f);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].size(), 4u);
+  }
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[4], (std::vector<double>{90, 0, 0, 1}));
+  EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[4], (std::vector<double>{900, 0, 0, 0}));
+  EXPECT_EQ(study.table(mvFile::output_map_submersion_durations)[5], (std::vector<double>{800, 0, 300, 900}));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#ifndef POST_TEST_UTIL_H
+#define POST_TEST_UTIL_H
+
+// Study folders for the post-processing tests: parameter file, text result maps and binary
+// result files written by the suite's own writers, and the program run on them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "testutil.h"
+
+namespace posttest {
+
+namespace fs = std::filesystem;
+
+// A stored relative name ("output\x.txt") as a path under `root`.
+inline fs::path at(const fs::path& root, const std::string& relative) {
+  std::string p = relative;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return root / p;
+}
+
+// One stored time: per variable, one value per cell.
+struct Record {
+  double time;
+  std::vector<std::vector<double>> values;
+};
+
+struct Study {
+  murvtest::TempDir dir;
+  std::vector<double> x, y, zb;
+  std::vector<std::string> names;  // result variables, without x, y and zb
+
+  Study(std::size_t cells, std::vector<std::string> variables) : names(std::move(variables)) {
+    for (std::size_t i = 0; i < cells; ++i) {
+      x.push_back(10.0 + static_cast<double>(i));
+      y.push_back(20.0 + 0.5 * static_cast<double>(i));
+      zb.push_back(1.25 * static_cast<double>(i));
+    }
+    fs::create_directories(dir.path() / "input");
+    fs::create_directories(dir.path() / "output");
+  }
+  std::string folder() const { return dir.str(); }
+  fs::path path(const std::string& relative) const { return at(dir.path(), relative); }
+
+  void params(const std::string& text) const { murvtest::writeFile(path(mvFile::input_postprocess_file), text); }
+
+  std::vector<std::vector<double>> columns(const Record& r) const {
+    std::vector<std::vector<double>> c = {x, y, zb};
+    c.insert(c.end(), r.values.begin(), r.values.end());
+    return c;
+  }
+  std::vector<std::string> header() const {
+    std::vector<std::string> h = {"x", "y", "zb"};
+    h.insert(h.end(), names.begin(), names.end());
+    return h;
+  }
+
+  // A text result map named after the time (root "output\ResultHydro_p" or "output\ResultTime_p").
+  void txtMap(const Record& r, const std::string& root = mvFile::output_hydro_map_file_root,
+              const std::string& label = "") const {
+    mvIO io(folder());
+    std::string name = root;
+    io.computeFileNameFromTime(r.time, label, name);
+    mvIO::createTxtFileMapDecimal(name, header(), columns(r), 10);
+  }
+
+  // A geometry file of the study's cells with a little connectivity, so that a reader has to
+  // step over every part of the section, then the binary result file of the records.
+  void binFile(const std::vector<Record>& records, double t0, double tmax) const {
+    Bytes b;
+    b.text("murv-geometry-test");
+    const std::uint64_t nc = x.size();
+    for (std::uint64_t c : {nc, std::uint64_t{2}, std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{1}}) b.u64(c);
+    for (std::uint64_t i = 0; i < nc; ++i) {
+      for (std::uint64_t v : {i, i + 1, std::uint64_t{3}, std::uint64_t{1}, std::uint64_t{1}, std::uint64_t{2}})
+        b.u64(v);
+      for (double v : {0.5, 3.0, x[i], y[i], zb[i]}) b.f64(v);
+    }
+    for (std::uint64_t n = 0; n < 3; ++n) {
+      b.u64(n);
+      b.u64(n + 1);
+      for (double v : {1.0, 2.0, 3.0}) b.f64(v);
+      b.u64(n + 1);  // cells of the node
+      b.u64(2);
+    }
+    b.data.append(2 * 92, 'b');
+    b.data.append(96, 'i');
+    b.u64(2);
+    b.u64(0);
+    b.u64(1);
+    b.i32(-3);
+    for (std::uint64_t i = 0; i < nc * 7; ++i) b.u64(i);  // 3 + 1 + 1 + 2 entries per cell
+    for (std::uint64_t i = 0; i < 6; ++i) b.u64(i);       // 1 + 2 + 3 entries of the nodes
+    murvtest::writeFile(path(mvFile::input_geo_file), b.data);
+
+    mvIO io(folder());
+    const std::string bin = io.absolutePath(mvFile::output_map_binary_file);
+    mvIO::initBinFileMapDecimal(bin, io.absolutePath(mvFile::input_geo_file), names, t0, tmax, 10.0);
+    for (const Record& r : records) mvIO::fillBinFileMapDecimal(bin, r.time, columns(r));
+  }
+
+  murvtest::RunResult run() const { return murvtest::runProgram("murvPostProcess", murvtest::quote(folder())); }
+
+  std::string read(const std::string& relative) const { return murvtest::readFile(path(relative)); }
+
+  // The values of a written table, column by column, without its header.
+  std::vector<std::vector<double>> table(const std::string& relative, std::vector<std::string>* header = nullptr) const {
+    std::istringstream in(read(relative));
+    std::string line;
+    std::vector<std::vector<double>> cols;
+    bool first = true;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      std::string piece;
+      std::size_t k = 0;
+      while (ls >> piece) {
+        if (first) {
+          if (header) header->push_back(piece);
+          continue;
+        }
+        if (cols.size() <= k) cols.resize(k + 1);
+        cols[k++].push_back(std::stod(piece));
+      }
+      first = false;
+    }
+    return cols;
+  }
+
+  struct Bytes {
+    std::string data;
+    void u64(std::uint64_t v) { data.append(reinterpret_cast<const char*>(&v), 8); }
+    void i32(std::int32_t v) { data.append(reinterpret_cast<const char*>(&v), 4); }
+    void f64(double v) { data.append(reinterpret_cast<const char*>(&v), 8); }
+    void text(const std::string& s) {
+      u64(s.size());
+      data += s;
+    }
+  };
+};
+
+}  // namespace posttest
+
+#endif

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/mvIO.h"
+#include "servicesTestUtil.h"
+
+namespace {
+
+using servicesTest::TempDir;
+using servicesTest::writeFile;
+
+struct Read {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  std::string err;
+};
+
+Read readMap(const std::string& path, std::uint64_t nParams, std::uint64_t nElements) {
+  Read r;
+  r.names = {"old"};
+  r.values = {{1.0}, {2.0}, {3.0}};
+  testing::internal::CaptureStderr();
+  mvIO::readVectorParameterFile(path, nParams, nElements, r.names, r.values);
+  r.err = testing::internal::GetCapturedStderr();
+  return r;
+}
+
+TEST(ParameterMap, UniformMapsWhateverTheSeparatorsOfLineOne) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  for (const char* first : {"Unif 1", "Unif\t1", "Unif,1", "Unif=1", "Label 1.0"}) {
+    writeFile(path, std::string(first) + "\n==== Default Param\nn_x\tn_y\n0.03 2m\ntrailing text\n");
+    const Read r = readMap(path, 2, 3);
+    EXPECT_EQ(r.names, (std::vector<std::string>{"n_x", "n_y"})) << first;
+    EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.03, 0.03, 0.03}, {2, 2, 2}})) << first;
+    EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
+    EXPECT_NE(r.err.find("Parameter uniformity =  1"), std::string::npos);
+    EXPECT_NE(r.err.find("Assigning uniform variable - record, value =  1 2"), std::string::npos);
+  }
+  writeFile(path, "Unif 1\n\nh\n1.5\n");
+  EXPECT_EQ(readMap(path, 1, 0).values, (std::vector<std::vector<double>>{{}}));
+}
+
+TEST(ParameterMap, PerElementMapAsTheToolsWriteIt) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  const std::string head = "Unif\t0\n==== Default Param\nporosity\tz\n1\t0\n==== Distrib\n";
+  writeFile(path, head + "0.5\t1.5e-3\n0.25\t-2\r\n1\t3\n");
+  Read r = readMap(path, 2, 3);
+  EXPECT_EQ(r.names, (std::vector<std::string>{"porosity", "z"}));
+  EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1.5e-3, -2, 3}}));
+  EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
+  EXPECT_NE(r.err.find("...done."), std::string::npos);
+  // One further non-empty line warns once; an empty line then text does not.
+  writeFile(path, head + "0.5 1\n0.25 2\n1 3\nextra\nmore\n");
+  r = readMap(path, 2, 3);
+  const std::size_t w = r.err.find("Additional lines found in file");
+  ASSERT_NE(w, std::string::npos);
+  EXPECT_EQ(r.err.find("Additional", w + 1), std::string::npos);
+  writeFile(path, head + "0.5 1\n0.25 2\n1 3\n\nmore\n");
+  EXPECT_EQ(readMap(path, 2, 3).err.find("Additional"), std::string::npos);
+}
+
+TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  const std::string head = "Unif 0\nx\nh\n1\nx\n";
+  const struct {
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"Unif 1 2\nx\nh\n1\n", "line  1  is misformatted: number of arguments =  3"},
+      {"", "line  1  is misformatted: number of arguments =  0"},
+      {"Unif x\nx\nh\n1\n", "stoi[^\n]*\n.*\n.*line is misformatted: format conversion[^\n]*\n.*Can't read file "
+                            "[^\n]*, line= 1 :  Unif x"},
+      {"Unif -1\nx\nh\n1\n", "Incorrect value for 'Unif' parameter[^\n]*\n.*  allowed value for parameter 'Unif' : 0 or 1"},
+      {"Unif 2\nx\nh\n1\n", "Incorrect value for 'Unif' parameter"},
+      {"Unif 1\nx\nh g\n1\n", "line  3  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
+      {"Unif 1\nx\nh\n1,5\n", "line  4  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
+      {"Unif 1\nx\nh\nabc\n", "Assigning uniform variable - record, value =  0 0 [^\n]*\n.*line is misformatted: "
+                              "format conversion[^\n]*\n.*line= 4 :  abc"},
+      // nElements - 1 element lines: with a final line end the next read is an empty line.
+      {head + "1\n2\n", "line  8  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 0 found\\)"},
+      {head + "1\n2", "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing variable "
+                      "parameters: 3 2"},
+      {"Unif 0\nx\nh\n", "Not enough values in file[^\n]*\n.*parameters: 3 0"},
+      {head + "1 2\n2\n3\n", "line  6  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
+      {head + "1\n\n3\n", "line  7  is misformatted[^\n]*\n.*\\( 0 found\\)"},
+      {head + "1\n2\nx3\n", "format conversion[^\n]*\n.*line= 8 :  x3"},
+  };
+  for (const auto& c : cases) {
+    writeFile(path, c.content);
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> values;
+    EXPECT_EXIT(mvIO::readVectorParameterFile(path, 1, 3, names, values), testing::ExitedWithCode(1), c.message)
+        << c.content;
+  }
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  EXPECT_EXIT(mvIO::readVectorParameterFile(dir.file("nothing.txt"), 1, 3, names, values),
+              testing::ExitedWithCode(1), "    Unable to open file  [^\n]*nothing.txt");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// Unit cases of the shallow-water kernels: Riemann solver, boundary fluxes, edge factors,
+// time-step alignment and velocity limits, each checked against values worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "murvSolver/models/swes/mvSwesKernels.h"
+
+namespace K = mvSwesKernels;
+
+namespace {
+
+struct Flux {
+  double F1, F2, F3, S2L, S2R;
+};
+
+Flux riemann(double zL, double zR, double etaL, double qL, double rL, double etaR, double qR, double rR,
+             double h_min = 1e-4) {
+  auto side = [](double eta, double z, double q) {
+    const double h = eta - z;
+    const double u = q / std::max(1e-16, h);
+    const double c = std::sqrt(9.81 * std::max(0.0, h));
+    return std::make_pair(u - c, u + c);
+  };
+  auto l = side(etaL, zL, qL), rr = side(etaR, zR, qR);
+  Flux f{};
+  K::hllc(zL, zR, etaL, qL, rL, etaR, qR, rR, l.first, rr.first, l.second, rr.second, h_min, f.F1, f.F2, f.F3, f.S2L,
+          f.S2R);
+  return f;
+}
+
+}  // namespace
+
+TEST(SwesKernels, SmallPhysicalKernels) {
+  EXPECT_DOUBLE_EQ(K::lambdaMinus(2.0, 3.0), -1.0);
+  EXPECT_DOUBLE_EQ(K::lambdaPlus(2.0, 3.0), 5.0);
+  EXPECT_DOUBLE_EQ(K::specificForce(2.0, 3.0), 3 * 4 + 4.905 * 9);
+  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / 9.81), 1e-15);
+}
+
+TEST(SwesKernels, RiemannSolverCases) {
+  // both sides at or below h_min: nothing crosses
+  Flux f = riemann(0, 0, 1e-4, 0, 0, 0.5e-4, 0, 0);
+  EXPECT_EQ(f.F1, 0);
+  EXPECT_EQ(f.F2, 0);
+  EXPECT_EQ(f.S2L, 0);
+  EXPECT_EQ(f.S2R, 0);
+
+  // still water over a bottom step: no mass, each side its own hydrostatic force
+  {
+    const double zL = 0.0, zR = 0.4, eta = 1.0, hL = 1.0, hR = 0.6;
+    f = riemann(zL, zR, eta, 0, 0, eta, 0, 0);
+    const double sR = std::max(std::sqrt(9.81 * hL), std::sqrt(9.81 * hR)), sL = -sR;
+    const double D = sR - sL;
+    EXPECT_DOUBLE_EQ(f.F1, 0.0);
+    EXPECT_DOUBLE_EQ(f.F3, 0.0);
+    EXPECT_NEAR(f.F2, 4.905 * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
+    // with the balance factors the left cell gets -(F2 - S2L) and the right cell F2 + S2R along
+    // the normal: each its own hydrostatic force
+    EXPECT_NEAR(f.F2 - f.S2L, 4.905 * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2R, 4.905 * hR * hR, 1e-14);
+  }
+
+  // left dry, right water exactly level with the left bottom plus h_min: a wall
+  {
+    const double h_min = 1e-4, zL = 1.0, zR = 0.0;
+    const double etaR = zL + h_min;
+    f = riemann(zL, zR, zL, 0, 0, etaR, 0.3, 0, h_min);
+    const double hR = etaR - zR;
+    const double c = std::sqrt(9.81 * hR) - 0.5 * 0.3 / hR;
+    EXPECT_EQ(f.F1, 0);
+    EXPECT_EQ(f.F2, 0);
+    EXPECT_EQ(f.S2L, 0);
+    EXPECT_NEAR(f.S2R, 0.5 * std::pow(c, 4) / 9.81, 1e-12);
+  }
+  // right dry above the left water: wall on the right of the left cell
+  {
+    f = riemann(0.0, 2.0, 1.0, -0.5, 0, 2.0, 0, 0);
+    const double c = std::sqrt(9.81) + 0.5 * -0.5;
+    EXPECT_EQ(f.F1, 0);
+    EXPECT_EQ(f.S2R, 0);
+    EXPECT_NEAR(f.S2L, -0.5 * std::pow(c, 4) / 9.81, 1e-12);
+  }
+  // flow leaving a wall faster than 2c: no water stays at the wall, no pressure
+  {
+    f = riemann(1.0, 0.0, 1.0, 0, 0, 1.0, 10.0 * 1.0, 0);  // right: h 1, u 10 > 2c = 6.26
+    EXPECT_EQ(f.S2R, 0.0);
+    f = riemann(0.0, 1.0, 1.0, -10.0, 0, 1.0, 0, 0);  // left: u -10 away from the wall on its right
+    EXPECT_EQ(f.S2L, 0.0);
+  }
+  // right dry and lower than the left surface: general case, upwind tangential ratio of the left
+  {
+    f = riemann(0.0, -1.0, 1.0, 0.2, 0.5, -1.0, 0, 0);
+    EXPECT_GT(f.F1, 0.0);
+    EXPECT_NEAR(f.F3, f.F1 * 0.5 / 1.0, 1e-15);
+  }
+  // mirror symmetry: swapping the sides and the sign of the normal discharges reverses the flux
+  {
+    Flux a = riemann(0.1, 0.0, 1.3, 0.4, 0.2, 0.9, -0.1, 0.3);
+    Flux b = riemann(0.0, 0.1, 0.9, 0.1, 0.3, 1.3, -0.4, 0.2);
+    EXPECT_NEAR(a.F1, -b.F1, 1e-14);
+    EXPECT_NEAR(a.F2, b.F2, 1e-14);
+    EXPECT_NEAR(a.S2L, -b.S2R, 1e-14);
+    EXPECT_NEAR(a.F3, -b.F3, 1e-14);
+  }
+}
+
+TEST(SwesKernels, BoundaryFluxCases) {
+  const double hm = 1e-4, g = 9.81;
+  struct Case {
+    const char* what;
+    double z, eta, qn, rt, lp;
+    K::BcKind kind;
+    double value, F1, F2, F3;
+  };
+  const double h = 2.0, c2 = std::sqrt(g * 2.0);
+  const double u1 = 0.5;  // inner velocity for outflow cases (q_n = -1 at h 2)
+  const double lpo = -u1 + c2;
+  const double cq = std::cbrt(g * 0.6);
+  // fr: inner u = -0.5 (outflow), c = sqrt(2g); U = (u - 2c) / (-Fr - 2)
+  const double U = (-u1 - 2 * c2) / (-0.5 - 2);
+  const double Ffr = -0.5 * U * U * U / g;
+  const double P0o = 2.0 * u1 * u1 + 4.905 * 4.0;
+  const Case cases[] = {
+      {"q 0 at still water: closed wall", 0, h, 0, 0, c2, K::bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q into an empty cell", 0, 0, 0, 0, 0, K::bcQ, 0.6, 0.6, 2 * cq * 0.6, 0.0},
+      {"q outflow", 0, h, -1, 0.4, lpo, K::bcQ, -0.5, -0.5, P0o + lpo * (-0.5 + 1.0), -0.5 * 0.4 / h},
+      {"h at wet cell", 0, h, 0, 0, c2, K::bcH, 2.5, c2 * 0.5, 4.905 * 4 + c2 * c2 * 0.5, 0.0},
+      {"h negative is depth 0 (wet cell)", 0, h, 0, 0, c2, K::bcH, -1, -c2 * 2, 4.905 * 4 - c2 * c2 * 2, 0.0},
+      {"z below the bottom, empty cell", 1, 1, 0, 0, 0, K::bcZ, 0.5, 0, 0, 0},
+      {"h at an empty cell", 0, 0, 0, 0, 0, K::bcH, 0.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
+      {"z at an empty cell", 1, 1, 0, 0, 0, K::bcZ, 1.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
+      {"fr 0.5 outflow", 0, h, -1, 0.4, lpo, K::bcFr, 0.5, Ffr, P0o + lpo * (Ffr + 1.0), Ffr * 0.4 / h},
+      {"fr 0: no flow", 0, h, -1, 0.4, lpo, K::bcFr, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
+      {"rating curve with value 0", 0, h, -1, 0, lpo, K::bcInterp, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
+      {"power law outflow", 0, h, -1, 0, lpo, K::bcPowerLaw, -0.8, -0.8, P0o + lpo * 0.2, 0.0},
+  };
+  for (const Case& c : cases) {
+    double F1, F2, F3;
+    EXPECT_EQ(K::boundaryFlux(c.z, c.eta, c.qn, c.rt, c.lp, c.kind, c.value, hm, F1, F2, F3),
+              K::BoundaryFault::none)
+        << c.what;
+    EXPECT_NEAR(F1, c.F1, 1e-12) << c.what;
+    EXPECT_NEAR(F2, c.F2, 1e-12) << c.what;
+    EXPECT_NEAR(F3, c.F3, 1e-12) << c.what;
+  }
+  // inner depth exactly h_min: the state is kept but h and z use the empty-side formulas
+  double F1, F2, F3;
+  K::boundaryFlux(0, hm, 1e-5, 0, 0, K::bcH, 0.5, hm, F1, F2, F3);
+  EXPECT_NEAR(F1, 0.5 * std::sqrt(g * 0.5), 1e-12);
+  // Froude number outside [0, 1] and unknown types are faults
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcFr, 1.0000001, hm, F1, F2, F3),
+            K::BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcFr, 1.0, hm, F1, F2, F3), K::BoundaryFault::none);
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcUnknown, 1.0, hm, F1, F2, F3), K::BoundaryFault::unknownType);
+}
+
+TEST(SwesKernels, EdgeFactorExamples) {
+  // a boundary edge of length 2 on a cell of area 4 with inward normal (0, 1)
+  std::vector<double> a, b, c, d, e, f, g;
+  K::boundaryEdgeFactors(1, {0}, {2.0}, {0.0}, {1.0}, {4.0}, {a, b, c, d, e, f, g});
+  EXPECT_DOUBLE_EQ(a[0], 0.5);   // fact_1_F1
+  EXPECT_DOUBLE_EQ(b[0], 0.0);   // fact_2_F2
+  EXPECT_DOUBLE_EQ(c[0], -0.5);  // fact_2_F3
+  EXPECT_DOUBLE_EQ(d[0], 0.0);   // fact_2_S2
+  EXPECT_DOUBLE_EQ(e[0], 0.5);   // fact_3_F2
+  EXPECT_DOUBLE_EQ(f[0], 0.0);   // fact_3_F3
+  EXPECT_DOUBLE_EQ(g[0], 0.5);   // fact_3_S2
+
+  // an internal edge of length 1 between cells of area 2 (left) and 4 (right), normal (1, 0)
+  std::vector<double> v[14];
+  K::internalEdgeFactors(1, {0}, {1}, {1.0}, {1.0}, {0.0}, {2.0, 4.0},
+                         {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
+  const double expected[14] = {-0.5, 0.25, -0.5, 0.25, 0, 0, 0.5, 0.25, 0, 0, -0.5, 0.25, 0, 0};
+  for (int k = 0; k < 14; ++k) EXPECT_DOUBLE_EQ(std::fabs(v[k][0]) == 0 ? 0 : v[k][0], expected[k]) << k;
+}
+
+TEST(SwesKernels, TimeStepAlignmentExamples) {
+  struct Case {
+    double t, dt, dt_map, t_max, expected;
+    bool aligned;
+  };
+  const Case cases[] = {
+      {95, 10, 100, 1e9, 5 + 1e-10, true},     // ends just after the map time 100
+      {0, 250, 100, 1e9, 200 + 1e-10, true},   // stops after the last map time it reaches
+      {95, 10, 100, 98, 3, false},             // t_max overrides the alignment
+      {10, 5, 100, 1e9, 5, false},             // no map time within the step
+      {95, 10, 0, 1e9, 10, false},             // dt_map 0, negative or tiny: no alignment
+      {95, 10, -1, 1e9, 10, false},
+      {95, 10, 1e-17, 1e9, 10, false},
+  };
+  for (const Case& c : cases) {
+    std::int64_t index = INT64_MIN;
+    bool aligned;
+    const double dt = K::alignTimeStep(c.t, c.dt, c.dt_map, c.t_max, index, aligned);
+    EXPECT_DOUBLE_EQ(dt, c.expected) << c.t << " " << c.dt;
+    EXPECT_EQ(aligned, c.aligned) << c.t << " " << c.dt;
+  }
+}
+
+TEST(SwesKernels, AlignedStepsAlwaysAdvanceAtLargeTimes) {
+  // at t ~ 1e7 s, 1e-10 s is below the resolution of t: every step must still move forward
+  const double dt_map = 0.7;
+  const double t0 = 9999999.3;
+  double t = t0;
+  std::int64_t index = INT64_MIN;
+  int maps = 0;
+  for (int k = 0; k < 2000; ++k) {
+    bool aligned;
+    const double dt = K::alignTimeStep(t, 0.25, dt_map, 1e12, index, aligned);
+    const double next = t + dt;
+    ASSERT_GT(next, t) << "step " << k;
+    if (aligned) ++maps;
+    t = next;
+  }
+  // every map time passed is aligned on exactly once
+  const double passed = std::floor(t / dt_map) - std::floor(t0 / dt_map);
+  EXPECT_NEAR(maps, passed, 1);
+  EXPECT_GT(maps, 500);
+}
+
+TEST(SwesKernels, TimeStepSums) {
+  // two cells, a wet one beside a dry one: only the wet cell collects the shared edge
+  std::vector<double> h = {1.0, 0.0}, area = {2.0, 2.0}, S(2);
+  std::uint64_t neg;
+  double dt = K::cflTimeStep(2, 0, 1, h, area, {}, {}, {}, {0}, {1}, {1.0}, {4.0}, 1e-4, 0.5, 100.0, S, neg);
+  EXPECT_DOUBLE_EQ(S[0], 4.0);
+  EXPECT_DOUBLE_EQ(S[1], 0.0);
+  EXPECT_DOUBLE_EQ(dt, 2.0 / 4.0 * 0.5);
+  // all dry: dt_max
+  h = {0.0, 0.0};
+  dt = K::cflTimeStep(2, 0, 1, h, area, {}, {}, {}, {0}, {1}, {1.0}, {4.0}, 1e-4, 0.5, 100.0, S, neg);
+  EXPECT_DOUBLE_EQ(dt, 100.0);
+  EXPECT_EQ(neg, 2u);
+}
+
+TEST(SwesKernels, VelocityLimits) {
+  const double g = 9.81;
+  // depth exactly h_min: untouched; wet with zero discharge: untouched; Froude twice the bound: halved
+  std::vector<double> h = {0.1, 1.0, 1.0, 4.0};
+  std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};
+  std::vector<double> r = {50.0, 0.0, 0.0, 4.0 * 30.0};
+  K::correctVelocity(4, h, q, r, 0.1, 1.0, 1e9);
+  EXPECT_EQ(q[0], 50.0);
+  EXPECT_EQ(q[1], 0.0);
+  K::correctVelocity(4, h, q, r, 0.1, 0.6, 1e9);
+  EXPECT_NEAR(q[2], std::sqrt(g) * 0.6, 1e-12);
+  // speed bound: 30 m/s against v_max 10 gives a third
+  std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
+  K::correctVelocity(1, h2, q2, r2, 0.1, 100.0, 10.0);
+  EXPECT_NEAR(r2[0], 40.0, 1e-12);
+}

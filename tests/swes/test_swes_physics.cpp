@@ -1,0 +1,153 @@
+// The shallow-water kernels against physics on small meshes: a lake at rest stays at rest,
+// a closed box keeps its volume, dam breaks follow the analytic solutions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "swes/swesGrid.h"
+#include "swes/swesStepper.h"
+#include "swes/swesSlopes.h"
+
+namespace {
+
+const double g = 9.81;
+
+void setMuscl(SwesStepper& s, bool muscl) {
+  s.muscl = muscl;
+  s.slopes = swesTestSlopes;
+}
+
+// Stoker (wet bed) or Ritter (dry bed) depth at x, time t, dam at x0.
+double damBreakDepth(double hL, double hR, double x0, double x, double t) {
+  const double cL = std::sqrt(g * hL);
+  const double xi = (x - x0) / t;
+  if (xi <= -cL) return hL;
+  if (hR <= 0) {
+    if (xi >= 2 * cL) return 0;
+    return std::pow(2 * cL - xi, 2) / (9 * g);
+  }
+  // middle state: rarefaction um = 2 (cL - cm) meets the shock um = (hm - hR) sqrt(g/2 (hm + hR) / (hm hR))
+  double lo = hR, hi = hL;
+  for (int k = 0; k < 200; ++k) {
+    const double hm = 0.5 * (lo + hi);
+    const double f = 2 * (cL - std::sqrt(g * hm)) - (hm - hR) * std::sqrt(0.5 * g * (hm + hR) / (hm * hR));
+    (f > 0 ? lo : hi) = hm;
+  }
+  const double hm = 0.5 * (lo + hi), cm = std::sqrt(g * hm), um = 2 * (cL - cm);
+  const double s = hm * um / (hm - hR);
+  if (xi < um - cm) return std::pow(2 * cL - xi, 2) / (9 * g);
+  if (xi < s) return hm;
+  return hR;
+}
+
+// L1 error of the depth along a channel of length 100 and width 1, dam at 50, at time tEnd.
+double damBreakError(int nx, double hL, double hR, bool muscl, double tEnd) {
+  SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
+  SwesStepper s(grid);
+  setMuscl(s, muscl);
+  s.h_min = 1e-6;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) s.h[c] = grid.cell_xg[c] < 50.0 ? hL : hR;
+  s.run(tEnd);
+  double err = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+    err += std::fabs(s.h[c] - damBreakDepth(hL, hR, 50.0, grid.cell_xg[c], tEnd)) * grid.cell_area[c];
+  return err;
+}
+
+double uneven(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + 0.05 * x; }
+
+}  // namespace
+
+static void expectLakeStaysAtRest(bool muscl, double level, bool withDryCells) {
+  // triangles over a wavy, sloping bottom, closed by walls
+  SwesGrid grid = SwesGrid::make(12, 8, 12.0, 8.0, true, uneven);
+  SwesStepper s(grid);
+  setMuscl(s, muscl);
+  int dry = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    s.h[c] = std::max(0.0, level - grid.cell_zb[c]);
+    if (s.h[c] <= s.h_min) ++dry;
+  }
+  ASSERT_EQ(dry > 0, withDryCells);
+  const std::vector<double> h0 = s.h;
+  for (int k = 0; k < 400; ++k) s.step(1e9);
+  double qmax = 0, dhmax = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    qmax = std::max({qmax, std::fabs(s.q[c]), std::fabs(s.r[c])});
+    dhmax = std::max(dhmax, std::fabs(s.h[c] - h0[c]));
+  }
+  EXPECT_LT(qmax, 1e-12);
+  EXPECT_LT(dhmax, 1e-12);
+}
+
+class SwesLakeAtRest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SwesLakeAtRest, StaysAtRestOverUnevenBottomWithWalls) { expectLakeStaysAtRest(GetParam(), 1.5, false); }
+
+TEST(SwesLakeAtRestGodunov, StaysAtRestBesideDryIslands) {
+  // cells above the level are dry steps: the wet cells beside them see walls
+  expectLakeStaysAtRest(false, 0.45, true);
+}
+
+TEST_P(SwesLakeAtRest, ClosedBoxWithHumpKeepsItsVolume) {
+  SwesGrid grid = SwesGrid::make(16, 10, 16.0, 10.0, true, uneven);
+  SwesStepper s(grid);
+  setMuscl(s, GetParam());
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    const double dx = grid.cell_xg[c] - 8, dy = grid.cell_yg[c] - 5;
+    s.h[c] = 1.5 - grid.cell_zb[c] + 0.5 * std::exp(-(dx * dx + dy * dy) / 4);
+  }
+  const double v0 = s.volume();
+  for (int k = 0; k < 300; ++k) s.step(1e9);
+  EXPECT_NEAR(s.volume(), v0, 1e-12 * v0);
+  // the hump has moved: the test is not trivially at rest
+  double qmax = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) qmax = std::max(qmax, std::fabs(s.q[c]));
+  EXPECT_GT(qmax, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SwesLakeAtRest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MusclEvr" : "Godunov"; });
+
+TEST(SwesDamBreak, WetBedStokerConvergesAndMusclIsSharper) {
+  const double e1 = damBreakError(50, 2.0, 0.5, false, 4.0);
+  const double e2 = damBreakError(100, 2.0, 0.5, false, 4.0);
+  const double e3 = damBreakError(200, 2.0, 0.5, false, 4.0);
+  EXPECT_LT(e2, e1);
+  EXPECT_LT(e3, e2);
+  EXPECT_LT(e3, 0.5 * e1);
+  const double m2 = damBreakError(100, 2.0, 0.5, true, 4.0);
+  const double m3 = damBreakError(200, 2.0, 0.5, true, 4.0);
+  EXPECT_LT(m3, m2);
+  EXPECT_LT(m2, e2);
+  EXPECT_LT(m3, e3);
+  // the total depth error is small against the 100 m2 of water moved
+  EXPECT_LT(m3, 1.0);
+}
+
+TEST(SwesDamBreak, DryBedRitterConvergesAndMusclIsSharper) {
+  const double e1 = damBreakError(50, 1.0, 0.0, false, 4.0);
+  const double e2 = damBreakError(100, 1.0, 0.0, false, 4.0);
+  const double e3 = damBreakError(200, 1.0, 0.0, false, 4.0);
+  EXPECT_LT(e2, e1);
+  EXPECT_LT(e3, e2);
+  const double m2 = damBreakError(100, 1.0, 0.0, true, 4.0);
+  const double m3 = damBreakError(200, 1.0, 0.0, true, 4.0);
+  EXPECT_LT(m3, m2);
+  // the dry front smears both schemes alike on coarse meshes; on the finer one MUSCL-EVR wins
+  EXPECT_LT(m3, e3);
+}
+
+TEST(SwesDamBreak, SymmetricBreakStaysSymmetric) {
+  // a column of water in the middle of a closed channel spreads the same way both ways
+  SwesGrid grid = SwesGrid::make(40, 1, 40.0, 1.0, false, [](double, double) { return 0.0; });
+  SwesStepper s(grid);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) s.h[c] = std::fabs(grid.cell_xg[c] - 20) < 5 ? 2.0 : 0.5;
+  for (int k = 0; k < 100; ++k) s.step(1e9);
+  for (std::uint64_t c = 0; c < 20; ++c) {
+    EXPECT_NEAR(s.h[c], s.h[39 - c], 1e-12);
+    EXPECT_NEAR(s.q[c], -s.q[39 - c], 1e-12);
+  }
+}
