@@ -134,24 +134,83 @@ bool mvZone::isInside(double a, double b) const {
   return std::fabs(sum) > 6.0;
 }
 
-// A point strictly outside the polygon's bounding box sees every vertex in one open half-plane,
-// so its angles sum to 0 and the winding test could only answer "outside".
+// Two shortcuts give the winding test's own answer without running it on every point:
+// - a point strictly outside the polygon's bounding box sees every vertex in one open half-plane,
+//   so its angles sum to 0: outside;
+// - the box is cut into tiles; in a tile that no side comes near, the winding number is the same
+//   at every point and the angle sum is far from the rounding that matters on a side, so the
+//   answer at one point of the tile (its centre) holds for all of them. Points of tiles near a
+//   side get the full test.
 void mvZone::pointsInside(const mvZonePoints& points, std::vector<std::uint64_t>& inside) const {
   inside.clear();
-  if (x.size() <= 1) return;
+  const std::size_t nv = x.size();
+  if (nv <= 1) return;
   double xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
-  for (std::size_t i = 1; i < x.size(); ++i) {
+  bool finite = true;
+  for (std::size_t i = 0; i < nv; ++i) {
+    finite = finite && std::isfinite(x[i]) && std::isfinite(y[i]);
     xmin = std::min(xmin, x[i]);
     xmax = std::max(xmax, x[i]);
     ymin = std::min(ymin, y[i]);
     ymax = std::max(ymax, y[i]);
   }
+  std::vector<std::uint64_t> candidates;
   const std::size_t n = points.x.size();
   const double* px = points.x.data();
   const double* py = points.y.data();
-  for (std::size_t k = 0; k < n; ++k) {
-    if (px[k] < xmin || px[k] > xmax || py[k] < ymin || py[k] > ymax) continue;
-    if (isInside(px[k], py[k])) inside.push_back(k);
+  for (std::size_t k = 0; k < n; ++k)
+    if (!(px[k] < xmin || px[k] > xmax || py[k] < ymin || py[k] > ymax)) candidates.push_back(k);
+
+  const double width = xmax - xmin;
+  const double height = ymax - ymin;
+  // Tiles pay off when they hold several points each; degenerate or non-finite boxes get none.
+  const std::size_t tiles = std::min<std::size_t>(64, static_cast<std::size_t>(std::sqrt(candidates.size() / 16.0)));
+  if (!finite || tiles < 4 || !(width > 0) || !(height > 0)) {
+    for (std::uint64_t k : candidates)
+      if (isInside(px[k], py[k])) inside.push_back(k);
+    return;
+  }
+
+  // A side closer than this to a tile makes the tile "near a side"; it covers rounding in the
+  // coordinates and in the tile arithmetic with a wide margin.
+  const double margin = 1e-6 * (width + height) +
+                        1e-9 * (std::fabs(xmin) + std::fabs(xmax) + std::fabs(ymin) + std::fabs(ymax));
+  const double tw = width / tiles;
+  const double th = height / tiles;
+  const double halfDiagonal = 0.5 * std::sqrt(tw * tw + th * th);
+  auto tileX = [&](double v) {
+    const double t = std::floor((v - xmin) / tw);
+    return static_cast<std::size_t>(std::min(std::max(t, 0.0), static_cast<double>(tiles - 1)));
+  };
+  auto tileY = [&](double v) {
+    const double t = std::floor((v - ymin) / th);
+    return static_cast<std::size_t>(std::min(std::max(t, 0.0), static_cast<double>(tiles - 1)));
+  };
+  enum : std::uint8_t { unknown = 0, tileIn = 1, tileOut = 2, nearSide = 3 };
+  std::vector<std::uint8_t> state(tiles * tiles, unknown);
+  for (std::size_t i = 0; i + 1 < nv; ++i) {
+    const double ax = x[i], ay = y[i], bx = x[i + 1], by = y[i + 1];
+    const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    const std::size_t i0 = tileX(std::min(ax, bx) - margin), i1 = tileX(std::max(ax, bx) + margin);
+    const std::size_t j0 = tileY(std::min(ay, by) - margin), j1 = tileY(std::max(ay, by) + margin);
+    for (std::size_t j = j0; j <= j1; ++j)
+      for (std::size_t t = i0; t <= i1; ++t) {
+        if (len > 0) {
+          const double cx = xmin + (t + 0.5) * tw - ax;
+          const double cy = ymin + (j + 0.5) * th - ay;
+          const double distance = std::fabs((bx - ax) * cy - (by - ay) * cx) / len;
+          if (distance > halfDiagonal + margin) continue;
+        }
+        state[j * tiles + t] = nearSide;
+      }
+  }
+  for (std::uint64_t k : candidates) {
+    std::uint8_t& tile = state[tileY(py[k]) * tiles + tileX(px[k])];
+    if (tile == unknown) {
+      const std::size_t t = tileX(px[k]), j = tileY(py[k]);
+      tile = isInside(xmin + (t + 0.5) * tw, ymin + (j + 0.5) * th) ? tileIn : tileOut;
+    }
+    if (tile == tileIn || (tile == nearSide && isInside(px[k], py[k]))) inside.push_back(k);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/mvFile.h"
+#include "common/mvIO.h"
 #include "testutil.h"
 #include "zone/zoneTestSupport.h"
 
@@ -94,6 +96,23 @@ TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
     const std::vector<std::string> icRow{(x < 3 && y < 3) ? "1.5" : "0", "0", "0"};
     EXPECT_EQ(ic[k], icRow) << k;
   }
+
+  // The solver's reader of parameter maps takes them as written.
+  zonetest::LogCapture readerLog;
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_initial_conditions_file), 3, 60, names,
+                                values);
+  EXPECT_EQ(names, (std::vector<std::string>{"h", "qx", "qy"}));
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 1, 60, names,
+                                values);
+  ASSERT_EQ(values.size(), 1u);
+  ASSERT_EQ(values[0].size(), 60u);
+  for (int k = 0; k < 60; ++k) {
+    const double y = k / 10 + 0.5;
+    EXPECT_EQ(values[0][k], (y > 2 && y < 4) ? 0.015 : 0.03) << k;
+  }
+  EXPECT_EQ(mvMessage::nb_warn, 0);
 }
 
 TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {

@@ -135,33 +135,65 @@ TEST_F(ZoneMesh, AssignElementsByCentreAndMidpoint) {
   EXPECT_EQ(zone.getCellList().size(), 4u);
 }
 
-// The bounding-box shortcut must give exactly the winding test's answer for every point.
-TEST(ZoneAssign, BoxShortcutKeepsTheWindingAnswer) {
-  murvtest::TempDir dir;
-  std::filesystem::create_directories(dir.path() / "input");
-  zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 60, 50, 0.25, 0.3, -2.0, -1.0);
-  mvIO io(dir.str());
-  mvMesh mesh(&io);
-  LogCapture log;
-  ASSERT_FALSE(mesh.build());
-  std::vector<double> x, y;
-  for (int i = 0; i < 50; ++i) {  // a star with 50 vertices, some on grid lines and centres
-    const double t = 2 * 3.141592653589793 * i / 50;
-    const double r = (i % 2 ? 3.0 : 6.0);
-    x.push_back(5.0 + r * std::cos(t));
-    y.push_back(6.5 + r * std::sin(t));
-  }
-  mvZone zone(&mesh, "star", x, y);
+// The assignment's shortcuts (bounding box, tiles away from the sides) must give exactly the
+// winding test's answer for every element. Returns the number of cells inside.
+std::size_t checkAgainstWindingTest(mvMesh& mesh, const std::vector<double>& x, const std::vector<double>& y) {
+  mvZone zone(&mesh, "z", x, y);
   zone.assignElements();
-  std::vector<mvCell*> expected;
+  std::vector<mvCell*> cells;
   for (mvCell* c : mesh.getCellsList())
-    if (zone.isInside(c->getXG(), c->getYG())) expected.push_back(c);
-  EXPECT_EQ(zone.getCellList(), expected);
-  EXPECT_GT(expected.size(), 100u);
-  std::vector<mvEdgeIntern*> expectedInt;
+    if (zone.isInside(c->getXG(), c->getYG())) cells.push_back(c);
+  EXPECT_EQ(zone.getCellList(), cells);
+  std::vector<mvEdgeIntern*> internal;
   for (mvEdgeIntern* e : mesh.getEdgeInternList())
-    if (zone.isInside(e->getXM(), e->getYM())) expectedInt.push_back(e);
-  EXPECT_EQ(zone.getEdgeInternList(), expectedInt);
+    if (zone.isInside(e->getXM(), e->getYM())) internal.push_back(e);
+  EXPECT_EQ(zone.getEdgeInternList(), internal);
+  std::vector<mvEdgeBoundary*> boundary;
+  for (mvEdgeBoundary* e : mesh.getEdgeBoundaryList())
+    if (zone.isInside(e->getXM(), e->getYM())) boundary.push_back(e);
+  EXPECT_EQ(zone.getEdgeBoundaryList(), boundary);
+  return cells.size();
+}
+
+std::vector<double> ring(double cx, double r0, double r1, int n, double phase, bool wantX, int turns = 1) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    const double t = phase + 2 * 3.141592653589793 * turns * i / n;
+    const double r = i % 2 ? r1 : r0;
+    v.push_back(cx + r * (wantX ? std::cos(t) : std::sin(t)));
+  }
+  return v;
+}
+
+TEST(ZoneAssign, ShortcutsKeepTheWindingAnswer) {
+  struct Case {
+    const char* what;
+    double x0, y0;  // lower left corner of a 80 x 60 grid of 0.25 x 0.3 cells
+    std::vector<double> x, y;
+  };
+  const double ux = 5e5, uy = 6e6;  // coordinates of a projected system
+  const std::vector<Case> cases = {
+      {"star of 50 vertices", -2, -1, ring(8, 6, 3, 50, 0, true), ring(8.5, 6, 3, 50, 0, false)},
+      // Sides along grid lines: centres and midpoints lie exactly on them.
+      {"rectangle on grid lines", 0, 0, {1, 15, 15, 1}, {0.15, 0.15, 12.15, 12.15}},
+      {"rectangle on grid lines, clockwise", 0, 0, {1, 1, 15, 15}, {0.15, 12.15, 12.15, 0.15}},
+      // Pentagram: its centre is wound twice; figure eight: wound +1 and -1.
+      {"pentagram", 0, 0, ring(10, 8, 8, 5, 0.3, true, 2), ring(9, 8, 8, 5, 0.3, false, 2)},
+      {"figure eight", 0, 0, {1, 19, 19, 1}, {1, 17, 1, 17}},
+      {"thin diagonal", 0, 0, {0.1, 19.9, 19.8, 0}, {0.1, 17.8, 17.9, 0.2}},
+      {"projected coordinates", ux, uy, ring(ux + 10, 7, 4, 50, 0.1, true), ring(uy + 9, 7, 4, 50, 0.1, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    murvtest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "input");
+    zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 80, 60, 0.25, 0.3, c.x0, c.y0);
+    mvIO io(dir.str());
+    mvMesh mesh(&io);
+    LogCapture log;
+    ASSERT_FALSE(mesh.build());
+    EXPECT_GT(checkAgainstWindingTest(mesh, c.x, c.y), 20u);
+  }
 }
 
 TEST(ZoneVariables, OnlyVariablesWithADefault) {
