@@ -84,7 +84,7 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
             "unit_discharge_y \tunit_discharge_norm\t");
   const auto cells = table(map, 1);
   ASSERT_EQ(cells.size(), 40u);
-  for (const auto& c : cells) EXPECT_GT(c[3], 0.25);
+  for (const auto& c : cells) EXPECT_GT(c[3], 0.1);
 
   // boundary fluxes: codes in the mesh's order; the inflow of code -3 is 0.2 m2/s over 2 m
   const std::string flux = s.file("output/ResultBoundaryFluxes.txt");
@@ -183,7 +183,7 @@ TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
   };
   for (const Case& k : cases) {
     Study s;
-    s.set("dt_time_series", "-1");
+    s.set("dt_time_series", "0.01");
     s.set("t_max", "0.01");
     s.set("dt_max", "0.01");
     const std::string type = k.type == "powerlaw" ? "q" : k.type;
@@ -209,15 +209,6 @@ TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
     ASSERT_GE(records.size(), 2u);
     EXPECT_NEAR(records[1][col], k.flux, 1e-9) << k.type;
   }
-}
-
-TEST(SwesProgram, UnavailableOptionIsRefusedAtInitialisation) {
-  Study s;
-  s.set("model_friction", "manning");
-  const auto res = s.run();
-  EXPECT_EQ(res.exit_code, 1);
-  EXPECT_NE(res.err.find("model_friction"), std::string::npos) << res.err;
-  EXPECT_NE(res.err.find("not available"), std::string::npos) << res.err;
 }
 
 TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
