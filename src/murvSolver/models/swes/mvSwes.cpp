@@ -169,7 +169,7 @@ bool mvSwes::init(mvMesh* mesh) {
       probe_cells.push_back(cell->getIdx());
       mvIO::writeTxtLine(probe_file, mvModelOutput::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
     }
-    mvIO::writeTxtLine(probe_file, mvModelOutput::probeHeaderLine(probe_names, {"_zb\t", "_h\t", "_q\t", "_r\t"}));
+    mvIO::writeTxtLine(probe_file, mvModelOutput::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
   }
 
   logInfo() << "mvSwes::init - get mesh information() ";

@@ -1,10 +1,9 @@
 // Boundary conditions of the shallow-water model: their types become kernel enumerations once,
 // and every step brings the conditions to the current time and computes the boundary fluxes.
 
-#if __has_include("murvSolver/common/mvBoundaryCondition.h")
-
 #include "common/mvMessage.h"
-#include "murvSolver/common/mvBoundaryCondition.h"
+#include "common/mvBoundaryCondition.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/swes/mvSwes.h"
 
 namespace {
@@ -62,5 +61,3 @@ void mvSwes::hypBoundaryFluxes() {
     edge_bnd_S2[i] = 0.0;
   }
 }
-
-#endif

@@ -4,7 +4,7 @@
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/models/swes/mvSwes.h"
-#include "murvSolver/models/common/mvModelSlopes.h"
+#include "murvSolver/models/common/mvHyp.h"
 
 namespace {
 
@@ -76,9 +76,8 @@ void mvSwes::hypGodunovComputeLRStates() {
 
 void mvSwes::hypMusclEvrComputeLRStates() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvModelSlopes::musclSlopes(cell_nb, cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_nb,
-                             edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x,
-                             work_slope_y);
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
+                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
   mvSwesKernels::boundaryStates(edge_bnd_nb, edge_bnd_cell, edge_bnd_norm_x, edge_bnd_norm_y, h, q, r, cell_zb,
                                 edge_bnd_h, edge_bnd_eta, edge_bnd_q_rotated, edge_bnd_r_rotated,
                                 edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_lambda_max);
