@@ -18,15 +18,8 @@ namespace {
 const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
 constexpr mvSourceLoc loc_init_bnd_flux_file{unit_path, "init", 733};
 constexpr mvSourceLoc loc_init_qsection_file{unit_path, "init", 753};
-constexpr mvSourceLoc loc_init_option{unit_path, "init", 681};
 constexpr mvSourceLoc loc_initial_conditions{unit_path, "setInitialConditions", 1104};
 constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 1142};
-
-// Options whose steps this build does not carry; a run that asks for one is refused at once.
-struct OptionCheck {
-  const char* key;
-  const std::string mvSwes::*member;
-};
 
 }  // namespace
 
@@ -110,31 +103,9 @@ void mvSwes::importAttributesFromSolverParam(mvSolverParam* param) {
   v_max = param->getVMax();
 }
 
-void mvSwes::refuseUnavailableOptions() {
-  static const OptionCheck checks[] = {
-      {"model_friction", &mvSwes::model_friction},
-      {"model_singular_head_loss", &mvSwes::model_singular_head_loss},
-      {"model_runoff", &mvSwes::model_runoff},
-      {"model_infiltration", &mvSwes::model_infiltration},
-      {"model_wind", &mvSwes::model_wind},
-      {"momentum_diffusion", &mvSwes::model_momentum_diffusion},
-      {"div_corr", &mvSwes::div_corr_option},
-  };
-  bool refused = false;
-  for (const OptionCheck& c : checks) {
-    const std::string& value = this->*(c.member);
-    if (value != "none") {
-      logError() << "SWES - option" << c.key << "=" << value
-                 << "is not available in this version of the solver; set it to none";
-      refused = true;
-    }
-  }
-  if (refused) logFatal(loc_init_option);
-}
-
 bool mvSwes::init(mvMesh* mesh) {
   logInfo() << "mvSwes::init - START";
-  refuseUnavailableOptions();
+  setUpOptions();
 
   // option texts become enumerations once, so that no step compares texts
   num_scheme_kind = num_scheme == "godunov"     ? NumScheme::godunov
@@ -207,7 +178,20 @@ bool mvSwes::init(mvMesh* mesh) {
   logInfo() << "  ...done";
   setBoundaryKinds();
 
+  if (parab_active) setParabParameters();
   logInfo() << "mvSwes::init - friction_model = " << model_friction;
+  if (friction_active) setFrictionParameters();
+  if (head_loss_active) setSingularHeadLossParameters();
+  if (runoff_active) {
+    setRunoffParameters();
+    setPrecipitationStationCodes();
+    setPrecipitationTimeSeriesTable();
+  }
+  if (infiltration_active) setInfiltrationParameters();
+  if (wind_active) {
+    setWindStationCodes();
+    setWindVelocityTimeSeriesTables();
+  }
 
   logInfo() << "mvSwes::init - compute edge factors";
   computeEdgeFactors();
@@ -293,8 +277,8 @@ void mvSwes::setInitialConditions() {
 }
 
 void mvSwes::checkParameterConsistency() {
-  // Every check concerns the parameter maps and station tables of a source option; without
-  // such an option nothing is read, so nothing is there to check.
+  // Every check concerns the parameter maps and station tables of a source option.
+  checkOptionConsistency();
 }
 
 void mvSwes::computeEdgeFactors() {
@@ -332,11 +316,16 @@ bool mvSwes::execute() {
     hypCompute(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt);
     clock_hyperbolic += now() - c0;
 
-    // the parabolic step and the source terms of the options slot in here
     c0 = now();
+    if (parab_active) parabComputeExplicit();
     clock_parabolic += now() - c0;
     c0 = now();
+    if (friction_active) sourceFriction(friction_kind, dt);
     clock_source += now() - c0;
+    if (head_loss_active) sourceSingularHeadLoss(dt);
+    if (runoff_active) sourceRunoff();
+    if (infiltration_active) sourceInfiltration();
+    if (wind_active) sourceWind();
 
     correctVelocity();
 

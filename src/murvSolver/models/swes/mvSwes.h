@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 #include "murvSolver/models/mvParent.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
@@ -42,7 +43,6 @@ class mvSwes : public mvParent {
   void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt);
 
   // ---- set-up ----
-  void refuseUnavailableOptions();
   void setInitialConditions();
   void setBoundaryKinds();
   void checkParameterConsistency();
@@ -142,6 +142,55 @@ class mvSwes : public mvParent {
   // Index of the last map time a step was aligned on, and whether the last step ended on one.
   std::int64_t map_time_index;
   bool step_on_map_time;
+
+  // ==== Options: divergence correction, parameter maps, momentum diffusion, friction, head
+  // loss, runoff, infiltration, wind (mvSwesDivCorr, mvSwesMaps, mvSwesParab,
+  // mvSwesSourceFriction, mvSwesSourceRunoffInfiltration, mvSwesSourceWind) ====
+ protected:
+  void setUpOptions();
+  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
+  void hypDivCorrTimeStep();
+  void setFrictionParameters();
+  void setSingularHeadLossParameters();
+  void setRunoffParameters();
+  void setInfiltrationParameters();
+  void setParabParameters();
+  void checkOptionConsistency();
+  void writeLogFriction();
+  void writeLogInfiltration();
+  void writeLogRunoff();
+  void writeLogSingularHeadLoss();
+  void writeLogWind();
+  void writeLogMomentumDiffusion();
+  void writeLogOptions();
+  void parabComputeExplicit();
+  void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
+                                  std::vector<double>& field);
+  enum class FrictionKind { chezy, manning, strickler, unknown };
+  void sourceFriction(FrictionKind model, const double& dt);
+  void sourceFrictionChezy(const double& dt);
+  void sourceFrictionManning(const double& dt);
+  void sourceFrictionStrickler(const double& dt);
+  void sourceSingularHeadLoss(const double& dt);
+  void sourceRunoff();
+  void sourceInfiltration();
+  enum class WindKind { smithBanke, unknown };
+  void sourceWind();
+  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+
+  // Options as set up once: which steps run, and with which law.
+  bool parab_active = false, friction_active = false, head_loss_active = false, runoff_active = false,
+       infiltration_active = false, wind_active = false;
+  FrictionKind friction_kind = FrictionKind::unknown;
+  mvSourceSteps::RunoffKind runoff_kind = mvSourceSteps::RunoffKind::fullRainfall;
+  mvSourceSteps::InfiltrationKind infiltration_kind = mvSourceSteps::InfiltrationKind::horton;
+  WindKind wind_kind = WindKind::unknown;
+  // Running curve-number state of every cell: initial abstraction filled so far and
+  // cumulative retention, both 0 at the start of the run.
+  std::vector<double> scs_abstraction, scs_retention;
+  // Per-step buffers sized once: station samples, diffusion coefficients and fluxes.
+  std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
+  // ==== end of options ====
 };
 
 #endif

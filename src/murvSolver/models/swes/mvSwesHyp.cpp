@@ -126,10 +126,6 @@ void mvSwes::hypComputeFluxes() {
   logFatal(loc_nan_flux);
 }
 
-void mvSwes::hypDivCorr(DivCorr, std::uint64_t, double&) {
-  // The divergence correction is refused at initialisation until it is part of the model.
-}
-
 void mvSwes::hypComputeBalance(const double& step) {
   mvSwesKernels::boundaryBalance(edge_bnd_nb, edge_bnd_cell, edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2,
                                  {fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2}, step, h,

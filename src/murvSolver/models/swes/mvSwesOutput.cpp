@@ -43,7 +43,7 @@ void mvSwes::storeResultQsections(double& time) {
 void mvSwes::writeLogs() {
   writeLogSolver();
   writeLogEdgeFactors();
-  // the tables of the source options join here with their options
+  writeLogOptions();
 }
 
 void mvSwes::writeLogSolver() {
