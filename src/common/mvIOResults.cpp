@@ -436,8 +436,10 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
     logError() << resultFile << "cannot be opened";
     logFatal(loc_fill_bin);
   }
-  // One record, one write.
-  std::vector<double> record(1 + (ncol ? rows * ncol : 0));
+  // One record, one write, from a buffer kept for the run: records are written many times
+  // with the same size, and touching fresh memory for each would cost more than the copy.
+  static std::vector<double> record;
+  record.resize(1 + (ncol ? rows * ncol : 0));
   record[0] = t;
   double* w = record.data() + 1;
   if (ncol) {

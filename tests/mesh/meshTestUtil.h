@@ -1,8 +1,6 @@
 #ifndef MESH_TEST_UTIL_H
 #define MESH_TEST_UTIL_H
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,14 +10,14 @@
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
 #include "common/mvPlatform.h"
+#include "testutil.h"
 
 namespace meshtest {
 
-// A fresh simulation folder with its primary_files, input and log folders.
-inline std::string makeFolder() {
-  char tmpl[] = "/tmp/murv_mesh_XXXXXX";
-  char* dir = mkdtemp(tmpl);
-  std::string folder = dir ? dir : "/tmp/murv_mesh_fallback";
+// A simulation folder with its primary_files, input and log folders in a temporary folder
+// (removed with it).
+inline std::string makeFolder(const murvtest::TempDir& tmp) {
+  const std::string folder = tmp.str();
   mvPlatform::createDirectory(folder + "/primary_files");
   mvPlatform::createDirectory(folder + "/input");
   mvPlatform::createDirectory(folder + "/log");

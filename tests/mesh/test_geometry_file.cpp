@@ -45,7 +45,8 @@ mvMesh* convertMixed(const std::string& folder, mvIO*& io) {
 }
 
 TEST(GeometryFile, RoundTripKeepsEveryValueAndLink) {
-  const std::string folder = makeFolder();
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
   mvIO* io = nullptr;
   mvMesh* a = convertMixed(folder, io);
   mvMesh b(io);
@@ -124,7 +125,8 @@ TEST(GeometryFile, RoundTripKeepsEveryValueAndLink) {
 }
 
 TEST(GeometryFile, OneTriangleLayout) {
-  const std::string folder = makeFolder();
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
   writeText(folder + "/primary_files/tri.2dm", "MESH2D\nND 1 0 0 1\nND 2 2 0 2\nND 3 0 2 3\nE3T 7 1 2 3 1\n");
   writeText(folder + "/primary_files/input.conv", "a\nb\n");
   mvIO io(folder);
@@ -188,7 +190,7 @@ TEST(GeometryFile, OneTriangleLayout) {
 class GeometryFileDamage : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = makeFolder();
+    folder = makeFolder(tmp);
     mvIO* io = nullptr;
     convertMixed(folder, io);
     good = readText(folder + "/input/geometry.murv");
@@ -204,6 +206,7 @@ class GeometryFileDamage : public ::testing::Test {
         },
         ::testing::ExitedWithCode(1), "geometry.murv is truncated or corrupted");
   }
+  murvtest::TempDir tmp;
   std::string folder;
   std::string good;
 };
@@ -238,7 +241,8 @@ TEST_F(GeometryFileDamage, CorruptedFields) {
 }
 
 TEST(GeometryFile, UnknownVersionAndMissingFile) {
-  const std::string folder = makeFolder();
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
   mvIO io(folder);
   EXPECT_EXIT(
       {

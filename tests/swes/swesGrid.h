@@ -12,7 +12,9 @@
 struct SwesGrid {
   std::uint64_t cell_nb = 0, edge_bnd_nb = 0, edge_int_nb = 0;
   std::vector<double> cell_area, cell_xg, cell_yg, cell_zb;
-  std::vector<std::vector<std::uint64_t>> cell_neighbours;
+  // neighbours of cell c across its internal edges, in edge order:
+  // cell_neighbours[cell_neighbour_offset[c] .. cell_neighbour_offset[c + 1])
+  std::vector<std::uint64_t> cell_neighbour_offset, cell_neighbours;
   std::vector<std::uint64_t> edge_bnd_cell;
   std::vector<double> edge_bnd_length, edge_bnd_xm, edge_bnd_ym, edge_bnd_norm_x, edge_bnd_norm_y;
   std::vector<int> edge_bnd_side;  // 0 west, 1 east, 2 south, 3 north
@@ -95,10 +97,15 @@ struct SwesGrid {
     for (int i = 0; i < nx; ++i) addBnd(north(i, ny - 1), X(i), Y(ny), X(i + 1), Y(ny), 0, -1, 3);
     g.edge_bnd_nb = g.edge_bnd_cell.size();
     g.edge_int_nb = g.edge_int_cell_l.size();
-    g.cell_neighbours.assign(g.cell_nb, {});
+    std::vector<std::vector<std::uint64_t>> nb(g.cell_nb);
     for (std::uint64_t i = 0; i < g.edge_int_nb; ++i) {
-      g.cell_neighbours[g.edge_int_cell_l[i]].push_back(g.edge_int_cell_r[i]);
-      g.cell_neighbours[g.edge_int_cell_r[i]].push_back(g.edge_int_cell_l[i]);
+      nb[g.edge_int_cell_l[i]].push_back(g.edge_int_cell_r[i]);
+      nb[g.edge_int_cell_r[i]].push_back(g.edge_int_cell_l[i]);
+    }
+    g.cell_neighbour_offset.push_back(0);
+    for (const auto& list : nb) {
+      g.cell_neighbours.insert(g.cell_neighbours.end(), list.begin(), list.end());
+      g.cell_neighbour_offset.push_back(g.cell_neighbours.size());
     }
     return g;
   }

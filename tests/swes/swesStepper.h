@@ -4,22 +4,19 @@
 // The hyperbolic step of the shallow-water model assembled from its kernels on a SwesGrid,
 // in the model's order: edge states, time step, fluxes, balance, negative depths.
 
-#include <functional>
 #include <vector>
 
+#include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 #include "swes/swesGrid.h"
 
 namespace K = mvSwesKernels;
 
 struct SwesStepper {
-  using SlopeFn = std::function<void(const SwesGrid&, const std::vector<double>&, std::vector<double>&,
-                                     std::vector<double>&)>;
   const SwesGrid& m;
   std::vector<double> h, q, r;
   double h_min = 1e-4, cfl = 0.9, dt_max = 1e9, t = 0, dt = 0, dt_map = -1;
   bool muscl = false;
-  SlopeFn slopes;
   // boundary: kind and value per edge (default: a closed wall, a zero discharge)
   std::vector<K::BcKind> kind;
   std::vector<double> value;
@@ -57,7 +54,8 @@ struct SwesStepper {
                                m.edge_int_norm_y, h, q, r, m.cell_zb, ih, ieta, iq, ir, ilm, ilp, ilmax);
     } else {
       for (std::uint64_t c = 0; c < m.cell_nb; ++c) eta[c] = h[c] + m.cell_zb[c];
-      slopes(m, eta, sx, sy);
+      mvHyp::computeMusclSlopes(m.cell_xg, m.cell_yg, m.cell_neighbour_offset, m.cell_neighbours, m.edge_int_xm,
+                                m.edge_int_ym, m.edge_int_cell_l, m.edge_int_cell_r, eta, sx, sy);
       K::musclEvrInternalStates(m.edge_int_nb, m.edge_int_cell_l, m.edge_int_cell_r, m.edge_int_norm_x,
                                 m.edge_int_norm_y, m.edge_int_xm, m.edge_int_ym, m.cell_xg, m.cell_yg, h, q, r,
                                 m.cell_zb, eta, sx, sy, dt, ih, ieta, iq, ir, ilm, ilp, ilmax);

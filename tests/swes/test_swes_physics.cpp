@@ -8,16 +8,12 @@
 
 #include "swes/swesGrid.h"
 #include "swes/swesStepper.h"
-#include "swes/swesSlopes.h"
 
 namespace {
 
 const double g = 9.81;
 
-void setMuscl(SwesStepper& s, bool muscl) {
-  s.muscl = muscl;
-  s.slopes = swesTestSlopes;
-}
+void setMuscl(SwesStepper& s, bool muscl) { s.muscl = muscl; }
 
 // Stoker (wet bed) or Ritter (dry bed) depth at x, time t, dam at x0.
 double damBreakDepth(double hL, double hR, double x0, double x, double t) {

@@ -1,0 +1,139 @@
+#include <iostream>
+#include <string>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "murvConverter/mvConverterParam.h"
+
+namespace {
+
+const std::string murv_version = "4.1.1";
+
+const char* const unit_path = "src/murvConverter/main";
+constexpr mvSourceLoc loc_read{unit_path, "main", 98};
+constexpr mvSourceLoc loc_consistency{unit_path, "main", 104};
+constexpr mvSourceLoc loc_write{unit_path, "main", 111};
+constexpr mvSourceLoc loc_import{unit_path, "main", 120};
+constexpr mvSourceLoc loc_topography{unit_path, "main", 128};
+
+void printUsage(int argc) {
+  std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
+  std::cerr << "  The parameter can be:" << std::endl;
+  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cerr << "    -h or --help : displays the help menu" << std::endl;
+  std::cerr << "    -v or --version : show the version of the program" << std::endl;
+}
+
+void printHelp() {
+  std::cout << std::endl;
+  std::cout << "DESCRIPTION :" << std::endl;
+  std::cout << "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to "
+               "the computations"
+            << std::endl;
+  std::cout << std::endl;
+  std::cout << "PARAMETER :" << std::endl;
+  std::cout << "  murvConverter should receive exactly 1 parameter" << std::endl;
+  std::cout << "  The parameter can be::" << std::endl;
+  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cout << "    -h or --help : show this message" << std::endl;
+  std::cout << "    -v or --version : show the version of the program" << std::endl;
+  std::cout << std::endl;
+  std::cout << "CREATED FILES :" << std::endl;
+  std::cout << "  " << mvFile::input_geo_file << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mvPlatform::setErrorMode();
+  if (argc != 2) {
+    printUsage(argc);
+    return 1;
+  }
+  const std::string arg = argv[1];
+  if (arg == "-h" || arg == "--help") {
+    printHelp();
+    return 0;
+  }
+  if (arg == "-v" || arg == "--version") {
+    std::cout << "MURV version " << murv_version << std::endl;
+    return 0;
+  }
+  if (!mvPlatform::exists(arg)) {
+    std::cerr << "Folder " << arg << " does not exist" << std::endl;
+    std::cerr << "Use option -h or --help to display option menu" << std::endl;
+    return 1;
+  }
+
+  mvIO* io = new mvIO(arg);
+  io->createEmptyFolders(mvFile::log_converter_file);
+  std::ofstream* logStream = new std::ofstream();
+  mvPlatform::openOut(*logStream, io->absolutePath(mvFile::log_converter_file));
+  mvMessage::outfile = logStream;
+
+  logInfo() << "Version : " << murv_version;
+  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+
+  mvConverterParam* param = new mvConverterParam(io);
+
+  logInfo() << "Importing converter parameters from file:" << mvFile::input_converter_file;
+  if (param->readInputFile()) {
+    logError() << "Failure during mvConverterParam::read";
+    logFatal(loc_read);
+  }
+  logInfo() << "...done";
+
+  logInfo() << "Check input parameters consistency";
+  if (!param->checkConsistency()) {
+    logError() << "  incoherence detected.";
+    logFatal(loc_consistency);
+  }
+
+  logInfo() << "Writting converter parameters into file:" << io->absolutePath(mvFile::log_input_conv_file);
+  if (param->writeLog() != 0) {
+    logError() << "Failure during mvConverterParam::write";
+    logFatal(loc_write);
+  }
+  logInfo() << "...done";
+
+  mvMesh* mesh = new mvMesh(io);
+  logInfo() << "Import mesh";
+  // The negative code travels widened with its sign.
+  const std::uint64_t default_code = static_cast<std::uint64_t>(static_cast<std::int64_t>(param->getDefaultBc()));
+  if (mesh->importGeometry(param->getMeshFileName(), param->getBcFileName(), default_code) != 0) {
+    logError() << "Failure during mvMesh::importGeometry";
+    logFatal(loc_import);
+  }
+  logInfo() << "...done";
+
+  if (param->correctTopography()) {
+    logInfo() << "Correcting topography";
+    if (mesh->topographyCorrection(param->getTopoFileName(), param->getTopoOption()) != 0) {
+      logError() << "Failure during importTopography";
+      logFatal(loc_topography);
+    }
+    logInfo() << "...done";
+  }
+
+  logInfo() << "Check mesh quality";
+  mesh->checkQuality(param->getAMin());
+  logInfo() << "...done";
+
+  if (param->getWriteLogs()) {
+    logInfo() << "Write mesh log files";
+    mesh->writeLog();
+    logInfo() << "...done";
+  }
+
+  logInfo() << "Writing output file:" << mvFile::input_geo_file;
+  mesh->writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, param->getMeshFileName(),
+                          param->getBcFileName());
+  logInfo() << "...done";
+
+  logEmpt() << "Converter ran with " << mvMessage::nb_warn << " warning(s)";
+  mvMessage::finalizeLog();
+  return 0;
+}

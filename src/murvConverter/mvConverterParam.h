@@ -1,0 +1,43 @@
+#ifndef MV_CONVERTER_PARAM_H
+#define MV_CONVERTER_PARAM_H
+
+#include <cstdint>
+#include <string>
+
+class mvIO;
+
+// The settings of one converter run, read from primary_files\input.conv.
+class mvConverterParam {
+ public:
+  explicit mvConverterParam(mvIO* io);
+
+  bool readInputFile();
+  // True when the settings are consistent.
+  bool checkConsistency();
+  int writeLog();
+
+  double getAMin() const { return a_min; }
+  std::string getBcFileName() const { return bc_file; }
+  std::int32_t getDefaultBc() const { return default_bc; }
+  std::string getMeshFileName() const { return mesh_file; }
+  bool getOverWrite() const { return over_write; }
+  std::string getTopoFileName() const { return topo_file; }
+  std::string getTopoOption() const { return topo_option; }
+  bool getWriteLogs() const { return write_logs; }
+  bool correctTopography() const { return topography; }
+
+ private:
+  bool default_bc_given = false;
+  mvIO* io;
+  bool topography = false;
+  double a_min = -1.0;
+  std::string bc_file;
+  std::int32_t default_bc = 0;
+  std::string mesh_file;
+  bool over_write = false;
+  std::string topo_file;
+  std::string topo_option;
+  bool write_logs = true;
+};
+
+#endif

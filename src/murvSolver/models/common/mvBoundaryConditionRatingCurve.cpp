@@ -1,0 +1,141 @@
+#include "murvSolver/models/common/mvBoundaryConditionRatingCurve.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "common/mvMessage.h"
+#include "common/mvString.h"
+
+namespace {
+
+const char* const unit_path = "src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve";
+constexpr mvSourceLoc loc_create{unit_path, "create", 93};
+constexpr mvSourceLoc loc_initialise{unit_path, "initialise", 62};
+
+[[noreturn]] void refuseBlock(const char* parameter, const char* detail, const std::vector<std::string>& block) {
+  logError() << std::string("Impossible to create rating curve boundary - ") + parameter;
+  if (detail) logError() << detail;
+  logError() << block;
+  logFatal(loc_initialise);
+  std::abort();  // not reached: the fatal message ends the program
+}
+
+// A key-value line: the first white-space separated token, then the others joined.
+void splitKeyValue(const std::string& text, std::string& key, std::string& value) {
+  std::vector<std::string> parts = mvString::splitStrOnce(mvString::trim(text), mvString::regexWhiteSpace(), 1);
+  key = parts[0];
+  value = parts[1];
+}
+
+// A finite number, or false after the conversion's own report.
+bool readNumber(const std::string& text, double& value) {
+  bool ok = true;
+  value = mvString::stringToDouble(text, ok);
+  return ok && std::isfinite(value);
+}
+
+// A list line: its key, then at least one number. Returns false when the key is wrong or
+// the list is empty; a value that is no finite number is refused on the spot.
+bool readList(const std::string& text, const char* key, std::vector<double>& out, const char* parameter,
+              const char* detail, const std::vector<std::string>& block, double offset) {
+  std::vector<std::string> tokens = mvString::splitStr(mvString::trim(text), mvString::regexWhiteSpace());
+  if (tokens.size() < 2 || tokens[0] != key) return false;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    double v;
+    if (!readNumber(tokens[i], v)) refuseBlock(parameter, detail, block);
+    out.push_back(offset + v);
+  }
+  return true;
+}
+
+}  // namespace
+
+mvBoundaryConditionRating::mvBoundaryConditionRating(std::string type)
+    : mvBoundaryCondition(std::move(type)), variable_name("q"), z0(0.0) {}
+
+void mvBoundaryConditionRating::readZ0(const std::vector<std::string>& block) {
+  if (block.size() < 5) refuseBlock("3rd parameter", nullptr, block);
+  std::string key, value;
+  splitKeyValue(block[2], key, value);
+  if (key != "z0") refuseBlock("3rd parameter", nullptr, block);
+  if (!readNumber(value, z0)) refuseBlock("3rd parameter", "  Parameter 'z0' has to be number", block);
+}
+
+mvBoundaryConditionRating* mvBoundaryConditionRating::create(const std::string& type) {
+  if (type == "interp") return new mvBoundaryConditionRatingInterp(type);
+  if (type == "powerlaw") return new mvBoundaryConditionRatingPowerLaw(type);
+  logError() << "Creating rating curve";
+  logError() << "  Unknown rating curve type:" << type;
+  logError() << "  Allowed rating curve types (keyword type) are:";
+  logError() << "    - interp   : discharge is interpolated based on the user-defined rating-curve";
+  logError() << "    - powerlaw : discharge is computed based on a powerlaw";
+  logFatal(loc_create);
+  return nullptr;
+}
+
+mvBoundaryConditionRatingInterp::mvBoundaryConditionRatingInterp(std::string type)
+    : mvBoundaryConditionRating(std::move(type)), segment_index(0), z_lo(0.0), z_hi(0.0), q_lo(0.0), q_hi(0.0) {}
+
+void mvBoundaryConditionRatingInterp::initialise(const std::vector<std::string>& block) {
+  readZ0(block);
+  if (!readList(block[3], "h_val", z_val, "4th parameter", "  Parameter 'h_val' has to be a number list", block, z0))
+    refuseBlock("4th parameter", nullptr, block);
+  if (!readList(block[4], "q_val", q_val, "5th parameter", "  Parameter 'q_val' has to be a number list", block, 0.0))
+    refuseBlock("5th parameter", nullptr, block);
+  if (z_val.size() != q_val.size())
+    refuseBlock("4th and 5th parameters",
+                "  Parameters 'h_val' and 'q_val' have to contain number lists with the same number of element",
+                block);
+  // Interpolation needs a segment, and a segment needs two distinct levels in order.
+  if (z_val.size() < 2)
+    refuseBlock("4th and 5th parameters", "  Parameters 'h_val' and 'q_val' have to contain at least two values",
+                block);
+  for (std::size_t i = 1; i < z_val.size(); ++i)
+    if (!(z_val[i] > z_val[i - 1]))
+      refuseBlock("4th parameter", "  Parameter 'h_val' has to be a strictly increasing number list", block);
+  loadSegment(0);
+}
+
+void mvBoundaryConditionRatingInterp::loadSegment(std::uint64_t k) {
+  segment_index = k;
+  z_lo = z_val[k];
+  z_hi = z_val[k + 1];
+  q_lo = q_val[k];
+  q_hi = q_val[k + 1];
+}
+
+void mvBoundaryConditionRatingInterp::computeValBC(const double& z) {
+  if (z <= z0) {
+    bc_value = 0.0;
+    return;
+  }
+  while (segment_index > 0 && z_lo > z) loadSegment(segment_index - 1);
+  const std::uint64_t last = z_val.size() - 2;
+  while (segment_index < last && z > z_hi) loadSegment(segment_index + 1);
+  bc_value = -(q_lo + (z - z_lo) / (z_hi - z_lo) * (q_hi - q_lo));
+}
+
+mvBoundaryConditionRatingPowerLaw::mvBoundaryConditionRatingPowerLaw(std::string type)
+    : mvBoundaryConditionRating(std::move(type)), a(0.0), b(0.0) {}
+
+void mvBoundaryConditionRatingPowerLaw::initialise(const std::vector<std::string>& block) {
+  readZ0(block);
+  std::string key, value;
+  splitKeyValue(block[3], key, value);
+  if (key != "a") refuseBlock("4th parameter", nullptr, block);
+  if (!readNumber(value, a) || a < 0.0) refuseBlock("4th parameter", "  Parameter 'a' has to be a positive number", block);
+  splitKeyValue(block[4], key, value);
+  if (key != "b") refuseBlock("5th parameter", nullptr, block);
+  if (!readNumber(value, b) || b < 0.0) refuseBlock("5th parameter", "  Parameter 'b' has to be a positive number", block);
+  if (std::fabs(a) < 1e-16 || std::fabs(b) < 1e-16) {
+    logError() << "Unsufficient parametrization";
+    logError() << "User has to provide z0, a and b such as q=a.(z - z0)^b";
+    logError() << "absolute value of a and b have to be greater than" << 1e-16;
+    logFatal(loc_initialise);
+  }
+}
+
+void mvBoundaryConditionRatingPowerLaw::computeValBC(const double& z) {
+  bc_value = z > z0 ? -a * std::exp(b * std::log(z - z0)) : 0.0;
+}

@@ -1,0 +1,83 @@
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+
+#include <utility>
+
+#include "common/mvMessage.h"
+
+namespace {
+
+constexpr mvSourceLoc loc_initialise{"src\\murvSolver\\models\\common\\mvBoundaryConditionTimeSeries", "initialise",
+                                     41};
+
+}  // namespace
+
+mvBoundaryConditionTimeSeries::mvBoundaryConditionTimeSeries(std::string type)
+    : mvBoundaryCondition(std::move(type)),
+      last_sample_reached(false),
+      next_sample(0),
+      time_lo(0.0),
+      time_hi(0.0),
+      value_lo(0.0),
+      value_hi(0.0) {}
+
+void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times, const std::vector<double>& values) {
+  if (times.size() != values.size()) {
+    logError() << "Error while building bc";
+    logError() << "  " << static_cast<std::uint64_t>(times.size()) << "time values";
+    logError() << "  " << static_cast<std::uint64_t>(values.size()) << "variable values";
+    logError() << "  Should be the same";
+    logFatal(loc_initialise);
+  }
+  if (values.empty()) {
+    logError() << "Error while building bc";
+    logError() << "  At least ont value have to be defined for the boundary condition";
+    logError() << "  " << static_cast<std::uint64_t>(values.size()) << "values read";
+    logFatal(loc_initialise);
+  }
+  // The interpolation divides by the time between samples.
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    if (!(times[i] > times[i - 1])) {
+      logError() << "Error while building bc";
+      logError() << "  Time values have to be strictly increasing:" << times[i - 1] << "is followed by" << times[i];
+      logFatal(loc_initialise);
+    }
+  }
+  time_values = times;
+  variable_values = values;
+  time_lo = times[0];
+  value_lo = values[0];
+  if (values.size() == 1) {
+    time_hi = times[0];
+    value_hi = values[0];
+    last_sample_reached = true;
+  } else {
+    time_hi = times[1];
+    value_hi = values[1];
+  }
+  next_sample = 1;
+}
+
+void mvBoundaryConditionTimeSeries::computeValBC(const double& t) {
+  if (variable_values.size() == 1) {
+    bc_value = variable_values[0];
+    return;
+  }
+  while (t > time_hi) {
+    if (last_sample_reached) {
+      bc_value = value_hi;
+      return;
+    }
+    time_lo = time_hi;
+    value_lo = value_hi;
+    time_hi = time_values[next_sample];
+    value_hi = variable_values[next_sample];
+    ++next_sample;
+    if (next_sample == variable_values.size()) last_sample_reached = true;
+  }
+  if (t < time_lo || time_hi == time_lo) {
+    // Below the bracket, or at a bracket of one sample (both ends the same sample).
+    bc_value = value_lo;
+    return;
+  }
+  bc_value = value_lo + (t - time_lo) / (time_hi - time_lo) * (value_hi - value_lo);
+}

@@ -1,0 +1,119 @@
+#include "murvSolver/models/common/mvDivergenceCorrection.h"
+
+#include <cmath>
+
+namespace mvDivergenceCorrection {
+
+Option optionFromText(const std::string& text) {
+  if (text == "none") return Option::none;
+  if (text == "limit_flux") return Option::limitFlux;
+  if (text == "limit_timestep") return Option::limitTimeStep;
+  return Option::unknown;
+}
+
+namespace {
+
+// Depth variation of cell i that the balance would apply over dt, summed in list order. With
+// `strictSides` an internal edge must have the cell on its left or right; otherwise any edge
+// whose left cell is not i counts as a right edge. Returns false on a fault.
+inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const CellEdges& edges,
+                           const MassFactors& f, const std::vector<double>& bnd_F1,
+                           const std::vector<double>& int_F1, double& dh, Fault& fault) {
+  dh = 0.0;
+  for (std::uint64_t k = edges.bnd_offsets[i]; k < edges.bnd_offsets[i + 1]; ++k) {
+    const std::uint64_t e = edges.bnd_index[k];
+    dh += f.fact_1_F1[e] * dt * bnd_F1[e];
+    if (std::isnan(dh)) {
+      fault.kind = Fault::nanAtBoundaryEdge;
+      fault.dh = dh;
+      fault.cell = i;
+      fault.edge = e;
+      return false;
+    }
+  }
+  for (std::uint64_t k = edges.int_offsets[i]; k < edges.int_offsets[i + 1]; ++k) {
+    const std::uint64_t e = edges.int_index[k];
+    if (f.edge_int_cell_l[e] == i) {
+      dh += f.fact_1_F1_L[e] * dt * int_F1[e];
+    } else if (!strictSides || f.edge_int_cell_r[e] == i) {
+      dh += f.fact_1_F1_R[e] * dt * int_F1[e];
+    } else {
+      fault.kind = Fault::cellEdgeMismatch;
+      fault.cell = i;
+      fault.edge = e;
+      return false;
+    }
+    if (std::isnan(dh)) {
+      fault.kind = Fault::nanAtInternalEdge;
+      fault.dh = dh;
+      fault.cell = i;
+      fault.edge = e;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t limitFluxes(std::uint64_t cell_nb, const std::vector<double>& h, double h_min, double dt,
+                          std::uint64_t n_it_div_max, const CellEdges& edges, const MassFactors& f, Fluxes flux,
+                          Fault& fault) {
+  fault = Fault();
+  if (cell_nb == 0) return 0;
+  std::uint64_t passes = 0;
+  for (;;) {
+    std::uint64_t corrected = 0;
+    for (std::uint64_t i = 0; i < cell_nb; ++i) {
+      double dh = 0.0;
+      if (!depthVariation(i, dt, true, edges, f, flux.bnd_F1, flux.int_F1, dh, fault)) return passes + 1;
+      const double hi = h[i];
+      if (!(hi > h_min && dh < -hi)) continue;
+      ++corrected;
+      const double ratio = -hi / dh;
+      for (std::uint64_t k = edges.bnd_offsets[i]; k < edges.bnd_offsets[i + 1]; ++k) {
+        const std::uint64_t e = edges.bnd_index[k];
+        if (flux.bnd_F1[e] < -1e-16) {  // outflow only: an inflow keeps its water coming
+          flux.bnd_F1[e] *= ratio;
+          flux.bnd_F2[e] *= ratio;
+          flux.bnd_F3[e] *= ratio;
+          flux.bnd_S2[e] *= ratio;
+        }
+      }
+      for (std::uint64_t k = edges.int_offsets[i]; k < edges.int_offsets[i + 1]; ++k) {
+        const std::uint64_t e = edges.int_index[k];
+        flux.int_F1[e] *= ratio;
+        flux.int_F2[e] *= ratio;
+        flux.int_F3[e] *= ratio;
+        flux.int_S2_L[e] *= ratio;
+        flux.int_S2_R[e] *= ratio;
+      }
+    }
+    ++passes;
+    if (corrected == 0 || passes > n_it_div_max) return passes;
+  }
+}
+
+double limitTimeStepRatio(std::uint64_t cell_nb, const std::vector<double>& h, double h_min, double dt,
+                          const CellEdges& edges, const MassFactors& f, const std::vector<double>& bnd_F1,
+                          const std::vector<double>& int_F1, Fault& fault) {
+  fault = Fault();
+  double ratio = 1.0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hi = h[i];
+    if (!(hi > h_min)) continue;
+    double dh = 0.0;
+    if (!depthVariation(i, dt, false, edges, f, bnd_F1, int_F1, dh, fault)) return ratio;
+    if (dh < -hi) {
+      const double c = -hi / dh;
+      if (c < ratio) ratio = c;
+    }
+  }
+  if (ratio < 0.0) {
+    fault.kind = Fault::negativeRatio;
+    fault.ratio = ratio;
+  }
+  return ratio;
+}
+
+}  // namespace mvDivergenceCorrection

@@ -1,0 +1,37 @@
+#ifndef MV_HYP_H
+#define MV_HYP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Helpers of the hyperbolic step shared by the flow models.
+class mvHyp {
+ public:
+  mvHyp() = default;
+  ~mvHyp() = default;
+
+  // Limited per-cell slopes of `values` for the second-order reconstruction: inverse-distance
+  // weighted neighbour gradients, then scaled at every internal edge so that the value
+  // extrapolated to the edge midpoint stays between the edge's two cell values. slope_x and
+  // slope_y must already hold one entry per cell.
+  static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
+                                 const std::vector<std::vector<unsigned long long>>& neighbours,
+                                 const std::vector<double>& xm, const std::vector<double>& ym,
+                                 const std::vector<unsigned long long>& cell_l,
+                                 const std::vector<unsigned long long>& cell_r, const std::vector<double>& values,
+                                 std::vector<double>& slope_x, std::vector<double>& slope_y);
+  // The same with the neighbour lists as one offsets array (cell count + 1 entries) and one
+  // index array: the neighbours of cell j are index[offsets[j]] to index[offsets[j + 1] - 1].
+  static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
+                                 const std::vector<std::uint64_t>& neighbour_offsets,
+                                 const std::vector<std::uint64_t>& neighbour_index, const std::vector<double>& xm,
+                                 const std::vector<double>& ym, const std::vector<std::uint64_t>& cell_l,
+                                 const std::vector<std::uint64_t>& cell_r, const std::vector<double>& values,
+                                 std::vector<double>& slope_x, std::vector<double>& slope_y);
+
+ private:
+  std::string hyp_name;
+};
+
+#endif

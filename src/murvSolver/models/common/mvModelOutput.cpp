@@ -1,0 +1,252 @@
+#include "murvSolver/models/common/mvModelOutput.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvString.h"
+
+namespace mvModelOutput {
+
+StoreFlag storeFlagOf(const std::string& text) {
+  if (text == "default") return StoreFlag::defaults;
+  if (text == "all") return StoreFlag::all;
+  return StoreFlag::none;
+}
+
+OutputFormat outputFormatOf(const std::string& text) {
+  if (text == "txt") return OutputFormat::txt;
+  if (text == "all") return OutputFormat::all;
+  return OutputFormat::bin;
+}
+
+std::vector<std::string> hydroMapNames(StoreFlag flag) {
+  if (flag == StoreFlag::none) return {};
+  std::vector<std::string> names = {"x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y",
+                                    "unit_discharge_norm"};
+  if (flag == StoreFlag::all) {
+    for (const char* n : {"surface_elevation", "velocity_x", "velocity_y", "velocity_norm", "froude", "specific_head",
+                          "total_head"})
+      names.push_back(n);
+  }
+  return names;
+}
+
+std::vector<std::string> hydroBinaryNames(StoreFlag flag) {
+  std::vector<std::string> names = hydroMapNames(flag);
+  if (!names.empty()) names.erase(names.begin(), names.begin() + 3);
+  return names;
+}
+
+void hydroColumns(StoreFlag flag, std::uint64_t cell_nb, const std::vector<double>& xg, const std::vector<double>& yg,
+                  const std::vector<double>& zb, const std::vector<double>& h, const std::vector<double>& q,
+                  const std::vector<double>& r, std::vector<std::vector<double>>& columns) {
+  const std::size_t count = flag == StoreFlag::all ? 14 : flag == StoreFlag::defaults ? 7 : 0;
+  columns.resize(count);
+  for (auto& c : columns) c.resize(cell_nb);
+  if (count == 0) return;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    columns[0][i] = xg[i];
+    columns[1][i] = yg[i];
+    columns[2][i] = zb[i];
+    columns[3][i] = h[i];
+    columns[4][i] = q[i];
+    columns[5][i] = r[i];
+    columns[6][i] = std::sqrt(q[i] * q[i] + r[i] * r[i]);
+  }
+  if (count == 7) return;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hf = std::max(h[i], 1e-16);
+    const double vn = std::sqrt(q[i] * q[i] + r[i] * r[i]) / hf;
+    const double specific = 0.5 * vn * vn / 9.81 + h[i];
+    columns[7][i] = zb[i] + h[i];
+    columns[8][i] = q[i] / hf;
+    columns[9][i] = r[i] / hf;
+    columns[10][i] = vn;
+    columns[11][i] = vn / std::max(std::sqrt(9.81 * h[i]), 1e-16);
+    columns[12][i] = specific;
+    columns[13][i] = specific + zb[i];
+  }
+}
+
+void writeResultMap(const mvIO& io, double t, const std::vector<std::string>& names,
+                    const std::vector<std::vector<double>>& columns, std::uint64_t n_decimal, OutputFormat format) {
+  if (writesText(format)) {
+    std::string fileName = mvFile::output_hydro_map_file_root;
+    io.computeFileNameFromTime(t, fileName);
+    mvIO::createTxtFileMapDecimal(fileName, names, columns, n_decimal);
+  }
+  if (writesBinary(format)) mvIO::fillBinFileMapDecimal(io.absolutePath(mvFile::output_map_binary_file), t, columns);
+}
+
+void writeExtractionMap(const mvIO& io, double t, const std::string& label, const std::vector<std::string>& names,
+                        const std::vector<std::vector<double>>& columns, std::uint64_t n_decimal) {
+  std::string fileName = mvFile::output_extraction_time_file_root;
+  io.computeFileNameFromTime(t, label, fileName);
+  mvIO::createTxtFileMapDecimal(fileName, names, columns, n_decimal);
+}
+
+void appendNumber(std::string& line, double value) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 10);
+  line.append(buf, res.ptr);
+}
+
+std::string probeDescriptionLine(const std::string& name, double x, double y) {
+  std::string line = name + "\t";
+  appendNumber(line, x);
+  line += '\t';
+  appendNumber(line, y);
+  line += '\n';
+  return line;
+}
+
+std::string probeHeaderLine(const std::vector<std::string>& names, const std::vector<const char*>& suffixes) {
+  std::string line = "time\t";
+  for (const std::string& n : names)
+    for (const char* s : suffixes) {
+      line += n;
+      line += s;
+      line += '\t';
+    }
+  line += '\n';
+  return line;
+}
+
+void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uint64_t>& probe_cells,
+                       const std::vector<const std::vector<double>*>& columns, std::string& line) {
+  line.clear();
+  appendNumber(line, t);
+  line += '\t';
+  for (std::uint64_t c : probe_cells)
+    for (const std::vector<double>* col : columns) {
+      appendNumber(line, (*col)[c]);
+      line += '\t';
+    }
+  line += '\n';
+  mvIO::writeTxtLine(file, line);
+}
+
+void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes) {
+  file << "time";
+  for (std::int32_t code : bc_codes) file << '\t' << code;
+  file << '\n';
+  file.flush();
+}
+
+void appendBoundaryFluxRecord(std::ofstream& file, double t,
+                              const std::vector<std::vector<std::uint64_t>>& code_edges,
+                              const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
+                              std::string& line) {
+  line.clear();
+  appendNumber(line, t);
+  for (const auto& edges : code_edges) {
+    double sum = 0.0;
+    for (std::uint64_t i : edges) sum += edge_bnd_F1[i] * edge_bnd_length[i];
+    line += '\t';
+    appendNumber(line, sum);
+  }
+  line += '\n';
+  file << line;
+  file.flush();
+}
+
+std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vector<std::string>>& qsections,
+                                                      const std::vector<std::vector<std::int32_t>>& signs) {
+  std::vector<std::vector<SectionEdge>> out(qsections.size());
+  for (std::size_t s = 0; s < qsections.size(); ++s) {
+    for (std::size_t k = 0; k < qsections[s].size(); ++k) {
+      const std::string& name = qsections[s][k];
+      SectionEdge e{SectionEdge::other, 0, k < signs[s].size() ? static_cast<double>(signs[s][k]) : 1.0};
+      const std::size_t cut = name.find('_');
+      const std::string kind = name.substr(0, cut);
+      if (cut != std::string::npos && (kind == "bnd" || kind == "int")) {
+        bool ok = true;
+        e.index = mvString::stringToUInt(name.substr(cut + 1), ok);
+        if (ok) e.kind = kind == "bnd" ? SectionEdge::boundary : SectionEdge::internal;
+      }
+      out[s].push_back(e);
+    }
+  }
+  return out;
+}
+
+void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& names) {
+  file << "time";
+  for (const std::string& n : names) file << '\t' << n;
+  file << '\n';
+  file.flush();
+}
+
+void appendQsectionRecord(std::ofstream& file, double t, const std::vector<std::vector<SectionEdge>>& sections,
+                          const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
+                          const std::vector<double>& edge_int_F1, const std::vector<double>& edge_int_length,
+                          std::string& line) {
+  line.clear();
+  appendNumber(line, t);
+  for (const auto& edges : sections) {
+    double sum = 0.0;
+    for (const SectionEdge& e : edges) {
+      if (e.kind == SectionEdge::boundary && e.index < edge_bnd_F1.size())
+        sum += edge_bnd_F1[e.index] * edge_bnd_length[e.index] * e.sign;
+      else if (e.kind == SectionEdge::internal && e.index < edge_int_F1.size())
+        sum += edge_int_F1[e.index] * edge_int_length[e.index] * e.sign;
+    }
+    line += '\t';
+    appendNumber(line, sum);
+  }
+  line += '\n';
+  file << line;
+  file.flush();
+}
+
+void progress(const char* opening, double t, const char* closing) {
+  std::cout << opening << t << closing << std::flush;
+}
+
+void logTimingReport(double total_ticks, const std::vector<ClockLine>& lines) {
+  logEmpt();
+  logEmpt();
+  logInfo() << "Total clock time = " << total_ticks / 1000.0;
+  for (const ClockLine& l : lines) {
+    // a run too short for the clock to tick has no shares to give
+    const long long share = total_ticks > 0.0 ? static_cast<long long>(l.ticks * 100.0 / total_ticks) : 0;
+    logInfo() << l.label << l.ticks / 1000.0 << " (" << share << " % )";
+  }
+  logEmpt();
+}
+
+std::string fixed6(double value) { return mvString::numberToStr(value, 'f', 6); }
+
+void elementColumns(const char* idx_name, std::uint64_t nb, const std::vector<double>& x, const std::vector<double>& y,
+                    std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns) {
+  names = {"x", "y", idx_name};
+  columns.assign(3, {});
+  for (auto& c : columns) c.reserve(nb);
+  for (std::uint64_t i = 0; i < nb; ++i) {
+    columns[0].push_back(fixed6(x[i]));
+    columns[1].push_back(fixed6(y[i]));
+    columns[2].push_back(std::to_string(i));
+  }
+}
+
+void addFixedColumn(const std::string& name, std::uint64_t nb, const std::vector<double>& values,
+                    std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns) {
+  names.push_back(name);
+  columns.emplace_back();
+  columns.back().reserve(nb);
+  for (std::uint64_t i = 0; i < nb; ++i) columns.back().push_back(fixed6(values[i]));
+}
+
+void addIntegerColumn(const std::string& name, std::uint64_t nb, const std::vector<std::uint64_t>& values,
+                      std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns) {
+  names.push_back(name);
+  columns.emplace_back();
+  columns.back().reserve(nb);
+  for (std::uint64_t i = 0; i < nb; ++i) columns.back().push_back(std::to_string(values[i]));
+}
+
+}  // namespace mvModelOutput

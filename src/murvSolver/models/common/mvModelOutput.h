@@ -1,0 +1,109 @@
+#ifndef MV_MODEL_OUTPUT_H
+#define MV_MODEL_OUTPUT_H
+
+// What every flow model writes the same way, as functions over the model's arrays: result
+// maps and records, the three time series, the log tables, the progress lines and the timing
+// report of the time loop. Each model calls them with what differs: its columns, its texts.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class mvIO;
+
+namespace mvModelOutput {
+
+// ---- Result maps ----
+
+enum class StoreFlag { none, defaults, all };
+StoreFlag storeFlagOf(const std::string& text);  // "default", "all"; anything else stores nothing
+
+enum class OutputFormat { bin, txt, all };
+OutputFormat outputFormatOf(const std::string& text);
+inline bool writesText(OutputFormat f) { return f != OutputFormat::bin; }
+inline bool writesBinary(OutputFormat f) { return f != OutputFormat::txt; }
+
+// Column names of the hydraulic result map (7 with "default", 14 with "all", none otherwise)
+// and the names given to the binary header (the same without x, y and zb).
+std::vector<std::string> hydroMapNames(StoreFlag flag);
+std::vector<std::string> hydroBinaryNames(StoreFlag flag);
+
+// Fills `columns` (reused between stores) with the hydraulic result columns of every cell.
+void hydroColumns(StoreFlag flag, std::uint64_t cell_nb, const std::vector<double>& xg, const std::vector<double>& yg,
+                  const std::vector<double>& zb, const std::vector<double>& h, const std::vector<double>& q,
+                  const std::vector<double>& r, std::vector<std::vector<double>>& columns);
+
+// Text map "root<stamp>.txt" and/or one record of the binary result file, by output format.
+void writeResultMap(const mvIO& io, double t, const std::vector<std::string>& names,
+                    const std::vector<std::vector<double>>& columns, std::uint64_t n_decimal, OutputFormat format);
+// Text map "output\ResultTime_p<stamp><label>.txt", whatever the output format.
+void writeExtractionMap(const mvIO& io, double t, const std::string& label, const std::vector<std::string>& names,
+                        const std::vector<std::vector<double>>& columns, std::uint64_t n_decimal);
+
+// ---- Time series ----
+
+// A real number of the time series: scientific notation with 10 decimals.
+void appendNumber(std::string& line, double value);
+
+std::string probeDescriptionLine(const std::string& name, double x, double y);
+std::string probeHeaderLine(const std::vector<std::string>& names, const std::vector<const char*>& suffixes);
+// One record: the time, then for every probe the value of each column in its cell.
+void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uint64_t>& probe_cells,
+                       const std::vector<const std::vector<double>*>& columns, std::string& line);
+
+void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes);
+// Discharge entering through each code: the sum of F1 x length over its edges, in list order.
+void appendBoundaryFluxRecord(std::ofstream& file, double t,
+                              const std::vector<std::vector<std::uint64_t>>& code_edges,
+                              const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
+                              std::string& line);
+
+// A discharge-section edge resolved once from its name ("bnd_<i>" or "int_<i>") and sign.
+struct SectionEdge {
+  enum Kind : std::uint8_t { boundary, internal, other } kind;
+  std::uint64_t index;
+  double sign;
+};
+std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vector<std::string>>& qsections,
+                                                      const std::vector<std::vector<std::int32_t>>& signs);
+void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& names);
+void appendQsectionRecord(std::ofstream& file, double t, const std::vector<std::vector<SectionEdge>>& sections,
+                          const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
+                          const std::vector<double>& edge_int_F1, const std::vector<double>& edge_int_length,
+                          std::string& line);
+
+// ---- Time loop ----
+
+// "\r  ----> calling <what> (" t ")" and blanks, on standard output, flushed.
+void progress(const char* opening, double t, const char* closing);
+
+// The timing report: total seconds, then each step's seconds and share of the total.
+struct ClockLine {
+  const char* label;
+  double ticks;
+};
+void logTimingReport(double total_ticks, const std::vector<ClockLine>& lines);
+
+// ---- Log tables ----
+
+std::string fixed6(double value);  // "%f"
+// Columns "x", "y", "idx_cell" (or "idx_edge") of a per-element table.
+void elementColumns(const char* idx_name, std::uint64_t nb, const std::vector<double>& x, const std::vector<double>& y,
+                    std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns);
+void addFixedColumn(const std::string& name, std::uint64_t nb, const std::vector<double>& values,
+                    std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns);
+void addIntegerColumn(const std::string& name, std::uint64_t nb, const std::vector<std::uint64_t>& values,
+                      std::vector<std::string>& names, std::vector<std::vector<std::string>>& columns);
+// One line of the parameter listing: the name padded to 31 characters, "= ", the value.
+template <class T>
+void listingLine(std::ostream& out, const char* name, const T& value) {
+  std::string label(name);
+  if (label.size() < 31) label.resize(31, ' ');
+  out << label << "= " << value << '\n';
+}
+
+}  // namespace mvModelOutput
+
+#endif

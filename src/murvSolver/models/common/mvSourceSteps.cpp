@@ -1,0 +1,119 @@
+#include "murvSolver/models/common/mvSourceSteps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mvSourceSteps {
+
+bool frictionLawFromText(const std::string& text, FrictionLaw& law) {
+  if (text == "chezy") law = FrictionLaw::chezy;
+  else if (text == "manning") law = FrictionLaw::manning;
+  else if (text == "strickler") law = FrictionLaw::strickler;
+  else return false;
+  return true;
+}
+
+bool runoffKindFromText(const std::string& text, RunoffKind& kind) {
+  if (text == "full_rainfall") kind = RunoffKind::fullRainfall;
+  else if (text == "infiltration_coefficient") kind = RunoffKind::infiltrationCoefficient;
+  else if (text == "runoff_coefficient") kind = RunoffKind::runoffCoefficient;
+  else if (text == "scs") kind = RunoffKind::scs;
+  else return false;
+  return true;
+}
+
+bool infiltrationKindFromText(const std::string& text, InfiltrationKind& kind) {
+  if (text == "h_proportional") kind = InfiltrationKind::hProportional;
+  else if (text == "horton") kind = InfiltrationKind::horton;
+  else return false;
+  return true;
+}
+
+void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& h_threshold,
+                      const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
+                      const std::vector<double>& alpha, const std::vector<double>& h, std::vector<double>& q,
+                      std::vector<double>& r) {
+  const double dry = std::max(1e-16, h_min);
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double c = std::cos(alpha[i]);
+    const double n = std::sin(alpha[i]);
+    const double hi = h[i];
+    if (!(hi > dry)) {
+      q[i] = 0.0;
+      r[i] = 0.0;
+      continue;
+    }
+    double a = q[i] * c + r[i] * n;
+    double b = r[i] * c - q[i] * n;
+    double k1 = 0.0, k2 = 0.0;
+    if (hi > h_threshold[i]) {
+      const double m = std::sqrt(a * a + b * b);
+      k1 = -coeff_1[i] * m / hi;
+      k2 = -coeff_2[i] * m / hi;
+    }
+    a = a * std::exp(k1 * dt);
+    b = b * std::exp(k2 * dt);
+    q[i] = a * c - b * n;
+    r[i] = a * n + b * c;
+  }
+}
+
+void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+          const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& runoff_param,
+          std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double R = stationValue(rain_rate, station_code[i]) * dt;
+    if (!(R > 0.0)) {
+      // Negative rain is taken in full, whatever the coefficient.
+      dryingRule(R, h[i], q[i], r[i]);
+      continue;
+    }
+    switch (kind) {
+      case RunoffKind::runoffCoefficient:
+        h[i] = R * runoff_param[i] + h[i];
+        break;
+      case RunoffKind::infiltrationCoefficient:
+        h[i] = R * (1 - runoff_param[i]) + h[i];
+        break;
+      default:
+        h[i] = h[i] + R;
+        break;
+    }
+  }
+}
+
+void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vector<double>& param, double dt,
+                  std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  if (kind == InfiltrationKind::horton) {
+    for (std::uint64_t i = 0; i < cell_nb; ++i) dryingRule(-param[i] * dt, h[i], q[i], r[i]);
+    return;
+  }
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hi = h[i] > 0.0 ? h[i] : 0.0;
+    dryingRule(hi * std::expm1(-param[i] * dt), h[i], q[i], r[i]);
+  }
+}
+
+void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
+                    const std::vector<double>& wind_x, const std::vector<double>& wind_y,
+                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  const std::uint64_t stations = std::min(wind_x.size(), wind_y.size());
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hi = h[i];
+    if (!(hi > 1e-16)) continue;
+    const std::uint64_t code = station_code[i];
+    if (code < 1 || code > stations) continue;  // no station, no wind
+    const double wx = wind_x[code - 1];
+    const double wy = wind_y[code - 1];
+    const double dx = wx - q[i] / hi;
+    const double dy = wy - r[i] / hi;
+    // The drag coefficient grows with the wind speed.
+    const double e = (0.066 * std::sqrt(wx * wx + wy * wy) + 0.63) * 0.001 * 1.2 * std::sqrt(dx * dx + dy * dy);
+    // Full stress from h_min on (and everywhere wet when h_min is 0), scaled down below it.
+    const double w = hi >= h_min ? 1.0 : hi / h_min;
+    q[i] = dx * e / 1000 * dt * w + q[i];
+    r[i] = e * dy / 1000 * dt * w + r[i];
+  }
+}
+
+}  // namespace mvSourceSteps

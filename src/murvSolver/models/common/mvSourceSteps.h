@@ -1,0 +1,91 @@
+#ifndef MV_SOURCE_STEPS_H
+#define MV_SOURCE_STEPS_H
+
+// The source steps of the flow models (friction, singular head loss, rain, infiltration,
+// wind) as plain functions over the per-cell arrays. Each acts in place on h, q, r over one
+// step dt. Option texts become the enumerations below once, at set-up; the loops compare no
+// text, allocate nothing and report nothing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mvSourceSteps {
+
+enum class FrictionLaw : std::uint8_t { chezy, manning, strickler };
+enum class RunoffKind : std::uint8_t { fullRainfall, runoffCoefficient, infiltrationCoefficient, scs };
+enum class InfiltrationKind : std::uint8_t { hProportional, horton };
+
+// Exact, lower-case option texts; false for any other text.
+bool frictionLawFromText(const std::string& text, FrictionLaw& law);
+bool runoffKindFromText(const std::string& text, RunoffKind& kind);
+bool infiltrationKindFromText(const std::string& text, InfiltrationKind& kind);
+
+// Directions of the parameter maps are given in degrees and kept in radians.
+inline double degreesToRadians(double degrees) { return degrees * 0.7853981633974483 / 45; }
+
+// Removal of water by a change X <= 0: the depth is clipped at 0 (a result that is not a
+// number gives 0) and the discharges follow the depth, so that the velocity is kept.
+inline void dryingRule(double X, double& h, double& q, double& r) {
+  const double h_old = h;
+  double h_new = h_old + X;
+  if (!(h_new > 0.0)) h_new = 0.0;
+  h = h_new;
+  const double ratio = h_new / (h_old > 1e-16 ? h_old : 1e-16);
+  q = q * ratio;
+  r = r * ratio;
+}
+
+// Anisotropic bottom friction, implicit per component: the velocity along and across each
+// cell's direction decays by the law's one-dimensional factor over dt, both taking the full
+// speed. Cells at or below max(1e-16, h_min) lose their discharges.
+void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+              std::vector<double>& r);
+
+// Singular head loss on the unit discharges of the cells deeper than their threshold.
+void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& h_threshold,
+                      const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
+                      const std::vector<double>& alpha, const std::vector<double>& h, std::vector<double>& q,
+                      std::vector<double>& r);
+
+// Rain rate (m/s) of a cell from its 1-based station code; a code that selects no station
+// gives no rain.
+inline double stationValue(const std::vector<double>& per_station, std::uint64_t code) {
+  return (code >= 1 && code <= per_station.size()) ? per_station[code - 1] : 0.0;
+}
+
+// Rain over dt from the station rates `rain` (one per station, sampled by the caller): added
+// in full or reduced by `runoff_param` when positive, removed in full by the drying rule when
+// not. Not for "scs" (see scsRunoff).
+void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+          const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& runoff_param,
+          std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+
+// SCS curve-number runoff: each cell's rain goes through one step of the curve-number balance,
+// whose running state per cell (initial abstraction filled so far, cumulative retention;
+// both 0 at the start of a run) is kept in `abstraction` and `retention`; the runoff that the
+// balance lets through is added to the depth.
+void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+               const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& I_a,
+               const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention,
+               std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+
+// Infiltration over dt: "horton" removes param * dt (a constant loss rate, m/s); "h_proportional"
+// is a linear loss dh/dt = -param h (param in 1/s), integrated exactly, so the depth falls by
+// the factor exp(-param dt) and never below 0. Both keep the velocity.
+void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vector<double>& param, double dt,
+                  std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+
+// Wind stress after Smith and Banke on the velocity of the wind relative to the water, with
+// the drag coefficient (0.63 + 0.066 W) 1e-3 of the wind speed W at the cell's station, air
+// density 1.2 and water density 1000. Cells at or below 1e-16 are left alone; cells shallower
+// than h_min receive the stress scaled by h / h_min.
+void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
+                    const std::vector<double>& wind_x, const std::vector<double>& wind_y,
+                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+
+}  // namespace mvSourceSteps
+
+#endif

@@ -1,0 +1,75 @@
+// The source steps that rest on the one-dimensional laws of mvSource: bottom friction and the
+// curve-number runoff.
+
+#include <cmath>
+
+#include "murvSolver/models/common/mvSource.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
+
+namespace mvSourceSteps {
+
+namespace {
+
+template <double (*Factor)(const double&, const double&, const double&, const double&)>
+void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
+                  const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+                  const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+                  std::vector<double>& r) {
+  const double dry = h_min > 1e-16 ? h_min : 1e-16;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hi = h[i];
+    if (!(hi > dry)) {
+      q[i] = 0.0;
+      r[i] = 0.0;
+      continue;
+    }
+    const double u = q[i] / hi;
+    const double v = r[i] / hi;
+    const double s = std::sqrt(u * u + v * v);
+    const double c = cos_alpha[i];
+    const double n = sin_alpha[i];
+    double a = u * c + v * n;
+    double b = v * c - u * n;
+    a = a * Factor(coeff_1[i], hi, s, dt);
+    b = b * Factor(coeff_2[i], hi, s, dt);
+    q[i] = (c * a - n * b) * hi;
+    r[i] = (n * a + c * b) * hi;
+  }
+}
+
+}  // namespace
+
+void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+              std::vector<double>& r) {
+  switch (law) {
+    case FrictionLaw::chezy:
+      frictionWith<&mvSource::frictionChezy1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+      return;
+    case FrictionLaw::manning:
+      frictionWith<&mvSource::frictionManning1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+      return;
+    case FrictionLaw::strickler:
+      frictionWith<&mvSource::frictionStrickler1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
+                                                   r);
+      return;
+  }
+}
+
+void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+               const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& I_a,
+               const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention,
+               std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double rate = stationValue(rain_rate, station_code[i]);
+    const double runoff = mvSource::runoffScs(dt, I_a[i], S[i], rate, abstraction[i], retention[i]) * dt;
+    if (runoff > 0.0) {
+      h[i] = h[i] + runoff;
+    } else {
+      dryingRule(runoff, h[i], q[i], r[i]);
+    }
+  }
+}
+
+}  // namespace mvSourceSteps

@@ -1,0 +1,141 @@
+#include "common/geometry/mvMesh.h"
+#include "common/mvMessage.h"
+#include "murvSolver/models/mvParent.h"
+
+namespace {
+
+// Per-cell lists as offsets plus indices: `count[c]` entries per cell become the offsets
+// 0, count[0], count[0] + count[1], ... (cell_nb + 1 entries).
+void countsToOffsets(std::vector<std::uint64_t>& offsets) {
+  std::uint64_t sum = 0;
+  for (std::uint64_t& o : offsets) {
+    const std::uint64_t count = o;
+    o = sum;
+    sum += count;
+  }
+}
+
+}  // namespace
+
+void mvParent::setMeshTables(mvMesh* mesh) {
+  logInfo() << "  mvParent::setMeshTables - top ";
+  const std::vector<mvCell*> cells = mesh->getCellsList();
+  const std::vector<mvEdgeBoundary*> edges_bnd = mesh->getEdgeBoundaryList();
+  const std::vector<mvEdgeIntern*> edges_int = mesh->getEdgeInternList();
+  const std::vector<mvNode*> nodes = mesh->getNodesList();
+  cell_nb = cells.size();
+  edge_bnd_nb = edges_bnd.size();
+  edge_int_nb = edges_int.size();
+  node_nb = nodes.size();
+  logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
+            << edge_bnd_nb << edge_int_nb;
+
+  node_idx.reserve(node_nb);
+  node_x.reserve(node_nb);
+  node_y.reserve(node_nb);
+  node_z.reserve(node_nb);
+  for (const mvNode* n : nodes) {
+    node_idx.push_back(n->getIdx());
+    node_x.push_back(n->getX());
+    node_y.push_back(n->getY());
+    node_z.push_back(n->getZ());
+  }
+  logInfo() << "  nodes ...done";
+
+  for (std::vector<double>* v : {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_x1, &edge_bnd_y1,
+                                 &edge_bnd_x2, &edge_bnd_y2, &edge_bnd_norm_x, &edge_bnd_norm_y})
+    v->reserve(edge_bnd_nb);
+  edge_bnd_cell.reserve(edge_bnd_nb);
+  edge_bnd_idx.reserve(edge_bnd_nb);
+  edge_bnd_bc_code.reserve(edge_bnd_nb);
+  for (const mvEdgeBoundary* e : edges_bnd) {
+    const std::vector<mvNode*>& en = e->getNodes();
+    edge_bnd_cell.push_back(e->getCell()->getIdx());
+    edge_bnd_idx.push_back(e->getIdx());
+    edge_bnd_length.push_back(e->getLength());
+    edge_bnd_xm.push_back(e->getXM());
+    edge_bnd_ym.push_back(e->getYM());
+    edge_bnd_zm.push_back(e->getZM());
+    edge_bnd_x1.push_back(en[0]->getX());
+    edge_bnd_y1.push_back(en[0]->getY());
+    edge_bnd_x2.push_back(en[1]->getX());
+    edge_bnd_y2.push_back(en[1]->getY());
+    edge_bnd_norm_x.push_back(e->getNormX());
+    edge_bnd_norm_y.push_back(e->getNormY());
+    edge_bnd_bc_code.push_back(e->getBCCode());
+  }
+  logInfo() << "  boundary edges ...done";
+
+  for (std::vector<double>* v : {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_x1, &edge_int_y1,
+                                 &edge_int_x2, &edge_int_y2, &edge_int_norm_x, &edge_int_norm_y})
+    v->reserve(edge_int_nb);
+  edge_int_cell_l.reserve(edge_int_nb);
+  edge_int_cell_r.reserve(edge_int_nb);
+  edge_int_idx.reserve(edge_int_nb);
+  for (const mvEdgeIntern* e : edges_int) {
+    const std::vector<mvNode*>& en = e->getNodes();
+    edge_int_cell_l.push_back(e->getCelL()->getIdx());
+    edge_int_cell_r.push_back(e->getCelR()->getIdx());
+    edge_int_idx.push_back(e->getIdx());
+    edge_int_length.push_back(e->getLength());
+    edge_int_xm.push_back(e->getXM());
+    edge_int_ym.push_back(e->getYM());
+    edge_int_zm.push_back(e->getZM());
+    edge_int_x1.push_back(en[0]->getX());
+    edge_int_y1.push_back(en[0]->getY());
+    edge_int_x2.push_back(en[1]->getX());
+    edge_int_y2.push_back(en[1]->getY());
+    edge_int_norm_x.push_back(e->getNormX());
+    edge_int_norm_y.push_back(e->getNormY());
+  }
+  logInfo() << "  internal edges ...done";
+
+  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_perimeter, &cell_zb}) v->reserve(cell_nb);
+  cell_idx.reserve(cell_nb);
+  for (const mvCell* c : cells) {
+    cell_area.push_back(c->getArea());
+    cell_xg.push_back(c->getXG());
+    cell_yg.push_back(c->getYG());
+    cell_idx.push_back(c->getIdx());
+    cell_perimeter.push_back(c->getPerimeter());
+    cell_zb.push_back(c->getZBottom());
+  }
+
+  // Boundary edges per cell: visiting the edges by index keeps each cell's list ascending.
+  cell_edges_bnd_offset.assign(cell_nb + 1, 0);
+  for (std::uint64_t t = 0; t < edge_bnd_nb; ++t) ++cell_edges_bnd_offset[edge_bnd_cell[t]];
+  countsToOffsets(cell_edges_bnd_offset);
+  cell_edges_bnd.assign(edge_bnd_nb, 0);
+  {
+    std::vector<std::uint64_t> fill(cell_edges_bnd_offset.begin(), cell_edges_bnd_offset.end() - 1);
+    for (std::uint64_t t = 0; t < edge_bnd_nb; ++t) cell_edges_bnd[fill[edge_bnd_cell[t]]++] = t;
+  }
+
+  // Internal edges per cell, and at the same positions the cell across each of them.
+  cell_edges_int_offset.assign(cell_nb + 1, 0);
+  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
+    ++cell_edges_int_offset[edge_int_cell_l[i]];
+    ++cell_edges_int_offset[edge_int_cell_r[i]];
+  }
+  countsToOffsets(cell_edges_int_offset);
+  cell_edges_int.assign(2 * edge_int_nb, 0);
+  cell_neighbours.assign(2 * edge_int_nb, 0);
+  {
+    std::vector<std::uint64_t> fill(cell_edges_int_offset.begin(), cell_edges_int_offset.end() - 1);
+    for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
+      const std::uint64_t l = edge_int_cell_l[i];
+      const std::uint64_t r = edge_int_cell_r[i];
+      cell_edges_int[fill[l]] = i;
+      cell_neighbours[fill[l]++] = r;
+      cell_edges_int[fill[r]] = i;
+      cell_neighbours[fill[r]++] = l;
+    }
+  }
+  logInfo() << "  cells ...done";
+
+  qsections = mesh->getQSections();
+  qsection_names = mesh->getQSectionNames();
+  qsection_signs = mesh->getQSectionSigns();
+  bc_codes = mesh->getBcCodes();
+  boundaries = mesh->getBoundaries();
+}

@@ -1,0 +1,317 @@
+// Set-up of the shallow-water model's options: the option texts become enumerations, the
+// parameter maps of the active options are read, checked and written to the log tables.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvMomentumDiffusion.h"
+#include "murvSolver/models/swes/mvSwes.h"
+
+namespace {
+
+const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
+constexpr mvSourceLoc loc_friction_option{unit_path, "setFrictionParameters", 1208};
+constexpr mvSourceLoc loc_runoff_option{unit_path, "setRunoffParameters", 1291};
+constexpr mvSourceLoc loc_infiltration_option{unit_path, "setInfiltrationParameters", 1330};
+constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 1390};
+
+using ULL = unsigned long long;
+
+// Reads a parameter map of the input folder with `n` parameters per cell.
+void readMap(const mvIO* io, const std::string& file, std::uint64_t n, std::uint64_t cell_nb,
+             std::vector<std::vector<double>>& values) {
+  std::vector<std::string> names;
+  mvIO::readVectorParameterFile(io->absolutePath(file), n, cell_nb, names, values);
+}
+
+void sizeCheck(const char* text, std::uint64_t size, std::uint64_t cell_nb) {
+  if (size == cell_nb) return;
+  logError() << text << static_cast<ULL>(size) << static_cast<ULL>(cell_nb);
+  logFatal(loc_consistency);
+}
+
+void negativeLines(const char* text, const std::vector<double>& v) {
+  for (std::uint64_t i = 0; i < v.size(); ++i)
+    if (v[i] < 0) logError() << text << static_cast<ULL>(i) << v[i];
+}
+
+// Stations: no code 0, none beyond the stations of the series, and times that never go back.
+void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, std::uint64_t stations,
+                   const std::vector<double>& times) {
+  std::vector<std::uint64_t> zero, beyond;
+  for (std::uint64_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 0) zero.push_back(i);
+    else if (codes[i] > stations) beyond.push_back(i);
+  }
+  if (!zero.empty()) {
+    logError() << std::string(what) + " station code is zero or smaller in cells = " << zero;
+    logFatal(loc_consistency);
+  }
+  for (std::uint64_t k = 1; k < times.size(); ++k) {
+    if (times[k] < times[k - 1]) {
+      logError() << std::string(what) + " time series - non-increasing times for records = "
+                 << static_cast<ULL>(k - 1) << static_cast<ULL>(k);
+      logFatal(loc_consistency);
+    }
+  }
+  // A code beyond the stations of the series would select no series at all.
+  if (!beyond.empty()) {
+    logError() << std::string(what) + " station code above the number of stations (" + std::to_string(stations) +
+                      ") in cells = "
+               << beyond;
+    logFatal(loc_consistency);
+  }
+}
+
+}  // namespace
+
+void mvSwes::setUpOptions() {
+  parab_active = model_momentum_diffusion != "none";
+  friction_active = model_friction != "none";
+  head_loss_active = model_singular_head_loss != "none";
+  runoff_active = model_runoff != "none";
+  infiltration_active = model_infiltration != "none";
+  wind_active = model_wind != "none";
+  friction_kind = model_friction == "chezy"       ? FrictionKind::chezy
+                  : model_friction == "manning"   ? FrictionKind::manning
+                  : model_friction == "strickler" ? FrictionKind::strickler
+                                                  : FrictionKind::unknown;
+  if (runoff_active) mvSourceSteps::runoffKindFromText(model_runoff, runoff_kind);
+  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(model_infiltration, infiltration_kind);
+  wind_kind = model_wind == "smithbanke" ? WindKind::smithBanke : WindKind::unknown;
+}
+
+void mvSwes::setFrictionParameters() {
+  logInfo() << "mvSwes::init - reading friction map";
+  const std::string* file = nullptr;
+  if (model_friction == "chezy") file = &mvFile::input_friction_chezy_map;
+  else if (model_friction == "manning") file = &mvFile::input_friction_manning_map;
+  else if (model_friction == "strickler") file = &mvFile::input_friction_strickler_map;
+  else {
+    logError() << "Friction model not handled = " << model_friction;
+    logFatal(loc_friction_option);
+  }
+  std::vector<std::vector<double>> values;
+  readMap(io, *file, 3, cell_nb, values);
+  friction_coeff_1.resize(cell_nb);
+  friction_coeff_2.resize(cell_nb);
+  friction_alpha.resize(cell_nb);
+  friction_cos_alpha.resize(cell_nb);
+  friction_sin_alpha.resize(cell_nb);
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    friction_coeff_1[i] = values[0][i];
+    friction_coeff_2[i] = values[1][i];
+    const double a = mvSourceSteps::degreesToRadians(values[2][i]);
+    friction_alpha[i] = a;
+    friction_cos_alpha[i] = std::cos(a);
+    friction_sin_alpha[i] = std::sin(a);
+  }
+  logInfo() << "             - friction map read \n";
+}
+
+void mvSwes::setSingularHeadLossParameters() {
+  logInfo() << "mvSwes::init - reading singular head loss map";
+  std::vector<std::vector<double>> values;
+  readMap(io, mvFile::input_singular_head_loss_map, 4, cell_nb, values);
+  singular_head_loss_h_threshold = values[0];
+  singular_head_loss_coeff_1 = values[1];
+  singular_head_loss_coeff_2 = values[2];
+  singular_head_loss_alpha.resize(cell_nb);
+  for (std::uint64_t i = 0; i < cell_nb; ++i) singular_head_loss_alpha[i] = mvSourceSteps::degreesToRadians(values[3][i]);
+  logInfo() << "             - friction map read \n";
+}
+
+void mvSwes::setRunoffParameters() {
+  logInfo() << "\n \n";
+  logInfo() << "mvSwes::init - reading runoff parameter map";
+  std::vector<std::vector<double>> values;
+  if (model_runoff == "full_rainfall") {
+  } else if (model_runoff == "infiltration_coefficient") {
+    readMap(io, mvFile::input_runoff_infiltration_coefficient_map, 1, cell_nb, values);
+    runoff_param = values[0];
+  } else if (model_runoff == "runoff_coefficient") {
+    readMap(io, mvFile::input_runoff_runoff_coefficient_map, 1, cell_nb, values);
+    runoff_param = values[0];
+  } else if (model_runoff == "scs") {
+    readMap(io, mvFile::input_runoff_scs_parameter_map, 2, cell_nb, values);
+    scs_I_a = values[0];
+    scs_S = values[1];
+    // the curve-number balance of every cell starts empty
+    scs_abstraction.assign(cell_nb, 0.0);
+    scs_retention.assign(cell_nb, 0.0);
+  } else {
+    logError() << "Runoff model not handled = " << model_runoff;
+    logFatal(loc_runoff_option);
+  }
+  logInfo() << "             - Runoff parameter map read \n";
+}
+
+void mvSwes::setInfiltrationParameters() {
+  logInfo() << "\n \n";
+  logInfo() << "mvSwes::init - reading infiltration parameter map";
+  logInfo() << "             - model_infiltration = " << model_infiltration;
+  infiltration_param.resize(cell_nb);
+  std::vector<std::vector<double>> values;
+  if (model_infiltration == "h_proportional") {
+    readMap(io, mvFile::input_infiltration_h_proportional_parameter_map, 1, cell_nb, values);
+  } else if (model_infiltration == "horton") {
+    readMap(io, mvFile::input_infiltration_horton_parameter_map, 1, cell_nb, values);
+  } else {
+    logError() << "Infiltration model not handled = " << model_infiltration;
+    logFatal(loc_infiltration_option);
+  }
+  infiltration_param = values[0];
+  logInfo() << "             - Infiltration parameter map read \n";
+}
+
+void mvSwes::setParabParameters() {
+  logInfo() << "setParabParameters - top";
+  mvMomentumDiffusion::edgeFactors(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_xg, cell_yg, edge_int_norm_x,
+                                   edge_int_norm_y, edge_int_length, edge_int_parab_factor);
+  work_parab_coefficient.assign(edge_int_nb, 0.0);
+  work_parab_flux.assign(edge_int_nb, 0.0);
+}
+
+void mvSwes::checkOptionConsistency() {
+  if (friction_active) {
+    sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb);
+    negativeLines("Friction_coefficient_1 is negative - cell, value = ", friction_coeff_1);
+    sizeCheck("Vector size error: friction_coeff_2.size(), cell_nb = ", friction_coeff_2.size(), cell_nb);
+    negativeLines("Friction_coefficient_2 is negative - cell, value = ", friction_coeff_2);
+    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb);
+  }
+  if (model_infiltration == "h_proportional" || model_infiltration == "horton") {
+    if (infiltration_param.size() != cell_nb) {
+      logError() << "Infiltration model " << model_infiltration
+                 << "Vector size error : infiltratation _param.size(), cell_nb = "
+                 << static_cast<ULL>(infiltration_param.size()) << static_cast<ULL>(cell_nb);
+      logFatal(loc_consistency);
+    }
+    std::vector<std::uint64_t> cells;
+    for (std::uint64_t i = 0; i < cell_nb; ++i)
+      if (infiltration_param[i] < 0) cells.push_back(i);
+    if (!cells.empty()) {
+      logError() << "Infiltration model = " << model_infiltration << " parameter is negative in cells = " << cells;
+      logFatal(loc_consistency);
+    }
+  }
+  if (runoff_active) {
+    sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
+              cell_nb);
+    stationChecks("Precipitation", precipitation_station_code, precipitation_rate.size(), precipitation_time);
+    if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
+      std::vector<std::uint64_t> cells;
+      for (std::uint64_t i = 0; i < cell_nb; ++i)
+        if (runoff_param[i] < 0 || runoff_param[i] > 1) cells.push_back(i);
+      if (!cells.empty()) {
+        logError() << "Infiltrataion / runoff coefficient < 0 or > 1 in cells = " << cells;
+        logFatal(loc_consistency);
+      }
+    }
+    if (model_runoff == "scs") {
+      std::vector<std::uint64_t> ia, s;
+      for (std::uint64_t i = 0; i < cell_nb; ++i) {
+        if (scs_I_a[i] < 0) ia.push_back(i);
+        if (scs_S[i] < 0) s.push_back(i);
+      }
+      if (!ia.empty()) logError() << "SCS - Ia negative in cells = " << ia;
+      if (!s.empty()) logError() << "SCS - S negative in cells = " << s;
+      if (!ia.empty() || !s.empty()) logFatal(loc_consistency);
+    }
+  }
+  if (head_loss_active) {
+    sizeCheck("Vector size error: singular_head_loss_coeff_1.size(), cell_nb = ", singular_head_loss_coeff_1.size(),
+              cell_nb);
+    negativeLines("singular_head_loss_coefficient_1 is negative - cell, value = ", singular_head_loss_coeff_1);
+    sizeCheck("Vector size error: singular_head_loss_coeff_2.size(), cell_nb = ", singular_head_loss_coeff_2.size(),
+              cell_nb);
+    negativeLines("singular_head_loss_coefficient_2 is negative - cell, value = ", singular_head_loss_coeff_2);
+    sizeCheck("Vector size error: singular_head_loss_alpha.size(), cell_nb = ", singular_head_loss_alpha.size(),
+              cell_nb);
+  }
+  if (wind_active) {
+    sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb);
+    stationChecks("Wind", wind_station_code, wind_velocity_x.size(), wind_time);
+  }
+}
+
+void mvSwes::writeLogOptions() {
+  if (friction_active) writeLogFriction();
+  if (infiltration_active) writeLogInfiltration();
+  if (parab_active) writeLogMomentumDiffusion();
+  if (runoff_active) writeLogRunoff();
+  if (head_loss_active) writeLogSingularHeadLoss();
+  if (wind_active) writeLogWind();
+}
+
+void mvSwes::writeLogFriction() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvSwes - writeLogFriction - model_friction = " << model_friction;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
+  out::addFixedColumn(model_friction + "_coeff_1", cell_nb, friction_coeff_1, names, columns);
+  out::addFixedColumn(model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
+  out::addFixedColumn(model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_friction_file), names, columns);
+  logInfo() << "mvSwes - writeLogFriction done";
+}
+
+void mvSwes::writeLogInfiltration() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvSwes - writeLogInfiltration - model_infiltration = " << model_infiltration;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
+  out::addFixedColumn(model_infiltration + "_parameter", cell_nb, infiltration_param, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_infiltration_file), names, columns);
+  logInfo() << "mvSwes - writeLogInfiltration done";
+}
+
+void mvSwes::writeLogRunoff() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvSwes - writeLogRunoff - model_runoff = " << model_runoff;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
+  out::addIntegerColumn("precip_station", cell_nb, precipitation_station_code, names, columns);
+  if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
+    out::addFixedColumn(model_runoff + "_parameter", cell_nb, runoff_param, names, columns);
+  } else if (model_runoff == "scs") {
+    out::addFixedColumn("scs_I_a", cell_nb, scs_I_a, names, columns);
+    out::addFixedColumn("scs_S", cell_nb, scs_S, names, columns);
+  }
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_runoff_file), names, columns);
+  logInfo() << "mvSwes - writeLogRunoff done";
+}
+
+void mvSwes::writeLogSingularHeadLoss() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvSwes - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
+  out::addFixedColumn("head_loss_coeff_1", cell_nb, singular_head_loss_coeff_1, names, columns);
+  out::addFixedColumn("head_loss_coeff_2", cell_nb, singular_head_loss_coeff_2, names, columns);
+  out::addFixedColumn("head_loss_alpha", cell_nb, singular_head_loss_alpha, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_singular_head_loss_file), names, columns);
+  logInfo() << "mvSwes - writeSingularHeadLoss done";
+}
+
+void mvSwes::writeLogWind() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvSwes - writeLogWind - model_wind = " << model_wind;
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
+  out::addIntegerColumn("wind_station", cell_nb, wind_station_code, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_wind_file), names, columns);
+  logInfo() << "mvSwes - writeLogWind done";
+}
+
+void mvSwes::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }

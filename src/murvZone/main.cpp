@@ -1,0 +1,107 @@
+#include <iostream>
+#include <string>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "murvZone/mvZonePipeline.h"
+
+namespace {
+
+const std::string murv_version = "4.1.1";
+
+constexpr mvSourceLoc loc_build_mesh{"src/murvZone/main", "main", 92};
+
+void printUsage(int argc) {
+  std::cerr << "murvZone should receive exactly 1 parameter," << " received " << (argc - 1) << "." << std::endl;
+  std::cerr << "  The parameter can be:" << std::endl;
+  std::cerr << "    the path of the simulation folder (containing the 'primary_files' and 'input' folders)"
+            << std::endl;
+  std::cerr << "    -h or --help : displays the help menu" << std::endl;
+  std::cerr << "    -v or --version : show the version of the program" << std::endl;
+}
+
+void printHelp() {
+  std::cout << std::endl;
+  std::cout << "DESCRIPTION :" << std::endl;
+  std::cout << "  murvZone uses the geometry processed by murvConverter to generate spatially distributed "
+               "hydrodynamic parameters over the computational mesh"
+            << std::endl;
+  std::cout << std::endl;
+  std::cout << "PARAMETERS :" << std::endl;
+  std::cout << "  murvZone should receive exactly 1 parameter" << std::endl;
+  std::cout << "  The parameter can be:" << std::endl;
+  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cout << "    -h or --help : show this message" << std::endl;
+  std::cout << "    -v or --version : show the version of the program" << std::endl;
+  std::cout << std::endl;
+  std::cout << "CREATED FILES :" << std::endl;
+  std::cout << "  A text file in the 'input' folder which name is defined automatically" << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mvPlatform::setErrorMode();
+  if (argc != 2) {
+    printUsage(argc);
+    return 1;
+  }
+  const std::string arg = argv[1];
+  if (arg == "-h" || arg == "--help") {
+    printHelp();
+    return 0;
+  }
+  if (arg == "-v" || arg == "--version") {
+    std::cout << "MURV version " << murv_version << std::endl;
+    return 0;
+  }
+  if (!mvPlatform::exists(arg)) {
+    std::cerr << "Folder " << arg << " does not exist" << std::endl;
+    std::cerr << "Use option -h or --help to display option menu" << std::endl;
+    return 1;
+  }
+  if (!mvPlatform::isDirectory(arg)) {
+    std::cerr << "Folder " << arg << " is not a directory" << std::endl;
+    std::cerr << "Use option -h or --help to display option menu" << std::endl;
+    return 1;
+  }
+
+  mvIO* io = new mvIO(arg);
+  io->createEmptyFolders(mvFile::log_zone_file);
+  std::ofstream* logStream = new std::ofstream();
+  mvPlatform::openOut(*logStream, io->absolutePath(mvFile::log_zone_file));
+  mvMessage::outfile = logStream;
+
+  logInfo() << "Version : " << murv_version;
+  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+
+  logInfo() << "Read the mesh";
+  mvMesh* mesh = new mvMesh(io);
+  logInfo() << "...done";
+  if (mesh->build()) {
+    logError() << "Error while building mesh";
+    logFatal(loc_build_mesh);
+  }
+
+  mvZonePipeline* zone_pipeline = new mvZonePipeline(mesh, io);
+  if (zone_pipeline->readInput()) {
+    logError() << "failure during zone_pipeline->readInput()";
+    return 1;
+  }
+  if (zone_pipeline->assignElements() != 0) {
+    logError() << "failure during zone_pipeline->assignElements()";
+    return 1;
+  }
+  if (zone_pipeline->computeParam()) {
+    logError() << "failure during zone_pipeline->computeParam()";
+    return 1;
+  }
+
+  logInfo() << "Done";
+  logEmpt() << "Zone ran with " << mvMessage::nb_warn << " warning(s)";
+  mvMessage::finalizeLog();
+  return 0;
+}

@@ -1,0 +1,242 @@
+#include "murvZone/mvZone.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeBoundary.h"
+#include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvMesh.h"
+#include "common/geometry/mvNode.h"
+#include "common/mvMessage.h"
+#include "common/mvString.h"
+
+namespace {
+
+constexpr mvSourceLoc loc_create_node{"src/murvZone/mvZone", "create", 74};
+
+constexpr double pi = 3.141592653589793;
+
+}  // namespace
+
+mvZoneElements::mvZoneElements(mvMesh* mesh)
+    : cells(mesh->getCellsList()), edges_bnd(mesh->getEdgeBoundaryList()), edges_int(mesh->getEdgeInternList()) {
+  cell_points.x.resize(cells.size());
+  cell_points.y.resize(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    cell_points.x[k] = cells[k]->getXG();
+    cell_points.y[k] = cells[k]->getYG();
+  }
+  edge_bnd_points.x.resize(edges_bnd.size());
+  edge_bnd_points.y.resize(edges_bnd.size());
+  for (std::size_t k = 0; k < edges_bnd.size(); ++k) {
+    edge_bnd_points.x[k] = edges_bnd[k]->getXM();
+    edge_bnd_points.y[k] = edges_bnd[k]->getYM();
+  }
+  edge_int_points.x.resize(edges_int.size());
+  edge_int_points.y.resize(edges_int.size());
+  for (std::size_t k = 0; k < edges_int.size(); ++k) {
+    edge_int_points.x[k] = edges_int[k]->getXM();
+    edge_int_points.y[k] = edges_int[k]->getYM();
+  }
+}
+
+mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
+  std::vector<std::string> tokens;
+  mvString::splitWhiteSpace(line, tokens);
+  const std::string type = tokens.size() > 1 ? tokens[1] : std::string();
+  if (type != "P" && type != "N") {
+    logError() << "Unknown type of zone";
+    logInfo() << "  Recognized type:";
+    logInfo() << "   - N: points specified by id";
+    logInfo() << "   - P: points specified by coordinate";
+    return nullptr;
+  }
+  const std::string& name = tokens[0];
+  std::vector<double> x;
+  std::vector<double> y;
+  if (type == "P") {
+    const std::size_t n = (tokens.size() - 2) / 2;
+    x.reserve(n);
+    y.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double coord[2];
+      for (int j = 0; j < 2; ++j) {
+        bool ok = true;
+        coord[j] = mvString::stringToDouble(tokens[2 + 2 * i + j], ok);
+        if (!ok) {
+          logError() << "line is misformatted";
+          coord[j] = 0.0;
+        }
+      }
+      x.push_back(coord[0]);
+      y.push_back(coord[1]);
+    }
+  } else {
+    const std::vector<mvNode*> nodes = mesh->getNodesList();
+    for (std::size_t t = 2; t < tokens.size(); ++t) {
+      bool ok = true;
+      std::uint64_t id = mvString::stringToUInt(tokens[t], ok);
+      if (!ok) {
+        logError() << "line is misformatted";
+        id = 0;
+      }
+      if (id >= nodes.size()) {
+        logError() << "Could not find node for id" << id;
+        logFatal(loc_create_node);
+      }
+      x.push_back(nodes[id]->getX());
+      y.push_back(nodes[id]->getY());
+    }
+  }
+  // A polygon needs at least one vertex for the ring to be closed.
+  if (x.empty()) {
+    logError() << "No point given for zone" << name;
+    return nullptr;
+  }
+  return new mvZone(mesh, name, x, y);
+}
+
+mvZone::mvZone(mvMesh* mesh, const std::string& name, const std::vector<double>& x, const std::vector<double>& y)
+    : mesh(mesh), name(name), x(x), y(y) {
+  if (!this->x.empty()) {
+    this->x.push_back(this->x.front());
+    this->y.push_back(this->y.front());
+  }
+}
+
+// Sums the signed angles under which the polygon's sides are seen from the point: close to
+// 2*pi (either sign) when the ring winds once around it, close to 0 when it lies outside.
+bool mvZone::isInside(double a, double b) const {
+  const std::size_t n = x.size();
+  if (n <= 1) return false;
+  double sum = 0.0;
+  double e = std::sqrt((x[0] - a) * (x[0] - a) + (y[0] - b) * (y[0] - b));
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double ux = x[i] - a;
+    const double uy = y[i] - b;
+    const double vx = x[i + 1] - a;
+    const double vy = y[i + 1] - b;
+    const double f = std::sqrt(vx * vx + vy * vy);
+    const double g = std::max(1e-16, f) * std::max(1e-16, e);
+    // Rounding can push the sine of a right angle just past 1, where asin has no value.
+    double s = (ux * vy - uy * vx) / g;
+    s = s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s);
+    const double c = (ux * vx + uy * vy) / g;
+    if (c > 0)
+      sum += std::asin(s);
+    else if (s >= 0)
+      sum += pi - std::asin(s);
+    else
+      sum += -pi - std::asin(s);
+    e = f;
+  }
+  return std::fabs(sum) > 6.0;
+}
+
+// Two shortcuts give the winding test's own answer without running it on every point:
+// - a point strictly outside the polygon's bounding box sees every vertex in one open half-plane,
+//   so its angles sum to 0: outside;
+// - the box is cut into tiles; in a tile that no side comes near, the winding number is the same
+//   at every point and the angle sum is far from the rounding that matters on a side, so the
+//   answer at one point of the tile (its centre) holds for all of them. Points of tiles near a
+//   side get the full test.
+void mvZone::pointsInside(const mvZonePoints& points, std::vector<std::uint64_t>& inside) const {
+  inside.clear();
+  const std::size_t nv = x.size();
+  if (nv <= 1) return;
+  double xmin = x[0], xmax = x[0], ymin = y[0], ymax = y[0];
+  bool finite = true;
+  for (std::size_t i = 0; i < nv; ++i) {
+    finite = finite && std::isfinite(x[i]) && std::isfinite(y[i]);
+    xmin = std::min(xmin, x[i]);
+    xmax = std::max(xmax, x[i]);
+    ymin = std::min(ymin, y[i]);
+    ymax = std::max(ymax, y[i]);
+  }
+  std::vector<std::uint64_t> candidates;
+  const std::size_t n = points.x.size();
+  const double* px = points.x.data();
+  const double* py = points.y.data();
+  for (std::size_t k = 0; k < n; ++k)
+    if (!(px[k] < xmin || px[k] > xmax || py[k] < ymin || py[k] > ymax)) candidates.push_back(k);
+
+  const double width = xmax - xmin;
+  const double height = ymax - ymin;
+  // Tiles pay off when they hold several points each; degenerate or non-finite boxes get none.
+  const std::size_t tiles = std::min<std::size_t>(64, static_cast<std::size_t>(std::sqrt(candidates.size() / 16.0)));
+  if (!finite || tiles < 4 || !(width > 0) || !(height > 0)) {
+    for (std::uint64_t k : candidates)
+      if (isInside(px[k], py[k])) inside.push_back(k);
+    return;
+  }
+
+  // A side closer than this to a tile makes the tile "near a side"; it covers rounding in the
+  // coordinates and in the tile arithmetic with a wide margin.
+  const double margin = 1e-6 * (width + height) +
+                        1e-9 * (std::fabs(xmin) + std::fabs(xmax) + std::fabs(ymin) + std::fabs(ymax));
+  const double tw = width / tiles;
+  const double th = height / tiles;
+  const double halfDiagonal = 0.5 * std::sqrt(tw * tw + th * th);
+  auto tileX = [&](double v) {
+    const double t = std::floor((v - xmin) / tw);
+    return static_cast<std::size_t>(std::min(std::max(t, 0.0), static_cast<double>(tiles - 1)));
+  };
+  auto tileY = [&](double v) {
+    const double t = std::floor((v - ymin) / th);
+    return static_cast<std::size_t>(std::min(std::max(t, 0.0), static_cast<double>(tiles - 1)));
+  };
+  enum : std::uint8_t { unknown = 0, tileIn = 1, tileOut = 2, nearSide = 3 };
+  std::vector<std::uint8_t> state(tiles * tiles, unknown);
+  for (std::size_t i = 0; i + 1 < nv; ++i) {
+    const double ax = x[i], ay = y[i], bx = x[i + 1], by = y[i + 1];
+    const double len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    const std::size_t i0 = tileX(std::min(ax, bx) - margin), i1 = tileX(std::max(ax, bx) + margin);
+    const std::size_t j0 = tileY(std::min(ay, by) - margin), j1 = tileY(std::max(ay, by) + margin);
+    for (std::size_t j = j0; j <= j1; ++j)
+      for (std::size_t t = i0; t <= i1; ++t) {
+        if (len > 0) {
+          const double cx = xmin + (t + 0.5) * tw - ax;
+          const double cy = ymin + (j + 0.5) * th - ay;
+          const double distance = std::fabs((bx - ax) * cy - (by - ay) * cx) / len;
+          if (distance > halfDiagonal + margin) continue;
+        }
+        state[j * tiles + t] = nearSide;
+      }
+  }
+  for (std::uint64_t k : candidates) {
+    std::uint8_t& tile = state[tileY(py[k]) * tiles + tileX(px[k])];
+    if (tile == unknown) {
+      const std::size_t t = tileX(px[k]), j = tileY(py[k]);
+      tile = isInside(xmin + (t + 0.5) * tw, ymin + (j + 0.5) * th) ? tileIn : tileOut;
+    }
+    if (tile == tileIn || (tile == nearSide && isInside(px[k], py[k]))) inside.push_back(k);
+  }
+}
+
+int mvZone::assignElements() {
+  const mvZoneElements elements(mesh);
+  return assignElements(elements);
+}
+
+int mvZone::assignElements(const mvZoneElements& elements) {
+  std::vector<std::uint64_t> inside;
+  pointsInside(elements.cell_points, inside);
+  for (std::uint64_t k : inside) cell_list.push_back(elements.cells[k]);
+  pointsInside(elements.edge_bnd_points, inside);
+  for (std::uint64_t k : inside) edge_boundary_list.push_back(elements.edges_bnd[k]);
+  pointsInside(elements.edge_int_points, inside);
+  for (std::uint64_t k : inside) edge_intern_list.push_back(elements.edges_int[k]);
+  return 0;
+}
+
+int mvZone::addVariable(const std::string& variable, double value, const std::vector<std::string>& defaultNames) {
+  if (!mvString::contains(defaultNames, variable)) {
+    logError() << "cannot assign parameter" << variable;
+    logError() << "no default value have been specified for this parameter";
+    return 1;
+  }
+  variables.push_back(variable);
+  values.push_back(value);
+  return 0;
+}

@@ -1,0 +1,78 @@
+#ifndef MV_ZONE_H
+#define MV_ZONE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class mvMesh;
+class mvCell;
+class mvEdgeBoundary;
+class mvEdgeIntern;
+
+// Points of one element kind as flat coordinate arrays, in element index order.
+struct mvZonePoints {
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+// The mesh elements with their test points (cell centres, edge midpoints), gathered once so that
+// each zone scans flat arrays instead of walking the mesh objects again.
+struct mvZoneElements {
+  explicit mvZoneElements(mvMesh* mesh);
+  std::vector<mvCell*> cells;
+  std::vector<mvEdgeBoundary*> edges_bnd;
+  std::vector<mvEdgeIntern*> edges_int;
+  mvZonePoints cell_points;
+  mvZonePoints edge_bnd_points;
+  mvZonePoints edge_int_points;
+};
+
+// A named closed polygon over the mesh, the elements whose centre or midpoint lies inside it,
+// and the values the zoning file gives to it.
+class mvZone {
+ public:
+  // A zone from one line of the zones block, or null when the line cannot make one.
+  static mvZone* create(mvMesh* mesh, const std::string& line);
+
+  mvZone(mvMesh* mesh, const std::string& name, const std::vector<double>& x, const std::vector<double>& y);
+
+  bool isInside(double a, double b) const;
+
+  // Appends to the three element lists every element inside the polygon.
+  int assignElements();
+  // The same on elements already gathered (the pipeline gathers them once for all zones).
+  int assignElements(const mvZoneElements& elements);
+
+  int addVariable(const std::string& variable, double value, const std::vector<std::string>& defaultNames);
+
+  std::vector<mvCell*> getCellList() const { return cell_list; }
+  std::vector<mvEdgeBoundary*> getEdgeBoundaryList() const { return edge_boundary_list; }
+  std::vector<mvEdgeIntern*> getEdgeInternList() const { return edge_intern_list; }
+  std::string getName() const { return name; }
+  std::vector<std::string> getVariables() const { return variables; }
+  double getValue(std::uint64_t i) const { return values[i]; }
+
+  // Read-only views for the map writer, which visits every element of every zone.
+  const std::vector<mvCell*>& cells() const { return cell_list; }
+  const std::vector<mvEdgeBoundary*>& edgesBoundary() const { return edge_boundary_list; }
+  const std::vector<mvEdgeIntern*>& edgesIntern() const { return edge_intern_list; }
+  const std::vector<std::string>& variableNames() const { return variables; }
+
+ private:
+  // Indices of the points inside the polygon, in order; points outside the polygon's
+  // bounding box are skipped without the winding test.
+  void pointsInside(const mvZonePoints& points, std::vector<std::uint64_t>& inside) const;
+
+  std::vector<mvCell*> cell_list;
+  std::vector<mvEdgeBoundary*> edge_boundary_list;
+  std::vector<mvEdgeIntern*> edge_intern_list;
+  mvMesh* mesh;
+  std::string name;
+  std::vector<double> values;
+  std::vector<std::string> variables;
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+#endif

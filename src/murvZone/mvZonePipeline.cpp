@@ -1,0 +1,328 @@
+#include "murvZone/mvZonePipeline.h"
+
+#include <charconv>
+#include <fstream>
+
+#include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeBoundary.h"
+#include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+#include "murvZone/mvZone.h"
+
+namespace {
+
+const char* const unit_path = "src/murvZone/mvZonePipeline";
+constexpr mvSourceLoc loc_read_open{unit_path, "readInput", 118};
+constexpr mvSourceLoc loc_read_zone{unit_path, "readInput", 141};
+constexpr mvSourceLoc loc_read_default{unit_path, "readInput", 158};
+constexpr mvSourceLoc loc_read_link{unit_path, "readInput", 189};
+constexpr mvSourceLoc loc_read_output{unit_path, "readInput", 204};
+constexpr mvSourceLoc loc_export_unknown{unit_path, "exportValue", 286};
+constexpr mvSourceLoc loc_write_open{unit_path, "writeFile", 341};
+constexpr mvSourceLoc loc_write_stream{unit_path, "writeFile", 372};
+
+const char* const kind_cell = "cell";
+const char* const kind_edge_bnd = "edge_bnd";
+const char* const kind_edge_int = "edge_int";
+
+const std::string block_begin[4] = {
+    "Block1: zones list BEGIN (compulsory line)",
+    "Block2: default parameter value BEGIN (compulsory line)",
+    "Block3: linking variable-zone BEGIN (compulsory line)",
+    "Block4: output file name BEGIN (compulsory line)",
+};
+const std::string block_end[4] = {
+    "Block1: zones list END (compulsory line)",
+    "Block2: default parameter value END (compulsory line)",
+    "Block3: linking variable-zone END (compulsory line)",
+    "Block4: output file name END (compulsory line)",
+};
+
+// The location line of the pipeline's faults: an ordinary error line, the run ends in main.
+void logLocation(const mvSourceLoc& loc) { logError() << loc.file << loc.function << loc.line; }
+
+void logMisformatted(int lineNumber, const mvSourceLoc& loc) {
+  logError() << "line is misformatted (line" << lineNumber << ")";
+  logLocation(loc);
+}
+
+// A value of a parameter map: at most six significant digits, as printf's %g writes it.
+void appendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  out.append(buffer, res.ptr);
+}
+
+}  // namespace
+
+mvZonePipeline::mvZonePipeline(mvMesh* mesh, mvIO* io) : io(io), mesh(mesh) {
+  map_kinds[mvFile::input_boussinesq_file] = kind_cell;
+  map_kinds[mvFile::input_momentum_dissipation_parameters_map] = kind_cell;
+  map_kinds[mvFile::input_dip_porosity_cell_file] = kind_cell;
+  map_kinds[mvFile::input_dip_porosity_edge_bnd_file] = kind_edge_bnd;
+  map_kinds[mvFile::input_dip_porosity_edge_int_file] = kind_edge_int;
+  map_kinds[mvFile::input_friction_chezy_map] = kind_cell;
+  map_kinds[mvFile::input_friction_manning_map] = kind_cell;
+  map_kinds[mvFile::input_friction_strickler_map] = kind_cell;
+  map_kinds[mvFile::input_initial_conditions_file] = kind_cell;
+  map_kinds[mvFile::input_precipitation_stations] = kind_cell;
+  map_kinds[mvFile::input_singular_head_loss_map] = kind_cell;
+  map_kinds[mvFile::input_sp_porosity_cell_file] = kind_cell;
+  map_kinds[mvFile::input_wind_stations] = kind_cell;
+}
+
+bool mvZonePipeline::readInput() {
+  const std::string& fileName = mvFile::input_zone_file;
+  std::ifstream in;
+  mvPlatform::openIn(in, io->absolutePath(fileName));
+  if (!in.is_open()) {
+    logError() << "    Unable to open" << fileName;
+    logLocation(loc_read_open);
+    return true;
+  }
+  logInfo() << "Importing parameters for" << fileName;
+
+  bool read[4] = {false, false, false, false};
+  int block = 0;  // the open block, 0 outside every block
+  int lineNumber = 0;
+  std::string line;
+  std::vector<std::string> tokens;
+  while (mvIO::nextLine(in, line)) {
+    ++lineNumber;
+    if (block == 0) {
+      for (int b = 0; b < 4; ++b)
+        if (line == block_begin[b]) block = b + 1;
+      continue;
+    }
+    if (line == block_end[block - 1]) {
+      read[block - 1] = true;
+      block = 0;
+      continue;
+    }
+    if (line.empty() || line[0] == '#' || line[0] == '=') continue;
+
+    if (block == 1) {
+      mvZone* zone = mvZone::create(mesh, line);
+      if (!zone) {
+        logError() << "Incoherent data to construct a zone (line" << lineNumber << ")";
+        logLocation(loc_read_zone);
+        return true;
+      }
+      zones.push_back(zone);
+      continue;
+    }
+
+    mvString::splitWhiteSpace(line, tokens);
+    if (block == 2) {
+      if (tokens.size() < 2) {
+        logMisformatted(lineNumber, loc_read_default);
+        return true;
+      }
+      bool ok = true;
+      const double value = mvString::stringToDouble(tokens[1], ok);
+      if (!ok) {
+        logMisformatted(lineNumber, loc_read_default);
+        return true;
+      }
+      default_names.push_back(tokens[0]);
+      default_values.push_back(value);
+    } else if (block == 3) {
+      if (tokens.size() < 3) {
+        logMisformatted(lineNumber, loc_read_link);
+        return true;
+      }
+      bool ok = true;
+      const double value = mvString::stringToDouble(tokens[1], ok);
+      if (!ok) {
+        logMisformatted(lineNumber, loc_read_link);
+        return true;
+      }
+      mvZone* zone = nullptr;
+      for (mvZone* z : zones)
+        if (z->getName() == tokens[2]) zone = z;
+      if (!zone) {
+        logError() << "Line" << lineNumber;
+        logError() << "Impossible to define parameter for zone" << tokens[2];
+        logError() << "This zone has not been defined in Block1";
+        return true;
+      }
+      if (zone->addVariable(tokens[0], value, default_names) == 1) {
+        logError() << "Error in zone->addVariable()";
+        {
+          mvMessage listing = logError();
+          listing << tokens[0] << value << "[";
+          for (const std::string& n : default_names) listing << n;
+          listing << "]";
+        }
+        logLocation(loc_read_link);
+        return true;
+      }
+    } else {
+      // A map without a column cannot be written: refuse it here, with its line.
+      if (tokens.size() < 2) {
+        logError() << "No variable given for file" << tokens[0];
+        logMisformatted(lineNumber, loc_read_output);
+        return true;
+      }
+      output_files.push_back(tokens[0]);
+      output_variables.emplace_back(tokens.begin() + 1, tokens.end());
+    }
+  }
+
+  // A block still open here lost its closing line: it counts as not read.
+  if (block != 0) logError() << "End of file reached inside block" << block;
+  if (block == 0 && read[0] && read[1] && read[3]) {
+    if (!read[2]) {
+      logWarn() << "Warning, block 3 not defined (only uniform values considered)";
+    } else {
+      logInfo() << "  Number of zones:" << zones.size();
+      logInfo() << "...Done";
+    }
+    return false;
+  }
+  logError() << "Missing zone blocks in" << fileName;
+  logError() << "Blocks read (1, 2, 3, 4): " << read[0] << read[1] << read[2] << read[3];
+  return true;
+}
+
+int mvZonePipeline::assignElements() {
+  const mvZoneElements elements(mesh);
+  for (mvZone* zone : zones) {
+    const int status = zone->assignElements(elements);
+    if (status != 0) {
+      logError() << "Error in zone->assignElements() for zone" << zone->getName();
+      return status;
+    }
+  }
+  return 0;
+}
+
+bool mvZonePipeline::computeParam() {
+  bool incoherent = false;
+  for (const std::vector<std::string>& variables : output_variables)
+    for (const std::string& variable : variables)
+      if (!mvString::contains(default_names, variable)) {
+        logError() << "Default value (Block2) have to be defined for variable" << variable;
+        incoherent = true;
+      }
+  if (incoherent) {
+    logError() << "parameters are incoherent";
+    return true;
+  }
+  for (std::uint64_t i = 0; i < output_files.size(); ++i) {
+    if (exportValue(i)) {
+      logError() << "Error while writing" << output_files[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+bool mvZonePipeline::exportValue(std::uint64_t position) {
+  const std::string path = mvFile::input_folder + output_files[position];
+  const std::vector<std::string>& names = output_variables[position];
+  const auto kind = map_kinds.find(path);
+  if (kind == map_kinds.end()) {
+    logError() << "Unknown file :" << path;
+    logFatal(loc_export_unknown);
+  }
+  const bool cells = kind->second == kind_cell;
+  const bool edgesBnd = kind->second == kind_edge_bnd;
+  const std::size_t rows = cells      ? mesh->getCellsList().size()
+                           : edgesBnd ? mesh->getEdgeBoundaryList().size()
+                                      : mesh->getEdgeInternList().size();
+  const std::size_t cols = names.size();
+
+  // The default line shows the last Block 2 entry of a name, the rows start from its first.
+  std::vector<double> defaults(cols, 0.0);
+  std::vector<double> start(cols, 0.0);
+  for (std::size_t c = 0; c < cols; ++c) {
+    bool first = true;
+    for (std::size_t d = 0; d < default_names.size(); ++d) {
+      if (default_names[d] != names[c]) continue;
+      if (first) start[c] = default_values[d];
+      defaults[c] = default_values[d];
+      first = false;
+    }
+  }
+  std::vector<double> table(rows * cols);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) table[r * cols + c] = start[c];
+
+  // Zones in file order and their values in file order: the later write wins.
+  for (const mvZone* zone : zones) {
+    const std::vector<std::string>& variables = zone->variableNames();
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+      const double value = zone->getValue(v);
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (names[c] != variables[v]) continue;
+        if (cells) {
+          for (const mvCell* e : zone->cells()) table[e->getIdx() * cols + c] = value;
+        } else if (edgesBnd) {
+          for (const mvEdgeBoundary* e : zone->edgesBoundary()) table[e->getIdx() * cols + c] = value;
+        } else {
+          for (const mvEdgeIntern* e : zone->edgesIntern()) table[e->getIdx() * cols + c] = value;
+        }
+      }
+    }
+  }
+
+  if (writeFile(path, table, names, defaults)) {
+    logError() << "Error in writeFile";
+    return true;
+  }
+  return false;
+}
+
+bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double>& table,
+                               const std::vector<std::string>& names, const std::vector<double>& defaults) {
+  logInfo() << "Writing" << path;
+  std::ofstream out;
+  mvPlatform::openOut(out, io->absolutePath(path));
+  if (!out.is_open()) {
+    logError() << "    Unable to open" << path;
+    logLocation(loc_write_open);
+    return true;
+  }
+  const std::size_t cols = names.size();
+  std::string text = "Unif\t0\n==== Default Param\n";
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (c) text += '\t';
+    text += names[c];
+  }
+  text += '\n';
+  for (std::size_t c = 0; c < cols; ++c) {
+    if (c) text += '\t';
+    appendNumber(text, defaults[c]);
+  }
+  text += "\n==== Distrib\n";
+  const std::size_t rows = cols ? table.size() / cols : 0;
+  constexpr std::size_t flush_size = 1 << 20;
+  text.reserve(flush_size + 4096);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double* row = table.data() + r * cols;
+    for (std::size_t c = 0; c < cols; ++c) {
+      if (c) text += '\t';
+      appendNumber(text, row[c]);
+    }
+    text += '\n';
+    if (text.size() >= flush_size) {
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      text.clear();
+    }
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (out.fail()) {
+    logError() << "    Unable to write" << path;
+    logLocation(loc_write_stream);
+    return true;
+  }
+  logInfo() << "... done";
+  return false;
+}

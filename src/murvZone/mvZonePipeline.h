@@ -1,0 +1,44 @@
+#ifndef MV_ZONE_PIPELINE_H
+#define MV_ZONE_PIPELINE_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class mvIO;
+class mvMesh;
+class mvZone;
+
+// The zoning run: reads the zones, their default and zone values and the maps to write from
+// the zoning file, assigns the mesh elements to the zones and writes the parameter maps.
+class mvZonePipeline {
+ public:
+  mvZonePipeline(mvMesh* mesh, mvIO* io);
+
+  bool readInput();
+  int assignElements();
+  bool computeParam();
+  bool exportValue(std::uint64_t position);
+  // `table` holds the rows one after another, names.size() values each.
+  bool writeFile(const std::string& path, const std::vector<double>& table, const std::vector<std::string>& names,
+                 const std::vector<double>& defaults);
+
+  const std::vector<mvZone*>& getZones() const { return zones; }
+  const std::vector<std::string>& getDefaultNames() const { return default_names; }
+  const std::vector<double>& getDefaultValues() const { return default_values; }
+  const std::vector<std::string>& getOutputFiles() const { return output_files; }
+  const std::vector<std::vector<std::string>>& getOutputVariables() const { return output_variables; }
+
+ private:
+  mvIO* io;
+  mvMesh* mesh;
+  std::vector<mvZone*> zones;
+  std::vector<std::string> default_names;
+  std::vector<double> default_values;
+  std::vector<std::string> output_files;
+  std::vector<std::vector<std::string>> output_variables;
+  std::unordered_map<std::string, std::string> map_kinds;
+};
+
+#endif

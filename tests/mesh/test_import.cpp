@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "common/mvMessage.h"
+#include "meshTestUtil.h"
+
+namespace {
+
+using meshtest::makeFolder;
+using meshtest::writeText;
+
+const std::uint64_t default_minus_one = static_cast<std::uint64_t>(-1LL);
+
+// A folder holding the given 2dm text (and boundary-code text when not empty), imported.
+struct Imported {
+  murvtest::TempDir tmp;
+  std::string folder;
+  mvIO* io;
+  mvMesh* mesh;
+  Imported(const std::string& mesh2dm, const std::string& bc = "", bool has_bc = false) {
+    folder = makeFolder(tmp);
+    writeText(folder + "/primary_files/m.2dm", mesh2dm);
+    if (has_bc) writeText(folder + "/primary_files/bc.txt", bc);
+    io = new mvIO(folder);
+    mesh = new mvMesh(io);
+    mesh->importGeometry("primary_files\\m.2dm", has_bc ? "primary_files\\bc.txt" : "", default_minus_one);
+  }
+};
+
+std::vector<std::uint64_t> smsPair(const std::vector<mvNode*>& nodes) {
+  std::uint64_t a = nodes[0]->getSMSIdx(), b = nodes[1]->getSMSIdx();
+  return a < b ? std::vector<std::uint64_t>{a, b} : std::vector<std::uint64_t>{b, a};
+}
+
+const char* const two_triangles = "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\n";
+const char* const one_quad = "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE4Q 1 1 2 3 4 1\n";
+
+TEST(Import, TwoTrianglesAreNumberedFromTheLowerNode) {
+  Imported m(two_triangles);
+  const auto bnd = m.mesh->getEdgeBoundaryList();
+  const auto in = m.mesh->getEdgeInternList();
+  ASSERT_EQ(in.size(), 1u);
+  ASSERT_EQ(bnd.size(), 4u);
+  EXPECT_EQ(smsPair(in[0]->getNodes()), (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(in[0]->getCelL()->getIdx(), 0u);
+  EXPECT_EQ(in[0]->getCelR()->getIdx(), 1u);
+  const std::vector<std::vector<std::uint64_t>> expected = {{1, 2}, {1, 4}, {2, 3}, {3, 4}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(smsPair(bnd[k]->getNodes()), expected[k]) << "boundary edge " << k;
+    EXPECT_EQ(bnd[k]->getBCCode(), -1);
+    // every normal points into its cell
+    const mvCell* c = bnd[k]->getCell();
+    EXPECT_GE((c->getXG() - bnd[k]->getXM()) * bnd[k]->getNormX() + (c->getYG() - bnd[k]->getYM()) * bnd[k]->getNormY(),
+              0.0);
+  }
+  // no boundary-code file: no boundaries at all
+  EXPECT_TRUE(m.mesh->getBcCodes().empty());
+  EXPECT_TRUE(m.mesh->getBoundaries().empty());
+  // the cells list their boundary edges and the shared one
+  const auto cells = m.mesh->getCellsList();
+  EXPECT_EQ(cells[0]->getEdgesBoundary().size(), 2u);
+  EXPECT_EQ(cells[0]->getNeigh(), std::vector<mvCell*>{cells[1]});
+}
+
+TEST(Import, QuadAndReaderDetails) {
+  Imported quad(one_quad);
+  EXPECT_EQ(quad.mesh->getEdgeBoundaryList().size(), 4u);
+  EXPECT_TRUE(quad.mesh->getEdgeInternList().empty());
+
+  // Late nodes, a last line without line end, MESH2D on a later line, an unknown card, an empty
+  // line, a card after a blank, a duplicate identifier and a node no element uses.
+  const int warnings = mvMessage::nb_warn;
+  Imported m("E3T 5 10 20 30 1\nMESH2D\nNS 1 2 3\n\n ND 1 0 0 0\nND 10 0 0 1\nND 20 2 0 2\nND 10 5 5 5\nND 99 7 7 7\n"
+             "ND 30 0 2 3");
+  EXPECT_EQ(mvMessage::nb_warn, warnings + 3);
+  const auto nodes = m.mesh->getNodesList();
+  ASSERT_EQ(nodes.size(), 5u);
+  EXPECT_EQ(nodes[4]->getSMSIdx(), 30u);
+  const auto cells = m.mesh->getCellsList();
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0]->getSMSIdx(), 5u);
+  EXPECT_EQ(cells[0]->getNodes()[0], nodes[0]);  // the first node of identifier 10 wins
+  EXPECT_TRUE(nodes[2]->getCells().empty());      // the second one is left alone
+  EXPECT_TRUE(nodes[3]->getCells().empty());
+  EXPECT_DOUBLE_EQ(cells[0]->getZBottom(), 2.0);
+}
+
+TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const std::string nodes = "ND 1 0 0 0\nND 2 1 0 0\nND 3 0 1 0\nND 4 0 -1 0\nND 5 1 1 0\n";
+  const Case cases[] = {
+      {"side of three cells", nodes + "E3T 1 1 2 3\nE3T 2 1 2 4\nE3T 3 1 2 5\n",
+       "Element 3 shares the side between nodes 1 and 2 with more than one other element"},
+      {"repeated node", nodes + "E4Q 7 1 2 5 2\n", "Element 7 uses node 2 more than once"},
+      {"zero-length side", "ND 1 0 0 0\nND 2 0 0 1\nND 3 1 1 0\nE3T 4 1 2 3\n",
+       "Element 4 has a side of zero length between nodes 1 and 2"},
+      {"node id beyond 32 bits", "ND 4294967297 0 0 0\n", "Line 1 is misformatted: format conversion failed"},
+      {"node reference beyond 32 bits", nodes + "E3T 1 1 2 4294967299\n",
+       "Line 6 is misformatted: format conversion failed"},
+      {"short node card", "MESH2D\nND 1 0 0\n", "Line 2 is misformatted: format conversion failed"},
+      {"short element card", nodes + "E4Q 1 1 2 3\n", "Line 6 is misformatted: format conversion failed"},
+      {"coordinate not a number", "ND 1 x 0 0\n", "Line 1 is misformatted: format conversion failed"},
+      {"unknown node", nodes + "E3T 1 1 2 9\n", "Node 9 for cell 1 does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    murvtest::TempDir tmp;
+    const std::string folder = makeFolder(tmp);
+    writeText(folder + "/primary_files/m.2dm", c.text);
+    EXPECT_EXIT(
+        {
+          mvIO io(folder);
+          mvMesh mesh(&io);
+          mesh.importGeometry("primary_files\\m.2dm", "", default_minus_one);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), c.message);
+  }
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  EXPECT_EXIT(
+      {
+        mvIO io(folder);
+        mvMesh mesh(&io);
+        mesh.importGeometry("primary_files\\none.2dm", "", default_minus_one);
+      },
+      ::testing::ExitedWithCode(1), "Could not open file");
+}
+
+TEST(BoundaryCodes, GroupedByFirstEdge) {
+  // one quad: boundary edges 0..3 join {1,4}, {1,2}, {2,3}, {3,4}
+  Imported m(one_quad, "2 lines follow\n2 3 -2\n4 1 -3\n", true);
+  EXPECT_EQ(m.mesh->getBcCodes(), (std::vector<std::int32_t>{-3, -1, -2}));
+  const auto groups = m.mesh->getBoundaries();
+  ASSERT_EQ(groups.size(), 3u);
+  auto idx = [](const std::vector<mvEdgeBoundary*>& g) {
+    std::vector<std::uint64_t> v;
+    for (auto* e : g) v.push_back(e->getIdx());
+    return v;
+  };
+  EXPECT_EQ(idx(groups[0]), (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(idx(groups[1]), (std::vector<std::uint64_t>{1, 3}));
+  EXPECT_EQ(idx(groups[2]), (std::vector<std::uint64_t>{2}));
+  EXPECT_EQ(m.mesh->getEdgeBoundaryList()[2]->getBCCode(), -2);
+
+  Imported none(one_quad, "0\n", true);
+  EXPECT_EQ(none.mesh->getBcCodes(), (std::vector<std::int32_t>{-1}));
+  EXPECT_EQ(none.mesh->getBoundaries()[0].size(), 4u);
+}
+
+TEST(BoundaryCodes, BadFilesAreRefused) {
+  struct Case {
+    const char* mesh;
+    const char* bc;
+    const char* message;
+  };
+  const Case cases[] = {
+      {one_quad, "2\n1 2 -2\n2 1 -2\n", "No boundary edge found with nodes 2 and 1 \t.at line 3 "},
+      {two_triangles, "1\n1 3 -2\n", "No boundary edge found with nodes 1 and 3 \t.at line 2 "},
+      {one_quad, "1\n5 6 -2\n", "User defined boundaries .in primary_files.bc.txt . does not correspond"},
+      {one_quad, "2\n1 2 -2\n2 3 0\n", "line 3 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
+      {one_quad, "1\n 1 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
+      {one_quad, "3\n1 2 -2\n2 3 -2\n", "line 4 is misformatted : expecting 2 positive integers .nodes id. and and"},
+      {one_quad, "1\n1 2 -2 7\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
+      {one_quad, "1\nx 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
+      {one_quad, "lines\n", "line is misformatted: expecting a positive integer .nb of lines to read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bc);
+    murvtest::TempDir tmp;
+    const std::string folder = makeFolder(tmp);
+    writeText(folder + "/primary_files/m.2dm", c.mesh);
+    writeText(folder + "/primary_files/bc.txt", c.bc);
+    EXPECT_EXIT(
+        {
+          mvIO io(folder);
+          mvMesh mesh(&io);
+          mesh.importGeometry("primary_files\\m.2dm", "primary_files\\bc.txt", default_minus_one);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), c.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Divergence correction on small meshes: the flux limiter and the step limiter keep every wet
+// cell at or above zero depth through the balance, and their pass and ratio rules hold.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "optionsGrid.h"
+
+namespace dc = mvDivergenceCorrection;
+
+namespace {
+
+struct FluxSet {
+  std::vector<double> bF1, bF2, bF3, bS2, iF1, iF2, iF3, iS2L, iS2R;
+  FluxSet(std::uint64_t nb, std::uint64_t ni)
+      : bF1(nb), bF2(nb), bF3(nb), bS2(nb), iF1(ni), iF2(ni), iF3(ni), iS2L(ni), iS2R(ni) {}
+  dc::Fluxes view() { return {bF1, bF2, bF3, bS2, iF1, iF2, iF3, iS2L, iS2R}; }
+};
+
+dc::CellEdges edgesOf(const OptionsGrid& g) { return {g.bnd_off, g.bnd_idx, g.int_off, g.int_idx}; }
+dc::MassFactors factorsOf(const OptionsGrid& g) {
+  return {g.fact_1_F1, g.fact_1_F1_L, g.fact_1_F1_R, g.edge_int_cell_l, g.edge_int_cell_r};
+}
+
+// Mass balance of one step, as the hyperbolic step applies it.
+void massBalance(const OptionsGrid& g, const FluxSet& f, double dt, std::vector<double>& h) {
+  for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e) h[g.edge_bnd_cell[e]] += g.fact_1_F1[e] * f.bF1[e] * dt;
+  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) {
+    h[g.edge_int_cell_l[e]] += g.fact_1_F1_L[e] * f.iF1[e] * dt;
+    h[g.edge_int_cell_r[e]] += g.fact_1_F1_R[e] * f.iF1[e] * dt;
+  }
+}
+
+// One-dimensional Rusanov fluxes of the shallow-water equations on a strip of quads along x
+// (walls all round), enough to drive a dry-bed dam break.
+void rusanovFluxes(const OptionsGrid& g, const std::vector<double>& h, const std::vector<double>& q, FluxSet& f,
+                   double& amax) {
+  amax = 0;
+  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) {
+    const std::uint64_t L = g.edge_int_cell_l[e], R = g.edge_int_cell_r[e];
+    const double uL = h[L] > 1e-12 ? q[L] / h[L] : 0, uR = h[R] > 1e-12 ? q[R] / h[R] : 0;
+    const double a = std::max(std::fabs(uL) + std::sqrt(9.81 * h[L]), std::fabs(uR) + std::sqrt(9.81 * h[R]));
+    amax = std::max(amax, a);
+    f.iF1[e] = 0.5 * (q[L] + q[R]) - 0.5 * a * (h[R] - h[L]);
+    f.iF2[e] = 0.5 * (q[L] * uL + 4.905 * h[L] * h[L] + q[R] * uR + 4.905 * h[R] * h[R]) - 0.5 * a * (q[R] - q[L]);
+  }
+}
+
+}  // namespace
+
+TEST(DivergenceCorrection, OptionTexts) {
+  EXPECT_EQ(dc::optionFromText("none"), dc::Option::none);
+  EXPECT_EQ(dc::optionFromText("limit_flux"), dc::Option::limitFlux);
+  EXPECT_EQ(dc::optionFromText("limit_timestep"), dc::Option::limitTimeStep);
+  EXPECT_EQ(dc::optionFromText("Limit_flux"), dc::Option::unknown);
+  EXPECT_EQ(dc::optionFromText("limit_flux "), dc::Option::unknown);
+}
+
+// A dry-bed dam break run at twice the stable step: without correction depths turn negative;
+// with either correction no depth ever does, and the mass in the closed strip is kept.
+TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
+  for (dc::Option option : {dc::Option::none, dc::Option::limitFlux, dc::Option::limitTimeStep}) {
+    OptionsGrid g = OptionsGrid::make(40, 1, 1.0, 1.0);
+    std::vector<double> h(g.cell_nb, 0.0), q(g.cell_nb, 0.0);
+    for (std::uint64_t c = 0; c < 20; ++c) h[c] = 1.0;
+    double mass0 = 0;
+    for (double v : h) mass0 += v;
+    bool sawNegative = false;
+    for (int step = 0; step < 30; ++step) {
+      FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+      double amax = 0;
+      rusanovFluxes(g, h, q, f, amax);
+      double dt = 2.0 / amax;
+      dc::Fault fault;
+      if (option == dc::Option::limitFlux) {
+        dc::limitFluxes(g.cell_nb, h, 0.0, dt, 1000, edgesOf(g), factorsOf(g), f.view(), fault);
+      } else if (option == dc::Option::limitTimeStep) {
+        dt *= dc::limitTimeStepRatio(g.cell_nb, h, 0.0, dt, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+      }
+      ASSERT_EQ(fault.kind, dc::Fault::none);
+      massBalance(g, f, dt, h);
+      for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) {
+        q[g.edge_int_cell_l[e]] -= f.iF2[e] * dt;
+        q[g.edge_int_cell_r[e]] += f.iF2[e] * dt;
+      }
+      const double hmin = *std::min_element(h.begin(), h.end());
+      if (option == dc::Option::none) {
+        sawNegative = sawNegative || hmin < -1e-6;
+      } else {
+        ASSERT_GE(hmin, -1e-14) << "step " << step << " option " << int(option) << " cell " << (std::min_element(h.begin(), h.end()) - h.begin());
+      }
+      for (std::uint64_t c = 0; c < g.cell_nb; ++c)
+        if (h[c] < 0) h[c] = 0;  // the clipping of the hyperbolic step
+      for (std::uint64_t c = 0; c < g.cell_nb; ++c)
+        if (h[c] <= 1e-12) q[c] = 0;  // dry cells hold no momentum
+    }
+    if (option == dc::Option::none) EXPECT_TRUE(sawNegative);
+    else {
+      double mass = 0;
+      for (double v : h) mass += v;
+      EXPECT_NEAR(mass, mass0, 1e-12);
+    }
+  }
+}
+
+// A chain of cells drained from its last cell: each pass lets the shortage move one cell
+// further, so the limiter needs one pass per cell and stops at n_it_div_max + 1 passes.
+TEST(DivergenceCorrection, LimitFluxPassCount) {
+  OptionsGrid g = OptionsGrid::make(30, 1, 1.0, 1.0);
+  auto run = [&](std::uint64_t n_it, std::uint64_t chain) {
+    std::vector<double> h(g.cell_nb, 0.01);
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    // water moves from cell chain-1 down to cell 0, which lets it out through its west wall
+    for (std::uint64_t e = 0; e + 1 < chain; ++e) f.iF1[e] = -1.0;
+    f.bF1[0] = -1.0;
+    dc::Fault fault;
+    return dc::limitFluxes(g.cell_nb, h, 0.0, 1.0, n_it, edgesOf(g), factorsOf(g), f.view(), fault);
+  };
+  EXPECT_EQ(run(10, 30), 11u);
+  EXPECT_EQ(run(100, 5), 6u);  // 5 limiting passes, then one that limits nothing
+  OptionsGrid one = OptionsGrid::make(1, 1, 1.0, 1.0);
+  std::vector<double> h(1, 1.0);
+  FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
+  dc::Fault fault;
+  EXPECT_EQ(dc::limitFluxes(1, h, 0.0, 1.0, 10, edgesOf(one), factorsOf(one), f.view(), fault), 1u);
+  std::vector<double> none;
+  EXPECT_EQ(dc::limitFluxes(0, none, 0.0, 1.0, 10, edgesOf(one), factorsOf(one), f.view(), fault), 0u);
+}
+
+// One cell between an outflow edge, an inflow edge and an inflow boundary: the internal fluxes
+// are both scaled, the boundary inflow is kept, and the cell ends with a positive depth.
+TEST(DivergenceCorrection, LimitFluxScalesInternalEdgesKeepsBoundaryInflow) {
+  OptionsGrid g = OptionsGrid::make(3, 1, 1.0, 1.0);
+  std::vector<double> h = {1.0, 0.1, 1.0};
+  FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+  // middle cell: inflow 0.2 from the left, outflow 1.0 to the right, 0.1 through its south wall
+  f.iF1[0] = 0.2;
+  f.iF2[0] = 0.3;
+  f.iF1[1] = 1.0;
+  f.iF2[1] = 0.7;
+  const std::uint64_t south = 2 + 2;  // boundary edges: west, east, then south and north of each cell
+  ASSERT_EQ(g.edge_bnd_cell[south], 1u);
+  f.bF1[south] = 0.1;
+  f.bF2[south] = 0.4;
+  dc::Fault fault;
+  dc::limitFluxes(g.cell_nb, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+  const double ratio = 0.1 / 0.7;  // dh = 0.2 - 1.0 + 0.1
+  EXPECT_DOUBLE_EQ(f.iF1[0], 0.2 * ratio);
+  EXPECT_DOUBLE_EQ(f.iF2[0], 0.3 * ratio);
+  EXPECT_DOUBLE_EQ(f.iF1[1], 1.0 * ratio);
+  EXPECT_DOUBLE_EQ(f.iF2[1], 0.7 * ratio);
+  EXPECT_EQ(f.bF1[south], 0.1);
+  EXPECT_EQ(f.bF2[south], 0.4);
+  massBalance(g, f, 1.0, h);
+  EXPECT_NEAR(h[1], 0.1 * (1 - ratio), 1e-15);
+  EXPECT_GT(h[1], 0.0);
+}
+
+TEST(DivergenceCorrection, LimitFluxScalesOnlyBoundaryOutflows) {
+  OptionsGrid g = OptionsGrid::make(1, 1, 1.0, 1.0);
+  std::vector<double> h = {0.5};
+  FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+  f.bF1 = {-1.0, -1e-16, 0.0, 0.25};
+  f.bF3 = {2.0, 3.0, 4.0, 5.0};
+  dc::Fault fault;
+  dc::limitFluxes(1, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+  const double ratio = 0.5 / (1.0 + 1e-16 - 0.25);
+  EXPECT_DOUBLE_EQ(f.bF1[0], -ratio);
+  EXPECT_DOUBLE_EQ(f.bF3[0], 2.0 * ratio);
+  EXPECT_EQ(f.bF1[1], -1e-16);  // -1e-16 is not below -1e-16: kept
+  EXPECT_EQ(f.bF3[1], 3.0);
+  EXPECT_EQ(f.bF3[3], 5.0);
+}
+
+// Cells at or below h_min, and a variation of exactly minus the depth, are not limited.
+TEST(DivergenceCorrection, ThresholdsAreStrict) {
+  OptionsGrid g = OptionsGrid::make(1, 1, 1.0, 1.0);
+  struct Case {
+    double h, h_min, outflow;
+    bool limited;
+  } cases[] = {{0.5, 0.0, 0.5, false}, {0.5, 0.0, 0.6, true}, {0.5, 0.5, 0.9, false}, {0.5, 0.49, 0.9, true}};
+  for (const Case& c : cases) {
+    std::vector<double> h = {c.h};
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    f.bF1[0] = -c.outflow;
+    dc::Fault fault;
+    dc::limitFluxes(1, h, c.h_min, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+    EXPECT_EQ(f.bF1[0] != -c.outflow, c.limited) << c.h << " " << c.h_min << " " << c.outflow;
+    FluxSet f2(g.edge_bnd_nb, g.edge_int_nb);
+    f2.bF1[0] = -c.outflow;
+    const double ratio = dc::limitTimeStepRatio(1, h, c.h_min, 1.0, edgesOf(g), factorsOf(g), f2.bF1, f2.iF1, fault);
+    EXPECT_EQ(ratio < 1.0, c.limited);
+  }
+}
+
+// Two cells needing ratios 0.5 and 0.2: the step shrinks by 0.2 and the fluxes stay as they are.
+TEST(DivergenceCorrection, LimitTimeStepTakesSmallestRatio) {
+  OptionsGrid g = OptionsGrid::make(3, 1, 1.0, 1.0);
+  std::vector<double> h = {0.5, 1.0, 0.2};
+  FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+  f.bF1[0] = -1.0;  // west wall of cell 0: needs 0.5
+  f.bF1[1] = -1.0;  // east wall of cell 2: needs 0.2
+  dc::Fault fault;
+  const double ratio = dc::limitTimeStepRatio(3, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+  EXPECT_EQ(fault.kind, dc::Fault::none);
+  EXPECT_DOUBLE_EQ(ratio, 0.2);
+  EXPECT_EQ(f.bF1[0], -1.0);
+}
+
+// Cells of different areas across one edge see the same flux as variations in the inverse
+// ratio of their areas: the small cell is limited, the large one is not.
+TEST(DivergenceCorrection, VariationUsesEachSidesOwnFactor) {
+  OptionsGrid g = OptionsGrid::make(2, 1, 1.0, 1.0);
+  g.cell_area = {1.0, 4.0};
+  g.buildLists();
+  std::vector<double> h = {0.3, 0.3};
+  FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+  f.iF1[0] = 0.5;   // left (area 1) loses 0.5, right (area 4) gains 0.125
+  f.bF1[1] = -1.6;  // right cell's east wall: it loses 0.4 - 0.125 net
+  dc::Fault fault;
+  const double ratio = dc::limitTimeStepRatio(2, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+  EXPECT_DOUBLE_EQ(ratio, 0.3 / 0.5);
+}
+
+TEST(DivergenceCorrection, FaultsAreReturned) {
+  OptionsGrid g = OptionsGrid::make(2, 1, 1.0, 1.0);
+  std::vector<double> h = {1.0, 1.0};
+  {
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    f.iF1[0] = std::nan("");
+    dc::Fault fault;
+    dc::limitFluxes(2, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+    EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
+    EXPECT_EQ(fault.cell, 0u);
+    EXPECT_EQ(fault.edge, 0u);
+    EXPECT_TRUE(std::isnan(fault.dh));
+  }
+  {
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    f.bF1[1] = std::nan("");
+    dc::Fault fault;
+    dc::limitTimeStepRatio(2, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+    EXPECT_EQ(fault.kind, dc::Fault::nanAtBoundaryEdge);
+    EXPECT_EQ(fault.cell, 1u);
+    EXPECT_EQ(fault.edge, 1u);
+  }
+  {
+    OptionsGrid bad = OptionsGrid::make(3, 1, 1.0, 1.0);
+    bad.int_idx[0] = 1;  // cell 0 lists edge 1, which joins cells 1 and 2
+    FluxSet f(bad.edge_bnd_nb, bad.edge_int_nb);
+    std::vector<double> h3 = {1.0, 1.0, 1.0};
+    dc::Fault fault;
+    dc::limitFluxes(3, h3, 0.0, 1.0, 10, edgesOf(bad), factorsOf(bad), f.view(), fault);
+    EXPECT_EQ(fault.kind, dc::Fault::cellEdgeMismatch);
+    EXPECT_EQ(fault.cell, 0u);
+    EXPECT_EQ(fault.edge, 1u);
+  }
+  {
+    // a negative depth above a negative h_min gives a negative ratio
+    OptionsGrid one = OptionsGrid::make(1, 1, 1.0, 1.0);
+    std::vector<double> hn = {-0.5};
+    FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
+    f.bF1[0] = -1.0;
+    dc::Fault fault;
+    const double ratio = dc::limitTimeStepRatio(1, hn, -1.0, 1.0, edgesOf(one), factorsOf(one), f.bF1, f.iF1, fault);
+    EXPECT_EQ(fault.kind, dc::Fault::negativeRatio);
+    EXPECT_DOUBLE_EQ(fault.ratio, ratio);
+    EXPECT_LT(ratio, 0.0);
+  }
+}

@@ -1,0 +1,166 @@
+// Rain, infiltration, wind and singular head loss on cell arrays, against the balances they
+// stand for.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "murvSolver/models/common/mvSourceSteps.h"
+
+namespace ss = mvSourceSteps;
+
+TEST(SourceSteps, OptionTexts) {
+  ss::FrictionLaw law;
+  EXPECT_TRUE(ss::frictionLawFromText("manning", law));
+  EXPECT_EQ(law, ss::FrictionLaw::manning);
+  EXPECT_TRUE(ss::frictionLawFromText("chezy", law));
+  EXPECT_EQ(law, ss::FrictionLaw::chezy);
+  EXPECT_TRUE(ss::frictionLawFromText("strickler", law));
+  EXPECT_EQ(law, ss::FrictionLaw::strickler);
+  EXPECT_FALSE(ss::frictionLawFromText("Manning", law));
+  EXPECT_FALSE(ss::frictionLawFromText("none", law));
+  ss::RunoffKind rk;
+  EXPECT_TRUE(ss::runoffKindFromText("scs", rk));
+  EXPECT_EQ(rk, ss::RunoffKind::scs);
+  EXPECT_TRUE(ss::runoffKindFromText("infiltration_coefficient", rk));
+  EXPECT_EQ(rk, ss::RunoffKind::infiltrationCoefficient);
+  EXPECT_FALSE(ss::runoffKindFromText("full rainfall", rk));
+  ss::InfiltrationKind ik;
+  EXPECT_TRUE(ss::infiltrationKindFromText("h_proportional", ik));
+  EXPECT_EQ(ik, ss::InfiltrationKind::hProportional);
+  EXPECT_FALSE(ss::infiltrationKindFromText("philip", ik));
+  EXPECT_DOUBLE_EQ(ss::degreesToRadians(90), std::acos(-1.0) / 2);
+  EXPECT_EQ(ss::degreesToRadians(180), 0.7853981633974483 * 180 / 45);
+}
+
+TEST(SourceSteps, DryingRule) {
+  struct Case {
+    double h, X, h_new, ratio;
+  } cases[] = {{1.0, -0.25, 0.75, 0.75}, {1.0, -2.0, 0.0, 0.0}, {1.0, 0.0, 1.0, 1.0},
+               {5e-17, 0.0, 5e-17, 0.5},  {0.0, 0.0, 0.0, 0.0},   {1.0, std::nan(""), 0.0, 0.0}};
+  for (const Case& c : cases) {
+    double h = c.h, q = 2.0, r = -4.0;
+    ss::dryingRule(c.X, h, q, r);
+    EXPECT_EQ(h, c.h_new) << c.h << " " << c.X;
+    EXPECT_DOUBLE_EQ(q, 2.0 * c.ratio);
+    EXPECT_DOUBLE_EQ(r, -4.0 * c.ratio);
+  }
+}
+
+// Rain on a closed flat box: the volume grows by area x rate x time, wet or dry; the
+// coefficients take their share; negative rain takes water in full and never below 0.
+TEST(SourceSteps, RainVolumeBalance) {
+  const std::uint64_t n = 4;
+  const std::vector<double> area = {1.0, 2.0, 0.5, 3.0};
+  const std::vector<std::uint64_t> code = {1, 2, 1, 2};
+  const std::vector<double> rates = {2e-5, 1e-5};
+  const std::vector<double> coeff = {0.25, 0.5, 0.0, 1.0};
+  const double dt = 0.7;
+  const int steps = 1000;
+  for (ss::RunoffKind kind :
+       {ss::RunoffKind::fullRainfall, ss::RunoffKind::runoffCoefficient, ss::RunoffKind::infiltrationCoefficient}) {
+    std::vector<double> h = {0.0, 0.1, 0.2, 0.0}, q = {0, 0.1, 0.1, 0}, r(n, 0.0);
+    const std::vector<double> h0 = h;
+    for (int s = 0; s < steps; ++s) ss::rain(kind, n, rates, code, dt, coeff, h, q, r);
+    for (std::uint64_t c = 0; c < n; ++c) {
+      double share = 1.0;
+      if (kind == ss::RunoffKind::runoffCoefficient) share = coeff[c];
+      if (kind == ss::RunoffKind::infiltrationCoefficient) share = 1.0 - coeff[c];
+      EXPECT_NEAR((h[c] - h0[c]) * area[c], area[c] * rates[code[c] - 1] * share * dt * steps, 1e-13) << c;
+    }
+    EXPECT_EQ(q[1], 0.1);  // added water keeps the discharge
+  }
+  // negative rain: full loss, clipped at zero, velocity kept
+  std::vector<double> h = {0.01, 1.0}, q = {0.02, 1.0}, r = {0.0, -1.0};
+  ss::rain(ss::RunoffKind::runoffCoefficient, 2, {-0.02}, {1, 1}, 1.0, {0.0, 0.0}, h, q, r);
+  EXPECT_EQ(h[0], 0.0);
+  EXPECT_EQ(q[0], 0.0);
+  EXPECT_DOUBLE_EQ(h[1], 0.98);
+  EXPECT_DOUBLE_EQ(q[1] / h[1], 1.0);
+  EXPECT_DOUBLE_EQ(r[1] / h[1], -1.0);
+  // a station code beyond the stations gives no rain
+  std::vector<double> h2 = {1.0}, q2 = {0.0}, r2 = {0.0};
+  ss::rain(ss::RunoffKind::fullRainfall, 1, {1.0}, {2}, 1.0, {}, h2, q2, r2);
+  EXPECT_EQ(h2[0], 1.0);
+}
+
+// "horton" takes a constant depth rate until the cell is empty; "h_proportional" follows
+// h0 exp(-k t) exactly, whatever the step.
+TEST(SourceSteps, InfiltrationLaws) {
+  std::vector<double> h = {1.0, 0.05}, q = {0.5, 0.1}, r = {0.0, 0.0};
+  const std::vector<double> f = {1e-3, 1e-3};
+  for (int s = 0; s < 100; ++s) ss::infiltration(ss::InfiltrationKind::horton, 2, f, 2.0, h, q, r);
+  EXPECT_NEAR(h[0], 0.8, 1e-14);
+  EXPECT_NEAR(q[0] / h[0], 0.5, 1e-14);
+  EXPECT_EQ(h[1], 0.0);
+  EXPECT_EQ(q[1], 0.0);
+  for (double dt : {0.1, 3.0, 1000.0}) {
+    std::vector<double> hp = {2.0, 0.0}, qp = {1.0, 0.0}, rp = {-2.0, 0.0};
+    const std::vector<double> k = {1e-3, 1e-3};
+    const int steps = static_cast<int>(1000.0 / dt);
+    for (int s = 0; s < steps; ++s) ss::infiltration(ss::InfiltrationKind::hProportional, 2, k, dt, hp, qp, rp);
+    EXPECT_NEAR(hp[0], 2.0 * std::exp(-1e-3 * dt * steps), 1e-13) << dt;
+    EXPECT_NEAR(qp[0] / hp[0], 0.5, 1e-13);
+    EXPECT_NEAR(rp[0] / hp[0], -1.0, 1e-13);
+    EXPECT_EQ(hp[1], 0.0);
+  }
+  std::vector<double> hz = {0.3}, qz = {0.3}, rz = {0.0};
+  ss::infiltration(ss::InfiltrationKind::hProportional, 1, {0.0}, 5.0, hz, qz, rz);
+  EXPECT_EQ(hz[0], 0.3);
+  EXPECT_EQ(qz[0], 0.3);
+}
+
+// Still water under a steady wind (W, 0) gains the Smith and Banke stress: drag
+// (0.63 + 0.066 W) 1e-3 of the wind speed, air density 1.2, water density 1000.
+TEST(SourceSteps, WindStressOnStillWater) {
+  const double W = 20.0, dt = 2.0;
+  std::vector<double> h = {1.0, 1e-17, 0.05}, q = {0, 0.3, 0}, r = {0, 0.1, 0};
+  ss::windSmithBanke(3, 0.1, dt, {1, 1, 1}, {W}, {0.0}, h, q, r);
+  const double expected = (0.63 + 0.066 * W) * 1e-3 * 1.2 * W * W / 1000 * dt;
+  EXPECT_DOUBLE_EQ(q[0], expected);
+  EXPECT_EQ(r[0], 0.0);
+  EXPECT_EQ(q[1], 0.3);  // at or below 1e-16: untouched
+  EXPECT_EQ(r[1], 0.1);
+  EXPECT_DOUBLE_EQ(q[2], expected * 0.5);  // ramp h / h_min below h_min
+}
+
+// With h_min 0 every wet cell gets the full stress.
+TEST(SourceSteps, WindActsWithZeroHmin) {
+  std::vector<double> h = {0.5, 1e-3}, q = {0, 0}, r = {0, 0};
+  ss::windSmithBanke(2, 0.0, 1.0, {1, 1}, {0.0}, {-10.0}, h, q, r);
+  const double expected = -(0.63 + 0.66) * 1e-3 * 1.2 * 100 / 1000;
+  EXPECT_DOUBLE_EQ(r[0], expected);
+  EXPECT_DOUBLE_EQ(r[1], expected);
+  EXPECT_EQ(q[0], 0.0);
+}
+
+// Water moving with the wind feels nothing; water faster than the wind is slowed; a cell
+// without a station is left alone.
+TEST(SourceSteps, WindActsOnRelativeVelocity) {
+  std::vector<double> h = {2.0, 2.0, 2.0}, q = {10.0, 30.0, 30.0}, r = {4.0, 0.0, 0.0};
+  ss::windSmithBanke(3, 0.0, 1.0, {1, 1, 2}, {5.0}, {2.0}, h, q, r);
+  EXPECT_EQ(q[0], 10.0);
+  EXPECT_EQ(r[0], 4.0);
+  EXPECT_LT(q[1], 30.0);
+  EXPECT_GT(r[1], 0.0);
+  EXPECT_EQ(q[2], 30.0);
+}
+
+TEST(SourceSteps, SingularHeadLoss) {
+  const double pi = std::acos(-1.0);
+  // along x only (coeff 2 = 0), direction 0: q decays by exp(-k m / h dt), r is kept
+  std::vector<double> h = {2.0, 2.0, 0.5, 1e-16}, q = {1.0, 1.0, 1.0, 1.0}, r = {0.0, 0.0, 0.0, 1.0};
+  std::vector<double> thr = {0.0, 0.0, 0.5, 0.0}, c1 = {0.3, 0.3, 0.3, 0.3}, c2 = {0.0, 0.0, 0.0, 0.0};
+  std::vector<double> alpha = {0.0, pi / 2, 0.0, 0.0};
+  ss::singularHeadLoss(4, 0.0, 2.0, thr, c1, c2, alpha, h, q, r);
+  EXPECT_DOUBLE_EQ(q[0], std::exp(-0.3 * 1.0 / 2.0 * 2.0));
+  EXPECT_EQ(r[0], 0.0);
+  EXPECT_NEAR(q[1], 1.0, 1e-15);  // direction 90: x is across, coefficient 0
+  EXPECT_NEAR(q[2], 1.0, 1e-15);  // depth at the threshold: no loss
+  EXPECT_EQ(q[3], 0.0);           // dry
+  EXPECT_EQ(r[3], 0.0);
+  std::vector<double> hs = {1.0}, qs = {0.0}, rs = {0.0};
+  ss::singularHeadLoss(1, 0.0, 1.0, {0.0}, {5.0}, {5.0}, {0.3}, hs, qs, rs);
+  EXPECT_EQ(qs[0], 0.0);
+  EXPECT_EQ(rs[0], 0.0);
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/common/mvSource.h"
+
+namespace {
+
+// Cells of an nx by ny grid of unit squares with jittered centres; internal edges between
+// horizontal and vertical neighbours, midpoints half-way between the centres.
+struct Grid {
+  std::vector<double> xg, yg, xm, ym;
+  std::vector<std::vector<unsigned long long>> neighbours;
+  std::vector<unsigned long long> cell_l, cell_r;
+  std::vector<std::uint64_t> offsets, index;
+
+  Grid(int nx, int ny, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        xg.push_back(i + jitter(gen));
+        yg.push_back(j + jitter(gen));
+      }
+    neighbours.resize(xg.size());
+    auto link = [&](int a, int b) {
+      cell_l.push_back(a);
+      cell_r.push_back(b);
+      xm.push_back(0.5 * (xg[a] + xg[b]));
+      ym.push_back(0.5 * (yg[a] + yg[b]));
+      neighbours[a].push_back(b);
+      neighbours[b].push_back(a);
+    };
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        if (i + 1 < nx) link(j * nx + i, j * nx + i + 1);
+        if (j + 1 < ny) link(j * nx + i, (j + 1) * nx + i);
+      }
+    offsets.push_back(0);
+    for (const auto& n : neighbours) {
+      index.insert(index.end(), n.begin(), n.end());
+      offsets.push_back(index.size());
+    }
+  }
+};
+
+TEST(MusclSlopes, UniformFieldHasZeroSlopes) {
+  Grid g(6, 5, 1);
+  std::vector<double> v(g.xg.size(), 3.7), sx(v.size(), 9.0), sy(v.size(), 9.0);
+  mvHyp::computeMusclSlopes(g.xg, g.yg, g.neighbours, g.xm, g.ym, g.cell_l, g.cell_r, v, sx, sy);
+  for (std::size_t c = 0; c < v.size(); ++c) {
+    EXPECT_EQ(sx[c], 0.0);
+    EXPECT_EQ(sy[c], 0.0);
+  }
+}
+
+TEST(MusclSlopes, ThreeCellsByHand) {
+  // Cells at x = -1, 0, 1; the middle one has two neighbours, the others one.
+  const std::vector<double> xg = {-1, 0, 1}, yg = {0, 0, 0}, xm = {-0.5, 0.5}, ym = {0, 0};
+  const std::vector<std::vector<unsigned long long>> neighbours = {{1}, {0, 2}, {1}};
+  const std::vector<unsigned long long> l = {0, 1}, r = {1, 2};
+  std::vector<double> sx(3), sy(3);
+  // Unlimited: (1 + 3) / 2.
+  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 1, 4}, sx, sy);
+  EXPECT_EQ(sx, (std::vector<double>{0, 2, 0}));
+  // Gradient (1 + 0.2) / 2 = 0.6 overshoots at x = 0.5 (1.3 > 1.2): scaled by 0.2 / 0.3.
+  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 1, 1.2}, sx, sy);
+  EXPECT_NEAR(sx[1], 0.4, 1e-15);
+  EXPECT_EQ(sx[0], 0.0);
+  EXPECT_EQ(sx[2], 0.0);
+  // A local maximum whose extrapolation overshoots ends with zero slopes.
+  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 2, 1}, sx, sy);
+  EXPECT_EQ(sx[1], 0.0);
+  EXPECT_EQ(sy[1], 0.0);
+}
+
+TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValuesAndBothListFormsAgree) {
+  Grid g(12, 9, 3);
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<double> v(g.xg.size());
+  for (std::size_t c = 0; c < v.size(); ++c) v[c] = std::sin(g.xg[c]) * 3.0 + g.yg[c] + 0.5 * noise(gen);
+  std::vector<double> sx(v.size()), sy(v.size()), fx(v.size()), fy(v.size());
+  mvHyp::computeMusclSlopes(g.xg, g.yg, g.neighbours, g.xm, g.ym, g.cell_l, g.cell_r, v, sx, sy);
+  std::vector<std::uint64_t> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
+  mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.xm, g.ym, l, r, v, fx, fy);
+  EXPECT_EQ(sx, fx);
+  EXPECT_EQ(sy, fy);
+  bool someLimited = false;
+  for (std::size_t i = 0; i < g.xm.size(); ++i) {
+    const double lo = std::min(v[l[i]], v[r[i]]), hi = std::max(v[l[i]], v[r[i]]);
+    for (std::size_t k : {l[i], r[i]}) {
+      const double e = v[k] + sx[k] * (g.xm[i] - g.xg[k]) + sy[k] * (g.ym[i] - g.yg[k]);
+      EXPECT_GE(e, lo - 1e-12);
+      EXPECT_LE(e, hi + 1e-12);
+    }
+  }
+  for (std::size_t c = 0; c < v.size(); ++c) someLimited = someLimited || (sx[c] == 0.0 && g.neighbours[c].size() > 1);
+  EXPECT_TRUE(someLimited);
+}
+
+TEST(FrictionFactors, ValuesByHand) {
+  EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), std::exp(-9.81 * 0.0009));
+  EXPECT_NEAR(mvSource::frictionManning1D(0.03, 1, 1, 1), 0.99121, 1e-5);
+  EXPECT_DOUBLE_EQ(mvSource::frictionChezy1D(50, 2, 1.5, 0.1), std::exp(-9.81 * 1.5 / 2500.0 / 2.0 * 0.1));
+  EXPECT_DOUBLE_EQ(mvSource::frictionStrickler1D(30, 8, 2, 0.5), std::exp(-9.81 * 2.0 / 900.0 / 16.0 * 0.5));
+  EXPECT_EQ(mvSource::frictionManning1D(0.0, 1, 3, 1), 1.0);
+  for (double h : {1e-16, 0.0, -1.0}) {
+    EXPECT_EQ(mvSource::frictionChezy1D(50, h, 1, 1), 0.0);
+    EXPECT_EQ(mvSource::frictionManning1D(0.03, h, 1, 1), 0.0);
+    EXPECT_EQ(mvSource::frictionStrickler1D(30, h, 1, 1), 0.0);
+  }
+  EXPECT_EQ(mvSource::frictionChezy1D(1e-16, 1, 1, 1), 0.0);
+  EXPECT_EQ(mvSource::frictionStrickler1D(0.0, 1, 1, 1), 0.0);
+}
+
+TEST(FrictionFactors, ImplicitDecayMatchesTheClosedFormAtFixedSpeed) {
+  // At a fixed speed the factor is the exact decay of dq/dt = -g n^2 |u| h^(-4/3) q over dt,
+  // so splitting a step in two multiplies to the same factor.
+  const double whole = mvSource::frictionManning1D(0.035, 0.7, 1.2, 2.0);
+  const double half = mvSource::frictionManning1D(0.035, 0.7, 1.2, 1.0);
+  EXPECT_NEAR(whole, half * half, 1e-15);
+  EXPECT_GT(whole, 0.0);
+  EXPECT_LT(whole, 1.0);
+}
+
+TEST(RunoffScs, InitialAbstractionThenCurveNumberBalance) {
+  double a = 0.0, f = 0.0;
+  // Rain below the initial abstraction: no runoff, the abstraction fills.
+  EXPECT_EQ(mvSource::runoffScs(10.0, 5.0, 100.0, 0.1, a, f), 0.0);
+  EXPECT_DOUBLE_EQ(a, 1.0);
+  EXPECT_EQ(f, 0.0);
+  // Once it is full, the whole rain rate is excess.
+  a = 5.0;
+  const double q = mvSource::runoffScs(10.0, 5.0, 100.0, 0.2, a, f);
+  EXPECT_DOUBLE_EQ(a, 5.0);
+  EXPECT_NEAR(f, 100.0 * (1.0 - 1.0 / 1.02), 1e-12);
+  EXPECT_NEAR(q, (0.0 - f) / 10.0 + 0.2, 1e-15);
+}
+
+TEST(RunoffScs, WaterIsConservedAndRetentionFollowsTheCurveNumberRelation) {
+  const double ia = 2e-3, s = 0.05, dt = 7.0;
+  double a = 0.0, f = 0.0, rain = 0.0, runoff = 0.0;
+  for (int k = 0; k < 2000; ++k) {
+    const double p = 1e-5 * (1.0 + std::sin(0.01 * k));
+    rain += p * dt;
+    runoff += mvSource::runoffScs(dt, ia, s, p, a, f) * dt;
+  }
+  // Rain = initial abstraction + retention + runoff.
+  EXPECT_NEAR(rain, a + f + runoff, 1e-14);
+  const double excess = rain - ia;
+  EXPECT_NEAR(f, s * excess / (excess + s), 1e-14);
+}
+
+TEST(WindConversion, BearingOfTheWindToComponents) {
+  std::vector<double> x, y;
+  mvSource::windConvertFromPolarToCartesian({10, 10, 10, 10, 10}, {0, 90, 180, 270, 225}, x, y);
+  const double ex[] = {0, -10, 0, 10, 7.0710678118654755}, ey[] = {-10, 0, 10, 0, 7.0710678118654755};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(x[i], ex[i], 1e-12) << i;
+    EXPECT_NEAR(y[i], ey[i], 1e-12) << i;
+  }
+  EXPECT_EXIT(mvSource::windConvertFromPolarToCartesian({1, 2}, {0}, x, y), testing::ExitedWithCode(1),
+              "Wind norm and angle vectors do not have the same size - cannot proceed with conversion");
+}
+
+}  // namespace

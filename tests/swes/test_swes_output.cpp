@@ -1,0 +1,77 @@
+// The result and series writers shared by the flow models: derived map columns, series
+// records, and the timing report of a run too short for the clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvModelOutput.h"
+
+namespace out = mvModelOutput;
+
+TEST(SwesOutput, TimingReportOfAZeroTotalPrintsZeroShares) {
+  testing::internal::CaptureStderr();
+  out::logTimingReport(0.0, {{"Hyperbolic time  = ", 1e-16}, {"Storage time     = ", 0.0}});
+  const std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+  EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hyperbolic time  =  1e-19  ( 0  % ) "), std::string::npos) << text;
+  EXPECT_NE(text.find("Total clock time =  0 "), std::string::npos) << text;
+}
+
+TEST(SwesOutput, TimingReportSharesAreTruncated) {
+  testing::internal::CaptureStderr();
+  out::logTimingReport(3000.0, {{"   - Fluxes      = ", 1999.0}});
+  const std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_NE(text.find("   - Fluxes      =  1.999  ( 66  % ) "), std::string::npos) << text;
+}
+
+TEST(SwesOutput, HydroColumnsOfDryAndWetCells) {
+  std::vector<std::vector<double>> cols;
+  // a dry cell, and a wet cell of depth 1 moving at (3, 4) m/s
+  out::hydroColumns(out::StoreFlag::all, 2, {1, 2}, {3, 4}, {10, 20}, {0, 1}, {0, 3}, {0, 4}, cols);
+  ASSERT_EQ(cols.size(), 14u);
+  EXPECT_EQ(out::hydroMapNames(out::StoreFlag::all).size(), 14u);
+  EXPECT_EQ(out::hydroBinaryNames(out::StoreFlag::defaults),
+            (std::vector<std::string>{"water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm"}));
+  EXPECT_TRUE(out::hydroBinaryNames(out::StoreFlag::none).empty());
+  for (int k : {8, 9, 10, 11, 12}) EXPECT_EQ(cols[k][0], 0.0) << k;
+  EXPECT_EQ(cols[7][0], 10.0);
+  EXPECT_EQ(cols[13][0], 10.0);
+  EXPECT_DOUBLE_EQ(cols[6][1], 5.0);
+  EXPECT_DOUBLE_EQ(cols[10][1], 5.0);
+  EXPECT_DOUBLE_EQ(cols[11][1], 5.0 / std::sqrt(9.81));
+  EXPECT_DOUBLE_EQ(cols[12][1], 0.5 * 25 / 9.81 + 1);
+  EXPECT_DOUBLE_EQ(cols[13][1], 0.5 * 25 / 9.81 + 1 + 20);
+}
+
+TEST(SwesOutput, SeriesRecords) {
+  const std::string path = testing::TempDir() + "swes_series.txt";
+  std::ofstream f;
+  mvPlatform::openOut(f, path);
+  std::string line;
+  out::writeBoundaryFluxHeader(f, {-1, -3});
+  // code -1: edges 0 and 2 (2 x 1 + 0.5 x 4); code -3: edge 1 (outflow)
+  out::appendBoundaryFluxRecord(f, 12.5, {{0, 2}, {1}}, {2.0, -1.0, 0.5}, {1.0, 3.0, 4.0}, line);
+  // a section of one internal edge given reversed and one boundary edge; a name of another kind adds nothing
+  const auto sections = out::resolveSections({{"int_1", "bnd_0", "xyz_3"}}, {{-1, 1, 1}});
+  out::writeQsectionHeader(f, {"s1"});
+  out::appendQsectionRecord(f, 1.0, sections, {2.0}, {1.0}, {0.0, 3.0}, {1.0, 2.0}, line);
+  f.close();
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(),
+            "time\t-1\t-3\n"
+            "1.2500000000e+01\t4.0000000000e+00\t-3.0000000000e+00\n"
+            "time\ts1\n"
+            "1.0000000000e+00\t-4.0000000000e+00\n");
+  std::remove(path.c_str());
+  EXPECT_EQ(out::probeHeaderLine({"P1", "P2"}, {"_zb", "_h"}), "time\tP1_zb\tP1_h\tP2_zb\tP2_h\t\n");
+  EXPECT_EQ(out::probeDescriptionLine("P1", 12.5, -3.0), "P1\t1.2500000000e+01\t-3.0000000000e+00\n");
+}

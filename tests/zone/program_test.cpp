@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "testutil.h"
+#include "zone/zoneTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::quote;
+using murvtest::runProgram;
+using murvtest::TempDir;
+
+const char* const usage =
+    "murvZone should receive exactly 1 parameter, received %d.\n"
+    "  The parameter can be:\n"
+    "    the path of the simulation folder (containing the 'primary_files' and 'input' folders)\n"
+    "    -h or --help : displays the help menu\n"
+    "    -v or --version : show the version of the program\n";
+
+std::string usageFor(int n) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, usage, n);
+  return buf;
+}
+
+const char* const help =
+    "\nDESCRIPTION :\n"
+    "  murvZone uses the geometry processed by murvConverter to generate spatially distributed hydrodynamic "
+    "parameters over the computational mesh\n"
+    "\nPARAMETERS :\n"
+    "  murvZone should receive exactly 1 parameter\n"
+    "  The parameter can be:\n"
+    "    the path of the simulation folder (containing the 'primary_files' folder)\n"
+    "    -h or --help : show this message\n"
+    "    -v or --version : show the version of the program\n"
+    "\nCREATED FILES :\n"
+    "  A text file in the 'input' folder which name is defined automatically\n";
+
+TEST(ZoneProgram, ArgumentsHelpAndVersion) {
+  auto v = runProgram("murvZone", "-v");
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.out, "MURV version 4.1.1\n");
+  EXPECT_EQ(runProgram("murvZone", "--version").out, v.out);
+  auto h = runProgram("murvZone", "-h");
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_EQ(h.out, help);
+  EXPECT_EQ(runProgram("murvZone", "--help").out, help);
+  auto none = runProgram("murvZone", "");
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.err, usageFor(0));
+  EXPECT_EQ(runProgram("murvZone", "a b").err, usageFor(2));
+
+  TempDir dir;
+  const fs::path missing = dir.path() / "nothing";
+  auto m = runProgram("murvZone", quote(missing.string()));
+  EXPECT_EQ(m.exit_code, 1);
+  EXPECT_EQ(m.err, "Folder " + missing.string() + " does not exist\nUse option -h or --help to display option menu\n");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(ZoneProgram, FolderWithoutGeometryIsFatal) {
+  TempDir dir;
+  auto r = runProgram("murvZone", quote(dir.str()));
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string log = murvtest::readFile(dir.path() / "log" / "console_Zone.log");
+  EXPECT_EQ(log.rfind("[Info] Version :  4.1.1 \n[Info] Command line: ", 0), 0u) << log;
+  EXPECT_NE(log.find("[Info] Read the mesh \n[Info] ...done \n"), std::string::npos) << log;
+  EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "output"));
+}
+
+// The example study: a 10 x 6 grid of unit squares; a channel zone by coordinates and a pond
+// zone by node indices (nodes 0, 3, 36, 33 are (0,0), (3,0), (3,3), (0,3)).
+TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
+  fs::create_directories(dir.path() / "input");
+  ASSERT_TRUE(zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
+  auto r = runProgram("murvZone", quote(dir.str()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = murvtest::readFile(dir.path() / "log" / "console_Zone.log");
+  EXPECT_NE(log.find("[Info] Writing input\\friction_manning_map.txt \n[Info] ... done \n"), std::string::npos);
+  EXPECT_NE(log.find("[Info] Done \n       Zone ran with  0  warning(s) \n"), std::string::npos) << log;
+
+  std::vector<std::string> header;
+  auto n = zonetest::mapRows(murvtest::readFile(dir.path() / "input" / "friction_manning_map.txt"), &header);
+  EXPECT_EQ(header[2], "n");
+  ASSERT_EQ(n.size(), 60u);
+  auto ic = zonetest::mapRows(murvtest::readFile(dir.path() / "input" / "initial_conditions_map.txt"), &header);
+  ASSERT_EQ(ic.size(), 60u);
+  for (int k = 0; k < 60; ++k) {
+    const double x = k % 10 + 0.5, y = k / 10 + 0.5;
+    EXPECT_EQ(n[k][0], (y > 2 && y < 4) ? "0.015" : "0.03") << k;
+    const std::vector<std::string> icRow{(x < 3 && y < 3) ? "1.5" : "0", "0", "0"};
+    EXPECT_EQ(ic[k], icRow) << k;
+  }
+
+  // The solver's reader of parameter maps takes them as written.
+  zonetest::LogCapture readerLog;
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_initial_conditions_file), 3, 60, names,
+                                values);
+  EXPECT_EQ(names, (std::vector<std::string>{"h", "qx", "qy"}));
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 1, 60, names,
+                                values);
+  ASSERT_EQ(values.size(), 1u);
+  ASSERT_EQ(values[0].size(), 60u);
+  for (int k = 0; k < 60; ++k) {
+    const double y = k / 10 + 0.5;
+    EXPECT_EQ(values[0][k], (y > 2 && y < 4) ? 0.015 : 0.03) << k;
+  }
+  EXPECT_EQ(mvMessage::nb_warn, 0);
+}
+
+TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
+  struct Case {
+    std::string edit;  // replaces the study's zoning file
+    std::string line;  // expected in the log
+    bool complete;
+  };
+  const std::string base = murvtest::readFile(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study" / "primary_files" /
+                                              "input.zone");
+  // The study's file without the stretch from `from` up to `to` (or up to the end).
+  auto without = [&](const std::string& from, const std::string& to) {
+    const std::size_t b = to.empty() ? base.size() : base.find(to);
+    return base.substr(0, base.find(from)) + base.substr(b);
+  };
+  const std::vector<Case> cases = {
+      {without("Block4:", ""), "[Err.] failure during zone_pipeline->readInput() ", false},
+      {base + "\nBlock4: output file name BEGIN (compulsory line)\nfriction_chezy_map.txt c\n"
+              "Block4: output file name END (compulsory line)\n",
+       "[Err.] failure during zone_pipeline->computeParam() ", false},
+      {without("Block3: linking", "Block4:"), "[Warn] Warning, block 3 not defined (only uniform values considered) ",
+       true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    zonetest::makeStudy(dir.path(), c.edit, 10, 6);
+    auto r = runProgram("murvZone", quote(dir.str()));
+    EXPECT_EQ(r.exit_code, c.complete ? 0 : 1) << c.line;
+    const std::string log = murvtest::readFile(dir.path() / "log" / "console_Zone.log");
+    EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Zone ran with  1  warning(s)") != std::string::npos, c.complete) << log;
+  }
+  // A Block 4 map that is not one the program writes: fatal, the earlier maps stay written.
+  TempDir dir;
+  zonetest::makeStudy(dir.path(),
+                      without("Block4:", "") + "Block4: output file name BEGIN (compulsory line)\n"
+                          "friction_manning_map.txt n\nrunoff_coefficient_map.txt n\n"
+                          "Block4: output file name END (compulsory line)\n",
+                      10, 6);
+  auto r = runProgram("murvZone", quote(dir.str()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Unknown file : input\\runoff_coefficient_map.txt"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir.path() / "input" / "friction_manning_map.txt"));
+}
+
+}  // namespace
