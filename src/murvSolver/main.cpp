@@ -5,10 +5,18 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/geometry/mvMesh.h"
+#include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/mvParent.h"
 
 namespace {
 
 const std::string murv_version = "4.1.1";
+
+constexpr mvSourceLoc loc_build{"src\\murvSolver\\main", "main", 99};
+
+// An END announcement: the console gets one more empty line, the log file does not.
+void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
 
 void printUsage(int argc) {
   std::cerr << "murvSolver should receive only 1 parameter" << " and received " << (argc - 1) << "." << std::endl;
@@ -75,10 +83,57 @@ int main(int argc, char** argv) {
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
   logInfo() << "Running version : " << murv_version;
 
-  // The run phases come next; until they exist the run cannot compute anything.
+  // INIT: run parameters, probes and extraction times.
   logInfo() << "BEGIN INIT";
-  logError() << "The solver's run phases are not available in this build";
-  logFatal("src\\murvSolver\\main", "main", 120);
+  mvSolverParam* param = new mvSolverParam(io);
+  param->readParameters();
+  announceEnd("END INIT");
+
+  // MESH BUILDING: the processed geometry and, when asked, the discharge sections.
+  logInfo() << "BEGIN MESH BUILDING";
+  logInfo() << "Creating the mesh";
+  mvMesh* mesh = new mvMesh(io);
+  logEmpt() << "        ...done";
+  if (mesh->build()) {
+    logError() << "Error while building mesh";
+    logFatal(loc_build);
+  }
+  if (param->getHasQsection()) {
+    logInfo() << "Reading q sections";
+    mesh->readQSections();
+    logEmpt() << "...done";
+  }
+  announceEnd("END MESH BUILDING");
+
+  // MODEL BUILDING: the flow model that model_hyperb names.
+  logInfo() << "BEGIN MODEL BUILDING";
+  logInfo() << "Hyperbolic model creation";
+  mvParent* model = mvParent::create(param, io);
+  logInfo() << "...done";
+  announceEnd("END MODEL BUILDING");
+
+  // A hot start continues from earlier results; any other run starts with an empty output folder.
+  if (!param->getHotstart()) io->createEmptyOutputFolder(true);
+  model->importAttributesFromSolverParam(param);
+
+  logInfo() << "BEGIN MODEL INITIALIZATION";
+  if (model->init(mesh)) {
+    logError() << "Error while initialising the model";
+    return 1;
+  }
+  announceEnd("END MODEL INITIALIZATION");
+  // The model holds flat copies of all it needs; the mesh's elements stay alive.
+  delete param;
+  delete mesh;
+
+  logInfo() << "BEGIN MODEL COMPUTATION";
+  if (model->execute()) {
+    logError() << "Error while initialising the model";
+    return 1;
+  }
+  announceEnd("END MODEL COMPUTATION");
+
+  model->displayBiblio();
 
   logExit() << " Done";
   logEmpt() << "Solver ran with " << mvMessage::nb_warn << " warning(s)";

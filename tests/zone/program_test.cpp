@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "testutil.h"
@@ -69,6 +70,13 @@ TEST(ZoneProgram, FolderWithoutGeometryIsFatal) {
   EXPECT_NE(log.find("[Info] Read the mesh \n[Info] ...done \n"), std::string::npos) << log;
   EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir.path() / "output"));
+
+  // A geometry file of another layout version: the mesh refuses it and the run stops.
+  murvtest::writeFile(dir.path() / "input" / "geometry.murv", std::string("\x01\0\0\0\0\0\0\0" "3", 9));
+  r = runProgram("murvZone", quote(dir.str()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error while building mesh"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("src/murvZone/main main 92"), std::string::npos) << r.err;
 }
 
 // The example study: a 10 x 6 grid of unit squares; a channel zone by coordinates and a pond
@@ -86,13 +94,14 @@ TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
 
   std::vector<std::string> header;
   auto n = zonetest::mapRows(murvtest::readFile(dir.path() / "input" / "friction_manning_map.txt"), &header);
-  EXPECT_EQ(header[2], "n");
+  EXPECT_EQ(header[2], "n_1\tn_2\talpha");
   ASSERT_EQ(n.size(), 60u);
   auto ic = zonetest::mapRows(murvtest::readFile(dir.path() / "input" / "initial_conditions_map.txt"), &header);
   ASSERT_EQ(ic.size(), 60u);
   for (int k = 0; k < 60; ++k) {
     const double x = k % 10 + 0.5, y = k / 10 + 0.5;
-    EXPECT_EQ(n[k][0], (y > 2 && y < 4) ? "0.015" : "0.03") << k;
+    const std::string nk = (y > 2 && y < 4) ? "0.015" : "0.03";
+    EXPECT_EQ(n[k], (std::vector<std::string>{nk, nk, "0"})) << k;
     const std::vector<std::string> icRow{(x < 3 && y < 3) ? "1.5" : "0", "0", "0"};
     EXPECT_EQ(ic[k], icRow) << k;
   }
@@ -103,10 +112,10 @@ TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
   std::vector<std::vector<double>> values;
   mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_initial_conditions_file), 3, 60, names,
                                 values);
-  EXPECT_EQ(names, (std::vector<std::string>{"h", "qx", "qy"}));
-  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 1, 60, names,
+  EXPECT_EQ(names, (std::vector<std::string>{"h", "q", "r"}));
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 3, 60, names,
                                 values);
-  ASSERT_EQ(values.size(), 1u);
+  ASSERT_EQ(values.size(), 3u);
   ASSERT_EQ(values[0].size(), 60u);
   for (int k = 0; k < 60; ++k) {
     const double y = k / 10 + 0.5;
@@ -149,13 +158,44 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
   TempDir dir;
   zonetest::makeStudy(dir.path(),
                       without("Block4:", "") + "Block4: output file name BEGIN (compulsory line)\n"
-                          "friction_manning_map.txt n\nrunoff_coefficient_map.txt n\n"
+                          "friction_manning_map.txt n_1 n_2 alpha\nrunoff_coefficient_map.txt n_1\n"
                           "Block4: output file name END (compulsory line)\n",
                       10, 6);
   auto r = runProgram("murvZone", quote(dir.str()));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Unknown file : input\\runoff_coefficient_map.txt"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir.path() / "input" / "friction_manning_map.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The example study runs from its primary files: converter, then zoning.
+TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", dir.path());
+  ASSERT_EQ(runProgram("murvConverter", quote(dir.str())).exit_code, 0);
+  auto r = runProgram("murvZone", quote(dir.str()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  zonetest::LogCapture log;
+  mvIO io(dir.str());
+  mvMesh mesh(&io);
+  ASSERT_FALSE(mesh.build());
+  const std::vector<mvCell*> cells = mesh.getCellsList();
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> n, ic;
+  mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_friction_manning_map), 3, cells.size(), names, n);
+  mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_initial_conditions_file), 3, cells.size(), names, ic);
+  EXPECT_EQ(names, (std::vector<std::string>{"h", "q", "r"}));
+  for (const mvCell* c : cells) {
+    const std::uint64_t k = c->getIdx();
+    EXPECT_EQ(ic[0][k], c->getXG() < 10 ? 1.0 : 0.1) << k;
+    EXPECT_EQ(n[0][k], c->getXG() > 14 ? 0.035 : 0.02) << k;
+    EXPECT_EQ(n[1][k], n[0][k]);
+    EXPECT_EQ(n[2][k], 0.0);
+  }
 }
 
 }  // namespace

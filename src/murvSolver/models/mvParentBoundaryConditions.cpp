@@ -1,0 +1,101 @@
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+#include "murvSolver/models/common/mvBoundaryConditionRatingCurve.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/mvParent.h"
+
+namespace {
+
+constexpr mvSourceLoc loc_block{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 29};
+constexpr mvSourceLoc loc_missing_code{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 96};
+
+// A key-value line of a rating-curve block: the first token, then all further tokens joined.
+std::vector<std::string> keyValue(const std::string& text) {
+  return mvString::splitStrOnce(mvString::trim(text), mvString::regexWhiteSpace(), 1);
+}
+
+[[noreturn]] void refuseBlock(const std::vector<std::string>& block, const char* detail) {
+  logError() << "Impossible to create rating curve boundary - 1st parameter";
+  if (detail) logError() << detail;
+  logError() << block;
+  logFatal(loc_block);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+// The code of a block's code line: a number whose truncation is a negative 32-bit integer.
+std::int32_t blockCode(const std::vector<std::string>& block) {
+  const std::vector<std::string> kv = keyValue(block[0]);
+  if (kv[0] != "bc_code") refuseBlock(block, nullptr);
+  bool ok = true;
+  const double v = mvString::stringToDouble(kv[1], ok);
+  const double code = std::trunc(v);
+  if (!ok || !std::isfinite(v) || code >= 0.0 || code < -2147483648.0)
+    refuseBlock(block, "  Parameter 'bc_code' has to be a negative integer");
+  return static_cast<std::int32_t>(code);
+}
+
+}  // namespace
+
+bool mvParent::initBoundaryConditions() {
+  logInfo() << "  Assigning the boundary time series";
+  std::vector<std::int32_t> ts_codes;
+  std::vector<std::string> ts_types;
+  std::vector<double> ts_times;
+  std::vector<std::vector<double>> ts_values;
+  io->readBoundaryTimeSeriesFile(io->absolutePath(mvFile::input_hydro_boundary_timeseries), ts_codes, ts_types,
+                                 ts_times, ts_values);
+  for (std::size_t k = 0; k < ts_types.size(); ++k) {
+    auto* bc = new mvBoundaryConditionTimeSeries(ts_types[k]);
+    bc->initialise(ts_times, ts_values[k]);
+    bc_time_series.push_back(bc);
+  }
+  logInfo() << "  ... Done";
+
+  logInfo() << "  Assigning the rating curves";
+  std::vector<std::int32_t> rc_codes;
+  const std::string rating_path = io->absolutePath(mvFile::input_hydro_boundary_rating_curve);
+  if (!mvPlatform::exists(rating_path)) {
+    logInfo() << "  ... no rating curve boundary condition";
+  } else {
+    std::vector<std::vector<std::string>> blocks;
+    io->readBoundaryRatingCurveFile(rating_path, blocks);
+    for (const std::vector<std::string>& block : blocks) {
+      if (block.size() != 5) refuseBlock(block, nullptr);
+      const std::vector<std::string> type = keyValue(block[1]);
+      if (type[0] != "type") refuseBlock(block, nullptr);
+      mvBoundaryConditionRating* curve = mvBoundaryConditionRating::create(type[1]);
+      curve->initialise(block);
+      bc_rating_curves.push_back(curve);
+      rc_codes.push_back(blockCode(block));
+    }
+    logInfo() << "  ... Done";
+  }
+
+  // The first condition named for a code serves all its edges: time-series columns first.
+  std::unordered_map<std::int32_t, mvBoundaryCondition*> by_code;
+  by_code.reserve(ts_codes.size() + rc_codes.size());
+  for (std::size_t k = 0; k < ts_codes.size(); ++k) by_code.emplace(ts_codes[k], bc_time_series[k]);
+  for (std::size_t k = 0; k < rc_codes.size(); ++k) by_code.emplace(rc_codes[k], bc_rating_curves[k]);
+
+  edge_bnd_bc.reserve(edge_bnd_nb);
+  for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) {
+    auto it = by_code.find(edge_bnd_bc_code[e]);
+    if (it == by_code.end()) {
+      logError() << "Error while assigning the boundary condtions";
+      logError() << "Looking for bc code:" << edge_bnd_bc_code[e];
+      logError() << " not found in " << mvFile::input_hydro_boundary_rating_curve << "or"
+                 << mvFile::input_hydro_boundary_timeseries;
+      logFatal(loc_missing_code);
+    }
+    edge_bnd_bc.push_back(it->second);
+  }
+  return false;
+}

@@ -1,0 +1,90 @@
+#include <cmath>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "murvSolver/models/common/mvSource.h"
+#include "murvSolver/models/mvParent.h"
+
+namespace {
+
+const char* const unit_path = "src\\murvSolver\\models\\mvParent";
+constexpr mvSourceLoc loc_rain_codes{unit_path, "setPrecipitationStationCodes", 59};
+constexpr mvSourceLoc loc_wind_codes{unit_path, "setWindStationCodes", 63};
+constexpr mvSourceLoc loc_rain_series{unit_path, "setPrecipitationTimeSeriesTable", 69};
+constexpr mvSourceLoc loc_wind_series{unit_path, "setWindVelocityTimeSeriesTables", 83};
+
+// Reads a station-code map: one whole, non-negative number per cell. Larger values than a
+// double holds exactly cannot be a station number either.
+void readStationCodes(mvIO* io, const std::string& file, std::uint64_t cell_nb, std::vector<std::uint64_t>& codes,
+                      const char* kind, const mvSourceLoc& loc) {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  mvIO::readVectorParameterFile(io->absolutePath(file), 1, cell_nb, names, values);
+  codes.assign(cell_nb, 0);
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    const double v = values[0][c];
+    double whole = 0.0;
+    const double fraction = std::modf(v, &whole);
+    if (!std::isfinite(v) || std::fabs(fraction) > 1e-16 || v < 0.0 || v > 9007199254740992.0) {
+      logError() << std::string("Non-integer/negative ") + kind + " code read for cell " << c << " - value = " << v;
+      logFatal(loc);
+    }
+    codes[c] = static_cast<std::uint64_t>(v);
+  }
+}
+
+// Every cell's station must be one of the file's: codes count the stations from 1.
+void checkStationCodes(const std::vector<std::uint64_t>& codes, std::uint64_t stations, const std::string& path,
+                       const mvSourceLoc& loc) {
+  for (std::uint64_t c = 0; c < codes.size(); ++c) {
+    if (codes[c] >= 1 && codes[c] <= stations) continue;
+    logError() << "Station code out of range for cell " << c << " - value = " << codes[c];
+    logError() << "  Station codes count the stations of" << path << "from 1 to" << stations;
+    logFatal(loc);
+  }
+}
+
+// A station series without any data line gives no value at any time.
+void checkHasData(const std::vector<double>& times, const std::string& path, const mvSourceLoc& loc) {
+  if (!times.empty()) return;
+  logError() << "The file " << path << " does not contain any data line";
+  logFatal(loc);
+}
+
+}  // namespace
+
+void mvParent::setPrecipitationStationCodes() {
+  readStationCodes(io, mvFile::input_precipitation_stations, cell_nb, precipitation_station_code, "precipitation",
+                   loc_rain_codes);
+}
+
+void mvParent::setWindStationCodes() {
+  readStationCodes(io, mvFile::input_wind_stations, cell_nb, wind_station_code, "wind", loc_wind_codes);
+}
+
+void mvParent::setPrecipitationTimeSeriesTable() {
+  const std::string path = io->absolutePath(mvFile::input_precipitation_time_series);
+  mvIO::readTimeSeriesScalarFile(path, precipitation_time, precipitation_rate);
+  checkHasData(precipitation_time, path, loc_rain_series);
+  checkStationCodes(precipitation_station_code, precipitation_rate.size(), path, loc_rain_series);
+  for (double t : precipitation_time) logInfo() << "    " << t;
+  for (std::size_t s = 0; s < precipitation_rate.size(); ++s) {
+    logInfo() << "  Station " << static_cast<unsigned long long>(s);
+    for (double r : precipitation_rate[s]) logInfo() << "    precip. rate = " << r;
+  }
+}
+
+void mvParent::setWindVelocityTimeSeriesTables() {
+  const std::string path = io->absolutePath(mvFile::input_wind_time_series);
+  std::vector<std::vector<double>> speeds;
+  std::vector<std::vector<double>> directions;
+  mvIO::readTimeSeries2dVectorFile(path, wind_time, speeds, directions);
+  checkHasData(wind_time, path, loc_wind_series);
+  checkStationCodes(wind_station_code, speeds.size(), path, loc_wind_series);
+  wind_velocity_x.resize(speeds.size());
+  wind_velocity_y.resize(speeds.size());
+  logInfo() << "setWindVelocityTimeSeries() - calling mvSource::windConvertFromPolarToCartesian";
+  for (std::size_t k = 0; k < speeds.size(); ++k)
+    mvSource::windConvertFromPolarToCartesian(speeds[k], directions[k], wind_velocity_x[k], wind_velocity_y[k]);
+}

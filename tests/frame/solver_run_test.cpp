@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "frameutil.h"
+
+namespace {
+
+using frametest::contains;
+namespace fs = std::filesystem;
+
+// A copy of the small study, with its processed geometry written as the converter writes it.
+class Study {
+ public:
+  Study() {
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "frame" / "run", dir_.path());
+    mvIO io(dir_.str());
+    fs::create_directories(dir_.path() / "log");
+    std::ofstream log((dir_.path() / "log" / "converter.log").string());
+    mvMessage::outfile = &log;
+    mvMesh mesh(&io);
+    mesh.importGeometry("primary_files\\mesh.2dm", "primary_files\\bc.txt", 0);
+    mesh.writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, "primary_files\\mesh.2dm",
+                           "primary_files\\bc.txt");
+    mvMessage::outfile = nullptr;
+  }
+  // Replaces the line of `key` in input.solv (or adds it).
+  void set(const std::string& key, const std::string& line) {
+    const fs::path p = dir_.path() / "input" / "input.solv";
+    std::string text = murvtest::readFile(p);
+    const std::size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos) {
+      text += line + "\n";
+    } else {
+      const std::size_t end = text.find('\n', at + 1);
+      text.replace(at + 1, end - at - 1, line);
+    }
+    murvtest::writeFile(p, text);
+  }
+  murvtest::RunResult run() { return murvtest::runProgram("murvSolver", murvtest::quote(dir_.str())); }
+  std::string log() const { return murvtest::readFile(dir_.path() / "log" / "console_Solver.log"); }
+  fs::path path() const { return dir_.path(); }
+
+ private:
+  murvtest::TempDir dir_;
+};
+
+// Checks that the texts appear in the log in this order.
+void expectInOrder(const std::string& log, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    const std::size_t found = log.find(t, at);
+    ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << t << "\n" << log;
+    at = found + t.size();
+  }
+}
+
+TEST(SolverRun, PhasesUpToModelBuilding) {
+  Study study;
+  murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
+  study.set("model_hyperb", "model_hyperb saint-venant");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string log = study.log();
+  expectInOrder(log, {"[Info] Command line: ", "[Info] Running version :  4.1.1 \n", "[Info] BEGIN INIT \n",
+                      "[Info] Simulation folder: ", "[Info] BEGIN IMPORT \n",
+                      "[Info] Import settings from: input\\input.solv \n",
+                      "[Info] Importing parameters from file: input\\input.solv \n[Info] ...done \n",
+                      "[Info] Checking parameter consistency \n[Info]         ...done \n",
+                      "[Info] Check for (not mandatory) Extra Output Times from: ", "[Info] ...done \n",
+                      "[Info] Importing probes info from: input\\probe_locations.txt \n",
+                      "[Info]        2  probe(s) read \n", "[Info] END IMPORT \n[Info] END INIT \n",
+                      "[Info] BEGIN MESH BUILDING \n[Info] Creating the mesh \n               ...done \n",
+                      "[Info] Reading q sections \n", "       ...done \n[Info] END MESH BUILDING \n",
+                      "[Info] BEGIN MODEL BUILDING \n[Info] Hyperbolic model creation \n",
+                      "[Info]   model_hyp =  saint-venant \n[Err.] Hyperbolic model not implemented: saint-venant \n",
+                      "[Fat.] src\\murvSolver\\models\\mvParent create "});
+  EXPECT_FALSE(contains(log, "END MODEL BUILDING"));
+  // The console shows an empty line after each END announcement; the log file does not.
+  EXPECT_TRUE(contains(r.err, "[Info] END INIT \n\n"));
+  EXPECT_TRUE(contains(r.err, "[Info] END MESH BUILDING \n\n"));
+  EXPECT_FALSE(contains(log, "[Info] END INIT \n\n"));
+  // The output folder is emptied only once a model exists.
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
+}
+
+TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
+  for (const char* name : {"swes", "liswes", "sp", "dip", "ddp"}) {
+    Study study;
+    study.set("model_hyperb", std::string("model_hyperb ") + name);
+    auto r = study.run();
+    const std::string log = study.log();
+    if (!contains(log, "Hyperbolic model not available in this build")) continue;  // the model exists
+    EXPECT_EQ(r.exit_code, 1) << name;
+    expectInOrder(log, {"[Info] BEGIN MODEL BUILDING \n", std::string("[Info]   model_hyp =  ") + name + " \n",
+                        std::string("[Err.] Hyperbolic model not available in this build: ") + name + " \n",
+                        "[Fat.] src\\murvSolver\\models\\mvParent create "});
+    EXPECT_FALSE(contains(log, "Solver ran with"));
+  }
+}
+
+TEST(SolverRun, InputFaultsEndTheRunEarly) {
+  struct Case {
+    const char* key;
+    const char* line;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"cfl_max", " cfl_max 0.9", {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] "}},
+      {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
+      {"dt_max", "dt_max 0",
+       {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
+        "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters "}},
+      {"t_max", "t_max inf", {"[Err.]     't_max' should be a number \n", "[Err.] Error in read() \n"}},
+  };
+  for (const Case& c : cases) {
+    Study study;
+    study.set(c.key, c.line);
+    auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1) << c.line;
+    const std::string log = study.log();
+    for (const std::string& e : c.expected) EXPECT_TRUE(contains(log, e)) << c.line << "\n" << e << "\n" << log;
+    EXPECT_FALSE(contains(log, "BEGIN MESH BUILDING")) << c.line;
+    EXPECT_TRUE(contains(r.err, "Fatal error occured. Quitting.\n"));
+  }
+}
+
+TEST(SolverRun, UnreadableGeometryStopsTheMeshBuilding) {
+  Study study;
+  // A geometry file of another layout version (the version text "2" follows its 8-byte length).
+  const fs::path geo = study.path() / "input" / "geometry.murv";
+  std::string bytes = murvtest::readFile(geo);
+  ASSERT_EQ(bytes[8], '2');
+  bytes[8] = '3';
+  murvtest::writeFile(geo, bytes);
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string log = study.log();
+  expectInOrder(log, {"[Info] BEGIN MESH BUILDING \n", "[Err.] Error while building mesh \n[Fat.] src\\murvSolver\\main main "});
+  EXPECT_FALSE(contains(log, "BEGIN MODEL BUILDING"));
+}
+
+TEST(SolverRun, NoSectionsNoSectionFile) {
+  Study study;
+  study.set("q_section", "q_section 0");
+  fs::remove(study.path() / "input" / "qsection.txt");
+  study.set("model_hyperb", "model_hyperb none");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string log = study.log();
+  EXPECT_TRUE(contains(log, "[Info] END MESH BUILDING \n"));
+  EXPECT_FALSE(contains(log, "Reading q sections"));
+}
+
+}  // namespace
