@@ -1,6 +1,7 @@
 // The two computations of the post-processing program. Each keeps per cell and variable only
 // what its result needs, updated record by record as the import streams them.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ class MaxSink : public mvResultSink {
   }
 
   void block(std::size_t first, std::size_t count, const double* data, std::size_t stride) override {
+    // Slices small enough to stay in the cache while every variable passes over them.
+    const std::size_t slice = 4096;
+    for (std::size_t done = 0; done < count; done += slice)
+      blockSlice(first + done, std::min(slice, count - done), data + done * stride, stride);
+  }
+
+  void blockSlice(std::size_t first, std::size_t count, const double* data, std::size_t stride) {
     for (std::size_t v = 0; v < nVars; ++v) {
       if (!(*present)[v]) continue;
       double* mx = maxima[v].data() + first;

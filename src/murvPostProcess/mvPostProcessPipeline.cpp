@@ -45,6 +45,7 @@ class BinReader {
     return true;
   }
   std::uint64_t remaining() const { return total - pos; }
+  std::uint64_t position() const { return pos; }
   bool read(void* dest, std::uint64_t n) {
     if (n > remaining()) return false;
     in.read(static_cast<char*>(dest), static_cast<std::streamsize>(n));
@@ -73,6 +74,65 @@ class BinReader {
   std::ifstream in;
   std::uint64_t total = 0;
   std::uint64_t pos = 0;
+};
+
+// The result records, read in chunks that begin at multiples of the chunk size in the file:
+// reads that end inside a page make the system's read-ahead start over, at a fraction of the
+// disk's speed. The values are used in place, 8-byte aligned, without a copy.
+class RecordStream {
+ public:
+  // `start`: file offset of the first record; `unit`: the largest contiguous request.
+  bool open(const std::string& path, std::uint64_t start, std::uint64_t unit) {
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    mvPlatform::openIn(in, path, true);
+    if (!in.is_open()) return false;
+    constexpr std::uint64_t step = std::uint64_t{8} << 20;
+    chunk = (unit + step - 1) / step * step;
+    const std::uint64_t room = (unit + 7) / 8 * 8;
+    storage.assign(static_cast<std::size_t>((room + 8 + chunk) / 8 + 1), 0.0);
+    // A file offset congruent to `start` modulo 8 must land on an aligned address.
+    base = reinterpret_cast<char*>(storage.data()) + room + (8 - start % 8) % 8;
+    next = start - start % chunk;
+    in.seekg(static_cast<std::streamoff>(next));
+    if (!in) return false;
+    end = base;
+    cur = base;
+    if (!refill()) {  // no record at all
+      cur = end;
+      return true;
+    }
+    cur = base + (start - (next - chunk));
+    return cur <= end;
+  }
+  std::uint64_t available() const { return static_cast<std::uint64_t>(end - cur); }
+  // Pointer to n contiguous bytes, or null when the file ends first.
+  const char* need(std::uint64_t n) {
+    while (available() < n)
+      if (!refill()) return nullptr;
+    return cur;
+  }
+  void advance(std::uint64_t n) { cur += n; }
+
+ private:
+  bool refill() {
+    const std::uint64_t tail = available();
+    std::memmove(base - tail, cur, static_cast<std::size_t>(tail));
+    in.read(base, static_cast<std::streamsize>(chunk));
+    const std::uint64_t got = static_cast<std::uint64_t>(in.gcount());
+    in.clear();
+    cur = base - tail;
+    end = base + got;
+    next += chunk;
+    return got > 0;
+  }
+
+  std::ifstream in;
+  std::vector<double> storage;
+  std::uint64_t chunk = 0;
+  std::uint64_t next = 0;  // file offset of the next chunk
+  char* base = nullptr;
+  char* cur = nullptr;
+  char* end = nullptr;
 };
 
 std::uint64_t u64At(const unsigned char* p) {
@@ -244,32 +304,41 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   const std::uint64_t perCell = nNames;
   if (nCells != 0 && perCell > (std::numeric_limits<std::uint64_t>::max() / 8 - 1) / nCells)
     binCorrupt("record size");
-  const std::uint64_t recordBytes = 8 + 8 * perCell * nCells;
-  const std::uint64_t cellsPerBlock = std::max<std::uint64_t>(1, block_bytes / (8 * perCell));
-  std::vector<double> values(static_cast<std::size_t>(std::min(cellsPerBlock, std::max<std::uint64_t>(nCells, 1)) * perCell));
+  const std::uint64_t cellBytes = 8 * perCell;
+  const std::uint64_t recordBytes = 8 + cellBytes * nCells;
+  std::uint64_t left = bin.remaining();
+  const std::uint64_t start = bin.position();
+  bin.close();
+  RecordStream records;
+  if (!records.open(io->absolutePath(name), start, cellBytes)) binCorrupt("result records");
   const std::vector<char> present(variable_names.size(), 1);
   if (!(t_0 > t_max)) {
-    while (bin.remaining() > 0) {
-      if (bin.remaining() < recordBytes) {
-        logWarn() << "Incomplete result record at the end of file" << name << "(" << bin.remaining() << "bytes of"
+    while (left > 0) {
+      if (left < recordBytes) {
+        logWarn() << "Incomplete result record at the end of file" << name << "(" << left << "bytes of"
                   << recordBytes << "): it is dropped";
         break;
       }
+      const char* p = records.need(8);
+      if (!p) binCorrupt("result record");
       double t = 0.0;
-      if (!bin.f64(t)) binCorrupt("result record");
+      std::memcpy(&t, p, 8);
+      records.advance(8);
       sink.beginRecord(t, present);
       for (std::uint64_t first = 0; first < nCells;) {
-        const std::uint64_t n = std::min(cellsPerBlock, nCells - first);
-        if (!bin.read(values.data(), n * perCell * 8)) binCorrupt("result record");
-        sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n), values.data() + 1,
-                   static_cast<std::size_t>(perCell));
+        p = records.need(cellBytes);
+        if (!p) binCorrupt("result record");
+        const std::uint64_t n = std::min(nCells - first, records.available() / cellBytes);
+        sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n),
+                   reinterpret_cast<const double*>(p) + 1, static_cast<std::size_t>(perCell));
+        records.advance(n * cellBytes);
         first += n;
       }
+      left -= recordBytes;
       times.push_back(t);
       if (!(t < t_max)) break;
     }
   }
-  bin.close();
   return false;
 }
 

@@ -191,6 +191,33 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
 }
 
+// A file of several read chunks, whose records do not start on 8-byte file offsets.
+TEST(PostProcessBinary, ManyRecordsAcrossReadChunks) {
+  const std::size_t cells = 40000;
+  Study study(cells, {"water_depth", "velocity"});
+  std::vector<Record> records;
+  std::vector<double> expectedMax(cells, -1), expectedDate(cells, 0);
+  for (int r = 0; r < 30; ++r) {
+    Record rec{10.0 * r, {std::vector<double>(cells), std::vector<double>(cells, 1.0)}};
+    for (std::size_t i = 0; i < cells; ++i) {
+      const double v = static_cast<double>((i * 7 + static_cast<std::size_t>(r) * 13) % 101);
+      rec.values[0][i] = v;
+      if (v > expectedMax[i]) {
+        expectedMax[i] = v;
+        expectedDate[i] = rec.time;
+      }
+    }
+    records.push_back(std::move(rec));
+  }
+  study.binFile(records, 0.0, 290.0);
+  study.params("compute_max 1\ninput_format bin\n");
+  const murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], expectedMax);
+  EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], expectedDate);
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[0], study.x);
+}
+
 struct FaultCase {
   const char* name;
   const char* params;

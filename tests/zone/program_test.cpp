@@ -70,6 +70,13 @@ TEST(ZoneProgram, FolderWithoutGeometryIsFatal) {
   EXPECT_NE(log.find("[Info] Read the mesh \n[Info] ...done \n"), std::string::npos) << log;
   EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir.path() / "output"));
+
+  // A geometry file of another layout version: the mesh refuses it and the run stops.
+  murvtest::writeFile(dir.path() / "input" / "geometry.murv", std::string("\x01\0\0\0\0\0\0\0" "3", 9));
+  r = runProgram("murvZone", quote(dir.str()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error while building mesh"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("src/murvZone/main main 92"), std::string::npos) << r.err;
 }
 
 // The example study: a 10 x 6 grid of unit squares; a channel zone by coordinates and a pond

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Post-processing benchmark: maxima from a binary result file of CELLS cells x 7 values x
+# RECORDS records (1,000,000 x 7 x 50 = 2.8 GB by default), against a plain sequential read of
+# the same file, with the file in the page cache (hot) and dropped from it (cold).
+#   bench/postprocess.sh [build-dir] [cells] [records]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+cells="${2:-1000000}"
+records="${3:-50}"
+bytes_needed=$(( cells * 7 * 8 * records + cells * 100 ))
+
+df -h /work
+avail=$(df --output=avail -B1 /work | tail -1)
+if (( avail < bytes_needed * 2 )); then
+  echo "not enough free space on /work for $bytes_needed bytes" >&2
+  exit 1
+fi
+
+cmake --build "$build" --target murvPostProcess bench_postprocess_results -j3 >/dev/null
+study="$(mktemp -d /work/murv_bench_post.XXXXXX)"
+trap 'rm -rf "$study"' EXIT
+
+"$build/bin/bench_postprocess_results" "$study" "$cells" "$records"
+file="$study/output/ResultHydro.bin"
+size=$(stat -c %s "$file")
+mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1e6 }')
+echo "binary result file: $mb MB ($cells cells x 7 values x $records records)"
+
+rate() { awk -v s="$size" -v t="$1" 'BEGIN { printf "%.0f", s / 1e6 / t }'; }
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'; }
+drop() { dd if="$file" iflag=nocache count=0 status=none; }
+
+for mode in hot cold; do
+  [[ $mode == hot ]] && cat "$file" >/dev/null || drop
+  t_read=$(seconds cat "$file")
+  [[ $mode == hot ]] || drop
+  /usr/bin/time -f "%e %M" -o "$study/time.txt" "$build/bin/murvPostProcess" "$study" >/dev/null 2>&1
+  t_post=$(tail -1 "$study/time.txt")
+  elapsed=${t_post% *}
+  rss_kb=${t_post#* }
+  echo "$mode: plain read (cat) $(rate "$t_read") MB/s ($t_read s); murvPostProcess maxima $(rate "$elapsed") MB/s ($elapsed s), peak memory $(( rss_kb / 1024 )) MB"
+done
+test -s "$study/output/ResultHydro_Max.txt" && test -s "$study/output/ResultHydro_DateOfMax.txt"
