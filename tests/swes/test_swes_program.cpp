@@ -222,3 +222,46 @@ TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
   EXPECT_NE(probes.find("P1\t"), std::string::npos);
   EXPECT_EQ(probes.find("time"), std::string::npos);
 }
+
+TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
+  // one run to 20 s; a second run that restarts at 10 s from the map stored then
+  Study full;
+  full.set("t_max", "20");
+  ASSERT_EQ(full.run().exit_code, 0);
+  Study restart;
+  restart.set("t_max", "10");
+  ASSERT_EQ(restart.run().exit_code, 0);
+  fs::copy_file(restart.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                restart.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  // without an initial-conditions map: the hot start does not read it
+  fs::remove(restart.root() / "input" / "initial_conditions_map.txt");
+  restart.set("hotstart_time", "10");
+  restart.set("t_0", "10");
+  restart.set("t_max", "20");
+  const auto res = restart.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  // the output folder is kept on a hot start; the series start anew at the restart time
+  EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
+  const auto flux = table(restart.file("output/ResultBoundaryFluxes.txt"), 1);
+  EXPECT_EQ(flux.front()[0], 10.0);
+  const auto a = table(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto b = table(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t c = 0; c < a.size(); ++c)
+    for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
+}
+
+TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {
+  // t_0 = t_max: the initial and the final stores both write records of t_0
+  Study s;
+  s.set("t_0", "30");
+  s.set("t_max", "30");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  const auto flux = table(s.file("output/ResultBoundaryFluxes.txt"), 1);
+  ASSERT_EQ(flux.size(), 2u);
+  EXPECT_EQ(flux[0][0], 30.0);
+  EXPECT_EQ(flux[1][0], 30.0);
+  EXPECT_EQ(table(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
+  EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m30s000.txt"));
+}
