@@ -265,3 +265,21 @@ TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {
   EXPECT_EQ(table(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
   EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m30s000.txt"));
 }
+
+TEST(SwesProgram, DischargeSectionsFollowTheirEdgesAndSigns) {
+  // the upstream boundary (nodes 1-22-43) as a section, and the same edges listed reversed
+  Study s;
+  s.set("q_section", "1");
+  murvtest::writeFile(s.root() / "input" / "qsection.txt", "4\n1 22 up\n22 43 up\n22 1 back\n43 22 back\n");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  const std::string text = s.file("output/qsection.txt");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "time\tup\tback");
+  const auto rows = table(text, 1);
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[0][1], 0.0);  // no flux before the first step
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_NEAR(std::fabs(rows[k][1]), 0.4, 1e-12);
+    EXPECT_EQ(rows[k][2], -rows[k][1]);
+  }
+}
