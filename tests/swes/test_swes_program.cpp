@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,4 +283,30 @@ TEST(SwesProgram, DischargeSectionsFollowTheirEdgesAndSigns) {
     EXPECT_NEAR(std::fabs(rows[k][1]), 0.4, 1e-12);
     EXPECT_EQ(rows[k][2], -rows[k][1]);
   }
+}
+
+TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
+  // at 2e7 s, 1e-10 s is below the resolution of the time: every map time of 0.7 s must still
+  // be reached, stored once, and the run must go on
+  Study s;
+  fs::remove(s.root() / "input" / "extraction_times_list.txt");
+  s.set("t_0", "20000000");
+  s.set("t_max", "20000010");
+  s.set("dt_map", "0.7");
+  s.set("dt_max", "0.3");
+  s.set("output_format", "txt");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  std::vector<std::string> maps;
+  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("ResultHydro_p", 0) == 0) maps.push_back(n.substr(13, 17));
+  }
+  std::sort(maps.begin(), maps.end());
+  const std::vector<std::string> expected = {
+      "0231d11h33m20s000", "0231d11h33m20s300", "0231d11h33m21s000", "0231d11h33m21s700", "0231d11h33m22s400",
+      "0231d11h33m23s100", "0231d11h33m23s800", "0231d11h33m24s500", "0231d11h33m25s200", "0231d11h33m25s900",
+      "0231d11h33m26s600", "0231d11h33m27s300", "0231d11h33m28s000", "0231d11h33m28s700", "0231d11h33m29s400",
+      "0231d11h33m30s000"};
+  EXPECT_EQ(maps, expected);
 }
