@@ -9,7 +9,7 @@ namespace {
 
 using mvIOParse::Span;
 
-constexpr mvSourceLoc loc_read_map{"src\\common\\mvIO", "readVectorParameterFile", 44};
+constexpr mvSourceLoc loc_read_map{"src\\common\\mvIO", "readVectorParameterFile", 28};
 
 void refuseTokenCount(std::uint64_t lineNumber, std::uint64_t expected, std::size_t found) {
   logError() << "line " << lineNumber << " is misformatted";

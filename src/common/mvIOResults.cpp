@@ -15,12 +15,12 @@ namespace {
 using mvIOParse::Span;
 
 const char* const unit_path = "src\\common\\mvIO";
-constexpr mvSourceLoc loc_time_from_file_name{unit_path, "timeFromFileName", 101};
-constexpr mvSourceLoc loc_create_txt_map{unit_path, "createTxtFileMapDecimal", 163};
-constexpr mvSourceLoc loc_create_string_map{unit_path, "createFileMapString", 205};
-constexpr mvSourceLoc loc_read_hotstart{unit_path, "readHotstartMapDataFile", 243};
-constexpr mvSourceLoc loc_init_bin{unit_path, "initBinFileMapDecimal", 383};
-constexpr mvSourceLoc loc_fill_bin{unit_path, "fillBinFileMapDecimal", 432};
+constexpr mvSourceLoc loc_time_from_file_name{unit_path, "timeFromFileName", 111};
+constexpr mvSourceLoc loc_create_txt_map{unit_path, "createTxtFileMapDecimal", 144};
+constexpr mvSourceLoc loc_create_string_map{unit_path, "createFileMapString", 191};
+constexpr mvSourceLoc loc_read_hotstart{unit_path, "readHotstartMapDataFile", 225};
+constexpr mvSourceLoc loc_init_bin{unit_path, "initBinFileMapDecimal", 372};
+constexpr mvSourceLoc loc_fill_bin{unit_path, "fillBinFileMapDecimal", 430};
 
 // Larger precisions are not meaningful for a double and would only come from a wrapped
 // negative count.

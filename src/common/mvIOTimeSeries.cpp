@@ -10,10 +10,10 @@ namespace {
 using mvIOParse::Span;
 
 const char* const unit_path = "src\\common\\mvIO";
-constexpr mvSourceLoc loc_boundary_series{unit_path, "readBoundaryTimeSeriesFile", 67};
-constexpr mvSourceLoc loc_rating_curve{unit_path, "readBoundaryRatingCurveFile", 141};
-constexpr mvSourceLoc loc_scalar_series{unit_path, "readTimeSeriesScalarFile", 236};
-constexpr mvSourceLoc loc_vector_series{unit_path, "readTimeSeries2dVectorFile", 244};
+constexpr mvSourceLoc loc_boundary_series{unit_path, "readBoundaryTimeSeriesFile", 64};
+constexpr mvSourceLoc loc_rating_curve{unit_path, "readBoundaryRatingCurveFile", 116};
+constexpr mvSourceLoc loc_scalar_series{unit_path, "readTimeSeriesScalarFile", 141};
+constexpr mvSourceLoc loc_vector_series{unit_path, "readTimeSeries2dVectorFile", 141};
 
 // The reader's line fault: what it expected, then the line-reading report, which stops.
 [[noreturn]] void refuseLine(std::ifstream& in, const std::string& path, const std::string& line,

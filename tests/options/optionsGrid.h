@@ -4,12 +4,13 @@
 // Flat tables of a rectangular grid of quads (cell (i, j) has index j * nx + i), with the
 // per-cell edge lists and the mass-balance factors, for driving the option kernels directly.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 struct OptionsGrid {
   std::uint64_t cell_nb = 0, edge_bnd_nb = 0, edge_int_nb = 0;
-  std::vector<double> cell_area, cell_xg, cell_yg;
+  std::vector<double> cell_area, cell_xg, cell_yg, cell_zb;
   std::vector<std::uint64_t> edge_bnd_cell;
   std::vector<double> edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y;
   std::vector<std::uint64_t> edge_int_cell_l, edge_int_cell_r;
@@ -25,6 +26,7 @@ struct OptionsGrid {
         g.cell_area.push_back(dx * dy);
         g.cell_xg.push_back((i + 0.5) * dx);
         g.cell_yg.push_back((j + 0.5) * dy);
+        g.cell_zb.push_back(0.0);
       }
     auto id = [nx](int i, int j) { return static_cast<std::uint64_t>(j) * nx + i; };
     auto bnd = [&](std::uint64_t c, double len, double nxv, double nyv) {
@@ -56,6 +58,19 @@ struct OptionsGrid {
     g.edge_int_nb = g.edge_int_cell_l.size();
     g.buildLists();
     return g;
+  }
+
+  // Turns the whole grid by `angle` (radians) about the origin: centres and normals.
+  void rotate(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto turn = [&](double& x, double& y) {
+      const double x0 = x;
+      x = c * x0 - s * y;
+      y = s * x0 + c * y;
+    };
+    for (std::uint64_t i = 0; i < cell_nb; ++i) turn(cell_xg[i], cell_yg[i]);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) turn(edge_bnd_norm_x[e], edge_bnd_norm_y[e]);
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) turn(edge_int_norm_x[e], edge_int_norm_y[e]);
   }
 
   // Per-cell edge lists and mass factors from the edge tables.

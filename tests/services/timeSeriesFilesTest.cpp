@@ -173,3 +173,34 @@ TEST(StationTimeSeriesFilesDeathTest, RefusedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fatal line names the reader that stopped, from src on, with backslashes.
+TEST(ServicesFatalLocationsDeathTest, FatalLinesNameTheReader) {
+  TempDir dir;
+  const std::string missing = dir.file("none.txt");
+  std::vector<std::string> names;
+  Columns values, other;
+  std::vector<double> times;
+  std::vector<std::int32_t> codes;
+  std::vector<std::vector<std::string>> blocks;
+  mvIO io("sim");
+  EXPECT_EXIT(mvIO::readVectorParameterFile(missing, 1, 1, names, values), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readVectorParameterFile [0-9]+");
+  EXPECT_EXIT(mvIO::readHotstartMapDataFile(missing, 1, names, values), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readHotstartMapDataFile [0-9]+");
+  EXPECT_EXIT(io.readBoundaryTimeSeriesFile(missing, codes, names, times, values), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readBoundaryTimeSeriesFile [0-9]+");
+  EXPECT_EXIT(io.readBoundaryRatingCurveFile(missing, blocks), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readBoundaryRatingCurveFile [0-9]+");
+  EXPECT_EXIT(mvIO::readTimeSeriesScalarFile(missing, times, values), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readTimeSeriesScalarFile [0-9]+");
+  EXPECT_EXIT(mvIO::readTimeSeries2dVectorFile(missing, times, values, other), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO readTimeSeries2dVectorFile [0-9]+");
+  EXPECT_EXIT(mvIO::timeFromFileName("x"), testing::ExitedWithCode(1), "src\\\\common\\\\mvIO timeFromFileName [0-9]+");
+  EXPECT_EXIT(mvIO::initBinFileMapDecimal(dir.file("r.bin"), missing, {}, 0, 1, 1), testing::ExitedWithCode(1),
+              "src\\\\common\\\\mvIO initBinFileMapDecimal [0-9]+");
+}
+
+}  // namespace

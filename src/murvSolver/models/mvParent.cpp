@@ -30,7 +30,7 @@ struct ModelEntry {
 
 // Compared in this order, exactly and case-sensitively.
 const ModelEntry models[] = {
-    {"swes", nullptr},
+    {"swes", mvMakeSwes},
     {"ddp", nullptr},
     {"dip", nullptr},
     {"liswes", nullptr},

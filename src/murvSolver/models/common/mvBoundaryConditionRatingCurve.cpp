@@ -10,8 +10,8 @@
 namespace {
 
 const char* const unit_path = "src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve";
-constexpr mvSourceLoc loc_create{unit_path, "create", 93};
-constexpr mvSourceLoc loc_initialise{unit_path, "initialise", 62};
+constexpr mvSourceLoc loc_create{unit_path, "create", 73};
+constexpr mvSourceLoc loc_initialise{unit_path, "initialise", 58};
 
 [[noreturn]] void refuseBlock(const char* parameter, const char* detail, const std::vector<std::string>& block) {
   logError() << std::string("Impossible to create rating curve boundary - ") + parameter;

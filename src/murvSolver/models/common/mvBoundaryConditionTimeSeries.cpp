@@ -7,7 +7,7 @@
 namespace {
 
 constexpr mvSourceLoc loc_initialise{"src\\murvSolver\\models\\common\\mvBoundaryConditionTimeSeries", "initialise",
-                                     41};
+                                     29};
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr mvSourceLoc loc_wind_convert{"src\\murvSolver\\models\\common\\mvSourceWind",
-                                       "windConvertFromPolarToCartesian", 19};
+                                       "windConvertFromPolarToCartesian", 17};
 
 }  // namespace
 

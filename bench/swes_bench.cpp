@@ -1,0 +1,105 @@
+// Speed and memory of the shallow-water model: a wet dam break on a converted study (see
+// swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
+// second of the time loop (cells x steps / wall time) and the peak memory of the process.
+//
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/swes/mvSwes.h"
+
+namespace {
+
+// The model with a dam across the middle of the domain: 2 m of water upstream, 0.5 m downstream.
+class DamBreak : public mvSwes {
+ public:
+  std::uint64_t cells() const { return cell_nb; }
+  void breakDam() {
+    double xmin = cell_xg[0], xmax = cell_xg[0];
+    for (double x : cell_xg) {
+      xmin = std::min(xmin, x);
+      xmax = std::max(xmax, x);
+    }
+    const double mid = 0.5 * (xmin + xmax);
+    for (std::uint64_t c = 0; c < cell_nb; ++c) {
+      h[c] = (cell_xg[c] < mid ? 2.0 : 0.5);
+      q[c] = r[c] = 0.0;
+    }
+  }
+};
+
+long peakMemoryKiB() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream out;
+  mvPlatform::openOut(out, path);
+  out << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr\n";
+    return 1;
+  }
+  const std::string folder = argv[1];
+  const long steps = std::atol(argv[2]);
+  const std::string scheme = argv[3];
+  const double dt_max = 0.002;  // below the CFL step of the generated meshes: every step has this length
+
+  mvIO* io = new mvIO(folder);
+  io->createEmptyFolders(mvFile::log_solver_file);
+  std::ofstream* log = new std::ofstream();
+  mvPlatform::openOut(*log, io->absolutePath(mvFile::log_solver_file));
+  mvMessage::outfile = log;
+
+  char t_max[64];
+  std::snprintf(t_max, sizeof t_max, "%.17g", steps * dt_max);
+  write(io->absolutePath(mvFile::input_solver_file),
+        "model_hyperb swes\nnum_scheme " + scheme + "\nt_0 0\nt_max " + t_max +
+            "\ndt_max 0.002\ncfl_max 0.9\nh_min 0.0001\ndt_map 1e9\ndt_time_series 1e9\nstore_flag none\n"
+            "output_format txt\nlog_write false\n");
+  write(io->absolutePath(mvFile::input_hydro_boundary_timeseries),
+        "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
+  write(io->absolutePath(mvFile::input_initial_conditions_file), "Unif\t1\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n");
+
+  mvSolverParam* param = new mvSolverParam(io);
+  param->readParameters();
+  mvMesh* mesh = new mvMesh(io);
+  if (mesh->build()) return 1;
+  DamBreak* model = new DamBreak();
+  model->setIOPointer(io);
+  model->importAttributesFromSolverParam(param);
+  if (model->init(mesh)) return 1;
+  delete param;
+  delete mesh;
+  model->breakDam();
+
+  const auto start = std::chrono::steady_clock::now();
+  model->execute();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const double updates = static_cast<double>(model->cells()) * static_cast<double>(steps);
+  std::printf("\nswes %-9s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB\n",
+              scheme.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
+              updates / seconds / 1e6, peakMemoryKiB() / 1024.0);
+  return 0;
+}

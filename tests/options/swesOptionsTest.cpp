@@ -1,0 +1,251 @@
+// The shallow-water model's option set-up: parameter maps read into cell vectors, the
+// consistency checks and their messages, and the option log tables.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/mvIO.h"
+#include "murvSolver/models/swes/mvSwes.h"
+#include "options/optionsGrid.h"
+#include "testutil.h"
+
+namespace {
+
+using murvtest::TempDir;
+
+// Opens the model's protected set-up to the tests, on the flat tables of an OptionsGrid.
+class SwesProbe : public mvSwes {
+ public:
+  explicit SwesProbe(const std::string& folder, std::uint64_t nx = 3) : io_(new mvIO(folder)) {
+    std::filesystem::create_directories(std::filesystem::path(folder) / "log");
+    setIOPointer(io_.get());
+    OptionsGrid g = OptionsGrid::make(static_cast<int>(nx), 1, 2.0, 1.0);
+    cell_nb = g.cell_nb;
+    cell_xg = g.cell_xg;
+    cell_yg = g.cell_yg;
+    cell_area = g.cell_area;
+    edge_int_nb = g.edge_int_nb;
+    edge_int_cell_l = g.edge_int_cell_l;
+    edge_int_cell_r = g.edge_int_cell_r;
+    edge_int_length = g.edge_int_length;
+    edge_int_norm_x = g.edge_int_norm_x;
+    edge_int_norm_y = g.edge_int_norm_y;
+    for (std::string* m : {&model_friction, &model_singular_head_loss, &model_runoff, &model_infiltration, &model_wind,
+                           &model_momentum_diffusion})
+      *m = "none";
+  }
+  void setUp() { setUpOptions(); }
+  using mvSwes::checkOptionConsistency;
+  using mvSwes::edge_int_parab_factor;
+  using mvSwes::friction_alpha;
+  using mvSwes::friction_coeff_1;
+  using mvSwes::friction_coeff_2;
+  using mvSwes::friction_cos_alpha;
+  using mvSwes::friction_sin_alpha;
+  using mvSwes::infiltration_param;
+  using mvSwes::model_friction;
+  using mvSwes::model_infiltration;
+  using mvSwes::model_runoff;
+  using mvSwes::model_singular_head_loss;
+  using mvSwes::model_wind;
+  using mvSwes::precipitation_rate;
+  using mvSwes::precipitation_station_code;
+  using mvSwes::precipitation_time;
+  using mvSwes::runoff_param;
+  using mvSwes::scs_abstraction;
+  using mvSwes::scs_I_a;
+  using mvSwes::scs_retention;
+  using mvSwes::scs_S;
+  using mvSwes::setFrictionParameters;
+  using mvSwes::setInfiltrationParameters;
+  using mvSwes::setParabParameters;
+  using mvSwes::setRunoffParameters;
+  using mvSwes::setSingularHeadLossParameters;
+  using mvSwes::singular_head_loss_alpha;
+  using mvSwes::singular_head_loss_h_threshold;
+  using mvSwes::wind_station_code;
+  using mvSwes::wind_time;
+  using mvSwes::wind_velocity_x;
+  using mvSwes::writeLogFriction;
+  using mvSwes::writeLogRunoff;
+
+ private:
+  std::unique_ptr<mvIO> io_;
+};
+
+std::string map3(const std::string& names, const std::string& rows) {
+  return "Unif 0\n==== Default Param\n" + names + "\n0 0 0\n==== Distrib\n" + rows;
+}
+
+}  // namespace
+
+TEST(SwesOptions, FrictionMapInDegreesKeptInRadians) {
+  TempDir dir;
+  murvtest::writeFile(dir.path() / "input" / "friction_manning_map.txt",
+                      map3("whatever names here", "0.02 0.03 0\n0.02 0.03 90\n-0.03 0.5 180\n"));
+  SwesProbe m(dir.str());
+  m.model_friction = "manning";
+  m.setUp();
+  testing::internal::CaptureStderr();
+  m.setFrictionParameters();
+  m.checkOptionConsistency();  // a negative coefficient is reported, the run goes on
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Friction_coefficient_1 is negative - cell, value =  2 -0.03"), std::string::npos) << err;
+  ASSERT_EQ(m.friction_coeff_1.size(), 3u);
+  EXPECT_EQ(m.friction_coeff_2[1], 0.03);
+  EXPECT_EQ(m.friction_alpha[1], 90 * 0.7853981633974483 / 45);
+  EXPECT_NEAR(m.friction_cos_alpha[1], 6.1e-17, 1e-17);
+  EXPECT_EQ(m.friction_sin_alpha[1], 1.0);
+  EXPECT_EQ(m.friction_cos_alpha[2], -1.0);
+  EXPECT_EQ(m.friction_cos_alpha[0], 1.0);
+  EXPECT_EQ(m.friction_sin_alpha[0], 0.0);
+
+  m.writeLogFriction();
+  const std::string table = murvtest::readFile(dir.path() / "log" / "friction.txt");
+  EXPECT_EQ(table.substr(0, table.find('\n') + 1), "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t\n");
+  EXPECT_NE(table.find("3.000000\t0.500000\t1\t0.020000\t0.030000\t1.570796\t\n"), std::string::npos) << table;
+}
+
+TEST(SwesOptions, UniformMapsAndOtherSetters) {
+  TempDir dir;
+  murvtest::writeFile(dir.path() / "input" / "singular_head_loss_map.txt", "Unif 1\n\nhs k1 k2 a\n0.5 0.1 0.2 45\n");
+  murvtest::writeFile(dir.path() / "input" / "scs_parameter_map.txt", "Unif 1\n\nia s\n0.01 0.2\n");
+  murvtest::writeFile(dir.path() / "input" / "infiltration_h_proportional_parameter_map.txt", "Unif 1\n\nk\n1e-4\n");
+  SwesProbe m(dir.str());
+  m.model_singular_head_loss = "active";
+  m.model_runoff = "scs";
+  m.model_infiltration = "h_proportional";
+  m.setUp();
+  testing::internal::CaptureStderr();
+  m.setSingularHeadLossParameters();
+  m.setRunoffParameters();
+  m.setInfiltrationParameters();
+  m.setParabParameters();
+  testing::internal::GetCapturedStderr();
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(m.singular_head_loss_h_threshold[i], 0.5);
+    EXPECT_EQ(m.singular_head_loss_alpha[i], 45 * 0.7853981633974483 / 45);
+    EXPECT_EQ(m.scs_I_a[i], 0.01);
+    EXPECT_EQ(m.scs_S[i], 0.2);
+    EXPECT_EQ(m.infiltration_param[i], 1e-4);
+  }
+  EXPECT_EQ(m.scs_abstraction, std::vector<double>(3, 0.0));
+  EXPECT_EQ(m.scs_retention, std::vector<double>(3, 0.0));
+  EXPECT_TRUE(m.runoff_param.empty());
+  EXPECT_EQ(m.edge_int_parab_factor, std::vector<double>(2, 1.0 / 2.0));
+}
+
+TEST(SwesOptions, FullRainfallReadsNoMapAndLogsFourColumns) {
+  TempDir dir;
+  SwesProbe m(dir.str());
+  m.model_runoff = "full_rainfall";
+  m.setUp();
+  testing::internal::CaptureStderr();
+  m.setRunoffParameters();
+  m.precipitation_station_code = {1, 1, 2};
+  m.writeLogRunoff();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(m.runoff_param.empty());
+  EXPECT_TRUE(m.scs_I_a.empty());
+  const std::string table = murvtest::readFile(dir.path() / "log" / "runoff.txt");
+  EXPECT_EQ(table, "x\ty\tidx_cell\tprecip_station\t\n1.000000\t0.500000\t0\t1\t\n3.000000\t0.500000\t1\t1\t\n"
+                   "5.000000\t0.500000\t2\t2\t\n");
+}
+
+TEST(SwesOptionsDeathTest, OptionTextsNotHandledStop) {
+  TempDir dir;
+  SwesProbe m(dir.str());
+  m.model_friction = "darcy";
+  EXPECT_EXIT(m.setFrictionParameters(), ::testing::ExitedWithCode(1), "Friction model not handled =  darcy");
+  m.model_runoff = "green_ampt";
+  EXPECT_EXIT(m.setRunoffParameters(), ::testing::ExitedWithCode(1), "Runoff model not handled =  green_ampt");
+  m.model_infiltration = "philip";
+  EXPECT_EXIT(m.setInfiltrationParameters(), ::testing::ExitedWithCode(1),
+              "Infiltration model not handled =  philip");
+}
+
+// The fatal consistency checks, one case each: option set-up, what is wrong, the message.
+TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
+  struct Case {
+    const char* name;
+    void (*arrange)(SwesProbe&);
+    const char* message;
+  } cases[] = {
+      {"infiltration negative",
+       [](SwesProbe& m) {
+         m.model_infiltration = "horton";
+         m.infiltration_param = {0, 0, 0, -1, 0, 0, 0, -2, 0};
+       },
+       "Infiltration model =  horton  parameter is negative in cells =  \\[ 3 7 \\]"},
+      {"runoff coefficient above 1",
+       [](SwesProbe& m) {
+         m.model_runoff = "runoff_coefficient";
+         m.runoff_param = {1.0, 1.000001, 0, 0, 0, 0, 0, 0, 0};
+         m.precipitation_station_code.assign(9, 1);
+         m.precipitation_rate = {{0.0}};
+         m.precipitation_time = {0.0};
+       },
+       "Infiltrataion / runoff coefficient < 0 or > 1 in cells =  \\[ 1 \\]"},
+      {"precipitation times going back",
+       [](SwesProbe& m) {
+         m.model_runoff = "full_rainfall";
+         m.precipitation_station_code.assign(9, 1);
+         m.precipitation_rate = {{0.0, 0.0, 0.0}};
+         m.precipitation_time = {0.0, 3600.0, 1800.0};
+       },
+       "Precipitation time series - non-increasing times for records =  1 2"},
+      {"precipitation station zero",
+       [](SwesProbe& m) {
+         m.model_runoff = "full_rainfall";
+         m.precipitation_station_code = {1, 0, 1, 1, 1, 1, 1, 1, 0};
+         m.precipitation_rate = {{0.0}};
+         m.precipitation_time = {0.0};
+       },
+       "Precipitation station code is zero or smaller in cells =  \\[ 1 8 \\]"},
+      {"scs both negative",
+       [](SwesProbe& m) {
+         m.model_runoff = "scs";
+         m.precipitation_station_code.assign(9, 1);
+         m.precipitation_rate = {{0.0}};
+         m.precipitation_time = {0.0};
+         m.scs_I_a = {0, -1, 0, 0, 0, 0, 0, 0, 0};
+         m.scs_S = {0, -1, 0, -3, 0, 0, 0, 0, 0};
+       },
+       "SCS - Ia negative in cells =  \\[ 1 \\](.|\n)*SCS - S negative in cells =  \\[ 1 3 \\]"},
+      {"wind station zero",
+       [](SwesProbe& m) {
+         m.model_wind = "smithbanke";
+         m.wind_station_code.assign(9, 0);
+         m.wind_velocity_x = {{1.0}};
+         m.wind_time = {0.0};
+       },
+       "Wind station code is zero or smaller in cells =  \\[ 0 1 2 3 4 5 6 7 8 \\]"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    SwesProbe m(dir.str(), 9);
+    c.arrange(m);
+    m.setUp();
+    EXPECT_EXIT(m.checkOptionConsistency(), ::testing::ExitedWithCode(1), c.message) << c.name;
+  }
+}
+
+// Values the checks let through: coefficients of exactly 0 and 1, equal times, no option.
+TEST(SwesOptions, ConsistencyChecksPassBoundaryValues) {
+  TempDir dir;
+  SwesProbe m(dir.str(), 2);
+  m.model_runoff = "infiltration_coefficient";
+  m.runoff_param = {0.0, 1.0};
+  m.precipitation_station_code = {1, 2};
+  m.precipitation_rate = {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}};
+  m.precipitation_time = {0.0, 3600.0, 3600.0};
+  m.model_wind = "none";
+  m.wind_station_code = {0, 0};  // not looked at without wind
+  m.setUp();
+  m.checkOptionConsistency();
+  SUCCEED();
+}

@@ -1,0 +1,267 @@
+// murvSolver with the shallow-water model, run as a user runs it on a small channel study:
+// converter first, then the solver; files, exit code and a few values worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+namespace fs = murvtest::fs;
+
+struct Study {
+  murvtest::TempDir dir;
+  fs::path root() const { return dir.path(); }
+  Study() {
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "swes" / "channel", dir.path());
+    const auto conv = murvtest::runProgram("murvConverter", "'" + dir.str() + "'");
+    EXPECT_EQ(conv.exit_code, 0) << conv.err;
+  }
+  // Replaces (or adds) the line of `key` in input.solv.
+  void set(const std::string& key, const std::string& value) {
+    const fs::path p = root() / "input" / "input.solv";
+    std::istringstream in(murvtest::readFile(p));
+    std::string line, out;
+    bool done = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(key + " ", 0) == 0) {
+        line = key + " " + value;
+        done = true;
+      }
+      out += line + "\n";
+    }
+    if (!done) out += key + " " + value + "\n";
+    murvtest::writeFile(p, out);
+  }
+  murvtest::RunResult run() const { return murvtest::runProgram("murvSolver", "'" + dir.str() + "'"); }
+  std::string file(const std::string& rel) const { return murvtest::readFile(root() / rel); }
+  bool has(const std::string& rel) const { return fs::exists(root() / rel); }
+};
+
+std::vector<std::vector<double>> table(const std::string& text, int skip) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  std::string line;
+  for (int k = 0; k < skip; ++k) std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::vector<double> row;
+    double v;
+    while (ls >> v) row.push_back(v);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(SwesProgram, ChannelRunWritesEveryResult) {
+  Study s;
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  EXPECT_NE(res.err.find("Solver ran with  0  warning(s)"), std::string::npos) << res.err;
+  EXPECT_NE(res.err.find("Total clock time = "), std::string::npos);
+  // maps at t_0, every 10 s and the end; the binary file beside them
+  for (const char* stamp : {"0000d00h00m00s000", "0000d00h00m10s000", "0000d00h00m20s000", "0000d00h00m30s000"})
+    EXPECT_TRUE(s.has(std::string("output/ResultHydro_p") + stamp + ".txt")) << stamp;
+  EXPECT_TRUE(s.has("output/ResultHydro.bin"));
+  // the extraction time 12 s is written after the step that reaches it, with its label
+  bool extraction = false;
+  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("ResultTime_p0000d00h00m12s", 0) == 0 && n.size() > 10 && n.substr(n.size() - 9) == "early.txt")
+      extraction = true;
+  }
+  EXPECT_TRUE(extraction);
+  // a default map has the seven columns the hot start reads back
+  const std::string map = s.file("output/ResultHydro_p0000d00h00m30s000.txt");
+  EXPECT_EQ(map.substr(0, map.find('\n')),
+            "x                \ty                \tzb               \twater_depth      \tunit_discharge_x \t"
+            "unit_discharge_y \tunit_discharge_norm\t");
+  const auto cells = table(map, 1);
+  ASSERT_EQ(cells.size(), 40u);
+  for (const auto& c : cells) EXPECT_GT(c[3], 0.1);
+
+  // boundary fluxes: codes in the mesh's order; the inflow of code -3 is 0.2 m2/s over 2 m
+  const std::string flux = s.file("output/ResultBoundaryFluxes.txt");
+  const std::string head = flux.substr(0, flux.find('\n'));
+  EXPECT_EQ(head.substr(0, 4), "time");
+  std::vector<std::string> codes;
+  {
+    std::istringstream hs(head);
+    std::string tok;
+    hs >> tok;
+    while (hs >> tok) codes.push_back(tok);
+  }
+  ASSERT_EQ(codes.size(), 3u);
+  const auto records = table(flux, 1);
+  ASSERT_EQ(records.size(), 1u + 6u + 1u);  // t_0, every 5 s, the final record
+  EXPECT_EQ(records.front()[0], 0.0);
+  EXPECT_EQ(records.back()[0], 30.0);
+  for (std::size_t c = 0; c < codes.size(); ++c) {
+    for (std::size_t k = 1; k < records.size(); ++k) {
+      if (codes[c] == "-3") {
+        EXPECT_NEAR(records[k][c + 1], 0.4, 1e-12);
+      } else if (codes[c] == "-1") {
+        EXPECT_NEAR(records[k][c + 1], 0.0, 1e-12);  // walls
+      }
+    }
+  }
+  // probes: two description lines, the header, then records of zb, h, q, r
+  const std::string probes = s.file("output/ProbesTimeSeries.txt");
+  EXPECT_EQ(probes.substr(0, probes.find('\n')), "P1\t5.5000000000e+00\t5.0000000000e-01");
+  EXPECT_NE(probes.find("time\tP1_zb\tP1_h\tP1_q\tP1_r\tP2_zb\tP2_h\tP2_q\tP2_r\t\n"), std::string::npos);
+  const auto probeRows = table(probes, 3);
+  ASSERT_EQ(probeRows.size(), 8u);
+  EXPECT_NEAR(probeRows[0][1], 0.2 - 0.055, 1e-12);  // the cell's bottom, the mean of its nodes
+  EXPECT_NEAR(probeRows[0][2], 0.5 - 0.145, 1e-12);  // level 0.5 over that bottom
+  // no discharge sections: the header alone
+  EXPECT_EQ(s.file("output/qsection.txt"), "time\n");
+  // log tables and the parameter listing
+  EXPECT_TRUE(s.has("log/edge_bnd_factors.txt"));
+  EXPECT_TRUE(s.has("log/edge_int_factors.txt"));
+  const std::string bndFactors = s.file("log/edge_bnd_factors.txt");
+  EXPECT_EQ(bndFactors.substr(0, bndFactors.find('\n')),
+            "x\ty\tidx_edge\tfact_1_F1\tfact_2_F2\tfact_2_F3\tfact_2_S2\tfact_1_F1\tfact_3_F3\tfact_3_S2\t");
+  const std::string console = s.file("log/console_Solver.log");
+  EXPECT_NE(console.find("cfl_max                        = 0.9\n"), std::string::npos);
+  EXPECT_NE(console.find("momentum_diffusion_coefficient = 1e-06\n"), std::string::npos);
+  EXPECT_NE(console.find("probe name, x, y               = P1\t5.5\t0.5\n"), std::string::npos);
+}
+
+TEST(SwesProgram, MassBalanceOfAClosedChannelWithMuscl) {
+  // every boundary a wall, a water step inside: the volume stays, to round-off
+  Study s;
+  // the converter's codes -2 and -3 become walls too
+  murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+                      "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
+  murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt",
+                      "Unif\t1\n==== Default Param\nh\tq\tr\n0.4\t0\t0\n");
+  s.set("num_scheme", "muscl_evr");
+  s.set("output_format", "txt");
+  s.set("store_flag", "all");
+  s.set("t_max", "20");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  EXPECT_FALSE(s.has("output/ResultHydro.bin"));
+  const auto first = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+  const auto last = table(s.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  ASSERT_EQ(first.size(), 40u);
+  ASSERT_EQ(first[0].size(), 14u);
+  double v0 = 0, v1 = 0, moving = 0;
+  for (std::size_t c = 0; c < 40; ++c) {
+    v0 += first[c][3];  // unit cells
+    v1 += last[c][3];
+    moving = std::max(moving, std::fabs(last[c][4]));
+  }
+  EXPECT_NEAR(v1, v0, 1e-8);  // the maps hold 10 decimals
+  EXPECT_GT(moving, 1e-3);    // the water did move down the slope
+}
+
+TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
+  // still water at level 0.5; the downstream code -2 gets each type in turn; the first step's
+  // flux through its 2 m is compared with the value worked out by hand
+  const double g = 9.81;
+  const double h = 0.5 - 0.005;  // depth of the downstream cells (bottom 0.005)
+  const double c = std::sqrt(g * h);
+  struct Case {
+    std::string type;
+    std::string value;
+    double flux;
+  };
+  const double U = 2 * c / 2.5;  // outflow of Froude 0.5: U = (u - 2c) / (-Fr - 2) with u = 0
+  const std::vector<Case> cases = {
+      {"h", "0.6", 2 * c * (0.6 - h)},
+      {"z", "0.4", 2 * c * (0.4 - 0.005 - h)},
+      {"q", "-0.1", -0.2},
+      {"fr", "0.5", 2 * (-0.5 * U * U * U / g)},
+      {"powerlaw", "", 2 * (-1.5 * std::pow(0.5 - 0.3, 1.5))},
+  };
+  for (const Case& k : cases) {
+    Study s;
+    s.set("dt_time_series", "0.01");
+    s.set("t_max", "0.01");
+    s.set("dt_max", "0.01");
+    const std::string type = k.type == "powerlaw" ? "q" : k.type;
+    murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+                        "types\n\n" + std::string(k.type == "powerlaw" ? "2" : "3") + "\n\n" +
+                            (k.type == "powerlaw" ? "-1 -3\n\nq q\n\n\n0 0 0\n"
+                                                  : "-1 -2 -3\n\nq " + type + " q\n\n\n0 0 " + k.value + " 0\n"));
+    if (k.type == "powerlaw")
+      murvtest::writeFile(s.root() / "input" / "hydro_boundary_rating_curve.txt",
+                          "rating curves\n=== downstream\nbc_code -2\ntype powerlaw\nz0 0.3\na 1.5\nb 1.5\n");
+    const auto res = s.run();
+    ASSERT_EQ(res.exit_code, 0) << k.type << res.err;
+    const std::string flux = s.file("output/ResultBoundaryFluxes.txt");
+    std::istringstream hs(flux.substr(0, flux.find('\n')));
+    std::string tok;
+    int col = -1, n = 0;
+    while (hs >> tok) {
+      if (tok == "-2") col = n;
+      ++n;
+    }
+    ASSERT_GT(col, 0);
+    const auto records = table(flux, 1);
+    ASSERT_GE(records.size(), 2u);
+    EXPECT_NEAR(records[1][col], k.flux, 1e-9) << k.type;
+  }
+}
+
+TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
+  Study s;
+  murvtest::writeFile(s.root() / "input" / "probe_locations.txt", "x y name\n5.5 0.5 P1\n50 50 FAR\n");
+  const auto res = s.run();
+  EXPECT_EQ(res.exit_code, 1);
+  EXPECT_NE(res.err.find("Error while looking for probe coordinates. Probe could be out of the mesh"),
+            std::string::npos);
+  const std::string probes = s.file("output/ProbesTimeSeries.txt");
+  EXPECT_NE(probes.find("P1\t"), std::string::npos);
+  EXPECT_EQ(probes.find("time"), std::string::npos);
+}
+
+TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
+  // one run to 20 s; a second run that restarts at 10 s from the map stored then
+  Study full;
+  full.set("t_max", "20");
+  ASSERT_EQ(full.run().exit_code, 0);
+  Study restart;
+  restart.set("t_max", "10");
+  ASSERT_EQ(restart.run().exit_code, 0);
+  fs::copy_file(restart.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                restart.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  // without an initial-conditions map: the hot start does not read it
+  fs::remove(restart.root() / "input" / "initial_conditions_map.txt");
+  restart.set("hotstart_time", "10");
+  restart.set("t_0", "10");
+  restart.set("t_max", "20");
+  const auto res = restart.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  // the output folder is kept on a hot start; the series start anew at the restart time
+  EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
+  const auto flux = table(restart.file("output/ResultBoundaryFluxes.txt"), 1);
+  EXPECT_EQ(flux.front()[0], 10.0);
+  const auto a = table(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto b = table(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t c = 0; c < a.size(); ++c)
+    for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
+}
+
+TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {
+  // t_0 = t_max: the initial and the final stores both write records of t_0
+  Study s;
+  s.set("t_0", "30");
+  s.set("t_max", "30");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  const auto flux = table(s.file("output/ResultBoundaryFluxes.txt"), 1);
+  ASSERT_EQ(flux.size(), 2u);
+  EXPECT_EQ(flux[0][0], 30.0);
+  EXPECT_EQ(flux[1][0], 30.0);
+  EXPECT_EQ(table(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
+  EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m30s000.txt"));
+}
