@@ -206,14 +206,6 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
          m.precipitation_time = {0.0};
        },
        "Precipitation station code is zero or smaller in cells =  \\[ 1 8 \\]"},
-      {"precipitation station beyond the stations",
-       [](SwesProbe& m) {
-         m.model_runoff = "full_rainfall";
-         m.precipitation_station_code = {1, 2, 3, 1, 1, 1, 1, 1, 1};
-         m.precipitation_rate = {{0.0}, {0.0}};
-         m.precipitation_time = {0.0};
-       },
-       "Precipitation station code above the number of stations \\(2\\) in cells =  \\[ 2 \\]"},
       {"scs both negative",
        [](SwesProbe& m) {
          m.model_runoff = "scs";
@@ -224,14 +216,14 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
          m.scs_S = {0, -1, 0, -3, 0, 0, 0, 0, 0};
        },
        "SCS - Ia negative in cells =  \\[ 1 \\](.|\n)*SCS - S negative in cells =  \\[ 1 3 \\]"},
-      {"wind station beyond the stations",
+      {"wind station zero",
        [](SwesProbe& m) {
          m.model_wind = "smithbanke";
-         m.wind_station_code.assign(9, 2);
+         m.wind_station_code.assign(9, 0);
          m.wind_velocity_x = {{1.0}};
          m.wind_time = {0.0};
        },
-       "Wind station code above the number of stations \\(1\\) in cells =  \\[ 0 1 2 3 4 5 6 7 8 \\]"},
+       "Wind station code is zero or smaller in cells =  \\[ 0 1 2 3 4 5 6 7 8 \\]"},
   };
   for (const Case& c : cases) {
     TempDir dir;

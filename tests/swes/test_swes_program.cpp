@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -221,4 +222,91 @@ TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
   const std::string probes = s.file("output/ProbesTimeSeries.txt");
   EXPECT_NE(probes.find("P1\t"), std::string::npos);
   EXPECT_EQ(probes.find("time"), std::string::npos);
+}
+
+TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
+  // one run to 20 s; a second run that restarts at 10 s from the map stored then
+  Study full;
+  full.set("t_max", "20");
+  ASSERT_EQ(full.run().exit_code, 0);
+  Study restart;
+  restart.set("t_max", "10");
+  ASSERT_EQ(restart.run().exit_code, 0);
+  fs::copy_file(restart.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                restart.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  // without an initial-conditions map: the hot start does not read it
+  fs::remove(restart.root() / "input" / "initial_conditions_map.txt");
+  restart.set("hotstart_time", "10");
+  restart.set("t_0", "10");
+  restart.set("t_max", "20");
+  const auto res = restart.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  // the output folder is kept on a hot start; the series start anew at the restart time
+  EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
+  const auto flux = table(restart.file("output/ResultBoundaryFluxes.txt"), 1);
+  EXPECT_EQ(flux.front()[0], 10.0);
+  const auto a = table(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto b = table(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t c = 0; c < a.size(); ++c)
+    for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
+}
+
+TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {
+  // t_0 = t_max: the initial and the final stores both write records of t_0
+  Study s;
+  s.set("t_0", "30");
+  s.set("t_max", "30");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  const auto flux = table(s.file("output/ResultBoundaryFluxes.txt"), 1);
+  ASSERT_EQ(flux.size(), 2u);
+  EXPECT_EQ(flux[0][0], 30.0);
+  EXPECT_EQ(flux[1][0], 30.0);
+  EXPECT_EQ(table(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
+  EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m30s000.txt"));
+}
+
+TEST(SwesProgram, DischargeSectionsFollowTheirEdgesAndSigns) {
+  // the upstream boundary (nodes 1-22-43) as a section, and the same edges listed reversed
+  Study s;
+  s.set("q_section", "1");
+  murvtest::writeFile(s.root() / "input" / "qsection.txt", "4\n1 22 up\n22 43 up\n22 1 back\n43 22 back\n");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  const std::string text = s.file("output/qsection.txt");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "time\tup\tback");
+  const auto rows = table(text, 1);
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[0][1], 0.0);  // no flux before the first step
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_NEAR(std::fabs(rows[k][1]), 0.4, 1e-12);
+    EXPECT_EQ(rows[k][2], -rows[k][1]);
+  }
+}
+
+TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
+  // at 2e7 s, 1e-10 s is below the resolution of the time: every map time of 0.7 s must still
+  // be reached, stored once, and the run must go on
+  Study s;
+  fs::remove(s.root() / "input" / "extraction_times_list.txt");
+  s.set("t_0", "20000000");
+  s.set("t_max", "20000010");
+  s.set("dt_map", "0.7");
+  s.set("dt_max", "0.3");
+  s.set("output_format", "txt");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  std::vector<std::string> maps;
+  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("ResultHydro_p", 0) == 0) maps.push_back(n.substr(13, 17));
+  }
+  std::sort(maps.begin(), maps.end());
+  const std::vector<std::string> expected = {
+      "0231d11h33m20s000", "0231d11h33m20s300", "0231d11h33m21s000", "0231d11h33m21s700", "0231d11h33m22s400",
+      "0231d11h33m23s100", "0231d11h33m23s800", "0231d11h33m24s500", "0231d11h33m25s200", "0231d11h33m25s900",
+      "0231d11h33m26s600", "0231d11h33m27s300", "0231d11h33m28s000", "0231d11h33m28s700", "0231d11h33m29s400",
+      "0231d11h33m30s000"};
+  EXPECT_EQ(maps, expected);
 }

@@ -333,8 +333,13 @@ bool mvSwes::execute() {
     store_time_series = false;
     t += dt;
     checkStore(t, dt);
-    // a step aligned on a map time has reached it, even where rounding hides that from the clock
-    if (step_on_map_time) store_maps = true;
+    // A step aligned on a map time has reached it, even where rounding hides that from the
+    // clock; and a map time already stored that way is not stored again one step later.
+    if (step_on_map_time) {
+      store_maps = true;
+    } else if (store_maps && dt_map > 1e-16 && std::trunc(t / dt_map) <= static_cast<double>(map_time_index)) {
+      store_maps = false;
+    }
 
     c0 = now();
     if (store_maps) {

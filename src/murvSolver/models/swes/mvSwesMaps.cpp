@@ -40,14 +40,12 @@ void negativeLines(const char* text, const std::vector<double>& v) {
     if (v[i] < 0) logError() << text << static_cast<ULL>(i) << v[i];
 }
 
-// Stations: no code 0, none beyond the stations of the series, and times that never go back.
-void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, std::uint64_t stations,
-                   const std::vector<double>& times) {
-  std::vector<std::uint64_t> zero, beyond;
-  for (std::uint64_t i = 0; i < codes.size(); ++i) {
+// Stations: no code 0 and times that never go back (codes beyond the stations of the series
+// are refused when the tables are read).
+void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, const std::vector<double>& times) {
+  std::vector<std::uint64_t> zero;
+  for (std::uint64_t i = 0; i < codes.size(); ++i)
     if (codes[i] == 0) zero.push_back(i);
-    else if (codes[i] > stations) beyond.push_back(i);
-  }
   if (!zero.empty()) {
     logError() << std::string(what) + " station code is zero or smaller in cells = " << zero;
     logFatal(loc_consistency);
@@ -58,13 +56,6 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, st
                  << static_cast<ULL>(k - 1) << static_cast<ULL>(k);
       logFatal(loc_consistency);
     }
-  }
-  // A code beyond the stations of the series would select no series at all.
-  if (!beyond.empty()) {
-    logError() << std::string(what) + " station code above the number of stations (" + std::to_string(stations) +
-                      ") in cells = "
-               << beyond;
-    logFatal(loc_consistency);
   }
 }
 
@@ -203,7 +194,7 @@ void mvSwes::checkOptionConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
               cell_nb);
-    stationChecks("Precipitation", precipitation_station_code, precipitation_rate.size(), precipitation_time);
+    stationChecks("Precipitation", precipitation_station_code, precipitation_time);
     if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
       std::vector<std::uint64_t> cells;
       for (std::uint64_t i = 0; i < cell_nb; ++i)
@@ -236,7 +227,7 @@ void mvSwes::checkOptionConsistency() {
   }
   if (wind_active) {
     sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb);
-    stationChecks("Wind", wind_station_code, wind_velocity_x.size(), wind_time);
+    stationChecks("Wind", wind_station_code, wind_time);
   }
 }
 

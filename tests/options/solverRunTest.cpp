@@ -1,0 +1,103 @@
+// murvSolver run as a user runs it, on small studies that use the options: a sloping channel
+// with a Manning map and an inflow hydrograph, a closed box under rain with a Horton loss.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::TempDir;
+
+// Copies the fixture, builds its geometry with the converter, then runs the solver.
+murvtest::RunResult runStudy(const std::string& fixture, const TempDir& dir,
+                             const std::string& solv_edit = std::string()) {
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "options" / fixture, dir.path());
+  if (!solv_edit.empty()) {
+    std::ofstream out(dir.path() / "input" / "input.solv", std::ios::app);
+    out << solv_edit;
+  }
+  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+  EXPECT_EQ(conv.exit_code, 0) << conv.err;
+  return murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+}
+
+// Column `name` of a text result map.
+std::vector<double> mapColumn(const fs::path& file, const std::string& name) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  std::istringstream head(line);
+  std::string word;
+  int col = -1;
+  for (int k = 0; head >> word; ++k)
+    if (word == name) col = k;
+  EXPECT_GE(col, 0) << name;
+  std::vector<double> v;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    double x = 0;
+    for (int k = 0; k <= col && row >> x; ++k) {
+    }
+    v.push_back(x);
+  }
+  return v;
+}
+
+}  // namespace
+
+// A 100 m channel on a slope of 1e-3 with Manning's n = 0.03 and 1 m2/s flowing in: the depth
+// upstream settles on the normal depth (q n / sqrt(S))^(3/5).
+TEST(OptionsSolverRun, ChannelWithManningMapReachesNormalDepth) {
+  TempDir dir;
+  const murvtest::RunResult run = runStudy("channel", dir);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const double hn = std::pow(1.0 * 0.03 / std::sqrt(0.001), 0.6);
+  const std::vector<double> x = mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h50m00s000.txt", "x");
+  const std::vector<double> h =
+      mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h50m00s000.txt", "water_depth");
+  ASSERT_EQ(h.size(), 100u);
+  for (std::size_t c = 0; c < h.size(); ++c)
+    if (x[c] > 10 && x[c] < 50) {
+      EXPECT_NEAR(h[c], hn, 0.005 * hn) << x[c];
+    }
+  const std::string table = murvtest::readFile(dir.path() / "log" / "friction.txt");
+  EXPECT_EQ(table.substr(0, table.find('\n')), "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t");
+  const std::string log = murvtest::readFile(dir.path() / "log" / "console_Solver.log");
+  EXPECT_NE(log.find("mvSwes::init - reading friction map"), std::string::npos);
+}
+
+// Rain of 1e-4 m/s and a Horton loss of 2e-5 m/s on a closed flat box for 100 s: every cell
+// gains exactly 8 mm, under either divergence correction.
+TEST(OptionsSolverRun, RainBoxGainsRainLessInfiltration) {
+  for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+    TempDir dir;
+    const murvtest::RunResult run = runStudy("rainbox", dir, std::string("div_corr ") + div_corr + "\n");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::vector<double> h =
+        mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "water_depth");
+    ASSERT_EQ(h.size(), 25u);
+    for (double v : h) EXPECT_NEAR(v, 0.108, 1e-12);
+    EXPECT_TRUE(fs::exists(dir.path() / "log" / "runoff.txt"));
+    EXPECT_TRUE(fs::exists(dir.path() / "log" / "infiltration.txt"));
+  }
+}
+
+// A station code beyond the stations of the rain series stops the run at set-up.
+TEST(OptionsSolverRun, StationCodeBeyondStationsStops) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "options" / "rainbox", dir.path());
+  murvtest::writeFile(dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+  ASSERT_EQ(conv.exit_code, 0);
+  const murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Station code out of range for cell"), std::string::npos) << run.err;
+}
