@@ -23,6 +23,8 @@ trap 'rm -rf "$study"' EXIT
 
 "$build/bin/bench_postprocess_results" "$study" "$cells" "$records"
 file="$study/output/ResultHydro.bin"
+# The file just written is still being flushed: measured reads would compete with that.
+sync "$file"
 size=$(stat -c %s "$file")
 mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1e6 }')
 echo "binary result file: $mb MB ($cells cells x 7 values x $records records)"
@@ -31,7 +33,7 @@ rate() { awk -v s="$size" -v t="$1" 'BEGIN { printf "%.0f", s / 1e6 / t }'; }
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'; }
 drop() { dd if="$file" iflag=nocache count=0 status=none; }
 
-for mode in hot cold; do
+for mode in hot cold hot cold; do
   [[ $mode == hot ]] && cat "$file" >/dev/null || drop
   t_read=$(seconds cat "$file")
   [[ $mode == hot ]] || drop

@@ -244,19 +244,26 @@ bool mvPostProcessPipeline::computeMax() {
 
   std::vector<std::string> names = {"x", "y", "bottom_elevation"};
   names.insert(names.end(), variable_names.begin(), variable_names.end());
-  std::vector<std::vector<double>> columns = {cell_x, cell_y, cell_zb};
+  // The cell columns are lent to the tables rather than copied: on a large mesh every fresh
+  // page of memory costs.
+  std::vector<std::vector<double>> columns;
+  columns.reserve(3 + sink.maxima.size());
+  columns.push_back(std::move(cell_x));
+  columns.push_back(std::move(cell_y));
+  columns.push_back(std::move(cell_zb));
   for (std::vector<double>& c : sink.maxima) columns.push_back(std::move(c));
-  if (writeTable(mvFile::output_map_max_file, names, columns)) {
+  bool failed = writeTable(mvFile::output_map_max_file, names, columns);
+  if (failed) {
     logError() << "Failure during writting max file" << mvFile::output_map_max_file;
-    return true;
+  } else {
+    for (std::size_t v = 0; v < sink.dates.size(); ++v) columns[3 + v] = std::move(sink.dates[v]);
+    failed = writeTable(mvFile::output_map_max_date_file, names, columns);
+    if (failed) logError() << "Failure during writting dates of max file" << mvFile::output_map_max_date_file;
   }
-  columns.resize(3);
-  for (std::vector<double>& c : sink.dates) columns.push_back(std::move(c));
-  if (writeTable(mvFile::output_map_max_date_file, names, columns)) {
-    logError() << "Failure during writting dates of max file" << mvFile::output_map_max_date_file;
-    return true;
-  }
-  return false;
+  cell_x = std::move(columns[0]);
+  cell_y = std::move(columns[1]);
+  cell_zb = std::move(columns[2]);
+  return failed;
 }
 
 bool mvPostProcessPipeline::computeSubmersions() {
@@ -273,11 +280,15 @@ bool mvPostProcessPipeline::computeSubmersions() {
 
   const std::vector<std::string> names = {"x", "y", "zb", "first_submersion_date", "max_submersion_duration",
                                           "total_submersion_duration"};
-  std::vector<std::vector<double>> columns = {cell_x, cell_y, cell_zb, std::move(sink.first_date),
-                                              std::move(sink.longest), std::move(sink.total)};
-  if (writeTable(mvFile::output_map_submersion_durations, names, columns)) {
+  std::vector<std::vector<double>> columns;
+  columns.reserve(6);
+  for (std::vector<double>* c : {&cell_x, &cell_y, &cell_zb, &sink.first_date, &sink.longest, &sink.total})
+    columns.push_back(std::move(*c));
+  const bool failed = writeTable(mvFile::output_map_submersion_durations, names, columns);
+  if (failed)
     logError() << "Failure during writting submersion durations file" << mvFile::output_map_submersion_durations;
-    return true;
-  }
-  return false;
+  cell_x = std::move(columns[0]);
+  cell_y = std::move(columns[1]);
+  cell_zb = std::move(columns[2]);
+  return failed;
 }

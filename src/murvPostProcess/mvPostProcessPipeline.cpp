@@ -420,6 +420,14 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
     if (blankLine != 0) mvIO::errorReadingLine(in, relative, "", blankLine, line_txt_line, txt_function, unit_path);
     splitPieces(line, pieces);
     if (pieces.size() < 3) mvIO::errorReadingLine(in, relative, line, lineNumber, line_txt_line, txt_function, unit_path);
+    if (cell_x.empty()) {
+      // The solver writes lines of one width: the file size tells the cell count closely.
+      const std::int64_t size = mvPlatform::fileSize(io->absolutePath(relative));
+      const std::size_t estimate = size > 0 ? static_cast<std::size_t>(size) / (line.size() + 1) + 1 : 0;
+      cell_x.reserve(estimate);
+      cell_y.reserve(estimate);
+      cell_zb.reserve(estimate);
+    }
     cell_x.push_back(pieceValue(line, pieces[0]));
     cell_y.push_back(pieceValue(line, pieces[1]));
     cell_zb.push_back(pieceValue(line, pieces[2]));

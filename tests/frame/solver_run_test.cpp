@@ -84,6 +84,38 @@ TEST(SolverRun, PhasesUpToModelBuilding) {
   EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
 }
 
+TEST(SolverRun, CompleteRunOfTheShallowWaterModel) {
+  Study study;
+  murvtest::writeFile(study.path() / "output" / "earlier.txt", "from another run");
+  auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string log = study.log();
+  expectInOrder(log, {"[Info] END MODEL BUILDING \n", "[Info] BEGIN MODEL INITIALIZATION \n",
+                      "[Info]   mvParent::setMeshTables - top  \n", "[Info] END MODEL INITIALIZATION \n",
+                      "[Info] BEGIN MODEL COMPUTATION \n", "[Info] END MODEL COMPUTATION \n",
+                      "[Info] \n[Info] *** REFERENCES *** \n", "[Info] 1 )  MURV 4.1.1", "[Info] 2 )  SWEs model: ",
+                      "[Info] 5 )  HLLC solver: ", "[EXIT]  Done \n       Solver ran with  0  warning(s) \n"});
+  EXPECT_TRUE(contains(r.err, "[Info] END MODEL COMPUTATION \n\n"));
+  // A run that is no hot start begins with an empty output folder.
+  EXPECT_FALSE(fs::exists(study.path() / "output" / "earlier.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultTime_p0000d00h00m30s000half.txt"));
+}
+
+TEST(SolverRun, HotStartKeepsEarlierResults) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
+                study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
+  murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
+  study.set("t_0", "t_0 30");
+  study.set("hotstart_time", "hotstart_time 30");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt"));
+}
+
 TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
   for (const char* name : {"swes", "liswes", "sp", "dip", "ddp"}) {
     Study study;

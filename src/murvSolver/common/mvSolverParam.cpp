@@ -87,8 +87,8 @@ const KeyEntry keys[] = {
 
 // Citations of the reference list (the suite itself first, then one per method).
 const char* const ref_suite =
-    "MURV 4.1.1 (2026). MURV: two-dimensional free-surface flood flow on unstructured meshes, with "
-    "shallow-water, local-inertia and porosity models. Version 4.1.1.";
+    "MURV 4.1.1: two-dimensional free-surface flood flow on unstructured meshes, with "
+    "shallow-water, local-inertia and porosity models.";
 const char* const ref_swes =
     "de Saint-Venant, A.J.C. (1871). Theorie du mouvement non permanent des eaux, avec application aux crues "
     "des rivieres et a l'introduction des marees dans leurs lits. Comptes Rendus de l'Academie des Sciences "
