@@ -40,6 +40,12 @@ void setErrorMode();
 long processClock();
 constexpr long clocksPerSecond = 1000;
 
+// ---- Memory for large meshes (mvPlatformMemory.cpp) ----
+// A mesh is millions of small heap objects. Where the system backs memory with small pages,
+// first touches dominate building it; this asks for large pages on the heap the mesh is about
+// to fill. Safe to call more than once; changes nothing a program computes.
+void prepareLargeHeap();
+
 }  // namespace mvPlatform
 
 #endif

@@ -9,14 +9,16 @@ namespace {
 constexpr mvSourceLoc loc_correct_topography{"src\\common\\geometry\\mvCell", "correctTopography", 118};
 }
 
-mvCell::mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::vector<mvNode*> ring) : sms_idx(sms_idx), idx(idx) {
-  const std::size_t n = ring.size();
-  nodes.reserve(n);
+mvCell::mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::vector<mvNode*> ring)
+    : sms_idx(sms_idx), idx(idx), nodes(std::move(ring)) {
+  const std::size_t n = nodes.size();
+  // Each side gives at most one internal edge and one neighbour: one allocation each.
+  edges_intern.reserve(n);
+  neigh.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    mvNode* node = ring[i];
-    nodes.push_back(node);
+    mvNode* node = nodes[i];
     node->addCell(this);
-    node->addNeighNodes({ring[(i + n - 1) % n], ring[(i + 1) % n]});
+    node->addNeighNodes({nodes[(i + n - 1) % n], nodes[(i + 1) % n]});
   }
   computeArea();
   computeGravityCenter();

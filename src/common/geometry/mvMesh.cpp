@@ -37,6 +37,7 @@ std::pair<std::uint64_t, std::uint64_t> unorderedPair(std::uint64_t a, std::uint
 mvMesh::mvMesh(mvIO* io) : io(io), version("2") {}
 
 std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, std::uint64_t default_code) {
+  mvPlatform::prepareLargeHeap();
   std::vector<std::vector<std::uint64_t>> element_nodes;
   std::vector<std::uint64_t> element_ids;
   if (read2dm(mesh_file, element_nodes, element_ids)) {
@@ -148,12 +149,19 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
     return it == by_id_map.end() ? nullptr : it->second;
   };
 
+  {
+    std::vector<std::uint32_t> uses(nodes.size(), 0);
+    for (const std::vector<std::uint64_t>& ids : element_nodes)
+      for (std::uint64_t id : ids)
+        if (mvNode* n = find(id)) ++uses[n->getIdx()];
+    for (mvNode* n : nodes) n->reserveLinks(uses[n->getIdx()]);
+  }
   mvCell* block = elementBlock<mvCell>(element_ids.size());
   cells.reserve(element_ids.size());
-  std::vector<mvNode*> ring;
   for (std::size_t i = 0; i < element_ids.size(); ++i) {
     const std::vector<std::uint64_t>& ids = element_nodes[i];
-    ring.clear();
+    std::vector<mvNode*> ring;
+    ring.reserve(ids.size());
     for (std::uint64_t id : ids) {
       mvNode* n = find(id);
       if (!n) {
@@ -169,7 +177,7 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
       }
       ring.push_back(n);
     }
-    cells.push_back(new (block + i) mvCell(element_ids[i], i, ring));
+    cells.push_back(new (block + i) mvCell(element_ids[i], i, std::move(ring)));
   }
   return 0;
 }
@@ -183,9 +191,12 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
     std::uint32_t n_cells;
   };
   std::size_t total = 0;
-  for (const mvCell* c : cells) total += c->getNodes().size();
+  for (const mvNode* a : nodes)
+    for (const mvNode* b : a->getNeighNodes())
+      if (a->getIdx() < b->getIdx()) ++total;
   std::vector<Candidate> candidates;
   candidates.reserve(total);
+  for (mvNode* n : nodes) n->reserveEdges();
 
   for (mvNode* a : nodes) {
     for (mvNode* b : a->getNeighNodes()) {

@@ -29,36 +29,44 @@ constexpr std::uint64_t version_max_bytes = 1024;
 }
 
 // Writes one source file as a block of lines: the lines as the line reader gives them, read
-// until the stream reports its end, so a final line break yields a last empty line.
+// until the stream reports its end, so a final line break yields a last empty line. The file
+// is read twice in pieces (count, then copy) rather than held whole.
 bool writeSourceBlock(mvBinaryWriter& w, const std::string& path, std::uint64_t& trailer_size) {
   std::ifstream in;
   mvPlatform::openIn(in, path, true);
   if (!in.is_open()) return false;
-  std::string content;
-  const std::int64_t size = mvPlatform::fileSize(path);
-  if (size > 0) {
-    content.resize(static_cast<std::size_t>(size));
-    in.read(&content[0], size);
-    content.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  in.close();
+  std::vector<char> chunk(std::size_t(1) << 20);
+  auto forEachPiece = [&](auto&& use) {
+    in.clear();
+    in.seekg(0);
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      const std::size_t got = static_cast<std::size_t>(in.gcount());
+      if (got == 0) break;
+      use(chunk.data(), got);
+    }
+  };
   std::int32_t count = 1;
-  for (char c : content)
-    if (c == '\n') ++count;
+  forEachPiece([&](const char* p, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+      if (p[k] == '\n') ++count;
+  });
   w.putI32(count);
   trailer_size += 4;
   std::string line;
-  std::size_t start = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::size_t stop = content.find('\n', start);
-    if (stop == std::string::npos) stop = content.size();
-    line.clear();
-    for (std::size_t k = start; k < stop; ++k)
-      if (content[k] != '\r') line += content[k];
-    w.putText(line);
-    trailer_size += 8 + line.size();
-    start = stop + 1;
-  }
+  forEachPiece([&](const char* p, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (p[k] == '\n') {
+        w.putText(line);
+        trailer_size += 8 + line.size();
+        line.clear();
+      } else if (p[k] != '\r') {
+        line += p[k];
+      }
+    }
+  });
+  w.putText(line);
+  trailer_size += 8 + line.size();
   return true;
 }
 
@@ -214,6 +222,7 @@ bool mvMesh::readGeometryFile() {
     logError() << "The file does not exist" << path;
     logFatal(mvMeshLoc::read_geometry_file);
   }
+  mvPlatform::prepareLargeHeap();
   mvBinaryReader r(in, mvPlatform::fileSize(path));
   std::uint64_t length = 0;
   if (!r.getU64(length)) corrupted(path, "no version text", mvMeshLoc::read_geometry_file);

@@ -2,6 +2,7 @@
 #define MV_NODE_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class mvCell;
@@ -22,7 +23,14 @@ class mvNode {
   void addEdgeIntern(mvEdgeIntern* edge) { edges_intern.push_back(edge); }
   // Appends each node unless one with the same 2dm identifier is already a neighbour.
   void addNeighNodes(const std::vector<mvNode*>& candidates);
+  void addNeighNodes(std::initializer_list<mvNode*> candidates);
   void setCells(std::vector<mvCell*> list) { cells = std::move(list); }
+  // Room for the links of `n_cells` cells, so that building the mesh allocates each list once.
+  void reserveLinks(std::size_t n_cells) {
+    cells.reserve(n_cells);
+    neigh_nodes.reserve(n_cells + 2);
+  }
+  void reserveEdges() { edges_intern.reserve(neigh_nodes.size()); }
 
   std::uint64_t getIdx() const { return idx; }
   std::uint64_t getSMSIdx() const { return sms_idx; }
