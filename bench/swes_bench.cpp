@@ -2,7 +2,8 @@
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [manning]
+// With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03).
 
 #include <chrono>
 #include <cstdio>
@@ -56,13 +57,14 @@ void write(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [manning]\n";
     return 1;
   }
   const std::string folder = argv[1];
   const long steps = std::atol(argv[2]);
   const std::string scheme = argv[3];
+  const std::string friction = argc == 5 ? argv[4] : "none";
   const double dt_max = 0.002;  // below the CFL step of the generated meshes: every step has this length
 
   mvIO* io = new mvIO(folder);
@@ -76,7 +78,9 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_solver_file),
         "model_hyperb swes\nnum_scheme " + scheme + "\nt_0 0\nt_max " + t_max +
             "\ndt_max 0.002\ncfl_max 0.9\nh_min 0.0001\ndt_map 1e9\ndt_time_series 1e9\nstore_flag none\n"
-            "output_format txt\nlog_write false\n");
+            "output_format txt\nlog_write false\nmodel_friction " + friction + "\n");
+  if (friction == "manning")
+    write(io->absolutePath(mvFile::input_friction_manning_map), "Unif 1\n\nn_1 n_2 alpha\n0.03 0.03 0\n");
   write(io->absolutePath(mvFile::input_hydro_boundary_timeseries),
         "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
   write(io->absolutePath(mvFile::input_initial_conditions_file), "Unif\t1\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n");
@@ -98,8 +102,8 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const double updates = static_cast<double>(model->cells()) * static_cast<double>(steps);
-  std::printf("\nswes %-9s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB\n",
-              scheme.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
+  std::printf("\nswes %-9s %-8s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB\n",
+              scheme.c_str(), friction.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
               updates / seconds / 1e6, peakMemoryKiB() / 1024.0);
   return 0;
 }

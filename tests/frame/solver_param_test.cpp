@@ -334,7 +334,7 @@ TEST(SolverParamDeathTest, MissingFile) {
   EXPECT_TRUE(contains(murvtest::readFile(logPath), "[Err.]     Unable to open: input\\input.solv \n[Fat.] "));
 }
 
-TEST(SolverParamConsistency, CrossChecks) {
+TEST(SolverParamConsistencyDeathTest, CrossChecks) {
   expectFatal("t_0 60\nt_max 50\n",
               {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n"
                "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency "});

@@ -74,17 +74,39 @@ TEST(OptionsSolverRun, ChannelWithManningMapReachesNormalDepth) {
   EXPECT_NE(log.find("mvSwes::init - reading friction map"), std::string::npos);
 }
 
-// Rain of 1e-4 m/s and a Horton loss of 2e-5 m/s on a closed flat box for 100 s: every cell
-// gains exactly 8 mm, under either divergence correction.
+// Rain of 1e-4 m/s and a Horton loss of 2e-5 m/s on a closed flat box for 100 s: the box gains
+// exactly 8 mm of water. Under a wind from the west the surface tilts up to the east; without
+// wind, and with momentum diffusion, every cell gains the 8 mm.
 TEST(OptionsSolverRun, RainBoxGainsRainLessInfiltration) {
-  for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+  struct Case {
+    const char* edit;
+    bool wind;
+  } cases[] = {{"div_corr limit_flux\nmodel_wind smithbanke\n", true},
+               {"div_corr limit_timestep\nmodel_momentum_diffusion explicit\n", false}};
+  for (const Case& c : cases) {
     TempDir dir;
-    const murvtest::RunResult run = runStudy("rainbox", dir, std::string("div_corr ") + div_corr + "\n");
+    murvtest::writeFile(dir.path() / "input" / "wind_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
+    murvtest::writeFile(dir.path() / "input" / "wind_time_series.txt",
+                        "Wind\ntime speed direction\n1\n\n\n0 15 270\n1000 15 270\n");
+    const murvtest::RunResult run = runStudy("rainbox", dir, c.edit);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    const std::vector<double> h =
-        mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "water_depth");
+    const fs::path map = dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt";
+    const std::vector<double> h = mapColumn(map, "water_depth");
+    const std::vector<double> x = mapColumn(map, "x");
     ASSERT_EQ(h.size(), 25u);
-    for (double v : h) EXPECT_NEAR(v, 0.108, 1e-12);
+    double sum = 0;
+    for (double v : h) sum += v;
+    EXPECT_NEAR(sum / 25, 0.108, 1e-12) << c.edit;
+    if (c.wind) {
+      EXPECT_GT(h[4] - h[0], 1e-5);  // east end (x = 9) above the west end (x = 1)
+      EXPECT_EQ(x[4], 9.0);
+      EXPECT_TRUE(fs::exists(dir.path() / "log" / "wind.txt"));
+    } else {
+      for (double v : h) EXPECT_NEAR(v, 0.108, 1e-12);
+      const std::string log = murvtest::readFile(dir.path() / "log" / "console_Solver.log");
+      EXPECT_NE(log.find("setParabParameters - top"), std::string::npos);
+      EXPECT_NE(log.find("Not implemented yet"), std::string::npos);
+    }
     EXPECT_TRUE(fs::exists(dir.path() / "log" / "runoff.txt"));
     EXPECT_TRUE(fs::exists(dir.path() / "log" / "infiltration.txt"));
   }

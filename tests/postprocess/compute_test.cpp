@@ -291,3 +291,65 @@ TEST(PostProcessProgram, WritesItsThreeTablesIntoTheStudy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel run by the converter and the solver, then post-processed from its text maps and
+// from its binary result file.
+TEST(PostProcessProgram, AfterTheSolverTextAndBinaryResultsGiveTheSameTables) {
+  murvtest::TempDir dir;
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "solved", dir.path());
+  const std::string folder = murvtest::quote(dir.str());
+  ASSERT_EQ(murvtest::runProgram("murvConverter", folder).exit_code, 0);
+  ASSERT_EQ(murvtest::runProgram("murvSolver", folder).exit_code, 0);
+  murvtest::RunResult r = murvtest::runProgram("murvPostProcess", folder);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> tables = {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
+                                           mvFile::output_map_submersion_durations};
+  std::vector<std::string> fromText;
+  for (const std::string& t : tables) fromText.push_back(murvtest::readFile(posttest::at(dir.path(), t)));
+
+  // Every stored depth is at most the maximum, which is reached at its date.
+  const auto parse = [](const std::string& text) {
+    std::vector<std::vector<double>> cols;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      double v;
+      for (std::size_t k = 0; ls >> v; ++k) {
+        if (cols.size() <= k) cols.resize(k + 1);
+        cols[k].push_back(v);
+      }
+    }
+    return cols;
+  };
+  const Columns mx = parse(fromText[0]);
+  const Columns dt = parse(fromText[1]);
+  std::size_t maps = 0;
+  for (const auto& e : fs::directory_iterator(dir.path() / "output")) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("ResultHydro_p", 0) != 0) continue;
+    ++maps;
+    const double t = mvIO::timeFromFileName(name);
+    const Columns map = parse(murvtest::readFile(e.path()));
+    ASSERT_EQ(map[3].size(), mx[3].size());
+    for (std::size_t i = 0; i < map[3].size(); ++i) {
+      EXPECT_LE(map[3][i], mx[3][i]);
+      if (dt[3][i] == t) {
+        EXPECT_EQ(map[3][i], mx[3][i]);
+      }
+    }
+  }
+  EXPECT_GE(maps, 2u);
+
+  std::string params = murvtest::readFile(dir.path() / "input" / "input.postproc");
+  murvtest::writeFile(dir.path() / "input" / "input.postproc", params + "input_format bin\n");
+  r = murvtest::runProgram("murvPostProcess", folder);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (std::size_t k = 0; k < tables.size(); ++k)
+    EXPECT_EQ(murvtest::readFile(posttest::at(dir.path(), tables[k])), fromText[k]) << tables[k];
+}
+
+}  // namespace

@@ -310,3 +310,22 @@ TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
       "0231d11h33m30s000"};
   EXPECT_EQ(maps, expected);
 }
+
+TEST(SwesProgram, LakeAtRestBetweenWallsStaysAtRest) {
+  for (const char* scheme : {"godunov", "muscl_evr"}) {
+    Study s;
+    murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+                        "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
+    s.set("num_scheme", scheme);
+    s.set("t_max", "60");
+    ASSERT_EQ(s.run().exit_code, 0) << scheme;
+    const auto first = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+    const auto last = table(s.file("output/ResultHydro_p0000d00h01m00s000.txt"), 1);
+    ASSERT_EQ(last.size(), 40u);
+    for (std::size_t c = 0; c < last.size(); ++c) {
+      EXPECT_LT(std::fabs(last[c][4]), 1e-12) << scheme << " cell " << c;
+      EXPECT_LT(std::fabs(last[c][5]), 1e-12) << scheme << " cell " << c;
+      EXPECT_EQ(last[c][3], first[c][3]) << scheme << " cell " << c;
+    }
+  }
+}

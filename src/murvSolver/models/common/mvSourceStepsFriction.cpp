@@ -30,8 +30,13 @@ void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vec
     const double n = sin_alpha[i];
     double a = u * c + v * n;
     double b = v * c - u * n;
-    a = a * Factor(coeff_1[i], hi, s, dt);
-    b = b * Factor(coeff_2[i], hi, s, dt);
+    // Isotropic cells (the common case) share one factor: the law is evaluated once.
+    const double k1 = coeff_1[i];
+    const double k2 = coeff_2[i];
+    const double f1 = Factor(k1, hi, s, dt);
+    const double f2 = k2 == k1 ? f1 : Factor(k2, hi, s, dt);
+    a = a * f1;
+    b = b * f2;
     q[i] = (c * a - n * b) * hi;
     r[i] = (n * a + c * b) * hi;
   }

@@ -20,6 +20,8 @@ constexpr mvSourceLoc loc_init_bnd_flux_file{unit_path, "init", 733};
 constexpr mvSourceLoc loc_init_qsection_file{unit_path, "init", 753};
 constexpr mvSourceLoc loc_initial_conditions{unit_path, "setInitialConditions", 1104};
 constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 1142};
+constexpr mvSourceLoc loc_cell_area{unit_path, "init", 712};
+constexpr mvSourceLoc loc_time_step{unit_path, "execute", 1391};
 
 }  // namespace
 
@@ -145,6 +147,13 @@ bool mvSwes::init(mvMesh* mesh) {
 
   logInfo() << "mvSwes::init - get mesh information() ";
   setMeshTables(mesh);
+  // a cell without area would take a zero time step: the run could never move on
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (!(cell_area[c] > 0.0)) {
+      logError() << "SWES - cell" << c << "has an area of" << cell_area[c] << "; the mesh cannot be computed";
+      logFatal(loc_cell_area);
+    }
+  }
 
   // boundary-flux and discharge-section series
   const std::string flux_path = io->absolutePath(mvFile::output_boundary_fluxes_file);
@@ -315,6 +324,11 @@ bool mvSwes::execute() {
     c0 = now();
     hypCompute(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt);
     clock_hyperbolic += now() - c0;
+    if (!(dt > 0.0)) {
+      // the loop would never reach t_max: stop with the time and step rather than run for ever
+      logError() << "SWES - the time step is not positive at t =" << t << ": dt =" << dt;
+      logFatal(loc_time_step);
+    }
 
     c0 = now();
     if (parab_active) parabComputeExplicit();
