@@ -39,6 +39,38 @@ class SwesProbe : public mvSwes {
       *m = "none";
   }
   void setUp() { setUpOptions(); }
+  // Two cells side by side (areas 1), their edge lists and mass factors, for the correction.
+  void twoCells(double h0, double h1, double F_int, double F_west) {
+    OptionsGrid g = OptionsGrid::make(2, 1, 1.0, 1.0);
+    cell_nb = g.cell_nb;
+    edge_bnd_nb = g.edge_bnd_nb;
+    edge_int_nb = g.edge_int_nb;
+    edge_int_cell_l = g.edge_int_cell_l;
+    edge_int_cell_r = g.edge_int_cell_r;
+    cell_edges_bnd_offset = g.bnd_off;
+    cell_edges_bnd = g.bnd_idx;
+    cell_edges_int_offset = g.int_off;
+    cell_edges_int = g.int_idx;
+    fact_1_F1 = g.fact_1_F1;
+    fact_1_F1_L = g.fact_1_F1_L;
+    fact_1_F1_R = g.fact_1_F1_R;
+    h = {h0, h1};
+    for (std::vector<double>* v : {&edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2})
+      v->assign(edge_bnd_nb, 0.0);
+    for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
+      v->assign(edge_int_nb, 0.0);
+    edge_int_F1[0] = F_int;
+    edge_bnd_F1[0] = F_west;
+    h_min = 0.0;
+    dt = 1.0;
+  }
+  void correct(DivCorr option) { hypDivCorr(option, 10, dt); }
+  using mvSwes::edge_int_cell_r;
+  using mvSwes::dt;
+  using mvSwes::edge_bnd_F1;
+  using mvSwes::edge_int_F1;
+  using mvSwes::map_time_index;
+  using mvSwes::step_on_map_time;
   using mvSwes::checkOptionConsistency;
   using mvSwes::edge_int_parab_factor;
   using mvSwes::friction_alpha;
@@ -154,6 +186,38 @@ TEST(SwesOptions, FullRainfallReadsNoMapAndLogsFourColumns) {
   const std::string table = murvtest::readFile(dir.path() / "log" / "runoff.txt");
   EXPECT_EQ(table, "x\ty\tidx_cell\tprecip_station\t\n1.000000\t0.500000\t0\t1\t\n3.000000\t0.500000\t1\t1\t\n"
                    "5.000000\t0.500000\t2\t2\t\n");
+}
+
+// The model's correction works on its own fluxes and step: "limit_flux" scales the fluxes of a
+// cell about to empty, "limit_timestep" shortens the step, which then no longer ends on a map time.
+TEST(SwesOptions, DivergenceCorrectionActsOnTheModelsFluxesAndStep) {
+  TempDir dir;
+  SwesProbe m(dir.str());
+  m.twoCells(0.5, 1.0, 0.25, -1.0);  // cell 0 loses 0.25 to cell 1 and 1.0 through its west wall
+  m.correct(mvSwes::DivCorr::limitFlux);
+  EXPECT_DOUBLE_EQ(m.edge_bnd_F1[0], -0.4);
+  EXPECT_DOUBLE_EQ(m.edge_int_F1[0], 0.1);
+  EXPECT_EQ(m.dt, 1.0);
+  m.twoCells(0.5, 1.0, 0.25, -1.0);
+  m.step_on_map_time = true;
+  m.map_time_index = 7;
+  m.correct(mvSwes::DivCorr::limitTimestep);
+  EXPECT_DOUBLE_EQ(m.dt, 0.4);
+  EXPECT_EQ(m.edge_bnd_F1[0], -1.0);
+  EXPECT_FALSE(m.step_on_map_time);
+  EXPECT_EQ(m.map_time_index, INT64_MIN);
+}
+
+TEST(SwesOptionsDeathTest, DivergenceCorrectionFaultsStop) {
+  TempDir dir;
+  SwesProbe m(dir.str());
+  m.twoCells(0.5, 1.0, std::nan(""), 0.0);
+  EXPECT_EXIT(m.correct(mvSwes::DivCorr::limitTimestep), ::testing::ExitedWithCode(1),
+              "NAN water depth variation: dh =  nan(.|\n)*Internal interface i =  0(.|\n)*hypDivCorrTimeStep 670");
+  m.twoCells(0.5, 1.0, 0.0, 0.0);
+  m.edge_int_cell_r = {0};  // the edge that cell 1 lists no longer touches it
+  EXPECT_EXIT(m.correct(mvSwes::DivCorr::limitFlux), ::testing::ExitedWithCode(1),
+              "Cell 1 and edge 0 do not correspond.(.|\n)*hypDivCorrFluxes 572");
 }
 
 TEST(SwesOptionsDeathTest, OptionTextsNotHandledStop) {
