@@ -164,3 +164,21 @@ TEST(SourceSteps, SingularHeadLoss) {
   EXPECT_EQ(qs[0], 0.0);
   EXPECT_EQ(rs[0], 0.0);
 }
+
+// Curve-number runoff under steady rain p: after the initial abstraction I_a is filled, the
+// depth gathered is the curve-number runoff (P - I_a)^2 / (P - I_a + S) of the rain P = p t.
+TEST(SourceSteps, ScsRunoffFollowsCurveNumberLaw) {
+  const double p = 1e-5, I_a = 0.005, S = 0.05, dt = 7.0;
+  std::vector<double> h = {0.0}, q = {0.0}, r = {0.0}, abstraction = {0.0}, retention = {0.0};
+  for (int step = 1; step <= 2000; ++step) {
+    ss::scsRunoff(1, {p}, {1}, dt, {I_a}, {S}, abstraction, retention, h, q, r);
+    const double P = p * dt * step;
+    const double expected = P <= I_a ? 0.0 : (P - I_a) * (P - I_a) / (P - I_a + S);
+    ASSERT_NEAR(h[0], expected, 1e-12) << step;
+  }
+  EXPECT_EQ(abstraction[0], I_a);
+  // rain stops: nothing more runs off, nothing is taken back
+  const double h_end = h[0];
+  ss::scsRunoff(1, {0.0}, {1}, dt, {I_a}, {S}, abstraction, retention, h, q, r);
+  EXPECT_NEAR(h[0], h_end, 1e-15);
+}
