@@ -117,12 +117,27 @@ void mvMesh::buildLocatorGrid() {
     if (nx > 1) nx = (nx + 1) / 2;
     if (ny > 1) ny = (ny + 1) / 2;
   }
-  grid.nx = nx;
-  grid.ny = ny;
-  grid.x0 = all.x0;
-  grid.y0 = all.y0;
-  grid.inv_dx = w > 0.0 ? static_cast<double>(nx) / w : 0.0;
-  grid.inv_dy = h > 0.0 ? static_cast<double>(ny) / h : 0.0;
+  // Cells far larger than a bin (long slivers) are listed in many bins; a coarser grid keeps
+  // the lists within a few entries per cell.
+  const std::uint64_t entry_limit = 32 * static_cast<std::uint64_t>(cells.size()) + 1024;
+  for (;;) {
+    grid.nx = nx;
+    grid.ny = ny;
+    grid.x0 = all.x0;
+    grid.y0 = all.y0;
+    grid.inv_dx = w > 0.0 ? static_cast<double>(nx) / w : 0.0;
+    grid.inv_dy = h > 0.0 ? static_cast<double>(ny) / h : 0.0;
+    std::uint64_t entries = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (!usable[i]) continue;
+      const std::int64_t sx = binOf(boxes[i].x1, grid.x0, grid.inv_dx, nx) - binOf(boxes[i].x0, grid.x0, grid.inv_dx, nx);
+      const std::int64_t sy = binOf(boxes[i].y1, grid.y0, grid.inv_dy, ny) - binOf(boxes[i].y0, grid.y0, grid.inv_dy, ny);
+      entries += static_cast<std::uint64_t>(sx + 1) * static_cast<std::uint64_t>(sy + 1);
+    }
+    if (entries <= entry_limit || (nx == 1 && ny == 1)) break;
+    nx = (nx + 1) / 2;
+    ny = (ny + 1) / 2;
+  }
 
   grid.offsets.assign(static_cast<std::size_t>(nx * ny + 1), 0);
   for (int pass = 0; pass < 2; ++pass) {
