@@ -27,6 +27,12 @@ struct Timer {
   double seconds() const { return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 };
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 long peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -83,9 +89,11 @@ int main(int argc, char** argv) {
   const long memMesh = peakMegabytes();
 
   BenchModel model;
+  const long faults0 = minorFaults();
   t0 = Timer();
   model.setMeshTables(mesh);
   const double tTables = t0.seconds();
+  const long faults = minorFaults() - faults0;
   delete mesh;
 
   t0 = Timer();
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
 
   std::printf("cells %llu\n", static_cast<unsigned long long>(model.cells()));
   std::printf("mesh build        %8.3f s  (peak %ld MB)\n", tBuild, memMesh);
-  std::printf("setMeshTables     %8.3f s  (peak %ld MB)\n", tTables, peakMegabytes());
+  std::printf("setMeshTables     %8.3f s  (peak %ld MB, %ld page faults)\n", tTables, peakMegabytes(), faults);
   std::printf("neighbour walk    %8.4f s  (checksum %llu)\n", tWalk, static_cast<unsigned long long>(sum));
   std::printf("storage clock     %8.4f s  for 1e7 steps (%llu map stores)\n", tClock,
               static_cast<unsigned long long>(stores));
