@@ -112,6 +112,31 @@ TEST(OptionsSolverRun, RainBoxGainsRainLessInfiltration) {
   }
 }
 
+// A dry-bed dam break with the negative-depth detection on, which stops the run at the first
+// negative depth after the balance: under either divergence correction the run completes, keeps
+// its water and follows the Ritter solution h = (2 c0 - (x - x0) / t)^2 / (9 g) behind the front.
+TEST(OptionsSolverRun, DryBedDamBreakUnderDivergenceCorrection) {
+  for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+    TempDir dir;
+    const murvtest::RunResult run = runStudy("drydambreak", dir, std::string("div_corr ") + div_corr + "\n");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const fs::path map = dir.path() / "output" / "ResultHydro_p0000d00h00m08s000.txt";
+    const std::vector<double> h = mapColumn(map, "water_depth");
+    const std::vector<double> x = mapColumn(map, "x");
+    ASSERT_EQ(h.size(), 200u);
+    double sum = 0;
+    for (double v : h) sum += v;
+    EXPECT_NEAR(sum / 200, 0.5, 1e-12) << div_corr;
+    const double c0 = std::sqrt(9.81), t = 8.0;
+    for (std::size_t c = 0; c < h.size(); ++c) {
+      if (x[c] > 40 && x[c] < 60) {
+        const double ritter = std::pow(2 * c0 - (x[c] - 50) / t, 2) / (9 * 9.81);
+        EXPECT_NEAR(h[c], ritter, 0.03) << div_corr << " x " << x[c];
+      }
+    }
+  }
+}
+
 // A station code beyond the stations of the rain series stops the run at set-up.
 TEST(OptionsSolverRun, StationCodeBeyondStationsStops) {
   TempDir dir;
