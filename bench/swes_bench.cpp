@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   param->readParameters();
   mvMesh* mesh = new mvMesh(io);
   if (mesh->build()) return 1;
+  const long peak_mesh = peakMemoryKiB();
   DamBreak* model = new DamBreak();
   model->setIOPointer(io);
   model->importAttributesFromSolverParam(param);
@@ -96,14 +97,17 @@ int main(int argc, char** argv) {
   delete param;
   delete mesh;
   model->breakDam();
+  const long peak_init = peakMemoryKiB();
 
   const auto start = std::chrono::steady_clock::now();
   model->execute();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const double updates = static_cast<double>(model->cells()) * static_cast<double>(steps);
-  std::printf("\nswes %-9s %-8s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB\n",
-              scheme.c_str(), friction.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
-              updates / seconds / 1e6, peakMemoryKiB() / 1024.0);
+  std::printf(
+      "\nswes %-9s %-8s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB"
+      " (mesh built %.1f, model ready %.1f)\n",
+      scheme.c_str(), friction.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
+      updates / seconds / 1e6, peakMemoryKiB() / 1024.0, peak_mesh / 1024.0, peak_init / 1024.0);
   return 0;
 }

@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
   }
   logInfo() << "...done";
 
+  // Per-cell tables of millions of cells: large pages spare most of the first touches.
+  mvPlatform::prepareLargeHeap();
   mvPostProcessPipeline* pipeline = new mvPostProcessPipeline(io, param);
 
   if (param->getComputeMax() && pipeline->computeMax()) {
