@@ -17,11 +17,17 @@ if (( avail < bytes_needed * 2 )); then
   exit 1
 fi
 
-cmake --build "$build" --target murvPostProcess bench_postprocess_results -j3 >/dev/null
+cmake --build "$build" --target murvPostProcess -j3 >/dev/null
 study="$(mktemp -d /work/murv_bench_post.XXXXXX)"
 trap 'rm -rf "$study"' EXIT
 
-"$build/bin/bench_postprocess_results" "$study" "$cells" "$records"
+gen="$build/bin/bench_postprocess_results"
+if ! cmake --build "$build" --target bench_postprocess_results -j3 >/dev/null 2>&1; then
+  # Without the bench target, the generator needs the common library only.
+  gen="$study/generator"
+  c++ -O2 -std=c++17 -I"$root/src" "$root/bench/postprocess_results.cpp" "$build/libmurv_common.a" -o "$gen"
+fi
+"$gen" "$study" "$cells" "$records"
 file="$study/output/ResultHydro.bin"
 # The file just written is still being flushed: measured reads would compete with that.
 sync "$file"

@@ -123,7 +123,7 @@ class mvSolverParam {
   double getTransportDiffusionCoefficient() const { return transport_diffusion_coefficient; }
   double getVMax() const { return v_max; }
 
-  // Read-only views of the members that have no getter, for the checks of the readers.
+  // Read-only views of the members that no flow model reads.
   double getContactRestitution() const { return contact_restitution; }
   double getContactExtMargin() const { return contact_ext_margin; }
   bool getDdpZtab0Log() const { return ddp_ztab0_log; }
