@@ -24,11 +24,11 @@ constexpr mvSourceLoc loc_bin_corrupt{unit_path, "importBinResults", 266};
 constexpr mvSourceLoc loc_txt_folder{unit_path, "importTxtResults", 480};
 constexpr mvSourceLoc loc_txt_list{unit_path, "importTxtResults", 486};
 constexpr mvSourceLoc loc_txt_empty{unit_path, "importTxtResults", 499};
-constexpr mvSourceLoc loc_txt_open{unit_path, "readTxtFile", 530};
-constexpr mvSourceLoc loc_txt_map{unit_path, "readTxtFile", 545};
-constexpr int line_txt_line = 560;
-
-const char* const txt_function = "readTxtFile";
+constexpr mvSourceLoc loc_cells_open{unit_path, "readTxtCells", 530};
+constexpr mvSourceLoc loc_cells_line{unit_path, "readTxtCells", 548};
+constexpr mvSourceLoc loc_record_open{unit_path, "readTxtRecord", 575};
+constexpr mvSourceLoc loc_record_map{unit_path, "readTxtRecord", 590};
+constexpr mvSourceLoc loc_record_line{unit_path, "readTxtRecord", 612};
 
 // Bytes per block handed to a computation.
 constexpr std::size_t block_bytes = std::size_t{8} << 20;
@@ -173,6 +173,11 @@ void splitPieces(const std::string& line, std::vector<Piece>& pieces) {
     while (i < n && !mvString::isWhiteSpace(line[i])) ++i;
     pieces.push_back(Piece{start, i - start});
   }
+}
+
+[[noreturn]] void badLine(std::ifstream& in, const std::string& file, const std::string& text, std::size_t number,
+                          const mvSourceLoc& loc) {
+  mvIO::errorReadingLine(in, file, text, static_cast<int>(number), loc.line, loc.function, loc.file);
 }
 
 bool isBlank(const std::string& line) {
@@ -400,7 +405,7 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
-    logFatal(loc_txt_open);
+    logFatal(loc_cells_open);
   }
   std::string line;
   std::vector<std::string> header;
@@ -409,17 +414,17 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
   for (std::size_t k = 3; k < header.size(); ++k) variable_names.push_back(header[k]);
 
   std::vector<Piece> pieces;
-  int lineNumber = 1;
-  int blankLine = 0;  // blank lines are allowed only at the end of the file
+  std::size_t lineNumber = 1;
+  std::size_t blankLine = 0;  // blank lines are allowed only at the end of the file
   while (mvIO::nextLine(in, line)) {
     ++lineNumber;
     if (isBlank(line)) {
       if (blankLine == 0) blankLine = lineNumber;
       continue;
     }
-    if (blankLine != 0) mvIO::errorReadingLine(in, relative, "", blankLine, line_txt_line, txt_function, unit_path);
+    if (blankLine != 0) badLine(in, relative, "", blankLine, loc_cells_line);
     splitPieces(line, pieces);
-    if (pieces.size() < 3) mvIO::errorReadingLine(in, relative, line, lineNumber, line_txt_line, txt_function, unit_path);
+    if (pieces.size() < 3) badLine(in, relative, line, lineNumber, loc_cells_line);
     if (cell_x.empty()) {
       // The solver writes lines of one width: the file size tells the cell count closely.
       const std::int64_t size = mvPlatform::fileSize(io->absolutePath(relative));
@@ -441,7 +446,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
-    logFatal(loc_txt_open);
+    logFatal(loc_record_open);
   }
   const std::size_t nVars = variable_names.size();
   const std::size_t nCells = cell_x.size();
@@ -476,7 +481,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   const int required = sink.requiredVariable();
   if (required >= 0 && !present[static_cast<std::size_t>(required)]) {
     logError() << "  Column" << variable_names[static_cast<std::size_t>(required)] << "missing in file" << relative;
-    logFatal(loc_txt_map);
+    logFatal(loc_record_map);
   }
 
   sink.beginRecord(time, present);
@@ -491,11 +496,11 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
       logError() << "  Not enough lines in file" << relative << ": expected" << static_cast<std::uint64_t>(nCells)
                  << "cell lines as in" << mvFile::output_folder + first_map << ", found"
                  << static_cast<std::uint64_t>(i);
-      logFatal(loc_txt_map);
+      logFatal(loc_record_map);
     }
     splitPieces(line, pieces);
     if (pieces.size() < needed)
-      mvIO::errorReadingLine(in, relative, line, static_cast<int>(i + 2), line_txt_line, txt_function, unit_path);
+      badLine(in, relative, line, i + 2, loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
       if (column[k] >= 0) row[k] = pieceValue(line, pieces[static_cast<std::size_t>(column[k])]);

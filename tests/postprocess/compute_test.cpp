@@ -162,7 +162,8 @@ TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
   EXPECT_EQ(s[5], (std::vector<double>{200, 200}));
 
   // The program's own tables are not taken as result maps by a second run.
-  const std::string first = study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations);
+  const std::string first =
+      study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations);
   ASSERT_EQ(study.run().exit_code, 0);
   EXPECT_EQ(study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations), first);
 
@@ -231,7 +232,8 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"no depth", "first_submersion 1\ninput_format bin\n", "No variable named 'water_depth' in the results"},
       {"short map", "compute_max 1\n", "  Not enough lines in file output\\ResultHydro_p0000d00h01m40s000.txt"},
       {"map without depth", "first_submersion 1\n", "  Column water_depth missing in file output\\ResultTime_p"},
-      {"kind without map", "compute_max 1\ninput_max resulttime\n", "No text result file found in output folder : output\\"},
+      {"kind without map", "compute_max 1\ninput_max resulttime\n",
+       "No text result file found in output folder : output\\"},
       {"table not writable", "compute_max 1\n", "output\\ResultHydro_Max.txt"},
       {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
   };

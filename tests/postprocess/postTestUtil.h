@@ -109,7 +109,8 @@ struct Study {
   std::string read(const std::string& relative) const { return murvtest::readFile(path(relative)); }
 
   // The values of a written table, column by column, without its header.
-  std::vector<std::vector<double>> table(const std::string& relative, std::vector<std::string>* header = nullptr) const {
+  std::vector<std::vector<double>> table(const std::string& relative,
+                                         std::vector<std::string>* header = nullptr) const {
     std::istringstream in(read(relative));
     std::string line;
     std::vector<std::vector<double>> cols;
