@@ -219,6 +219,25 @@ TEST(PostProcessBinary, ManyRecordsAcrossReadChunks) {
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[0], study.x);
 }
 
+// Maps edited by hand: CR LF line ends, a last line without line end, blank lines at the end,
+// a value that is no number (reported, read as 0).
+TEST(PostProcessText, HandWrittenMapsAreReadWhole) {
+  Study study(3, {"water_depth"});
+  murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
+                      "x y zb water_depth\r\n1 2 3 0.5\r\n4 5 6 abc\r\n7 8 9 2.5");
+  murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m00s000.txt"),
+                      "x\ty\tzb\twater_depth\t\n1\t2\t3\t0.25\t\n4\t5\t6\t1.5\t\n7\t8\t9\t2\t\n\n\n");
+  study.params("compute_max 1\n");
+  const murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("stod"), std::string::npos) << r.err;
+  const Columns mx = study.table(mvFile::output_map_max_file);
+  ASSERT_EQ(mx.size(), 4u);
+  EXPECT_EQ(mx[0], (std::vector<double>{1, 4, 7}));
+  EXPECT_EQ(mx[3], (std::vector<double>{0.5, 1.5, 2.5}));
+  EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{0, 60, 0}));
+}
+
 struct FaultCase {
   const char* name;
   const char* params;
@@ -235,6 +254,8 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"kind without map", "compute_max 1\ninput_max resulttime\n",
        "No text result file found in output folder : output\\"},
       {"table not writable", "compute_max 1\n", "output\\ResultHydro_Max.txt"},
+      {"short line", "compute_max 1\n", "Can't read file  output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :"},
+      {"blank line inside", "compute_max 1\n", "Can't read file  output\\ResultHydro_p0000d00h00m00s000.txt , line= 3"},
       {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
   };
   for (const FaultCase& c : cases) {
@@ -260,6 +281,14 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
                                     {"x", "y", "zb", "unit_discharge_norm"}, {study.x, study.y, study.zb, study.x},
                                     10);
     if (name == "kind without map") study.txtMap(rec);
+    if (name == "short line") {
+      study.txtMap(rec);
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n1 2 3\n1 2 3 4\n");
+    }
+    if (name == "blank line inside")
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n\n1 2 3 4\n");
     if (name == "table not writable") fs::create_directories(study.path(mvFile::output_map_max_file));
     study.params(c.params);
     const murvtest::RunResult r = study.run();
