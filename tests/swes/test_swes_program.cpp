@@ -70,6 +70,14 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   for (const char* stamp : {"0000d00h00m00s000", "0000d00h00m10s000", "0000d00h00m20s000", "0000d00h00m30s000"})
     EXPECT_TRUE(s.has(std::string("output/ResultHydro_p") + stamp + ".txt")) << stamp;
   EXPECT_TRUE(s.has("output/ResultHydro.bin"));
+  // the last step ends on t_max, itself a map time: the step stores it before the final store
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (30)                   "), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (20)                   \r"), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultBoundaryFluxes (10)         \r"), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultTimeSeries (10)             \r"), std::string::npos);
+  const std::size_t extraction_line = res.out.find("\r  ----> calling storeResultExtractionTimes (12.");
+  ASSERT_NE(extraction_line, std::string::npos);
+  EXPECT_EQ(res.out.find(")        \r", extraction_line), res.out.find(')', extraction_line));
   // the extraction time 12 s is written after the step that reaches it, with its label
   bool extraction = false;
   for (const auto& e : fs::directory_iterator(s.root() / "output")) {
@@ -327,5 +335,43 @@ TEST(SwesProgram, LakeAtRestBetweenWallsStaysAtRest) {
       EXPECT_LT(std::fabs(last[c][5]), 1e-12) << scheme << " cell " << c;
       EXPECT_EQ(last[c][3], first[c][3]) << scheme << " cell " << c;
     }
+  }
+}
+
+TEST(SwesProgram, StoreFlagAndOutputFormatChooseTheFilesWritten) {
+  struct Case {
+    const char* store_flag;
+    const char* format;
+    const char* log_write;
+    bool text_maps, extraction_map, binary, logs;
+  };
+  const Case cases[] = {
+      {"none", "all", "true", false, false, true, true},      // nothing but the geometry in the binary file
+      {"default", "bin", "false", false, true, true, false},  // extraction maps are text whatever the format
+      {"default", "txt", "true", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    s.set("store_flag", c.store_flag);
+    s.set("output_format", c.format);
+    s.set("log_write", c.log_write);
+    const auto res = s.run();
+    ASSERT_EQ(res.exit_code, 0) << res.err;
+    bool text = false, extraction = false;
+    for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("ResultHydro_p", 0) == 0) text = true;
+      if (n.rfind("ResultTime_p", 0) == 0) extraction = true;
+    }
+    const std::string what = std::string(c.store_flag) + " " + c.format;
+    EXPECT_EQ(text, c.text_maps) << what;
+    EXPECT_EQ(extraction, c.extraction_map) << what;
+    EXPECT_EQ(s.has("output/ResultHydro.bin"), c.binary) << what;
+    EXPECT_EQ(s.has("log/edge_bnd_factors.txt"), c.logs) << what;
+    const std::string console = s.file("log/console_Solver.log");
+    EXPECT_EQ(console.find("cfl_max                        = ") != std::string::npos, c.logs) << what;
+    EXPECT_EQ(console.find("mvSwes::init - write log files") != std::string::npos, c.logs) << what;
+    // the series are written whatever the maps
+    EXPECT_EQ(table(s.file("output/ResultBoundaryFluxes.txt"), 1).size(), 8u) << what;
   }
 }
