@@ -174,10 +174,10 @@ std::string mvString::numberToStr(double value, char format, int precision) {
   auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, fmt, precision);
   if (res.ec == std::errc()) return std::string(buf.data(), res.ptr);
   // Very long fixed texts (huge values or precisions) take the slow road.
-  const char spec[] = {'%', '.', '*', format, '\0'};
-  int len = std::snprintf(nullptr, 0, spec, precision, value);
+  const char conversion[] = {'%', '.', '*', format, '\0'};
+  int len = std::snprintf(nullptr, 0, conversion, precision, value);
   std::string out(static_cast<std::size_t>(len) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec, precision, value);
+  std::snprintf(out.data(), out.size(), conversion, precision, value);
   out.resize(static_cast<std::size_t>(len));
   return out;
 }

@@ -6,6 +6,7 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/mvProgram.h"
 #include "murvConverter/mvConverterParam.h"
 
 namespace {
@@ -49,30 +50,10 @@ void printHelp() {
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  if (argc != 2) {
-    printUsage(argc);
-    return 1;
-  }
+  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  if (status >= 0) return status;
   const std::string arg = argv[1];
-  if (arg == "-h" || arg == "--help") {
-    printHelp();
-    return 0;
-  }
-  if (arg == "-v" || arg == "--version") {
-    std::cout << "MURV version " << murv_version << std::endl;
-    return 0;
-  }
-  if (!mvPlatform::exists(arg)) {
-    std::cerr << "Folder " << arg << " does not exist" << std::endl;
-    std::cerr << "Use option -h or --help to display option menu" << std::endl;
-    return 1;
-  }
-
-  mvIO* io = new mvIO(arg);
-  io->createEmptyFolders(mvFile::log_converter_file);
-  std::ofstream* logStream = new std::ofstream();
-  mvPlatform::openOut(*logStream, io->absolutePath(mvFile::log_converter_file));
-  mvMessage::outfile = logStream;
+  mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_converter_file);
 
   logInfo() << "Version : " << murv_version;
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;

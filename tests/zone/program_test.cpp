@@ -196,6 +196,19 @@ TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
     EXPECT_EQ(n[1][k], n[0][k]);
     EXPECT_EQ(n[2][k], 0.0);
   }
+
+  // The inflow hydrograph starts from rest at the first time of the run (t_0 = 0): its first
+  // data line is line 10 of the boundary file, lines 8 and 9 being free text.
+  std::vector<std::int32_t> codes;
+  std::vector<std::string> types;
+  std::vector<double> times;
+  std::vector<std::vector<double>> values;
+  io.readBoundaryTimeSeriesFile(io.absolutePath(mvFile::input_hydro_boundary_timeseries), codes, types, times,
+                                values);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{-1, -2, -3}));
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times[0], 0.0);
+  EXPECT_EQ(values[2][0], 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#ifndef MV_PROGRAM_H
+#define MV_PROGRAM_H
+
+#include <string>
+
+#include "common/mvIO.h"
+
+// The start-up that every program shares before its own steps.
+namespace mvProgram {
+
+// Answers the one argument: the usage on a wrong count (status 1), help and version (status 0),
+// a folder that does not exist or is not a folder (status 1). Returns -1 when argv[1] is a
+// folder to run on.
+int handleArguments(int argc, char** argv, const std::string& version, void (*printUsage)(int argc),
+                    void (*printHelp)());
+
+// The access to the folder, with log\ and output\ prepared and the program's console log file
+// open as the message log.
+mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile);
+
+}  // namespace mvProgram
+
+#endif
