@@ -70,6 +70,14 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   for (const char* stamp : {"0000d00h00m00s000", "0000d00h00m10s000", "0000d00h00m20s000", "0000d00h00m30s000"})
     EXPECT_TRUE(s.has(std::string("output/ResultHydro_p") + stamp + ".txt")) << stamp;
   EXPECT_TRUE(s.has("output/ResultHydro.bin"));
+  // the last step ends on t_max, itself a map time: the step stores it before the final store
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (30)                   "), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (20)                   \r"), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultBoundaryFluxes (10)         \r"), std::string::npos);
+  EXPECT_NE(res.out.find("\r  ----> calling storeResultTimeSeries (10)             \r"), std::string::npos);
+  const std::size_t extraction_line = res.out.find("\r  ----> calling storeResultExtractionTimes (12.");
+  ASSERT_NE(extraction_line, std::string::npos);
+  EXPECT_EQ(res.out.find(")        \r", extraction_line), res.out.find(')', extraction_line));
   // the extraction time 12 s is written after the step that reaches it, with its label
   bool extraction = false;
   for (const auto& e : fs::directory_iterator(s.root() / "output")) {

@@ -358,6 +358,7 @@ inline double cflTimeStep(std::uint64_t cell_nb, std::uint64_t edge_bnd_nb, std:
 inline double alignTimeStep(double t, double dt, double dt_map, double t_max, std::int64_t& map_index,
                             bool& aligned) {
   aligned = false;
+  const std::int64_t index_before = map_index;
   if (dt_map > 1e-16) {
     const double ra = t / dt_map;
     const double rb = (t + dt) / dt_map;
@@ -375,8 +376,11 @@ inline double alignTimeStep(double t, double dt, double dt_map, double t_max, st
     }
   }
   if (t + dt > t_max) {
+    // the cut step no longer reaches the map time: it is not claimed, so that a step ending
+    // exactly on both t_max and a map time still stores that map
     dt = t_max - t;
     aligned = false;
+    map_index = index_before;
   }
   return dt;
 }
