@@ -209,6 +209,42 @@ TEST_F(Pipeline, EdgeMapsFollowTheirMidpoints) {
   EXPECT_EQ(inside, 3);
 }
 
+// Every writable map, with the element kind of its rows; the runoff, infiltration and DDP maps
+// are not among them.
+TEST_F(Pipeline, EveryWritableMapHasItsElementKind) {
+  const std::vector<std::pair<std::string, char>> maps = {
+      {"Boussinesq_map.txt", 'c'},         {"cell_momentum_dissipation_map.txt", 'c'},
+      {"DIP_cell_porosity_map.txt", 'c'},  {"DIP_edge_bnd_porosity_map.txt", 'b'},
+      {"DIP_edge_int_porosity_map.txt", 'i'}, {"friction_chezy_map.txt", 'c'},
+      {"friction_manning_map.txt", 'c'},   {"friction_strickler_map.txt", 'c'},
+      {"initial_conditions_map.txt", 'c'}, {"precipitation_station_codes_map.txt", 'c'},
+      {"singular_head_loss_map.txt", 'c'}, {"SP_cell_porosity_map.txt", 'c'},
+      {"wind_station_codes_map.txt", 'c'},
+  };
+  std::string block4;
+  for (const auto& m : maps) block4 += m.first + " v\n";
+  study(b1 + e1 + b2 + "v 2\n" + e2 + b3 + e3 + b4 + block4 + e4);
+  ASSERT_FALSE(pipeline->readInput());
+  ASSERT_EQ(pipeline->assignElements(), 0);
+  ASSERT_FALSE(pipeline->computeParam());
+  for (const auto& m : maps) {
+    const std::size_t expected = m.second == 'c'   ? mesh->getCellsList().size()
+                                 : m.second == 'b' ? mesh->getEdgeBoundaryList().size()
+                                                   : mesh->getEdgeInternList().size();
+    EXPECT_EQ(zonetest::mapRows(map(m.first), nullptr).size(), expected) << m.first;
+  }
+  for (const char* other : {"runoff_coefficient_map.txt", "infiltration_coefficient_map.txt",
+                            "scs_parameter_map.txt", "infiltration_horton_parameter_map.txt",
+                            "infiltration_h_proportional_parameter_map.txt", "DDP_cell_porosity_map.txt",
+                            "DDP_edge_int_porosity_map.txt", "friction_Manning_map.txt"}) {
+    murvtest::writeFile(dir.path() / "primary_files" / "input.zone",
+                        b1 + e1 + b2 + "v 2\n" + e2 + b3 + e3 + b4 + other + " v\n" + e4);
+    mvZonePipeline reader(mesh, io);
+    ASSERT_FALSE(reader.readInput());
+    EXPECT_EXIT(reader.computeParam(), ::testing::ExitedWithCode(1), "Unknown file") << other;
+  }
+}
+
 TEST_F(Pipeline, VariablesWithoutDefaultWriteNothing) {
   study(b1 + e1 + b2 + "n 1\n" + e2 + b3 + e3 + b4 + "friction_manning_map.txt k\nBoussinesq_map.txt n k2\n" + e4);
   ASSERT_FALSE(pipeline->readInput());
