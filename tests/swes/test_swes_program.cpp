@@ -337,3 +337,41 @@ TEST(SwesProgram, LakeAtRestBetweenWallsStaysAtRest) {
     }
   }
 }
+
+TEST(SwesProgram, StoreFlagAndOutputFormatChooseTheFilesWritten) {
+  struct Case {
+    const char* store_flag;
+    const char* format;
+    const char* log_write;
+    bool text_maps, extraction_map, binary, logs;
+  };
+  const Case cases[] = {
+      {"none", "all", "true", false, false, true, true},      // nothing but the geometry in the binary file
+      {"default", "bin", "false", false, true, true, false},  // extraction maps are text whatever the format
+      {"default", "txt", "true", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    s.set("store_flag", c.store_flag);
+    s.set("output_format", c.format);
+    s.set("log_write", c.log_write);
+    const auto res = s.run();
+    ASSERT_EQ(res.exit_code, 0) << res.err;
+    bool text = false, extraction = false;
+    for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("ResultHydro_p", 0) == 0) text = true;
+      if (n.rfind("ResultTime_p", 0) == 0) extraction = true;
+    }
+    const std::string what = std::string(c.store_flag) + " " + c.format;
+    EXPECT_EQ(text, c.text_maps) << what;
+    EXPECT_EQ(extraction, c.extraction_map) << what;
+    EXPECT_EQ(s.has("output/ResultHydro.bin"), c.binary) << what;
+    EXPECT_EQ(s.has("log/edge_bnd_factors.txt"), c.logs) << what;
+    const std::string console = s.file("log/console_Solver.log");
+    EXPECT_EQ(console.find("cfl_max                        = ") != std::string::npos, c.logs) << what;
+    EXPECT_EQ(console.find("mvSwes::init - write log files") != std::string::npos, c.logs) << what;
+    // the series are written whatever the maps
+    EXPECT_EQ(table(s.file("output/ResultBoundaryFluxes.txt"), 1).size(), 8u) << what;
+  }
+}
