@@ -22,6 +22,8 @@ std::string nativePath(const std::string& path) {
 void openIn(std::ifstream& in, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::in;
   if (binary) mode |= std::ios::binary;
+  // A folder would open here as an empty stream; it is no file to read.
+  if (isDirectory(path)) return;
   in.open(nativePath(path), mode);
 }
 

@@ -68,6 +68,32 @@ TEST(ConverterProgram, OverwriteWarningsAndFailedImport) {
   EXPECT_FALSE(fs::exists(sim / "input/geometry.murv.tmp"));
 }
 
+TEST(ConverterProgram, FilesNotGivenStopTheRunWhereTheyAreOpened) {
+  struct Case {
+    const char* conv;
+    const char* message;
+  } cases[] = {
+      // no mesh_file: the mesh path is the simulation folder itself
+      {"default_bc -1\n", "Could not open file"},
+      // a correction method without its point file
+      {"mesh_file mesh.2dm\ndefault_bc -1\ntopo_option min\n", "Unable to open the topography correction file:"},
+      // a folder where the mesh file should be
+      {"mesh_file sub\ndefault_bc -1\n", "Could not open file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.conv);
+    TempDir tmp;
+    const fs::path sim = tmp.path() / "channel";
+    murvtest::copyTree(fixture("channel"), sim);
+    fs::create_directories(sim / "primary_files/sub");
+    writeFile(sim / "primary_files/input.conv", c.conv);
+    auto r = runProgram("murvConverter", quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(sim / "input/geometry.murv"));
+  }
+}
+
 TEST(ConverterProgram, CommandLine) {
   auto r = runProgram("murvConverter", "");
   EXPECT_EQ(r.exit_code, 1);

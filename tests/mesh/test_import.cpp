@@ -103,6 +103,10 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
       {"short node card", "MESH2D\nND 1 0 0\n", "Line 2 is misformatted: format conversion failed"},
       {"short element card", nodes + "E4Q 1 1 2 3\n", "Line 6 is misformatted: format conversion failed"},
       {"coordinate not a number", "ND 1 x 0 0\n", "Line 1 is misformatted: format conversion failed"},
+      {"coordinate nan", "MESH2D\nND 1 nan 0 0\n", "Line 2 is misformatted: format conversion failed"},
+      {"coordinate -inf", "ND 1 0 -inf 0\n", "Line 1 is misformatted: format conversion failed"},
+      {"level infinity", nodes + "ND 6 0 0 INFINITY\n", "Line 6 is misformatted: format conversion failed"},
+      {"level NaN", "ND 1 0 0 NaN\n", "Line 1 is misformatted: format conversion failed"},
       {"unknown node", nodes + "E3T 1 1 2 9\n", "Node 9 for cell 1 does not exist"},
   };
   for (const Case& c : cases) {
@@ -126,6 +130,14 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
         mvIO io(folder);
         mvMesh mesh(&io);
         mesh.importGeometry("primary_files\\none.2dm", "", default_minus_one);
+      },
+      ::testing::ExitedWithCode(1), "Could not open file");
+  // a folder is no mesh file
+  EXPECT_EXIT(
+      {
+        mvIO io(folder);
+        mvMesh mesh(&io);
+        mesh.importGeometry("primary_files", "", default_minus_one);
       },
       ::testing::ExitedWithCode(1), "Could not open file");
 }

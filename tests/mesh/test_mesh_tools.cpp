@@ -69,6 +69,9 @@ TEST(Topography, BadInputsStop) {
       {"h\n1 2\n", "min", "Line 2 is misformatted: 1 2 \n.*expecting 3 numbers : x, y, z"},
       {"h\n# c\n0.5 0.5 1 4\n", "min", "Line 3 is misformatted:"},
       {"h\n0.5 x 1\n", "min", "Line 2 is misformatted: format conversion"},
+      {"h\n0.5 0.5 1\nnan 0.5 1\n", "min", "Line 3 is misformatted: format conversion"},
+      {"h\n0.5 inf 1\n", "min", "Line 2 is misformatted: format conversion"},
+      {"h\n0.5 0.5 -Infinity\n", "min", "Line 2 is misformatted: format conversion"},
       {"h\n0.5 0.5 1\n", "median", "Unknown correction parameter:  median \n.*should be min, max, or mean"},
   };
   for (const Case& c : cases) {
@@ -84,6 +87,9 @@ TEST(Topography, BadInputsStop) {
   }
   Imported m(two_squares);
   EXPECT_EXIT(m.mesh->topographyCorrection("primary_files\\none.txt", "min"), ::testing::ExitedWithCode(1),
+              "Unable to open the topography correction file:");
+  // an empty name is the simulation folder itself: no point file either
+  EXPECT_EXIT(m.mesh->topographyCorrection("", "min"), ::testing::ExitedWithCode(1),
               "Unable to open the topography correction file:");
   // a header alone changes nothing and still writes the three logs
   writeText(m.folder + "/primary_files/topo.txt", "0.5 0.5 100\n");
@@ -240,6 +246,8 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
   } cases[] = {
       {"1\n1 3 A\n", "No edge found with nodes 1 and 3"},
       {"1\n0 1 A\n", "No edge found with nodes 0 and 1"},
+      {"1\n1 inf A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 2"},
+      {"2\n1 2 A\nnan 2 A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 3"},
       {"1\n 1 2 A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 2"},
       {"2\n1 2 A\n", "Can't read file  input.qsection.txt , line= 3"},
       {"x\n", "expecting a positive integer .number of lines to read."},

@@ -1,9 +1,7 @@
 #include "common/geometry/mvEdgeBoundary.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
 mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::vector<mvNode*> nodes, mvCell* cell, std::int32_t bc_code)
@@ -32,36 +30,26 @@ void mvEdgeBoundary::setProperties(std::uint64_t idx, mvNode* node0, mvNode* nod
 }
 
 int mvEdgeBoundary::computeCoord() {
-  xm = (nodes[0]->getX() + nodes[1]->getX()) * 0.5;
-  ym = (nodes[0]->getY() + nodes[1]->getY()) * 0.5;
-  zm = (nodes[0]->getZ() + nodes[1]->getZ()) * 0.5;
+  mvEdgeGeometry::midpoint(nodes, xm, ym, zm);
   return 0;
 }
 
 int mvEdgeBoundary::computeLength() {
-  const double dx = nodes[0]->getX() - nodes[1]->getX();
-  const double dy = nodes[0]->getY() - nodes[1]->getY();
-  length = std::sqrt(dx * dx + dy * dy);
+  length = mvEdgeGeometry::length(nodes);
   return 0;
 }
 
 int mvEdgeBoundary::computeNormal() {
-  norm_x = (nodes[1]->getY() - nodes[0]->getY()) / length;
-  norm_y = -(nodes[1]->getX() - nodes[0]->getX()) / length;
+  mvEdgeGeometry::normal(nodes, length, norm_x, norm_y);
   return 0;
 }
 
 int mvEdgeBoundary::correctOrientation() {
-  const double proj = (cell->getXG() - xm) * norm_x + (cell->getYG() - ym) * norm_y;
-  if (proj < 0.0) {
-    norm_x = -norm_x;
-    norm_y = -norm_y;
-    std::reverse(nodes.begin(), nodes.end());
-  }
+  mvEdgeGeometry::orient(cell->getXG() - xm, cell->getYG() - ym, norm_x, norm_y, nodes);
   return 0;
 }
 
 int mvEdgeBoundary::computeDNorm() {
-  dnorm = std::fabs((cell->getXG() - xm) * norm_x + (cell->getYG() - ym) * norm_y);
+  dnorm = mvEdgeGeometry::normalDistance(cell->getXG() - xm, cell->getYG() - ym, norm_x, norm_y);
   return 0;
 }

@@ -1,9 +1,7 @@
 #include "common/geometry/mvEdgeIntern.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
 mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::vector<mvNode*> nodes, std::vector<mvCell*> cells)
@@ -33,37 +31,28 @@ void mvEdgeIntern::setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1
 }
 
 int mvEdgeIntern::computeCoord() {
-  xm = (nodes[0]->getX() + nodes[1]->getX()) * 0.5;
-  ym = (nodes[0]->getY() + nodes[1]->getY()) * 0.5;
-  zm = (nodes[0]->getZ() + nodes[1]->getZ()) * 0.5;
+  mvEdgeGeometry::midpoint(nodes, xm, ym, zm);
   return 0;
 }
 
 int mvEdgeIntern::computeLength() {
-  const double dx = nodes[0]->getX() - nodes[1]->getX();
-  const double dy = nodes[0]->getY() - nodes[1]->getY();
-  length = std::sqrt(dx * dx + dy * dy);
+  length = mvEdgeGeometry::length(nodes);
   return 0;
 }
 
 int mvEdgeIntern::computeNormal() {
-  norm_x = (nodes[1]->getY() - nodes[0]->getY()) / length;
-  norm_y = -(nodes[1]->getX() - nodes[0]->getX()) / length;
+  mvEdgeGeometry::normal(nodes, length, norm_x, norm_y);
   return 0;
 }
 
 int mvEdgeIntern::correctOrientation() {
-  const double proj = (cells[1]->getXG() - cells[0]->getXG()) * norm_x + (cells[1]->getYG() - cells[0]->getYG()) * norm_y;
-  if (proj < 0.0) {
-    norm_x = -norm_x;
-    norm_y = -norm_y;
-    std::reverse(nodes.begin(), nodes.end());
-  }
+  mvEdgeGeometry::orient(cells[1]->getXG() - cells[0]->getXG(), cells[1]->getYG() - cells[0]->getYG(), norm_x, norm_y,
+                         nodes);
   return 0;
 }
 
 int mvEdgeIntern::computeDNorm() {
-  dnorm = std::fabs((cells[1]->getXG() - cells[0]->getXG()) * norm_x +
-                    (cells[1]->getYG() - cells[0]->getYG()) * norm_y);
+  dnorm = mvEdgeGeometry::normalDistance(cells[1]->getXG() - cells[0]->getXG(), cells[1]->getYG() - cells[0]->getYG(),
+                                         norm_x, norm_y);
   return 0;
 }

@@ -102,6 +102,8 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
         nd.x = mvString::stringToDouble(fields[2], ok);
         nd.y = mvString::stringToDouble(fields[3], ok);
         nd.z = mvString::stringToDouble(fields[4], ok);
+        // "nan" and "inf" convert, but give no place or level to build a cell on.
+        if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
         node_cards.push_back(nd);
       }
     } else if (card == "MESH2D") {

@@ -207,6 +207,8 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
     const double x = mvString::stringToDouble(fields[0], ok);
     const double y = mvString::stringToDouble(fields[1], ok);
     const double z = mvString::stringToDouble(fields[2], ok);
+    // "nan" and "inf" convert, but a point there has no place or no level.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) ok = false;
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion";
       logFatal(mvMeshLoc::topography_correction);

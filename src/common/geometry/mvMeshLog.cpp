@@ -30,54 +30,23 @@ bool mvMesh::writeLog() {
   return false;
 }
 
-bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) {
+namespace {
+
+// Every table: open it (or report), write its header and one row per element through a large
+// buffer, close it and report.
+template <class List, class Row>
+bool writeTable(const std::string& path, const char* error_text, const char* info_text, const char* header,
+                const List& list, Row row) {
   std::ofstream out;
   mvPlatform::openOut(out, path);
   if (!out.is_open()) {
-    logError() << "  Unable to open the cell log file:" << path;
+    logError() << error_text << path;
     return true;
   }
-  logInfo() << "  Writing cell log file:" << path;
-  std::string b =
-      "CellNum\tSMSNum\tXg\tYg\tZb\tA\tNbNodes\tNodeNum\tNodeNum\tNodeNum\tNodeNum\tEdgeNum\tEdgeNum\tEdgeNum\tEdgeNum\t"
-      "NeighborCellNum\tNeighborCellNum\tNeighborCellNum\tNeighborCellNum\n";
-  for (const mvCell* c : list) {
-    const std::size_t n = c->getNodes().size();
-    const std::size_t pad = n < 4 ? 4 - n : 0;
-    appendInt(b, c->getIdx());
-    b += '\t';
-    appendInt(b, c->getSMSIdx());
-    b += '\t';
-    appendE10(b, c->getXG());
-    b += '\t';
-    appendE10(b, c->getYG());
-    b += '\t';
-    appendE10(b, c->getZBottom());
-    b += '\t';
-    appendE10(b, c->getArea());
-    b += '\t';
-    appendInt(b, n);
-    b += '\t';
-    for (const mvNode* node : c->getNodes()) {
-      appendInt(b, node->getSMSIdx());
-      b += '\t';
-    }
-    for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
-    for (const mvEdgeBoundary* e : c->getEdgesBoundary()) {
-      appendInt(b, e->getIdx());
-      b += '\t';
-    }
-    for (const mvEdgeIntern* e : c->getEdgesIntern()) {
-      appendInt(b, e->getIdx());
-      b += '\t';
-    }
-    for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
-    for (const mvCell* neigh : c->getNeigh()) {
-      appendInt(b, neigh->getSMSIdx());
-      b += '\t';
-    }
-    for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
-    b += '\n';
+  logInfo() << info_text << path;
+  std::string b = header;
+  for (const auto* element : list) {
+    row(b, element);
     mvMeshText::flushIfLarge(out, b);
   }
   mvMeshText::flush(out, b);
@@ -85,8 +54,6 @@ bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) {
   logInfo() << "  ...done";
   return false;
 }
-
-namespace {
 
 template <class Edge>
 void appendEdgeColumns(std::string& b, const Edge* e) {
@@ -110,97 +77,115 @@ void appendEdgeColumns(std::string& b, const Edge* e) {
   b += '\t';
 }
 
+void cellRow(std::string& b, const mvCell* c) {
+  const std::size_t n = c->getNodes().size();
+  const std::size_t pad = n < 4 ? 4 - n : 0;
+  appendInt(b, c->getIdx());
+  b += '\t';
+  appendInt(b, c->getSMSIdx());
+  b += '\t';
+  appendE10(b, c->getXG());
+  b += '\t';
+  appendE10(b, c->getYG());
+  b += '\t';
+  appendE10(b, c->getZBottom());
+  b += '\t';
+  appendE10(b, c->getArea());
+  b += '\t';
+  appendInt(b, n);
+  b += '\t';
+  for (const mvNode* node : c->getNodes()) {
+    appendInt(b, node->getSMSIdx());
+    b += '\t';
+  }
+  for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
+  for (const mvEdgeBoundary* e : c->getEdgesBoundary()) {
+    appendInt(b, e->getIdx());
+    b += '\t';
+  }
+  for (const mvEdgeIntern* e : c->getEdgesIntern()) {
+    appendInt(b, e->getIdx());
+    b += '\t';
+  }
+  for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
+  for (const mvCell* neigh : c->getNeigh()) {
+    appendInt(b, neigh->getSMSIdx());
+    b += '\t';
+  }
+  for (std::size_t k = 0; k < pad; ++k) b += "-999\t";
+  b += '\n';
+}
+
+void boundaryEdgeRow(std::string& b, const mvEdgeBoundary* e) {
+  appendEdgeColumns(b, e);
+  appendInt(b, e->getCell()->getIdx());
+  b += '\t';
+  appendInt(b, e->getBCCode());
+  b += '\n';
+}
+
+void internEdgeRow(std::string& b, const mvEdgeIntern* e) {
+  appendEdgeColumns(b, e);
+  appendInt(b, e->getCells()[0]->getIdx());
+  b += '\t';
+  appendInt(b, e->getCells()[1]->getIdx());
+  b += '\n';
+}
+
+void nodeRow(std::string& b, const mvNode* n) {
+  appendInt(b, n->getIdx());
+  b += '\t';
+  appendInt(b, n->getSMSIdx());
+  b += '\t';
+  appendE10(b, n->getX());
+  b += '\t';
+  appendE10(b, n->getY());
+  b += '\t';
+  appendE10(b, n->getZ());
+  b += '\t';
+  appendInt(b, n->getCells().size());
+  b += '\t';
+  appendInt(b, n->getEdgesBoundary().size() + n->getEdgesIntern().size());
+  for (const mvCell* c : n->getCells()) {
+    b += '\t';
+    appendInt(b, c->getSMSIdx());
+  }
+  for (const mvEdgeBoundary* e : n->getEdgesBoundary()) {
+    b += '\t';
+    appendInt(b, e->getIdx());
+  }
+  for (const mvEdgeIntern* e : n->getEdgesIntern()) {
+    b += '\t';
+    appendInt(b, e->getIdx());
+  }
+  b += '\n';
+}
+
 }  // namespace
 
+bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) {
+  const char* header =
+      "CellNum\tSMSNum\tXg\tYg\tZb\tA\tNbNodes\tNodeNum\tNodeNum\tNodeNum\tNodeNum\tEdgeNum\tEdgeNum\tEdgeNum\t"
+      "EdgeNum\tNeighborCellNum\tNeighborCellNum\tNeighborCellNum\tNeighborCellNum\n";
+  return writeTable(path, "  Unable to open the cell log file:", "  Writing cell log file:", header, list, cellRow);
+}
+
 bool mvMesh::writeLogEdgeBoundary() {
-  const std::string path = io->absolutePath(mvFile::log_edge_bnd_file);
-  std::ofstream out;
-  mvPlatform::openOut(out, path);
-  if (!out.is_open()) {
-    logError() << "    Unable to open the boundary edge log file:" << path;
-    return true;
-  }
-  logInfo() << "  Writing boundary edge log file:" << path;
-  std::string b = "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCell\tBC\n";
-  for (const mvEdgeBoundary* e : edges_boundary) {
-    appendEdgeColumns(b, e);
-    appendInt(b, e->getCell()->getIdx());
-    b += '\t';
-    appendInt(b, e->getBCCode());
-    b += '\n';
-    mvMeshText::flushIfLarge(out, b);
-  }
-  mvMeshText::flush(out, b);
-  out.close();
-  logInfo() << "  ...done";
-  return false;
+  return writeTable(io->absolutePath(mvFile::log_edge_bnd_file), "    Unable to open the boundary edge log file:",
+                    "  Writing boundary edge log file:",
+                    "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCell\tBC\n", edges_boundary,
+                    boundaryEdgeRow);
 }
 
 bool mvMesh::writeLogEdgeIntern() {
-  const std::string path = io->absolutePath(mvFile::log_edge_int_file);
-  std::ofstream out;
-  mvPlatform::openOut(out, path);
-  if (!out.is_open()) {
-    logError() << "    Unable to open the internal edge log file:" << path;
-    return true;
-  }
-  logInfo() << "  Writing internal edge log file:" << path;
-  std::string b = "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCelL\tCelR\n";
-  for (const mvEdgeIntern* e : edges_intern) {
-    appendEdgeColumns(b, e);
-    appendInt(b, e->getCells()[0]->getIdx());
-    b += '\t';
-    appendInt(b, e->getCells()[1]->getIdx());
-    b += '\n';
-    mvMeshText::flushIfLarge(out, b);
-  }
-  mvMeshText::flush(out, b);
-  out.close();
-  logInfo() << "  ...done";
-  return false;
+  return writeTable(io->absolutePath(mvFile::log_edge_int_file), "    Unable to open the internal edge log file:",
+                    "  Writing internal edge log file:",
+                    "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCelL\tCelR\n", edges_intern,
+                    internEdgeRow);
 }
 
 bool mvMesh::writeLogNode() {
-  const std::string path = io->absolutePath(mvFile::log_node_file);
-  std::ofstream out;
-  mvPlatform::openOut(out, path);
-  if (!out.is_open()) {
-    logError() << "    Unable to open the edge log file:" << path;
-    return true;
-  }
-  logInfo() << "  Writing node log file:" << path;
-  std::string b = "NodeNum\tSMSNum\tX\tY\tZ\tNbCell\tNbEdge\tCellsSMSId\tListOfEdges\n";
-  for (const mvNode* n : nodes) {
-    appendInt(b, n->getIdx());
-    b += '\t';
-    appendInt(b, n->getSMSIdx());
-    b += '\t';
-    appendE10(b, n->getX());
-    b += '\t';
-    appendE10(b, n->getY());
-    b += '\t';
-    appendE10(b, n->getZ());
-    b += '\t';
-    appendInt(b, n->getCells().size());
-    b += '\t';
-    appendInt(b, n->getEdgesBoundary().size() + n->getEdgesIntern().size());
-    for (const mvCell* c : n->getCells()) {
-      b += '\t';
-      appendInt(b, c->getSMSIdx());
-    }
-    for (const mvEdgeBoundary* e : n->getEdgesBoundary()) {
-      b += '\t';
-      appendInt(b, e->getIdx());
-    }
-    for (const mvEdgeIntern* e : n->getEdgesIntern()) {
-      b += '\t';
-      appendInt(b, e->getIdx());
-    }
-    b += '\n';
-    mvMeshText::flushIfLarge(out, b);
-  }
-  mvMeshText::flush(out, b);
-  out.close();
-  logInfo() << "  ...done";
-  return false;
+  return writeTable(io->absolutePath(mvFile::log_node_file), "    Unable to open the edge log file:",
+                    "  Writing node log file:", "NodeNum\tSMSNum\tX\tY\tZ\tNbCell\tNbEdge\tCellsSMSId\tListOfEdges\n",
+                    nodes, nodeRow);
 }
