@@ -131,6 +131,22 @@ TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
   }
 }
 
+TEST(SolverRun, FailedModelInitialisationEndsWithoutCountOrFatalLine) {
+  Study study;
+  murvtest::writeFile(study.path() / "input" / "probe_locations.txt", "x y name\n0.6 0.3 P1\n99 99 OUT\n");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string log = study.log();
+  expectInOrder(log, {"[Info] END MODEL BUILDING \n", "[Info] BEGIN MODEL INITIALIZATION \n",
+                      "[Err.] Error while looking for probe coordinates. Probe could be out of the mesh \n"
+                      "[Err.] Error while initialising the model \n"});
+  const std::string last = "[Err.] Error while initialising the model \n";
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  EXPECT_FALSE(contains(log, "END MODEL INITIALIZATION"));
+  EXPECT_FALSE(contains(log, "Solver ran with"));
+  EXPECT_FALSE(contains(r.err, "Fatal error occured"));
+}
+
 TEST(SolverRun, InputFaultsEndTheRunEarly) {
   struct Case {
     const char* key;
