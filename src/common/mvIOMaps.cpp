@@ -1,5 +1,7 @@
 // Parameter maps: one set of values for every element, or one line per element.
 
+#include <cmath>
+
 #include "common/mvIO.h"
 #include "common/mvIOParse.h"
 #include "common/mvPlatform.h"
@@ -71,7 +73,8 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
       ok = true;
       const double v = mvIOParse::toDouble(tokens[p], ok);
       logInfo() << "Assigning uniform variable - record, value = " << p << (ok ? v : 0.0);
-      if (!ok) {
+      // A parameter of nan or inf would spread through the whole computation unnoticed.
+      if (!ok || !std::isfinite(v)) {
         logError() << "line is misformatted: format conversion";
         errorReadingLine(in, fileName, line, 4, loc_read_map.line, loc_read_map.function, loc_read_map.file);
       }
@@ -101,7 +104,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
     for (std::uint64_t p = 0; p < nParams; ++p) {
       ok = true;
       const double v = mvIOParse::toDouble(tokens[p], ok);
-      if (!ok) {
+      if (!ok || !std::isfinite(v)) {
         logError() << "line is misformatted: format conversion";
         errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_map.line, loc_read_map.function,
                          loc_read_map.file);

@@ -1,5 +1,6 @@
 #include "murvZone/mvZonePipeline.h"
 
+#include <cmath>
 #include <charconv>
 #include <fstream>
 
@@ -125,7 +126,7 @@ bool mvZonePipeline::readInput() {
       }
       bool ok = true;
       const double value = mvString::stringToDouble(tokens[1], ok);
-      if (!ok) {
+      if (!ok || !std::isfinite(value)) {
         logMisformatted(lineNumber, loc_read_default);
         return true;
       }
@@ -138,7 +139,7 @@ bool mvZonePipeline::readInput() {
       }
       bool ok = true;
       const double value = mvString::stringToDouble(tokens[1], ok);
-      if (!ok) {
+      if (!ok || !std::isfinite(value)) {
         logMisformatted(lineNumber, loc_read_link);
         return true;
       }

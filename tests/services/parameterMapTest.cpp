@@ -89,6 +89,8 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
       {head + "1 2\n2\n3\n", "line  6  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
       {head + "1\n\n3\n", "line  7  is misformatted[^\n]*\n.*\\( 0 found\\)"},
       {head + "1\n2\nx3\n", "format conversion[^\n]*\n.*line= 8 :  x3"},
+      {head + "1\nnan\n3\n", "format conversion[^\n]*\n.*line= 7 :  nan"},
+      {"Unif 1\nx\nh\n-inf\n", "format conversion[^\n]*\n.*line= 4 :  -inf"},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);
