@@ -375,3 +375,69 @@ TEST(SwesProgram, StoreFlagAndOutputFormatChooseTheFilesWritten) {
     EXPECT_EQ(table(s.file("output/ResultBoundaryFluxes.txt"), 1).size(), 8u) << what;
   }
 }
+
+TEST(SwesProgram, InitialConditionsTakeTheirColumnsByName) {
+  // no step (t_0 = t_max): the map of t_0 shows the state as read
+  struct Case {
+    const char* names;
+    const char* values;
+    const char* fatal;  // nullptr: the run succeeds
+  };
+  const Case cases[] = {
+      {"z\tu\tv", "0.1\t2\t3", nullptr},          // level and velocities: dry below the bottom
+      {"u\th\tv", "2\t0.3\t-1", nullptr},         // any column order
+      {"h\tq\tr", "-0.1\t0.5\t0.25", nullptr},    // taken unchanged, a negative depth too
+      {"h\tz\tq", "1\t1\t1", "Could find neither r nor v in initial conditions. Stopping here."},
+      {"H\tQ\tR", "1\t1\t1", "Could find neither h nor z in initial conditions. Stopping here."},
+      {"h\tz\tr", "1\t1\t1", "Could find neither q nor u in initial conditions. Stopping here."},
+  };
+  for (const Case& c : cases) {
+    Study s;
+    s.set("t_max", "0");
+    murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt",
+                        std::string("Unif\t1\n==== Default Param\n") + c.names + "\n" + c.values + "\n");
+    const auto res = s.run();
+    if (c.fatal) {
+      EXPECT_EQ(res.exit_code, 1) << c.names;
+      EXPECT_NE(res.err.find(c.fatal), std::string::npos) << c.names << "\n" << res.err;
+      continue;
+    }
+    ASSERT_EQ(res.exit_code, 0) << c.names << res.err;
+    const auto cells = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+    ASSERT_EQ(cells.size(), 40u);
+    for (const auto& cell : cells) {
+      const double zb = cell[2], h = cell[3], q = cell[4], r = cell[5];
+      if (c.names[0] == 'z') {
+        // zb as printed, to 10 decimals
+        const double depth = std::max(0.0, 0.1 - zb);
+        EXPECT_NEAR(h, depth, 1e-10);
+        EXPECT_NEAR(q, 2 * depth, 1e-10);
+        EXPECT_NEAR(r, 3 * depth, 1e-10);
+        if (zb > 0.1) {
+          EXPECT_EQ(h + q + r, 0.0);
+        }
+      } else if (c.names[0] == 'u') {
+        EXPECT_DOUBLE_EQ(h, 0.3);
+        EXPECT_DOUBLE_EQ(q, 2 * 0.3);
+        EXPECT_DOUBLE_EQ(r, -0.3);
+      } else {
+        EXPECT_DOUBLE_EQ(h, -0.1);
+        EXPECT_DOUBLE_EQ(q, 0.5);
+        EXPECT_DOUBLE_EQ(r, 0.25);
+      }
+    }
+  }
+}
+
+TEST(SwesProgram, HotStartMapWithoutTheStateColumnsIsRefused) {
+  Study s;
+  s.set("t_max", "0");
+  ASSERT_EQ(s.run().exit_code, 0);
+  std::string map = s.file("output/ResultHydro_p0000d00h00m00s000.txt");
+  map.replace(map.find("water_depth"), 11, "depth      ");
+  murvtest::writeFile(s.root() / "input" / "ResultHydro_p0000d00h00m00s000.txt", map);
+  s.set("hotstart_time", "0");
+  const auto res = s.run();
+  EXPECT_EQ(res.exit_code, 1);
+  EXPECT_NE(res.err.find("water_depth"), std::string::npos) << res.err;
+}
