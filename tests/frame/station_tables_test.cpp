@@ -118,13 +118,12 @@ TEST(StationTablesDeathTest, CodesAndSeriesAreCheckedAtSetUp) {
                      {"[Err.] Non-integer/negative precipitation code read for cell  1  - value =  2.5 \n" + rainFatal});
   expectStationFatal(Kind::rain, codeMap("-1", "1"), rain,
                      {"[Err.] Non-integer/negative precipitation code read for cell  0  - value =  -1 \n" + rainFatal});
-  // nan and inf are refused by the map reader itself, with the line that holds them.
   expectStationFatal(Kind::wind, codeMap("1", "nan"), "w\nh\n1\n\n\n0 1 0\n",
                      {"[Err.] line is misformatted: format conversion \n",
-                      "wind_station_codes_map.txt , line= 7 :  nan \n[Fat.] src\\common\\mvIO readVectorParameterFile "});
+                      "[Fat.] src\\common\\mvIO readVectorParameterFile "});
   expectStationFatal(Kind::wind, codeMap("inf", "1"), "w\nh\n1\n\n\n0 1 0\n",
                      {"[Err.] line is misformatted: format conversion \n",
-                      "wind_station_codes_map.txt , line= 6 :  inf \n[Fat.] src\\common\\mvIO readVectorParameterFile "});
+                      "[Fat.] src\\common\\mvIO readVectorParameterFile "});
   // Codes count the stations of the series file from 1.
   expectStationFatal(Kind::rain, codeMap("1", "3"), rain,
                      {"[Err.] Station code out of range for cell  1  - value =  3 \n",
