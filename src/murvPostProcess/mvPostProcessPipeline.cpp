@@ -175,8 +175,11 @@ void splitPieces(const std::string& line, std::vector<Piece>& pieces) {
   }
 }
 
+// What the line should have held, then the line-reading report, which stops.
 [[noreturn]] void badLine(std::ifstream& in, const std::string& file, const std::string& text, std::size_t number,
-                          const mvSourceLoc& loc) {
+                          std::size_t expected, std::size_t found, const mvSourceLoc& loc) {
+  logError() << "line is misformatted: expecting at least" << static_cast<std::uint64_t>(expected) << "values ("
+             << static_cast<std::uint64_t>(found) << "found)";
   mvIO::errorReadingLine(in, file, text, static_cast<int>(number), loc.line, loc.function, loc.file);
 }
 
@@ -422,9 +425,9 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
       if (blankLine == 0) blankLine = lineNumber;
       continue;
     }
-    if (blankLine != 0) badLine(in, relative, "", blankLine, loc_cells_line);
+    if (blankLine != 0) badLine(in, relative, "", blankLine, 3, 0, loc_cells_line);
     splitPieces(line, pieces);
-    if (pieces.size() < 3) badLine(in, relative, line, lineNumber, loc_cells_line);
+    if (pieces.size() < 3) badLine(in, relative, line, lineNumber, 3, pieces.size(), loc_cells_line);
     if (cell_x.empty()) {
       // The solver writes lines of one width: the file size tells the cell count closely.
       const std::int64_t size = mvPlatform::fileSize(io->absolutePath(relative));
@@ -500,7 +503,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
     }
     splitPieces(line, pieces);
     if (pieces.size() < needed)
-      badLine(in, relative, line, i + 2, loc_record_line);
+      badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
       if (column[k] >= 0) row[k] = pieceValue(line, pieces[static_cast<std::size_t>(column[k])]);

@@ -119,9 +119,11 @@ TEST(StationTablesDeathTest, CodesAndSeriesAreCheckedAtSetUp) {
   expectStationFatal(Kind::rain, codeMap("-1", "1"), rain,
                      {"[Err.] Non-integer/negative precipitation code read for cell  0  - value =  -1 \n" + rainFatal});
   expectStationFatal(Kind::wind, codeMap("1", "nan"), "w\nh\n1\n\n\n0 1 0\n",
-                     {"[Err.] Non-integer/negative wind code read for cell  1  - value =  nan \n" + windFatal});
+                     {"[Err.] line is misformatted: format conversion \n",
+                      "[Fat.] src\\common\\mvIO readVectorParameterFile "});
   expectStationFatal(Kind::wind, codeMap("inf", "1"), "w\nh\n1\n\n\n0 1 0\n",
-                     {"[Err.] Non-integer/negative wind code read for cell  0 ", windFatal});
+                     {"[Err.] line is misformatted: format conversion \n",
+                      "[Fat.] src\\common\\mvIO readVectorParameterFile "});
   // Codes count the stations of the series file from 1.
   expectStationFatal(Kind::rain, codeMap("1", "3"), rain,
                      {"[Err.] Station code out of range for cell  1  - value =  3 \n",

@@ -254,8 +254,14 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"kind without map", "compute_max 1\ninput_max resulttime\n",
        "No text result file found in output folder : output\\"},
       {"table not writable", "compute_max 1\n", "output\\ResultHydro_Max.txt"},
-      {"short line", "compute_max 1\n", "Can't read file  output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :"},
-      {"blank line inside", "compute_max 1\n", "Can't read file  output\\ResultHydro_p0000d00h00m00s000.txt , line= 3"},
+      {"short line", "compute_max 1\n",
+       "line is misformatted: expecting at least 4 values ( 3 found) \n"
+       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :"},
+      {"blank line inside", "compute_max 1\n",
+       "line is misformatted: expecting at least 3 values ( 0 found) \n"
+       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "output\\ResultHydro_p0000d00h00m00s000.txt , line= 3"},
       {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
   };
   for (const FaultCase& c : cases) {
