@@ -441,3 +441,27 @@ TEST(SwesProgram, HotStartMapWithoutTheStateColumnsIsRefused) {
   EXPECT_EQ(res.exit_code, 1);
   EXPECT_NE(res.err.find("water_depth"), std::string::npos) << res.err;
 }
+
+TEST(SwesProgram, ExtractionTimesAreStoredAfterTheStepThatReachesThem) {
+  Study s;
+  murvtest::writeFile(s.root() / "input" / "extraction_times_list.txt",
+                      "# extraction times\n0 start\n12 a\n13 b\n100 late\n");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  std::vector<std::string> maps;
+  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("ResultTime_p", 0) == 0) maps.push_back(n.substr(12));
+  }
+  std::sort(maps.begin(), maps.end());
+  // an entry after t_max is never written
+  ASSERT_EQ(maps.size(), 3u);
+  // an entry at t_0 is stored after the first step, stamped with the time reached then
+  EXPECT_EQ(maps[0].substr(0, 14), "0000d00h00m00s");
+  EXPECT_NE(maps[0], "0000d00h00m00s000start.txt");
+  EXPECT_EQ(maps[0].substr(17), "start.txt");
+  EXPECT_EQ(maps[1].substr(0, 14), "0000d00h00m12s");
+  EXPECT_EQ(maps[1].substr(17), "a.txt");
+  EXPECT_EQ(maps[2].substr(0, 14), "0000d00h00m13s");
+  EXPECT_EQ(maps[2].substr(17), "b.txt");
+}
