@@ -1,6 +1,7 @@
 // Result files of the solver: time-stamped names, text result maps and log tables, hot-start
 // maps and the binary result file.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -436,17 +437,27 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
     logError() << resultFile << "cannot be opened";
     logFatal(loc_fill_bin);
   }
-  // One record, one write, from a buffer kept for the run: records are written many times
-  // with the same size, and touching fresh memory for each would cost more than the copy.
-  static std::vector<double> record;
-  record.resize(1 + (ncol ? rows * ncol : 0));
-  record[0] = t;
-  double* w = record.data() + 1;
-  if (ncol) {
-    for (std::size_t i = 0; i < rows; ++i)
-      for (std::size_t j = 2; j < columns.size(); ++j) *w++ = columns[j][i];
+  // The record goes out in large blocks from a buffer kept for the run: records are written
+  // many times, and touching fresh memory for each would cost more than the copy, while a
+  // buffer of a whole record would hold a second copy of the results for the whole run.
+  static std::vector<double> block;
+  const std::size_t blockValues = std::size_t{1} << 20;
+  const std::size_t total = 1 + rows * ncol;
+  block.resize(std::min(total, blockValues));
+  double* w = block.data();
+  double* const end = block.data() + block.size();
+  auto flush = [&]() {
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>((w - block.data()) * 8));
+    w = block.data();
+  };
+  *w++ = t;
+  for (std::size_t i = 0; i < rows && ncol; ++i) {
+    for (std::size_t j = 2; j < columns.size(); ++j) {
+      if (w == end) flush();
+      *w++ = columns[j][i];
+    }
   }
-  out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size() * 8));
+  flush();
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;
 }

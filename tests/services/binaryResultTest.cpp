@@ -133,6 +133,29 @@ TEST(BinaryResultFile, HeaderAndRecordsHaveTheirSizesAndOffsets) {
   EXPECT_EQ(readFile(result).size(), bin.size() + (8 + 16) + 8);
 }
 
+TEST(BinaryResultFile, LargeRecordsAreWrittenWholeInCellOrder) {
+  TempDir dir;
+  const std::string result = dir.file("big.bin");
+  // 3 values per cell over 400000 cells: more than one write block per record.
+  const std::size_t cells = 400000;
+  std::vector<std::vector<double>> cols(5, std::vector<double>(cells));
+  for (std::size_t j = 0; j < 5; ++j)
+    for (std::size_t c = 0; c < cells; ++c) cols[j][c] = static_cast<double>(c * 8 + j);
+  mvIO::fillBinFileMapDecimal(result, 7.0, cols);
+  mvIO::fillBinFileMapDecimal(result, 8.0, cols);
+  const std::string bin = readFile(result);
+  const std::size_t record = 8 + 3 * 8 * cells;
+  ASSERT_EQ(bin.size(), 2 * record);
+  for (std::size_t r = 0; r < 2; ++r) {
+    EXPECT_EQ(f64At(bin, r * record), 7.0 + r);
+    bool same = true;
+    for (std::size_t c = 0; c < cells && same; ++c)
+      for (std::size_t j = 2; j < 5; ++j)
+        same = same && f64At(bin, r * record + 8 + 8 * (3 * c + j - 2)) == cols[j][c];
+    EXPECT_TRUE(same) << "record " << r;
+  }
+}
+
 TEST(BinaryResultFileDeathTest, UnreadableOrUnwritableFilesEndTheRun) {
   TempDir dir;
   const std::string section = twoTriangleSection();
