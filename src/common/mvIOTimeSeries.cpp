@@ -1,5 +1,7 @@
 // Hand-written time series: boundary conditions, rating-curve blocks and station series.
 
+#include <cmath>
+
 #include "common/mvIO.h"
 #include "common/mvIOParse.h"
 #include "common/mvPlatform.h"
@@ -35,7 +37,8 @@ double fieldToDouble(std::ifstream& in, const std::string& path, const std::stri
   if (index >= fields.size()) refuseTooFewValues(in, path, line, lineNumber, expected, fields.size(), loc);
   bool ok = true;
   const double v = mvIOParse::toDouble(fields[index], ok);
-  if (!ok) refuseLine(in, path, line, lineNumber, loc);
+  // A time or value of nan or inf would spread through the whole run unnoticed.
+  if (!ok || !std::isfinite(v)) refuseLine(in, path, line, lineNumber, loc);
   return v;
 }
 

@@ -63,6 +63,8 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       {"a\nb\n1\nc\n-1\nd\nh\n", "does not contain any boundary condition values"},
       {boundary_head + "0 1 2\n10 3 4\n\nx2 5 6\n", "format conversion[^\n]*\n.*line= 13 :  x2 5 6"},
       {boundary_head + "0 1 2\n   \n", "format conversion[^\n]*\n.*line= 11 "},
+      {boundary_head + "0 1 2\n10 nan 4\n", "format conversion[^\n]*\n.*line= 11 :  10 nan 4"},
+      {boundary_head + "inf 1 2\n", "format conversion[^\n]*\n.*line= 10 :  inf 1 2"},
       // A line short of values is refused with its number, not read past its end.
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
@@ -153,6 +155,8 @@ TEST(StationTimeSeriesFilesDeathTest, RefusedFiles) {
       {"a\nb\n1\nc\nd", false, "The file  [^\n]*s.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\nd\n0 1\n\n5 x\n", false, "format conversion[^\n]*\n.*line= 8 :  5 x"},
       {"a\nb\n1\nc\nd\n \t \n", false, "format conversion[^\n]*\n.*line= 6 "},
+      {"a\nb\n1\nc\nd\n0 -inf\n", false, "format conversion[^\n]*\n.*line= 6 :  0 -inf"},
+      {"a\nb\n1\nc\nd\n0 1 NaN\n", true, "format conversion[^\n]*\n.*line= 6 :  0 1 NaN"},
       {"a\nb\n2\nc\nd\n0 1 2\n5 1\n", false, "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 7 :  5 1"},
       {"a\nb\n2\nc\nd\n0 1 2 3\n", true, "expecting 5 values \\( 4 found\\)[^\n]*\n.*line= 6 "},
   };
