@@ -198,6 +198,10 @@ TEST(SwesKernels, TimeStepAlignmentExamples) {
     const double dt = K::alignTimeStep(c.t, c.dt, c.dt_map, c.t_max, index, aligned);
     EXPECT_DOUBLE_EQ(dt, c.expected) << c.t << " " << c.dt;
     EXPECT_EQ(aligned, c.aligned) << c.t << " " << c.dt;
+    // a step cut at t_max does not claim the map time it was stretched onto
+    if (c.t + c.dt > c.t_max) {
+      EXPECT_EQ(index, INT64_MIN) << c.t << " " << c.dt;
+    }
   }
 }
 
