@@ -265,7 +265,8 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
     for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
       bool ok = true;
       const double v = mvIOParse::toDouble(tokens[j], ok);
-      if (!ok) {
+      // A state of nan or inf (a map of a run that went wrong) would spread through the restart.
+      if (!ok || !std::isfinite(v)) {
         logError() << "line is misformatted: format conversion";
         errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_hotstart.line,
                          loc_read_hotstart.function, loc_read_hotstart.file);

@@ -152,6 +152,9 @@ TEST(HotstartMapDeathTest, RefusedMaps) {
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 7 8\n", "expecting 7 parameters \\( 8 found"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 x 7\n",
        "line is misformatted: format conversion[^\n]*\n.*Can't read file [^\n]*h.txt , line= 3 :  1 2 3 4 5 x 7"},
+      {header + "1 2 3 nan 5 6 7\n1 2 3 4 5 6 7\n",
+       "line is misformatted: format conversion[^\n]*\n.*Can't read file [^\n]*h.txt , line= 2 :  1 2 3 nan 5 6 7"},
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 -inf 6 7\n", "format conversion[^\n]*\n.*line= 3 :  1 2 3 4 -inf 6 7"},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);
