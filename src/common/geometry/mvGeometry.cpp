@@ -28,6 +28,18 @@ void sortByKey(std::vector<double>& xs, std::vector<double>& ys, std::vector<dou
   }
 }
 
+// Signed area of a ring whose vertices are already in order.
+double shoelaceArea(const std::vector<double>& xs, const std::vector<double>& ys) {
+  const std::size_t n = xs.size();
+  if (n == 0) return 0.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = (i + 1) % n;
+    sum += xs[i] * ys[j] - xs[j] * ys[i];
+  }
+  return 0.5 * sum;
+}
+
 }  // namespace
 
 double mvGeometry::crossProduct(double a, double b, double c, double d) { return a * d - c * b; }
@@ -117,14 +129,7 @@ bool mvGeometry::sortVertices(std::vector<double>& xs, std::vector<double>& ys) 
 
 double mvGeometry::computeArea(std::vector<double> xs, std::vector<double> ys) {
   sortVertices(xs, ys);
-  const std::size_t n = xs.size();
-  if (n == 0) return 0.0;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = (i + 1) % n;
-    sum += xs[i] * ys[j] - xs[j] * ys[i];
-  }
-  return 0.5 * sum;
+  return shoelaceArea(xs, ys);
 }
 
 bool mvGeometry::isInsidePolygon(const double& x, const double& y, std::vector<double> xs, std::vector<double> ys,
@@ -195,14 +200,7 @@ double mvGeometry::computeIntersectionArea(std::vector<double> x_a, std::vector<
     }
   }
   sortVertices(px, py);
-  const std::size_t m = px.size();
-  if (m == 0) return 0.0;
-  double sum = 0.0;
-  for (std::size_t k = 0; k < m; ++k) {
-    const std::size_t k1 = (k + 1) % m;
-    sum += px[k] * py[k1] - px[k1] * py[k];
-  }
-  return 0.5 * sum;
+  return shoelaceArea(px, py);
 }
 
 double mvGeometry::lenghtSegmentInPolygon(std::vector<double> xs, std::vector<double> ys,

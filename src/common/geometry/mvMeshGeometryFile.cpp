@@ -120,7 +120,8 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
     }
     logInfo() << "  nodes ...done";
 
-    for (const mvEdgeBoundary* e : edges_boundary) {
+    // Both edge records open with the same ten fields.
+    auto putEdgeHead = [&w](const auto* e) {
       w.putU64(e->getIdx());
       w.putU64(e->getNodes()[0]->getIdx());
       w.putU64(e->getNodes()[1]->getIdx());
@@ -131,20 +132,14 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
       w.putF64(e->getLength());
       w.putF64(e->getNormX());
       w.putF64(e->getNormY());
+    };
+    for (const mvEdgeBoundary* e : edges_boundary) {
+      putEdgeHead(e);
       w.putI32(e->getBCCode());
       w.putU64(e->getCell()->getIdx());
     }
     for (const mvEdgeIntern* e : edges_intern) {
-      w.putU64(e->getIdx());
-      w.putU64(e->getNodes()[0]->getIdx());
-      w.putU64(e->getNodes()[1]->getIdx());
-      w.putF64(e->getXM());
-      w.putF64(e->getYM());
-      w.putF64(e->getZM());
-      w.putF64(e->getDnorm());
-      w.putF64(e->getLength());
-      w.putF64(e->getNormX());
-      w.putF64(e->getNormY());
+      putEdgeHead(e);
       w.putU64(e->getCells()[0]->getIdx());
       w.putU64(e->getCells()[1]->getIdx());
     }
