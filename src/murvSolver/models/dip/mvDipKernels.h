@@ -18,11 +18,8 @@
 namespace mvDipKernels {
 
 constexpr double g = 9.81;
-constexpr double half_g = 4.905;
 constexpr double eps = 1e-16;
-
-// Boundary types the DIP boundary flux knows.
-enum BcKind : std::uint8_t { bcH, bcZ, bcQ, bcPhiWq, bcFr, bcUnknown };
+constexpr double half_g = 0.5 * g;  // 4.905 exactly
 
 // Porosities seen by one side of an edge: its cell's Boussinesq coefficient and porosity, and
 // the edge porosity.
@@ -207,6 +204,9 @@ inline bool hypHllc(const EdgeSide& L, const EdgeSide& R, double phiG, double h_
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
+
+// Boundary types the DIP boundary flux knows.
+enum BcKind : std::uint8_t { bcH, bcZ, bcQ, bcPhiWq, bcFr, bcUnknown };
 
 enum class BoundaryFault { none, unknownType, edgePorosityTooSmall };
 
