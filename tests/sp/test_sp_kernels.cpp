@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "murvSolver/models/sp/mvSpKernels.h"
 
@@ -216,4 +217,37 @@ TEST(SpKernels, LevelAndFroudeBoundaries) {
             K::BoundaryFault::froudeOutOfRange);
   EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::other, 1.0, h_min, f),
             K::BoundaryFault::unknownType);
+}
+
+TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {
+  using RK = mvSourceSteps::RunoffKind;
+  // one station raining 1e-3 m/s (or -1e-3) for 2 s: a rain depth R of +/- 2 mm
+  struct Case {
+    RK kind;
+    double rate, phi, h0, h1;  // h1: depth after the step, from h0 = h before
+  };
+  const double R = 2e-3, c = 0.3;  // c: runoff_param of the cell
+  const Case cases[] = {
+      {RK::fullRainfall, 1e-3, 0.5, 0.1, 0.1 + 2 * R},
+      {RK::fullRainfall, 1e-3, 1.0, 0.1, 0.1 + R},
+      {RK::infiltrationCoefficient, 1e-3, 0.5, 0.1, 0.1 + 2 * R * (1 - c)},
+      {RK::runoffCoefficient, 1e-3, 0.5, 0.1, 0.1 + 2 * R * c},
+      // negative rain: divided by the porosity, except under "runoff_coefficient"; never below 0
+      {RK::fullRainfall, -1e-3, 0.5, 0.1, 0.1 - 2 * R},
+      {RK::infiltrationCoefficient, -1e-3, 0.5, 0.1, 0.1 - 2 * R},
+      {RK::runoffCoefficient, -1e-3, 0.5, 0.1, 0.1 - R},
+      {RK::fullRainfall, -1e-3, 0.5, 0.003, 0.0},
+      // a solid cell gets no rain
+      {RK::fullRainfall, 1e-3, 0.0, 0.1, 0.1},
+      {RK::runoffCoefficient, -1e-3, 1e-17, 0.1, 0.1},
+  };
+  for (const Case& k : cases) {
+    std::vector<double> h{k.h0}, q{0.2}, r{-0.1};
+    K::rainEverywhere(k.kind, 1, {k.rate}, {1}, 2.0, {c}, {k.phi}, h, q, r);
+    EXPECT_NEAR(h[0], k.h1, 1e-15) << static_cast<int>(k.kind) << " " << k.rate << " " << k.phi;
+    // water taken away takes its discharge with it (the velocity is kept); rain adds none
+    const double ratio = k.h1 < k.h0 ? k.h1 / k.h0 : 1.0;
+    EXPECT_NEAR(q[0], 0.2 * ratio, 1e-15);
+    EXPECT_NEAR(r[0], -0.1 * ratio, 1e-15);
+  }
 }
