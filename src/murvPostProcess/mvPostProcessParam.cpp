@@ -6,6 +6,7 @@
 
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 
@@ -112,28 +113,20 @@ bool mvPostProcessParam::setSubmersionDurations(const std::string& value) {
 }
 
 bool mvPostProcessParam::readInputFile() {
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(mvFile::input_postprocess_file));
-  if (!in.is_open()) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(mvFile::input_postprocess_file))) {
     logError() << "  Unable to open:" << mvFile::input_postprocess_file;
     logFatal(loc_read_open);
   }
   int errors = 0;
-  int lineNumber = 0;
-  std::string line;
-  std::vector<std::string> pieces;
-  while (mvIO::nextLine(in, line)) {
-    ++lineNumber;
-    if (line.empty() || line[0] == '#' || line[0] == '=') continue;
-    mvString::splitWhiteSpace(line, pieces);
-    if (pieces.size() != 2) {
-      logError() << "  line" << lineNumber << "is misformatted:" << line;
-      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted();
       ++errors;
       continue;
     }
-    const std::string key = mvString::toLower(pieces[0]);
-    const std::string& value = pieces[1];
+    const std::string& key = file.key();
+    const std::string& value = file.value();
     bool refused = false;
     if (key == "compute_max") {
       refused = setcomputeMax(value);
@@ -150,7 +143,7 @@ bool mvPostProcessParam::readInputFile() {
     } else if (key == "submersion_durations") {
       refused = setSubmersionDurations(value);
     } else {
-      logError() << "  - Line" << lineNumber << "Unknown parameter:" << pieces[0];
+      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
     }
     if (refused) ++errors;
   }
@@ -158,7 +151,7 @@ bool mvPostProcessParam::readInputFile() {
     logError() << "  Unallowed value(s) in parameter file";
     logFatal(loc_read_values);
   }
-  in.close();
+  file.close();
   return false;
 }
 

@@ -78,9 +78,8 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
 
   // The file appears under its name only once complete: a failed run leaves no half file.
   const std::string final_path = io->absolutePath(file);
-  const std::string temp_path = final_path + ".tmp";
   std::ofstream out;
-  mvPlatform::openOut(out, temp_path, true);
+  mvPlatform::openTemp(out, final_path, true);
   if (!out.is_open()) {
     logError() << "    Unable to open file" << file;
     logFatal(mvMeshLoc::write_geometry_file);
@@ -172,8 +171,7 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
       }
       const std::string source_path = io->absolutePath(sources[s]);
       if (!writeSourceBlock(w, source_path, trailer_size)) {
-        out.close();
-        mvPlatform::removeFile(temp_path);
+        mvPlatform::discardTemp(out, final_path);
         logError() << "  Unable to open:" << source_path;
         logFatal(mvMeshLoc::write_geometry_file);
       }
@@ -181,14 +179,7 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
     w.putU64(trailer_size);
     w.flush();
   }
-  out.close();
-  if (out.fail()) {
-    mvPlatform::removeFile(temp_path);
-    logError() << "    Unable to write file" << file;
-    logFatal(mvMeshLoc::write_geometry_file);
-  }
-  if (!mvPlatform::renameFile(temp_path, final_path)) {
-    mvPlatform::removeFile(temp_path);
+  if (!mvPlatform::commitTemp(out, final_path)) {
     logError() << "    Unable to write file" << file;
     logFatal(mvMeshLoc::write_geometry_file);
   }

@@ -6,6 +6,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 
@@ -264,43 +265,32 @@ int mvSolverParam::readParameters() {
 }
 
 bool mvSolverParam::readInputFile() {
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(mvFile::input_solver_file));
-  if (!in.is_open()) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(mvFile::input_solver_file))) {
     logError() << "    Unable to open:" << mvFile::input_solver_file;
     logFatal(loc_read_input_file_open);
   }
   logInfo() << "Importing parameters from file:" << mvFile::input_solver_file;
 
   std::uint64_t refused = 0;
-  std::uint64_t lineNumber = 1;
-  std::string line;
-  std::vector<std::string> pieces;
-  while (mvIO::nextLine(in, line)) {
-    if (line.empty() || line[0] == '=' || line[0] == '#') {
-      ++lineNumber;
-      continue;
-    }
-    mvString::splitWhiteSpace(line, pieces);
-    if (pieces.size() != 2) {
+  while (file.next()) {
+    if (!file.isPair()) {
       logError() << "line is misformatted";
       return true;
     }
-    const std::string key = mvString::toLower(pieces[0]);
     bool found = false;
     for (const KeyEntry& entry : keys) {
-      if (key != entry.key) continue;
+      if (file.key() != entry.key) continue;
       found = true;
-      const int result = (this->*entry.setter)(pieces[1]);
+      const int result = (this->*entry.setter)(file.value());
       if (entry.counted) refused += static_cast<std::uint64_t>(result);
       break;
     }
     if (!found) {
       ++refused;
-      logError() << "  - Line" << lineNumber << "Unknown parameter:" << pieces[0];
+      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
       logFatal(loc_read_input_file_key);
     }
-    ++lineNumber;
   }
   if (refused != 0) return true;
   logInfo() << "...done";
