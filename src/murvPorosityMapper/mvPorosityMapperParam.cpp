@@ -1,10 +1,10 @@
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 
 #include <fstream>
-#include <vector>
 
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 
@@ -23,52 +23,46 @@ mvPorosityMapperParam::mvPorosityMapperParam(mvIO* io) : io(io) {
 }
 
 bool mvPorosityMapperParam::readInputFile(std::string name) {
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(name));
-  if (!in.is_open()) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(name))) {
     logError() << "  Unable to open:" << name;
     logFatal(loc_read_open);
   }
   int errors = 0;
-  int line_number = 0;
-  std::string line;
-  std::vector<std::string> pieces;
-  while (mvIO::nextLine(in, line)) {
-    ++line_number;
-    if (line.empty() || line[0] == '#' || line[0] == '=') continue;
-    mvString::splitWhiteSpace(line, pieces);
-    if (pieces.size() != 2) {
-      logError() << "  line" << line_number << "is misformatted:" << line;
-      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted();
       ++errors;
       continue;
     }
-    const std::string key = mvString::toLower(pieces[0]);
-    const std::string value = mvString::toLower(pieces[1]);
-    if (key == "model") {
+    const std::string value = mvString::toLower(file.value());
+    if (file.key() == "model") {
       model = value;
       if (value != "sp" && value != "dip" && value != "ddp") {
-        logError() << "  Invalid value for parameter 'model_hyp'" << pieces[1];
+        logError() << "  Invalid value for parameter 'model_hyp'" << file.value();
         logError() << "    allowed values for the 'model_hyp' parameter are";
         logError() << "    - ddp\tDepth Dependant Porosity model";
         logError() << "    - dip\tDual Integral Porosity model";
         logError() << "    - sp\tSingle Porosity model";
+        file.close();
         return true;
       }
-    } else if (key == "input") {
+    } else if (file.key() == "input") {
       input = value;
       if (value != "footprint" && value != "raster") {
-        logError() << "  Invalid value for parameter 'input'" << pieces[1];
+        logError() << "  Invalid value for parameter 'input'" << file.value();
         logError() << "    allowed values for the 'input' parameter are";
         logError() << "    - footprint\tInput file for buildings contains the building footprints";
         logError() << "    - raster\tInput file for building is a raster";
+        file.close();
         return true;
       }
     } else {
-      logError() << " Unknown parameter at line" << line_number << ":" << pieces[0];
+      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
       ++errors;
     }
   }
+  file.close();
   if (errors != 0) {
     logError() << "  Unallowed value(s) in parameter file";
     logFatal(loc_read_refused);

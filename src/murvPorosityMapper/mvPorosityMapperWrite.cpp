@@ -34,15 +34,12 @@ void appendInt(std::string& text, long long value) {
 // run never leaves a partial map for the solver to read.
 class MapFile {
  public:
-  MapFile(const std::string& path, const mvSourceLoc& loc) : path(path), temp(path + ".tmp"), loc(loc) {
-    mvPlatform::openOut(out, temp);
+  MapFile(const std::string& path, const mvSourceLoc& loc) : path(path), loc(loc) {
+    mvPlatform::openTemp(out, path);
   }
   bool isOpen() const { return out.is_open(); }
   // Drops the unfinished file.
-  void abandon() {
-    out.close();
-    mvPlatform::removeFile(temp);
-  }
+  void abandon() { mvPlatform::discardTemp(out, path); }
   void put(std::string& text) {
     if (text.size() >= flush_size) flush(text);
   }
@@ -53,21 +50,14 @@ class MapFile {
   // Ends the file; a write, close or rename that fails stops the program.
   void finish(std::string& text, const std::string& shown) {
     flush(text);
-    out.close();
-    if (out.fail()) {
-      mvPlatform::removeFile(temp);
-      logError() << "    Unable to write" << shown;
-      logFatal(loc);
-    }
-    if (!mvPlatform::renameFile(temp, path)) {
-      mvPlatform::removeFile(temp);
+    if (!mvPlatform::commitTemp(out, path)) {
       logError() << "    Unable to write" << shown;
       logFatal(loc);
     }
   }
 
  private:
-  std::string path, temp;
+  std::string path;
   const mvSourceLoc& loc;
   std::ofstream out;
 };
