@@ -90,47 +90,6 @@ inline char* writeScientific(char* out, double value, int precision) {
   return res.ptr;
 }
 
-// Output buffer for one file: filled in place, handed to the stream in large blocks.
-class OutBuffer {
- public:
-  OutBuffer(std::ostream& out, std::size_t capacity) : out(out), buf(capacity), pos(0) {}
-  ~OutBuffer() { flush(); }
-  // Room for at least n more characters; returns where to write them.
-  char* reserve(std::size_t n) {
-    if (pos + n > buf.size()) {
-      flush();
-      if (n > buf.size()) buf.resize(n);
-    }
-    return buf.data() + pos;
-  }
-  void commit(char* end) { pos = static_cast<std::size_t>(end - buf.data()); }
-  void put(char c) { *reserve(1) = c, ++pos; }
-  void put(const char* p, std::size_t n) {
-    char* w = reserve(n);
-    std::char_traits<char>::copy(w, p, n);
-    pos += n;
-  }
-  void put(const std::string& s) { put(s.data(), s.size()); }
-  // Binary fields, little-endian as the machine is (checked by the platform unit).
-  void putU64(std::uint64_t v) {
-    std::memcpy(reserve(8), &v, 8);
-    pos += 8;
-  }
-  void putF64(double v) {
-    std::memcpy(reserve(8), &v, 8);
-    pos += 8;
-  }
-  void flush() {
-    if (pos) out.write(buf.data(), static_cast<std::streamsize>(pos));
-    pos = 0;
-  }
-
- private:
-  std::ostream& out;
-  std::vector<char> buf;
-  std::size_t pos;
-};
-
 }  // namespace mvIOParse
 
 #endif
