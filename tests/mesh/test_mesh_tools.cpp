@@ -251,6 +251,7 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
       {"1\n 1 2 A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 2"},
       {"2\n1 2 A\n", "Can't read file  input.qsection.txt , line= 3"},
       {"x\n", "expecting a positive integer .number of lines to read."},
+      {"1\n1,5 2 A\n", "decimal comma in the number 1,5(.|\n)*expecting 2 positive integers(.|\n)*line= 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

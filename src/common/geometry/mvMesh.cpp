@@ -87,9 +87,9 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
       if (fields.size() < n + 2) {
         ok = false;
       } else {
-        const std::uint64_t id = mvString::stringToUInt(fields[1], ok);
+        const std::uint64_t id = mvString::tokenToUInt(fields[1], ok);
         std::vector<std::uint64_t> ring(n);
-        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::stringToUInt(fields[2 + k], ok);
+        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::tokenToUInt(fields[2 + k], ok);
         element_ids.push_back(id);
         element_nodes.push_back(std::move(ring));
       }
@@ -98,10 +98,10 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
         ok = false;
       } else {
         NodeCard nd;
-        nd.id = mvString::stringToUInt(fields[1], ok);
-        nd.x = mvString::stringToDouble(fields[2], ok);
-        nd.y = mvString::stringToDouble(fields[3], ok);
-        nd.z = mvString::stringToDouble(fields[4], ok);
+        nd.id = mvString::tokenToUInt(fields[1], ok);
+        nd.x = mvString::tokenToDouble(fields[2], ok);
+        nd.y = mvString::tokenToDouble(fields[3], ok);
+        nd.z = mvString::tokenToDouble(fields[4], ok);
         // "nan" and "inf" convert, but give no place or level to build a cell on.
         if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
         node_cards.push_back(nd);
@@ -273,7 +273,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   }
   logInfo() << "  Reading bc file";
   bool ok = true;
-  const std::uint32_t n_lines = mvString::stringToUInt(mvIO::readLine(in), ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvIO::readLine(in), ok);
   if (!ok) {
     logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
     logFatal(mvMeshLoc::assign_bc);
@@ -289,9 +289,9 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
                  << "is misformatted : expecting 2 positive integers (nodes id) and and a 1 negative (bc code)";
       logFatal(mvMeshLoc::assign_bc);
     }
-    const std::uint64_t a = mvString::stringToUInt(fields[0], ok);
-    const std::uint64_t b = mvString::stringToUInt(fields[1], ok);
-    const std::int32_t code = mvString::stringToInt(fields[2], ok);
+    const std::uint64_t a = mvString::tokenToUInt(fields[0], ok);
+    const std::uint64_t b = mvString::tokenToUInt(fields[1], ok);
+    const std::int32_t code = mvString::tokenToInt(fields[2], ok);
     if (!ok || code >= 0) {
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and a 1 negative (bc code)";
