@@ -54,6 +54,34 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
   }
 }
 
+TEST(ConverterFaults, AMeshWithoutElementIsRefused) {
+  Channel c;
+  // a mesh of another format given as the 2dm file
+  writeFile(c.sim / "primary_files/mesh.2dm",
+            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n$EndNodes\n"
+            "$Elements\n1\n1 2 2 0 1 1 2 3\n$EndElements\n");
+  auto r = c.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("No element (E3T or E4Q card) in the 2dm file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mesh.2dm"), std::string::npos);
+  EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+}
+
+TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "study";
+  murvtest::copyTree(std::string(MURV_SOURCE_DIR) + "/examples/dambreak", sim);
+  // version "2", then five counts of zero
+  std::string empty("\x01\0\0\0\0\0\0\0" "2", 9);
+  empty += std::string(40, '\0');
+  writeFile(sim / "input/geometry.murv", empty);
+  for (const char* program : {"murvZone", "murvSolver"}) {
+    auto r = runProgram(program, quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1) << program;
+    EXPECT_NE(r.err.find("geometry.murv holds no cell"), std::string::npos) << program << "\n" << r.err;
+  }
+}
+
 // Replaces the first occurrence of `from` in a file of the study.
 void edit(const fs::path& file, const std::string& from, const std::string& to) {
   std::string text = readFile(file);

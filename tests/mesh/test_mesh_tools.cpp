@@ -172,13 +172,14 @@ TEST(PointLocation, ContourRulesAndOrder) {
   EXPECT_EQ(ccw.mesh->getCellFromCoordinates(NAN, 0.5), nullptr);
   EXPECT_EQ(mvMessage::nb_warn, warnings + 2);
 
+  // a cell given clockwise is turned at import: its sides and corners belong to it as well
   Imported cw("ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE4Q 1 1 4 3 2\n");
   EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.5), cw.mesh->getCellsList()[0]);
-  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.0), nullptr);  // side of a clockwise cell: sum 0
-  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.0, 0.0), nullptr);  // its corner: 2 pi - pi/2
+  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.0), cw.mesh->getCellsList()[0]);
+  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.0, 0.0), cw.mesh->getCellsList()[0]);
 
-  Imported empty("MESH2D\n");
-  EXPECT_EQ(empty.mesh->getCellFromCoordinates(0, 0), nullptr);
+  mvMesh empty(cw.io);
+  EXPECT_EQ(empty.getCellFromCoordinates(0, 0), nullptr);
 }
 
 TEST(PointLocation, GridGivesTheSameCellAsAFullScan) {

@@ -2,6 +2,7 @@
 
 #include "common/geometry/mvMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <unordered_map>
@@ -42,6 +43,11 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   std::vector<std::uint64_t> element_ids;
   if (read2dm(mesh_file, element_nodes, element_ids)) {
     logError() << "  Error while reading 2dm file";
+    logFatal(mvMeshLoc::import_geometry_2dm);
+  }
+  // A file that is no 2dm mesh (a mesh of another format) gives only unknown cards.
+  if (element_ids.empty()) {
+    logError() << "  No element (E3T or E4Q card) in the 2dm file" << io->absolutePath(mesh_file);
     logFatal(mvMeshLoc::import_geometry_2dm);
   }
   logInfo() << "  Building cells";
@@ -179,6 +185,15 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
       }
       ring.push_back(n);
     }
+    // Every cell turns counter-clockwise, whatever the file's order: point tests and later
+    // programs then never meet a clockwise ring. The ring keeps its first node.
+    double twice_area = 0.0;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const mvNode* p = ring[k];
+      const mvNode* q = ring[(k + 1) % ring.size()];
+      twice_area += p->getX() * q->getY() - q->getX() * p->getY();
+    }
+    if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
     cells.push_back(new (block + i) mvCell(element_ids[i], i, std::move(ring)));
   }
   return 0;
