@@ -1,8 +1,11 @@
 #include "common/mvPlatform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <streambuf>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -10,6 +13,72 @@ namespace fs = std::filesystem;
 // Binary files are written field by field in little-endian order by shifting bytes on a
 // little-endian machine; refuse to build anywhere else rather than write foreign files.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MURV needs a little-endian machine");
+
+namespace {
+
+// The test hook's full disk: passes `left` bytes on to the file, then refuses every write.
+class FullDiskBuffer : public std::streambuf {
+ public:
+  FullDiskBuffer(std::streambuf* file, std::uint64_t bytes) : file(file), left(bytes) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (left == 0) return traits_type::eof();
+    --left;
+    return file->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize k = static_cast<std::streamsize>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n)));
+    const std::streamsize done = k > 0 ? file->sputn(s, k) : 0;
+    left -= static_cast<std::uint64_t>(done);
+    return done;
+  }
+  int sync() override { return file->pubsync(); }
+
+ private:
+  std::streambuf* file;
+  std::uint64_t left;
+};
+
+struct WriteFailure {
+  bool set = false;  // set by the program (tests); otherwise the environment decides
+  std::string suffix;
+  std::uint64_t bytes = 0;
+};
+WriteFailure write_failure;
+
+// The hook's buffers must outlive their streams; they exist only in tests.
+std::vector<std::unique_ptr<FullDiskBuffer>>& fullDiskBuffers() {
+  static std::vector<std::unique_ptr<FullDiskBuffer>> buffers;
+  return buffers;
+}
+
+// A stream opened again writes to its own file, whatever the hook made of it before.
+void ownBuffer(std::ofstream& out) { static_cast<std::ostream&>(out).rdbuf(out.rdbuf()); }
+
+void applyWriteFailure(std::ofstream& out, const std::string& native) {
+  std::string suffix = write_failure.suffix;
+  std::uint64_t bytes = write_failure.bytes;
+  if (!write_failure.set) {
+    const char* env = std::getenv("MURV_FAIL_WRITE");
+    if (!env || !*env) return;
+    suffix = env;
+    const std::size_t colon = suffix.rfind(':');
+    if (colon != std::string::npos && colon + 1 < suffix.size() &&
+        suffix.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      bytes = std::strtoull(suffix.c_str() + colon + 1, nullptr, 10);
+      suffix.erase(colon);
+    }
+  }
+  if (suffix.empty() || native.size() < suffix.size() ||
+      native.compare(native.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return;
+  fullDiskBuffers().push_back(std::make_unique<FullDiskBuffer>(out.rdbuf(), bytes));
+  static_cast<std::ostream&>(out).rdbuf(fullDiskBuffers().back().get());
+}
+
+}  // namespace
 
 namespace mvPlatform {
 
@@ -25,13 +94,79 @@ void openIn(std::ifstream& in, const std::string& path, bool binary) {
   // A folder would open here as an empty stream; it is no file to read.
   if (isDirectory(path)) return;
   in.open(nativePath(path), mode);
+  addInputSource(in, path, 0);
+}
+
+namespace {
+constexpr std::size_t input_sources_kept = 16;
+InputSource input_sources[input_sources_kept];
+std::size_t input_sources_next = 0;
+InputSource* input_source_last = nullptr;
+}  // namespace
+
+InputSource* findInputSource(const std::istream& in) {
+  if (input_source_last && input_source_last->stream == &in) return input_source_last;
+  for (InputSource& s : input_sources)
+    if (s.stream == &in) return input_source_last = &s;
+  return nullptr;
+}
+
+InputSource& addInputSource(const std::istream& in, const std::string& path, std::uint64_t lines) {
+  InputSource* s = findInputSource(in);
+  if (!s) {
+    s = &input_sources[input_sources_next];
+    input_sources_next = (input_sources_next + 1) % input_sources_kept;
+  }
+  s->stream = &in;
+  s->path = path;
+  s->lines = lines;
+  return *(input_source_last = s);
 }
 
 void openOut(std::ofstream& out, const std::string& path, bool binary, bool append) {
   std::ios::openmode mode = std::ios::out;
   if (binary) mode |= std::ios::binary;
   mode |= append ? std::ios::app : std::ios::trunc;
-  out.open(nativePath(path), mode);
+  const std::string native = nativePath(path);
+  ownBuffer(out);
+  out.open(native, mode);
+  if (out.is_open()) applyWriteFailure(out, native);
+}
+
+std::string tempPath(const std::string& path) { return path + ".tmp"; }
+
+void openTemp(std::ofstream& out, const std::string& path, bool binary) {
+  const std::string temp = tempPath(path);
+  const std::string native = nativePath(temp);
+  std::error_code ec;
+  fs::remove(fs::path(native), ec);  // a link is removed itself, not what it points to
+  // Exclusive creation ("x" of fopen): fails on anything standing at the name, a link included.
+  std::ios::openmode mode = std::ios::out | std::ios_base::__noreplace;
+  if (binary) mode |= std::ios::binary;
+  ownBuffer(out);
+  out.open(native, mode);
+  if (out.is_open()) applyWriteFailure(out, native);
+}
+
+bool commitTemp(std::ofstream& out, const std::string& path) {
+  const std::string temp = tempPath(path);
+  out.close();
+  if (out.fail() || !renameFile(temp, path)) {
+    removeFile(temp);
+    return false;
+  }
+  return true;
+}
+
+void discardTemp(std::ofstream& out, const std::string& path) {
+  out.close();
+  removeFile(tempPath(path));
+}
+
+void setWriteFailure(const std::string& suffix, std::uint64_t bytes) {
+  write_failure.set = !suffix.empty();
+  write_failure.suffix = suffix;
+  write_failure.bytes = bytes;
 }
 
 bool exists(const std::string& path) {

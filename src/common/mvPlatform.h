@@ -20,6 +20,37 @@ std::string nativePath(const std::string& path);
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
 
+// ---- Files written whole under a temporary name (every writer of a file a later program reads) ----
+// The temporary name of a file: the path followed by ".tmp".
+std::string tempPath(const std::string& path);
+// Opens the temporary of `path` for writing. Whatever stands at the temporary name (a file
+// left by a killed run, a link planted there) is removed first and the file is then created
+// exclusively, so a link is never written through. The stream's state tells whether it opened.
+void openTemp(std::ofstream& out, const std::string& path, bool binary = false);
+// Closes the stream and, when every write and the close succeeded, renames the temporary onto
+// `path`; otherwise removes the temporary and leaves `path` as it was. True on success.
+bool commitTemp(std::ofstream& out, const std::string& path);
+// Closes the stream and removes the temporary of `path` (a writer that gives up).
+void discardTemp(std::ofstream& out, const std::string& path);
+
+// ---- Test hook: a disk that fills up ----
+// Writes to every file opened for output whose path (with slashes) ends with `suffix` fail
+// once `bytes` bytes have been accepted, as on a full disk. Whole-program tests switch it on
+// with the environment variable MURV_FAIL_WRITE="<suffix>" or "<suffix>:<bytes>" (0 bytes
+// when not given). An empty suffix switches the hook off.
+void setWriteFailure(const std::string& suffix, std::uint64_t bytes);
+
+// What the line reader knows of an input stream: the path it was opened on (empty for a
+// stream not opened through openIn) and how many lines it has taken from it. openIn starts a
+// fresh entry; a few recent streams are remembered.
+struct InputSource {
+  const void* stream = nullptr;
+  std::string path;
+  std::uint64_t lines = 0;
+};
+InputSource* findInputSource(const std::istream& in);
+InputSource& addInputSource(const std::istream& in, const std::string& path, std::uint64_t lines);
+
 // Non-throwing file-system operations on stored paths. The bool ones return true on success.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);

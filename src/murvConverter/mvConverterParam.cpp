@@ -6,6 +6,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 
@@ -25,16 +26,12 @@ mvConverterParam::mvConverterParam(mvIO* io) : io(io) {
 }
 
 bool mvConverterParam::readInputFile() {
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(mvFile::input_converter_file));
-  if (!in.is_open()) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(mvFile::input_converter_file))) {
     logError() << "  Unable to open:" << mvFile::input_converter_file;
     logFatal(loc_read_open);
   }
   int errors = 0;
-  int line_number = 0;
-  std::string line;
-  std::vector<std::string> tokens;
   // The file names are taken inside primary_files\ and must exist there.
   auto fileValue = [&](const std::string& key, const std::string& value, std::string& member) {
     member = mvFile::primary_folder + value;
@@ -45,21 +42,17 @@ bool mvConverterParam::readInputFile() {
     }
     return true;
   };
-  while (mvIO::nextLine(in, line)) {
-    ++line_number;
-    if (line.empty() || line[0] == '#' || line[0] == '=') continue;
-    mvString::splitWhiteSpace(line, tokens);
-    if (tokens.size() != 2) {
-      logError() << "  line" << line_number << "is misformatted:" << line;
-      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted();
       ++errors;
       continue;
     }
-    const std::string key = mvString::toLower(tokens[0]);
-    const std::string& value = tokens[1];
+    const std::string& key = file.key();
+    const std::string& value = file.value();
     bool ok = true;
     if (key == "a_min") {
-      const double v = mvString::stringToDouble(value, ok);
+      const double v = mvString::tokenToDouble(value, ok);
       if (ok && v > 0.0) {
         a_min = v;
       } else {
@@ -71,7 +64,7 @@ bool mvConverterParam::readInputFile() {
       if (!fileValue(key, value, bc_file)) ++errors;
     } else if (key == "default_bc") {
       default_bc_given = true;
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && v < 0) {
         default_bc = v;
       } else {
@@ -82,7 +75,7 @@ bool mvConverterParam::readInputFile() {
     } else if (key == "mesh_file") {
       if (!fileValue(key, value, mesh_file)) ++errors;
     } else if (key == "overwrite") {
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && (v == 0 || v == 1)) {
         over_write = v == 1;
       } else {
@@ -109,7 +102,7 @@ bool mvConverterParam::readInputFile() {
         ++errors;
       }
     } else if (key == "write_logs") {
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && (v == 0 || v == 1)) {
         write_logs = v == 1;
       } else {
@@ -120,11 +113,11 @@ bool mvConverterParam::readInputFile() {
         ++errors;
       }
     } else {
-      logError() << " Unknown parameter at line" << line_number << ":" << tokens[0];
+      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
       ++errors;
     }
   }
-  in.close();
+  file.close();
   if (errors > 0) {
     logError() << "  Unallowed value(s) in parameter file";
     logFatal(loc_read_refused);

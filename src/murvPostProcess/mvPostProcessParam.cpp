@@ -6,6 +6,7 @@
 
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 
@@ -19,7 +20,7 @@ constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 353};
 // 0 or 1, through the integer conversion (so "1.5" reads as 1).
 bool parseFlag(const std::string& value, bool& flag) {
   bool ok = true;
-  const std::int32_t number = mvString::stringToInt(value, ok);
+  const std::int32_t number = mvString::tokenToInt(value, ok);
   if (!ok || (number != 0 && number != 1)) return false;
   flag = number == 1;
   return true;
@@ -59,7 +60,7 @@ bool mvPostProcessParam::setFirstSubmersion(const std::string& value) {
 
 bool mvPostProcessParam::setHmin(const std::string& value) {
   bool ok = true;
-  h_min = mvString::stringToDouble(value, ok);
+  h_min = mvString::tokenToDouble(value, ok);
   // "nan" and "inf" convert, but no depth is ever above them: every cell would stay dry.
   if (ok && std::isfinite(h_min) && h_min >= 0.0) return false;
   logError() << "  unallowed value for parameter 'h_min'" << value;
@@ -112,28 +113,20 @@ bool mvPostProcessParam::setSubmersionDurations(const std::string& value) {
 }
 
 bool mvPostProcessParam::readInputFile() {
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(mvFile::input_postprocess_file));
-  if (!in.is_open()) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(mvFile::input_postprocess_file))) {
     logError() << "  Unable to open:" << mvFile::input_postprocess_file;
     logFatal(loc_read_open);
   }
   int errors = 0;
-  int lineNumber = 0;
-  std::string line;
-  std::vector<std::string> pieces;
-  while (mvIO::nextLine(in, line)) {
-    ++lineNumber;
-    if (line.empty() || line[0] == '#' || line[0] == '=') continue;
-    mvString::splitWhiteSpace(line, pieces);
-    if (pieces.size() != 2) {
-      logError() << "  line" << lineNumber << "is misformatted:" << line;
-      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted();
       ++errors;
       continue;
     }
-    const std::string key = mvString::toLower(pieces[0]);
-    const std::string& value = pieces[1];
+    const std::string& key = file.key();
+    const std::string& value = file.value();
     bool refused = false;
     if (key == "compute_max") {
       refused = setcomputeMax(value);
@@ -150,7 +143,7 @@ bool mvPostProcessParam::readInputFile() {
     } else if (key == "submersion_durations") {
       refused = setSubmersionDurations(value);
     } else {
-      logError() << "  - Line" << lineNumber << "Unknown parameter:" << pieces[0];
+      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
     }
     if (refused) ++errors;
   }
@@ -158,7 +151,7 @@ bool mvPostProcessParam::readInputFile() {
     logError() << "  Unallowed value(s) in parameter file";
     logFatal(loc_read_values);
   }
-  in.close();
+  file.close();
   return false;
 }
 

@@ -1,0 +1,30 @@
+#include "common/mvParameterFile.h"
+
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+bool mvParameterFile::open(const std::string& path) {
+  in.close();
+  in.clear();
+  line_number = 0;
+  mvPlatform::openIn(in, path);
+  return in.is_open();
+}
+
+bool mvParameterFile::next() {
+  while (mvIO::nextLine(in, text)) {
+    ++line_number;
+    if (text.empty() || text[0] == '#' || text[0] == '=') continue;
+    mvString::splitWhiteSpace(text, parts);
+    lower_key = mvString::toLower(parts[0]);
+    return true;
+  }
+  return false;
+}
+
+void mvParameterFile::reportMisformatted() const {
+  logError() << "  line" << line_number << "is misformatted:" << text;
+  logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+}

@@ -1,0 +1,284 @@
+#ifndef MV_SP_KERNELS_H
+#define MV_SP_KERNELS_H
+
+// The kernels of the single-porosity model that differ from the plain shallow-water ones: the
+// characteristic speeds with a Boussinesq momentum coefficient beta, the porosity-weighted
+// momentum flux, the Riemann solver with solid cells and the boundary fluxes. Every function is
+// plain and per edge: it allocates nothing and compares no text.
+//
+// Depths and discharges are those of the water (not multiplied by the porosity); mass and
+// momentum fluxes carry the porosity, and the edge factors of the balance divide by the
+// porosity of their cell, so the stored volume is the sum of area x porosity x depth.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "murvSolver/models/common/mvSourceSteps.h"
+
+namespace mvSpKernels {
+
+constexpr double g = 9.81;
+constexpr double half_g = 4.905;
+constexpr double eps = 1e-16;
+
+// Speeds of the system (h, beta h u^2 + g h^2 / 2): the eigenvalues beta u -/+ sqrt((beta - 1)
+// beta u^2 + c^2), which reduce to u -/+ c for beta = 1.
+inline double lambdaMinus(const double& beta, const double& c, const double& u) {
+  return beta * u - std::sqrt((beta - 1.0) * beta * u * u + c * c);
+}
+inline double lambdaPlus(const double& beta, const double& c, const double& u) {
+  return std::sqrt((beta - 1.0) * beta * u * u + c * c) + beta * u;
+}
+// Normal momentum flux of a side, carried by the open fraction phi of the edge.
+inline double specificForce(const double& beta, const double& phi, const double& h, const double& u) {
+  return (beta * h * u * u + half_g * h * h) * phi;
+}
+// Critical depth of the unit discharge q spread over the open fraction phi.
+inline double hypHCritical(const double& phi, const double& q) {
+  return std::exp(std::log(q / std::max(eps, phi) / g) * 0.3333333333333333);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge states
+
+// State of a cell seen from an edge of normal (nx, ny), in the edge frame.
+struct SideState {
+  double h, eta, qn, rt, lm, lp, lmax;
+};
+
+// Speeds of an edge state of depth h and normal discharge qn for the coefficient beta.
+inline void sideSpeeds(double beta, SideState& s) {
+  const double u = s.qn / std::max(eps, s.h);
+  const double c = std::sqrt(g * s.h);
+  s.lm = lambdaMinus(beta, c, u);
+  s.lp = lambdaPlus(beta, c, u);
+  s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
+}
+
+// Cell values as a first-order edge state.
+struct CellState {
+  double beta, h, q, r, zb;
+};
+
+inline SideState sideState(const CellState& cs, double nx, double ny) {
+  SideState s;
+  s.h = cs.h;
+  s.eta = cs.h + cs.zb;
+  s.qn = nx * cs.q + ny * cs.r;
+  s.rt = nx * cs.r - ny * cs.q;
+  sideSpeeds(cs.beta, s);
+  return s;
+}
+
+// What the second-order side of an edge needs from its cell: the state, the limited slopes of
+// the free surface and the centre.
+struct MusclCell {
+  CellState state;
+  double eta, slope_x, slope_y, xg, yg;
+};
+
+// Midpoint and normal of an internal edge.
+struct EdgeGeometry {
+  double xm, ym, nx, ny;
+};
+
+// MUSCL-EVR side: the depth is the mean of the depths read on the limited free surface at the
+// two points reached from the edge midpoint half a step back along the characteristics of the
+// cell; only speeds that carry the cell's state toward the edge shift the point.
+inline SideState musclEvrSide(bool left, const MusclCell& mc, const EdgeGeometry& e, double dt) {
+  const CellState& cs = mc.state;
+  const double hp = std::max(cs.h, eps);
+  const double un = (e.nx * cs.q + e.ny * cs.r) / hp;
+  const double ut = (e.nx * cs.r - e.ny * cs.q) / hp;
+  const double cel = std::sqrt(g * hp);
+  auto depthAlong = [&](double lambda) {
+    const double d = (left ? std::max(0.0, lambda) : std::min(0.0, lambda)) * 0.5 * dt;
+    return std::max(0.0, mc.eta + mc.slope_x * (e.xm - mc.xg - d * e.nx) + mc.slope_y * (e.ym - mc.yg - d * e.ny) -
+                             cs.zb);
+  };
+  SideState s;
+  s.h = (depthAlong(lambdaPlus(cs.beta, cel, un)) + depthAlong(lambdaMinus(cs.beta, cel, un))) * 0.5;
+  s.eta = cs.zb + s.h;
+  s.qn = un * s.h;
+  s.rt = s.h * ut;
+  sideSpeeds(cs.beta, s);
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Riemann solver of the internal edges
+
+// One side of an internal edge: cell coefficients, bottom and edge state.
+struct RiemannSide {
+  double beta, phi, z, eta, q, r, lm, lp;
+};
+
+struct EdgeFlux {
+  double F1, F2, F3, S2_L, S2_R;
+};
+
+// HLL-type solver on the free-surface elevation, with the porosities of both cells. A cell at or
+// below phi_min is solid: it closes its edges, and a wet open cell beside it (or beside a dry
+// step its water does not overtop) receives the hydrostatic pressure of its own depth.
+inline EdgeFlux hllc(const RiemannSide& L, const RiemannSide& R, double h_min, double phi_min) {
+  EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+  const double h_L = std::max(0.0, L.eta - L.z);
+  const double h_R = std::max(0.0, R.eta - R.z);
+  const bool wet_L = h_L > h_min;
+  const bool wet_R = h_R > h_min;
+  const bool solid_L = L.phi <= phi_min;
+  const bool solid_R = R.phi <= phi_min;
+  if (!wet_L && !wet_R) return f;
+  if (solid_L && solid_R) return f;
+  if (solid_L) {
+    if (wet_R) f.S2_R = 0.5 * R.phi * g * h_R * h_R;
+    return f;
+  }
+  if (solid_R) {
+    if (wet_L) f.S2_L = -0.5 * L.phi * g * h_L * h_L;
+    return f;
+  }
+  if (!wet_L && R.eta <= L.z + h_min) {
+    f.S2_R = 0.5 * R.phi * g * h_R * h_R;
+    return f;
+  }
+  if (!wet_R && L.eta <= R.z + h_min) {
+    f.S2_L = -0.5 * L.phi * g * h_L * h_L;
+    return f;
+  }
+  const double u_L = L.q / std::max(eps, h_L);
+  const double u_R = R.q / std::max(eps, h_R);
+  const double s_L = std::min(L.lm, std::min(0.0, R.lm));
+  const double s_R = std::max(L.lp, std::max(0.0, R.lp));
+  const double D = std::max(eps, s_R - s_L);
+  const double phi_m = std::min(L.phi, R.phi);
+  f.F1 = phi_m * (L.q * s_R - R.q * s_L + (R.eta - L.eta) * s_L * s_R) / D;
+  const double P =
+      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.phi * h_R * h_R - L.phi * h_L * h_L)) * g / D;
+  f.S2_L = -s_L * P;
+  f.S2_R = P * s_R;
+  f.F2 = (s_L * s_R * (R.phi * R.q - L.phi * L.q) + (f.S2_L + specificForce(L.beta, L.phi, h_L, u_L)) * s_R -
+          (specificForce(R.beta, R.phi, h_R, u_R) - f.S2_R) * s_L) /
+         D;
+  if (f.F1 >= 0.0)
+    f.F3 = f.F1 * L.beta * L.r / std::max(eps, h_L);
+  else
+    f.F3 = f.F1 * R.beta * R.r / std::max(eps, h_R);
+  return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boundary fluxes
+
+// Boundary types the model handles; rating curves and every other type are refused.
+enum class SpBc : std::uint8_t { h, z, q, fr, other };
+
+enum class BoundaryFault : std::uint8_t { none, froudeOutOfRange, unknownType };
+
+// Inner side of a boundary edge: the coefficients and bottom of its cell, the edge state and its
+// plus speed.
+struct BoundarySide {
+  double beta, phi, z, eta, qn, rt, lp;
+};
+
+struct BoundaryFluxes {
+  double F1, F2, F3;
+};
+
+// Fluxes through a boundary edge (F1 counts into the domain). A "q" condition lets in exactly
+// its value as mass flux in every state of the inner cell, so that the volume entering is the
+// value times the edge length and the time.
+inline BoundaryFault boundaryFlux(const BoundarySide& in, SpBc kind, const double& value, double h_min,
+                                  BoundaryFluxes& out) {
+  double h = in.eta - in.z;
+  double qn = in.qn;
+  double rt = in.rt;
+  double h_f;
+  if (h < h_min) {
+    h = 0.0;
+    qn = 0.0;
+    rt = 0.0;
+    h_f = eps;
+  } else {
+    h_f = std::max(eps, h);
+  }
+  const double phi = in.phi;
+  const double u = qn / h_f;
+  const double lambda = std::max(0.0, in.lp);
+  const double P0 = specificForce(in.beta, phi, h, u);
+  out = {0.0, 0.0, 0.0};
+  switch (kind) {
+    case SpBc::h:
+    case SpBc::z: {
+      const double h_star = kind == SpBc::h ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - in.z);
+      if (h > h_min) {
+        out.F1 = phi * (qn + lambda * (h_star - h));
+        out.F2 = P0 + lambda * (out.F1 - phi * qn);
+      } else {
+        const double c_star = std::sqrt(g * h_star);
+        out.F1 = h_star * phi * c_star;
+        out.F2 = specificForce(in.beta, phi, h_star, c_star);
+      }
+      break;
+    }
+    case SpBc::q:
+      out.F1 = value;
+      out.F2 = P0 + lambda * (out.F1 - phi * qn);
+      break;
+    case SpBc::fr: {
+      if (value < 0.0 || value > 1.0) return BoundaryFault::froudeOutOfRange;
+      const double c = std::sqrt(g * h_f);
+      const double U = std::max(0.0, (u - 2.0 * c) / (-value - 2.0));
+      out.F1 = -value * U * phi * U * U / g;
+      out.F2 = P0 + lambda * (out.F1 - phi * qn);
+      break;
+    }
+    default:
+      return BoundaryFault::unknownType;
+  }
+  out.F3 = out.F1 > 0.0 ? 0.0 : out.F1 * rt / std::max(eps, h);
+  return BoundaryFault::none;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rain on the whole cell area
+
+// Rain over dt that falls on the whole cell and gathers in its open fraction: the depth grows by
+// the rain depth over the porosity (reduced by `runoff_param` as the option says). A solid cell
+// (porosity at most 1e-16) gets no rain. A negative rain depth is removed by the drying rule,
+// divided by the porosity except under "runoff_coefficient". Not for "scs".
+inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+                           const std::vector<std::uint64_t>& station_code, double dt,
+                           const std::vector<double>& runoff_param, const std::vector<double>& porosity,
+                           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  using mvSourceSteps::RunoffKind;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
+    const double phi = porosity[i];
+    double X = 0.0;  // a change the drying rule takes
+    if (!(phi > eps)) {
+      X = 0.0;
+    } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
+      X = R;
+    } else {
+      const double I = R / phi;
+      if (I > 0.0) {
+        if (kind == RunoffKind::infiltrationCoefficient)
+          h[i] = I * (1 - runoff_param[i]) + h[i];
+        else if (kind == RunoffKind::runoffCoefficient)
+          h[i] = I * runoff_param[i] + h[i];
+        else
+          h[i] = I + h[i];
+        continue;
+      }
+      X = I;
+    }
+    mvSourceSteps::dryingRule(X, h[i], q[i], r[i]);
+  }
+}
+
+}  // namespace mvSpKernels
+
+#endif

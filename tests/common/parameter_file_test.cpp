@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/mvParameterFile.h"
+#include "testutil.h"
+
+namespace {
+
+using murvtest::TempDir;
+
+struct Examined {
+  std::uint64_t line;
+  std::vector<std::string> pieces;
+  bool pair;
+};
+
+std::vector<Examined> examine(const std::string& content) {
+  TempDir dir;
+  murvtest::writeFile(dir.path() / "p.txt", content);
+  mvParameterFile file;
+  EXPECT_TRUE(file.open(dir.str() + "/p.txt"));
+  std::vector<Examined> seen;
+  while (file.next()) seen.push_back({file.lineNumber(), file.pieces(), file.isPair()});
+  return seen;
+}
+
+// Which lines are examined, how they split and how they are numbered: every physical line
+// counts, comment and empty lines included; only the first column marks a comment.
+TEST(ParameterFile, SkipsCommentsAndNumbersEveryLine) {
+  const std::vector<Examined> seen = examine(
+      "# comment\n"
+      "\n"
+      "=== block\n"
+      "T_MAX 100\n"
+      "h_min\t1e-3   \r\n"
+      " t_0 5\n"
+      " # not a comment\n"
+      "key\n"
+      "a b c\n"
+      "   \n"
+      "last 1");
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[0].line, 4u);
+  EXPECT_EQ(seen[0].pieces, (std::vector<std::string>{"T_MAX", "100"}));
+  EXPECT_EQ(seen[1].line, 5u);
+  EXPECT_EQ(seen[1].pieces, (std::vector<std::string>{"h_min", "1e-3"}));
+  EXPECT_TRUE(seen[1].pair);
+  // Leading white space gives an empty first piece, so three pieces.
+  EXPECT_EQ(seen[2].pieces, (std::vector<std::string>{"", "t_0", "5"}));
+  EXPECT_FALSE(seen[2].pair);
+  EXPECT_EQ(seen[3].line, 7u);
+  EXPECT_FALSE(seen[3].pair);
+  EXPECT_EQ(seen[4].pieces.size(), 1u);
+  EXPECT_EQ(seen[5].pieces.size(), 3u);
+  // A line of blanks only is one empty piece.
+  EXPECT_EQ(seen[6].pieces, std::vector<std::string>{""});
+  EXPECT_EQ(seen[6].line, 10u);
+  EXPECT_EQ(seen[7].line, 11u);
+}
+
+TEST(ParameterFile, KeyIsComparedInLowerCaseAndValueKeptAsWritten) {
+  TempDir dir;
+  murvtest::writeFile(dir.path() / "p.txt", "Input_Format BIN\nlast 1");
+  mvParameterFile file;
+  ASSERT_TRUE(file.open(dir.str() + "/p.txt"));
+  ASSERT_TRUE(file.next());
+  EXPECT_EQ(file.key(), "input_format");
+  EXPECT_EQ(file.keyAsWritten(), "Input_Format");
+  EXPECT_EQ(file.value(), "BIN");
+  // A last line without a line end is read like the others.
+  ASSERT_TRUE(file.next());
+  EXPECT_EQ(file.key(), "last");
+  EXPECT_EQ(file.lineNumber(), 2u);
+  EXPECT_FALSE(file.next());
+  EXPECT_FALSE(file.open(dir.str() + "/missing.txt"));
+}
+
+}  // namespace

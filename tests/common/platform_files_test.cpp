@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "common/mvPlatform.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::readFile;
+using murvtest::TempDir;
+using murvtest::writeFile;
+
+// Switches the full-disk hook on for one test and off again whatever happens.
+struct FullDisk {
+  FullDisk(const std::string& suffix, std::uint64_t bytes) { mvPlatform::setWriteFailure(suffix, bytes); }
+  ~FullDisk() { mvPlatform::setWriteFailure("", 0); }
+};
+
+TEST(TemporaryFiles, AppearUnderTheirNameOnlyWhenComplete) {
+  TempDir dir;
+  const std::string target = (dir.path() / "map.txt").string();
+  writeFile(target, "old");
+  std::ofstream out;
+  mvPlatform::openTemp(out, target);
+  ASSERT_TRUE(out.is_open());
+  out << "new";
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_TRUE(mvPlatform::commitTemp(out, target));
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+
+  // a writer that gives up leaves the old file and no temporary
+  mvPlatform::openTemp(out, target);
+  out << "half";
+  mvPlatform::discardTemp(out, target);
+  EXPECT_EQ(readFile(target), "new");
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+}
+
+TEST(TemporaryFiles, WhatStandsAtTheTemporaryNameIsReplacedNeverWrittenThrough) {
+  TempDir dir;
+  const std::string target = (dir.path() / "geometry.murv").string();
+  const fs::path victim = dir.path() / "elsewhere.txt";
+  writeFile(victim, "precious");
+  // a link planted at the temporary name, then a file left there by a killed run
+  fs::create_symlink(victim, target + ".tmp");
+  std::ofstream out;
+  mvPlatform::openTemp(out, target, true);
+  ASSERT_TRUE(out.is_open());
+  out << "written";
+  ASSERT_TRUE(mvPlatform::commitTemp(out, target));
+  EXPECT_EQ(readFile(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(readFile(target), "written");
+
+  writeFile(target + ".tmp", "left over by a killed run, longer than what follows");
+  mvPlatform::openTemp(out, target);
+  out << "short";
+  ASSERT_TRUE(mvPlatform::commitTemp(out, target));
+  EXPECT_EQ(readFile(target), "short");
+
+  // a directory at the temporary name cannot be replaced: the open fails, nothing else changes
+  fs::create_directory(target + ".tmp");
+  writeFile(fs::path(target + ".tmp") / "inside", "x");
+  mvPlatform::openTemp(out, target);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_FALSE(mvPlatform::commitTemp(out, target));
+  EXPECT_EQ(readFile(target), "short");
+}
+
+TEST(TemporaryFiles, AFullDiskIsReportedAndLeavesTheOldFile) {
+  TempDir dir;
+  const std::string target = (dir.path() / "out.txt").string();
+  writeFile(target, "old");
+  for (std::uint64_t bytes : {0u, 5u, 4096u}) {
+    SCOPED_TRACE(bytes);
+    FullDisk disk("out.txt.tmp", bytes);
+    std::ofstream out;
+    mvPlatform::openTemp(out, target);
+    ASSERT_TRUE(out.is_open());
+    out << std::string(5000, 'x') << std::flush;
+    EXPECT_TRUE(out.fail());
+    EXPECT_FALSE(mvPlatform::commitTemp(out, target));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_FALSE(fs::exists(target + ".tmp"));
+  }
+  // writes within the limit pass; other files are not touched by the hook
+  FullDisk disk("out.txt", 10);
+  std::ofstream out;
+  mvPlatform::openOut(out, target);
+  out << "0123456789";
+  out.close();
+  EXPECT_FALSE(out.fail());
+  mvPlatform::openOut(out, (dir.path() / "other.txt").string());
+  out << std::string(100, 'y');
+  out.close();
+  EXPECT_FALSE(out.fail());
+}
+
+}  // namespace

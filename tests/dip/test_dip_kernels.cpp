@@ -1,0 +1,278 @@
+// The kernels of the dual-integral-porosity model, edge by edge: still water stays still
+// across bottom steps and porosity jumps, a uniform flow is carried exactly, blocked cells and
+// closed edges pass no water, and the boundary types bring what they prescribe.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/dip/mvDipKernels.h"
+
+namespace K = mvDipKernels;
+
+namespace {
+
+const double h_min = 1e-4;
+const double phi_min = 1e-16;
+
+// First-order side of an edge with normal (1, 0) for a cell of depth h, discharge q, bottom zb.
+K::EdgeSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
+  const K::SideState s = K::firstOrderSide(h, q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
+  return {beta, phiW, zb, h + zb, s.eta, s.qn, s.rt, s.lm, s.lp};
+}
+
+bool finite(const K::EdgeFlux& f) {
+  return std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.F3) && std::isfinite(f.S2L) &&
+         std::isfinite(f.S2R);
+}
+
+}  // namespace
+
+TEST(DipWaveSpeeds, ReduceToShallowWaterAndSlowDownInPorousCells) {
+  const double c = std::sqrt(K::g * 2.0);
+  // porosities 1 and Boussinesq 1: the shallow-water speeds u -/+ c
+  EXPECT_NEAR(K::lambdaMinus({1, 1, 1}, c, 0.7), 0.7 - c, 1e-14);
+  EXPECT_NEAR(K::lambdaPlus({1, 1, 1}, c, 0.7), 0.7 + c, 1e-14);
+  // still water behind an edge four times narrower than the cell: c / sqrt(4)
+  EXPECT_NEAR(K::lambdaPlus({1, 0.2, 0.8}, c, 0.0), c / 2, 1e-14);
+  EXPECT_NEAR(K::lambdaMinus({1.3, 0.2, 0.8}, c, 0.0), -c / 2, 1e-14);
+  // a closed edge or a blocked cell has no wave speed at all
+  for (const K::Medium m : {K::Medium{1, 0.0, 0.5}, K::Medium{1, 0.0, 0.0}}) {
+    const K::SideState s = K::firstOrderSide(2.0, 1.0, 0.0, 0.0, 1, 0, m, phi_min);
+    EXPECT_EQ(s.lm, 0.0);
+    EXPECT_EQ(s.lp, 0.0);
+  }
+}
+
+// Still water: the flux of an edge must hold each cell's water exactly as its own hydrostatic
+// pressure over the whole edge (phiW g h^2 / 2), whatever the step and the porosities, so that
+// the pressures round a cell cancel.
+TEST(DipRiemann, StillWaterAcrossStepsAndPorosityJumpsStaysStill) {
+  struct Case {
+    const char* name;
+    double zbL, zbR, level, phiWL, phiWR, phiG, betaL, betaR;
+  };
+  const std::vector<Case> cases = {
+      {"flat, equal porosities", 0.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0},
+      {"step up, porosity jump", 0.0, 0.4, 1.0, 0.9, 0.5, 0.3, 1.0, 1.2},
+      {"step down, edge narrower than both", 0.5, 0.1, 1.2, 0.6, 0.8, 0.2, 1.5, 1.0},
+      {"right side dry above the level", 0.0, 1.3, 1.0, 0.7, 0.4, 0.4, 1.0, 1.0},
+      {"left side dry above the level", 2.0, 0.0, 1.0, 0.3, 0.9, 0.25, 1.0, 1.0},
+      {"closed edge", 0.0, 0.3, 1.0, 0.7, 0.6, 0.0, 1.0, 1.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const double hL = std::max(0.0, k.level - k.zbL), hR = std::max(0.0, k.level - k.zbR);
+    const K::EdgeSide L = side(hL, 0.0, k.zbL, k.betaL, k.phiWL, k.phiG);
+    const K::EdgeSide R = side(hR, 0.0, k.zbR, k.betaR, k.phiWR, k.phiG);
+    K::EdgeFlux f;
+    ASSERT_TRUE(K::hypHllc(L, R, k.phiG, h_min, phi_min, f));
+    const double scale = K::half_g * k.level * k.level;
+    EXPECT_NEAR(f.F1, 0.0, 1e-14);
+    EXPECT_NEAR(f.F3, 0.0, 1e-14);
+    // momentum the left cell loses through the edge (along the normal), and the right gains
+    EXPECT_NEAR(f.F2 - f.S2L, K::half_g * k.phiWL * hL * hL, 1e-13 * scale);
+    EXPECT_NEAR(f.F2 + f.S2R, K::half_g * k.phiWR * hR * hR, 1e-13 * scale);
+  }
+}
+
+TEST(DipRiemann, UniformFlowIsCarriedExactly) {
+  // equal states on both sides: the numerical flux is the physical flux of the state
+  struct Case {
+    double h, q, r, phiW, phiG, beta;
+  };
+  for (const Case& k : {Case{1.5, 0.8, 0.3, 1.0, 1.0, 1.0}, Case{0.7, -0.4, 0.2, 0.8, 0.5, 1.2},
+                        Case{2.0, 1.1, -0.6, 0.5, 0.5, 1.0}}) {
+    const K::EdgeSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
+    K::EdgeFlux f;
+    ASSERT_TRUE(K::hypHllc(s, s, k.phiG, h_min, phi_min, f));
+    const double u = k.q / k.h, R = k.phiW / k.phiG;
+    EXPECT_NEAR(f.F1, k.phiW * k.q, 1e-13);
+    EXPECT_NEAR(f.F2, k.phiG * (k.beta * R * R * k.h * u * u + K::half_g * k.h * k.h), 1e-12);
+    EXPECT_NEAR(f.F3, f.F1 * R * k.r / k.h, 1e-13);
+    if (k.phiW == 1.0 && k.phiG == 1.0 && k.beta == 1.0) {  // the shallow-water flux
+      EXPECT_NEAR(f.F2, k.h * u * u + K::half_g * k.h * k.h, 1e-12);
+    }
+  }
+}
+
+TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
+  // every pairing of wet/dry and blocked/porous sides, the water rushing toward the edge from
+  // both sides and standing higher on the left; an edge at or below phi_min is closed
+  struct S {
+    double h, phiW;
+  };
+  const std::vector<S> sides = {{1.5, 0.6}, {0.0, 0.6}, {1.5, 0.0}, {0.0, 0.0}};
+  for (double phiG : {0.4, 0.0}) {
+    for (std::size_t a = 0; a < sides.size(); ++a) {
+      for (std::size_t b = 0; b < sides.size(); ++b) {
+        SCOPED_TRACE("phiG " + std::to_string(phiG) + " left " + std::to_string(a) + " right " +
+                     std::to_string(b));
+        const double edgePhi = phiG;
+        const K::EdgeSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
+        const K::EdgeSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);
+        K::EdgeFlux f{1, 1, 1, 1, 1};
+        ASSERT_TRUE(K::hypHllc(L, R, edgePhi, h_min, phi_min, f));
+        EXPECT_TRUE(finite(f));
+        const bool open = edgePhi > phi_min;
+        if (!open || sides[a].phiW == 0.0 || sides[b].phiW == 0.0 || (sides[a].h == 0 && sides[b].h == 0)) {
+          EXPECT_EQ(f.F1, 0.0);
+          EXPECT_EQ(f.F2, 0.0);
+          EXPECT_EQ(f.F3, 0.0);
+        }
+        // no pressure acts on a blocked side; a wet porous side against a wall feels its own
+        if (sides[a].phiW == 0.0) {
+          EXPECT_EQ(f.S2L, 0.0);
+        }
+        if (sides[b].phiW == 0.0) {
+          EXPECT_EQ(f.S2R, 0.0);
+        }
+        if (!open && sides[a].phiW > 0 && sides[a].h > 0) {
+          EXPECT_DOUBLE_EQ(f.S2L, -0.5 * sides[a].phiW * K::g * 1.5 * 1.5);
+        }
+      }
+    }
+  }
+}
+
+TEST(DipRiemann, WaterEntersADryCellOnlyOnceItTopsItsBottom) {
+  // dry porous left cell with bottom 1.0; wet right cell with bottom 0
+  for (double levelR : {0.9, 1.0 + h_min, 1.3}) {
+    SCOPED_TRACE(levelR);
+    const K::EdgeSide L = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    const K::EdgeSide R = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    K::EdgeFlux f;
+    ASSERT_TRUE(K::hypHllc(L, R, 0.5, h_min, phi_min, f));
+    if (levelR <= 1.0 + h_min) {
+      EXPECT_EQ(f.F1, 0.0);
+      EXPECT_DOUBLE_EQ(f.S2R, 0.5 * 0.6 * K::g * levelR * levelR);
+    } else {
+      EXPECT_LT(f.F1, 0.0);  // toward the left
+    }
+    // the mirror image gives the mirrored flux
+    const K::EdgeSide L2 = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    const K::EdgeSide R2 = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    K::EdgeFlux f2;
+    ASSERT_TRUE(K::hypHllc(L2, R2, 0.5, h_min, phi_min, f2));
+    EXPECT_NEAR(f2.F1, -f.F1, 1e-14);
+    EXPECT_NEAR(f2.F2, f.F2, 1e-12);
+    EXPECT_NEAR(f2.S2L, -f.S2R, 1e-12);
+  }
+}
+
+TEST(DipRiemann, EdgePorosityBelowTheFloorIsAFault) {
+  // with phi_min set below 1e-16 an open edge can be too narrow for the momentum flux
+  const K::EdgeSide L = side(1.0, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  const K::EdgeSide R = side(1.2, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  K::EdgeFlux f;
+  EXPECT_FALSE(K::hypHllc(L, R, 1e-17, h_min, 0.0, f));
+}
+
+TEST(DipMusclSide, StillFlatWaterGivesTheCellState) {
+  const K::CellSurface c{1.2, 0.0, 0.0, 0.3, 1.5, 0.0, 0.0, 0.0, 0.0};
+  const K::SideState s = K::musclEvrSide(true, c, {0.5, 0.2, 1, 0}, {1.0, 0.5, 0.8}, 0.1, phi_min);
+  const K::SideState f = K::firstOrderSide(1.2, 0.0, 0.0, 0.3, 1, 0, {1.0, 0.5, 0.8}, phi_min);
+  EXPECT_DOUBLE_EQ(s.h, 1.2);
+  EXPECT_DOUBLE_EQ(s.eta, 1.5);
+  EXPECT_DOUBLE_EQ(s.lp, f.lp);
+  // on a sloping surface the edge depth is read where the waves come from, not at the midpoint
+  const K::CellSurface sl{1.2, 0.0, 0.0, 0.3, 1.5, 0.1, 0.0, 0.0, 0.0};
+  const K::SideState a = K::musclEvrSide(true, sl, {0.5, 0.0, 1, 0}, {1.0, 1.0, 1.0}, 0.1, phi_min);
+  const double cel = std::sqrt(K::g * 1.2);
+  EXPECT_NEAR(a.h, 1.2 + 0.1 * (0.5 - 0.5 * (cel * 0.05)), 1e-14);
+}
+
+namespace {
+
+K::BoundaryFlux bnd(double h, double qn, K::BcKind kind, double value, double phiG = 0.5, double phiW = 0.8,
+                    double zb = 0.0, double lp = -1.0) {
+  if (lp < 0) lp = K::firstOrderSide(h, qn, 0.0, zb, 1, 0, {1.0, phiG, phiW}, phi_min).lp;
+  K::BoundaryFlux f;
+  EXPECT_EQ(K::hypBoundaryFlux({1.0, phiG, phiW, zb, zb + h, qn, 0.1 * qn, lp}, kind, value, h_min, phi_min, f),
+            K::BoundaryFault::none);
+  return f;
+}
+
+}  // namespace
+
+TEST(DipBoundary, DischargeTypesBringThePrescribedDischargeInEveryState) {
+  // dry, shallower than critical, deep; inflow and outflow
+  for (double h : {0.0, 0.01, 2.0}) {
+    for (double value : {0.3, -0.3}) {
+      SCOPED_TRACE(std::to_string(h) + " " + std::to_string(value));
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcQ, value).F1, value * 0.8);
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcPhiWq, value).F1, value);
+    }
+  }
+  // an outflow carries the tangential momentum out with it; an inflow brings none
+  EXPECT_NE(bnd(2.0, -0.2, K::bcQ, -0.3).F3, 0.0);
+  EXPECT_EQ(bnd(2.0, 0.2, K::bcQ, 0.3).F3, 0.0);
+}
+
+TEST(DipBoundary, LevelTypesFillAnExactlyDryCell) {
+  // an empty inner cell has no wave speed: the inflow is critical through the open edge
+  const K::BoundaryFlux h = bnd(0.0, 0.0, K::bcH, 0.5, 0.4, 0.8, 0.0, 0.0);
+  EXPECT_DOUBLE_EQ(h.F1, 0.4 * 0.5 * std::sqrt(K::g * 0.5));
+  const K::BoundaryFlux z = bnd(0.0, 0.0, K::bcZ, 1.5, 0.4, 0.8, 1.0, 0.0);
+  EXPECT_DOUBLE_EQ(z.F1, h.F1);
+  EXPECT_DOUBLE_EQ(z.F2, h.F2);
+  // a level below the bottom, or a negative depth, lets nothing in
+  EXPECT_EQ(bnd(0.0, 0.0, K::bcZ, 0.5, 0.4, 0.8, 1.0, 0.0).F1, 0.0);
+  EXPECT_EQ(bnd(0.0, 0.0, K::bcH, -0.5, 0.4, 0.8, 0.0, 0.0).F1, 0.0);
+  // into a wet cell: the inflow grows with the depth difference, a lower value drains it
+  EXPECT_GT(bnd(1.0, 0.0, K::bcH, 1.5).F1, 0.0);
+  EXPECT_LT(bnd(1.0, 0.0, K::bcH, -0.5).F1, 0.0);
+  EXPECT_EQ(bnd(1.0, 0.0, K::bcH, 1.0).F1, 0.0);
+}
+
+TEST(DipBoundary, WallsHoldStillWaterAndPassNothing) {
+  // a zero discharge, a Froude number 0 and a closed edge are walls: the still water's
+  // pressure over the whole edge, as its internal edges give it
+  const double h = 1.3, expected = 0.8 * K::half_g * h * h;
+  EXPECT_NEAR(bnd(h, 0.0, K::bcQ, 0.0).F2, expected, 1e-12);
+  EXPECT_NEAR(bnd(h, 0.0, K::bcFr, 0.0).F2, expected, 1e-12);
+  for (K::BcKind kind : {K::bcQ, K::bcH, K::bcFr}) {
+    const K::BoundaryFlux f = bnd(h, 0.5, kind, 3.0, 0.0);
+    EXPECT_EQ(f.F1, 0.0);
+    EXPECT_NEAR(f.F2, expected, 1e-12);
+  }
+  // a blocked inner cell: nothing at all
+  const K::BoundaryFlux b = bnd(h, 0.5, K::bcH, 3.0, 0.0, 0.0);
+  EXPECT_EQ(b.F1, 0.0);
+  EXPECT_EQ(b.F2, 0.0);
+}
+
+TEST(DipBoundary, FaultsAreReported) {
+  K::BoundaryFlux f;
+  EXPECT_EQ(K::hypBoundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, K::bcUnknown, 1.0, h_min, phi_min, f),
+            K::BoundaryFault::unknownType);
+  EXPECT_EQ(K::hypBoundaryFlux({1, 1e-17, 0.5, 0, 1, 0, 0, 1}, K::bcQ, 1.0, h_min, 0.0, f),
+            K::BoundaryFault::edgePorosityTooSmall);
+}
+
+TEST(DipDissipation, CutsTheMomentumGainedAlongAndAcrossTheDirection) {
+  const double q_old = 0.2, r_old = -0.1;
+  double q = 0.5, r = 0.4;
+  K::dissipateMomentum(1.0, 0.0, 1.0, 1.0, q_old, r_old, q, r);
+  EXPECT_DOUBLE_EQ(q, q_old);
+  EXPECT_DOUBLE_EQ(r, r_old);
+  // principal direction along y (90 degrees): only the gain along y is taken
+  q = 0.5;
+  r = 0.4;
+  K::dissipateMomentum(std::cos(M_PI / 2), std::sin(M_PI / 2), 1.0, 0.0, q_old, r_old, q, r);
+  EXPECT_NEAR(q, 0.5, 1e-15);
+  EXPECT_NEAR(r, r_old, 1e-15);
+  q = 0.5;
+  r = 0.4;
+  K::dissipateMomentum(0.6, 0.8, 0.0, 0.0, q_old, r_old, q, r);
+  EXPECT_DOUBLE_EQ(q, 0.5);
+  EXPECT_DOUBLE_EQ(r, 0.4);
+}
+
+TEST(DipBalance, BlockedCellsGetNoEdgeWeight) {
+  EXPECT_DOUBLE_EQ(K::edgeWeight(2.0, 4.0, 0.5, phi_min), 1.0);
+  EXPECT_EQ(K::edgeWeight(2.0, 4.0, 0.0, phi_min), 0.0);
+  EXPECT_EQ(K::edgeWeight(2.0, 4.0, 0.05, 0.05), 0.0);
+}

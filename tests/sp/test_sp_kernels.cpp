@@ -1,0 +1,253 @@
+// Edge kernels of the single-porosity model checked against the physics they stand for: the
+// speeds are the eigenvalues of the flux Jacobian, a uniform state gives its own physical flux,
+// still water gives each cell its own hydrostatic force (across bottom steps, porosity jumps
+// and solid cells), and a "q" boundary lets in its prescribed discharge in every state.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "murvSolver/models/sp/mvSpKernels.h"
+
+namespace K = mvSpKernels;
+
+namespace {
+
+constexpr double g = 9.81;
+
+// A first-order side for the Riemann solver from the cell values (discharges already in the
+// edge frame).
+K::RiemannSide side(double beta, double phi, double z, double h, double qn, double rt) {
+  const K::SideState s = K::sideState({beta, h, qn, rt, z}, 1.0, 0.0);
+  return {beta, phi, z, s.eta, s.qn, s.rt, s.lm, s.lp};
+}
+
+// Mirror of a side across the edge (the normal turns round).
+K::RiemannSide mirrored(double beta, double phi, double z, double h, double qn, double rt) {
+  return side(beta, phi, z, h, -qn, -rt);
+}
+
+}  // namespace
+
+TEST(SpKernels, SpeedsAreTheEigenvaluesOfTheFluxJacobian) {
+  // Jacobian of (q, beta q^2/h + g h^2/2) in (h, q): trace 2 beta u, determinant beta u^2 - c^2
+  for (double beta : {1.0, 1.1, 1.5}) {
+    for (double u : {-3.0, -0.2, 0.0, 0.7, 4.0}) {
+      const double h = 0.8, c = std::sqrt(g * h);
+      const double lm = K::lambdaMinus(beta, c, u), lp = K::lambdaPlus(beta, c, u);
+      EXPECT_NEAR(lm + lp, 2.0 * beta * u, 1e-12);
+      EXPECT_NEAR(lm * lp, beta * u * u - c * c, 1e-12);
+      EXPECT_LT(lm, lp);
+      if (beta == 1.0) {
+        EXPECT_DOUBLE_EQ(lm, u - c);
+        EXPECT_DOUBLE_EQ(lp, u + c);
+      }
+      const K::SideState s = K::sideState({beta, h, u * h, 0.3, 0.0}, 1.0, 0.0);
+      EXPECT_DOUBLE_EQ(s.lmax, std::max(std::fabs(lm), std::fabs(lp)));
+    }
+  }
+  EXPECT_NEAR(K::hypHCritical(0.5, 2.0), std::cbrt(2.0 / 0.5 / g), 1e-14);
+  EXPECT_DOUBLE_EQ(K::specificForce(1.2, 0.5, 2.0, 3.0), (1.2 * 2.0 * 9.0 + 4.905 * 4.0) * 0.5);
+}
+
+TEST(SpKernels, UniformFlowGivesItsPhysicalFlux) {
+  // the same state on both sides of an edge (consistency of the numerical flux), for sub- and
+  // supercritical flow in both directions
+  for (double beta : {1.0, 1.2}) {
+    for (double phi : {1.0, 0.4}) {
+      for (double u : {-6.0, -1.0, 0.5, 7.0}) {
+        const double h = 0.6, q = u * h, r = 0.25;
+        const K::EdgeFlux f = K::hllc(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
+        EXPECT_NEAR(f.F1, phi * q, 1e-12);
+        // the two cells take F2 - S2_L and F2 + S2_R: both the physical momentum flux
+        EXPECT_NEAR(f.F2 - f.S2_L, phi * (beta * h * u * u + 4.905 * h * h), 1e-11);
+        EXPECT_NEAR(f.F2 + f.S2_R, phi * (beta * h * u * u + 4.905 * h * h), 1e-11);
+        EXPECT_NEAR(f.F3, phi * q * beta * r / h, 1e-12);
+      }
+    }
+  }
+}
+
+TEST(SpKernels, StillWaterGivesEachCellItsOwnHydrostaticForce) {
+  // level water at rest, across bottom steps and porosity jumps: no mass crosses, and each cell
+  // receives phi g h^2 / 2 of its own depth, which cancels over its closed contour
+  struct Case {
+    double zL, zR, phiL, phiR;
+  };
+  for (const Case& c : {Case{0.0, 0.0, 1.0, 0.3}, Case{0.0, 0.4, 0.8, 0.8}, Case{0.5, 0.1, 0.2, 0.9}}) {
+    const double eta = 1.0, hL = eta - c.zL, hR = eta - c.zR;
+    const K::EdgeFlux f =
+        K::hllc(side(1.1, c.phiL, c.zL, hL, 0, 0), side(1.3, c.phiR, c.zR, hR, 0, 0), 1e-4, 1e-16);
+    EXPECT_DOUBLE_EQ(f.F1, 0.0);
+    EXPECT_DOUBLE_EQ(f.F3, 0.0);
+    EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * c.phiL * g * hL * hL, 1e-12);
+    EXPECT_NEAR(f.F2 + f.S2_R, 0.5 * c.phiR * g * hR * hR, 1e-12);
+  }
+}
+
+TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
+  const double h_min = 1e-4, phi_min = 0.05;
+  struct Case {
+    const char* what;
+    K::RiemannSide L, R;
+    double S2_L, S2_R;  // expected; F1 = F2 = F3 = 0 in every case
+  };
+  const double h = 0.7, phi = 0.6;
+  const double p = 0.5 * phi * g * h * h;
+  const Case cases[] = {
+      {"solid left, wet right", side(1, 0.05, 0, 1.0, 0.4, 0), side(1, phi, 0, h, -0.3, 0.2), 0, p},
+      {"wet left, solid right", side(1, phi, 0, h, 0.5, 0.1), side(1, 0.0, 0, 1.0, -0.4, 0), -p, 0},
+      {"both solid", side(1, 0.01, 0, 1.0, 0.2, 0), side(1, 0.0, 0, 2.0, 0, 0), 0, 0},
+      {"solid beside dry", side(1, 0.0, 0, 1.0, 0.4, 0), side(1, phi, 0, 0.5e-4, 0, 0), 0, 0},
+      {"both dry", side(1, phi, 0, 0.0, 0, 0), side(1, phi, 0, 1e-4, 0, 0), 0, 0},
+      // a dry step the water does not overtop: equality counts as not overtopping
+      {"dry step on the left", side(1, 0.9, h + h_min, 0.0, 0, 0), side(1, phi, 0, h + h_min, 0.3, 0), 0,
+       0.5 * phi * g * (h + h_min) * (h + h_min)},
+      {"dry step on the right", side(1, phi, 0, h, 0.3, 0), side(1, 0.9, h, 0.0, 0, 0), -p, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const K::EdgeFlux f = K::hllc(c.L, c.R, h_min, phi_min);
+    EXPECT_EQ(f.F1, 0.0);
+    EXPECT_EQ(f.F2, 0.0);
+    EXPECT_EQ(f.F3, 0.0);
+    EXPECT_NEAR(f.S2_L, c.S2_L, 1e-13);
+    EXPECT_NEAR(f.S2_R, c.S2_R, 1e-13);
+  }
+}
+
+TEST(SpKernels, MirroredEdgeGivesMirroredFluxes) {
+  // turning an edge round swaps its sides and the sign of the normal: the mass and momentum
+  // fluxes change sign, the source terms swap with a sign
+  const K::EdgeFlux a =
+      K::hllc(side(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), side(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), 1e-4, 1e-16);
+  const K::EdgeFlux b =
+      K::hllc(mirrored(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), mirrored(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), 1e-4, 1e-16);
+  EXPECT_NEAR(a.F1, -b.F1, 1e-12);
+  EXPECT_NEAR(a.F2, b.F2, 1e-12);
+  EXPECT_NEAR(a.F3, b.F3, 1e-12);
+  EXPECT_NEAR(a.S2_L, -b.S2_R, 1e-12);
+  EXPECT_NEAR(a.S2_R, -b.S2_L, 1e-12);
+  EXPECT_GT(a.F1, 0.0);
+}
+
+TEST(SpKernels, MusclSideWithoutSlopesIsTheCellState) {
+  // no slope: the rebuilt depth is the cell's, whatever the step; the speeds carry beta
+  const K::MusclCell mc{{1.2, 0.9, 0.6, -0.3, 0.4}, 1.3, 0.0, 0.0, 0.0, 0.0};
+  const K::EdgeGeometry e{0.5, 0.2, 0.6, 0.8};
+  for (bool left : {true, false}) {
+    const K::SideState m = K::musclEvrSide(left, mc, e, 0.3);
+    const K::SideState s = K::sideState(mc.state, e.nx, e.ny);
+    EXPECT_NEAR(m.h, s.h, 1e-14);
+    EXPECT_NEAR(m.qn, s.qn, 1e-14);
+    EXPECT_NEAR(m.rt, s.rt, 1e-14);
+    EXPECT_NEAR(m.lm, s.lm, 1e-13);
+    EXPECT_NEAR(m.lp, s.lp, 1e-13);
+  }
+  // a sloping surface: at dt = 0 the depth is read at the midpoint itself
+  const K::MusclCell sl{{1.0, 0.9, 0.0, 0.0, 0.4}, 1.3, 0.1, -0.2, 0.0, 0.0};
+  EXPECT_NEAR(K::musclEvrSide(true, sl, e, 0.0).h, 0.9 + 0.1 * 0.5 - 0.2 * 0.2, 1e-14);
+}
+
+TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
+  // shallow, critical, deep and empty inner cells, small and large discharges, porosities
+  for (double phi : {1.0, 0.3}) {
+    for (double value : {0.01, 1.0, 100.0, -0.5}) {
+      for (double h : {0.0, 1e-3, 0.05, 2.0, 30.0}) {
+        for (double qn : {0.0, 0.4}) {
+          const K::SideState s = K::sideState({1.1, h, h > 0 ? qn : 0.0, 0.2, 0.5}, 1.0, 0.0);
+          K::BoundaryFluxes f{};
+          ASSERT_EQ(K::boundaryFlux({1.1, phi, 0.5, s.eta, s.qn, s.rt, s.lp}, K::SpBc::q, value, 1e-4, f),
+                    K::BoundaryFault::none);
+          EXPECT_EQ(f.F1, value);
+          const double hh = h < 1e-4 ? 0.0 : h;
+          const double u = hh > 0 ? s.qn / hh : 0.0;
+          const double P0 = K::specificForce(1.1, phi, hh, u);
+          EXPECT_NEAR(f.F2, P0 + std::max(0.0, s.lp) * (value - phi * (hh > 0 ? s.qn : 0.0)), 1e-9 * (1 + P0));
+          // inflow carries no tangential momentum, outflow the inner tangential velocity
+          EXPECT_NEAR(f.F3, value > 0 ? 0.0 : value * (hh > 0 ? s.rt / hh : 0.0), 1e-12);
+        }
+      }
+    }
+  }
+  // a still inner cell behind a zero discharge is a closed wall
+  K::BoundaryFluxes f{};
+  const K::SideState s = K::sideState({1.0, 0.8, 0.0, 0.0, 0.0}, 1.0, 0.0);
+  K::boundaryFlux({1.0, 0.5, 0.0, s.eta, 0, 0, s.lp}, K::SpBc::q, 0.0, 1e-4, f);
+  EXPECT_EQ(f.F1, 0.0);
+  EXPECT_DOUBLE_EQ(f.F2, 0.5 * 0.5 * g * 0.8 * 0.8);
+}
+
+TEST(SpKernels, LevelAndFroudeBoundaries) {
+  const double phi = 0.5, beta = 1.2, h_min = 1e-4;
+  K::BoundaryFluxes f{};
+  // "h" and "z" at the inner level and at rest: no flow, the cell's hydrostatic force
+  const K::SideState rest = K::sideState({beta, 0.8, 0.0, 0.0, 0.2}, 1.0, 0.0);
+  for (auto [kind, value] : {std::pair{K::SpBc::h, 0.8}, std::pair{K::SpBc::z, 1.0}}) {
+    K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, kind, value, h_min, f);
+    EXPECT_NEAR(f.F1, 0.0, 1e-15);
+    EXPECT_NEAR(f.F2, 0.5 * phi * g * 0.8 * 0.8, 1e-12);
+  }
+  // a higher level drives water in; a lower one lets it out
+  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, K::SpBc::z, 1.1, h_min, f);
+  EXPECT_GT(f.F1, 0.0);
+  EXPECT_EQ(f.F3, 0.0);
+  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, K::SpBc::h, 0.5, h_min, f);
+  EXPECT_LT(f.F1, 0.0);
+  // into an empty cell: the critical inflow of the target depth through the open fraction;
+  // negative depths and levels below the bottom mean no water
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::h, 0.5, h_min, f);
+  EXPECT_NEAR(f.F1, 0.5 * phi * std::sqrt(g * 0.5), 1e-14);
+  EXPECT_NEAR(f.F2, K::specificForce(beta, phi, 0.5, std::sqrt(g * 0.5)), 1e-12);
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::h, -1.0, h_min, f);
+  EXPECT_EQ(f.F1, 0.0);
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::z, 0.1, h_min, f);
+  EXPECT_EQ(f.F1, 0.0);
+  // "fr": 0 closes the edge, a supercritical outflow leaves; values outside [0, 1] are refused
+  const K::SideState out = K::sideState({1.0, 0.5, -2.0, 0.1, 0.0}, 1.0, 0.0);
+  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 0.0, h_min, f);
+  EXPECT_EQ(f.F1, 0.0);
+  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 1.0, h_min, f);
+  EXPECT_LT(f.F1, 0.0);
+  EXPECT_NEAR(f.F3, f.F1 * 0.1 / 0.5, 1e-14);
+  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 1.0000001, h_min, f),
+            K::BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, -0.1, h_min, f),
+            K::BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::other, 1.0, h_min, f),
+            K::BoundaryFault::unknownType);
+}
+
+TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {
+  using RK = mvSourceSteps::RunoffKind;
+  // one station raining 1e-3 m/s (or -1e-3) for 2 s: a rain depth R of +/- 2 mm
+  struct Case {
+    RK kind;
+    double rate, phi, h0, h1;  // h1: depth after the step, from h0 = h before
+  };
+  const double R = 2e-3, c = 0.3;  // c: runoff_param of the cell
+  const Case cases[] = {
+      {RK::fullRainfall, 1e-3, 0.5, 0.1, 0.1 + 2 * R},
+      {RK::fullRainfall, 1e-3, 1.0, 0.1, 0.1 + R},
+      {RK::infiltrationCoefficient, 1e-3, 0.5, 0.1, 0.1 + 2 * R * (1 - c)},
+      {RK::runoffCoefficient, 1e-3, 0.5, 0.1, 0.1 + 2 * R * c},
+      // negative rain: divided by the porosity, except under "runoff_coefficient"; never below 0
+      {RK::fullRainfall, -1e-3, 0.5, 0.1, 0.1 - 2 * R},
+      {RK::infiltrationCoefficient, -1e-3, 0.5, 0.1, 0.1 - 2 * R},
+      {RK::runoffCoefficient, -1e-3, 0.5, 0.1, 0.1 - R},
+      {RK::fullRainfall, -1e-3, 0.5, 0.003, 0.0},
+      // a solid cell gets no rain
+      {RK::fullRainfall, 1e-3, 0.0, 0.1, 0.1},
+      {RK::runoffCoefficient, -1e-3, 1e-17, 0.1, 0.1},
+  };
+  for (const Case& k : cases) {
+    std::vector<double> h{k.h0}, q{0.2}, r{-0.1};
+    K::rainEverywhere(k.kind, 1, {k.rate}, {1}, 2.0, {c}, {k.phi}, h, q, r);
+    EXPECT_NEAR(h[0], k.h1, 1e-15) << static_cast<int>(k.kind) << " " << k.rate << " " << k.phi;
+    // water taken away takes its discharge with it (the velocity is kept); rain adds none
+    const double ratio = k.h1 < k.h0 ? k.h1 / k.h0 : 1.0;
+    EXPECT_NEAR(q[0], 0.2 * ratio, 1e-15);
+    EXPECT_NEAR(r[0], -0.1 * ratio, 1e-15);
+  }
+}
