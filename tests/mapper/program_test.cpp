@@ -162,7 +162,8 @@ TEST_F(MapperStudy, DdpMapsHoldOneLawPerElementAtEveryLevel) {
     const auto e = lines(map(name));
     ASSERT_GT(e.size(), 5u);
     for (std::size_t i = 3; i < e.size(); ++i) {
-      if (i != 4) EXPECT_EQ(numbers(e[i]).size(), 8u) << name << " " << e[i];
+      if (i == 4) continue;
+      EXPECT_EQ(numbers(e[i]).size(), 8u) << name << " " << e[i];
     }
   }
 }
