@@ -249,6 +249,11 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   u64(ni, "the counts");
   u64(nn, "the counts");
   u64(ng, "the counts");
+  // Nothing can be computed on a mesh without cells.
+  if (nc == 0) {
+    logError() << "  The geometry file" << path << "holds no cell";
+    logFatal(loc);
+  }
   // The records of all kinds must fit in what the file holds before anything is allocated.
   {
     const std::uint64_t counts[5] = {nc, nn, nb, ni, ng};
