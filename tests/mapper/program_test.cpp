@@ -178,6 +178,22 @@ TEST_F(MapperStudy, AFailedWriteLeavesNoMapAndEndsWithExitOne) {
   EXPECT_FALSE(fs::exists(dir.path() / "input" / "SP_cell_porosity_map.txt.tmp"));
 }
 
+// A dart-shaped quadrilateral (area 1.5, reflex vertex (0.5, 1)) under a building over x <= 1,
+// which covers 1.0 of it; its convex hull would give 1.5.
+TEST(MapperProgram, NonConvexQuadrilateralCell) {
+  TempDir dir;
+  writeFile(dir.path() / "primary_files" / "mesh.2dm",
+            "MESH2D\nE4Q 1 1 2 3 4 1\nND 1 0 0 0\nND 2 2 1 0\nND 3 0 2 0\nND 4 0.5 1 0\n");
+  writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+  writeFile(dir.path() / "primary_files" / "buildings.txt", "header\n0 -1 1 -1 1 3 0 3\n");
+  writeFile(dir.path() / "primary_files" / "input.pmap", "model sp\n");
+  ASSERT_EQ(runProgram("murvConverter", quote(dir.str())).exit_code, 0);
+  ASSERT_EQ(runProgram("murvPorosityMapper", quote(dir.str())).exit_code, 0);
+  const auto l = lines(readFile(dir.path() / "input" / "SP_cell_porosity_map.txt"));
+  ASSERT_EQ(l.size(), 6u);
+  EXPECT_NEAR(std::stod(l[5]), 1.0 / 3.0, 1e-6);
+}
+
 TEST(MapperProgram, ParameterFileFaults) {
   struct Case {
     std::string pmap;
