@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "mapper/mapperTestUtil.h"
+#include "murvSolver/models/ddp/mvDdpPorosityMap.h"
 #include "testutil.h"
 
 namespace {
@@ -158,12 +160,20 @@ TEST_F(MapperStudy, DdpMapsHoldOneLawPerElementAtEveryLevel) {
   }
   EXPECT_NEAR(coveredArea(phi, 3, 0), 4.0, 1e-6);
   EXPECT_NEAR(coveredArea(phi, 3, 1), 1.5, 1e-6);  // only the L is taller than 3 m
-  for (const char* name : {"DDP_edge_bnd_porosity_map.txt", "DDP_edge_int_porosity_map.txt"}) {
-    const auto e = lines(map(name));
-    ASSERT_GT(e.size(), 5u);
-    for (std::size_t i = 3; i < e.size(); ++i) {
-      if (i == 4) continue;
-      EXPECT_EQ(numbers(e[i]).size(), 8u) << name << " " << e[i];
+  // The DDP model reads the three maps and accepts every law.
+  const std::pair<std::string, std::size_t> maps[] = {
+      {mvFile::input_ddp_porosity_cell_file, cells.size()},
+      {mvFile::input_ddp_porosity_edge_bnd_file, mesh->getEdgeBoundaryList().size()},
+      {mvFile::input_ddp_porosity_edge_int_file, mesh->getEdgeInternList().size()}};
+  for (const auto& [name, count] : maps) {
+    std::vector<std::string> names;
+    mvDdpLevels::Laws laws;
+    ASSERT_FALSE(mvDdpMap::readPorosityFile(io->absolutePath(name), count, names, laws)) << name;
+    EXPECT_EQ(names, (std::vector<std::string>{"Type", "Parameters"}));
+    ASSERT_EQ(laws.size(), count) << name;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      EXPECT_EQ(laws.lawSize(i), 8u);
+      EXPECT_EQ(mvDdpLevels::lawFault(laws.law(i), laws.lawSize(i)), nullptr) << name << " " << i;
     }
   }
 }
