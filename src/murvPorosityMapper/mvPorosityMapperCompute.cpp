@@ -277,32 +277,34 @@ double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) 
 
 // ---- Porosity of every element ----
 
-void mvPorosityMapperPipeline::computeLevels(const double* levels, std::size_t count, std::vector<double>& cells,
-                                             std::vector<double>* bnd, std::vector<double>* in) {
+void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t count, std::vector<double>& out) {
   std::vector<double> covered(count);
-  if (!bnd && !in) {
-    const std::vector<mvCell*> list = mesh->getCellsList();
-    cells.reserve(cells.size() + list.size() * count);
-    for (const mvCell* c : list) {
-      coverCell(c->getNodes(), levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) cells.push_back(porosityOf(covered[k], c->getArea()));
-    }
+  const std::vector<mvCell*> list = mesh->getCellsList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvCell* c : list) {
+    coverCell(c->getNodes(), levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], c->getArea()));
   }
-  if (bnd) {
-    const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
-    bnd->reserve(bnd->size() + list.size() * count);
-    for (const mvEdgeBoundary* e : list) {
-      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) bnd->push_back(porosityOf(covered[k], e->getLength()));
-    }
+}
+
+void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::size_t count,
+                                                    std::vector<double>& out) {
+  std::vector<double> covered(count);
+  const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvEdgeBoundary* e : list) {
+    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
   }
-  if (in) {
-    const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
-    in->reserve(in->size() + list.size() * count);
-    for (const mvEdgeIntern* e : list) {
-      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) in->push_back(porosityOf(covered[k], e->getLength()));
-    }
+}
+
+void mvPorosityMapperPipeline::computeEdgesIntern(const double* levels, std::size_t count, std::vector<double>& out) {
+  std::vector<double> covered(count);
+  const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvEdgeIntern* e : list) {
+    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
   }
 }
 
@@ -369,7 +371,7 @@ int mvPorosityMapperPipeline::computeSP() {
   every_footprint = true;
   const double level = 0.0;
   logInfo() << "    computing phi_omega";
-  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  computeCells(&level, 1, phi_omega);
   correct(1, phi_omega, nullptr, nullptr);
   logInfo() << "    ...done";
   return 0;
@@ -379,12 +381,12 @@ int mvPorosityMapperPipeline::computeDIP() {
   every_footprint = true;
   const double level = 0.0;
   logInfo() << "    computing phi_omega";
-  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  computeCells(&level, 1, phi_omega);
   logInfo() << "    ...done";
   logInfo() << "    computing phi_gamma";
-  computeLevels(&level, 1, phi_omega, &phi_gamma_bnd, nullptr);
+  computeEdgesBoundary(&level, 1, phi_gamma_bnd);
   logInfo() << "    ...done";
-  computeLevels(&level, 1, phi_omega, nullptr, &phi_gamma_int);
+  computeEdgesIntern(&level, 1, phi_gamma_int);
   correct(1, phi_omega, &phi_gamma_bnd, &phi_gamma_int);
   logInfo() << "    ...done";
   return 0;
@@ -394,12 +396,12 @@ int mvPorosityMapperPipeline::computeDDP() {
   every_footprint = false;
   const std::size_t count = topo_list.size();
   logInfo() << "    computing phi_omega";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, nullptr);
+  computeCells(topo_list.data(), count, phi_omega_ddp);
   logInfo() << "    ...done";
   logInfo() << "    computing phi_gamma";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, &phi_gamma_bnd_ddp, nullptr);
+  computeEdgesBoundary(topo_list.data(), count, phi_gamma_bnd_ddp);
   logInfo() << "    ...done";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, &phi_gamma_int_ddp);
+  computeEdgesIntern(topo_list.data(), count, phi_gamma_int_ddp);
   correct(count, phi_omega_ddp, &phi_gamma_bnd_ddp, &phi_gamma_int_ddp);
   logInfo() << "    ...done";
   return 0;
