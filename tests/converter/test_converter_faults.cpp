@@ -82,6 +82,27 @@ TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
   }
 }
 
+TEST(ConverterFaults, AFullDiskWhileWritingAMeshLogStopsTheRun) {
+  const char* logs[] = {"log/cells.txt",         "log/cells_small.txt",  "log/edges_boundary.txt",
+                        "log/edges_intern.txt",  "log/nodes.txt",        "log/topography_corrected_cells.txt",
+                        "log/topography_before_correction.txt", "log/topography_after_correction.txt"};
+  for (const char* log : logs) {
+    SCOPED_TRACE(log);
+    Channel c;
+    writeFile(c.sim / "primary_files/points.txt", "x y z\n0.5 0.2 1.25\n");
+    writeFile(c.sim / "primary_files/input.conv", readFile(c.sim / "primary_files/input.conv") +
+                                                      "write_logs 1\na_min 0.1\ntopo_file points.txt\n"
+                                                      "topo_option min\n");
+    FullDisk disk(std::string(log) + ":20");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string name = std::string(log).substr(4);
+    EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("log\\" + name), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+  }
+}
+
 // Replaces the first occurrence of `from` in a file of the study.
 void edit(const fs::path& file, const std::string& from, const std::string& to) {
   std::string text = readFile(file);
