@@ -62,6 +62,17 @@ inline double f64At(const char* record, std::uint64_t offset) {
   return v;
 }
 
+// Reads the version text, which must be the one this layout describes, and the five counts.
+inline bool readCounts(mvBinaryReader& r, Counts& counts, const char*& what) {
+  what = "version";
+  std::uint64_t length = 0;
+  char text[2] = {0, 0};
+  if (!r.getU64(length) || length != 1 || !r.getBytes(text, 1) || text[0] != '2') return false;
+  what = "counts";
+  return r.getU64(counts.cells) && r.getU64(counts.edges_bnd) && r.getU64(counts.edges_int) &&
+         r.getU64(counts.nodes) && r.getU64(counts.boundaries);
+}
+
 // Walks the geometry section from the start of the file: `cellRecord(const char* record)` sees
 // every cell record in order, the rest is stepped over. False, with `what` naming the part,
 // when the file is shorter than its own counts say; on success the reader stands at the end

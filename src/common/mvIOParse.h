@@ -64,9 +64,9 @@ inline void splitTrimmedWhiteSpace(const std::string& text, std::vector<Span>& f
   }
 }
 
-// mvString::stringToDouble on a token without building a string for the common case; every
-// other case (no number, hexadecimal, out of range) goes to stringToDouble itself, which
-// writes its messages and clears ok.
+// mvString::tokenToDouble on a token without building a string for the common case; every
+// other case (no number, hexadecimal, out of range, text after the number) goes to
+// tokenToDouble itself, which writes its messages and clears ok.
 inline double toDouble(const Span& token, bool& ok) {
   const char* p = token.p;
   const char* end = token.p + token.n;
@@ -79,9 +79,9 @@ inline double toDouble(const Span& token, bool& ok) {
   if (p < end && *p != '+' && *p != '-' && !hex) {
     double value = 0.0;
     auto res = std::from_chars(p, end, value, std::chars_format::general);
-    if (res.ec == std::errc()) return negative ? -value : value;
+    if (res.ec == std::errc() && res.ptr == end) return negative ? -value : value;
   }
-  return mvString::stringToDouble(token.str(), ok);
+  return mvString::tokenToDouble(token.str(), ok);
 }
 
 // "%.*e" of value at out (room for precision + 16 characters); returns the end.

@@ -154,8 +154,10 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
       logFatal(loc_create_txt_map);
     }
   }
+  // A later program reads the map: it appears under its name only once complete, so that a
+  // run stopped while writing it leaves no cut map behind.
   std::ofstream out;
-  mvPlatform::openOut(out, fileName);
+  mvPlatform::openTemp(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
     logFatal(loc_create_txt_map);
@@ -182,7 +184,10 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
       buffer.commit(w);
     }
   }
-  checkWritten(out, fileName, loc_create_txt_map);
+  if (!mvPlatform::commitTemp(out, fileName)) {
+    logError() << fileName << "cannot be written";
+    logFatal(loc_create_txt_map);
+  }
   return 0;
 }
 

@@ -8,7 +8,9 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/mvBinaryFile.h"
 #include "common/mvFile.h"
+#include "common/mvGeometryFileLayout.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
@@ -27,6 +29,8 @@ constexpr mvSourceLoc loc_cells_line{unit_path, "readTxtCells", 548};
 constexpr mvSourceLoc loc_record_open{unit_path, "readTxtRecord", 575};
 constexpr mvSourceLoc loc_record_map{unit_path, "readTxtRecord", 590};
 constexpr mvSourceLoc loc_record_line{unit_path, "readTxtRecord", 612};
+constexpr mvSourceLoc loc_geometry{unit_path, "readGeometryCellCount", 640};
+constexpr mvSourceLoc loc_cell_lines{unit_path, "readCellLine", 660};
 
 // Bytes per block handed to a computation.
 constexpr std::size_t block_bytes = std::size_t{8} << 20;
@@ -74,8 +78,10 @@ bool isBlank(const std::string& line) {
 }
 
 // The value of a piece: the plain decimal texts the solver writes are converted in place; any
-// other text goes through the shared conversion, which reports a text that is no number (0).
-double pieceValue(const std::string& line, const Piece& piece) {
+// other text goes through the shared conversion, which reports a text that is no number: a
+// result map that does not hold numbers ends the run, naming the file and the line.
+double pieceValue(std::ifstream& in, const std::string& file, const std::string& line, std::size_t number,
+                  const Piece& piece) {
   const char* begin = line.data() + piece.begin;
   const char* end = begin + piece.length;
   if (begin != end && *begin != '+') {
@@ -86,7 +92,50 @@ double pieceValue(const std::string& line, const Piece& piece) {
     if (!hex && res.ec == std::errc()) return value;
   }
   bool ok = true;
-  return mvString::stringToDouble(std::string(begin, piece.length), ok);
+  const double value = mvString::stringToDouble(std::string(begin, piece.length), ok);
+  if (!ok) {
+    logError() << "line is misformatted: format conversion";
+    mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,
+                           loc_cell_lines.file);
+  }
+  return value;
+}
+
+// Reads the line of cell `cell` (file line cell + 2) of a map that must hold `cells` cell lines:
+// a map that ends before, or whose line ends inside (a run stopped while writing it), is
+// refused rather than read in part.
+void readCellLine(std::ifstream& in, const std::string& file, std::size_t cell, std::size_t cells, std::string& line) {
+  const bool got = mvIO::nextLine(in, line);
+  if (got && !in.eof()) return;
+  if (got) {
+    logError() << "  File" << file << "ends inside line" << static_cast<std::uint64_t>(cell + 2)
+               << ": the map is incomplete";
+  } else {
+    logError() << "  Not enough lines in file" << file << ": expected" << static_cast<std::uint64_t>(cells)
+               << "cell lines as the cells of" << mvFile::input_geo_file << ", found" << static_cast<std::uint64_t>(cell);
+  }
+  logFatal(loc_cell_lines);
+}
+
+// The cell count of the study, from the processed geometry file: the text maps must hold a
+// line for every cell.
+std::size_t readGeometryCellCount(const mvIO& io) {
+  const std::string& name = mvFile::input_geo_file;
+  std::ifstream in;
+  mvPlatform::openIn(in, io.absolutePath(name), true);
+  if (!in.is_open()) {
+    logError() << "  Unable to open file" << name << ": the number of cells of the result maps is taken from it";
+    logFatal(loc_geometry);
+  }
+  mvBinaryReader r(in, mvPlatform::fileSize(io.absolutePath(name)), 4096);
+  mvGeometryFileLayout::Counts counts;
+  const char* what = "";
+  if (!mvGeometryFileLayout::readCounts(r, counts, what) ||
+      counts.cells > r.left() / mvGeometryFileLayout::cell::bytes) {
+    logError() << "  Truncated or corrupted file" << name << "(" << what << ")";
+    logFatal(loc_geometry);
+  }
+  return static_cast<std::size_t>(counts.cells);
 }
 
 }  // namespace
@@ -129,28 +178,39 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   const std::uint64_t recordBytes = bin.recordBytes();
   const std::uint64_t nCells = cell_x.size();
   const std::vector<char> present(variable_names.size(), 1);
-  if (!(bin.getT0() > t_max)) {
-    while (bin.left() > 0) {
-      if (bin.left() < recordBytes) {
-        logWarn() << "Incomplete result record at the end of file" << name << "(" << bin.left() << "bytes of"
-                  << recordBytes << "): it is dropped";
-        break;
-      }
-      double t = 0.0;
-      if (!bin.beginRecord(t)) binCorrupt(bin.fault());
-      sink.beginRecord(t, present);
-      for (std::uint64_t done = 0; done < nCells;) {
-        std::uint64_t first = 0, n = 0;
-        const double* values = bin.nextCells(first, n);
-        if (!values) binCorrupt(bin.fault());
-        // The first value of a cell is its bottom elevation.
-        sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n), values + 1,
-                   static_cast<std::size_t>(bin.valuesPerCell()));
-        done += n;
-      }
-      times.push_back(t);
-      if (!(t < t_max)) break;
+  if (bin.getT0() > t_max) return false;
+  std::uint64_t cut = 0;  // bytes of a record cut short at the end of the file
+  while (bin.left() > 0) {
+    if (bin.left() < recordBytes) {
+      cut = bin.left();
+      break;
     }
+    double t = 0.0;
+    if (!bin.beginRecord(t)) binCorrupt(bin.fault());
+    sink.beginRecord(t, present);
+    for (std::uint64_t done = 0; done < nCells;) {
+      std::uint64_t first = 0, n = 0;
+      const double* values = bin.nextCells(first, n);
+      if (!values) binCorrupt(bin.fault());
+      // The first value of a cell is its bottom elevation.
+      sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n), values + 1,
+                 static_cast<std::size_t>(bin.valuesPerCell()));
+      done += n;
+    }
+    times.push_back(t);
+    if (!(t < t_max)) break;
+  }
+  // A run stopped early (killed, or out of disk) leaves records that end before t_max: the
+  // tables then cover only part of the run, which the user must know.
+  if (cut != 0 || (!times.empty() && times.back() < t_max)) {
+    const mvMessage& warning = logWarn();
+    warning << "The results of" << name;
+    if (times.empty())
+      warning << "hold no complete record";
+    else
+      warning << "end at time" << times.back();
+    warning << "before t_max" << t_max;
+    if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
   }
   return false;
 }
@@ -182,7 +242,8 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   logInfo() << "...done";
   logInfo() << "Reading files from:" << folder;
 
-  readTxtCells(kept.front());
+  const std::size_t cells = readGeometryCellCount(*io);
+  readTxtCells(kept.front(), cells);
   if (sink.begin(*this)) return true;
 
   if (!timeOrder) {
@@ -206,9 +267,8 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   return false;
 }
 
-void mvPostProcessPipeline::readTxtCells(const std::string& name) {
+void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t cells) {
   const std::string relative = mvFile::output_folder + name;
-  first_map = name;
   std::ifstream in;
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
@@ -221,29 +281,18 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
   mvString::splitWhiteSpace(line, header);
   for (std::size_t k = 3; k < header.size(); ++k) variable_names.push_back(header[k]);
 
+  cell_x.reserve(cells);
+  cell_y.reserve(cells);
+  cell_zb.reserve(cells);
   std::vector<Piece> pieces;
-  std::size_t lineNumber = 1;
-  std::size_t blankLine = 0;  // blank lines are allowed only at the end of the file
-  while (mvIO::nextLine(in, line)) {
-    ++lineNumber;
-    if (isBlank(line)) {
-      if (blankLine == 0) blankLine = lineNumber;
-      continue;
-    }
-    if (blankLine != 0) badLine(in, relative, "", blankLine, 3, 0, loc_cells_line);
+  for (std::size_t i = 0; i < cells; ++i) {
+    readCellLine(in, relative, i, cells, line);
     splitPieces(line, pieces);
-    if (pieces.size() < 3) badLine(in, relative, line, lineNumber, 3, pieces.size(), loc_cells_line);
-    if (cell_x.empty()) {
-      // The solver writes lines of one width: the file size tells the cell count closely.
-      const std::int64_t size = mvPlatform::fileSize(io->absolutePath(relative));
-      const std::size_t estimate = size > 0 ? static_cast<std::size_t>(size) / (line.size() + 1) + 1 : 0;
-      cell_x.reserve(estimate);
-      cell_y.reserve(estimate);
-      cell_zb.reserve(estimate);
-    }
-    cell_x.push_back(pieceValue(line, pieces[0]));
-    cell_y.push_back(pieceValue(line, pieces[1]));
-    cell_zb.push_back(pieceValue(line, pieces[2]));
+    if (isBlank(line)) badLine(in, relative, "", i + 2, 3, 0, loc_cells_line);
+    if (pieces.size() < 3) badLine(in, relative, line, i + 2, 3, pieces.size(), loc_cells_line);
+    cell_x.push_back(pieceValue(in, relative, line, i + 2, pieces[0]));
+    cell_y.push_back(pieceValue(in, relative, line, i + 2, pieces[1]));
+    cell_zb.push_back(pieceValue(in, relative, line, i + 2, pieces[2]));
   }
   in.close();
 }
@@ -300,18 +349,13 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   std::size_t first = 0;
   std::size_t inBlock = 0;
   for (std::size_t i = 0; i < nCells; ++i) {
-    if (!mvIO::nextLine(in, line)) {
-      logError() << "  Not enough lines in file" << relative << ": expected" << static_cast<std::uint64_t>(nCells)
-                 << "cell lines as in" << mvFile::output_folder + first_map << ", found"
-                 << static_cast<std::uint64_t>(i);
-      logFatal(loc_record_map);
-    }
+    readCellLine(in, relative, i, nCells, line);
     splitPieces(line, pieces);
     if (pieces.size() < needed)
       badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
-      if (column[k] >= 0) row[k] = pieceValue(line, pieces[static_cast<std::size_t>(column[k])]);
+      if (column[k] >= 0) row[k] = pieceValue(in, relative, line, i + 2, pieces[static_cast<std::size_t>(column[k])]);
     if (++inBlock == cellsPerBlock) {
       sink.block(first, inBlock, values.data(), stride);
       first += inBlock;

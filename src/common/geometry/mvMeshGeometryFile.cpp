@@ -249,6 +249,11 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   u64(ni, "the counts");
   u64(nn, "the counts");
   u64(ng, "the counts");
+  // Nothing can be computed on a mesh without cells.
+  if (nc == 0) {
+    logError() << "  The geometry file" << path << "holds no cell";
+    logFatal(loc);
+  }
   // The records of all kinds must fit in what the file holds before anything is allocated.
   {
     const std::uint64_t counts[5] = {nc, nn, nb, ni, ng};
@@ -443,5 +448,11 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     nodes[i]->setCells(std::move(list));
   }
   logInfo() << "  nodes connectivities ...done";
+  // The source trailer ends with its own size: a file cut inside it, or with bytes added, is damaged.
+  const std::uint64_t trailer = r.left();
+  std::uint64_t trailer_size = 0;
+  if (trailer < 8 + 12 || !r.skip(trailer - 8) || !r.getU64(trailer_size) || trailer_size != trailer - 8)
+    corrupted(path, "the source trailer does not match its size field", loc);
+  checkStoredGeometry(path);
   return false;
 }
