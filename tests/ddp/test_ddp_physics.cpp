@@ -117,3 +117,28 @@ TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
   EXPECT_GT(front, x0 + 0.75 * 2 * c0 * t_end);  // the front runs out over the dry bed
   EXPECT_LT(front, x0 + 1.2 * 2 * c0 * t_end);
 }
+
+TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
+  // A dry channel with porosity 0.6, a level of 0.5 m prescribed at its west end: water enters
+  // in the first step, at a step the Courant condition of the entering wave bounds, and runs
+  // down the channel; the cells it has not reached yet stay exactly empty.
+  const SwesGrid grid = SwesGrid::make(40, 2, 20.0, 1.0, false, [](double, double) { return 0.0; });
+  DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.6); },
+                 [](std::uint64_t, std::uint64_t) { return uniform(0.6); });
+  for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
+    if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcZ, 0.5);
+  m.step();
+  ASSERT_FALSE(m.failed);
+  EXPECT_GT(m.storage(), 0.0);
+  EXPECT_LT(m.dt, 0.9 * 0.5 / std::sqrt(9.81 * 0.5) + 1e-12);  // cell 0.5 m long, celerity of 0.5 m
+  m.run(2.5);
+  ASSERT_FALSE(m.failed);
+  double front = 0.0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+    EXPECT_TRUE(std::isfinite(m.theta[c]));
+    EXPECT_LE(m.depth(c), 0.5 + 1e-9);
+    if (m.theta[c] > 0.0) front = std::max(front, m.cell_xg_of(c));
+  }
+  EXPECT_GT(front, 5.0);
+  EXPECT_LT(front, 19.0);
+}
