@@ -123,3 +123,14 @@ TEST_F(DdpStudy, StepsTheModelDoesNotComputeAreRefusedAtInitialisation) {
   EXPECT_NE(refused.err.find("model_infiltration"), std::string::npos);
   EXPECT_NE(refused.err.find("Error while initialising the model"), std::string::npos);
 }
+
+TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {
+  // The model has no hot start: maps of an earlier run must not stay beside the new ones.
+  set("hotstart_time", "5");
+  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "stale\n");
+  const auto r = run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(has("output/ResultHydro_p0000d01h00m00s000.txt"));
+  EXPECT_NE(r.err.find("'hotstart_time' is ignored"), std::string::npos);
+  EXPECT_TRUE(has(std::string("output/") + map_t0));
+}
