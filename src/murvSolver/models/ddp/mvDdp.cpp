@@ -42,9 +42,9 @@ const mvModelSpec ddp_spec{
     "Negative Time step in CFL limiting!  deltat :",  // negative_step
     ")",                                              // probe_closing
     false,                                            // storage_clock_before_check
+    "mvSp",                                           // log_tables
 };
 
-constexpr mvSourceLoc loc_store_text{unit_path, "storeResultMaps", 2545};
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
 
 // Direction of a map column, degrees to radians as the maps have always been read.
@@ -284,7 +284,6 @@ void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map_columns);
   out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(n_decimal),
                       output_format_kind);
-  (void)loc_store_text;
 }
 
 void mvDdp::storeResultProbes(double& time) {
