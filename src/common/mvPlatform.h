@@ -25,7 +25,8 @@ void openOut(std::ofstream& out, const std::string& path, bool binary = false, b
 std::string tempPath(const std::string& path);
 // Opens the temporary of `path` for writing. Whatever stands at the temporary name (a file
 // left by a killed run, a link planted there) is removed first and the file is then created
-// exclusively, so a link is never written through. The stream's state tells whether it opened.
+// exclusively, so a link is never written through. Nothing is opened when a folder or a
+// device stands at `path` itself. The stream's state tells whether it opened.
 void openTemp(std::ofstream& out, const std::string& path, bool binary = false);
 // Closes the stream and, when every write and the close succeeded, renames the temporary onto
 // `path`; otherwise removes the temporary and leaves `path` as it was. True on success.

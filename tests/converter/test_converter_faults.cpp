@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "testutil.h"
 
@@ -52,6 +53,121 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv.tmp"));
   }
+}
+
+// Files saved on other platforms (CR LF, CR alone, a byte-order mark) give the same geometry.
+TEST(ConverterFaults, LineEndsAndByteOrderMarksOfOtherEditorsReadTheSame) {
+  Channel lf;
+  ASSERT_EQ(lf.run().exit_code, 0);
+  std::string reference = readFile(lf.sim / "input/geometry.murv");
+  std::uint64_t trailer = 0;
+  std::memcpy(&trailer, reference.data() + reference.size() - 8, 8);
+  reference.resize(reference.size() - 8 - trailer);
+  for (const char* end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+    Channel c;
+    for (const char* name : {"input.conv", "mesh.2dm", "bc.txt"}) {
+      const fs::path file = c.sim / "primary_files" / name;
+      std::string text = "\xEF\xBB\xBF";
+      for (char ch : readFile(file)) ch == '\n' ? text += end : text += ch;
+      writeFile(file, text);
+    }
+    auto r = c.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(readFile(c.sim / "input/geometry.murv").substr(0, reference.size()), reference);
+  }
+}
+
+TEST(ConverterFaults, AMeshWithoutElementIsRefused) {
+  Channel c;
+  // a mesh of another format given as the 2dm file
+  writeFile(c.sim / "primary_files/mesh.2dm",
+            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n$EndNodes\n"
+            "$Elements\n1\n1 2 2 0 1 1 2 3\n$EndElements\n");
+  auto r = c.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("No element (E3T or E4Q card) in the 2dm file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mesh.2dm"), std::string::npos);
+  EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+}
+
+TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "study";
+  murvtest::copyTree(std::string(MURV_SOURCE_DIR) + "/examples/dambreak", sim);
+  // version "2", then five counts of zero
+  std::string empty("\x01\0\0\0\0\0\0\0" "2", 9);
+  empty += std::string(40, '\0');
+  writeFile(sim / "input/geometry.murv", empty);
+  for (const char* program : {"murvZone", "murvSolver"}) {
+    auto r = runProgram(program, quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1) << program;
+    EXPECT_NE(r.err.find("geometry.murv holds no cell"), std::string::npos) << program << "\n" << r.err;
+  }
+}
+
+TEST(ConverterFaults, AFullDiskWhileWritingAMeshLogStopsTheRun) {
+  const char* logs[] = {"log/cells.txt",         "log/cells_small.txt",  "log/edges_boundary.txt",
+                        "log/edges_intern.txt",  "log/nodes.txt",        "log/topography_corrected_cells.txt",
+                        "log/topography_before_correction.txt", "log/topography_after_correction.txt"};
+  for (const char* log : logs) {
+    SCOPED_TRACE(log);
+    Channel c;
+    writeFile(c.sim / "primary_files/points.txt", "x y z\n0.5 0.2 1.25\n");
+    writeFile(c.sim / "primary_files/input.conv", readFile(c.sim / "primary_files/input.conv") +
+                                                      "write_logs 1\na_min 0.1\ntopo_file points.txt\n"
+                                                      "topo_option min\n");
+    FullDisk disk(std::string(log) + ":20");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string name = std::string(log).substr(4);
+    EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("log\\" + name), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+  }
+}
+
+// Replaces the first occurrence of `from` in a file of the study.
+void edit(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = readFile(file);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  writeFile(file, text.replace(at, from.size(), to));
+}
+
+TEST(ConverterFaults, ADecimalCommaIsRefusedByEveryReader) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* message;  // the reader's own report after the number's
+  } cases[] = {
+      {"mesh.2dm", "ND 2 1.000000 0.000000 -0.000000", "ND 2 1.000000 0.000000 0,7",
+       "Line 27 is misformatted: format conversion failed"},
+      {"mesh.2dm", "E3T 2 1 11 10 1", "E3T 2 1 11,5 10 1", "Line 3 is misformatted: format conversion failed"},
+      {"bc.txt", "4\n", "4,0\n", "line is misformatted: expecting a positive integer"},
+      {"bc.txt", "10 19 -3", "10 19 -3,5", "line 3 is misformatted"},
+      {"input.conv", "default_bc -1", "default_bc -1,5", "unallowed value for parameter 'default_bc' -1,5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.file) + ": " + k.to);
+    Channel c;
+    edit(c.sim / "primary_files" / k.file, k.from, k.to);
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("decimal comma in the number"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+  }
+
+  // the topography points
+  Channel c;
+  writeFile(c.sim / "primary_files/points.txt", "x y z\n0.5 0.2 1,25\n");
+  edit(c.sim / "primary_files/input.conv", "overwrite 0", "overwrite 0\ntopo_file points.txt\ntopo_option min");
+  auto r = c.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("decimal comma in the number 1,25"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Line 2 is misformatted: format conversion"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -19,14 +19,15 @@ namespace {
 // n cells of unit area in a row, internal edge i between cells i and i + 1 (positive flux to the
 // right), and one boundary edge on the right of the last cell (positive flux into the domain).
 struct Row {
-  std::uint64_t n;
-  std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx;
+  std::uint64_t n, edge_bnd_nb = 1, edge_int_nb;
+  std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx, no_index;
+  std::vector<double> no_value;
   std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R;
   std::vector<double> h, q, r, h_old, q_old, r_old;
   double dt = 1.0;
   int balances = 0;
 
-  explicit Row(std::uint64_t cells) : n(cells) {
+  explicit Row(std::uint64_t cells) : n(cells), edge_int_nb(cells - 1) {
     bnd_off.assign(n + 1, 0);
     bnd_off[n] = 1;
     bnd_idx = {0};
@@ -40,8 +41,13 @@ struct Row {
     for (auto* v : {&F1, &F2, &F3, &S2L, &S2R}) v->assign(n - 1, 0.0);
     for (auto* v : {&h, &q, &r}) v->assign(n, 0.0);
   }
-  DC::CellEdges edges() const { return {bnd_off, bnd_idx, int_off, int_idx}; }
-  DC::Fluxes fluxes() { return {bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R}; }
+  // the per-cell edge lists are all the correction reads of the mesh
+  mvModelViews::Mesh edges() const {
+    return {n,        edge_bnd_nb, edge_int_nb, no_value, no_value, no_value, no_value, bnd_off,
+            bnd_idx,  int_off,     int_idx,     no_index, no_index, no_value, no_value, no_value,
+            no_index, no_index,    no_value,    no_value, no_value, no_value, no_value};
+  }
+  mvModelViews::Fluxes fluxes() { return {{bF1, bF2, bF3, bS2}, {F1, F2, F3, S2L, S2R}}; }
   DC::CellStates states() { return {h, q, r}; }
   DC::KeptStates kept() const { return {h_old, q_old, r_old}; }
   // the mass balance (the momentum follows F2 the same way), then the round-off clean-up
@@ -65,7 +71,7 @@ struct Row {
     balance();
   }
   std::uint64_t limitFlux(std::uint64_t n_it) {
-    return DC::limitFluxesAfterBalance(n, n_it, edges(), fluxes(), kept(), states(), [this] { balance(); });
+    return DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), [this] { balance(); });
   }
   // volume in the cells plus what has left through the boundary
   double volume() const { return std::accumulate(h.begin(), h.end(), 0.0); }

@@ -21,11 +21,7 @@
 namespace mvDivergenceCorrection {
 
 // The cell states the balance updates in place.
-struct CellStates {
-  std::vector<double>& h;
-  std::vector<double>& q;
-  std::vector<double>& r;
-};
+using CellStates = mvModelViews::CellState;
 
 // Their copies taken just before the balance.
 struct KeptStates {
@@ -58,28 +54,30 @@ inline double keptDepthRatio(double kept, double now) {
 // and `balance()` is applied with the scaled fluxes. The last pass is the first that corrects
 // nothing or the pass n_it_div_max + 1. Returns the number of passes run.
 template <class Balance>
-std::uint64_t limitFluxesAfterBalance(std::uint64_t cell_nb, std::uint64_t n_it_div_max, const CellEdges& edges,
-                                      Fluxes flux, const KeptStates& kept, CellStates now, Balance&& balance) {
+std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
+                                      const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
+                                      Balance&& balance) {
+  const std::uint64_t cell_nb = edges.cell_nb;
   std::uint64_t pass = 1;
   for (;;) {
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < cell_nb; ++i) {
       if (!(now.h[i] < 0.0)) continue;
       const double ratio = keptDepthRatio(kept.h[i], now.h[i]);
-      for (std::uint64_t k = edges.bnd_offsets[i]; k < edges.bnd_offsets[i + 1]; ++k) {
-        const std::uint64_t e = edges.bnd_index[k];
-        flux.bnd_F1[e] *= ratio;
-        flux.bnd_F2[e] *= ratio;
-        flux.bnd_F3[e] *= ratio;
-        flux.bnd_S2[e] *= ratio;
+      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_bnd[k];
+        flux.bnd.F1[e] *= ratio;
+        flux.bnd.F2[e] *= ratio;
+        flux.bnd.F3[e] *= ratio;
+        flux.bnd.S2[e] *= ratio;
       }
-      for (std::uint64_t k = edges.int_offsets[i]; k < edges.int_offsets[i + 1]; ++k) {
-        const std::uint64_t e = edges.int_index[k];
-        flux.int_F1[e] *= ratio;
-        flux.int_F2[e] *= ratio;
-        flux.int_F3[e] *= ratio;
-        flux.int_S2_L[e] *= ratio;
-        flux.int_S2_R[e] *= ratio;
+      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_int[k];
+        flux.in.F1[e] *= ratio;
+        flux.in.F2[e] *= ratio;
+        flux.in.F3[e] *= ratio;
+        flux.in.S2_L[e] *= ratio;
+        flux.in.S2_R[e] *= ratio;
       }
       ++corrected;
     }
