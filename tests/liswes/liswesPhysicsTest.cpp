@@ -120,43 +120,55 @@ TEST(LiswesPhysics, ClosedBoxesWithWetDryFrontsKeepTheirVolume) {
 }
 
 // A flood wave fed at the west end of a flat, dry plain with Manning friction n: behind its front,
-// which moves at the constant speed u, the depth is h = [7/3 n^2 u^2 (u t - x)]^(3/7), the
-// travelling wave of the local-inertia equations where friction balances the surface slope. The
-// west end is held at that depth for x = 0.
+// which moves at the constant speed u, the depth is h = [7/3 n^2 u^2 (u t - x)]^(3/7), where
+// friction balances the surface slope. The local inertia the model keeps adds a relative
+// 3/4 u^2 / (g h) to that depth, below 1 % where it is compared (u = 0.2 m/s, h > 0.28 m). The
+// west end is held at the depth of x = 0. Both schemes follow the profile; the front, where the
+// depth falls through 0.05 m, is found within two cells by MUSCL-EVR and smeared ahead by the
+// first-order scheme.
 TEST(LiswesPhysics, FloodWaveOverDryPlainFollowsTheTravellingWave) {
-  const double n = 0.03, u = 1.0, t_end = 600.0;
-  auto depth = [&](double x, double t) {
-    return u * t > x ? std::pow(7.0 / 3.0 * n * n * u * u * (u * t - x), 3.0 / 7.0) : 0.0;
+  const double n = 0.077, u = 0.2, t_end = 1800.0;
+  auto depth = [&](double x) {
+    return u * t_end > x ? std::pow(7.0 / 3.0 * n * n * u * u * (u * t_end - x), 3.0 / 7.0) : 0.0;
   };
-  Study s;
-  s.nx = 100, s.ny = 1, s.lx = 1000, s.ly = 10;
-  s.manning = n;
-  s.side_code[0] = -2;
-  Study::Condition west{-2, "h", {}};
-  Study::Condition wall{-1, "q", {}};
-  for (double t = 0; t <= t_end + 10; t += 5) {
-    west.series.push_back({t, depth(0.0, t)});
-    wall.series.push_back({t, 0.0});
-  }
-  s.conditions = {wall, west};
-  s.param["t_max"] = "600";
-  s.param["dt_map"] = "600";
-  s.param["dt_max"] = "10";
-  s.param["h_min"] = "1e-4";
-  StudyRun r;
-  liswestest::run(s, r);
-  ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
-  const liswestest::ResultMap m = r.map(600);
-  ASSERT_EQ(m.size(), 100u);
-  double front = 0;
-  for (std::size_t k = 0; k < m.size(); ++k) {
-    const double x = m["x"][k], h = m["water_depth"][k];
-    if (h > 0.05) front = std::max(front, x);  // 0.05 m stands 0.44 m behind the front
-    if (x > 50 && x < 500) {
-      EXPECT_NEAR(h, depth(x, t_end), 0.03 * depth(x, t_end)) << x;
+  const double x_front = u * t_end - std::pow(0.05, 7.0 / 3.0) / (7.0 / 3.0 * n * n * u * u);
+  for (const char* scheme : {"godunov", "muscl_evr"}) {
+    Study s;
+    s.nx = 100, s.ny = 1, s.lx = 500, s.ly = 5;
+    s.manning = n;
+    s.side_code[0] = -2;
+    Study::Condition west{-2, "h", {}};
+    Study::Condition wall{-1, "q", {}};
+    for (double t = 0; t <= t_end + 10; t += 5) {
+      west.series.push_back({t, std::pow(7.0 / 3.0 * n * n * u * u * u * t, 3.0 / 7.0)});
+      wall.series.push_back({t, 0.0});
+    }
+    s.conditions = {wall, west};
+    s.param["num_scheme"] = scheme;
+    s.param["t_max"] = "1800";
+    s.param["dt_map"] = "1800";
+    s.param["dt_max"] = "10";
+    s.param["h_min"] = "1e-4";
+    StudyRun r;
+    liswestest::run(s, r);
+    ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+    const liswestest::ResultMap m = r.map(1800);
+    ASSERT_EQ(m.size(), 100u);
+    double front = 0;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+      const double x = m["x"][k], h = m["water_depth"][k];
+      if (h > 0.05) front = x + 2.5;  // the cell's downstream side
+      if (x < 250) {
+        EXPECT_NEAR(h, depth(x), 0.02 * depth(x)) << scheme << " x " << x;
+      }
+    }
+    if (std::string(scheme) == "muscl_evr") {
+      EXPECT_NEAR(front, x_front, 10.0);
+    } else {
+      EXPECT_GT(front, x_front - 5.0);
+      EXPECT_LT(front, x_front + 40.0);
     }
   }
-  EXPECT_NEAR(front, u * t_end, 15.0);
 }
 
 namespace {
@@ -179,19 +191,33 @@ std::vector<double> damBreak(const char* model, const char* scheme, double hL, d
 }  // namespace
 
 // Where the flow is slow (Froude number about 0.05), the convective momentum the local-inertia
-// model leaves out is negligible: its dam break stays close to the shallow-water one.
+// model leaves out is small: its dam break stays close to the shallow-water one. Without that
+// term the equations are h_t + q_x = 0, q_t + (g h^2 / 2)_x = 0, whose Riemann problem has an
+// exact middle depth: the rarefaction q = 2/3 sqrt(g) (hL^1.5 - h^1.5) meets the shock
+// q = sqrt(g (h + hR) / 2) (h - hR). The plateau sits on it.
 TEST(LiswesPhysics, SlowWetBedDamBreakCloseToShallowWater) {
+  const double hL = 1.0, hR = 0.9, g = 9.81;
+  double lo = hR, hi = hL;
+  for (int k = 0; k < 100; ++k) {
+    const double hm = 0.5 * (lo + hi);
+    const double f = 2.0 / 3.0 * std::sqrt(g) * (std::pow(hL, 1.5) - std::pow(hm, 1.5)) -
+                     std::sqrt(g * (hm + hR) / 2) * (hm - hR);
+    (f > 0 ? lo : hi) = hm;
+  }
+  const double h_middle = 0.5 * (lo + hi);
   for (const char* scheme : {"godunov", "muscl_evr"}) {
-    const std::vector<double> li = damBreak("liswes", scheme, 1.0, 0.9, 10.0);
-    const std::vector<double> sw = damBreak("swes", scheme, 1.0, 0.9, 10.0);
+    const std::vector<double> li = damBreak("liswes", scheme, hL, hR, 10.0);
+    const std::vector<double> sw = damBreak("swes", scheme, hL, hR, 10.0);
     ASSERT_EQ(li.size(), 200u);
     ASSERT_EQ(sw.size(), 200u);
-    double diff = 0;
-    for (std::size_t k = 0; k < li.size(); ++k) diff = std::max(diff, std::fabs(li[k] - sw[k]));
-    EXPECT_LT(diff, 0.005) << scheme;  // against a jump of 0.1
-    // and the wave has left the dam in both directions
-    EXPECT_LT(li[60], 0.99);
-    EXPECT_GT(li[140], 0.91);
+    double diff = 0, wave = 0;
+    for (std::size_t k = 0; k < li.size(); ++k) {
+      EXPECT_LT(std::fabs(li[k] - sw[k]), 0.1 * (hL - hR)) << scheme << " cell " << k;
+      diff += std::fabs(li[k] - sw[k]);
+      wave += std::fabs(sw[k] - (k < 100 ? hL : hR));
+    }
+    EXPECT_LT(diff, 0.05 * wave) << scheme;
+    for (std::size_t k = 70; k < 130; ++k) EXPECT_NEAR(li[k], h_middle, 5e-4) << scheme << " cell " << k;
   }
 }
 

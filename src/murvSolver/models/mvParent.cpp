@@ -33,7 +33,7 @@ const ModelEntry models[] = {
     {"swes", mvMakeSwes},
     {"ddp", nullptr},
     {"dip", nullptr},
-    {"liswes", nullptr},
+    {"liswes", mvMakeLiswes},
     {"sp", nullptr},
 };
 

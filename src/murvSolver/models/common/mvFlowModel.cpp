@@ -333,6 +333,33 @@ void mvFlowModel::keepStateBeforeBalance() {
   r_old = r;
 }
 
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc) {
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  logError() << "Swes - Mass flux is Not a number for internal interface " << i;
+  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
+            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
+            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
+  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
+            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
+  logFatal(loc);
+}
+
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
+  logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+  logWarn() << "  value has to be between 0 and 1";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
+  logInfo() << "BC Type " << type << " not handled ";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logInfo() << "  Stopping...";
+  logFatal(loc);
+}
+
 void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
@@ -413,7 +440,8 @@ void mvFlowModel::storeResultQsections(double& time) {
 
 void mvFlowModel::writeLogSolver() {
   const std::string name(spec.name);
-  logInfo() << name + " - writeLogSolver";
+  logInfo() << std::string(spec.log_solver_opening != nullptr ? spec.log_solver_opening : spec.name) +
+                   " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
     out::listingLine(o, "cfl_max", cfl_max);

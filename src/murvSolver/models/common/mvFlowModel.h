@@ -79,6 +79,13 @@ class mvFlowModel : public mvParent {
   void hypComputeBalance(const double& dt);
   void hypNegativeDepths();
   void keepStateBeforeBalance();
+  // Reports of the flux computation that every model words alike, each ending with a fatal
+  // message at the model's location: an internal mass flux that is not a number (the edge, its
+  // two sides and its fluxes), a Froude boundary value outside [0, 1], a boundary type the model
+  // does not handle.
+  void reportNanInternalFlux(std::uint64_t edge, const mvSourceLoc& loc);
+  void reportFroudeOutOfRange(double value, const mvSourceLoc& loc);
+  void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
   void correctVelocity();
   void checkStepAdvances();
   void logTiming();

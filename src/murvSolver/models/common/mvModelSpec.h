@@ -31,6 +31,9 @@ struct mvModelSpec {
   // Time loop.
   const char* probe_closing;        // closing of the progress line of the probe store
   bool storage_clock_before_check;  // the storage clock of a step starts before checkStore
+
+  // The name that opens the run-parameter listing, where it is not `name`.
+  const char* log_solver_opening = nullptr;
 };
 
 #endif

@@ -104,16 +104,7 @@ void mvSwes::hypComputeFluxes() {
     logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
     logFatal(loc_topo);
   }
-  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
-  logError() << "Swes - Mass flux is Not a number for internal interface " << i;
-  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
-  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
-            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
-  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
-            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
-  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
-            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
-  logFatal(loc_nan_flux);
+  reportNanInternalFlux(i, loc_nan_flux);
 }
 
 void mvSwes::hypBoundaryFluxes() {
@@ -128,19 +119,8 @@ void mvSwes::hypBoundaryFluxes() {
     const mvSwesKernels::BoundaryFault fault =
         mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
                                     edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
-    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) {
-      logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
-      logWarn() << "  value has to be between 0 and 1";
-      logFatal(loc_fr_value);
-    }
-    if (fault == mvSwesKernels::BoundaryFault::unknownType) {
-      const std::string type = bc->getBCType();
-      logInfo() << "BC Type " << type << " not handled ";
-      if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
-      if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
-      logInfo() << "  Stopping...";
-      logFatal(loc_bc_type);
-    }
+    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+    if (fault == mvSwesKernels::BoundaryFault::unknownType) reportUnhandledBoundaryType(bc->getBCType(), loc_bc_type);
     edge_bnd_F1[i] = F1;
     edge_bnd_F2[i] = F2;
     edge_bnd_F3[i] = F3;
