@@ -44,6 +44,8 @@ TEST(SpKernels, SpeedsAreTheEigenvaluesOfTheFluxJacobian) {
         EXPECT_DOUBLE_EQ(lp, u + c);
       }
       const K::SideState s = K::sideState({beta, h, u * h, 0.3, 0.0}, 1.0, 0.0);
+      EXPECT_EQ(s.lm, K::lambdaMinus(beta, c, s.qn / h));
+      EXPECT_EQ(s.lp, K::lambdaPlus(beta, c, s.qn / h));
       EXPECT_DOUBLE_EQ(s.lmax, std::max(std::fabs(lm), std::fabs(lp)));
     }
   }

@@ -340,20 +340,15 @@ void mvFlowModel::computeMusclSurfaceSlopes() {
                             edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
 }
 
-void mvFlowModel::reportFroudeValue(double value, const mvSourceLoc& loc) {
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
   logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
   logWarn() << "  value has to be between 0 and 1";
   logFatal(loc);
 }
 
-void mvFlowModel::reportInternalFluxFault(std::uint64_t i, bool nan_flux, const char* nan_text,
-                                          const mvSourceLoc& loc_topo, const mvSourceLoc& loc_nan) {
-  if (!nan_flux) {
-    logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
-    logFatal(loc_topo);
-  }
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
-  logError() << nan_text << i;
+  logError() << text << i;
   logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
   logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
             << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
@@ -361,7 +356,7 @@ void mvFlowModel::reportInternalFluxFault(std::uint64_t i, bool nan_flux, const 
             << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
   logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
             << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
-  logFatal(loc_nan);
+  logFatal(loc);
 }
 
 void mvFlowModel::hypNegativeDepths() {

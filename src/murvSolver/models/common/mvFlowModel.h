@@ -89,11 +89,11 @@ class mvFlowModel : public mvParent {
   // work_slope_x and work_slope_y, for the second-order reconstruction.
   void computeMusclSurfaceSlopes();
   // Stops the run for a Froude-number boundary value outside [0, 1].
-  void reportFroudeValue(double value, const mvSourceLoc& loc);
-  // Stops the run at internal edge i: the bottom discretisation is not handled, or (nan_flux)
-  // its mass flux is not a number, reported with `nan_text` and the edge's states and fluxes.
-  void reportInternalFluxFault(std::uint64_t i, bool nan_flux, const char* nan_text, const mvSourceLoc& loc_topo,
-                               const mvSourceLoc& loc_nan);
+  void reportFroudeOutOfRange(double value, const mvSourceLoc& loc);
+  // Stops the run at internal edge i whose mass flux is not a number: `text` (the model's
+  // wording), then the edge, its two sides and its fluxes.
+  void reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
+                             const char* text = "Swes - Mass flux is Not a number for internal interface ");
   void correctVelocity();
   void checkStepAdvances();
   void logTiming();

@@ -54,9 +54,10 @@ void mvSp::hypComputeFluxes() {
   bool nan_flux = false;
   const std::uint64_t i = K::internalFluxes(meshView(), edgeStates().in, coefficients, h_min, phi_min,
                                             topo_discontinuous, fluxes().in, nan_flux);
-  if (i != edge_int_nb)
-    reportInternalFluxFault(i, nan_flux, "SP - Mass flux is Not a number for internal interface ", loc_topo,
-                            loc_nan_flux);
+  if (i == edge_int_nb) return;
+  if (nan_flux) reportNanInternalFlux(i, loc_nan_flux, "SP - Mass flux is Not a number for internal interface ");
+  logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+  logFatal(loc_topo);
 }
 
 void mvSp::hypBoundaryFluxes() {
@@ -70,7 +71,7 @@ void mvSp::hypBoundaryFluxes() {
     K::BoundaryFluxes f{0.0, 0.0, 0.0};
     switch (K::boundaryFlux(inner, edge_bnd_bc_kind[i], value, h_min, f)) {
       case K::BoundaryFault::froudeOutOfRange:
-        reportFroudeValue(value, loc_fr_value);
+        reportFroudeOutOfRange(value, loc_fr_value);
         break;
       case K::BoundaryFault::unknownType:
         logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";

@@ -49,12 +49,17 @@ inline double hypHCritical(const double& phi, const double& q) {
 // State of a cell seen from an edge of normal (nx, ny), in the edge frame.
 using SideState = mvEdgeSides::Side;
 
+// Both speeds of velocity u and celerity c, with one square root (the values of lambdaMinus and
+// lambdaPlus).
+inline void speeds(double beta, double c, double u, double& lm, double& lp) {
+  const double root = std::sqrt((beta - 1.0) * beta * u * u + c * c);
+  lm = beta * u - root;
+  lp = root + beta * u;
+}
+
 // Speeds of an edge state of depth h and normal discharge qn for the coefficient beta.
 inline void sideSpeeds(double beta, SideState& s) {
-  const double u = s.qn / std::max(eps, s.h);
-  const double c = std::sqrt(g * s.h);
-  s.lm = lambdaMinus(beta, c, u);
-  s.lp = lambdaPlus(beta, c, u);
+  speeds(beta, std::sqrt(g * s.h), s.qn / std::max(eps, s.h), s.lm, s.lp);
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
 }
 
@@ -99,8 +104,10 @@ inline SideState musclEvrSide(bool left, const MusclCell& mc, const EdgeGeometry
     return std::max(0.0, mc.eta + mc.slope_x * (e.xm - mc.xg - d * e.nx) + mc.slope_y * (e.ym - mc.yg - d * e.ny) -
                              cs.zb);
   };
+  double lm, lp;
+  speeds(cs.beta, cel, un, lm, lp);
   SideState s;
-  s.h = (depthAlong(lambdaPlus(cs.beta, cel, un)) + depthAlong(lambdaMinus(cs.beta, cel, un))) * 0.5;
+  s.h = (depthAlong(lp) + depthAlong(lm)) * 0.5;
   s.eta = cs.zb + s.h;
   s.qn = un * s.h;
   s.rt = s.h * ut;

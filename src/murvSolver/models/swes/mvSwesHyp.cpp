@@ -85,8 +85,11 @@ void mvSwes::hypComputeFluxes() {
   const std::uint64_t i = mvSwesKernels::internalFluxes(meshView(), edgeStates().in, h_min, topo_discontinuous,
                                                         fluxes().in, nan_flux);
   if (i == edge_int_nb) return;
-  reportInternalFluxFault(i, nan_flux, "Swes - Mass flux is Not a number for internal interface ", loc_topo,
-                          loc_nan_flux);
+  if (!nan_flux) {
+    logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+    logFatal(loc_topo);
+  }
+  reportNanInternalFlux(i, loc_nan_flux);
 }
 
 void mvSwes::hypBoundaryFluxes() {
@@ -101,7 +104,7 @@ void mvSwes::hypBoundaryFluxes() {
     const mvSwesKernels::BoundaryFault fault =
         mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
                                     edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
-    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeValue(value, loc_fr_value);
+    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
     if (fault == mvSwesKernels::BoundaryFault::unknownType) {
       const std::string type = bc->getBCType();
       logInfo() << "BC Type " << type << " not handled ";
