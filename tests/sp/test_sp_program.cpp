@@ -42,7 +42,18 @@ TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
   EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
   EXPECT_TRUE(contains(log, "mvSp::init - reading Boussinesq coeff. map"));
   EXPECT_TRUE(contains(log, "mvSp::init - reading porosity map"));
-  EXPECT_TRUE(contains(log, "model_porosity_rainfall        = water_only\n"));
+  // the listing names the rain option between the diffusion and the runoff ones
+  EXPECT_TRUE(contains(log, "model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"
+                            "model_runoff                   = none\n"));
+  // the tables in their order: listing, Boussinesq, porosity, edge factors, then the options
+  std::size_t at = 0;
+  for (const char* line : {"mvSp - writeLogSolver done", "mvSp - writeLogBoussinesq done",
+                           "mvSp - writeLogPorosity done", "mvSp - writeLogEdgeFactors done",
+                           "mvSp - writeLogFriction - model_friction =  manning"}) {
+    const std::size_t next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line;
+    at = next == std::string::npos ? at : next;
+  }
 
   const fs::path last = sptest::resultMap(sim, 60);
   const std::vector<std::string> porosity_columns = {"phi_by_water_depth", "phi_by_unit_discharge_x",
@@ -129,6 +140,14 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
        "SP_cell_porosity_map.txt"},
       {"no Boussinesq map", [](const fs::path& d) { fs::remove(d / "input" / "Boussinesq_map.txt"); },
        "Boussinesq_map.txt"},
+      {"station code above the stations",
+       [](const fs::path& d) {
+         murvtest::writeFile(d / "input" / "input.solv",
+                             murvtest::readFile(d / "input" / "input.solv") + "model_runoff full_rainfall\n");
+         murvtest::writeFile(d / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+         murvtest::writeFile(d / "input" / "precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n");
+       },
+       "Station code out of range for cell  0  - value =  2"},
       {"rating curve",
        [](const fs::path& d) {
          murvtest::writeFile(d / "input" / "hydro_boundary_time_series.txt",
@@ -151,4 +170,18 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, e.message)) << run.err;
   }
+}
+
+// The model has no hot start: with hotstart_time set it still starts from the initial-conditions
+// map (here a lake at rest, which stays so).
+TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
+  sptest::Study s;
+  s.h = [](double, double) { return 0.3; };
+  s.t_max = 5;
+  s.solv = "hotstart_time 100\n";
+  TempDir dir;
+  const murvtest::RunResult run = sptest::run(s, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  for (double h : sptest::column(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
+  for (double h : sptest::column(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
 }
