@@ -185,3 +185,28 @@ TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
   for (double h : sptest::column(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
   for (double h : sptest::column(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
 }
+
+// The example study with buildings, as scripts/run_example.sh runs it: the cell porosities from
+// the footprints (murvPorosityMapper), the zoned maps, the single-porosity run and the
+// post-processing all end cleanly; the water of the reservoir spreads among the buildings.
+TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "dambreak_buildings";
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", sim);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver", "murvPostProcess"}) {
+    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
+    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+  }
+  const fs::path last = sptest::resultMap(sim, 60);
+  const std::vector<double> x = sptest::column(last, "x"), h = sptest::column(last, "water_depth");
+  const std::vector<double> phi_h = sptest::column(last, "phi_by_water_depth");
+  ASSERT_EQ(h.size(), 480u);
+  int built = 0;
+  for (std::size_t c = 0; c < h.size(); ++c) {
+    EXPECT_GE(h[c], 0.0);
+    if (phi_h[c] < h[c] * (1 - 1e-9)) ++built;  // a cell with buildings in it
+    if (x[c] > 10.5 && x[c] < 11) EXPECT_GT(h[c], 0.2) << c;  // the wave has passed the dam
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_TRUE(contains(readFile(sim / "log" / "console_Solver.log"), "Solver ran with  0  warning(s)"));
+}
