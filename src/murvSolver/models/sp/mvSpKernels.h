@@ -128,11 +128,13 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const std::v
 // Godunov internal-edge states: each side takes its cell's values and speeds.
 inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
                                   const V::InternalStates& out) {
-  auto side = [&](std::uint64_t c, std::uint64_t i) {
-    return sideState({beta[c], s.h[c], s.q[c], s.r[c], m.cell_zb[c]}, m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
-  };
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i)
-    mvEdgeSides::storeInternal(out, i, side(m.edge_int_cell_l[i], i), side(m.edge_int_cell_r[i], i));
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i], R = m.edge_int_cell_r[i];
+    const CellState left{beta[L], s.h[L], s.q[L], s.r[L], m.cell_zb[L]};
+    const CellState right{beta[R], s.h[R], s.q[R], s.r[R], m.cell_zb[R]};
+    mvEdgeSides::storeInternal(out, i, sideState(left, m.edge_int_norm_x[i], m.edge_int_norm_y[i]),
+                               sideState(right, m.edge_int_norm_x[i], m.edge_int_norm_y[i]));
+  }
 }
 
 // The free-surface elevation of every cell and its limited slopes.
