@@ -12,14 +12,20 @@ namespace {
 using ULL = unsigned long long;
 }
 
+void readCellMap(const mvIO& io, const std::string& file, const std::string& opening, const char* closing,
+                 std::uint64_t cell_nb, std::vector<double>& values) {
+  logInfo() << opening;
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> columns;
+  mvIO::readVectorParameterFile(io.absolutePath(file), 1, cell_nb, names, columns);
+  values = columns[0];
+  logInfo() << closing;
+}
+
 void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb,
                        std::vector<double>& beta) {
-  logInfo() << model_name + "::init - reading Boussinesq coeff. map";
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> values;
-  mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_boussinesq_file), 1, cell_nb, names, values);
-  beta = values[0];
-  logInfo() << "           - Boussinesq coeff. map read \n";
+  readCellMap(io, mvFile::input_boussinesq_file, model_name + "::init - reading Boussinesq coeff. map",
+              "           - Boussinesq coeff. map read \n", cell_nb, beta);
 }
 
 void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc) {

@@ -15,6 +15,11 @@ class mvIO;
 
 namespace mvPorosityModel {
 
+// Reads a map of one value per cell (`file` relative to the simulation folder) into `values`,
+// between the info lines `opening` and `closing`.
+void readCellMap(const mvIO& io, const std::string& file, const std::string& opening, const char* closing,
+                 std::uint64_t cell_nb, std::vector<double>& values);
+
 // Reads input\Boussinesq_map.txt (one value per cell) into `beta`, with the info lines of the
 // model `model_name` ("mvSp", ...).
 void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb,

@@ -84,12 +84,8 @@ void mvSp::setBoussinesqParameter() {
 }
 
 void mvSp::setPorosityParameter() {
-  logInfo() << "mvSp::init - reading porosity map";
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> values;
-  mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_sp_porosity_cell_file), 1, cell_nb, names, values);
-  porosity_cell = values[0];
-  logInfo() << "           - porosity read \n";
+  mvPorosityModel::readCellMap(*io, mvFile::input_sp_porosity_cell_file, "mvSp::init - reading porosity map",
+                               "           - porosity read \n", cell_nb, porosity_cell);
 }
 
 void mvSp::computeEdgeFactors() {
