@@ -176,6 +176,7 @@ bool mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
   if (probe_nb == 0) return false;
   mvPlatform::openOut(probe_file, probe_file_path);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   for (std::uint64_t k = 0; k < probe_nb; ++k) {
     if (k >= probe_cells.size()) {
       logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
@@ -184,6 +185,7 @@ bool mvFlowModel::initProbes() {
     mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
   }
   mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   return false;
 }
 
@@ -207,6 +209,7 @@ void mvFlowModel::initSeriesFiles() {
     logFatal(spec.init_bnd_flux_file);
   }
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   const std::string qsection_path = io->absolutePath(mvFile::output_qsection_file);
   mvPlatform::openOut(qsection_file, qsection_path);
   if (!qsection_file.is_open()) {
@@ -214,6 +217,7 @@ void mvFlowModel::initSeriesFiles() {
     logFatal(spec.init_qsection_file);
   }
   out::writeQsectionHeader(qsection_file, qsection_names);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
@@ -423,15 +427,18 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
 
 void mvFlowModel::storeResultProbes(double& time) {
   out::appendProbeRecord(probe_file, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
   out::appendBoundaryFluxRecord(boundary_flux_file, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
   out::appendQsectionRecord(qsection_file, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,10 @@
 #include "common/mvMessage.h"
 #include "common/mvString.h"
 
+namespace {
+constexpr mvSourceLoc loc_series_file{"src/murvSolver/models/common/mvModelOutput", "checkSeriesFile", 140};
+}  // namespace
+
 namespace mvModelOutput {
 
 StoreFlag storeFlagOf(const std::string& text) {
@@ -128,6 +132,18 @@ void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uin
     }
   line += '\n';
   mvIO::writeTxtLine(file, line);
+}
+
+void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name) {
+  if (file.good()) return;
+  logError() << "can't write file " << io.absolutePath(name);
+  logFatal(loc_series_file);
+}
+
+void closeSeriesFile(std::ofstream& file, const mvIO& io, const std::string& name) {
+  if (!file.is_open()) return;
+  file.close();
+  checkSeriesFile(file, io, name);
 }
 
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes) {
