@@ -78,6 +78,18 @@ TEST(ConverterFaults, LineEndsAndByteOrderMarksOfOtherEditorsReadTheSame) {
   }
 }
 
+TEST(ConverterFaults, ADeviceGivenAsAnInputFileIsNotRead) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    Channel c;
+    fs::remove(c.sim / "primary_files/mesh.2dm");
+    fs::create_symlink(device, c.sim / "primary_files/mesh.2dm");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Could not open file"), std::string::npos) << r.err;
+  }
+}
+
 TEST(ConverterFaults, AMeshWithoutElementIsRefused) {
   Channel c;
   // a mesh of another format given as the 2dm file

@@ -225,6 +225,10 @@ TEST(MapperProgram, ParameterFileFaults) {
     auto r = runProgram("murvPorosityMapper", quote(dir.str()));
     EXPECT_EQ(r.exit_code, 1) << c.pmap;
     for (const std::string& e : c.expected) EXPECT_NE(r.err.find(e), std::string::npos) << c.pmap << "\n" << r.err;
+    // A refused value ends the reading: later lines are not examined.
+    if (c.pmap.rfind("model none", 0) == 0) {
+      EXPECT_EQ(r.err.find("Unknown parameter"), std::string::npos) << r.err;
+    }
   }
 }
 

@@ -186,6 +186,34 @@ TEST(GeometryFile, OneTriangleLayout) {
   EXPECT_EQ(i32At(f, f.size() - 12), 0);  // empty boundary-code block
 }
 
+// The trailer keeps the source lines as the line reader gives them, whatever the line ends.
+TEST(GeometryFile, TrailerLinesFollowTheLineReader) {
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  writeText(folder + "/primary_files/tri.2dm", "ND 1 0 0 1\rND 2 2 0 2\r\nND 3 0 2 3\nE3T 7 1 2 3 1");
+  writeText(folder + "/primary_files/input.conv", "\xEF\xBB\xBF" "a\rb\r\n\rc\n");
+  mvIO io(folder);
+  mvMesh mesh(&io);
+  mesh.importGeometry("primary_files\\tri.2dm", "", static_cast<std::uint64_t>(-1LL));
+  mesh.writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, "primary_files\\tri.2dm", "");
+  const std::string f = readText(folder + "/input/geometry.murv");
+  std::size_t at = f.size() - 8 - u64At(f, f.size() - 8);
+  auto block = [&] {
+    std::vector<std::string> lines(static_cast<std::size_t>(i32At(f, at)));
+    at += 4;
+    for (std::string& line : lines) {
+      const std::uint64_t n = u64At(f, at);
+      line = f.substr(at + 8, n);
+      at += 8 + n;
+    }
+    return lines;
+  };
+  EXPECT_EQ(block(), (std::vector<std::string>{"a", "b", "", "c", ""}));
+  EXPECT_EQ(block(), (std::vector<std::string>{"ND 1 0 0 1", "ND 2 2 0 2", "ND 3 0 2 3", "E3T 7 1 2 3 1"}));
+  EXPECT_EQ(block(), std::vector<std::string>{});
+  EXPECT_EQ(at, f.size() - 8);
+}
+
 // Damaged files: each is refused with an error naming the file and exit code 1.
 class GeometryFileDamage : public ::testing::Test {
  protected:

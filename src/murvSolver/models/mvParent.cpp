@@ -31,10 +31,10 @@ struct ModelEntry {
 // Compared in this order, exactly and case-sensitively.
 const ModelEntry models[] = {
     {"swes", mvMakeSwes},
-    {"ddp", nullptr},
+    {"ddp", mvMakeDdp},
     {"dip", nullptr},
     {"liswes", mvMakeLiswes},
-    {"sp", nullptr},
+    {"sp", mvMakeSp},
 };
 
 // One storage flag of the clock: set when the step from t - dt to t reached a whole multiple

@@ -148,6 +148,11 @@ void mvFlowModel::setParabParameters() {
 }
 
 void mvFlowModel::checkOptionConsistency() {
+  checkFrictionInfiltrationConsistency();
+  checkRunoffHeadLossWindConsistency();
+}
+
+void mvFlowModel::checkFrictionInfiltrationConsistency() {
   if (friction_active) {
     sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb,
               spec.consistency);
@@ -172,6 +177,9 @@ void mvFlowModel::checkOptionConsistency() {
       logFatal(spec.consistency);
     }
   }
+}
+
+void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
               cell_nb, spec.consistency);
@@ -224,7 +232,7 @@ void mvFlowModel::writeLogOptions() {
 
 void mvFlowModel::writeLogFriction() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.name) + " - writeLogFriction - model_friction = " << model_friction;
+  logInfo() << std::string(spec.logTables()) + " - writeLogFriction - model_friction = " << model_friction;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -232,7 +240,7 @@ void mvFlowModel::writeLogFriction() {
   out::addFixedColumn(model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
   out::addFixedColumn(model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_friction_file), names, columns);
-  logInfo() << std::string(spec.name) + " - writeLogFriction done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogFriction done";
 }
 
 void mvFlowModel::writeLogInfiltration() {
@@ -248,7 +256,7 @@ void mvFlowModel::writeLogInfiltration() {
 
 void mvFlowModel::writeLogRunoff() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.name) + " - writeLogRunoff - model_runoff = " << model_runoff;
+  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff - model_runoff = " << model_runoff;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -260,13 +268,12 @@ void mvFlowModel::writeLogRunoff() {
     out::addFixedColumn("scs_S", cell_nb, scs_S, names, columns);
   }
   mvIO::createFileMapString(io->absolutePath(mvFile::log_runoff_file), names, columns);
-  logInfo() << std::string(spec.name) + " - writeLogRunoff done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff done";
 }
 
 void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.name) + " - writeSingularHeadLoss - model_singular_head_loss = "
-            << model_singular_head_loss;
+  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -274,18 +281,18 @@ void mvFlowModel::writeLogSingularHeadLoss() {
   out::addFixedColumn("head_loss_coeff_2", cell_nb, singular_head_loss_coeff_2, names, columns);
   out::addFixedColumn("head_loss_alpha", cell_nb, singular_head_loss_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_singular_head_loss_file), names, columns);
-  logInfo() << std::string(spec.name) + " - writeSingularHeadLoss done";
+  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss done";
 }
 
 void mvFlowModel::writeLogWind() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.name) + " - writeLogWind - model_wind = " << model_wind;
+  logInfo() << std::string(spec.logTables()) + " - writeLogWind - model_wind = " << model_wind;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addIntegerColumn("wind_station", cell_nb, wind_station_code, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_wind_file), names, columns);
-  logInfo() << std::string(spec.name) + " - writeLogWind done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogWind done";
 }
 
 void mvFlowModel::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }

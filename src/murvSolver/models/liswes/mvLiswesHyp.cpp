@@ -7,7 +7,6 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 
@@ -52,9 +51,7 @@ void mvLiswes::hypGodunovComputeLRStates() {
 }
 
 void mvLiswes::hypMusclEvrComputeLRStates() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
-                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+  computeMusclSurfaceSlopes();
   K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
   K::musclEvrInternalStates(meshView(), cellState(), work_eta, work_slope_x, work_slope_y, dt, edgeStates().in);
 }

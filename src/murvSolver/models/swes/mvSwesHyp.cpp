@@ -9,7 +9,6 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
@@ -64,19 +63,7 @@ void mvSwes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme 
   hypStep(*this, div_corr, n_it_div_max, scheme, step);
 }
 
-void mvSwes::hypComputeLRStates(NumScheme scheme) {
-  switch (scheme) {
-    case NumScheme::godunov:
-      hypGodunovComputeLRStates();
-      return;
-    case NumScheme::musclEvr:
-      hypMusclEvrComputeLRStates();
-      return;
-    default:
-      logError() << "Numerical scheme is not implemented : " << num_scheme;
-      logFatal(loc_scheme);
-  }
-}
+void mvSwes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
 
 void mvSwes::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
@@ -85,9 +72,7 @@ void mvSwes::hypGodunovComputeLRStates() {
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
-                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+  computeMusclSurfaceSlopes();
   const mvModelViews::EdgeStates states = edgeStates();
   mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
   mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt,
@@ -129,18 +114,7 @@ void mvSwes::hypBoundaryFluxes() {
 }
 
 void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  // Both corrections work on the member dt, which the caller passes as the step.
-  switch (div_corr) {
-    case DivCorr::limitTimeStep:
-      hypDivCorrTimeStep();
-      return;
-    case DivCorr::limitFlux:
-      hypDivCorrFluxes(n_it_div_max);
-      return;
-    default:
-      logError() << "Divergence correction option is not handled: " << div_corr_option;
-      logFatal(loc_option);
-  }
+  chooseDivCorr(*this, div_corr, n_it_div_max, loc_option);
 }
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
