@@ -199,7 +199,8 @@ inline void run(const Study& study, StudyRun& r) {
   study.write(r.dir.path());
   r.conv = murvtest::runProgram("murvConverter", murvtest::quote(r.dir.str()));
   if (r.conv.exit_code != 0) return;
-  r.solve = murvtest::runProgram("murvSolver", murvtest::quote(r.dir.str()));
+  // a run that does not end within two minutes is a fault of its own
+  r.solve = murvtest::runProgram("murvSolver", murvtest::quote(r.dir.str()), "timeout 120 ");
 }
 
 // Water volume of a map over the study's cells.
