@@ -11,6 +11,7 @@ namespace {
 const char* const unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_create_log_folder{unit_path, "createEmptyLogFolder", 96};
 constexpr mvSourceLoc loc_create_output_folder{unit_path, "createEmptyOutputFolder", 116};
+constexpr mvSourceLoc loc_read_line{unit_path, "readLine", 130};
 
 bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -63,27 +64,45 @@ void mvIO::createEmptyOutputFolder(bool wipe) {
 
 std::string mvIO::readLine(std::ifstream& in) {
   std::string line;
-  std::getline(in, line);
-  if (line.find('\r') != std::string::npos) {
-    std::string clean;
-    clean.reserve(line.size());
-    for (char c : line)
-      if (c != '\r') clean += c;
-    return clean;
-  }
+  nextLine(in, line);
   return line;
 }
 
 bool mvIO::nextLine(std::ifstream& in, std::string& line) {
   line.clear();
-  if (!std::getline(in, line)) return false;
-  if (line.find('\r') != std::string::npos) {
-    std::size_t j = 0;
-    for (char c : line)
-      if (c != '\r') line[j++] = c;
-    line.resize(j);
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return false;
   }
-  return true;
+  mvPlatform::InputSource* source = mvPlatform::findInputSource(in);
+  if (!source) source = &mvPlatform::addInputSource(in, "", in.tellg() == std::streampos(0) ? 0 : 1);
+  ++source->lines;
+  std::streambuf* buffer = in.rdbuf();
+  constexpr int end = std::char_traits<char>::eof();
+  bool taken = false;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == end) {
+      in.setstate(taken ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      break;
+    }
+    taken = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (buffer->sgetc() == '\n') buffer->sbumpc();
+      break;
+    }
+    // A file that is no text (a device, a binary file) must not grow one line without bound.
+    if (line.size() == line_max_bytes) {
+      logError() << "  Line" << source->lines << "of file" << source->path << "is longer than" << line_max_bytes
+                 << "characters";
+      logFatal(loc_read_line);
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  // A byte-order mark, as editors of another platform write it, is no part of the first line.
+  if (source->lines == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  return taken;
 }
 
 std::vector<std::string> mvIO::stringSplit(const std::string& text) {

@@ -22,11 +22,15 @@ class mvIO {
   void createEmptyLogFolder(const std::string& logFile);
   void createEmptyOutputFolder(bool wipe);
 
-  // One line without its carriage returns and line feeds; an empty text at end of file.
+  // One line without its line end; an empty text at end of file.
   static std::string readLine(std::ifstream& in);
   // Reads the next line into `line`; false at end of file when nothing is left, so that a
-  // last line without a line end is read like the others.
+  // last line without a line end is read like the others. A line ends at a line feed, a
+  // carriage return and line feed, or a lone carriage return; a UTF-8 byte-order mark opening
+  // the file is dropped; a line longer than line_max_bytes stops the program with the file
+  // and the line number.
   static bool nextLine(std::ifstream& in, std::string& line);
+  static constexpr std::size_t line_max_bytes = std::size_t(64) << 20;
   // Maximal runs of letters, digits and "-_.+".
   static std::vector<std::string> stringSplit(const std::string& text);
   static void stringSplit(const std::string& text, std::vector<std::string>& tokens);

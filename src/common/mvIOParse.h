@@ -64,9 +64,9 @@ inline void splitTrimmedWhiteSpace(const std::string& text, std::vector<Span>& f
   }
 }
 
-// mvString::stringToDouble on a token without building a string for the common case; every
-// other case (no number, hexadecimal, out of range) goes to stringToDouble itself, which
-// writes its messages and clears ok.
+// mvString::tokenToDouble on a token without building a string for the common case; every
+// other case (no number, hexadecimal, out of range, text after the number) goes to
+// tokenToDouble itself, which writes its messages and clears ok.
 inline double toDouble(const Span& token, bool& ok) {
   const char* p = token.p;
   const char* end = token.p + token.n;
@@ -79,9 +79,9 @@ inline double toDouble(const Span& token, bool& ok) {
   if (p < end && *p != '+' && *p != '-' && !hex) {
     double value = 0.0;
     auto res = std::from_chars(p, end, value, std::chars_format::general);
-    if (res.ec == std::errc()) return negative ? -value : value;
+    if (res.ec == std::errc() && res.ptr == end) return negative ? -value : value;
   }
-  return mvString::stringToDouble(token.str(), ok);
+  return mvString::tokenToDouble(token.str(), ok);
 }
 
 // "%.*e" of value at out (room for precision + 16 characters); returns the end.
@@ -89,47 +89,6 @@ inline char* writeScientific(char* out, double value, int precision) {
   auto res = std::to_chars(out, out + precision + 16, value, std::chars_format::scientific, precision);
   return res.ptr;
 }
-
-// Output buffer for one file: filled in place, handed to the stream in large blocks.
-class OutBuffer {
- public:
-  OutBuffer(std::ostream& out, std::size_t capacity) : out(out), buf(capacity), pos(0) {}
-  ~OutBuffer() { flush(); }
-  // Room for at least n more characters; returns where to write them.
-  char* reserve(std::size_t n) {
-    if (pos + n > buf.size()) {
-      flush();
-      if (n > buf.size()) buf.resize(n);
-    }
-    return buf.data() + pos;
-  }
-  void commit(char* end) { pos = static_cast<std::size_t>(end - buf.data()); }
-  void put(char c) { *reserve(1) = c, ++pos; }
-  void put(const char* p, std::size_t n) {
-    char* w = reserve(n);
-    std::char_traits<char>::copy(w, p, n);
-    pos += n;
-  }
-  void put(const std::string& s) { put(s.data(), s.size()); }
-  // Binary fields, little-endian as the machine is (checked by the platform unit).
-  void putU64(std::uint64_t v) {
-    std::memcpy(reserve(8), &v, 8);
-    pos += 8;
-  }
-  void putF64(double v) {
-    std::memcpy(reserve(8), &v, 8);
-    pos += 8;
-  }
-  void flush() {
-    if (pos) out.write(buf.data(), static_cast<std::streamsize>(pos));
-    pos = 0;
-  }
-
- private:
-  std::ostream& out;
-  std::vector<char> buf;
-  std::size_t pos;
-};
 
 }  // namespace mvIOParse
 

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#include "common/mvBinaryFile.h"
+#include "common/mvGeometryFileLayout.h"
 #include "common/mvIO.h"
 #include "common/mvIOParse.h"
 #include "common/mvPlatform.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
 
 namespace {
@@ -160,13 +163,13 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
   const int precision = static_cast<int>(n);
   const std::size_t width = static_cast<std::size_t>(n) + 7;
   {
-    mvIOParse::OutBuffer buffer(out, out_buffer_size);
+    mvBinaryWriter buffer(out, out_buffer_size);
     for (const std::string& name : names) {
-      buffer.put(name);
-      for (std::size_t k = name.size(); k < width; ++k) buffer.put(' ');
-      buffer.put('\t');
+      buffer.putChars(name);
+      for (std::size_t k = name.size(); k < width; ++k) buffer.putChar(' ');
+      buffer.putChar('\t');
     }
-    buffer.put('\n');
+    buffer.putChar('\n');
     const std::size_t ncol = columns.size();
     const std::size_t rowRoom = ncol * (static_cast<std::size_t>(precision) + 17) + 1;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -199,18 +202,18 @@ int mvIO::createFileMapString(const std::string& fileName, const std::vector<std
     logFatal(loc_create_string_map);
   }
   {
-    mvIOParse::OutBuffer buffer(out, out_buffer_size);
+    mvBinaryWriter buffer(out, out_buffer_size);
     for (const std::string& name : names) {
-      buffer.put(name);
-      buffer.put('\t');
+      buffer.putChars(name);
+      buffer.putChar('\t');
     }
-    buffer.put('\n');
+    buffer.putChar('\n');
     for (std::size_t i = 0; i < rows; ++i) {
       for (const auto& column : columns) {
-        buffer.put(column[i]);
-        buffer.put('\t');
+        buffer.putChars(column[i]);
+        buffer.putChar('\t');
       }
-      buffer.put('\n');
+      buffer.putChar('\n');
     }
   }
   checkWritten(out, fileName, loc_create_string_map);
@@ -283,87 +286,6 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   return 0;
 }
 
-namespace {
-
-// Walks the geometry section of a processed geometry file and returns its length in bytes;
-// false when the file is shorter than its own counts say.
-class GeometryWalker {
- public:
-  GeometryWalker(std::ifstream& in, std::uint64_t fileSize) : in(in), size(fileSize), offset(0) {}
-
-  bool sectionLength(std::uint64_t& length) {
-    std::uint64_t versionLength;
-    if (!readU64(versionLength) || !skip(versionLength)) return false;
-    std::uint64_t nc, nb, ni, nn, ng;
-    if (!readU64(nc) || !readU64(nb) || !readU64(ni) || !readU64(nn) || !readU64(ng)) return false;
-    // Cell records: the four list counts at offsets 16 to 40 size the connectivity lists.
-    std::uint64_t listEntries = 0;
-    if (!sumRecordFields(nc, 88, 16, 4, listEntries)) return false;
-    // Node records: the cell count at offset 40.
-    if (!sumRecordFields(nn, 56, 40, 1, listEntries)) return false;
-    if (!skipRecords(nb, 92) || !skipRecords(ni, 96)) return false;
-    for (std::uint64_t g = 0; g < ng; ++g) {
-      std::uint64_t k;
-      if (!readU64(k) || !skipRecords(k, 8)) return false;
-    }
-    if (!skipRecords(ng, 4) || !skipRecords(listEntries, 8)) return false;
-    length = offset;
-    return true;
-  }
-
- private:
-  bool fits(std::uint64_t n) const { return n <= size - offset; }
-  bool readU64(std::uint64_t& v) {
-    if (!fits(8)) return false;
-    char b[8];
-    in.read(b, 8);
-    if (!in) return false;
-    std::memcpy(&v, b, 8);
-    offset += 8;
-    return true;
-  }
-  bool skip(std::uint64_t n) {
-    if (!fits(n)) return false;
-    offset += n;
-    in.seekg(static_cast<std::streamoff>(offset));
-    return static_cast<bool>(in);
-  }
-  bool skipRecords(std::uint64_t count, std::uint64_t recordSize) {
-    if (count > (size - offset) / recordSize) return false;
-    return skip(count * recordSize);
-  }
-  bool sumRecordFields(std::uint64_t count, std::uint64_t recordSize, std::size_t first, std::size_t fields,
-                       std::uint64_t& sum) {
-    if (count > (size - offset) / recordSize) return false;
-    const std::uint64_t perChunk = 65536;
-    std::vector<char> chunk(static_cast<std::size_t>(std::min(count, perChunk) * recordSize));
-    std::uint64_t done = 0;
-    while (done < count) {
-      const std::uint64_t n = std::min(count - done, perChunk);
-      in.read(chunk.data(), static_cast<std::streamsize>(n * recordSize));
-      if (!in) return false;
-      for (std::uint64_t r = 0; r < n; ++r) {
-        for (std::size_t f = 0; f < fields; ++f) {
-          std::uint64_t v;
-          std::memcpy(&v, chunk.data() + r * recordSize + first + 8 * f, 8);
-          // Each entry takes 8 bytes of the file: a count beyond the file cannot be real.
-          if (v > size / 8 || sum > size / 8) return false;
-          sum += v;
-        }
-      }
-      done += n;
-    }
-    offset += count * recordSize;
-    return true;
-  }
-
-  std::ifstream& in;
-  std::uint64_t size;
-  std::uint64_t offset;
-};
-
-}  // namespace
-
 int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                 const std::vector<std::string>& names, double t_0, double t_max,
                                 double dt_map) {
@@ -379,12 +301,16 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
     logError() << "can't open file " << geometryFile;
     logFatal(loc_init_bin);
   }
-  const std::int64_t size = mvPlatform::fileSize(geometryFile);
   std::uint64_t length = 0;
-  GeometryWalker walker(in, size > 0 ? static_cast<std::uint64_t>(size) : 0);
-  if (size <= 0 || !walker.sectionLength(length)) {
-    logError() << "can't read file " << geometryFile << ": geometry section incomplete";
-    logFatal(loc_init_bin);
+  {
+    mvBinaryReader walker(in, mvPlatform::fileSize(geometryFile));
+    mvGeometryFileLayout::Counts counts;
+    const char* what = "";
+    if (!mvGeometryFileLayout::walkSection(walker, counts, [](const char*) {}, what)) {
+      logError() << "can't read file " << geometryFile << ": geometry section incomplete";
+      logFatal(loc_init_bin);
+    }
+    length = walker.offset();
   }
   // The section is copied byte for byte in large blocks.
   in.clear();
@@ -405,15 +331,10 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   }
   in.close();
   {
-    mvIOParse::OutBuffer buffer(out, 1 << 16);
+    mvBinaryWriter buffer(out, 1 << 16);
     buffer.putU64(names.size() + 1);
-    const std::string bottom = "bottom_elevation";
-    buffer.putU64(bottom.size());
-    buffer.put(bottom);
-    for (const std::string& name : names) {
-      buffer.putU64(name.size());
-      buffer.put(name);
-    }
+    buffer.putText(mvResultNames::bottom_elevation);
+    for (const std::string& name : names) buffer.putText(name);
     buffer.putF64(t_0);
     buffer.putF64(t_max);
     buffer.putF64(dt_map);
@@ -441,24 +362,13 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   // The record goes out in large blocks from a buffer kept for the run: records are written
   // many times, and touching fresh memory for each would cost more than the copy, while a
   // buffer of a whole record would hold a second copy of the results for the whole run.
-  static std::vector<double> block;
-  const std::size_t blockValues = std::size_t{1} << 20;
-  const std::size_t total = 1 + rows * ncol;
-  block.resize(std::min(total, blockValues));
-  double* w = block.data();
-  double* const end = block.data() + block.size();
-  auto flush = [&]() {
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>((w - block.data()) * 8));
-    w = block.data();
-  };
-  *w++ = t;
-  for (std::size_t i = 0; i < rows && ncol; ++i) {
-    for (std::size_t j = 2; j < columns.size(); ++j) {
-      if (w == end) flush();
-      *w++ = columns[j][i];
-    }
+  static std::vector<char> block;
+  {
+    mvBinaryWriter record(out, block, std::size_t{8} << 20);
+    record.putF64(t);
+    for (std::size_t i = 0; i < rows && ncol; ++i)
+      for (std::size_t j = 2; j < columns.size(); ++j) record.putF64(columns[j][i]);
   }
-  flush();
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;
 }

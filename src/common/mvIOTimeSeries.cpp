@@ -72,7 +72,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   nextLine(in, line);
   nextLine(in, line);
   bool ok = true;
-  const std::uint64_t n = mvString::stringToUInt(mvString::trim(line), ok);
+  const std::uint64_t n = mvString::tokenToUInt(mvString::trim(line), ok);
   if (!ok) refuseLine(in, path, line, 3, loc);
 
   nextLine(in, line);
@@ -81,7 +81,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   if (fields.size() != n) refuseCount(n, fields.size(), "bc_codes defined at line 5");
   for (const Span& field : fields) {
     ok = true;
-    const std::int32_t code = mvString::stringToInt(field.str(), ok);
+    const std::int32_t code = mvString::tokenToInt(field.str(), ok);
     if (!ok) refuseLine(in, path, line, 5, loc);
     codes.push_back(code);
   }
@@ -149,7 +149,7 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
   mvIO::nextLine(in, line);
   const std::string countText = mvString::trim(line);
   bool ok = true;
-  const std::uint64_t n = mvString::stringToUInt(countText, ok);
+  const std::uint64_t n = mvString::tokenToUInt(countText, ok);
   if (!ok) refuseLine(in, path, line, 3, loc);
   // A count that wraps from a negative number, or that no file of this size could list, is
   // refused before the station tables are sized by it.

@@ -1,6 +1,7 @@
 #ifndef MV_MESSAGE_H
 #define MV_MESSAGE_H
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -70,9 +71,14 @@ const mvMessage& operator<<(const mvMessage& message, const T& value) {
   return message;
 }
 
-// Texts are written up to their first NUL character.
+// Texts are written up to their first NUL character. A line echoed from a file that is no
+// text may be megabytes long: only its start is shown.
 inline const mvMessage& operator<<(const mvMessage& message, const std::string& value) {
-  message.put(value.c_str());
+  constexpr std::size_t shown = 300;
+  if (std::min(value.find('\0'), value.size()) <= shown)
+    message.put(value.c_str());
+  else
+    message.put(value.substr(0, shown) + "[...]");
   return message;
 }
 

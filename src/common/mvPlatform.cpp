@@ -94,6 +94,33 @@ void openIn(std::ifstream& in, const std::string& path, bool binary) {
   // A folder would open here as an empty stream; it is no file to read.
   if (isDirectory(path)) return;
   in.open(nativePath(path), mode);
+  addInputSource(in, path, 0);
+}
+
+namespace {
+constexpr std::size_t input_sources_kept = 16;
+InputSource input_sources[input_sources_kept];
+std::size_t input_sources_next = 0;
+InputSource* input_source_last = nullptr;
+}  // namespace
+
+InputSource* findInputSource(const std::istream& in) {
+  if (input_source_last && input_source_last->stream == &in) return input_source_last;
+  for (InputSource& s : input_sources)
+    if (s.stream == &in) return input_source_last = &s;
+  return nullptr;
+}
+
+InputSource& addInputSource(const std::istream& in, const std::string& path, std::uint64_t lines) {
+  InputSource* s = findInputSource(in);
+  if (!s) {
+    s = &input_sources[input_sources_next];
+    input_sources_next = (input_sources_next + 1) % input_sources_kept;
+  }
+  s->stream = &in;
+  s->path = path;
+  s->lines = lines;
+  return *(input_source_last = s);
 }
 
 void openOut(std::ofstream& out, const std::string& path, bool binary, bool append) {

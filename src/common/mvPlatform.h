@@ -40,6 +40,17 @@ void discardTemp(std::ofstream& out, const std::string& path);
 // when not given). An empty suffix switches the hook off.
 void setWriteFailure(const std::string& suffix, std::uint64_t bytes);
 
+// What the line reader knows of an input stream: the path it was opened on (empty for a
+// stream not opened through openIn) and how many lines it has taken from it. openIn starts a
+// fresh entry; a few recent streams are remembered.
+struct InputSource {
+  const void* stream = nullptr;
+  std::string path;
+  std::uint64_t lines = 0;
+};
+InputSource* findInputSource(const std::istream& in);
+InputSource& addInputSource(const std::istream& in, const std::string& path, std::uint64_t lines);
+
 // Non-throwing file-system operations on stored paths. The bool ones return true on success.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);

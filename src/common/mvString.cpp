@@ -273,3 +273,51 @@ std::uint32_t mvString::stringToUInt(const std::string& text, bool& ok) {
   std::uint32_t value = static_cast<std::uint32_t>(magnitude);
   return negative ? static_cast<std::uint32_t>(0u - value) : value;
 }
+
+bool mvString::hasDecimalComma(const char* text, std::size_t length) {
+  const char* p = text;
+  const char* end = text + length;
+  auto digit = [&](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
+  while (p < end && isWhiteSpace(*p)) ++p;
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  const char* start = p;
+  while (digit(p)) ++p;
+  if (p < end && *p == '.') {
+    ++p;
+    while (digit(p)) ++p;
+  }
+  if (p == start || (p == start + 1 && *start == '.')) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (digit(q)) {
+      p = q;
+      while (digit(p)) ++p;
+    }
+  }
+  return p < end && *p == ',' && digit(p + 1);
+}
+
+void mvString::refuseDecimalComma(const char* text, std::size_t length, bool& ok) {
+  if (!hasDecimalComma(text, length)) return;
+  logError() << "  decimal comma in the number" << std::string(text, length) << "(write a decimal point)";
+  ok = false;
+}
+
+double mvString::tokenToDouble(const std::string& text, bool& ok) {
+  const double value = stringToDouble(text, ok);
+  refuseDecimalComma(text.data(), text.size(), ok);
+  return value;
+}
+
+std::int32_t mvString::tokenToInt(const std::string& text, bool& ok) {
+  const std::int32_t value = stringToInt(text, ok);
+  refuseDecimalComma(text.data(), text.size(), ok);
+  return value;
+}
+
+std::uint32_t mvString::tokenToUInt(const std::string& text, bool& ok) {
+  const std::uint32_t value = stringToUInt(text, ok);
+  refuseDecimalComma(text.data(), text.size(), ok);
+  return value;
+}

@@ -38,6 +38,18 @@ class mvString {
   static std::int32_t stringToInt(const std::string& text, bool& ok);
   static std::uint32_t stringToUInt(const std::string& text, bool& ok);
 
+  // Numbers read from input files. A number written with a decimal comma ("1,5", "0,035")
+  // would convert to its integer part without notice: these refuse it (an error line naming
+  // the number, `ok` cleared) and otherwise convert as the conversions above.
+  static double tokenToDouble(const std::string& text, bool& ok);
+  static std::int32_t tokenToInt(const std::string& text, bool& ok);
+  static std::uint32_t tokenToUInt(const std::string& text, bool& ok);
+  // True when the number at the start of the text (after white space) is followed by a comma
+  // and a digit.
+  static bool hasDecimalComma(const char* text, std::size_t length);
+  // Logs the error line and clears `ok` when the text has a decimal comma.
+  static void refuseDecimalComma(const char* text, std::size_t length, bool& ok);
+
   static bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   }

@@ -52,7 +52,7 @@ bool mvConverterParam::readInputFile() {
     const std::string& value = file.value();
     bool ok = true;
     if (key == "a_min") {
-      const double v = mvString::stringToDouble(value, ok);
+      const double v = mvString::tokenToDouble(value, ok);
       if (ok && v > 0.0) {
         a_min = v;
       } else {
@@ -64,7 +64,7 @@ bool mvConverterParam::readInputFile() {
       if (!fileValue(key, value, bc_file)) ++errors;
     } else if (key == "default_bc") {
       default_bc_given = true;
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && v < 0) {
         default_bc = v;
       } else {
@@ -75,7 +75,7 @@ bool mvConverterParam::readInputFile() {
     } else if (key == "mesh_file") {
       if (!fileValue(key, value, mesh_file)) ++errors;
     } else if (key == "overwrite") {
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && (v == 0 || v == 1)) {
         over_write = v == 1;
       } else {
@@ -102,7 +102,7 @@ bool mvConverterParam::readInputFile() {
         ++errors;
       }
     } else if (key == "write_logs") {
-      const std::int32_t v = mvString::stringToInt(value, ok);
+      const std::int32_t v = mvString::tokenToInt(value, ok);
       if (ok && (v == 0 || v == 1)) {
         write_logs = v == 1;
       } else {

@@ -8,6 +8,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvResultNames.h"
 #include "murvPostProcess/mvPostProcessPipeline.h"
 
 namespace {
@@ -140,7 +141,7 @@ class SubmersionSink : public mvResultSink {
     const std::vector<std::string>& names = results.getVariableNames();
     depth = -1;
     for (std::size_t v = 0; v < names.size(); ++v) {
-      if (names[v] == "water_depth") {
+      if (names[v] == mvResultNames::water_depth) {
         depth = static_cast<int>(v);
         break;
       }
@@ -242,7 +243,7 @@ bool mvPostProcessPipeline::computeMax() {
   sink.finish();
   logInfo() << "...done";
 
-  std::vector<std::string> names = {"x", "y", "bottom_elevation"};
+  std::vector<std::string> names = {mvResultNames::x, mvResultNames::y, mvResultNames::bottom_elevation};
   names.insert(names.end(), variable_names.begin(), variable_names.end());
   // The cell columns are lent to the tables rather than copied: on a large mesh every fresh
   // page of memory costs.
@@ -278,8 +279,12 @@ bool mvPostProcessPipeline::computeSubmersions() {
   sink.finish();
   logInfo() << "...done";
 
-  const std::vector<std::string> names = {"x", "y", "zb", "first_submersion_date", "max_submersion_duration",
-                                          "total_submersion_duration"};
+  const std::vector<std::string> names = {mvResultNames::x,
+                                          mvResultNames::y,
+                                          mvResultNames::zb,
+                                          mvResultNames::first_submersion_date,
+                                          mvResultNames::max_submersion_duration,
+                                          mvResultNames::total_submersion_duration};
   std::vector<std::vector<double>> columns;
   columns.reserve(6);
   for (std::vector<double>* c : {&cell_x, &cell_y, &cell_zb, &sink.first_date, &sink.longest, &sink.total})

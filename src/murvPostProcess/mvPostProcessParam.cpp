@@ -20,7 +20,7 @@ constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 353};
 // 0 or 1, through the integer conversion (so "1.5" reads as 1).
 bool parseFlag(const std::string& value, bool& flag) {
   bool ok = true;
-  const std::int32_t number = mvString::stringToInt(value, ok);
+  const std::int32_t number = mvString::tokenToInt(value, ok);
   if (!ok || (number != 0 && number != 1)) return false;
   flag = number == 1;
   return true;
@@ -60,7 +60,7 @@ bool mvPostProcessParam::setFirstSubmersion(const std::string& value) {
 
 bool mvPostProcessParam::setHmin(const std::string& value) {
   bool ok = true;
-  h_min = mvString::stringToDouble(value, ok);
+  h_min = mvString::tokenToDouble(value, ok);
   // "nan" and "inf" convert, but no depth is ever above them: every cell would stay dry.
   if (ok && std::isfinite(h_min) && h_min >= 0.0) return false;
   logError() << "  unallowed value for parameter 'h_min'" << value;

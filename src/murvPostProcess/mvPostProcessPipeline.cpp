@@ -8,13 +8,13 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "common/mvBinaryFile.h"
 #include "common/mvFile.h"
+#include "common/mvGeometryFileLayout.h"
+#include "common/mvIOBinaryResult.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
-
-static_assert(std::numeric_limits<double>::is_iec559 && sizeof(double) == 8, "64-bit IEEE doubles expected");
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the binary result file is read as little-endian");
 
 namespace {
 
@@ -29,123 +29,11 @@ constexpr mvSourceLoc loc_cells_line{unit_path, "readTxtCells", 548};
 constexpr mvSourceLoc loc_record_open{unit_path, "readTxtRecord", 575};
 constexpr mvSourceLoc loc_record_map{unit_path, "readTxtRecord", 590};
 constexpr mvSourceLoc loc_record_line{unit_path, "readTxtRecord", 612};
+constexpr mvSourceLoc loc_geometry{unit_path, "readGeometryCellCount", 640};
+constexpr mvSourceLoc loc_cell_lines{unit_path, "readCellLine", 660};
 
 // Bytes per block handed to a computation.
 constexpr std::size_t block_bytes = std::size_t{8} << 20;
-
-// Sequential reader of the binary result file that knows how much is left, so that no count
-// read from the file can make it read, skip or allocate past the file's end.
-class BinReader {
- public:
-  bool open(const std::string& path) {
-    mvPlatform::openIn(in, path, true);
-    if (!in.is_open()) return false;
-    const std::int64_t size = mvPlatform::fileSize(path);
-    total = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    return true;
-  }
-  std::uint64_t remaining() const { return total - pos; }
-  std::uint64_t position() const { return pos; }
-  bool read(void* dest, std::uint64_t n) {
-    if (n > remaining()) return false;
-    in.read(static_cast<char*>(dest), static_cast<std::streamsize>(n));
-    if (static_cast<std::uint64_t>(in.gcount()) != n) return false;
-    pos += n;
-    return true;
-  }
-  bool skip(std::uint64_t n) {
-    if (n > remaining()) return false;
-    if (n == 0) return true;
-    in.seekg(static_cast<std::streamoff>(n), std::ios::cur);
-    if (!in) return false;
-    pos += n;
-    return true;
-  }
-  bool u64(std::uint64_t& v) { return read(&v, 8); }
-  bool f64(double& v) { return read(&v, 8); }
-  // Skips `count` items of `size` bytes.
-  bool skipItems(std::uint64_t count, std::uint64_t size) {
-    if (size != 0 && count > remaining() / size) return false;
-    return skip(count * size);
-  }
-  void close() { in.close(); }
-
- private:
-  std::ifstream in;
-  std::uint64_t total = 0;
-  std::uint64_t pos = 0;
-};
-
-// The result records, read in chunks that begin at multiples of the chunk size in the file:
-// reads that end inside a page make the system's read-ahead start over, at a fraction of the
-// disk's speed. The values are used in place, 8-byte aligned, without a copy.
-class RecordStream {
- public:
-  // `start`: file offset of the first record; `unit`: the largest contiguous request.
-  bool open(const std::string& path, std::uint64_t start, std::uint64_t unit) {
-    in.rdbuf()->pubsetbuf(nullptr, 0);
-    mvPlatform::openIn(in, path, true);
-    if (!in.is_open()) return false;
-    constexpr std::uint64_t step = std::uint64_t{8} << 20;
-    chunk = (unit + step - 1) / step * step;
-    const std::uint64_t room = (unit + 7) / 8 * 8;
-    storage.assign(static_cast<std::size_t>((room + 8 + chunk) / 8 + 1), 0.0);
-    // A file offset congruent to `start` modulo 8 must land on an aligned address.
-    base = reinterpret_cast<char*>(storage.data()) + room + (8 - start % 8) % 8;
-    next = start - start % chunk;
-    in.seekg(static_cast<std::streamoff>(next));
-    if (!in) return false;
-    end = base;
-    cur = base;
-    if (!refill()) {  // no record at all
-      cur = end;
-      return true;
-    }
-    cur = base + (start - (next - chunk));
-    return cur <= end;
-  }
-  std::uint64_t available() const { return static_cast<std::uint64_t>(end - cur); }
-  // Pointer to n contiguous bytes, or null when the file ends first.
-  const char* need(std::uint64_t n) {
-    while (available() < n)
-      if (!refill()) return nullptr;
-    return cur;
-  }
-  void advance(std::uint64_t n) { cur += n; }
-
- private:
-  bool refill() {
-    const std::uint64_t tail = available();
-    std::memmove(base - tail, cur, static_cast<std::size_t>(tail));
-    in.read(base, static_cast<std::streamsize>(chunk));
-    const std::uint64_t got = static_cast<std::uint64_t>(in.gcount());
-    in.clear();
-    cur = base - tail;
-    end = base + got;
-    next += chunk;
-    return got > 0;
-  }
-
-  std::ifstream in;
-  std::vector<double> storage;
-  std::uint64_t chunk = 0;
-  std::uint64_t next = 0;  // file offset of the next chunk
-  char* base = nullptr;
-  char* cur = nullptr;
-  char* end = nullptr;
-};
-
-std::uint64_t u64At(const unsigned char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-double f64At(const unsigned char* p) {
-  double v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 [[noreturn]] void binCorrupt(const char* what) {
   logError() << "  Truncated or corrupted file" << mvFile::output_map_binary_file << "(" << what << ")";
@@ -190,8 +78,10 @@ bool isBlank(const std::string& line) {
 }
 
 // The value of a piece: the plain decimal texts the solver writes are converted in place; any
-// other text goes through the shared conversion, which reports a text that is no number (0).
-double pieceValue(const std::string& line, const Piece& piece) {
+// other text goes through the shared conversion, which reports a text that is no number: a
+// result map that does not hold numbers ends the run, naming the file and the line.
+double pieceValue(std::ifstream& in, const std::string& file, const std::string& line, std::size_t number,
+                  const Piece& piece) {
   const char* begin = line.data() + piece.begin;
   const char* end = begin + piece.length;
   if (begin != end && *begin != '+') {
@@ -202,7 +92,50 @@ double pieceValue(const std::string& line, const Piece& piece) {
     if (!hex && res.ec == std::errc()) return value;
   }
   bool ok = true;
-  return mvString::stringToDouble(std::string(begin, piece.length), ok);
+  const double value = mvString::stringToDouble(std::string(begin, piece.length), ok);
+  if (!ok) {
+    logError() << "line is misformatted: format conversion";
+    mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,
+                           loc_cell_lines.file);
+  }
+  return value;
+}
+
+// Reads the line of cell `cell` (file line cell + 2) of a map that must hold `cells` cell lines:
+// a map that ends before, or whose line ends inside (a run stopped while writing it), is
+// refused rather than read in part.
+void readCellLine(std::ifstream& in, const std::string& file, std::size_t cell, std::size_t cells, std::string& line) {
+  const bool got = mvIO::nextLine(in, line);
+  if (got && !in.eof()) return;
+  if (got) {
+    logError() << "  File" << file << "ends inside line" << static_cast<std::uint64_t>(cell + 2)
+               << ": the map is incomplete";
+  } else {
+    logError() << "  Not enough lines in file" << file << ": expected" << static_cast<std::uint64_t>(cells)
+               << "cell lines as the cells of" << mvFile::input_geo_file << ", found" << static_cast<std::uint64_t>(cell);
+  }
+  logFatal(loc_cell_lines);
+}
+
+// The cell count of the study, from the processed geometry file: the text maps must hold a
+// line for every cell.
+std::size_t readGeometryCellCount(const mvIO& io) {
+  const std::string& name = mvFile::input_geo_file;
+  std::ifstream in;
+  mvPlatform::openIn(in, io.absolutePath(name), true);
+  if (!in.is_open()) {
+    logError() << "  Unable to open file" << name << ": the number of cells of the result maps is taken from it";
+    logFatal(loc_geometry);
+  }
+  mvBinaryReader r(in, mvPlatform::fileSize(io.absolutePath(name)), 4096);
+  mvGeometryFileLayout::Counts counts;
+  const char* what = "";
+  if (!mvGeometryFileLayout::readCounts(r, counts, what) ||
+      counts.cells > r.left() / mvGeometryFileLayout::cell::bytes) {
+    logError() << "  Truncated or corrupted file" << name << "(" << what << ")";
+    logFatal(loc_geometry);
+  }
+  return static_cast<std::size_t>(counts.cells);
 }
 
 }  // namespace
@@ -233,119 +166,51 @@ bool mvPostProcessPipeline::importResults(const std::string& format, const std::
 bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   const std::string& name = mvFile::output_map_binary_file;
   logInfo() << "Reading file:" << name;
-  BinReader bin;
+  mvBinaryResultReader bin;
   if (!bin.open(io->absolutePath(name))) {
     logError() << "  Unable to open file" << name;
     logFatal(loc_bin_open);
   }
+  if (!bin.readHeader(cell_x, cell_y, cell_zb, variable_names)) binCorrupt(bin.fault());
+  if (sink.begin(*this)) return true;
 
-  // Geometry section: only the cell centres and bottom levels are kept, the rest is stepped over.
-  std::uint64_t length = 0;
-  if (!bin.u64(length) || !bin.skip(length)) binCorrupt("version");
-  std::uint64_t counts[5];
-  for (std::uint64_t& c : counts)
-    if (!bin.u64(c)) binCorrupt("counts");
-  const std::uint64_t nCells = counts[0], nEdgesBnd = counts[1], nEdgesInt = counts[2], nNodes = counts[3],
-                      nBoundaries = counts[4];
-  if (nCells > bin.remaining() / 88) binCorrupt("cells");
-  cell_x.reserve(nCells);
-  cell_y.reserve(nCells);
-  cell_zb.reserve(nCells);
-  std::uint64_t listEntries = 0;  // connectivity entries of the cells and nodes, 8 bytes each
-  const std::uint64_t maxEntries = bin.remaining() / 8;
-  std::vector<unsigned char> buf;
-  const std::uint64_t batch = 65536;
-  for (std::uint64_t done = 0; done < nCells;) {
-    const std::uint64_t n = std::min(batch, nCells - done);
-    buf.resize(n * 88);
-    if (!bin.read(buf.data(), n * 88)) binCorrupt("cells");
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const unsigned char* r = buf.data() + k * 88;
-      for (int f = 0; f < 4; ++f) {
-        const std::uint64_t c = u64At(r + 16 + 8 * f);
-        if (c > maxEntries || listEntries > maxEntries) binCorrupt("cells");
-        listEntries += c;
-      }
-      cell_x.push_back(f64At(r + 64));
-      cell_y.push_back(f64At(r + 72));
-      cell_zb.push_back(f64At(r + 80));
-    }
-    done += n;
-  }
-  if (nNodes > bin.remaining() / 56) binCorrupt("nodes");
-  for (std::uint64_t done = 0; done < nNodes;) {
-    const std::uint64_t n = std::min(batch, nNodes - done);
-    buf.resize(n * 56);
-    if (!bin.read(buf.data(), n * 56)) binCorrupt("nodes");
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t c = u64At(buf.data() + k * 56 + 40);
-      if (c > maxEntries || listEntries > maxEntries) binCorrupt("nodes");
-      listEntries += c;
-    }
-    done += n;
-  }
-  if (!bin.skipItems(nEdgesBnd, 92) || !bin.skipItems(nEdgesInt, 96)) binCorrupt("edges");
-  for (std::uint64_t b = 0; b < nBoundaries; ++b) {
-    std::uint64_t n = 0;
-    if (!bin.u64(n) || !bin.skipItems(n, 8)) binCorrupt("boundaries");
-  }
-  if (!bin.skipItems(nBoundaries, 4) || !bin.skipItems(listEntries, 8)) binCorrupt("connectivity");
-
-  // Variable header: the bottom elevation comes first and is not a result variable.
-  std::uint64_t nNames = 0;
-  if (!bin.u64(nNames) || nNames == 0 || nNames > bin.remaining() / 8) binCorrupt("variable names");
-  for (std::uint64_t k = 0; k < nNames; ++k) {
-    if (!bin.u64(length) || length > bin.remaining()) binCorrupt("variable names");
-    std::string text(length, '\0');
-    if (!bin.read(text.data(), length)) binCorrupt("variable names");
-    if (k > 0) variable_names.push_back(std::move(text));
-  }
-  double t_0 = 0.0, t_max = 0.0, dt_map = 0.0;
-  if (!bin.f64(t_0) || !bin.f64(t_max) || !bin.f64(dt_map)) binCorrupt("time frame");
-
-  if (sink.begin(*this)) {
-    bin.close();
-    return true;
-  }
-
-  // Result records: the time, then per cell its bottom elevation and its variables.
-  const std::uint64_t perCell = nNames;
-  if (nCells != 0 && perCell > (std::numeric_limits<std::uint64_t>::max() / 8 - 1) / nCells)
-    binCorrupt("record size");
-  const std::uint64_t cellBytes = 8 * perCell;
-  const std::uint64_t recordBytes = 8 + cellBytes * nCells;
-  std::uint64_t left = bin.remaining();
-  const std::uint64_t start = bin.position();
-  bin.close();
-  RecordStream records;
-  if (!records.open(io->absolutePath(name), start, cellBytes)) binCorrupt("result records");
+  const double t_max = bin.getTMax();
+  const std::uint64_t recordBytes = bin.recordBytes();
+  const std::uint64_t nCells = cell_x.size();
   const std::vector<char> present(variable_names.size(), 1);
-  if (!(t_0 > t_max)) {
-    while (left > 0) {
-      if (left < recordBytes) {
-        logWarn() << "Incomplete result record at the end of file" << name << "(" << left << "bytes of"
-                  << recordBytes << "): it is dropped";
-        break;
-      }
-      const char* p = records.need(8);
-      if (!p) binCorrupt("result record");
-      double t = 0.0;
-      std::memcpy(&t, p, 8);
-      records.advance(8);
-      sink.beginRecord(t, present);
-      for (std::uint64_t first = 0; first < nCells;) {
-        p = records.need(cellBytes);
-        if (!p) binCorrupt("result record");
-        const std::uint64_t n = std::min(nCells - first, records.available() / cellBytes);
-        sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n),
-                   reinterpret_cast<const double*>(p) + 1, static_cast<std::size_t>(perCell));
-        records.advance(n * cellBytes);
-        first += n;
-      }
-      left -= recordBytes;
-      times.push_back(t);
-      if (!(t < t_max)) break;
+  if (bin.getT0() > t_max) return false;
+  std::uint64_t cut = 0;  // bytes of a record cut short at the end of the file
+  while (bin.left() > 0) {
+    if (bin.left() < recordBytes) {
+      cut = bin.left();
+      break;
     }
+    double t = 0.0;
+    if (!bin.beginRecord(t)) binCorrupt(bin.fault());
+    sink.beginRecord(t, present);
+    for (std::uint64_t done = 0; done < nCells;) {
+      std::uint64_t first = 0, n = 0;
+      const double* values = bin.nextCells(first, n);
+      if (!values) binCorrupt(bin.fault());
+      // The first value of a cell is its bottom elevation.
+      sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n), values + 1,
+                 static_cast<std::size_t>(bin.valuesPerCell()));
+      done += n;
+    }
+    times.push_back(t);
+    if (!(t < t_max)) break;
+  }
+  // A run stopped early (killed, or out of disk) leaves records that end before t_max: the
+  // tables then cover only part of the run, which the user must know.
+  if (cut != 0 || (!times.empty() && times.back() < t_max)) {
+    const mvMessage& warning = logWarn();
+    warning << "The results of" << name;
+    if (times.empty())
+      warning << "hold no complete record";
+    else
+      warning << "end at time" << times.back();
+    warning << "before t_max" << t_max;
+    if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
   }
   return false;
 }
@@ -377,7 +242,8 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   logInfo() << "...done";
   logInfo() << "Reading files from:" << folder;
 
-  readTxtCells(kept.front());
+  const std::size_t cells = readGeometryCellCount(*io);
+  readTxtCells(kept.front(), cells);
   if (sink.begin(*this)) return true;
 
   if (!timeOrder) {
@@ -401,9 +267,8 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   return false;
 }
 
-void mvPostProcessPipeline::readTxtCells(const std::string& name) {
+void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t cells) {
   const std::string relative = mvFile::output_folder + name;
-  first_map = name;
   std::ifstream in;
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
@@ -416,29 +281,18 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name) {
   mvString::splitWhiteSpace(line, header);
   for (std::size_t k = 3; k < header.size(); ++k) variable_names.push_back(header[k]);
 
+  cell_x.reserve(cells);
+  cell_y.reserve(cells);
+  cell_zb.reserve(cells);
   std::vector<Piece> pieces;
-  std::size_t lineNumber = 1;
-  std::size_t blankLine = 0;  // blank lines are allowed only at the end of the file
-  while (mvIO::nextLine(in, line)) {
-    ++lineNumber;
-    if (isBlank(line)) {
-      if (blankLine == 0) blankLine = lineNumber;
-      continue;
-    }
-    if (blankLine != 0) badLine(in, relative, "", blankLine, 3, 0, loc_cells_line);
+  for (std::size_t i = 0; i < cells; ++i) {
+    readCellLine(in, relative, i, cells, line);
     splitPieces(line, pieces);
-    if (pieces.size() < 3) badLine(in, relative, line, lineNumber, 3, pieces.size(), loc_cells_line);
-    if (cell_x.empty()) {
-      // The solver writes lines of one width: the file size tells the cell count closely.
-      const std::int64_t size = mvPlatform::fileSize(io->absolutePath(relative));
-      const std::size_t estimate = size > 0 ? static_cast<std::size_t>(size) / (line.size() + 1) + 1 : 0;
-      cell_x.reserve(estimate);
-      cell_y.reserve(estimate);
-      cell_zb.reserve(estimate);
-    }
-    cell_x.push_back(pieceValue(line, pieces[0]));
-    cell_y.push_back(pieceValue(line, pieces[1]));
-    cell_zb.push_back(pieceValue(line, pieces[2]));
+    if (isBlank(line)) badLine(in, relative, "", i + 2, 3, 0, loc_cells_line);
+    if (pieces.size() < 3) badLine(in, relative, line, i + 2, 3, pieces.size(), loc_cells_line);
+    cell_x.push_back(pieceValue(in, relative, line, i + 2, pieces[0]));
+    cell_y.push_back(pieceValue(in, relative, line, i + 2, pieces[1]));
+    cell_zb.push_back(pieceValue(in, relative, line, i + 2, pieces[2]));
   }
   in.close();
 }
@@ -495,18 +349,13 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   std::size_t first = 0;
   std::size_t inBlock = 0;
   for (std::size_t i = 0; i < nCells; ++i) {
-    if (!mvIO::nextLine(in, line)) {
-      logError() << "  Not enough lines in file" << relative << ": expected" << static_cast<std::uint64_t>(nCells)
-                 << "cell lines as in" << mvFile::output_folder + first_map << ", found"
-                 << static_cast<std::uint64_t>(i);
-      logFatal(loc_record_map);
-    }
+    readCellLine(in, relative, i, nCells, line);
     splitPieces(line, pieces);
     if (pieces.size() < needed)
       badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
-      if (column[k] >= 0) row[k] = pieceValue(line, pieces[static_cast<std::size_t>(column[k])]);
+      if (column[k] >= 0) row[k] = pieceValue(in, relative, line, i + 2, pieces[static_cast<std::size_t>(column[k])]);
     if (++inBlock == cellsPerBlock) {
       sink.block(first, inBlock, values.data(), stride);
       first += inBlock;

@@ -52,8 +52,9 @@ class mvPostProcessPipeline {
 
  private:
   void clearResults();
-  // Reads x, y, zb and the variable names of the first text map.
-  void readTxtCells(const std::string& name);
+  // Reads the variable names and, for each of the `cells` cells, x, y and zb of the first
+  // text map.
+  void readTxtCells(const std::string& name, std::size_t cells);
   // Streams one text map to the sink.
   void readTxtRecord(const std::string& name, double time, mvResultSink& sink);
   bool writeTable(const std::string& file, const std::vector<std::string>& names,
@@ -66,7 +67,6 @@ class mvPostProcessPipeline {
   std::vector<double> cell_zb;
   std::vector<std::string> variable_names;
   std::vector<double> times;
-  std::string first_map;  // the text map that gave the cells and the names
 };
 
 #endif

@@ -53,6 +53,15 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
     return nullptr;
   }
   const std::string& name = tokens[0];
+  // A vertex written with a decimal comma would move without notice: the zone is refused.
+  for (std::size_t t = 2; t < tokens.size(); ++t) {
+    bool ok = true;
+    mvString::refuseDecimalComma(tokens[t].data(), tokens[t].size(), ok);
+    if (!ok) {
+      logError() << "line is misformatted";
+      return nullptr;
+    }
+  }
   std::vector<double> x;
   std::vector<double> y;
   if (type == "P") {

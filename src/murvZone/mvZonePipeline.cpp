@@ -125,7 +125,7 @@ bool mvZonePipeline::readInput() {
         return true;
       }
       bool ok = true;
-      const double value = mvString::stringToDouble(tokens[1], ok);
+      const double value = mvString::tokenToDouble(tokens[1], ok);
       if (!ok || !std::isfinite(value)) {
         logMisformatted(lineNumber, loc_read_default);
         return true;
@@ -138,7 +138,7 @@ bool mvZonePipeline::readInput() {
         return true;
       }
       bool ok = true;
-      const double value = mvString::stringToDouble(tokens[1], ok);
+      const double value = mvString::tokenToDouble(tokens[1], ok);
       if (!ok || !std::isfinite(value)) {
         logMisformatted(lineNumber, loc_read_link);
         return true;

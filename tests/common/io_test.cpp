@@ -66,22 +66,54 @@ TEST(FolderAccessDeathTest, AFileWhereTheLogFolderShouldBeIsFatal) {
   EXPECT_EXIT(io.createEmptyFolders(mvFile::log_solver_file), ::testing::ExitedWithCode(1), "Can't create directory");
 }
 
-TEST(FolderAccess, ReadLineDropsCarriageReturns) {
+TEST(FolderAccess, LineReaderTakesEveryLineEndAndDropsAByteOrderMark) {
   TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"line feeds", "a b\nx\n\nlast", {"a b", "x", "", "last"}},
+      {"carriage return and line feed", "a b\r\nx\r\n\r\nlast\r\n", {"a b", "x", "", "last"}},
+      {"lone carriage returns (old Mac files)", "a b\rx\r\rlast\r", {"a b", "x", "", "last"}},
+      {"all three mixed", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"byte-order mark", "\xEF\xBB\xBFkey 1\n\xEF\xBB\xBFsecond", {"key 1", "\xEF\xBB\xBFsecond"}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", {""}},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    murvtest::writeFile(dir.path() / "f.txt", c.bytes);
+    std::ifstream in;
+    mvPlatform::openIn(in, (dir.path() / "f.txt").string());
+    std::vector<std::string> lines;
+    std::string line;
+    while (mvIO::nextLine(in, line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(mvIO::readLine(in), "");
+  }
+  // readLine gives the same lines and an empty text at the end
   murvtest::writeFile(dir.path() / "f.txt", std::string("a b\r\nx\ry\n\nlast"));
   std::ifstream in(dir.path() / "f.txt");
-  EXPECT_EQ(mvIO::readLine(in), "a b");
-  EXPECT_EQ(mvIO::readLine(in), "xy");
-  EXPECT_EQ(mvIO::readLine(in), "");
-  EXPECT_EQ(mvIO::readLine(in), "last");
-  EXPECT_EQ(mvIO::readLine(in), "");
+  for (const char* expected : {"a b", "x", "y", "", "last", ""}) EXPECT_EQ(mvIO::readLine(in), expected);
   EXPECT_TRUE(in.fail());
+}
 
-  std::ifstream again(dir.path() / "f.txt");
-  std::vector<std::string> lines;
-  std::string line;
-  while (mvIO::nextLine(again, line)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"a b", "xy", "", "last"}));
+TEST(FolderAccessDeathTest, ALineWithoutEndIsRefusedWithFileAndLine) {
+  TempDir dir;
+  // an endless device given where a text file is expected
+  const std::string path = (dir.path() / "bc.txt").string();
+  fs::create_symlink("/dev/zero", path);
+  auto readAll = [&] {
+    std::ifstream in;
+    mvPlatform::openIn(in, path);
+    std::string line;
+    while (mvIO::nextLine(in, line)) {
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(readAll(), ::testing::ExitedWithCode(1), "Line 1 of file .*bc.txt is longer than 67108864 characters");
 }
 
 TEST(FolderAccess, TokenSplitterMatchesItsRegularExpression) {

@@ -95,6 +95,12 @@ TEST(MessageLog, VectorsAndNulCharacters) {
   EXPECT_EQ(cap.logFile(), expected);
 }
 
+TEST(MessageLog, AHugeTextShowsItsStartOnly) {
+  MessageCapture cap;
+  logError() << "line:" << std::string(1000000, 'x');
+  EXPECT_EQ(cap.logFile(), "[Err.] line: " + std::string(300, 'x') + "[...] \n");
+}
+
 TEST(MessageLog, ConsoleOnlyStreamDoesNotReachTheLog) {
   MessageCapture cap;
   { logInfo() << "END INIT"; }

@@ -156,6 +156,40 @@ TEST(TextUtilities, NumberConversions) {
   std::cerr.rdbuf(old);
 }
 
+TEST(TextUtilities, NumbersFromFilesRefuseADecimalComma) {
+  struct C {
+    const char* text;
+    bool comma;
+  };
+  const C cases[] = {{"1,5", true},     {"0,035", true},  {" -2,5e3", true}, {"+.5,1", true},   {"1.5,2", true},
+                     {"1e3,5", true},   {"12,", false},   {"1,x", false},    {"1, 5", false},   {",5", false},
+                     {"a,5", false},    {".,5", false},   {"1.5", false},    {"12abc", false},  {"1;5", false},
+                     {"inf,5", false},  {"1e,5", false},   {"", false}};
+  std::ostringstream sink;
+  std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
+  for (const C& c : cases) {
+    const std::string text = c.text;
+    EXPECT_EQ(mvString::hasDecimalComma(text.data(), text.size()), c.comma) << c.text;
+    bool ok = true;
+    mvString::tokenToDouble(text, ok);
+    mvString::tokenToInt(text, ok);
+    mvString::tokenToUInt(text, ok);
+    if (c.comma) {
+      EXPECT_FALSE(ok) << c.text;
+    }
+  }
+  // the conversion utilities themselves still read the number at the start
+  bool ok = true;
+  EXPECT_EQ(mvString::stringToDouble("1,5", ok), 1.0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(mvString::tokenToDouble("1.5", ok), 1.5);
+  EXPECT_EQ(mvString::tokenToInt("-7", ok), -7);
+  EXPECT_EQ(mvString::tokenToUInt("7 items", ok), 7u);
+  EXPECT_TRUE(ok);
+  std::cerr.rdbuf(old);
+  EXPECT_NE(sink.str().find("decimal comma in the number 0,035 (write a decimal point) \n"), std::string::npos);
+}
+
 TEST(TextUtilities, FailedConversionWritesTwoErrorLines) {
   std::ostringstream sink;
   std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());

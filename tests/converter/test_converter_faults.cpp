@@ -54,4 +54,75 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
   }
 }
 
+TEST(ConverterFaults, AMeshWithoutElementIsRefused) {
+  Channel c;
+  // a mesh of another format given as the 2dm file
+  writeFile(c.sim / "primary_files/mesh.2dm",
+            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n$EndNodes\n"
+            "$Elements\n1\n1 2 2 0 1 1 2 3\n$EndElements\n");
+  auto r = c.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("No element (E3T or E4Q card) in the 2dm file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mesh.2dm"), std::string::npos);
+  EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+}
+
+TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "study";
+  murvtest::copyTree(std::string(MURV_SOURCE_DIR) + "/examples/dambreak", sim);
+  // version "2", then five counts of zero
+  std::string empty("\x01\0\0\0\0\0\0\0" "2", 9);
+  empty += std::string(40, '\0');
+  writeFile(sim / "input/geometry.murv", empty);
+  for (const char* program : {"murvZone", "murvSolver"}) {
+    auto r = runProgram(program, quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1) << program;
+    EXPECT_NE(r.err.find("geometry.murv holds no cell"), std::string::npos) << program << "\n" << r.err;
+  }
+}
+
+// Replaces the first occurrence of `from` in a file of the study.
+void edit(const fs::path& file, const std::string& from, const std::string& to) {
+  std::string text = readFile(file);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  writeFile(file, text.replace(at, from.size(), to));
+}
+
+TEST(ConverterFaults, ADecimalCommaIsRefusedByEveryReader) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* message;  // the reader's own report after the number's
+  } cases[] = {
+      {"mesh.2dm", "ND 2 1.000000 0.000000 -0.000000", "ND 2 1.000000 0.000000 0,7",
+       "Line 27 is misformatted: format conversion failed"},
+      {"mesh.2dm", "E3T 2 1 11 10 1", "E3T 2 1 11,5 10 1", "Line 3 is misformatted: format conversion failed"},
+      {"bc.txt", "4\n", "4,0\n", "line is misformatted: expecting a positive integer"},
+      {"bc.txt", "10 19 -3", "10 19 -3,5", "line 3 is misformatted"},
+      {"input.conv", "default_bc -1", "default_bc -1,5", "unallowed value for parameter 'default_bc' -1,5"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.file) + ": " + k.to);
+    Channel c;
+    edit(c.sim / "primary_files" / k.file, k.from, k.to);
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("decimal comma in the number"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
+  }
+
+  // the topography points
+  Channel c;
+  writeFile(c.sim / "primary_files/points.txt", "x y z\n0.5 0.2 1,25\n");
+  edit(c.sim / "primary_files/input.conv", "overwrite 0", "overwrite 0\ntopo_file points.txt\ntopo_option min");
+  auto r = c.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("decimal comma in the number 1,25"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Line 2 is misformatted: format conversion"), std::string::npos) << r.err;
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ TEST(ExtractionTimesDeathTest, BadLinesStop) {
   expectExtractionFatal("100 a\n=200 b\n", "[Err.] line is misformatted: format conversion \n");
   expectExtractionFatal("100 a\n #200 b\n", "line= 2 :   #200 b");
   expectExtractionFatal("abc\n", "line= 1 :  abc");
+  expectExtractionFatal("100,5 a\n", "line= 1 :  100,5 a");
   // A label becomes part of an output file name: it may not lead out of the output folder.
   for (const char* bad : {"100 ../../etc\n", "100 a/b\n", "100 a\\b\n", "100 x..y\n", "100 a:b\n", "100 a*\n"}) {
     expectExtractionFatal(std::string("# c\n") + bad, "[Err.] line is misformatted: a label holds only letters");
@@ -142,6 +143,7 @@ TEST(ProbesDeathTest, BadLinesStop) {
   expectProbeFatal("h\n1 2 P1\n1 2 P2 extra\n", {"[Err.]  line is misformatted: 1 2 P2 extra \n", "line= 3 : "});
   expectProbeFatal("h\n 1 2 P1\n", {"[Err.]  line is misformatted:  1 2 P1 \n"});
   expectProbeFatal("h\n1 2 P1\nx 2 P2\n", {"[Err.] line is misformatted: format conversion \n", "line= 3 :  x 2 P2"});
+  expectProbeFatal("h\n1,5 2 P1\n", {"decimal comma in the number 1,5", "line= 2 :  1,5 2 P1"});
 }
 
 }  // namespace

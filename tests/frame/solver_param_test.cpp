@@ -125,6 +125,9 @@ const std::vector<KeyCase>& keyCases() {
       {"cfl_max inf", true, "[Err.]   unallowed value for parameter 'cfl_max' inf \n", nullptr},
       {"t_max inf", true, "[Err.]     't_max' should be a number \n", nullptr},
       {"t_max nan", true, "[Err.]     't_max' should be a number \n", nullptr},
+      // a decimal comma would be read as its integer part
+      {"t_max 1,5", true, "[Err.]   decimal comma in the number 1,5 (write a decimal point) \n", nullptr},
+      {"n_decimal 7,5", true, "[Err.]   unallowed value for parameter 'n_decimal' 7,5 \n", nullptr},
       {"ddp_chi_phi_max inf", true, "[Err.]   unallowed value for parameter 'ddp_chi_phi_max' inf \n", nullptr},
       {"transport_diffusion_coefficient -inf", true,
        "[Err.]     transport_diffusion_coefficient' should be a number \n", nullptr},

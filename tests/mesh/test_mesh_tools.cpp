@@ -172,13 +172,14 @@ TEST(PointLocation, ContourRulesAndOrder) {
   EXPECT_EQ(ccw.mesh->getCellFromCoordinates(NAN, 0.5), nullptr);
   EXPECT_EQ(mvMessage::nb_warn, warnings + 2);
 
+  // a cell given clockwise is turned at import: its sides and corners belong to it as well
   Imported cw("ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE4Q 1 1 4 3 2\n");
   EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.5), cw.mesh->getCellsList()[0]);
-  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.0), nullptr);  // side of a clockwise cell: sum 0
-  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.0, 0.0), nullptr);  // its corner: 2 pi - pi/2
+  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.5, 0.0), cw.mesh->getCellsList()[0]);
+  EXPECT_EQ(cw.mesh->getCellFromCoordinates(0.0, 0.0), cw.mesh->getCellsList()[0]);
 
-  Imported empty("MESH2D\n");
-  EXPECT_EQ(empty.mesh->getCellFromCoordinates(0, 0), nullptr);
+  mvMesh empty(cw.io);
+  EXPECT_EQ(empty.getCellFromCoordinates(0, 0), nullptr);
 }
 
 TEST(PointLocation, GridGivesTheSameCellAsAFullScan) {
@@ -251,6 +252,7 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
       {"1\n 1 2 A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 2"},
       {"2\n1 2 A\n", "Can't read file  input.qsection.txt , line= 3"},
       {"x\n", "expecting a positive integer .number of lines to read."},
+      {"1\n1,5 2 A\n", "decimal comma in the number 1,5(.|\n)*expecting 2 positive integers(.|\n)*line= 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -17,13 +17,9 @@ struct FluxSet {
   std::vector<double> bF1, bF2, bF3, bS2, iF1, iF2, iF3, iS2L, iS2R;
   FluxSet(std::uint64_t nb, std::uint64_t ni)
       : bF1(nb), bF2(nb), bF3(nb), bS2(nb), iF1(ni), iF2(ni), iF3(ni), iS2L(ni), iS2R(ni) {}
-  dc::Fluxes view() { return {bF1, bF2, bF3, bS2, iF1, iF2, iF3, iS2L, iS2R}; }
+  mvModelViews::Fluxes view() { return {{bF1, bF2, bF3, bS2}, {iF1, iF2, iF3, iS2L, iS2R}}; }
 };
 
-dc::CellEdges edgesOf(const OptionsGrid& g) { return {g.bnd_off, g.bnd_idx, g.int_off, g.int_idx}; }
-dc::MassFactors factorsOf(const OptionsGrid& g) {
-  return {g.fact_1_F1, g.fact_1_F1_L, g.fact_1_F1_R, g.edge_int_cell_l, g.edge_int_cell_r};
-}
 
 // Mass balance of one step, as the hyperbolic step applies it.
 void massBalance(const OptionsGrid& g, const FluxSet& f, double dt, std::vector<double>& h) {
@@ -76,9 +72,9 @@ TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
       double dt = 2.0 / amax;
       dc::Fault fault;
       if (option == dc::Option::limitFlux) {
-        dc::limitFluxes(g.cell_nb, h, 0.0, dt, 1000, edgesOf(g), factorsOf(g), f.view(), fault);
+        dc::limitFluxes(g.mesh(), h, 0.0, dt, 1000, g.factors(), f.view(), fault);
       } else if (option == dc::Option::limitTimeStep) {
-        dt *= dc::limitTimeStepRatio(g.cell_nb, h, 0.0, dt, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+        dt *= dc::limitTimeStepRatio(g.mesh(), h, 0.0, dt, g.factors(), f.view(), fault);
       }
       ASSERT_EQ(fault.kind, dc::Fault::none);
       massBalance(g, f, dt, h);
@@ -117,7 +113,7 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
     for (std::uint64_t e = 0; e + 1 < chain; ++e) f.iF1[e] = -1.0;
     f.bF1[0] = -1.0;
     dc::Fault fault;
-    return dc::limitFluxes(g.cell_nb, h, 0.0, 1.0, n_it, edgesOf(g), factorsOf(g), f.view(), fault);
+    return dc::limitFluxes(g.mesh(), h, 0.0, 1.0, n_it, g.factors(), f.view(), fault);
   };
   EXPECT_EQ(run(10, 30), 11u);
   EXPECT_EQ(run(100, 5), 6u);  // 5 limiting passes, then one that limits nothing
@@ -125,9 +121,11 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
   std::vector<double> h(1, 1.0);
   FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
   dc::Fault fault;
-  EXPECT_EQ(dc::limitFluxes(1, h, 0.0, 1.0, 10, edgesOf(one), factorsOf(one), f.view(), fault), 1u);
+  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 0.0, 1.0, 10, one.factors(), f.view(), fault), 1u);
+  OptionsGrid empty = one;
+  empty.cell_nb = 0;
   std::vector<double> none;
-  EXPECT_EQ(dc::limitFluxes(0, none, 0.0, 1.0, 10, edgesOf(one), factorsOf(one), f.view(), fault), 0u);
+  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 0.0, 1.0, 10, empty.factors(), f.view(), fault), 0u);
 }
 
 // One cell between an outflow edge, an inflow edge and an inflow boundary: the internal fluxes
@@ -146,7 +144,7 @@ TEST(DivergenceCorrection, LimitFluxScalesInternalEdgesKeepsBoundaryInflow) {
   f.bF1[south] = 0.1;
   f.bF2[south] = 0.4;
   dc::Fault fault;
-  dc::limitFluxes(g.cell_nb, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+  dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
   const double ratio = 0.1 / 0.7;  // dh = 0.2 - 1.0 + 0.1
   EXPECT_DOUBLE_EQ(f.iF1[0], 0.2 * ratio);
   EXPECT_DOUBLE_EQ(f.iF2[0], 0.3 * ratio);
@@ -166,7 +164,7 @@ TEST(DivergenceCorrection, LimitFluxScalesOnlyBoundaryOutflows) {
   f.bF1 = {-1.0, -1e-16, 0.0, 0.25};
   f.bF3 = {2.0, 3.0, 4.0, 5.0};
   dc::Fault fault;
-  dc::limitFluxes(1, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+  dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
   const double ratio = 0.5 / (1.0 + 1e-16 - 0.25);
   EXPECT_DOUBLE_EQ(f.bF1[0], -ratio);
   EXPECT_DOUBLE_EQ(f.bF3[0], 2.0 * ratio);
@@ -187,11 +185,11 @@ TEST(DivergenceCorrection, ThresholdsAreStrict) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.bF1[0] = -c.outflow;
     dc::Fault fault;
-    dc::limitFluxes(1, h, c.h_min, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+    dc::limitFluxes(g.mesh(), h, c.h_min, 1.0, 10, g.factors(), f.view(), fault);
     EXPECT_EQ(f.bF1[0] != -c.outflow, c.limited) << c.h << " " << c.h_min << " " << c.outflow;
     FluxSet f2(g.edge_bnd_nb, g.edge_int_nb);
     f2.bF1[0] = -c.outflow;
-    const double ratio = dc::limitTimeStepRatio(1, h, c.h_min, 1.0, edgesOf(g), factorsOf(g), f2.bF1, f2.iF1, fault);
+    const double ratio = dc::limitTimeStepRatio(g.mesh(), h, c.h_min, 1.0, g.factors(), f2.view(), fault);
     EXPECT_EQ(ratio < 1.0, c.limited);
   }
 }
@@ -204,7 +202,7 @@ TEST(DivergenceCorrection, LimitTimeStepTakesSmallestRatio) {
   f.bF1[0] = -1.0;  // west wall of cell 0: needs 0.5
   f.bF1[1] = -1.0;  // east wall of cell 2: needs 0.2
   dc::Fault fault;
-  const double ratio = dc::limitTimeStepRatio(3, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+  const double ratio = dc::limitTimeStepRatio(g.mesh(), h, 0.0, 1.0, g.factors(), f.view(), fault);
   EXPECT_EQ(fault.kind, dc::Fault::none);
   EXPECT_DOUBLE_EQ(ratio, 0.2);
   EXPECT_EQ(f.bF1[0], -1.0);
@@ -221,7 +219,7 @@ TEST(DivergenceCorrection, VariationUsesEachSidesOwnFactor) {
   f.iF1[0] = 0.5;   // left (area 1) loses 0.5, right (area 4) gains 0.125
   f.bF1[1] = -1.6;  // right cell's east wall: it loses 0.4 - 0.125 net
   dc::Fault fault;
-  const double ratio = dc::limitTimeStepRatio(2, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+  const double ratio = dc::limitTimeStepRatio(g.mesh(), h, 0.0, 1.0, g.factors(), f.view(), fault);
   EXPECT_DOUBLE_EQ(ratio, 0.3 / 0.5);
 }
 
@@ -232,7 +230,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.iF1[0] = std::nan("");
     dc::Fault fault;
-    dc::limitFluxes(2, h, 0.0, 1.0, 10, edgesOf(g), factorsOf(g), f.view(), fault);
+    dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 0u);
@@ -242,7 +240,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.bF1[1] = std::nan("");
     dc::Fault fault;
-    dc::limitTimeStepRatio(2, h, 0.0, 1.0, edgesOf(g), factorsOf(g), f.bF1, f.iF1, fault);
+    dc::limitTimeStepRatio(g.mesh(), h, 0.0, 1.0, g.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::nanAtBoundaryEdge);
     EXPECT_EQ(fault.cell, 1u);
     EXPECT_EQ(fault.edge, 1u);
@@ -253,7 +251,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(bad.edge_bnd_nb, bad.edge_int_nb);
     std::vector<double> h3 = {1.0, 1.0, 1.0};
     dc::Fault fault;
-    dc::limitFluxes(3, h3, 0.0, 1.0, 10, edgesOf(bad), factorsOf(bad), f.view(), fault);
+    dc::limitFluxes(bad.mesh(), h3, 0.0, 1.0, 10, bad.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::cellEdgeMismatch);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 1u);
@@ -265,7 +263,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
     f.bF1[0] = -1.0;
     dc::Fault fault;
-    const double ratio = dc::limitTimeStepRatio(1, hn, -1.0, 1.0, edgesOf(one), factorsOf(one), f.bF1, f.iF1, fault);
+    const double ratio = dc::limitTimeStepRatio(one.mesh(), hn, -1.0, 1.0, one.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::negativeRatio);
     EXPECT_DOUBLE_EQ(fault.ratio, ratio);
     EXPECT_LT(ratio, 0.0);

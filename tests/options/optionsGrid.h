@@ -2,11 +2,15 @@
 #define OPTIONS_TEST_GRID_H
 
 // Flat tables of a rectangular grid of quads (cell (i, j) has index j * nx + i), with the
-// per-cell edge lists and the mass-balance factors, for driving the option kernels directly.
+// per-cell edge lists and the mass-balance factors, for driving the divergence-correction
+// kernels directly through their views. Boundary edges: west and east of each row, then south
+// and north of each column; internal edges: along x row by row, then along y.
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "murvSolver/models/common/mvModelViews.h"
 
 struct OptionsGrid {
   std::uint64_t cell_nb = 0, edge_bnd_nb = 0, edge_int_nb = 0;
@@ -17,6 +21,22 @@ struct OptionsGrid {
   std::vector<double> edge_int_length, edge_int_norm_x, edge_int_norm_y;
   std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx;
   std::vector<double> fact_1_F1, fact_1_F1_L, fact_1_F1_R;
+  std::vector<double> unused[18];  // the momentum factors, which the divergence correction does not read
+  std::vector<std::uint64_t> no_index;
+  std::vector<double> no_value;
+
+  mvModelViews::Mesh mesh() const {
+    return {cell_nb,         edge_bnd_nb,     edge_int_nb,     cell_area,       cell_xg,        cell_yg,
+            cell_zb,         bnd_off,         bnd_idx,         int_off,         int_idx,        no_index,
+            edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,
+            edge_int_length, edge_int_norm_x, edge_int_norm_y, no_value,        no_value};
+  }
+  mvModelViews::BalanceFactors factors() {
+    std::vector<double>* u = unused;
+    return {{fact_1_F1, u[0], u[1], u[2], u[3], u[4], u[5]},
+            {fact_1_F1_L, fact_1_F1_R, u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15], u[16],
+             u[17]}};
+  }
 
   static OptionsGrid make(int nx, int ny, double dx, double dy) {
     OptionsGrid g;
@@ -58,19 +78,6 @@ struct OptionsGrid {
     g.edge_int_nb = g.edge_int_cell_l.size();
     g.buildLists();
     return g;
-  }
-
-  // Turns the whole grid by `angle` (radians) about the origin: centres and normals.
-  void rotate(double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    auto turn = [&](double& x, double& y) {
-      const double x0 = x;
-      x = c * x0 - s * y;
-      y = s * x0 + c * y;
-    };
-    for (std::uint64_t i = 0; i < cell_nb; ++i) turn(cell_xg[i], cell_yg[i]);
-    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) turn(edge_bnd_norm_x[e], edge_bnd_norm_y[e]);
-    for (std::uint64_t e = 0; e < edge_int_nb; ++e) turn(edge_int_norm_x[e], edge_int_norm_y[e]);
   }
 
   // Per-cell edge lists and mass factors from the edge tables.

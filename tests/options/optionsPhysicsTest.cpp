@@ -1,6 +1,6 @@
-// The option steps run after the shallow-water model's hyperbolic step on small meshes,
-// against closed-form physics: normal depth of uniform flow, friction decay, rain and
-// infiltration volumes, wind set-up, and positivity of the divergence correction.
+// The option steps, run by the shared time loop after the shallow-water model's hyperbolic step
+// on small meshes, against closed-form physics: normal depth of uniform flow, friction decay,
+// rain and infiltration volumes, wind set-up, and positivity of the divergence correction.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvSourceSteps.h"
-#include "options/optionsStepper.h"
+#include "swes/gridModel.h"
+#include "swes/swesGrid.h"
 
 namespace ss = mvSourceSteps;
 
@@ -19,43 +20,33 @@ constexpr double pi = 3.141592653589793;
 
 struct Friction {
   ss::FrictionLaw law;
-  std::vector<double> c1, c2, cosa, sina;
-  Friction(ss::FrictionLaw l, std::uint64_t n, double k1, double k2, double alpha)
-      : law(l), c1(n, k1), c2(n, k2), cosa(n, std::cos(alpha)), sina(n, std::sin(alpha)) {}
-  void apply(OptionsStepper& s, double dt) {
-    ss::friction(law, s.m.cell_nb, s.h_min, dt, c1, c2, cosa, sina, s.h, s.q, s.r);
-  }
+  double k1, k2, alpha;
 };
+
+// A flat grid of nx x ny quads of dx x dy.
+SwesGrid flatGrid(int nx, int ny, double dx, double dy) {
+  return SwesGrid::make(nx, ny, nx * dx, ny * dy, false, [](double, double) { return 0.0; });
+}
 
 // A channel of 40 x 2 cells of 5 m along x, bottom falling with slope S0, a unit discharge q0
 // entering upstream and the depth `h_out` held downstream, turned by `turn` radians. Returns
 // the mean depth of the upstream half after the flow has settled.
 double channelDepth(Friction f, double q0, double S0, double h_out, double turn) {
-  OptionsGrid g = OptionsGrid::make(40, 2, 5.0, 5.0);
+  SwesGrid g = flatGrid(40, 2, 5.0, 5.0);
   for (std::uint64_t c = 0; c < g.cell_nb; ++c) g.cell_zb[c] = -S0 * g.cell_xg[c];
   g.rotate(turn);
-  OptionsStepper s(g);
+  GridModel s(g);
   for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e) {
-    const std::uint64_t c = g.edge_bnd_cell[e];
-    const bool west = e < 4 && e % 2 == 0, east = e < 4 && e % 2 == 1;
-    (void)c;
-    if (west) s.value[e] = q0;
-    if (east) {
-      s.kind[e] = mvSwesKernels::bcH;
-      s.value[e] = h_out;
-    }
+    if (g.edge_bnd_side[e] == 0) s.setBoundary(e, bcQ, q0);
+    if (g.edge_bnd_side[e] == 1) s.setBoundary(e, bcH, h_out);
   }
   for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
     s.h[c] = h_out;
     s.q[c] = q0 * std::cos(turn);
     s.r[c] = q0 * std::sin(turn);
   }
-  const double t_end = 3000.0;
-  while (s.t < t_end) {
-    s.step(t_end);
-    f.apply(s, s.dt);
-    s.t += s.dt;
-  }
+  s.setFriction(f.law, f.k1, f.k2, f.alpha);
+  s.run(3000.0);
   double sum = 0;
   int n = 0;
   for (int j = 0; j < 2; ++j)
@@ -72,19 +63,18 @@ TEST(OptionsPhysics, UniformFlowReachesNormalDepth) {
   const double q0 = 1.0, S0 = 1e-3, n = 0.03, C = 40.0;
   const double hn_manning = std::pow(q0 * n / std::sqrt(S0), 0.6);
   const double hn_chezy = std::pow(q0 / (C * std::sqrt(S0)), 2.0 / 3.0);
-  const std::uint64_t cells = 80;
-  const double hM = channelDepth(Friction(ss::FrictionLaw::manning, cells, n, 5 * n, 0.0), q0, S0, hn_manning, 0.0);
+  const double hM = channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, 0.0}, q0, S0, hn_manning, 0.0);
   EXPECT_NEAR(hM, hn_manning, 0.01 * hn_manning);
-  const double hC = channelDepth(Friction(ss::FrictionLaw::chezy, cells, C, C, 0.0), q0, S0, hn_chezy, 0.0);
+  const double hC = channelDepth(Friction{ss::FrictionLaw::chezy, C, C, 0.0}, q0, S0, hn_chezy, 0.0);
   EXPECT_NEAR(hC, hn_chezy, 0.01 * hn_chezy);
   const double hK =
-      channelDepth(Friction(ss::FrictionLaw::strickler, cells, 1 / n, 0.2 / n, 0.0), q0, S0, hn_manning, 0.0);
+      channelDepth(Friction{ss::FrictionLaw::strickler, 1 / n, 0.2 / n, 0.0}, q0, S0, hn_manning, 0.0);
   EXPECT_NEAR(hK, hM, 1e-9);
   const double turn = pi / 6;
-  const double hR = channelDepth(Friction(ss::FrictionLaw::manning, cells, n, 5 * n, turn), q0, S0, hn_manning, turn);
+  const double hR = channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, turn}, q0, S0, hn_manning, turn);
   EXPECT_NEAR(hR, hM, 1e-6);
   const double hX =
-      channelDepth(Friction(ss::FrictionLaw::manning, cells, n, 5 * n, turn + pi / 2), q0, S0, hn_manning, turn);
+      channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, turn + pi / 2}, q0, S0, hn_manning, turn);
   EXPECT_GT(hX, 1.5 * hM);
 }
 
@@ -120,20 +110,16 @@ TEST(OptionsPhysics, FrictionDecayMatchesClosedForm) {
 // The same decay inside a closed flat box, run with the hyperbolic step: the middle of the box,
 // which the wall waves have not reached, follows the closed form.
 TEST(OptionsPhysics, FrictionDecayInClosedBox) {
-  OptionsGrid g = OptionsGrid::make(80, 1, 25.0, 25.0);
-  OptionsStepper s(g);
+  SwesGrid g = flatGrid(80, 1, 25.0, 25.0);
+  GridModel s(g);
   const double h0 = 1.0, u0 = 1.0, n = 0.05, T = 100.0;
   for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
     s.h[c] = h0;
     s.q[c] = u0 * h0;
   }
-  Friction f(ss::FrictionLaw::manning, g.cell_nb, n, n, 0.0);
-  s.cfl = 0.2;
-  while (s.t < T) {
-    s.step(T);
-    f.apply(s, s.dt);
-    s.t += s.dt;
-  }
+  s.setFriction(ss::FrictionLaw::manning, n, n, 0.0);
+  s.cfl_max = 0.2;
+  s.run(T);
   const double a = 9.81 * n * n;
   const double exact = u0 / (1 + a * u0 * T);
   EXPECT_NEAR(s.q[40] / s.h[40], exact, 0.01 * exact);
@@ -143,7 +129,7 @@ TEST(OptionsPhysics, FrictionDecayInClosedBox) {
 // Rain on a closed flat box gives exactly area x rate x time, wherever it falls; with a Horton
 // loss the net rate, with a depth-proportional loss an exponential decay of the volume.
 TEST(OptionsPhysics, RainAndInfiltrationVolumes) {
-  OptionsGrid g = OptionsGrid::make(10, 6, 3.0, 2.0);
+  SwesGrid g = flatGrid(10, 6, 3.0, 2.0);
   double area = 0;
   for (double a : g.cell_area) area += a;
   const std::vector<double> rates = {3e-5, 1e-5};
@@ -162,23 +148,21 @@ TEST(OptionsPhysics, RainAndInfiltrationVolumes) {
                {true, ss::InfiltrationKind::horton, 5e-6},
                {true, ss::InfiltrationKind::hProportional, 1e-3}};
   for (const Case& c : cases) {
-    OptionsStepper s(g);
+    GridModel s(g);
     s.h.assign(g.cell_nb, 0.2);
+    s.setRain(rates, code);
+    if (c.infiltrate) s.setInfiltration(c.kind, c.param);
+    s.t_max = T;
     const double v0 = s.volume();
-    const std::vector<double> param(g.cell_nb, c.param), none;
     while (s.t < T) {
-      s.step(T);
+      // the closed box keeps its water through the hyperbolic step: each step's change is the
+      // rain, less the infiltration of the water there after it
       const double v_before = s.volume();
-      ss::rain(ss::RunoffKind::fullRainfall, g.cell_nb, rates, code, s.dt, none, s.h, s.q, s.r);
-      ASSERT_NEAR(s.volume() - v_before, rate_area * s.dt, 1e-12);
-      if (c.infiltrate) {
-        const double v_rain = s.volume();
-        ss::infiltration(c.kind, g.cell_nb, param, s.dt, s.h, s.q, s.r);
-        const double lost = v_rain - s.volume();
-        if (c.kind == ss::InfiltrationKind::horton) ASSERT_NEAR(lost, c.param * area * s.dt, 1e-12);
-        else ASSERT_NEAR(lost, v_rain * -std::expm1(-c.param * s.dt), 1e-12);
-      }
-      s.t += s.dt;
+      s.step();
+      const double v_rain = v_before + rate_area * s.dt;
+      if (!c.infiltrate) ASSERT_NEAR(s.volume(), v_rain, 1e-12);
+      else if (c.kind == ss::InfiltrationKind::horton) ASSERT_NEAR(s.volume(), v_rain - c.param * area * s.dt, 1e-12);
+      else ASSERT_NEAR(s.volume(), v_rain * std::exp(-c.param * s.dt), 1e-12);
     }
     if (!c.infiltrate) {
       EXPECT_NEAR(s.volume(), v0 + rate_area * T, 1e-10);
@@ -192,19 +176,12 @@ TEST(OptionsPhysics, RainAndInfiltrationVolumes) {
 // the stress on water at rest: g h d(eta)/dx = rho_air Cd W^2 / rho_water.
 TEST(OptionsPhysics, WindSetUpInClosedBasin) {
   const double W = 20.0, h0 = 2.0, L = 10000.0;
-  OptionsGrid g = OptionsGrid::make(40, 1, L / 40, 250.0);
-  OptionsStepper s(g);
+  SwesGrid g = flatGrid(40, 1, L / 40, 250.0);
+  GridModel s(g);
   s.h.assign(g.cell_nb, h0);
-  Friction f(ss::FrictionLaw::manning, g.cell_nb, 0.05, 0.05, 0.0);
-  const std::vector<std::uint64_t> code(g.cell_nb, 1);
-  const std::vector<double> wx = {W}, wy = {0.0};
-  const double T = 200000.0;
-  while (s.t < T) {
-    s.step(T);
-    f.apply(s, s.dt);
-    ss::windSmithBanke(g.cell_nb, s.h_min, s.dt, code, wx, wy, s.h, s.q, s.r);
-    s.t += s.dt;
-  }
+  s.setFriction(ss::FrictionLaw::manning, 0.05, 0.05, 0.0);
+  s.setWind(W, 0.0);
+  s.run(200000.0);
   const double stress = 1.2 * (0.63 + 0.066 * W) * 1e-3 * W * W / 1000;
   // slope and depth in the middle of the basin
   const int a = 10, b = 30;
@@ -213,7 +190,7 @@ TEST(OptionsPhysics, WindSetUpInClosedBasin) {
   EXPECT_NEAR(slope, stress / (9.81 * h_mid), 0.02 * slope);
   EXPECT_NEAR(s.volume(), h0 * L * 250.0, 1e-6);
   // at rest: no water crosses any edge any more
-  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) EXPECT_LT(std::fabs(s.iF1[e]), 1e-6);
+  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) EXPECT_LT(std::fabs(s.edge_int_F1[e]), 1e-6);
 }
 
 // A dry-bed dam break run at a Courant number of 3: without correction depths turn
@@ -221,18 +198,18 @@ TEST(OptionsPhysics, WindSetUpInClosedBasin) {
 TEST(OptionsPhysics, DivergenceCorrectionKeepsDryBedDamBreakPositive) {
   namespace dc = mvDivergenceCorrection;
   for (dc::Option option : {dc::Option::none, dc::Option::limitFlux, dc::Option::limitTimeStep}) {
-    OptionsGrid g = OptionsGrid::make(100, 1, 1.0, 1.0);
-    OptionsStepper s(g);
+    SwesGrid g = flatGrid(100, 1, 1.0, 1.0);
+    GridModel s(g);
     s.h_min = 0.0;  // every cell holding water is limited
-    s.cfl = 3.0;
-    s.div_corr = option;
+    s.cfl_max = 3.0;
+    s.div_corr_kind = option;
     s.n_it_div_max = 10;
+    s.t_max = 10.0;
     for (std::uint64_t c = 0; c < 50; ++c) s.h[c] = 1.0;
     const double v0 = s.volume();
     bool neg_any = false;
     while (s.t < 10.0) {
-      s.step(10.0);
-      s.t += s.dt;
+      s.step();
       neg_any = neg_any || s.negative_before_clip;
       if (option != dc::Option::none) {
         ASSERT_FALSE(s.negative_before_clip) << int(option) << " t " << s.t;

@@ -69,8 +69,7 @@ class SwesProbe : public mvSwes {
   using mvSwes::dt;
   using mvSwes::edge_bnd_F1;
   using mvSwes::edge_int_F1;
-  using mvSwes::map_time_index;
-  using mvSwes::step_on_map_time;
+  using mvSwes::schedule;
   using mvSwes::checkOptionConsistency;
   using mvSwes::edge_int_parab_factor;
   using mvSwes::friction_alpha;
@@ -199,20 +198,19 @@ TEST(SwesOptions, DivergenceCorrectionActsOnTheModelsFluxesAndStep) {
   EXPECT_DOUBLE_EQ(m.edge_int_F1[0], 0.1);
   EXPECT_EQ(m.dt, 1.0);
   m.twoCells(0.5, 1.0, 0.25, -1.0);
-  m.step_on_map_time = true;
-  m.map_time_index = 7;
-  m.correct(mvSwes::DivCorr::limitTimestep);
+  m.schedule.alignStep(95.0, 10.0, 100.0, 1e9);  // the step was aligned on the map time 100
+  ASSERT_TRUE(m.schedule.onMapTime());
+  m.correct(mvSwes::DivCorr::limitTimeStep);
   EXPECT_DOUBLE_EQ(m.dt, 0.4);
   EXPECT_EQ(m.edge_bnd_F1[0], -1.0);
-  EXPECT_FALSE(m.step_on_map_time);
-  EXPECT_EQ(m.map_time_index, INT64_MIN);
+  EXPECT_FALSE(m.schedule.onMapTime());
 }
 
 TEST(SwesOptionsDeathTest, DivergenceCorrectionFaultsStop) {
   TempDir dir;
   SwesProbe m(dir.str());
   m.twoCells(0.5, 1.0, std::nan(""), 0.0);
-  EXPECT_EXIT(m.correct(mvSwes::DivCorr::limitTimestep), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(m.correct(mvSwes::DivCorr::limitTimeStep), ::testing::ExitedWithCode(1),
               "NAN water depth variation: dh =  nan(.|\n)*Internal interface i =  0(.|\n)*hypDivCorrTimeStep 670");
   m.twoCells(0.5, 1.0, 0.0, 0.0);
   m.edge_int_cell_r = {0};  // the edge that cell 1 lists no longer touches it

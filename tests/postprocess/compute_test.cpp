@@ -173,6 +173,12 @@ TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
   EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{100, 100}));
 }
 
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   Study study(2, {"water_depth"});
   study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 100.0);
@@ -180,14 +186,25 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   murvtest::RunResult r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
+  EXPECT_EQ(count(r.err, "[Warn]"), 0u) << r.err;
 
-  // A run cut short while it wrote its last record
+  // A run stopped before t_max: its records are taken, and one warning says where they end.
   study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 900.0);
+  r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(count(r.err, "[Warn]"), 1u) << r.err;
+  EXPECT_NE(r.err.find("The results of output\\ResultHydro.bin end at time 200 before t_max 900"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{5, 5}));
+
+  // A run cut short while it wrote its last record: still one warning.
   const fs::path bin = study.path(mvFile::output_map_binary_file);
   fs::resize_file(bin, fs::file_size(bin) - 3);
   r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("Incomplete result record at the end of file output\\ResultHydro.bin"), std::string::npos)
+  EXPECT_EQ(count(r.err, "[Warn]"), 1u) << r.err;
+  EXPECT_NE(r.err.find("end at time 100 before t_max 900 (the last record is cut short: 37 bytes of 40 are dropped)"),
+            std::string::npos)
       << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
 }
@@ -219,18 +236,16 @@ TEST(PostProcessBinary, ManyRecordsAcrossReadChunks) {
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[0], study.x);
 }
 
-// Maps edited by hand: CR LF line ends, a last line without line end, blank lines at the end,
-// a value that is no number (reported, read as 0).
+// Maps edited by hand: CR LF line ends, tabs, blank lines at the end.
 TEST(PostProcessText, HandWrittenMapsAreReadWhole) {
   Study study(3, {"water_depth"});
   murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
-                      "x y zb water_depth\r\n1 2 3 0.5\r\n4 5 6 abc\r\n7 8 9 2.5");
+                      "x y zb water_depth\r\n1 2 3 0.5\r\n4 5 6 0\r\n7 8 9 2.5\r\n");
   murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m00s000.txt"),
                       "x\ty\tzb\twater_depth\t\n1\t2\t3\t0.25\t\n4\t5\t6\t1.5\t\n7\t8\t9\t2\t\n\n\n");
   study.params("compute_max 1\n");
   const murvtest::RunResult r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("stod"), std::string::npos) << r.err;
   const Columns mx = study.table(mvFile::output_map_max_file);
   ASSERT_EQ(mx.size(), 4u);
   EXPECT_EQ(mx[0], (std::vector<double>{1, 4, 7}));
@@ -263,6 +278,17 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
        "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
        "output\\ResultHydro_p0000d00h00m00s000.txt , line= 3"},
       {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
+      // The cell count comes from the geometry: a first map cut short is not the mesh.
+      {"short first map", "compute_max 1\n",
+       "  Not enough lines in file output\\ResultHydro_p0000d00h00m00s000.txt : expected 3 cell lines as the cells "
+       "of input\\geometry.murv , found 2"},
+      {"map ending inside a line", "compute_max 1\n",
+       "  File output\\ResultHydro_p0000d00h00m00s000.txt ends inside line 4 : the map is incomplete"},
+      {"no geometry", "compute_max 1\n", "  Unable to open file input\\geometry.murv"},
+      {"value that is no number", "compute_max 1\n",
+       "line is misformatted: format conversion \n"
+       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :  4 5 6 abc"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +322,21 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
                           "x y zb water_depth\n1 2 3 4\n\n1 2 3 4\n");
     if (name == "table not writable") fs::create_directories(study.path(mvFile::output_map_max_file));
+    if (name == "short first map")
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n1 2 3 4\n");
+    if (name == "map ending inside a line")
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n1 2 3 4\n1 2 3 4.5");
+    if (name == "no geometry") {
+      study.txtMap(rec);
+      fs::remove(study.path(mvFile::input_geo_file));
+    }
+    if (name == "value that is no number") {
+      study.txtMap(rec);
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n4 5 6 abc\n7 8 9 1\n");
+    }
     study.params(c.params);
     const murvtest::RunResult r = study.run();
     EXPECT_EQ(r.exit_code, 1) << r.err;

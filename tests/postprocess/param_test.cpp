@@ -32,6 +32,9 @@ const SetterCase setter_cases[] = {
     {"h_min", "-0.5", true, "", "    'h_min' should be positive"},
     {"h_min", "abc", true, "", "stod"},
     {"h_min", "nan", true, "", "  unallowed value for parameter 'h_min' nan"},
+    // a decimal comma would be read as its integer part
+    {"h_min", "0,5", true, "", "decimal comma in the number 0,5 (write a decimal point)"},
+    {"compute_max", "1,0", true, "", "  unallowed value for parameter 'compute_max' 1,0"},
     {"h_min", "inf", true, "", "    'h_min' should be positive"},
     {"input_format", "BIN", false, "input_format\tbin", ""},
     {"input_format", "txt", false, "input_format\ttxt", ""},

@@ -43,6 +43,7 @@ struct Study {
     }
     fs::create_directories(dir.path() / "input");
     fs::create_directories(dir.path() / "output");
+    geometry();
   }
   std::string folder() const { return dir.str(); }
   fs::path path(const std::string& relative) const { return at(dir.path(), relative); }
@@ -70,10 +71,10 @@ struct Study {
   }
 
   // A geometry file of the study's cells with a little connectivity, so that a reader has to
-  // step over every part of the section, then the binary result file of the records.
-  void binFile(const std::vector<Record>& records, double t0, double tmax) const {
+  // step over every part of the section.
+  void geometry() const {
     Bytes b;
-    b.text("murv-geometry-test");
+    b.text("2");
     const std::uint64_t nc = x.size();
     for (std::uint64_t c : {nc, std::uint64_t{2}, std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{1}}) b.u64(c);
     for (std::uint64_t i = 0; i < nc; ++i) {
@@ -97,7 +98,10 @@ struct Study {
     for (std::uint64_t i = 0; i < nc * 7; ++i) b.u64(i);  // 3 + 1 + 1 + 2 entries per cell
     for (std::uint64_t i = 0; i < 6; ++i) b.u64(i);       // 1 + 2 + 3 entries of the nodes
     murvtest::writeFile(path(mvFile::input_geo_file), b.data);
+  }
 
+  // The binary result file of the records, after the geometry section.
+  void binFile(const std::vector<Record>& records, double t0, double tmax) const {
     mvIO io(folder());
     const std::string bin = io.absolutePath(mvFile::output_map_binary_file);
     mvIO::initBinFileMapDecimal(bin, io.absolutePath(mvFile::input_geo_file), names, t0, tmax, 10.0);

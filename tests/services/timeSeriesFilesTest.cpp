@@ -68,6 +68,9 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       // A line short of values is refused with its number, not read past its end.
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
+      // a decimal comma would be read as its integer part
+      {boundary_head + "0 1 2\n10 0,2 4\n", "decimal comma in the number 0,2 [^\n]*\n.*line= 11 :  10 0,2 4"},
+      {"a\nb\n1,0\nc\n-1\nd\nh\ne\nf\n0 1\n", "decimal comma[^\n]*\n.*line= 3 "},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);
@@ -159,6 +162,7 @@ TEST(StationTimeSeriesFilesDeathTest, RefusedFiles) {
       {"a\nb\n1\nc\nd\n0 1 NaN\n", true, "format conversion[^\n]*\n.*line= 6 :  0 1 NaN"},
       {"a\nb\n2\nc\nd\n0 1 2\n5 1\n", false, "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 7 :  5 1"},
       {"a\nb\n2\nc\nd\n0 1 2 3\n", true, "expecting 5 values \\( 4 found\\)[^\n]*\n.*line= 6 "},
+      {"a\nb\n1\nc\nd\n0 1\n3600 2,5\n", false, "decimal comma[^\n]*\n.*line= 7 :  3600 2,5"},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);

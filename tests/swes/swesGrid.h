@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "murvSolver/models/common/mvModelViews.h"
+
 struct SwesGrid {
   std::uint64_t cell_nb = 0, edge_bnd_nb = 0, edge_int_nb = 0;
   std::vector<double> cell_area, cell_xg, cell_yg, cell_zb;
@@ -20,6 +22,67 @@ struct SwesGrid {
   std::vector<int> edge_bnd_side;  // 0 west, 1 east, 2 south, 3 north
   std::vector<std::uint64_t> edge_int_cell_l, edge_int_cell_r;
   std::vector<double> edge_int_length, edge_int_xm, edge_int_ym, edge_int_norm_x, edge_int_norm_y;
+  // edge lists of every cell, as the frame builds them (see finish)
+  std::vector<std::uint64_t> cell_edges_bnd_offset, cell_edges_bnd, cell_edges_int_offset, cell_edges_int;
+
+  // Counts and per-cell lists from the edge tables: call after filling the tables by hand.
+  void finish() {
+    cell_nb = cell_area.size();
+    edge_bnd_nb = edge_bnd_cell.size();
+    edge_int_nb = edge_int_cell_l.size();
+    cell_xg.resize(cell_nb, 0.0);
+    cell_yg.resize(cell_nb, 0.0);
+    cell_zb.resize(cell_nb, 0.0);
+    edge_int_xm.resize(edge_int_nb, 0.0);
+    edge_int_ym.resize(edge_int_nb, 0.0);
+    std::vector<std::vector<std::uint64_t>> bnd(cell_nb), in(cell_nb), nb(cell_nb);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) bnd[edge_bnd_cell[e]].push_back(e);
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+      in[edge_int_cell_l[e]].push_back(e);
+      nb[edge_int_cell_l[e]].push_back(edge_int_cell_r[e]);
+      in[edge_int_cell_r[e]].push_back(e);
+      nb[edge_int_cell_r[e]].push_back(edge_int_cell_l[e]);
+    }
+    auto flatten = [](const std::vector<std::vector<std::uint64_t>>& lists, std::vector<std::uint64_t>& offsets,
+                      std::vector<std::uint64_t>& index) {
+      offsets.assign(1, 0);
+      index.clear();
+      for (const auto& l : lists) {
+        index.insert(index.end(), l.begin(), l.end());
+        offsets.push_back(index.size());
+      }
+    };
+    flatten(bnd, cell_edges_bnd_offset, cell_edges_bnd);
+    flatten(in, cell_edges_int_offset, cell_edges_int);
+    flatten(nb, cell_neighbour_offset, cell_neighbours);
+  }
+
+  // Turns the whole grid by `angle` (radians) about the origin: centres, midpoints and normals.
+  void rotate(double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto turn = [&](double& x, double& y) {
+      const double x0 = x;
+      x = c * x0 - s * y;
+      y = s * x0 + c * y;
+    };
+    for (std::uint64_t i = 0; i < cell_nb; ++i) turn(cell_xg[i], cell_yg[i]);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) {
+      turn(edge_bnd_norm_x[e], edge_bnd_norm_y[e]);
+      turn(edge_bnd_xm[e], edge_bnd_ym[e]);
+    }
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+      turn(edge_int_norm_x[e], edge_int_norm_y[e]);
+      turn(edge_int_xm[e], edge_int_ym[e]);
+    }
+  }
+
+  mvModelViews::Mesh mesh() const {
+    return {cell_nb,         edge_bnd_nb,     edge_int_nb,           cell_area,       cell_xg,
+            cell_yg,         cell_zb,         cell_edges_bnd_offset, cell_edges_bnd,  cell_edges_int_offset,
+            cell_edges_int,  cell_neighbours, edge_bnd_cell,         edge_bnd_length, edge_bnd_norm_x,
+            edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,       edge_int_length, edge_int_norm_x,
+            edge_int_norm_y, edge_int_xm,     edge_int_ym};
+  }
 
   // Bottom given at the nodes; a cell's bottom is the mean of its node levels.
   static SwesGrid make(int nx, int ny, double lx, double ly, bool triangles,
@@ -95,18 +158,7 @@ struct SwesGrid {
     for (int j = 0; j < ny; ++j) addBnd(east(nx - 1, j), X(nx), Y(j), X(nx), Y(j + 1), -1, 0, 1);
     for (int i = 0; i < nx; ++i) addBnd(south(i, 0), X(i), Y(0), X(i + 1), Y(0), 0, 1, 2);
     for (int i = 0; i < nx; ++i) addBnd(north(i, ny - 1), X(i), Y(ny), X(i + 1), Y(ny), 0, -1, 3);
-    g.edge_bnd_nb = g.edge_bnd_cell.size();
-    g.edge_int_nb = g.edge_int_cell_l.size();
-    std::vector<std::vector<std::uint64_t>> nb(g.cell_nb);
-    for (std::uint64_t i = 0; i < g.edge_int_nb; ++i) {
-      nb[g.edge_int_cell_l[i]].push_back(g.edge_int_cell_r[i]);
-      nb[g.edge_int_cell_r[i]].push_back(g.edge_int_cell_l[i]);
-    }
-    g.cell_neighbour_offset.push_back(0);
-    for (const auto& list : nb) {
-      g.cell_neighbours.insert(g.cell_neighbours.end(), list.begin(), list.end());
-      g.cell_neighbour_offset.push_back(g.cell_neighbours.size());
-    }
+    g.finish();
     return g;
   }
 };

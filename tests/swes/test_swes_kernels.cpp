@@ -1,5 +1,5 @@
-// Unit cases of the shallow-water kernels: Riemann solver, boundary fluxes, edge factors,
-// time-step alignment and velocity limits, each checked against values worked out by hand.
+// Unit cases of the shallow-water model's own kernels: Riemann solver and boundary fluxes,
+// each checked against values worked out by hand.
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(SwesKernels, BoundaryFluxCases) {
   struct Case {
     const char* what;
     double z, eta, qn, rt, lp;
-    K::BcKind kind;
+    mvBcKind kind;
     double value, F1, F2, F3;
   };
   const double h = 2.0, c2 = std::sqrt(g * 2.0);
@@ -125,18 +125,18 @@ TEST(SwesKernels, BoundaryFluxCases) {
   const double Ffr = -0.5 * U * U * U / g;
   const double P0o = 2.0 * u1 * u1 + 4.905 * 4.0;
   const Case cases[] = {
-      {"q 0 at still water: closed wall", 0, h, 0, 0, c2, K::bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
-      {"q into an empty cell", 0, 0, 0, 0, 0, K::bcQ, 0.6, 0.6, 2 * cq * 0.6, 0.0},
-      {"q outflow", 0, h, -1, 0.4, lpo, K::bcQ, -0.5, -0.5, P0o + lpo * (-0.5 + 1.0), -0.5 * 0.4 / h},
-      {"h at wet cell", 0, h, 0, 0, c2, K::bcH, 2.5, c2 * 0.5, 4.905 * 4 + c2 * c2 * 0.5, 0.0},
-      {"h negative is depth 0 (wet cell)", 0, h, 0, 0, c2, K::bcH, -1, -c2 * 2, 4.905 * 4 - c2 * c2 * 2, 0.0},
-      {"z below the bottom, empty cell", 1, 1, 0, 0, 0, K::bcZ, 0.5, 0, 0, 0},
-      {"h at an empty cell", 0, 0, 0, 0, 0, K::bcH, 0.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
-      {"z at an empty cell", 1, 1, 0, 0, 0, K::bcZ, 1.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
-      {"fr 0.5 outflow", 0, h, -1, 0.4, lpo, K::bcFr, 0.5, Ffr, P0o + lpo * (Ffr + 1.0), Ffr * 0.4 / h},
-      {"fr 0: no flow", 0, h, -1, 0.4, lpo, K::bcFr, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
-      {"rating curve with value 0", 0, h, -1, 0, lpo, K::bcInterp, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
-      {"power law outflow", 0, h, -1, 0, lpo, K::bcPowerLaw, -0.8, -0.8, P0o + lpo * 0.2, 0.0},
+      {"q 0 at still water: closed wall", 0, h, 0, 0, c2, bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q into an empty cell", 0, 0, 0, 0, 0, bcQ, 0.6, 0.6, 2 * cq * 0.6, 0.0},
+      {"q outflow", 0, h, -1, 0.4, lpo, bcQ, -0.5, -0.5, P0o + lpo * (-0.5 + 1.0), -0.5 * 0.4 / h},
+      {"h at wet cell", 0, h, 0, 0, c2, bcH, 2.5, c2 * 0.5, 4.905 * 4 + c2 * c2 * 0.5, 0.0},
+      {"h negative is depth 0 (wet cell)", 0, h, 0, 0, c2, bcH, -1, -c2 * 2, 4.905 * 4 - c2 * c2 * 2, 0.0},
+      {"z below the bottom, empty cell", 1, 1, 0, 0, 0, bcZ, 0.5, 0, 0, 0},
+      {"h at an empty cell", 0, 0, 0, 0, 0, bcH, 0.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
+      {"z at an empty cell", 1, 1, 0, 0, 0, bcZ, 1.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
+      {"fr 0.5 outflow", 0, h, -1, 0.4, lpo, bcFr, 0.5, Ffr, P0o + lpo * (Ffr + 1.0), Ffr * 0.4 / h},
+      {"fr 0: no flow", 0, h, -1, 0.4, lpo, bcFr, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
+      {"rating curve with value 0", 0, h, -1, 0, lpo, bcInterp, 0.0, 0.0, P0o + lpo * 1.0, 0.0},
+      {"power law outflow", 0, h, -1, 0, lpo, bcPowerLaw, -0.8, -0.8, P0o + lpo * 0.2, 0.0},
   };
   for (const Case& c : cases) {
     double F1, F2, F3;
@@ -149,111 +149,11 @@ TEST(SwesKernels, BoundaryFluxCases) {
   }
   // inner depth exactly h_min: the state is kept but h and z use the empty-side formulas
   double F1, F2, F3;
-  K::boundaryFlux(0, hm, 1e-5, 0, 0, K::bcH, 0.5, hm, F1, F2, F3);
+  K::boundaryFlux(0, hm, 1e-5, 0, 0, bcH, 0.5, hm, F1, F2, F3);
   EXPECT_NEAR(F1, 0.5 * std::sqrt(g * 0.5), 1e-12);
   // Froude number outside [0, 1] and unknown types are faults
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcFr, 1.0000001, hm, F1, F2, F3),
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0000001, hm, F1, F2, F3),
             K::BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcFr, 1.0, hm, F1, F2, F3), K::BoundaryFault::none);
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, K::bcUnknown, 1.0, hm, F1, F2, F3), K::BoundaryFault::unknownType);
-}
-
-TEST(SwesKernels, EdgeFactorExamples) {
-  // a boundary edge of length 2 on a cell of area 4 with inward normal (0, 1)
-  std::vector<double> a, b, c, d, e, f, g;
-  K::boundaryEdgeFactors(1, {0}, {2.0}, {0.0}, {1.0}, {4.0}, {a, b, c, d, e, f, g});
-  EXPECT_DOUBLE_EQ(a[0], 0.5);   // fact_1_F1
-  EXPECT_DOUBLE_EQ(b[0], 0.0);   // fact_2_F2
-  EXPECT_DOUBLE_EQ(c[0], -0.5);  // fact_2_F3
-  EXPECT_DOUBLE_EQ(d[0], 0.0);   // fact_2_S2
-  EXPECT_DOUBLE_EQ(e[0], 0.5);   // fact_3_F2
-  EXPECT_DOUBLE_EQ(f[0], 0.0);   // fact_3_F3
-  EXPECT_DOUBLE_EQ(g[0], 0.5);   // fact_3_S2
-
-  // an internal edge of length 1 between cells of area 2 (left) and 4 (right), normal (1, 0)
-  std::vector<double> v[14];
-  K::internalEdgeFactors(1, {0}, {1}, {1.0}, {1.0}, {0.0}, {2.0, 4.0},
-                         {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]});
-  const double expected[14] = {-0.5, 0.25, -0.5, 0.25, 0, 0, 0.5, 0.25, 0, 0, -0.5, 0.25, 0, 0};
-  for (int k = 0; k < 14; ++k) EXPECT_DOUBLE_EQ(std::fabs(v[k][0]) == 0 ? 0 : v[k][0], expected[k]) << k;
-}
-
-TEST(SwesKernels, TimeStepAlignmentExamples) {
-  struct Case {
-    double t, dt, dt_map, t_max, expected;
-    bool aligned;
-  };
-  const Case cases[] = {
-      {95, 10, 100, 1e9, 5 + 1e-10, true},     // ends just after the map time 100
-      {0, 250, 100, 1e9, 200 + 1e-10, true},   // stops after the last map time it reaches
-      {95, 10, 100, 98, 3, false},             // t_max overrides the alignment
-      {10, 5, 100, 1e9, 5, false},             // no map time within the step
-      {95, 10, 0, 1e9, 10, false},             // dt_map 0, negative or tiny: no alignment
-      {95, 10, -1, 1e9, 10, false},
-      {95, 10, 1e-17, 1e9, 10, false},
-  };
-  for (const Case& c : cases) {
-    std::int64_t index = INT64_MIN;
-    bool aligned;
-    const double dt = K::alignTimeStep(c.t, c.dt, c.dt_map, c.t_max, index, aligned);
-    EXPECT_DOUBLE_EQ(dt, c.expected) << c.t << " " << c.dt;
-    EXPECT_EQ(aligned, c.aligned) << c.t << " " << c.dt;
-    // a step cut at t_max does not claim the map time it was stretched onto
-    if (c.t + c.dt > c.t_max) {
-      EXPECT_EQ(index, INT64_MIN) << c.t << " " << c.dt;
-    }
-  }
-}
-
-TEST(SwesKernels, AlignedStepsAlwaysAdvanceAtLargeTimes) {
-  // at t ~ 1e7 s, 1e-10 s is below the resolution of t: every step must still move forward
-  const double dt_map = 0.7;
-  const double t0 = 9999999.3;
-  double t = t0;
-  std::int64_t index = INT64_MIN;
-  int maps = 0;
-  for (int k = 0; k < 2000; ++k) {
-    bool aligned;
-    const double dt = K::alignTimeStep(t, 0.25, dt_map, 1e12, index, aligned);
-    const double next = t + dt;
-    ASSERT_GT(next, t) << "step " << k;
-    if (aligned) ++maps;
-    t = next;
-  }
-  // every map time passed is aligned on exactly once
-  const double passed = std::floor(t / dt_map) - std::floor(t0 / dt_map);
-  EXPECT_NEAR(maps, passed, 1);
-  EXPECT_GT(maps, 500);
-}
-
-TEST(SwesKernels, TimeStepSums) {
-  // two cells, a wet one beside a dry one: only the wet cell collects the shared edge
-  std::vector<double> h = {1.0, 0.0}, area = {2.0, 2.0}, S(2);
-  std::uint64_t neg;
-  double dt = K::cflTimeStep(2, 0, 1, h, area, {}, {}, {}, {0}, {1}, {1.0}, {4.0}, 1e-4, 0.5, 100.0, S, neg);
-  EXPECT_DOUBLE_EQ(S[0], 4.0);
-  EXPECT_DOUBLE_EQ(S[1], 0.0);
-  EXPECT_DOUBLE_EQ(dt, 2.0 / 4.0 * 0.5);
-  // all dry: dt_max
-  h = {0.0, 0.0};
-  dt = K::cflTimeStep(2, 0, 1, h, area, {}, {}, {}, {0}, {1}, {1.0}, {4.0}, 1e-4, 0.5, 100.0, S, neg);
-  EXPECT_DOUBLE_EQ(dt, 100.0);
-  EXPECT_EQ(neg, 2u);
-}
-
-TEST(SwesKernels, VelocityLimits) {
-  const double g = 9.81;
-  // depth exactly h_min: untouched; wet with zero discharge: untouched; Froude twice the bound: halved
-  std::vector<double> h = {0.1, 1.0, 1.0, 4.0};
-  std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};
-  std::vector<double> r = {50.0, 0.0, 0.0, 4.0 * 30.0};
-  K::correctVelocity(4, h, q, r, 0.1, 1.0, 1e9);
-  EXPECT_EQ(q[0], 50.0);
-  EXPECT_EQ(q[1], 0.0);
-  K::correctVelocity(4, h, q, r, 0.1, 0.6, 1e9);
-  EXPECT_NEAR(q[2], std::sqrt(g) * 0.6, 1e-12);
-  // speed bound: 30 m/s against v_max 10 gives a third
-  std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
-  K::correctVelocity(1, h2, q2, r2, 0.1, 100.0, 10.0);
-  EXPECT_NEAR(r2[0], 40.0, 1e-12);
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0, hm, F1, F2, F3), K::BoundaryFault::none);
+  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcUnknown, 1.0, hm, F1, F2, F3), K::BoundaryFault::unknownType);
 }

@@ -1,19 +1,22 @@
-// The shallow-water kernels against physics on small meshes: a lake at rest stays at rest,
-// a closed box keeps its volume, dam breaks follow the analytic solutions.
+// The shallow-water model driven through the shared time loop against physics on small meshes:
+// a lake at rest stays at rest, a closed box keeps its volume, dam breaks follow the analytic
+// solutions.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "swes/gridModel.h"
 #include "swes/swesGrid.h"
-#include "swes/swesStepper.h"
 
 namespace {
 
 const double g = 9.81;
 
-void setMuscl(SwesStepper& s, bool muscl) { s.muscl = muscl; }
+void setMuscl(GridModel& s, bool muscl) {
+  s.num_scheme_kind = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
+}
 
 // Stoker (wet bed) or Ritter (dry bed) depth at x, time t, dam at x0.
 double damBreakDepth(double hL, double hR, double x0, double x, double t) {
@@ -41,7 +44,7 @@ double damBreakDepth(double hL, double hR, double x0, double x, double t) {
 // L1 error of the depth along a channel of length 100 and width 1, dam at 50, at time tEnd.
 double damBreakError(int nx, double hL, double hR, bool muscl, double tEnd) {
   SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
-  SwesStepper s(grid);
+  GridModel s(grid);
   setMuscl(s, muscl);
   s.h_min = 1e-6;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) s.h[c] = grid.cell_xg[c] < 50.0 ? hL : hR;
@@ -59,7 +62,7 @@ double uneven(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.
 static void expectLakeStaysAtRest(bool muscl, double level, bool withDryCells) {
   // triangles over a wavy, sloping bottom, closed by walls
   SwesGrid grid = SwesGrid::make(12, 8, 12.0, 8.0, true, uneven);
-  SwesStepper s(grid);
+  GridModel s(grid);
   setMuscl(s, muscl);
   int dry = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
@@ -68,7 +71,7 @@ static void expectLakeStaysAtRest(bool muscl, double level, bool withDryCells) {
   }
   ASSERT_EQ(dry > 0, withDryCells);
   const std::vector<double> h0 = s.h;
-  for (int k = 0; k < 400; ++k) s.step(1e9);
+  for (int k = 0; k < 400; ++k) s.step();
   double qmax = 0, dhmax = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     qmax = std::max({qmax, std::fabs(s.q[c]), std::fabs(s.r[c])});
@@ -89,14 +92,14 @@ TEST(SwesLakeAtRestGodunov, StaysAtRestBesideDryIslands) {
 
 TEST_P(SwesLakeAtRest, ClosedBoxWithHumpKeepsItsVolume) {
   SwesGrid grid = SwesGrid::make(16, 10, 16.0, 10.0, true, uneven);
-  SwesStepper s(grid);
+  GridModel s(grid);
   setMuscl(s, GetParam());
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     const double dx = grid.cell_xg[c] - 8, dy = grid.cell_yg[c] - 5;
     s.h[c] = 1.5 - grid.cell_zb[c] + 0.5 * std::exp(-(dx * dx + dy * dy) / 4);
   }
   const double v0 = s.volume();
-  for (int k = 0; k < 300; ++k) s.step(1e9);
+  for (int k = 0; k < 300; ++k) s.step();
   EXPECT_NEAR(s.volume(), v0, 1e-12 * v0);
   // the hump has moved: the test is not trivially at rest
   double qmax = 0;
@@ -139,9 +142,9 @@ TEST(SwesDamBreak, DryBedRitterConvergesAndMusclIsSharper) {
 TEST(SwesDamBreak, SymmetricBreakStaysSymmetric) {
   // a column of water in the middle of a closed channel spreads the same way both ways
   SwesGrid grid = SwesGrid::make(40, 1, 40.0, 1.0, false, [](double, double) { return 0.0; });
-  SwesStepper s(grid);
+  GridModel s(grid);
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) s.h[c] = std::fabs(grid.cell_xg[c] - 20) < 5 ? 2.0 : 0.5;
-  for (int k = 0; k < 100; ++k) s.step(1e9);
+  for (int k = 0; k < 100; ++k) s.step();
   for (std::uint64_t c = 0; c < 20; ++c) {
     EXPECT_NEAR(s.h[c], s.h[39 - c], 1e-12);
     EXPECT_NEAR(s.q[c], -s.q[39 - c], 1e-12);

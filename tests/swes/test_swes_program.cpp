@@ -465,3 +465,17 @@ TEST(SwesProgram, ExtractionTimesAreStoredAfterTheStepThatReachesThem) {
   EXPECT_EQ(maps[2].substr(0, 14), "0000d00h00m13s");
   EXPECT_EQ(maps[2].substr(17), "b.txt");
 }
+
+TEST(SwesProgram, AStepThatCannotMoveTheTimeOnStopsTheRun) {
+  // at t = 1e17 s (resolution 16 s) a step of a fraction of a second does not move t: the run
+  // would never end
+  Study s;
+  s.set("t_0", "1e17");
+  s.set("t_max", "2e17");
+  const auto res = s.run();
+  EXPECT_EQ(res.exit_code, 1);
+  const std::string log = s.file("log/console_Solver.log");
+  EXPECT_NE(log.find("SWES - the time step does not advance the time at t = 1e+17 : dt = 0.1"), std::string::npos)
+      << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+  EXPECT_NE(log.find("src/murvSolver/models/swes/mvSwes"), std::string::npos);
+}

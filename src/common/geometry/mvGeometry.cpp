@@ -235,3 +235,175 @@ double mvGeometry::lenghtSegmentInPolygon(std::vector<double> xs, std::vector<do
   }
   return length;
 }
+
+// ---- Measures on rings taken in their own vertex order ----
+
+namespace {
+
+// Sign of the turn a -> b -> c: +1 left, -1 right, 0 collinear.
+int turn(double ax, double ay, double bx, double by, double cx, double cy) {
+  const double d = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  return (d > 0.0) - (d < 0.0);
+}
+
+// For a point known to be collinear with segment a-b: whether it lies within the segment's box.
+bool withinBox(double ax, double ay, double bx, double by, double px, double py) {
+  return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py && py <= std::max(ay, by);
+}
+
+// Closed segments p1-p2 and q1-q2 share at least one point.
+bool segmentsTouch(double p1x, double p1y, double p2x, double p2y, double q1x, double q1y, double q2x, double q2y) {
+  const int d1 = turn(q1x, q1y, q2x, q2y, p1x, p1y);
+  const int d2 = turn(q1x, q1y, q2x, q2y, p2x, p2y);
+  const int d3 = turn(p1x, p1y, p2x, p2y, q1x, q1y);
+  const int d4 = turn(p1x, p1y, p2x, p2y, q2x, q2y);
+  if (d1 * d2 < 0 && d3 * d4 < 0) return true;
+  return (d1 == 0 && withinBox(q1x, q1y, q2x, q2y, p1x, p1y)) ||
+         (d2 == 0 && withinBox(q1x, q1y, q2x, q2y, p2x, p2y)) ||
+         (d3 == 0 && withinBox(p1x, p1y, p2x, p2y, q1x, q1y)) ||
+         (d4 == 0 && withinBox(p1x, p1y, p2x, p2y, q2x, q2y));
+}
+
+}  // namespace
+
+double mvGeometry::ringSignedArea(const double* xs, const double* ys, std::size_t n) {
+  if (n < 3) return 0.0;
+  double sum = 0.0;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) sum += xs[j] * ys[i] - xs[i] * ys[j];
+  return 0.5 * sum;
+}
+
+double mvGeometry::ringAreaInConvex(const double* ring_x, const double* ring_y, std::size_t n, const double* convex_x,
+                                    const double* convex_y, std::size_t m, RingScratch& scratch) {
+  if (n < 3 || m < 3) return 0.0;
+  // Inside is the left of each side for a counter-clockwise convex polygon, the right otherwise.
+  const double s = ringSignedArea(convex_x, convex_y, m) < 0.0 ? -1.0 : 1.0;
+  std::vector<double>* in_x = &scratch.ax;
+  std::vector<double>* in_y = &scratch.ay;
+  std::vector<double>* out_x = &scratch.bx;
+  std::vector<double>* out_y = &scratch.by;
+  in_x->assign(ring_x, ring_x + n);
+  in_y->assign(ring_y, ring_y + n);
+  for (std::size_t k = 0; k < m && !in_x->empty(); ++k) {
+    const std::size_t k1 = k + 1 == m ? 0 : k + 1;
+    const double cx = convex_x[k], cy = convex_y[k];
+    const double ex = convex_x[k1] - cx, ey = convex_y[k1] - cy;
+    out_x->clear();
+    out_y->clear();
+    const std::size_t cnt = in_x->size();
+    double px = (*in_x)[cnt - 1], py = (*in_y)[cnt - 1];
+    double dp = s * (ex * (py - cy) - ey * (px - cx));
+    for (std::size_t i = 0; i < cnt; ++i) {
+      const double qx = (*in_x)[i], qy = (*in_y)[i];
+      const double dq = s * (ex * (qy - cy) - ey * (qx - cx));
+      // A crossing is added only where the side passes strictly from one half-plane to the
+      // other; an end on the line is itself the crossing point.
+      if ((dp < 0.0 && dq > 0.0) || (dp > 0.0 && dq < 0.0)) {
+        const double t = dp / (dp - dq);
+        out_x->push_back(px + t * (qx - px));
+        out_y->push_back(py + t * (qy - py));
+      }
+      if (dq >= 0.0) {
+        out_x->push_back(qx);
+        out_y->push_back(qy);
+      }
+      px = qx;
+      py = qy;
+      dp = dq;
+    }
+    std::swap(in_x, out_x);
+    std::swap(in_y, out_y);
+  }
+  return std::fabs(ringSignedArea(in_x->data(), in_y->data(), in_x->size()));
+}
+
+bool mvGeometry::ringContains(const double* xs, const double* ys, std::size_t n, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, j = n == 0 ? 0 : n - 1; i < n; j = i++) {
+    if ((ys[i] > y) != (ys[j] > y)) {
+      const double xc = (xs[j] - xs[i]) * (y - ys[i]) / (ys[j] - ys[i]) + xs[i];
+      if (x < xc) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
+                                     double x1, double y1, RingScratch& scratch) {
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double len2 = dx * dx + dy * dy;
+  if (n < 3 || len2 == 0.0) return 0.0;
+  // Parameters along the segment where it meets the ring, and the stretches lying along a side.
+  std::vector<double>& t = scratch.t;
+  std::vector<double>& lo = scratch.ax;
+  std::vector<double>& hi = scratch.ay;
+  t.clear();
+  lo.clear();
+  hi.clear();
+  t.push_back(0.0);
+  t.push_back(1.0);
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double ax = ring_x[j], ay = ring_y[j], bx = ring_x[i], by = ring_y[i];
+    const double ex = bx - ax, ey = by - ay;
+    const double wx = ax - x0, wy = ay - y0;
+    const double denom = dx * ey - dy * ex;
+    if (denom == 0.0) {
+      if (dx * wy - dy * wx != 0.0) continue;  // parallel and apart
+      double ta = (wx * dx + wy * dy) / len2;
+      double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
+      if (ta > tb) std::swap(ta, tb);
+      const double a = std::max(0.0, ta), b = std::min(1.0, tb);
+      if (a < b) {
+        t.push_back(a);
+        t.push_back(b);
+        lo.push_back(a);
+        hi.push_back(b);
+      }
+      continue;
+    }
+    const double tc = (wx * ey - wy * ex) / denom;
+    const double uc = (wx * dy - wy * dx) / denom;
+    if (tc >= 0.0 && tc <= 1.0 && uc >= 0.0 && uc <= 1.0) t.push_back(tc);
+  }
+  std::sort(t.begin(), t.end());
+  double inside_t = 0.0;
+  for (std::size_t k = 0; k + 1 < t.size(); ++k) {
+    const double ta = t[k], tb = t[k + 1];
+    if (!(tb > ta)) continue;
+    const double tm = 0.5 * (ta + tb);
+    bool inside = false;
+    for (std::size_t o = 0; o < lo.size() && !inside; ++o) inside = lo[o] <= tm && tm <= hi[o];
+    if (!inside) inside = ringContains(ring_x, ring_y, n, x0 + tm * dx, y0 + tm * dy);
+    if (inside) inside_t += tb - ta;
+  }
+  return inside_t * std::sqrt(len2);
+}
+
+bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t n) {
+  if (n < 3) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t i1 = i + 1 == n ? 0 : i + 1;
+    const double ax = xs[i], ay = ys[i], bx = xs[i1], by = ys[i1];
+    if (ax == bx && ay == by) return true;  // a side of no length
+    const double minx = std::min(ax, bx), maxx = std::max(ax, bx), miny = std::min(ay, by), maxy = std::max(ay, by);
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const std::size_t j1 = j + 1 == n ? 0 : j + 1;
+      const double cx = xs[j], cy = ys[j], dx = xs[j1], dy = ys[j1];
+      if (std::max(cx, dx) < minx || std::min(cx, dx) > maxx || std::max(cy, dy) < miny || std::min(cy, dy) > maxy)
+        continue;
+      if (j == i1 || j1 == i) {
+        // Neighbouring sides share one vertex; they fold onto each other when the other two ends
+        // lie on the same ray from it.
+        const bool shared_is_b = j == i1;
+        const double sx = shared_is_b ? bx : ax, sy = shared_is_b ? by : ay;
+        const double px = shared_is_b ? ax : bx, py = shared_is_b ? ay : by;
+        const double qx = shared_is_b ? dx : cx, qy = shared_is_b ? dy : cy;
+        const double ux = px - sx, uy = py - sy, vx = qx - sx, vy = qy - sy;
+        if (ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0) return true;
+        continue;
+      }
+      if (segmentsTouch(ax, ay, bx, by, cx, cy, dx, dy)) return true;
+    }
+  }
+  return false;
+}

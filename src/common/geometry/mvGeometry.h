@@ -36,6 +36,32 @@ class mvGeometry {
   // Length of the part of the segment inside the polygon, a stretch on the contour counting as inside.
   static double lenghtSegmentInPolygon(std::vector<double> xs, std::vector<double> ys,
                                        const std::vector<double>& segment_x, const std::vector<double>& segment_y);
+
+  // ---- Measures on rings taken in their own vertex order ----
+  // The functions above re-order every polygon by angle, which misreads any outline that is
+  // not star-shaped about its vertex mean (L- and U-shaped buildings, courtyards). These take a
+  // ring as given, so they are exact for any simple polygon, and work on plain arrays with a
+  // scratch space kept by the caller, so that a loop over elements allocates nothing.
+  struct RingScratch {
+    std::vector<double> ax, ay, bx, by, t;
+    std::vector<unsigned char> on_contour;
+  };
+
+  // Signed shoelace area: positive for a counter-clockwise ring.
+  static double ringSignedArea(const double* xs, const double* ys, std::size_t n);
+  // Area of the part of a simple ring that lies inside a convex polygon (either orientation),
+  // by Sutherland-Hodgman clipping of the ring against each side of the convex polygon.
+  static double ringAreaInConvex(const double* ring_x, const double* ring_y, std::size_t n, const double* convex_x,
+                                 const double* convex_y, std::size_t m, RingScratch& scratch);
+  // Length of the segment (x0, y0)-(x1, y1) inside a simple ring, a stretch along the ring's
+  // contour counting as inside.
+  static double ringSegmentLength(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
+                                  double x1, double y1, RingScratch& scratch);
+  // True when two sides of the ring cross or touch, other than neighbouring sides at their
+  // shared vertex (a side folding back onto its neighbour counts as crossing).
+  static bool ringSelfCrosses(const double* xs, const double* ys, std::size_t n);
+  // Whether the point lies inside the ring by the even-odd rule (points on the contour: either).
+  static bool ringContains(const double* xs, const double* ys, std::size_t n, double x, double y);
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "common/geometry/mvMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <unordered_map>
@@ -42,6 +43,11 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   std::vector<std::uint64_t> element_ids;
   if (read2dm(mesh_file, element_nodes, element_ids)) {
     logError() << "  Error while reading 2dm file";
+    logFatal(mvMeshLoc::import_geometry_2dm);
+  }
+  // A file that is no 2dm mesh (a mesh of another format) gives only unknown cards.
+  if (element_ids.empty()) {
+    logError() << "  No element (E3T or E4Q card) in the 2dm file" << io->absolutePath(mesh_file);
     logFatal(mvMeshLoc::import_geometry_2dm);
   }
   logInfo() << "  Building cells";
@@ -87,9 +93,9 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
       if (fields.size() < n + 2) {
         ok = false;
       } else {
-        const std::uint64_t id = mvString::stringToUInt(fields[1], ok);
+        const std::uint64_t id = mvString::tokenToUInt(fields[1], ok);
         std::vector<std::uint64_t> ring(n);
-        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::stringToUInt(fields[2 + k], ok);
+        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::tokenToUInt(fields[2 + k], ok);
         element_ids.push_back(id);
         element_nodes.push_back(std::move(ring));
       }
@@ -98,10 +104,10 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
         ok = false;
       } else {
         NodeCard nd;
-        nd.id = mvString::stringToUInt(fields[1], ok);
-        nd.x = mvString::stringToDouble(fields[2], ok);
-        nd.y = mvString::stringToDouble(fields[3], ok);
-        nd.z = mvString::stringToDouble(fields[4], ok);
+        nd.id = mvString::tokenToUInt(fields[1], ok);
+        nd.x = mvString::tokenToDouble(fields[2], ok);
+        nd.y = mvString::tokenToDouble(fields[3], ok);
+        nd.z = mvString::tokenToDouble(fields[4], ok);
         // "nan" and "inf" convert, but give no place or level to build a cell on.
         if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
         node_cards.push_back(nd);
@@ -179,6 +185,15 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
       }
       ring.push_back(n);
     }
+    // Every cell turns counter-clockwise, whatever the file's order: point tests and later
+    // programs then never meet a clockwise ring. The ring keeps its first node.
+    double twice_area = 0.0;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const mvNode* p = ring[k];
+      const mvNode* q = ring[(k + 1) % ring.size()];
+      twice_area += p->getX() * q->getY() - q->getX() * p->getY();
+    }
+    if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
     cells.push_back(new (block + i) mvCell(element_ids[i], i, std::move(ring)));
   }
   return 0;
@@ -273,7 +288,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   }
   logInfo() << "  Reading bc file";
   bool ok = true;
-  const std::uint32_t n_lines = mvString::stringToUInt(mvIO::readLine(in), ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvIO::readLine(in), ok);
   if (!ok) {
     logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
     logFatal(mvMeshLoc::assign_bc);
@@ -289,9 +304,9 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
                  << "is misformatted : expecting 2 positive integers (nodes id) and and a 1 negative (bc code)";
       logFatal(mvMeshLoc::assign_bc);
     }
-    const std::uint64_t a = mvString::stringToUInt(fields[0], ok);
-    const std::uint64_t b = mvString::stringToUInt(fields[1], ok);
-    const std::int32_t code = mvString::stringToInt(fields[2], ok);
+    const std::uint64_t a = mvString::tokenToUInt(fields[0], ok);
+    const std::uint64_t b = mvString::tokenToUInt(fields[1], ok);
+    const std::int32_t code = mvString::tokenToInt(fields[2], ok);
     if (!ok || code >= 0) {
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and a 1 negative (bc code)";

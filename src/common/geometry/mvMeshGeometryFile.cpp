@@ -3,22 +3,23 @@
 #include <string>
 #include <vector>
 
-#include "common/geometry/mvBinaryFile.h"
 #include "common/geometry/mvMesh.h"
 #include "common/geometry/mvMeshLocations.h"
+#include "common/mvBinaryFile.h"
 #include "common/mvFile.h"
+#include "common/mvGeometryFileLayout.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 
 namespace {
 
-constexpr std::uint64_t cell_record_bytes = 88;
-constexpr std::uint64_t node_record_bytes = 56;
-constexpr std::uint64_t edge_bnd_record_bytes = 92;
-constexpr std::uint64_t edge_int_record_bytes = 96;
+constexpr std::uint64_t cell_record_bytes = mvGeometryFileLayout::cell::bytes;
+constexpr std::uint64_t node_record_bytes = mvGeometryFileLayout::node::bytes;
+constexpr std::uint64_t edge_bnd_record_bytes = mvGeometryFileLayout::edge_bnd::bytes;
+constexpr std::uint64_t edge_int_record_bytes = mvGeometryFileLayout::edge_int::bytes;
 // A boundary needs at least its count and its code.
-constexpr std::uint64_t boundary_min_bytes = 12;
+constexpr std::uint64_t boundary_min_bytes = 8 + mvGeometryFileLayout::boundary_code_bytes;
 // No version text of a real file comes near this; a longer one is a damaged length field.
 constexpr std::uint64_t version_max_bytes = 1024;
 
@@ -248,6 +249,11 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   u64(ni, "the counts");
   u64(nn, "the counts");
   u64(ng, "the counts");
+  // Nothing can be computed on a mesh without cells.
+  if (nc == 0) {
+    logError() << "  The geometry file" << path << "holds no cell";
+    logFatal(loc);
+  }
   // The records of all kinds must fit in what the file holds before anything is allocated.
   {
     const std::uint64_t counts[5] = {nc, nn, nb, ni, ng};

@@ -204,9 +204,9 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
       logFatal(mvMeshLoc::topography_correction);
     }
     bool ok = true;
-    const double x = mvString::stringToDouble(fields[0], ok);
-    const double y = mvString::stringToDouble(fields[1], ok);
-    const double z = mvString::stringToDouble(fields[2], ok);
+    const double x = mvString::tokenToDouble(fields[0], ok);
+    const double y = mvString::tokenToDouble(fields[1], ok);
+    const double z = mvString::tokenToDouble(fields[2], ok);
     // "nan" and "inf" convert, but a point there has no place or no level.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) ok = false;
     if (!ok) {
@@ -304,7 +304,7 @@ bool mvMesh::readQSections() {
   }
   std::string line = mvIO::readLine(in);
   bool ok = true;
-  const std::uint32_t n_lines = mvString::stringToUInt(line, ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(line, ok);
   if (!ok) {
     logError() << "line is misformatted: expecting a positive integer (number of lines to read)";
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);
@@ -321,8 +321,8 @@ bool mvMesh::readQSections() {
       mvIO::errorReadingLine(in, name, line, line_number, mvMeshLoc::read_qsections.line, "readQSections",
                              mvMeshLoc::unit);
     }
-    const std::uint32_t a = mvString::stringToUInt(fields[0], ok);
-    const std::uint32_t b = mvString::stringToUInt(fields[1], ok);
+    const std::uint32_t a = mvString::tokenToUInt(fields[0], ok);
+    const std::uint32_t b = mvString::tokenToUInt(fields[1], ok);
     if (!ok) {
       logError() << "line is misformatted : expecting 2 positive integers (nodes id) and a string (qsection name)";
       mvIO::errorReadingLine(in, name, line, line_number, mvMeshLoc::read_qsections.line, "readQSections",

@@ -159,14 +159,14 @@ void refuse(const char* name, const std::string& value, std::initializer_list<co
 // or not a finite one: an infinite time or bound would make a run that never ends.
 bool readReal(const std::string& text, double& value) {
   bool ok = true;
-  value = mvString::stringToDouble(text, ok);
+  value = mvString::tokenToDouble(text, ok);
   return ok && std::isfinite(value);
 }
 
 // A switch value 0 or 1; false on any other text.
 bool readSwitch(const std::string& text, bool& value) {
   bool ok = true;
-  const std::int32_t v = mvString::stringToInt(text, ok);
+  const std::int32_t v = mvString::tokenToInt(text, ok);
   if (!ok || (v != 0 && v != 1)) return false;
   value = v == 1;
   return true;
@@ -343,7 +343,7 @@ bool mvSolverParam::readExtractionTime() {
     const std::vector<std::string> parts =
         mvString::splitStrOnce(mvString::trim(line), mvString::regexWhiteSpace(), 1);
     bool ok = true;
-    const std::uint32_t time = mvString::stringToUInt(parts[0], ok);
+    const std::uint32_t time = mvString::tokenToUInt(parts[0], ok);
     if (!ok) {
       logError() << "line is misformatted: format conversion";
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_format,
@@ -391,8 +391,8 @@ bool mvSolverParam::readProbes() {
     }
     probe_names.push_back(pieces[2]);
     bool ok = true;
-    const double x = mvString::stringToDouble(pieces[0], ok);
-    const double y = mvString::stringToDouble(pieces[1], ok);
+    const double x = mvString::tokenToDouble(pieces[0], ok);
+    const double y = mvString::tokenToDouble(pieces[1], ok);
     if (!ok) {
       logError() << "line is misformatted: format conversion";
       mvIO::errorReadingLine(in, path, line, lineNumber, line_probes_number, "readProbes", unit_path);
@@ -594,7 +594,7 @@ int mvSolverParam::setVmax(const std::string& value) {
 
 int mvSolverParam::setNDecimal(const std::string& value) {
   bool ok = true;
-  n_decimal = mvString::stringToInt(value, ok);
+  n_decimal = mvString::tokenToInt(value, ok);
   if (ok && n_decimal >= 0 && n_decimal <= 17) return 0;
   if (ok && n_decimal > 17) {
     // More decimals than a double holds only lengthens every result file.
@@ -607,7 +607,7 @@ int mvSolverParam::setNDecimal(const std::string& value) {
 
 int mvSolverParam::setNitDivMax(const std::string& value) {
   bool ok = true;
-  n_it_div_max = mvString::stringToInt(value, ok);
+  n_it_div_max = mvString::tokenToInt(value, ok);
   if (ok && n_it_div_max >= 0) return 0;
   refuse("n_it_div_max", value, {"    'n_it_div_max' should be positive"});
   return 1;
@@ -615,7 +615,7 @@ int mvSolverParam::setNitDivMax(const std::string& value) {
 
 int mvSolverParam::setNPorTabMax(const std::string& value) {
   bool ok = true;
-  n_por_tab_max = mvString::stringToInt(value, ok);
+  n_por_tab_max = mvString::tokenToInt(value, ok);
   // A porosity table needs at least two points.
   if (ok && n_por_tab_max > 1) return 0;
   refuse("n_por_tab_max", value, {"    'n_por_tab_max' should be larger than 1"});

@@ -38,6 +38,12 @@ class mvParent {
   void displayBiblio();
 
   void setMeshTables(mvMesh* mesh);
+  // The per-cell edge lists and neighbours from the edge tables (part of setMeshTables).
+  void setCellEdgeLists();
+  // The cell holding each point, in order, up to the first point outside the mesh (logged by
+  // the mesh); returns the count located, so that a model never reads the mesh itself.
+  std::uint64_t locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,
+                                 std::vector<std::uint64_t>& cells);
   bool initBoundaryConditions();
 
   double interpolateTimeSeries(const std::vector<double>& times, const std::vector<double>& values,
@@ -75,6 +81,7 @@ class mvParent {
   // ---- Flat mesh tables (filled by setMeshTables) ----
   std::vector<std::int32_t> bc_codes;
   std::vector<std::vector<mvEdgeBoundary*>> boundaries;  // per code of bc_codes; not owned
+  std::vector<std::vector<std::uint64_t>> bc_code_edges;  // per code of bc_codes: its boundary edges
   std::vector<std::string> qsection_names;
   std::vector<std::vector<std::string>> qsections;
   std::vector<std::vector<std::int32_t>> qsection_signs;

@@ -35,7 +35,7 @@ std::int32_t blockCode(const std::vector<std::string>& block) {
   const std::vector<std::string> kv = keyValue(block[0]);
   if (kv[0] != "bc_code") refuseBlock(block, nullptr);
   bool ok = true;
-  const double v = mvString::stringToDouble(kv[1], ok);
+  const double v = mvString::tokenToDouble(kv[1], ok);
   const double code = std::trunc(v);
   if (!ok || !std::isfinite(v) || code >= 0.0 || code < -2147483648.0)
     refuseBlock(block, "  Parameter 'bc_code' has to be a negative integer");

@@ -101,6 +101,20 @@ void mvParent::setMeshTables(mvMesh* mesh) {
     cell_zb.push_back(c->getZBottom());
   }
 
+  setCellEdgeLists();
+  logInfo() << "  cells ...done";
+
+  qsections = mesh->getQSections();
+  qsection_names = mesh->getQSectionNames();
+  qsection_signs = mesh->getQSectionSigns();
+  bc_codes = mesh->getBcCodes();
+  boundaries = mesh->getBoundaries();
+  bc_code_edges.assign(boundaries.size(), {});
+  for (std::size_t k = 0; k < boundaries.size(); ++k)
+    for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
+}
+
+void mvParent::setCellEdgeLists() {
   // Boundary edges per cell: visiting the edges by index keeps each cell's list ascending.
   cell_edges_bnd_offset.assign(cell_nb + 1, 0);
   for (std::uint64_t t = 0; t < edge_bnd_nb; ++t) ++cell_edges_bnd_offset[edge_bnd_cell[t]];
@@ -131,11 +145,15 @@ void mvParent::setMeshTables(mvMesh* mesh) {
       cell_neighbours[fill[r]++] = l;
     }
   }
-  logInfo() << "  cells ...done";
+}
 
-  qsections = mesh->getQSections();
-  qsection_names = mesh->getQSectionNames();
-  qsection_signs = mesh->getQSectionSigns();
-  bc_codes = mesh->getBcCodes();
-  boundaries = mesh->getBoundaries();
+std::uint64_t mvParent::locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,
+                                         std::vector<std::uint64_t>& cells) {
+  cells.clear();
+  for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) {
+    const mvCell* cell = mesh->getCellFromCoordinates(x[k], y[k]);
+    if (cell == nullptr) break;
+    cells.push_back(cell->getIdx());
+  }
+  return cells.size();
 }

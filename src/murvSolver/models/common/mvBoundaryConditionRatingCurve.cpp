@@ -31,7 +31,7 @@ void splitKeyValue(const std::string& text, std::string& key, std::string& value
 // A finite number, or false after the conversion's own report.
 bool readNumber(const std::string& text, double& value) {
   bool ok = true;
-  value = mvString::stringToDouble(text, ok);
+  value = mvString::tokenToDouble(text, ok);
   return ok && std::isfinite(value);
 }
 

@@ -16,13 +16,13 @@ namespace {
 // Depth variation of cell i that the balance would apply over dt, summed in list order. With
 // `strictSides` an internal edge must have the cell on its left or right; otherwise any edge
 // whose left cell is not i counts as a right edge. Returns false on a fault.
-inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const CellEdges& edges,
-                           const MassFactors& f, const std::vector<double>& bnd_F1,
+inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const mvModelViews::Mesh& edges,
+                           const mvModelViews::BalanceFactors& f, const std::vector<double>& bnd_F1,
                            const std::vector<double>& int_F1, double& dh, Fault& fault) {
   dh = 0.0;
-  for (std::uint64_t k = edges.bnd_offsets[i]; k < edges.bnd_offsets[i + 1]; ++k) {
-    const std::uint64_t e = edges.bnd_index[k];
-    dh += f.fact_1_F1[e] * dt * bnd_F1[e];
+  for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
+    const std::uint64_t e = edges.cell_edges_bnd[k];
+    dh += f.bnd.fact_1_F1[e] * dt * bnd_F1[e];
     if (std::isnan(dh)) {
       fault.kind = Fault::nanAtBoundaryEdge;
       fault.dh = dh;
@@ -31,12 +31,12 @@ inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const C
       return false;
     }
   }
-  for (std::uint64_t k = edges.int_offsets[i]; k < edges.int_offsets[i + 1]; ++k) {
-    const std::uint64_t e = edges.int_index[k];
-    if (f.edge_int_cell_l[e] == i) {
-      dh += f.fact_1_F1_L[e] * dt * int_F1[e];
-    } else if (!strictSides || f.edge_int_cell_r[e] == i) {
-      dh += f.fact_1_F1_R[e] * dt * int_F1[e];
+  for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
+    const std::uint64_t e = edges.cell_edges_int[k];
+    if (edges.edge_int_cell_l[e] == i) {
+      dh += f.in.fact_1_F1_L[e] * dt * int_F1[e];
+    } else if (!strictSides || edges.edge_int_cell_r[e] == i) {
+      dh += f.in.fact_1_F1_R[e] * dt * int_F1[e];
     } else {
       fault.kind = Fault::cellEdgeMismatch;
       fault.cell = i;
@@ -56,37 +56,38 @@ inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const C
 
 }  // namespace
 
-std::uint64_t limitFluxes(std::uint64_t cell_nb, const std::vector<double>& h, double h_min, double dt,
-                          std::uint64_t n_it_div_max, const CellEdges& edges, const MassFactors& f, Fluxes flux,
-                          Fault& fault) {
+std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min, double dt,
+                          std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
+                          const mvModelViews::Fluxes& flux, Fault& fault) {
   fault = Fault();
+  const std::uint64_t cell_nb = edges.cell_nb;
   if (cell_nb == 0) return 0;
   std::uint64_t passes = 0;
   for (;;) {
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < cell_nb; ++i) {
       double dh = 0.0;
-      if (!depthVariation(i, dt, true, edges, f, flux.bnd_F1, flux.int_F1, dh, fault)) return passes + 1;
+      if (!depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return passes + 1;
       const double hi = h[i];
       if (!(hi > h_min && dh < -hi)) continue;
       ++corrected;
       const double ratio = -hi / dh;
-      for (std::uint64_t k = edges.bnd_offsets[i]; k < edges.bnd_offsets[i + 1]; ++k) {
-        const std::uint64_t e = edges.bnd_index[k];
-        if (flux.bnd_F1[e] < -1e-16) {  // outflow only: an inflow keeps its water coming
-          flux.bnd_F1[e] *= ratio;
-          flux.bnd_F2[e] *= ratio;
-          flux.bnd_F3[e] *= ratio;
-          flux.bnd_S2[e] *= ratio;
+      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_bnd[k];
+        if (flux.bnd.F1[e] < -1e-16) {  // outflow only: an inflow keeps its water coming
+          flux.bnd.F1[e] *= ratio;
+          flux.bnd.F2[e] *= ratio;
+          flux.bnd.F3[e] *= ratio;
+          flux.bnd.S2[e] *= ratio;
         }
       }
-      for (std::uint64_t k = edges.int_offsets[i]; k < edges.int_offsets[i + 1]; ++k) {
-        const std::uint64_t e = edges.int_index[k];
-        flux.int_F1[e] *= ratio;
-        flux.int_F2[e] *= ratio;
-        flux.int_F3[e] *= ratio;
-        flux.int_S2_L[e] *= ratio;
-        flux.int_S2_R[e] *= ratio;
+      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_int[k];
+        flux.in.F1[e] *= ratio;
+        flux.in.F2[e] *= ratio;
+        flux.in.F3[e] *= ratio;
+        flux.in.S2_L[e] *= ratio;
+        flux.in.S2_R[e] *= ratio;
       }
     }
     ++passes;
@@ -94,16 +95,16 @@ std::uint64_t limitFluxes(std::uint64_t cell_nb, const std::vector<double>& h, d
   }
 }
 
-double limitTimeStepRatio(std::uint64_t cell_nb, const std::vector<double>& h, double h_min, double dt,
-                          const CellEdges& edges, const MassFactors& f, const std::vector<double>& bnd_F1,
-                          const std::vector<double>& int_F1, Fault& fault) {
+double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min, double dt,
+                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault) {
   fault = Fault();
+  const std::uint64_t cell_nb = edges.cell_nb;
   double ratio = 1.0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
     if (!(hi > h_min)) continue;
     double dh = 0.0;
-    if (!depthVariation(i, dt, false, edges, f, bnd_F1, int_F1, dh, fault)) return ratio;
+    if (!depthVariation(i, dt, false, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return ratio;
     if (dh < -hi) {
       const double c = -hi / dh;
       if (c < ratio) ratio = c;

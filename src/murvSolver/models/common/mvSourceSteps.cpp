@@ -9,8 +9,15 @@ bool frictionLawFromText(const std::string& text, FrictionLaw& law) {
   if (text == "chezy") law = FrictionLaw::chezy;
   else if (text == "manning") law = FrictionLaw::manning;
   else if (text == "strickler") law = FrictionLaw::strickler;
-  else return false;
+  else {
+    law = FrictionLaw::unknown;
+    return false;
+  }
   return true;
+}
+
+WindKind windKindFromText(const std::string& text) {
+  return text == "smithbanke" ? WindKind::smithBanke : WindKind::unknown;
 }
 
 bool runoffKindFromText(const std::string& text, RunoffKind& kind) {

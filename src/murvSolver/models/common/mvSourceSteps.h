@@ -12,14 +12,17 @@
 
 namespace mvSourceSteps {
 
-enum class FrictionLaw : std::uint8_t { chezy, manning, strickler };
+// One enumeration per option; `unknown` for a text the step does not handle.
+enum class FrictionLaw : std::uint8_t { chezy, manning, strickler, unknown };
 enum class RunoffKind : std::uint8_t { fullRainfall, runoffCoefficient, infiltrationCoefficient, scs };
 enum class InfiltrationKind : std::uint8_t { hProportional, horton };
+enum class WindKind : std::uint8_t { smithBanke, unknown };
 
 // Exact, lower-case option texts; false for any other text.
 bool frictionLawFromText(const std::string& text, FrictionLaw& law);
 bool runoffKindFromText(const std::string& text, RunoffKind& kind);
 bool infiltrationKindFromText(const std::string& text, InfiltrationKind& kind);
+WindKind windKindFromText(const std::string& text);
 
 // Directions of the parameter maps are given in degrees and kept in radians.
 inline double degreesToRadians(double degrees) { return degrees * 0.7853981633974483 / 45; }

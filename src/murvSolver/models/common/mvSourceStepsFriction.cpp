@@ -59,6 +59,8 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
       frictionWith<&mvSource::frictionStrickler1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
                                                    r);
       return;
+    case FrictionLaw::unknown:
+      return;
   }
 }
 

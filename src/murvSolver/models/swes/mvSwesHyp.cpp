@@ -1,53 +1,67 @@
+// The hyperbolic step of the shallow-water model: the shared driver (mvFlowModel::hypStep) with
+// the model's own edge states, Riemann solver, boundary fluxes and divergence correction.
+
 #include <algorithm>
 #include <cmath>
 
+#include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "common/mvPlatform.h"
-#include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/swes/mvSwesKernels.h"
 
 namespace {
 
 const char* const unit_path = "src/murvSolver/models/swes/mvSwesHyp";
-constexpr mvSourceLoc loc_negative_depth{unit_path, "hypCompute", 192};
 constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 359};
 constexpr mvSourceLoc loc_nan_flux{unit_path, "hypComputeFluxes", 379};
 constexpr mvSourceLoc loc_scheme{unit_path, "hypComputeLRStates", 412};
+constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 62};
+constexpr mvSourceLoc loc_bc_type{unit_path, "hypBoundaryFlux", 126};
+constexpr mvSourceLoc loc_option{unit_path, "hypDivCorr", 521};
+constexpr mvSourceLoc loc_flux_nan_bnd{unit_path, "hypDivCorrFluxes", 554};
+constexpr mvSourceLoc loc_flux_mismatch{unit_path, "hypDivCorrFluxes", 572};
+constexpr mvSourceLoc loc_flux_nan_int{unit_path, "hypDivCorrFluxes", 578};
+constexpr mvSourceLoc loc_step_nan_bnd{unit_path, "hypDivCorrTimeStep", 649};
+constexpr mvSourceLoc loc_step_nan_int{unit_path, "hypDivCorrTimeStep", 670};
+constexpr mvSourceLoc loc_step_ratio{unit_path, "hypDivCorrTimeStep", 687};
 
-double now() { return static_cast<double>(mvPlatform::processClock()); }
+// Reports a fault of the correction with the locations of the calling routine.
+void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& nan_bnd, const mvSourceLoc& nan_int) {
+  using F = mvDivergenceCorrection::Fault;
+  switch (fault.kind) {
+    case F::none:
+      return;
+    case F::nanAtBoundaryEdge:
+      logError() << "NAN water depth variation: dh = " << fault.dh;
+      logError() << "  Boundary interface i = " << static_cast<unsigned long long>(fault.edge);
+      logFatal(nan_bnd);
+      return;
+    case F::nanAtInternalEdge:
+      logError() << "NAN water depth variation: dh = " << fault.dh;
+      logError() << "  Internal interface i = " << static_cast<unsigned long long>(fault.edge);
+      logFatal(nan_int);
+      return;
+    case F::cellEdgeMismatch:
+      logError() << "Cell" << static_cast<unsigned long long>(fault.cell) << "and edge"
+                 << static_cast<unsigned long long>(fault.edge) << "do not correspond.";
+      logFatal(loc_flux_mismatch);
+      return;
+    case F::negativeRatio:
+      logError() << "Negative ratio during divergence correction process";
+      logError() << "Correction Ratio = " << fault.ratio;
+      logFatal(loc_step_ratio);
+      return;
+  }
+}
 
 }  // namespace
 
-void mvSwes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt) {
-  double c0 = now();
-  hypComputeLRStates(num_scheme);
-  clock_lr_states += now() - c0;
-
-  c0 = now();
-  dt = hypComputeTimeStep();
-  clock_time_step += now() - c0;
-
-  c0 = now();
-  hypComputeFluxes();
-  clock_fluxes += now() - c0;
-
-  c0 = now();
-  if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, dt);
-  clock_div_corr += now() - c0;
-
-  c0 = now();
-  hypComputeBalance(dt);
-  clock_balance += now() - c0;
-
-  if (negative_depth_active) {
-    const std::uint64_t c = mvSwesKernels::firstNegativeDepth(cell_nb, h);
-    if (c != cell_nb) {
-      logError() << "SWES - Negative water depth" << h[c] << " in cell" << c;
-      logFatal(loc_negative_depth);
-    }
-  } else {
-    mvSwesKernels::clipNegativeDepths(cell_nb, h, q, r);
-  }
+void mvSwes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+  hypStep(*this, div_corr, n_it_div_max, scheme, step);
 }
 
 void mvSwes::hypComputeLRStates(NumScheme scheme) {
@@ -65,50 +79,26 @@ void mvSwes::hypComputeLRStates(NumScheme scheme) {
 }
 
 void mvSwes::hypGodunovComputeLRStates() {
-  mvSwesKernels::boundaryStates(edge_bnd_nb, edge_bnd_cell, edge_bnd_norm_x, edge_bnd_norm_y, h, q, r, cell_zb,
-                                edge_bnd_h, edge_bnd_eta, edge_bnd_q_rotated, edge_bnd_r_rotated,
-                                edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_lambda_max);
-  mvSwesKernels::godunovInternalStates(edge_int_nb, edge_int_cell_l, edge_int_cell_r, edge_int_norm_x,
-                                       edge_int_norm_y, h, q, r, cell_zb, edge_int_h, edge_int_eta,
-                                       edge_int_q_rotated, edge_int_r_rotated, edge_int_lambda_minus,
-                                       edge_int_lambda_plus, edge_int_lambda_max);
+  const mvModelViews::EdgeStates states = edgeStates();
+  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
+  mvSwesKernels::godunovInternalStates(meshView(), cellState(), states.in);
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
   mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
                             edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
-  mvSwesKernels::boundaryStates(edge_bnd_nb, edge_bnd_cell, edge_bnd_norm_x, edge_bnd_norm_y, h, q, r, cell_zb,
-                                edge_bnd_h, edge_bnd_eta, edge_bnd_q_rotated, edge_bnd_r_rotated,
-                                edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_lambda_max);
-  mvSwesKernels::musclEvrInternalStates(edge_int_nb, edge_int_cell_l, edge_int_cell_r, edge_int_norm_x,
-                                        edge_int_norm_y, edge_int_xm, edge_int_ym, cell_xg, cell_yg, h, q, r, cell_zb,
-                                        work_eta, work_slope_x, work_slope_y, dt, edge_int_h, edge_int_eta,
-                                        edge_int_q_rotated, edge_int_r_rotated, edge_int_lambda_minus,
-                                        edge_int_lambda_plus, edge_int_lambda_max);
-}
-
-double mvSwes::hypComputeTimeStep() {
-  std::uint64_t negative_cell = cell_nb;
-  double step = mvSwesKernels::cflTimeStep(cell_nb, edge_bnd_nb, edge_int_nb, h, cell_area, edge_bnd_cell,
-                                           edge_bnd_length, edge_bnd_lambda_max, edge_int_cell_l, edge_int_cell_r,
-                                           edge_int_length, edge_int_lambda_max, h_min, cfl_max, dt_max,
-                                           work_cell_sum, negative_cell);
-  if (negative_cell != cell_nb) {
-    const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << "Negative Time step in Courant limiting!  deltat :" << cand << "in cell:"
-               << cell_idx[negative_cell];
-  }
-  return mvSwesKernels::alignTimeStep(t, step, dt_map, t_max, map_time_index, step_on_map_time);
+  const mvModelViews::EdgeStates states = edgeStates();
+  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
+  mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt,
+                                        states.in);
 }
 
 void mvSwes::hypComputeFluxes() {
   hypBoundaryFluxes();
   bool nan_flux = false;
-  const std::uint64_t i = mvSwesKernels::internalFluxes(
-      edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_zb, edge_int_eta, edge_int_q_rotated, edge_int_r_rotated,
-      edge_int_lambda_minus, edge_int_lambda_plus, h_min, topo_discontinuous, edge_int_F1, edge_int_F2, edge_int_F3,
-      edge_int_S2_L, edge_int_S2_R, nan_flux);
+  const std::uint64_t i = mvSwesKernels::internalFluxes(meshView(), edgeStates().in, h_min, topo_discontinuous,
+                                                        fluxes().in, nan_flux);
   if (i == edge_int_nb) return;
   if (!nan_flux) {
     logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
@@ -126,15 +116,65 @@ void mvSwes::hypComputeFluxes() {
   logFatal(loc_nan_flux);
 }
 
-void mvSwes::hypComputeBalance(const double& step) {
-  mvSwesKernels::boundaryBalance(edge_bnd_nb, edge_bnd_cell, edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2,
-                                 {fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2}, step, h,
-                                 q, r);
-  mvSwesKernels::internalBalance(
-      edge_int_nb, edge_int_cell_l, edge_int_cell_r, edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L,
-      edge_int_S2_R,
-      {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L, fact_2_S2_R,
-       fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R},
-      step, h, q, r);
-  mvSwesKernels::cleanRoundOff(cell_nb, h, q, r);
+void mvSwes::hypBoundaryFluxes() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const mvBcKind kind = edge_bnd_bc_kind[i];
+    mvBoundaryCondition* bc = edge_bnd_bc[i];
+    // a rating curve is read at each edge's own level, just before the edge's flux
+    if (kind == bcInterp || kind == bcPowerLaw) bc->computeValBC(edge_bnd_eta[i]);
+    const double value = bc->getBCVal();
+    double F1 = 0.0, F2 = 0.0, F3 = 0.0;
+    const mvSwesKernels::BoundaryFault fault =
+        mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
+                                    edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
+    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) {
+      logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+      logWarn() << "  value has to be between 0 and 1";
+      logFatal(loc_fr_value);
+    }
+    if (fault == mvSwesKernels::BoundaryFault::unknownType) {
+      const std::string type = bc->getBCType();
+      logInfo() << "BC Type " << type << " not handled ";
+      if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+      if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+      logInfo() << "  Stopping...";
+      logFatal(loc_bc_type);
+    }
+    edge_bnd_F1[i] = F1;
+    edge_bnd_F2[i] = F2;
+    edge_bnd_F3[i] = F3;
+    edge_bnd_S2[i] = 0.0;
+  }
+}
+
+void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
+  // Both corrections work on the member dt, which the caller passes as the step.
+  switch (div_corr) {
+    case DivCorr::limitTimeStep:
+      hypDivCorrTimeStep();
+      return;
+    case DivCorr::limitFlux:
+      hypDivCorrFluxes(n_it_div_max);
+      return;
+    default:
+      logError() << "Divergence correction option is not handled: " << div_corr_option;
+      logFatal(loc_option);
+  }
+}
+
+void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::Fault fault;
+  mvDivergenceCorrection::limitFluxes(meshView(), h, h_min, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
+  reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
+}
+
+void mvSwes::hypDivCorrTimeStep() {
+  mvDivergenceCorrection::Fault fault;
+  const double ratio =
+      mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, h_min, dt, balanceFactors(), fluxes(), fault);
+  reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (ratio < 1.0) schedule.stepShortened();
+  dt = ratio * dt;
 }

@@ -1,9 +1,9 @@
 #ifndef MV_SWES_KERNELS_H
 #define MV_SWES_KERNELS_H
 
-// The numerical kernels of the shallow-water model, as plain functions over the model's flat
-// arrays. They allocate nothing, call nothing virtual and compare no text: option texts and
-// boundary types are turned into the enumerations below when the model is set up. Edges and
+// The kernels that are the shallow-water model's own: edge states, Riemann solver and boundary
+// fluxes, as plain functions over views of the model's arrays (the shared ones are in
+// mvFiniteVolume.h). They allocate nothing, call nothing virtual and compare no text. Edges and
 // terms are visited in a fixed order, since the rounding of the results depends on it.
 
 #include <algorithm>
@@ -12,16 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvModelViews.h"
+
 namespace mvSwesKernels {
 
-constexpr double g = 9.81;
-constexpr double half_g = 4.905;
-constexpr double eps = 1e-16;
-
-using Pair = std::pair<double, double>;  // (left side, right side) of an internal edge
-
-// Boundary types as the boundary-flux kernel knows them.
-enum BcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcUnknown };
+using mvFiniteVolume::eps;
+using mvFiniteVolume::g;
+using mvFiniteVolume::half_g;
+using Pair = mvModelViews::Pair;
+namespace V = mvModelViews;
 
 inline double lambdaMinus(const double& u, const double& c) { return u - c; }
 inline double lambdaPlus(const double& u, const double& c) { return u + c; }
@@ -51,51 +51,41 @@ inline SideState sideState(double h, double q, double r, double zb, double nx, d
 }
 
 // Boundary-edge states (the same under both reconstructions).
-inline void boundaryStates(std::uint64_t edge_bnd_nb, const std::vector<std::uint64_t>& edge_bnd_cell,
-                           const std::vector<double>& norm_x, const std::vector<double>& norm_y,
-                           const std::vector<double>& h, const std::vector<double>& q,
-                           const std::vector<double>& r, const std::vector<double>& zb,
-                           std::vector<double>& out_h, std::vector<double>& out_eta,
-                           std::vector<double>& out_q, std::vector<double>& out_r,
-                           std::vector<double>& out_lm, std::vector<double>& out_lp,
-                           std::vector<double>& out_lmax) {
-  const std::uint64_t* cell = edge_bnd_cell.data();
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+  const std::uint64_t* cell = m.edge_bnd_cell.data();
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = cell[i];
-    const SideState s = sideState(h[c], q[c], r[c], zb[c], norm_x[i], norm_y[i]);
-    out_h[i] = s.h;
-    out_eta[i] = s.eta;
-    out_q[i] = s.qn;
-    out_r[i] = s.rt;
-    out_lm[i] = s.lm;
-    out_lp[i] = s.lp;
-    out_lmax[i] = s.lmax;
+    const SideState e = sideState(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
+    out.h[i] = e.h;
+    out.eta[i] = e.eta;
+    out.q_rotated[i] = e.qn;
+    out.r_rotated[i] = e.rt;
+    out.lambda_minus[i] = e.lm;
+    out.lambda_plus[i] = e.lp;
+    out.lambda_max[i] = e.lmax;
   }
 }
 
+inline void setInternal(const V::InternalStates& out, std::uint64_t i, const SideState& sl, const SideState& sr) {
+  out.h[i] = {sl.h, sr.h};
+  out.eta[i] = {sl.eta, sr.eta};
+  out.q_rotated[i] = {sl.qn, sr.qn};
+  out.r_rotated[i] = {sl.rt, sr.rt};
+  out.lambda_minus[i] = {sl.lm, sr.lm};
+  out.lambda_plus[i] = {sl.lp, sr.lp};
+  out.lambda_max[i] = std::max(sr.lmax, sl.lmax);
+}
+
 // Godunov internal-edge states: each side takes its cell's values.
-inline void godunovInternalStates(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                                  const std::vector<std::uint64_t>& cell_r, const std::vector<double>& norm_x,
-                                  const std::vector<double>& norm_y, const std::vector<double>& h,
-                                  const std::vector<double>& q, const std::vector<double>& r,
-                                  const std::vector<double>& zb, std::vector<Pair>& out_h,
-                                  std::vector<Pair>& out_eta, std::vector<Pair>& out_q, std::vector<Pair>& out_r,
-                                  std::vector<Pair>& out_lm, std::vector<Pair>& out_lp,
-                                  std::vector<double>& out_lmax) {
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    const double nx = norm_x[i];
-    const double ny = norm_y[i];
-    const SideState sl = sideState(h[L], q[L], r[L], zb[L], nx, ny);
-    const SideState sr = sideState(h[R], q[R], r[R], zb[R], nx, ny);
-    out_h[i] = {sl.h, sr.h};
-    out_eta[i] = {sl.eta, sr.eta};
-    out_q[i] = {sl.qn, sr.qn};
-    out_r[i] = {sl.rt, sr.rt};
-    out_lm[i] = {sl.lm, sr.lm};
-    out_lp[i] = {sl.lp, sr.lp};
-    out_lmax[i] = std::max(sr.lmax, sl.lmax);
+inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    const double nx = m.edge_int_norm_x[i];
+    const double ny = m.edge_int_norm_y[i];
+    const SideState sl = sideState(s.h[L], s.q[L], s.r[L], m.cell_zb[L], nx, ny);
+    const SideState sr = sideState(s.h[R], s.q[R], s.r[R], m.cell_zb[R], nx, ny);
+    setInternal(out, i, sl, sr);
   }
 }
 
@@ -128,36 +118,29 @@ inline SideState musclEvrSide(bool left, double h, double q, double r, double zb
   return s;
 }
 
-// MUSCL-EVR internal-edge states from the cell elevations `eta` and their limited slopes.
-inline void musclEvrInternalStates(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                                   const std::vector<std::uint64_t>& cell_r, const std::vector<double>& norm_x,
-                                   const std::vector<double>& norm_y, const std::vector<double>& edge_xm,
-                                   const std::vector<double>& edge_ym, const std::vector<double>& cell_xg,
-                                   const std::vector<double>& cell_yg, const std::vector<double>& h,
-                                   const std::vector<double>& q, const std::vector<double>& r,
-                                   const std::vector<double>& zb, const std::vector<double>& eta,
-                                   const std::vector<double>& slope_x, const std::vector<double>& slope_y,
-                                   double dt, std::vector<Pair>& out_h, std::vector<Pair>& out_eta,
-                                   std::vector<Pair>& out_q, std::vector<Pair>& out_r, std::vector<Pair>& out_lm,
-                                   std::vector<Pair>& out_lp, std::vector<double>& out_lmax) {
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    const double nx = norm_x[i];
-    const double ny = norm_y[i];
-    const double xm = edge_xm[i];
-    const double ym = edge_ym[i];
-    const SideState sl = musclEvrSide(true, h[L], q[L], r[L], zb[L], eta[L], slope_x[L], slope_y[L], cell_xg[L],
-                                      cell_yg[L], xm, ym, nx, ny, dt);
-    const SideState sr = musclEvrSide(false, h[R], q[R], r[R], zb[R], eta[R], slope_x[R], slope_y[R], cell_xg[R],
-                                      cell_yg[R], xm, ym, nx, ny, dt);
-    out_h[i] = {sl.h, sr.h};
-    out_eta[i] = {sl.eta, sr.eta};
-    out_q[i] = {sl.qn, sr.qn};
-    out_r[i] = {sl.rt, sr.rt};
-    out_lm[i] = {sl.lm, sr.lm};
-    out_lp[i] = {sl.lp, sr.lp};
-    out_lmax[i] = std::max(sr.lmax, sl.lmax);
+// The free-surface elevation of every cell and its limited slopes, from which MUSCL-EVR
+// rebuilds the edge states.
+struct MusclSlopes {
+  const std::vector<double>& eta;
+  const std::vector<double>& slope_x;
+  const std::vector<double>& slope_y;
+};
+
+// MUSCL-EVR internal-edge states over a step dt.
+inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const MusclSlopes& e, double dt,
+                                   const V::InternalStates& out) {
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    const double nx = m.edge_int_norm_x[i];
+    const double ny = m.edge_int_norm_y[i];
+    const double xm = m.edge_int_xm[i];
+    const double ym = m.edge_int_ym[i];
+    const SideState sl = musclEvrSide(true, s.h[L], s.q[L], s.r[L], m.cell_zb[L], e.eta[L], e.slope_x[L],
+                                      e.slope_y[L], m.cell_xg[L], m.cell_yg[L], xm, ym, nx, ny, dt);
+    const SideState sr = musclEvrSide(false, s.h[R], s.q[R], s.r[R], m.cell_zb[R], e.eta[R], e.slope_x[R],
+                                      e.slope_y[R], m.cell_xg[R], m.cell_yg[R], xm, ym, nx, ny, dt);
+    setInternal(out, i, sl, sr);
   }
 }
 
@@ -211,40 +194,33 @@ inline void hllc(const double& z_L, const double& z_R, const double& eta_L, cons
 // Internal-edge fluxes. Returns the position of the first edge that needs a report (a wet edge
 // while the bottom discretisation is not handled, or a mass flux that is not a number), or
 // edge_int_nb when every edge went through; `nan_flux` tells which of the two it was.
-inline std::uint64_t internalFluxes(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                                    const std::vector<std::uint64_t>& cell_r, const std::vector<double>& zb,
-                                    const std::vector<Pair>& eta, const std::vector<Pair>& q_rot,
-                                    const std::vector<Pair>& r_rot, const std::vector<Pair>& lm,
-                                    const std::vector<Pair>& lp, double h_min, bool topo_discontinuous,
-                                    std::vector<double>& F1, std::vector<double>& F2, std::vector<double>& F3,
-                                    std::vector<double>& S2_L, std::vector<double>& S2_R, bool& nan_flux) {
+inline std::uint64_t internalFluxes(const V::Mesh& m, const V::InternalStates& st, double h_min,
+                                    bool topo_discontinuous, const V::InternalFluxes& out, bool& nan_flux) {
   nan_flux = false;
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const double z_L = zb[cell_l[i]];
-    const double z_R = zb[cell_r[i]];
-    const Pair e = eta[i];
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const double z_L = m.cell_zb[m.edge_int_cell_l[i]];
+    const double z_R = m.cell_zb[m.edge_int_cell_r[i]];
+    const Pair e = st.eta[i];
     double f1 = 0.0, f2 = 0.0, f3 = 0.0, sl = 0.0, sr = 0.0;
+    bool stop = false;
     if (e.first - z_L > h_min || e.second - z_R > h_min) {
       if (!topo_discontinuous) return i;
-      hllc(z_L, z_R, e.first, q_rot[i].first, r_rot[i].first, e.second, q_rot[i].second, r_rot[i].second,
-           lm[i].first, lm[i].second, lp[i].first, lp[i].second, h_min, f1, f2, f3, sl, sr);
-      if (std::isnan(f1)) {
-        F1[i] = f1;
-        F2[i] = f2;
-        F3[i] = f3;
-        S2_L[i] = sl;
-        S2_R[i] = sr;
-        nan_flux = true;
-        return i;
-      }
+      hllc(z_L, z_R, e.first, st.q_rotated[i].first, st.r_rotated[i].first, e.second, st.q_rotated[i].second,
+           st.r_rotated[i].second, st.lambda_minus[i].first, st.lambda_minus[i].second, st.lambda_plus[i].first,
+           st.lambda_plus[i].second, h_min, f1, f2, f3, sl, sr);
+      stop = std::isnan(f1);
     }
-    F1[i] = f1;
-    F2[i] = f2;
-    F3[i] = f3;
-    S2_L[i] = sl;
-    S2_R[i] = sr;
+    out.F1[i] = f1;
+    out.F2[i] = f2;
+    out.F3[i] = f3;
+    out.S2_L[i] = sl;
+    out.S2_R[i] = sr;
+    if (stop) {
+      nan_flux = true;
+      return i;
+    }
   }
-  return edge_int_nb;
+  return m.edge_int_nb;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,7 +231,7 @@ enum class BoundaryFault { none, froudeOutOfRange, unknownType };
 // Flux through one boundary edge of inner bottom z and inner state (eta, q_n, r_t, lambda+),
 // for a condition of kind `kind` and current value `value`. F1 counts into the domain.
 inline BoundaryFault boundaryFlux(const double& z, const double& eta, const double& q_n_in, const double& r_t_in,
-                                  const double& lambda_plus, BcKind kind, const double& value, double h_min,
+                                  const double& lambda_plus, mvBcKind kind, const double& value, double h_min,
                                   double& F1, double& F2, double& F3) {
   double h = eta - z;
   double q_n = q_n_in;
@@ -311,244 +287,6 @@ inline BoundaryFault boundaryFlux(const double& z, const double& eta, const doub
   else
     F3 = F1 * r_t / std::max(eps, h);
   return BoundaryFault::none;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Time step
-
-// CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
-// wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
-// the minimum is negative, its cell position is returned in `negative_cell` (else cell_nb).
-inline double cflTimeStep(std::uint64_t cell_nb, std::uint64_t edge_bnd_nb, std::uint64_t edge_int_nb,
-                          const std::vector<double>& h, const std::vector<double>& cell_area,
-                          const std::vector<std::uint64_t>& edge_bnd_cell, const std::vector<double>& edge_bnd_length,
-                          const std::vector<double>& edge_bnd_lambda_max, const std::vector<std::uint64_t>& cell_l,
-                          const std::vector<std::uint64_t>& cell_r, const std::vector<double>& edge_int_length,
-                          const std::vector<double>& edge_int_lambda_max, double h_min, double cfl_max,
-                          double dt_max, std::vector<double>& S, std::uint64_t& negative_cell) {
-  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(cell_nb), 0.0);
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const std::uint64_t c = edge_bnd_cell[i];
-    if (h[c] > h_min) S[c] += edge_bnd_length[i] * edge_bnd_lambda_max[i];
-  }
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const double p = edge_int_length[i] * edge_int_lambda_max[i];
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    if (h[L] > h_min) S[L] += p;
-    if (h[R] > h_min) S[R] += p;
-  }
-  double dt = dt_max;
-  negative_cell = cell_nb;
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const double cand = cell_area[c] / std::max(eps, S[c]) * cfl_max;
-    if (cand < dt) {
-      dt = cand;
-      if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
-    }
-  }
-  return dt;
-}
-
-// Shortens a step so that it ends just after the last map time it reaches, then cuts it at
-// t_max. `map_index` is the index of the last map time a step was aligned on (start it below
-// any index): a step that already ended on a map time whose index rounding hides is not
-// aligned on it again, so every aligned step moves t forward, also where 1e-10 s is below the
-// resolution of t. `aligned` tells whether the returned step ends on a map time.
-inline double alignTimeStep(double t, double dt, double dt_map, double t_max, std::int64_t& map_index,
-                            bool& aligned) {
-  aligned = false;
-  const std::int64_t index_before = map_index;
-  if (dt_map > 1e-16) {
-    const double ra = t / dt_map;
-    const double rb = (t + dt) / dt_map;
-    // the storage clock counts map times in 32 bits; beyond that no alignment
-    if (ra < 2147483647.0 && rb < 2147483647.0 && ra > -2147483648.0 && rb > -2147483648.0) {
-      std::int64_t a = static_cast<std::int32_t>(ra);
-      const std::int64_t b = static_cast<std::int32_t>(rb);
-      if (map_index > a) a = map_index;
-      if (a < b) {
-        const double aligned_dt = static_cast<double>(b) * dt_map - t + 1e-10;
-        map_index = b;
-        aligned = true;
-        if (t + aligned_dt > t) dt = aligned_dt;
-      }
-    }
-  }
-  if (t + dt > t_max) {
-    // the cut step no longer reaches the map time: it is not claimed, so that a step ending
-    // exactly on both t_max and a map time still stores that map
-    dt = t_max - t;
-    aligned = false;
-    map_index = index_before;
-  }
-  return dt;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Balance
-
-// Edge factors turning the edge fluxes into cell increments (length over area, side sign,
-// rotation back from the edge frame to x and y).
-struct BoundaryFactors {
-  std::vector<double>& f1F1;
-  std::vector<double>& f2F2;
-  std::vector<double>& f2F3;
-  std::vector<double>& f2S2;
-  std::vector<double>& f3F2;
-  std::vector<double>& f3F3;
-  std::vector<double>& f3S2;
-};
-
-inline void boundaryEdgeFactors(std::uint64_t edge_bnd_nb, const std::vector<std::uint64_t>& edge_bnd_cell,
-                                const std::vector<double>& length, const std::vector<double>& norm_x,
-                                const std::vector<double>& norm_y, const std::vector<double>& cell_area,
-                                BoundaryFactors f) {
-  f.f1F1.assign(edge_bnd_nb, 0.0);
-  f.f2F2.assign(edge_bnd_nb, 0.0);
-  f.f2F3.assign(edge_bnd_nb, 0.0);
-  f.f2S2.assign(edge_bnd_nb, 0.0);
-  f.f3F2.assign(edge_bnd_nb, 0.0);
-  f.f3F3.assign(edge_bnd_nb, 0.0);
-  f.f3S2.assign(edge_bnd_nb, 0.0);
-  for (std::uint64_t b = 0; b < edge_bnd_nb; ++b) {
-    const double e = length[b] / cell_area[edge_bnd_cell[b]];
-    const double nx = norm_x[b];
-    const double ny = norm_y[b];
-    f.f1F1[b] = e;
-    f.f2F2[b] = e * nx;
-    f.f2F3[b] = -e * ny;
-    f.f2S2[b] = e * nx;
-    f.f3F2[b] = e * ny;
-    f.f3F3[b] = e * nx;
-    f.f3S2[b] = e * ny;
-  }
-}
-
-struct InternalFactors {
-  std::vector<double>& f1F1_L;
-  std::vector<double>& f1F1_R;
-  std::vector<double>& f2F2_L;
-  std::vector<double>& f2F2_R;
-  std::vector<double>& f2F3_L;
-  std::vector<double>& f2F3_R;
-  std::vector<double>& f2S2_L;
-  std::vector<double>& f2S2_R;
-  std::vector<double>& f3F2_L;
-  std::vector<double>& f3F2_R;
-  std::vector<double>& f3F3_L;
-  std::vector<double>& f3F3_R;
-  std::vector<double>& f3S2_L;
-  std::vector<double>& f3S2_R;
-};
-
-inline void internalEdgeFactors(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                                const std::vector<std::uint64_t>& cell_r, const std::vector<double>& length,
-                                const std::vector<double>& norm_x, const std::vector<double>& norm_y,
-                                const std::vector<double>& cell_area, InternalFactors f) {
-  for (std::vector<double>* v : {&f.f1F1_L, &f.f1F1_R, &f.f2F2_L, &f.f2F2_R, &f.f2F3_L, &f.f2F3_R, &f.f2S2_L,
-                                 &f.f2S2_R, &f.f3F2_L, &f.f3F2_R, &f.f3F3_L, &f.f3F3_R, &f.f3S2_L, &f.f3S2_R})
-    v->assign(edge_int_nb, 0.0);
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const double eL = length[i] / cell_area[cell_l[i]];
-    const double eR = length[i] / cell_area[cell_r[i]];
-    const double nx = norm_x[i];
-    const double ny = norm_y[i];
-    f.f1F1_L[i] = -eL;
-    f.f1F1_R[i] = eR;
-    f.f2F2_L[i] = -eL * nx;
-    f.f2F2_R[i] = eR * nx;
-    f.f2F3_L[i] = eL * ny;
-    f.f2F3_R[i] = -eR * ny;
-    f.f2S2_L[i] = eL * nx;
-    f.f2S2_R[i] = eR * nx;
-    f.f3F2_L[i] = -eL * ny;
-    f.f3F2_R[i] = eR * ny;
-    f.f3F3_L[i] = -eL * nx;
-    f.f3F3_R[i] = eR * nx;
-    f.f3S2_L[i] = eL * ny;
-    f.f3S2_R[i] = eR * ny;
-  }
-}
-
-// Applies the boundary fluxes of a step of length dt to their cells.
-inline void boundaryBalance(std::uint64_t edge_bnd_nb, const std::vector<std::uint64_t>& edge_bnd_cell,
-                            const std::vector<double>& F1, const std::vector<double>& F2,
-                            const std::vector<double>& F3, const std::vector<double>& S2,
-                            const BoundaryFactors& f, double dt, std::vector<double>& h, std::vector<double>& q,
-                            std::vector<double>& r) {
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const std::uint64_t c = edge_bnd_cell[i];
-    h[c] += f.f1F1[i] * F1[i] * dt;
-    q[c] += (f.f2F2[i] * F2[i] + f.f2S2[i] * S2[i] + f.f2F3[i] * F3[i]) * dt;
-    r[c] += (f.f3F2[i] * F2[i] + f.f3S2[i] * S2[i] + f.f3F3[i] * F3[i]) * dt;
-  }
-}
-
-// Applies the internal fluxes of a step of length dt to both cells of every edge.
-inline void internalBalance(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                            const std::vector<std::uint64_t>& cell_r, const std::vector<double>& F1,
-                            const std::vector<double>& F2, const std::vector<double>& F3,
-                            const std::vector<double>& S2_L, const std::vector<double>& S2_R,
-                            const InternalFactors& f, double dt, std::vector<double>& h, std::vector<double>& q,
-                            std::vector<double>& r) {
-  for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    const double f1 = F1[i], f2 = F2[i], f3 = F3[i], sl = S2_L[i], sr = S2_R[i];
-    h[L] += f.f1F1_L[i] * f1 * dt;
-    h[R] += f.f1F1_R[i] * f1 * dt;
-    q[L] += (f.f2F2_L[i] * f2 + f.f2S2_L[i] * sl + f.f2F3_L[i] * f3) * dt;
-    q[R] += (f.f2F2_R[i] * f2 + f.f2S2_R[i] * sr + f.f2F3_R[i] * f3) * dt;
-    r[L] += (f.f3F2_L[i] * f2 + f.f3S2_L[i] * sl + f.f3F3_L[i] * f3) * dt;
-    r[R] += (f.f3F2_R[i] * f2 + f.f3S2_R[i] * sr + f.f3F3_R[i] * f3) * dt;
-  }
-}
-
-// Sets each of h, q, r whose absolute value is below 1e-16 to 0.
-inline void cleanRoundOff(std::uint64_t cell_nb, std::vector<double>& h, std::vector<double>& q,
-                          std::vector<double>& r) {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (std::fabs(h[c]) < eps) h[c] = 0.0;
-    if (std::fabs(q[c]) < eps) q[c] = 0.0;
-    if (std::fabs(r[c]) < eps) r[c] = 0.0;
-  }
-}
-
-// First cell with a negative depth, or cell_nb.
-inline std::uint64_t firstNegativeDepth(std::uint64_t cell_nb, const std::vector<double>& h) {
-  for (std::uint64_t c = 0; c < cell_nb; ++c)
-    if (h[c] < 0.0) return c;
-  return cell_nb;
-}
-
-// Empties every cell with a negative depth.
-inline void clipNegativeDepths(std::uint64_t cell_nb, std::vector<double>& h, std::vector<double>& q,
-                               std::vector<double>& r) {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (h[c] < 0.0) {
-      h[c] = 0.0;
-      q[c] = 0.0;
-      r[c] = 0.0;
-    }
-  }
-}
-
-// Scales the discharges of wet cells that exceed the Froude or speed bound back onto it.
-inline void correctVelocity(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& q,
-                            std::vector<double>& r, double h_min, double fr_max, double v_max) {
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hi = h[i];
-    if (!(hi > h_min)) continue;
-    const double s = std::sqrt(q[i] * q[i] + r[i] * r[i]);
-    const double kf = s / std::sqrt(g * hi) / hi / fr_max;
-    const double kv = s / (hi * v_max);
-    const double k = kf > kv ? kf : kv;
-    if (k > 1.0) {
-      q[i] = q[i] / k;
-      r[i] = r[i] / k;
-    }
-  }
 }
 
 }  // namespace mvSwesKernels

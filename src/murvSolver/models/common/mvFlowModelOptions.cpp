@@ -1,5 +1,5 @@
-// Set-up of the shallow-water model's options: the option texts become enumerations, the
-// parameter maps of the active options are read, checked and written to the log tables.
+// Parameter maps of the source options, shared by the flow models: read, checked and written to
+// the log tables, with the texts and fatal locations of the model's mvModelSpec.
 
 #include <cmath>
 #include <string>
@@ -10,15 +10,9 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvMomentumDiffusion.h"
-#include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/common/mvFlowModel.h"
 
 namespace {
-
-const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
-constexpr mvSourceLoc loc_friction_option{unit_path, "setFrictionParameters", 1208};
-constexpr mvSourceLoc loc_runoff_option{unit_path, "setRunoffParameters", 1291};
-constexpr mvSourceLoc loc_infiltration_option{unit_path, "setInfiltrationParameters", 1330};
-constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 1390};
 
 using ULL = unsigned long long;
 
@@ -29,7 +23,7 @@ void readMap(const mvIO* io, const std::string& file, std::uint64_t n, std::uint
   mvIO::readVectorParameterFile(io->absolutePath(file), n, cell_nb, names, values);
 }
 
-void sizeCheck(const char* text, std::uint64_t size, std::uint64_t cell_nb) {
+void sizeCheck(const char* text, std::uint64_t size, std::uint64_t cell_nb, const mvSourceLoc& loc_consistency) {
   if (size == cell_nb) return;
   logError() << text << static_cast<ULL>(size) << static_cast<ULL>(cell_nb);
   logFatal(loc_consistency);
@@ -42,7 +36,8 @@ void negativeLines(const char* text, const std::vector<double>& v) {
 
 // Stations: no code 0 and times that never go back (codes beyond the stations of the series
 // are refused when the tables are read).
-void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, const std::vector<double>& times) {
+void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, const std::vector<double>& times,
+                   const mvSourceLoc& loc_consistency) {
   std::vector<std::uint64_t> zero;
   for (std::uint64_t i = 0; i < codes.size(); ++i)
     if (codes[i] == 0) zero.push_back(i);
@@ -61,31 +56,15 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, co
 
 }  // namespace
 
-void mvSwes::setUpOptions() {
-  parab_active = model_momentum_diffusion != "none";
-  friction_active = model_friction != "none";
-  head_loss_active = model_singular_head_loss != "none";
-  runoff_active = model_runoff != "none";
-  infiltration_active = model_infiltration != "none";
-  wind_active = model_wind != "none";
-  friction_kind = model_friction == "chezy"       ? FrictionKind::chezy
-                  : model_friction == "manning"   ? FrictionKind::manning
-                  : model_friction == "strickler" ? FrictionKind::strickler
-                                                  : FrictionKind::unknown;
-  if (runoff_active) mvSourceSteps::runoffKindFromText(model_runoff, runoff_kind);
-  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(model_infiltration, infiltration_kind);
-  wind_kind = model_wind == "smithbanke" ? WindKind::smithBanke : WindKind::unknown;
-}
-
-void mvSwes::setFrictionParameters() {
-  logInfo() << "mvSwes::init - reading friction map";
+void mvFlowModel::setFrictionParameters() {
+  logInfo() << std::string(spec.name) + "::init - reading friction map";
   const std::string* file = nullptr;
   if (model_friction == "chezy") file = &mvFile::input_friction_chezy_map;
   else if (model_friction == "manning") file = &mvFile::input_friction_manning_map;
   else if (model_friction == "strickler") file = &mvFile::input_friction_strickler_map;
   else {
     logError() << "Friction model not handled = " << model_friction;
-    logFatal(loc_friction_option);
+    logFatal(spec.friction_option);
   }
   std::vector<std::vector<double>> values;
   readMap(io, *file, 3, cell_nb, values);
@@ -105,8 +84,8 @@ void mvSwes::setFrictionParameters() {
   logInfo() << "             - friction map read \n";
 }
 
-void mvSwes::setSingularHeadLossParameters() {
-  logInfo() << "mvSwes::init - reading singular head loss map";
+void mvFlowModel::setSingularHeadLossParameters() {
+  logInfo() << std::string(spec.name) + "::init - reading singular head loss map";
   std::vector<std::vector<double>> values;
   readMap(io, mvFile::input_singular_head_loss_map, 4, cell_nb, values);
   singular_head_loss_h_threshold = values[0];
@@ -117,9 +96,9 @@ void mvSwes::setSingularHeadLossParameters() {
   logInfo() << "             - friction map read \n";
 }
 
-void mvSwes::setRunoffParameters() {
+void mvFlowModel::setRunoffParameters() {
   logInfo() << "\n \n";
-  logInfo() << "mvSwes::init - reading runoff parameter map";
+  logInfo() << std::string(spec.name) + "::init - reading runoff parameter map";
   std::vector<std::vector<double>> values;
   if (model_runoff == "full_rainfall") {
   } else if (model_runoff == "infiltration_coefficient") {
@@ -137,14 +116,14 @@ void mvSwes::setRunoffParameters() {
     scs_retention.assign(cell_nb, 0.0);
   } else {
     logError() << "Runoff model not handled = " << model_runoff;
-    logFatal(loc_runoff_option);
+    logFatal(spec.runoff_option);
   }
   logInfo() << "             - Runoff parameter map read \n";
 }
 
-void mvSwes::setInfiltrationParameters() {
+void mvFlowModel::setInfiltrationParameters() {
   logInfo() << "\n \n";
-  logInfo() << "mvSwes::init - reading infiltration parameter map";
+  logInfo() << std::string(spec.name) + "::init - reading infiltration parameter map";
   logInfo() << "             - model_infiltration = " << model_infiltration;
   infiltration_param.resize(cell_nb);
   std::vector<std::vector<double>> values;
@@ -154,13 +133,13 @@ void mvSwes::setInfiltrationParameters() {
     readMap(io, mvFile::input_infiltration_horton_parameter_map, 1, cell_nb, values);
   } else {
     logError() << "Infiltration model not handled = " << model_infiltration;
-    logFatal(loc_infiltration_option);
+    logFatal(spec.infiltration_option);
   }
   infiltration_param = values[0];
   logInfo() << "             - Infiltration parameter map read \n";
 }
 
-void mvSwes::setParabParameters() {
+void mvFlowModel::setParabParameters() {
   logInfo() << "setParabParameters - top";
   mvMomentumDiffusion::edgeFactors(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_xg, cell_yg, edge_int_norm_x,
                                    edge_int_norm_y, edge_int_length, edge_int_parab_factor);
@@ -168,40 +147,42 @@ void mvSwes::setParabParameters() {
   work_parab_flux.assign(edge_int_nb, 0.0);
 }
 
-void mvSwes::checkOptionConsistency() {
+void mvFlowModel::checkOptionConsistency() {
   if (friction_active) {
-    sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb);
+    sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb,
+              spec.consistency);
     negativeLines("Friction_coefficient_1 is negative - cell, value = ", friction_coeff_1);
-    sizeCheck("Vector size error: friction_coeff_2.size(), cell_nb = ", friction_coeff_2.size(), cell_nb);
+    sizeCheck("Vector size error: friction_coeff_2.size(), cell_nb = ", friction_coeff_2.size(), cell_nb,
+              spec.consistency);
     negativeLines("Friction_coefficient_2 is negative - cell, value = ", friction_coeff_2);
-    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb);
+    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb, spec.consistency);
   }
   if (model_infiltration == "h_proportional" || model_infiltration == "horton") {
     if (infiltration_param.size() != cell_nb) {
       logError() << "Infiltration model " << model_infiltration
                  << "Vector size error : infiltratation _param.size(), cell_nb = "
                  << static_cast<ULL>(infiltration_param.size()) << static_cast<ULL>(cell_nb);
-      logFatal(loc_consistency);
+      logFatal(spec.consistency);
     }
     std::vector<std::uint64_t> cells;
     for (std::uint64_t i = 0; i < cell_nb; ++i)
       if (infiltration_param[i] < 0) cells.push_back(i);
     if (!cells.empty()) {
       logError() << "Infiltration model = " << model_infiltration << " parameter is negative in cells = " << cells;
-      logFatal(loc_consistency);
+      logFatal(spec.consistency);
     }
   }
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
-              cell_nb);
-    stationChecks("Precipitation", precipitation_station_code, precipitation_time);
+              cell_nb, spec.consistency);
+    stationChecks("Precipitation", precipitation_station_code, precipitation_time, spec.consistency);
     if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
       std::vector<std::uint64_t> cells;
       for (std::uint64_t i = 0; i < cell_nb; ++i)
         if (runoff_param[i] < 0 || runoff_param[i] > 1) cells.push_back(i);
       if (!cells.empty()) {
         logError() << "Infiltrataion / runoff coefficient < 0 or > 1 in cells = " << cells;
-        logFatal(loc_consistency);
+        logFatal(spec.consistency);
       }
     }
     if (model_runoff == "scs") {
@@ -212,26 +193,27 @@ void mvSwes::checkOptionConsistency() {
       }
       if (!ia.empty()) logError() << "SCS - Ia negative in cells = " << ia;
       if (!s.empty()) logError() << "SCS - S negative in cells = " << s;
-      if (!ia.empty() || !s.empty()) logFatal(loc_consistency);
+      if (!ia.empty() || !s.empty()) logFatal(spec.consistency);
     }
   }
   if (head_loss_active) {
     sizeCheck("Vector size error: singular_head_loss_coeff_1.size(), cell_nb = ", singular_head_loss_coeff_1.size(),
-              cell_nb);
+              cell_nb, spec.consistency);
     negativeLines("singular_head_loss_coefficient_1 is negative - cell, value = ", singular_head_loss_coeff_1);
     sizeCheck("Vector size error: singular_head_loss_coeff_2.size(), cell_nb = ", singular_head_loss_coeff_2.size(),
-              cell_nb);
+              cell_nb, spec.consistency);
     negativeLines("singular_head_loss_coefficient_2 is negative - cell, value = ", singular_head_loss_coeff_2);
     sizeCheck("Vector size error: singular_head_loss_alpha.size(), cell_nb = ", singular_head_loss_alpha.size(),
-              cell_nb);
+              cell_nb, spec.consistency);
   }
   if (wind_active) {
-    sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb);
-    stationChecks("Wind", wind_station_code, wind_time);
+    sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb,
+              spec.consistency);
+    stationChecks("Wind", wind_station_code, wind_time, spec.consistency);
   }
 }
 
-void mvSwes::writeLogOptions() {
+void mvFlowModel::writeLogOptions() {
   if (friction_active) writeLogFriction();
   if (infiltration_active) writeLogInfiltration();
   if (parab_active) writeLogMomentumDiffusion();
@@ -240,7 +222,7 @@ void mvSwes::writeLogOptions() {
   if (wind_active) writeLogWind();
 }
 
-void mvSwes::writeLogFriction() {
+void mvFlowModel::writeLogFriction() {
   namespace out = mvModelOutput;
   logInfo() << "mvSwes - writeLogFriction - model_friction = " << model_friction;
   std::vector<std::string> names;
@@ -253,7 +235,7 @@ void mvSwes::writeLogFriction() {
   logInfo() << "mvSwes - writeLogFriction done";
 }
 
-void mvSwes::writeLogInfiltration() {
+void mvFlowModel::writeLogInfiltration() {
   namespace out = mvModelOutput;
   logInfo() << "mvSwes - writeLogInfiltration - model_infiltration = " << model_infiltration;
   std::vector<std::string> names;
@@ -264,7 +246,7 @@ void mvSwes::writeLogInfiltration() {
   logInfo() << "mvSwes - writeLogInfiltration done";
 }
 
-void mvSwes::writeLogRunoff() {
+void mvFlowModel::writeLogRunoff() {
   namespace out = mvModelOutput;
   logInfo() << "mvSwes - writeLogRunoff - model_runoff = " << model_runoff;
   std::vector<std::string> names;
@@ -281,7 +263,7 @@ void mvSwes::writeLogRunoff() {
   logInfo() << "mvSwes - writeLogRunoff done";
 }
 
-void mvSwes::writeLogSingularHeadLoss() {
+void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
   logInfo() << "mvSwes - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
   std::vector<std::string> names;
@@ -294,7 +276,7 @@ void mvSwes::writeLogSingularHeadLoss() {
   logInfo() << "mvSwes - writeSingularHeadLoss done";
 }
 
-void mvSwes::writeLogWind() {
+void mvFlowModel::writeLogWind() {
   namespace out = mvModelOutput;
   logInfo() << "mvSwes - writeLogWind - model_wind = " << model_wind;
   std::vector<std::string> names;
@@ -305,4 +287,4 @@ void mvSwes::writeLogWind() {
   logInfo() << "mvSwes - writeLogWind done";
 }
 
-void mvSwes::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }
+void mvFlowModel::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }

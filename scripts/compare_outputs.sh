@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the example study and the solver fixtures of tests/data, each under several option
+# variants, with the programs of two builds, and compares every file they write (results,
+# series, log tables; the console logs without their timing and clock lines).
+# Use: bash scripts/compare_outputs.sh <reference build folder> <build folder> [work folder]
+# Prints one line per differing run and ends with exit code 1 when any file differs.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+REF=$(cd "$1" && pwd)
+NEW=$(cd "$2" && pwd)
+WORK=${3:-$(mktemp -d)}
+mkdir -p "$WORK"
+
+cases="examples/dambreak tests/data/swes/channel tests/data/options/channel tests/data/options/drydambreak
+tests/data/options/rainbox tests/data/frame/run tests/data/postprocess/solved"
+# key=value edits of input.solv; "-" runs the case as it is
+variants="-
+num_scheme=godunov
+num_scheme=muscl_evr
+div_corr=limit_flux
+div_corr=limit_timestep
+num_scheme=muscl_evr,div_corr=limit_flux
+num_scheme=muscl_evr,div_corr=limit_timestep
+store_flag=all,output_format=all
+model_momentum_diffusion=active
+model_friction=none
+dt_map=-1"
+
+setKey() {  # file key value: replace the key's line or append it
+  if grep -q "^$2[[:space:]]" "$1"; then sed -i "s/^$2[[:space:]].*/$2 $3/" "$1"; else echo "$2 $3" >>"$1"; fi
+}
+
+runStudy() {  # build folder run folder
+  local b=$1 d=$2
+  [ -f "$d/primary_files/input.conv" ] && "$b/bin/murvConverter" "$d" >/dev/null 2>&1
+  [ -f "$d/primary_files/input.zone" ] && "$b/bin/murvZone" "$d" >/dev/null 2>&1
+  "$b/bin/murvSolver" "$d" >"$d/stdout.txt" 2>&1
+  echo "exit $?" >>"$d/stdout.txt"
+  # the console log carries clock readings: compare it without them
+  for f in "$d"/log/console_*.log; do
+    [ -f "$f" ] && grep -v -e "clock time" -e "time  *= " -e " - [A-Za-z. ]* = " -e "Running version" -e "Command line" "$f" >"$f.cmp" && rm "$f"
+  done
+  sed -i 's/\r/\n/g' "$d/stdout.txt"
+  grep -v -e "clock time" -e "time  *= " -e " - [A-Za-z. ]* = " -e "Command line" "$d/stdout.txt" >"$d/stdout.cmp"; rm "$d/stdout.txt"
+}
+
+fail=0
+n=0
+for c in $cases; do
+  while read -r v; do
+    n=$((n + 1))
+    for side in ref new; do
+      # both runs use the same folder name, which the logs print
+      d="$WORK/run"
+      rm -rf "$d"; mkdir -p "$d"; cp -r "$c"/. "$d"/
+      if [ "$v" != "-" ]; then
+        IFS=, read -ra kvs <<<"$v"
+        for kv in "${kvs[@]}"; do setKey "$d/input/input.solv" "${kv%%=*}" "${kv#*=}"; done
+      fi
+      if [ $side = ref ]; then runStudy "$REF" "$d"; else runStudy "$NEW" "$d"; fi
+      mkdir -p "$WORK/$n"; rm -rf "$WORK/$n/$side"; mv "$d" "$WORK/$n/$side"
+    done
+    if ! diff -r -q "$WORK/$n/ref" "$WORK/$n/new" >/dev/null; then
+      echo "DIFFERS: $c [$v] ($WORK/$n)"
+      fail=1
+    fi
+  done <<<"$variants"
+done
+echo "$n runs compared"
+exit $fail

@@ -1,0 +1,99 @@
+#include <iostream>
+#include <string>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvProgram.h"
+#include "murvPorosityMapper/mvPorosityMapperParam.h"
+#include "murvPorosityMapper/mvPorosityMapperPipeline.h"
+
+namespace {
+
+const std::string murv_version = "4.1.1";
+
+const char* const unit_path = "src\\murvPorosityMapper\\main";
+constexpr mvSourceLoc loc_read{unit_path, "main", 97};
+constexpr mvSourceLoc loc_consistency{unit_path, "main", 108};
+constexpr mvSourceLoc loc_write{unit_path, "main", 119};
+constexpr mvSourceLoc loc_build_mesh{unit_path, "main", 131};
+
+void printUsage(int argc) {
+  std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
+  std::cerr << "  The parameter can be:" << std::endl;
+  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cerr << "    -h or --help : displays the help menu" << std::endl;
+  std::cerr << "    -v or --version : show the version of the program" << std::endl;
+}
+
+void printHelp() {
+  std::cout << std::endl;
+  std::cout << "DESCRIPTION :" << std::endl;
+  std::cout << "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to "
+               "the computations"
+            << std::endl;
+  std::cout << std::endl;
+  std::cout << "PARAMETER :" << std::endl;
+  std::cout << "  murvConverter should receive exactly 1 parameter" << std::endl;
+  std::cout << "  The parameter can be::" << std::endl;
+  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cout << "    -h or --help : show this message" << std::endl;
+  std::cout << "    -v or --version : show the version of the program" << std::endl;
+  std::cout << std::endl;
+  std::cout << "CREATED FILES :" << std::endl;
+  std::cout << "  " << mvFile::input_geo_file << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mvPlatform::setErrorMode();
+  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  if (status >= 0) return status;
+  const std::string arg = argv[1];
+  mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_porositymapper_file);
+
+  logInfo() << "Version : " << murv_version;
+  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+
+  mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
+
+  logInfo() << "Importing porosity mapper parameters from file:" << mvFile::input_porosity_mapper_file;
+  if (param->readInputFile(mvFile::input_porosity_mapper_file)) {
+    logError() << "Failure during mvConverterParam::read";
+    logFatal(loc_read);
+  }
+  logInfo() << "...done";
+
+  logInfo() << "Check input parameters consistency";
+  if (!param->checkConsistency()) {
+    logError() << "  incoherence detected.";
+    logFatal(loc_consistency);
+  }
+
+  logInfo() << "Writting porosity mapper parameters into file:"
+            << io->absolutePath(mvFile::log_input_porosity_mapper_file);
+  if (param->writeLog(mvFile::log_input_porosity_mapper_file)) {
+    logError() << "Failure during mvConverterParam::write";
+    logFatal(loc_write);
+  }
+  logInfo() << "...done";
+
+  logInfo() << "Import mesh";
+  mvMesh* mesh = new mvMesh(io);
+  if (mesh->build()) {
+    logError() << "Error while building mesh";
+    logFatal(loc_build_mesh);
+  }
+  logInfo() << "...done";
+
+  mvPorosityMapperPipeline* pipeline = new mvPorosityMapperPipeline(io, param, mesh);
+  pipeline->init();
+  pipeline->mapPorosity(param->getModel());
+
+  logEmpt() << "Porosity mapper ran with " << mvMessage::nb_warn << " warning(s)";
+  mvMessage::finalizeLog();
+  return 0;
+}

@@ -1,0 +1,419 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/geometry/mvCell.h"
+#include "common/geometry/mvEdgeBoundary.h"
+#include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvMesh.h"
+#include "common/geometry/mvNode.h"
+#include "common/mvMessage.h"
+#include "murvPorosityMapper/mvPorosityMapperParam.h"
+#include "murvPorosityMapper/mvPorosityMapperPipeline.h"
+#include "murvPorosityMapper/mvRasterBuildings.h"
+
+namespace {
+
+const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
+constexpr mvSourceLoc loc_map_sp{unit_path, "mapPorosity", 188};
+constexpr mvSourceLoc loc_map_dip{unit_path, "mapPorosity", 201};
+constexpr mvSourceLoc loc_map_ddp{unit_path, "mapPorosity", 214};
+constexpr mvSourceLoc loc_map_unknown{unit_path, "mapPorosity", 220};
+
+// Porosity from a covered measure; an element of no size is left open.
+double porosityOf(double covered, double size) { return size > 0.0 ? 1.0 - covered / size : 1.0; }
+
+}  // namespace
+
+// ---- Spatial index of the footprints ----
+
+void mvPorosityMapperPipeline::buildGrid() {
+  grid.built = true;
+  const std::size_t n = footprintCount();
+  work.stamp.assign(n, 0);
+  work.current = 0;
+  grid.box.resize(4 * n);
+  if (n == 0) return;
+  double ex0 = std::numeric_limits<double>::max(), ey0 = ex0;
+  double ex1 = -ex0, ey1 = -ex0;
+  double sum_w = 0.0, sum_h = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double bx0 = buildings_x[buildings_offsets[i]], bx1 = bx0;
+    double by0 = buildings_y[buildings_offsets[i]], by1 = by0;
+    for (std::uint64_t v = buildings_offsets[i]; v < buildings_offsets[i + 1]; ++v) {
+      bx0 = std::min(bx0, buildings_x[v]);
+      bx1 = std::max(bx1, buildings_x[v]);
+      by0 = std::min(by0, buildings_y[v]);
+      by1 = std::max(by1, buildings_y[v]);
+    }
+    double* b = &grid.box[4 * i];
+    b[0] = bx0, b[1] = by0, b[2] = bx1, b[3] = by1;
+    ex0 = std::min(ex0, bx0), ey0 = std::min(ey0, by0), ex1 = std::max(ex1, bx1), ey1 = std::max(ey1, by1);
+    sum_w += bx1 - bx0;
+    sum_h += by1 - by0;
+  }
+  // About one footprint per bin, and bins no smaller than a footprint, so that a footprint
+  // is listed in a few bins only.
+  const double w = std::max(ex1 - ex0, 1e-300), h = std::max(ey1 - ey0, 1e-300);
+  const double nd = static_cast<double>(n);
+  double side = std::sqrt(w * h / nd);
+  side = std::max(side, 0.5 * (sum_w + sum_h) / nd);
+  if (!(side > 0.0)) side = std::max(w, h);
+  const double max_bins_side = 4096.0;
+  grid.nx = static_cast<std::int64_t>(std::min(max_bins_side, std::max(1.0, std::ceil(w / side))));
+  grid.ny = static_cast<std::int64_t>(std::min(max_bins_side, std::max(1.0, std::ceil(h / side))));
+  grid.x0 = ex0;
+  grid.y0 = ey0;
+  grid.x1 = ex1;
+  grid.y1 = ey1;
+  grid.inv_dx = static_cast<double>(grid.nx) / w;
+  grid.inv_dy = static_cast<double>(grid.ny) / h;
+  auto binX = [&](double x) {
+    return std::clamp(static_cast<std::int64_t>(std::floor((x - grid.x0) * grid.inv_dx)), std::int64_t{0},
+                      grid.nx - 1);
+  };
+  auto binY = [&](double y) {
+    return std::clamp(static_cast<std::int64_t>(std::floor((y - grid.y0) * grid.inv_dy)), std::int64_t{0},
+                      grid.ny - 1);
+  };
+  grid.offsets.assign(static_cast<std::size_t>(grid.nx * grid.ny) + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::uint64_t> fill;
+    if (pass == 1) {
+      for (std::size_t b = 1; b < grid.offsets.size(); ++b) grid.offsets[b] += grid.offsets[b - 1];
+      grid.ids.resize(grid.offsets.back());
+      fill.assign(grid.offsets.begin(), grid.offsets.end() - 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const double* b = &grid.box[4 * i];
+      const std::int64_t i0 = binX(b[0]), i1 = binX(b[2]), j0 = binY(b[1]), j1 = binY(b[3]);
+      for (std::int64_t j = j0; j <= j1; ++j)
+        for (std::int64_t k = i0; k <= i1; ++k) {
+          const std::size_t bin = static_cast<std::size_t>(j * grid.nx + k);
+          if (pass == 0)
+            ++grid.offsets[bin + 1];
+          else
+            grid.ids[fill[bin]++] = static_cast<std::uint32_t>(i);
+        }
+    }
+  }
+}
+
+// The footprints whose bounding box meets the box, in file order (the order the sums take).
+void mvPorosityMapperPipeline::findCandidates(double x_min, double y_min, double x_max, double y_max) {
+  if (!grid.built) buildGrid();
+  work.candidates.clear();
+  if (footprintCount() == 0) return;
+  if (x_max < grid.x0 || y_max < grid.y0 || x_min > grid.x1 || y_min > grid.y1) return;
+  if (++work.current == 0) {
+    std::fill(work.stamp.begin(), work.stamp.end(), 0);
+    work.current = 1;
+  }
+  auto bin = [](double v, double v0, double inv, std::int64_t count) {
+    return std::clamp(static_cast<std::int64_t>(std::floor((v - v0) * inv)), std::int64_t{0}, count - 1);
+  };
+  const std::int64_t i0 = bin(x_min, grid.x0, grid.inv_dx, grid.nx), i1 = bin(x_max, grid.x0, grid.inv_dx, grid.nx);
+  const std::int64_t j0 = bin(y_min, grid.y0, grid.inv_dy, grid.ny), j1 = bin(y_max, grid.y0, grid.inv_dy, grid.ny);
+  for (std::int64_t j = j0; j <= j1; ++j)
+    for (std::int64_t k = i0; k <= i1; ++k) {
+      const std::size_t b = static_cast<std::size_t>(j * grid.nx + k);
+      for (std::uint64_t p = grid.offsets[b]; p < grid.offsets[b + 1]; ++p) {
+        const std::uint32_t id = grid.ids[p];
+        if (work.stamp[id] == work.current) continue;
+        work.stamp[id] = work.current;
+        const double* fb = &grid.box[4 * static_cast<std::size_t>(id)];
+        if (fb[0] > x_max || fb[2] < x_min || fb[1] > y_max || fb[3] < y_min) continue;
+        work.candidates.push_back(id);
+      }
+    }
+  if (i0 != i1 || j0 != j1) std::sort(work.candidates.begin(), work.candidates.end());
+}
+
+// ---- Covered area and length ----
+
+void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count,
+                                         double* covered) {
+  std::fill(covered, covered + count, 0.0);
+  if (count == 0 || nodes.empty()) return;
+  work.px.clear();
+  work.py.clear();
+  double x_min = nodes[0]->getX(), x_max = x_min, y_min = nodes[0]->getY(), y_max = y_min;
+  for (const mvNode* n : nodes) {
+    work.px.push_back(n->getX());
+    work.py.push_back(n->getY());
+    x_min = std::min(x_min, n->getX()), x_max = std::max(x_max, n->getX());
+    y_min = std::min(y_min, n->getY()), y_max = std::max(y_max, n->getY());
+  }
+  const double* cx = work.px.data();
+  const double* cy = work.py.data();
+  const std::size_t cn = work.px.size();
+  if (raster) {
+    std::uint64_t box[4];
+    raster->boundingBox(x_min, y_min, x_max, y_max, box);
+    const auto& rows = raster->getBuildings();
+    const auto& xs = raster->getX();
+    const auto& ys = raster->getY();
+    const double hx = raster->getDeltaX() * 0.5, hy = raster->getDeltaY() * 0.5;
+    for (std::uint64_t i = box[0]; i <= box[2]; ++i)
+      for (std::uint64_t j = box[1]; j <= box[3]; ++j) {
+        const double height = rows[j][i];
+        if (!(height > levels[0])) continue;  // counts at no level
+        const double rx[4] = {xs[i] - hx, xs[i] + hx, xs[i] + hx, xs[i] - hx};
+        const double ry[4] = {ys[j] - hy, ys[j] - hy, ys[j] + hy, ys[j] + hy};
+        const double a = mvGeometry::ringAreaInConvex(rx, ry, 4, cx, cy, cn, work.ring);
+        if (a == 0.0) continue;
+        for (std::size_t k = 0; k < count && height > levels[k]; ++k) covered[k] += a;
+      }
+    return;
+  }
+  findCandidates(x_min, y_min, x_max, y_max);
+  for (const std::uint32_t f : work.candidates) {
+    const double height = buildings_height[f];
+    if (!every_footprint && !(height > levels[0])) continue;
+    const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
+    const double a = mvGeometry::ringAreaInConvex(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, cx, cy,
+                                                  cn, work.ring);
+    if (a == 0.0) continue;
+    for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += a;
+  }
+}
+
+void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count,
+                                            double* covered) {
+  std::fill(covered, covered + count, 0.0);
+  if (count == 0) return;
+  const double x0 = a->getX(), y0 = a->getY(), x1 = b->getX(), y1 = b->getY();
+  const double x_min = std::min(x0, x1), x_max = std::max(x0, x1);
+  const double y_min = std::min(y0, y1), y_max = std::max(y0, y1);
+  if (raster) {
+    std::uint64_t box[4];
+    raster->boundingBox(x_min, y_min, x_max, y_max, box);
+    const auto& rows = raster->getBuildings();
+    const auto& xs = raster->getX();
+    const auto& ys = raster->getY();
+    const double dx = raster->getDeltaX(), dy = raster->getDeltaY();
+    const double hx = dx * 0.5, hy = dy * 0.5;
+    // An edge on the line between two pixels lies on the contour of both; where both are
+    // taller than the level, each counts it half.
+    const bool on_row_border = y0 == y1 && y0 == ys[box[3]] - dy / 2 && box[1] != box[3];
+    const bool on_column_border = x0 == x1 && x0 == xs[box[2]] - dx / 2 && box[0] != box[2];
+    for (std::uint64_t i = box[0]; i <= box[2]; ++i)
+      for (std::uint64_t j = box[1]; j <= box[3]; ++j) {
+        const double height = rows[j][i];
+        if (!(height > levels[0])) continue;
+        const double rx[4] = {xs[i] - hx, xs[i] + hx, xs[i] + hx, xs[i] - hx};
+        const double ry[4] = {ys[j] - hy, ys[j] - hy, ys[j] + hy, ys[j] + hy};
+        const double l = mvGeometry::ringSegmentLength(rx, ry, 4, x0, y0, x1, y1, work.ring);
+        if (l == 0.0) continue;
+        for (std::size_t k = 0; k < count && height > levels[k]; ++k) {
+          const double z = levels[k];
+          double share = l;
+          if (on_row_border && rows[box[1]][i] > z && rows[box[3]][i] > z)
+            share = l / 2;
+          else if (on_column_border && rows[j][box[0]] > z && rows[j][box[2]] > z)
+            share = l / 2;
+          covered[k] += share;
+        }
+      }
+    return;
+  }
+  findCandidates(x_min, y_min, x_max, y_max);
+  for (const std::uint32_t f : work.candidates) {
+    const double height = buildings_height[f];
+    if (!every_footprint && !(height > levels[0])) continue;
+    const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
+    const double l = mvGeometry::ringSegmentLength(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0,
+                                                   x1, y1, work.ring);
+    if (l == 0.0) continue;
+    for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += l;
+  }
+}
+
+// ---- Porosity of one element ----
+
+double mvPorosityMapperPipeline::cellPorosity(mvCell* cell, double level) {
+  every_footprint = param->getModel() != "ddp";
+  double covered = 0.0;
+  coverCell(cell->getNodes(), &level, 1, &covered);
+  return porosityOf(covered, cell->getArea());
+}
+
+double mvPorosityMapperPipeline::edgePorosity(mvEdgeBoundary* edge, double level) {
+  every_footprint = param->getModel() != "ddp";
+  double covered = 0.0;
+  coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
+  return porosityOf(covered, edge->getLength());
+}
+
+double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) {
+  every_footprint = param->getModel() != "ddp";
+  double covered = 0.0;
+  coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
+  return porosityOf(covered, edge->getLength());
+}
+
+// ---- Porosity of every element ----
+
+void mvPorosityMapperPipeline::computeLevels(const double* levels, std::size_t count, std::vector<double>& cells,
+                                             std::vector<double>* bnd, std::vector<double>* in) {
+  std::vector<double> covered(count);
+  if (!bnd && !in) {
+    const std::vector<mvCell*> list = mesh->getCellsList();
+    cells.reserve(cells.size() + list.size() * count);
+    for (const mvCell* c : list) {
+      coverCell(c->getNodes(), levels, count, covered.data());
+      for (std::size_t k = 0; k < count; ++k) cells.push_back(porosityOf(covered[k], c->getArea()));
+    }
+  }
+  if (bnd) {
+    const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+    bnd->reserve(bnd->size() + list.size() * count);
+    for (const mvEdgeBoundary* e : list) {
+      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+      for (std::size_t k = 0; k < count; ++k) bnd->push_back(porosityOf(covered[k], e->getLength()));
+    }
+  }
+  if (in) {
+    const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+    in->reserve(in->size() + list.size() * count);
+    for (const mvEdgeIntern* e : list) {
+      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+      for (std::size_t k = 0; k < count; ++k) in->push_back(porosityOf(covered[k], e->getLength()));
+    }
+  }
+}
+
+// Overlapping buildings can cover more than an element: porosities are kept in [0, 1]. An
+// edge more open than one of its cells would make the DIP and DDP models refuse the maps, so
+// each edge porosity (level by level) is capped at those of its cells. Each correction is
+// reported once, with the number of elements it changed.
+void mvPorosityMapperPipeline::correct(std::size_t count, std::vector<double>& cells, std::vector<double>* bnd,
+                                       std::vector<double>* in) {
+  clamped_cells = clamped_edges = capped_edges = 0;
+  auto clamp = [count](std::vector<double>& values) {
+    std::uint64_t changed = 0;
+    for (std::size_t e = 0; e * count < values.size(); ++e) {
+      bool any = false;
+      for (std::size_t k = 0; k < count; ++k) {
+        double& v = values[e * count + k];
+        if (v < 0.0 || v > 1.0) {
+          v = std::clamp(v, 0.0, 1.0);
+          any = true;
+        }
+      }
+      changed += any;
+    }
+    return changed;
+  };
+  clamped_cells = clamp(cells);
+  if (bnd) clamped_edges += clamp(*bnd);
+  if (in) clamped_edges += clamp(*in);
+  if (bnd) {
+    const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+    for (std::size_t e = 0; e < list.size(); ++e) {
+      const double* w = &cells[list[e]->getCell()->getIdx() * count];
+      bool any = false;
+      for (std::size_t k = 0; k < count; ++k) {
+        double& g = (*bnd)[e * count + k];
+        if (g > w[k]) g = w[k], any = true;
+      }
+      capped_edges += any;
+    }
+  }
+  if (in) {
+    const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+    for (std::size_t e = 0; e < list.size(); ++e) {
+      const double* wl = &cells[list[e]->getCells()[0]->getIdx() * count];
+      const double* wr = &cells[list[e]->getCells()[1]->getIdx() * count];
+      bool any = false;
+      for (std::size_t k = 0; k < count; ++k) {
+        double& g = (*in)[e * count + k];
+        const double cap = std::min(wl[k], wr[k]);
+        if (g > cap) g = cap, any = true;
+      }
+      capped_edges += any;
+    }
+  }
+  if (clamped_cells + clamped_edges > 0)
+    logWarn() << "Porosity outside [0, 1] (overlapping buildings) set to the nearest bound for" << clamped_cells
+              << "cell(s) and" << clamped_edges << "edge(s)";
+  if (capped_edges > 0)
+    logWarn() << "Edge porosity greater than that of its cell(s) capped at the cell porosity for" << capped_edges
+              << "edge(s)";
+}
+
+int mvPorosityMapperPipeline::computeSP() {
+  every_footprint = true;
+  const double level = 0.0;
+  logInfo() << "    computing phi_omega";
+  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  correct(1, phi_omega, nullptr, nullptr);
+  logInfo() << "    ...done";
+  return 0;
+}
+
+int mvPorosityMapperPipeline::computeDIP() {
+  every_footprint = true;
+  const double level = 0.0;
+  logInfo() << "    computing phi_omega";
+  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  logInfo() << "    ...done";
+  logInfo() << "    computing phi_gamma";
+  computeLevels(&level, 1, phi_omega, &phi_gamma_bnd, nullptr);
+  logInfo() << "    ...done";
+  computeLevels(&level, 1, phi_omega, nullptr, &phi_gamma_int);
+  correct(1, phi_omega, &phi_gamma_bnd, &phi_gamma_int);
+  logInfo() << "    ...done";
+  return 0;
+}
+
+int mvPorosityMapperPipeline::computeDDP() {
+  every_footprint = false;
+  const std::size_t count = topo_list.size();
+  logInfo() << "    computing phi_omega";
+  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, nullptr);
+  logInfo() << "    ...done";
+  logInfo() << "    computing phi_gamma";
+  computeLevels(topo_list.data(), count, phi_omega_ddp, &phi_gamma_bnd_ddp, nullptr);
+  logInfo() << "    ...done";
+  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, &phi_gamma_int_ddp);
+  correct(count, phi_omega_ddp, &phi_gamma_bnd_ddp, &phi_gamma_int_ddp);
+  logInfo() << "    ...done";
+  return 0;
+}
+
+bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
+  if (model == "sp") {
+    logInfo() << "Compute SP";
+    computeSP();
+    logInfo() << "...done";
+    logInfo() << "Write porosity map";
+    if (writeSp()) {
+      logError() << "Error while writing SP map";
+      logFatal(loc_map_sp);
+    }
+  } else if (model == "dip") {
+    logInfo() << "Compute DIP";
+    computeDIP();
+    logInfo() << "...done";
+    logInfo() << "Write porosity maps";
+    if (writeDip()) {
+      logError() << "Error while writing DIP maps";
+      logFatal(loc_map_dip);
+    }
+  } else if (model == "ddp") {
+    logInfo() << "Compute DDP";
+    computeDDP();
+    logInfo() << "...done";
+    logInfo() << "Write porosity maps";
+    if (writeDdp(-2, static_cast<int>(topo_list.size()))) {
+      logError() << "Error while writing DDP maps";
+      logFatal(loc_map_ddp);
+    }
+  } else {
+    logError() << "unknown model:" << model;
+    logFatal(loc_map_unknown);
+  }
+  logInfo() << "...done";
+  return false;
+}

@@ -1,0 +1,90 @@
+#include "murvPorosityMapper/mvPorosityMapperParam.h"
+
+#include <fstream>
+
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+
+namespace {
+const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperParam";
+constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 61};
+constexpr mvSourceLoc loc_read_refused{unit_path, "readInputFile", 129};
+constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 149};
+}  // namespace
+
+mvPorosityMapperParam::mvPorosityMapperParam(mvIO* io) : io(io) {
+  const mvMessage& m = logInfo();
+  m << "Simulation folder: " << io->getFolder();
+  // One empty line on the console only.
+  m.stream() << "\n";
+}
+
+bool mvPorosityMapperParam::readInputFile(std::string name) {
+  mvParameterFile file;
+  if (!file.open(io->absolutePath(name))) {
+    logError() << "  Unable to open:" << name;
+    logFatal(loc_read_open);
+  }
+  int errors = 0;
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted();
+      ++errors;
+      continue;
+    }
+    const std::string value = mvString::toLower(file.value());
+    if (file.key() == "model") {
+      model = value;
+      if (value != "sp" && value != "dip" && value != "ddp") {
+        logError() << "  Invalid value for parameter 'model_hyp'" << file.value();
+        logError() << "    allowed values for the 'model_hyp' parameter are";
+        logError() << "    - ddp\tDepth Dependant Porosity model";
+        logError() << "    - dip\tDual Integral Porosity model";
+        logError() << "    - sp\tSingle Porosity model";
+        file.close();
+        return true;
+      }
+    } else if (file.key() == "input") {
+      input = value;
+      if (value != "footprint" && value != "raster") {
+        logError() << "  Invalid value for parameter 'input'" << file.value();
+        logError() << "    allowed values for the 'input' parameter are";
+        logError() << "    - footprint\tInput file for buildings contains the building footprints";
+        logError() << "    - raster\tInput file for building is a raster";
+        file.close();
+        return true;
+      }
+    } else {
+      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+      ++errors;
+    }
+  }
+  file.close();
+  if (errors != 0) {
+    logError() << "  Unallowed value(s) in parameter file";
+    logFatal(loc_read_refused);
+  }
+  return false;
+}
+
+bool mvPorosityMapperParam::checkConsistency() { return true; }
+
+bool mvPorosityMapperParam::writeLog(std::string name) {
+  std::ofstream out;
+  mvPlatform::openOut(out, io->absolutePath(name));
+  if (!out.is_open()) {
+    logError() << "    Can't create file " << name;
+    logFatal(loc_write_log);
+  }
+  out << "model\t" << model << "\n";
+  out << "input\t" << input << "\n";
+  out.close();
+  if (out.fail()) {
+    logError() << "    Can't create file " << name;
+    logFatal(loc_write_log);
+  }
+  return false;
+}

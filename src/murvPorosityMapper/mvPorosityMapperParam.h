@@ -1,0 +1,29 @@
+#ifndef MV_POROSITY_MAPPER_PARAM_H
+#define MV_POROSITY_MAPPER_PARAM_H
+
+#include <string>
+
+class mvIO;
+
+// The settings of one porosity mapper run, read from primary_files\input.pmap: the porosity
+// model whose maps are written and the form of the building file.
+class mvPorosityMapperParam {
+ public:
+  explicit mvPorosityMapperParam(mvIO* io);
+
+  // True on failure; faults of the whole file stop the program here.
+  bool readInputFile(std::string name);
+  bool checkConsistency();
+  // Writes the echo of the values in use; stops the program when the file cannot be written.
+  bool writeLog(std::string name);
+
+  std::string getInput() const { return input; }
+  std::string getModel() const { return model; }
+
+ private:
+  mvIO* io;
+  std::string input = "footprint";
+  std::string model = "none";
+};
+
+#endif

@@ -1,0 +1,107 @@
+#include "murvPorosityMapper/mvPorosityMapperPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+#include "murvPorosityMapper/mvPorosityMapperParam.h"
+#include "murvPorosityMapper/mvRasterBuildings.h"
+
+namespace {
+const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
+constexpr mvSourceLoc loc_init_open{unit_path, "init", 413};
+constexpr mvSourceLoc loc_init_line{unit_path, "init", 447};
+}  // namespace
+
+mvPorosityMapperPipeline::mvPorosityMapperPipeline(mvIO* io, mvPorosityMapperParam* param, mvMesh* mesh)
+    : io(io), mesh(mesh), param(param) {}
+
+void mvPorosityMapperPipeline::init() {
+  const std::string path = io->absolutePath(mvFile::input_porosity_mapper_buildings_file);
+  logInfo() << "Read the buildings position from :" << path;
+  const std::string input = param->getInput();
+  if (input == "raster") {
+    raster = new mvRasterBuildings();
+    raster->build(path);
+    topo_list = raster->getTopoList();
+  } else if (input == "footprint") {
+    topo_list.push_back(0.0);
+    readFootprints(path);
+    std::sort(topo_list.begin(), topo_list.end());
+    topo_list.erase(std::unique(topo_list.begin(), topo_list.end()), topo_list.end());
+  }
+  logInfo() << "...done";
+}
+
+// One footprint per line after the header: x1 y1 ... xn yn, and, when the count of values is
+// odd, one more value, minus the building height. Deciding by the count (not by the sign)
+// keeps a negative last ordinate a coordinate.
+void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) {
+    logError() << "    Unable to open file :" << path;
+    logFatal(loc_init_open);
+  }
+  const bool needs_height = param->getModel() == "ddp";
+  auto refuse = [&](int line_number, const char* why) {
+    logError() << "Building file" << path << "line" << line_number << ":" << why;
+    logFatal(loc_init_line);
+  };
+  std::string line;
+  std::vector<std::string> pieces;
+  std::vector<double> values;
+  mvIO::nextLine(in, line);  // header
+  int line_number = 1;
+  buildings_offsets.assign(1, 0);
+  while (mvIO::nextLine(in, line)) {
+    ++line_number;
+    mvString::splitWhiteSpace(mvString::trim(line), pieces);
+    if (pieces.size() == 1 && pieces[0].empty()) continue;  // a blank line
+    values.clear();
+    for (const std::string& piece : pieces) {
+      bool ok = true;
+      const double v = mvString::stringToDouble(piece, ok);
+      if (!ok || !std::isfinite(v)) refuse(line_number, "a value is not a finite number");
+      values.push_back(v);
+    }
+    const bool has_height = values.size() % 2 == 1;
+    double height = 0.0;
+    if (has_height) {
+      if (values.back() > 0.0) refuse(line_number, "the building height is written as a negative last value");
+      height = -values.back() + 0.0;  // + 0.0: "-0" and "0" both give the height 0
+      values.pop_back();
+    } else if (needs_height) {
+      refuse(line_number, "the footprint has no height (a last value, minus the height), which the ddp model needs");
+    }
+    // A vertex repeating the one before it (the closing vertex included) adds nothing.
+    const std::size_t start = buildings_x.size();
+    const std::size_t count = values.size() / 2;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double vx = values[2 * k], vy = values[2 * k + 1];
+      if (buildings_x.size() > start && buildings_x.back() == vx && buildings_y.back() == vy) continue;
+      buildings_x.push_back(vx);
+      buildings_y.push_back(vy);
+    }
+    while (buildings_x.size() > start + 1 && buildings_x.back() == buildings_x[start] &&
+           buildings_y.back() == buildings_y[start]) {
+      buildings_x.pop_back();
+      buildings_y.pop_back();
+    }
+    const std::size_t n = buildings_x.size() - start;
+    if (n < 3) refuse(line_number, "the footprint has fewer than 3 distinct vertices");
+    if (mvGeometry::ringSelfCrosses(buildings_x.data() + start, buildings_y.data() + start, n))
+      refuse(line_number, "the footprint outline crosses itself");
+    buildings_offsets.push_back(buildings_x.size());
+    buildings_height.push_back(height);
+    buildings_has_height.push_back(has_height ? 1 : 0);
+    if (has_height) topo_list.push_back(height);
+  }
+  in.close();
+}

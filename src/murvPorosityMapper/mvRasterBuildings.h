@@ -1,0 +1,51 @@
+#ifndef MV_RASTER_BUILDINGS_H
+#define MV_RASTER_BUILDINGS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class mvCell;
+class mvEdgeBoundary;
+class mvEdgeIntern;
+
+// A regular raster of building heights. Row j lies at y(j) (ascending after build), entry i of
+// a row at x(i); pixel (i, j) is the rectangle of the pixel sizes around (x(i), y(j)).
+class mvRasterBuildings {
+ public:
+  mvRasterBuildings() = default;
+
+  // Reads the raster file (header, then x y z per pixel, rows by descending y); stops the
+  // program on a file that cannot be read or is not a complete regular grid. Returns 0.
+  int build(std::string path);
+
+  const std::vector<double>& getX() const { return x; }
+  const std::vector<double>& getY() const { return y; }
+  const std::vector<double>& getTopoList() const { return topo_list; }
+  const std::vector<std::vector<double>>& getBuildings() const { return buildings; }
+  double getDeltaX() const { return delta_x; }
+  double getDeltaY() const { return delta_y; }
+
+  // Column (row) of an abscissa (ordinate); a point on the border of two belongs to the lower.
+  // Stops the program when the point lies more than half a pixel outside the raster.
+  std::uint64_t getIndexX(double value) const;
+  std::uint64_t getIndexY(double value) const;
+
+  // {column min, row min, column max, row max} of the pixels under the element's nodes, the max
+  // side widened by one pixel where the raster goes on.
+  std::vector<std::uint64_t> getBoundingBox(const mvCell* cell) const;
+  std::vector<std::uint64_t> getBoundingBox(const mvEdgeBoundary* edge) const;
+  std::vector<std::uint64_t> getBoundingBox(const mvEdgeIntern* edge) const;
+  // The same for a box of coordinates; fills box[4] without allocating.
+  void boundingBox(double x_min, double y_min, double x_max, double y_max, std::uint64_t* box) const;
+
+ private:
+  std::vector<std::vector<double>> buildings;
+  double delta_x = 0.0;
+  double delta_y = 0.0;
+  std::vector<double> topo_list;
+  std::vector<double> x;
+  std::vector<double> y;
+};
+
+#endif

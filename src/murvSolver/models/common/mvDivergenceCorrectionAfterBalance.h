@@ -1,0 +1,122 @@
+#ifndef MV_DIVERGENCE_CORRECTION_AFTER_BALANCE_H
+#define MV_DIVERGENCE_CORRECTION_AFTER_BALANCE_H
+
+// The divergence correction of the models that balance first and correct afterwards (local
+// inertia and the porosity models): the step keeps the cell states it had before the balance,
+// and the correction works from those and from the depths the balance produced. Cells that
+// went below zero either have the fluxes of their edges scaled ("limit_flux", in passes, each
+// followed by a new balance from the kept states) or shorten the step of the whole mesh
+// ("limit_timestep", the states then taken between kept and balanced ones).
+//
+// Plain functions over the model's arrays: no allocation, no message, no option text. The model
+// hands in its own balance as a callable, so that porosity or conserved variables other than the
+// depth stay the model's business.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "murvSolver/models/common/mvDivergenceCorrection.h"
+
+namespace mvDivergenceCorrection {
+
+// The cell states the balance updates in place.
+using CellStates = mvModelViews::CellState;
+
+// Their copies taken just before the balance.
+struct KeptStates {
+  const std::vector<double>& h;
+  const std::vector<double>& q;
+  const std::vector<double>& r;
+};
+
+// Whole-vector copies of the states, taken just before the balance.
+inline void keepStates(const CellStates& now, std::vector<double>& h_old, std::vector<double>& q_old,
+                       std::vector<double>& r_old) {
+  h_old = now.h;
+  q_old = now.q;
+  r_old = now.r;
+}
+
+// Fraction of the step after which a depth going linearly from `kept` to `now` (< 0) reaches
+// zero. A kept depth below zero (or a result that is not a number) would give a factor outside
+// [0, 1], which would reverse or amplify the fluxes: it is held to that range, 0 for a cell that
+// had no water to give.
+inline double keptDepthRatio(double kept, double now) {
+  const double ratio = kept / (kept - now);
+  if (!(ratio > 0.0)) return 0.0;
+  return ratio < 1.0 ? ratio : 1.0;
+}
+
+// "limit_flux" after the balance. In each pass every cell whose depth is below zero has all the
+// fluxes of its edges (inflow and outflow alike) scaled by keptDepthRatio; fluxes scaled for one
+// cell are seen by the cells after it. After each pass the states are set back to the kept ones
+// and `balance()` is applied with the scaled fluxes. The last pass is the first that corrects
+// nothing or the pass n_it_div_max + 1. Returns the number of passes run.
+template <class Balance>
+std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
+                                      const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
+                                      Balance&& balance) {
+  const std::uint64_t cell_nb = edges.cell_nb;
+  std::uint64_t pass = 1;
+  for (;;) {
+    std::uint64_t corrected = 0;
+    for (std::uint64_t i = 0; i < cell_nb; ++i) {
+      if (!(now.h[i] < 0.0)) continue;
+      const double ratio = keptDepthRatio(kept.h[i], now.h[i]);
+      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_bnd[k];
+        flux.bnd.F1[e] *= ratio;
+        flux.bnd.F2[e] *= ratio;
+        flux.bnd.F3[e] *= ratio;
+        flux.bnd.S2[e] *= ratio;
+      }
+      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
+        const std::uint64_t e = edges.cell_edges_int[k];
+        flux.in.F1[e] *= ratio;
+        flux.in.F2[e] *= ratio;
+        flux.in.F3[e] *= ratio;
+        flux.in.S2_L[e] *= ratio;
+        flux.in.S2_R[e] *= ratio;
+      }
+      ++corrected;
+    }
+    const bool last = pass > n_it_div_max || corrected == 0;
+    std::copy(kept.h.begin(), kept.h.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.h.begin());
+    std::copy(kept.q.begin(), kept.q.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.q.begin());
+    std::copy(kept.r.begin(), kept.r.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.r.begin());
+    balance();
+    if (last) return pass;
+    ++pass;
+  }
+}
+
+// "limit_timestep" after the balance: the step dt0 shrinks to the earliest time at which a cell
+// that had water (kept depth above h_min) reaches zero, its depth varying linearly over the
+// step, and every state is then taken at that fraction between kept and balanced values.
+// Cells that had no water to lose give no candidate: a dry cell going negative would give a
+// step of 0 and one staying at zero 0/0, and the run would stop advancing; their depths are
+// left to the negative-depth step. A candidate that is not a number never enters the minimum,
+// and a shortened step that would not move the time t on is not taken. Returns the step.
+inline double limitTimeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0,
+                                        const KeptStates& kept, CellStates now) {
+  double step = dt0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double h_kept = kept.h[i];
+    if (!(now.h[i] <= 0.0) || !(h_kept > h_min)) continue;
+    const double candidate = h_kept * dt0 / (h_kept - now.h[i]);
+    if (candidate < step) step = candidate;
+  }
+  if (!(step < dt0) || !(t + step > t)) return dt0;
+  const double s = step / dt0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    now.h[i] = kept.h[i] * (1.0 - s) + now.h[i] * s;
+    now.q[i] = kept.q[i] * (1.0 - s) + now.q[i] * s;
+    now.r[i] = kept.r[i] * (1.0 - s) + now.r[i] * s;
+  }
+  return step;
+}
+
+}  // namespace mvDivergenceCorrection
+
+#endif

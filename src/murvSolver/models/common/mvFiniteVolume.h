@@ -1,0 +1,183 @@
+#ifndef MV_FINITE_VOLUME_H
+#define MV_FINITE_VOLUME_H
+
+// The finite-volume kernels every flow model shares: the CFL time step, the balance factors,
+// the balance, the clean-up and negative-depth handling after it, the drying of cells left at
+// or below h_min and the velocity bounds. Plain functions over views: no allocation, no virtual
+// call, no text. Edges and terms are visited in a fixed order, since the rounding of the
+// results depends on it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "murvSolver/models/common/mvModelViews.h"
+
+namespace mvFiniteVolume {
+
+namespace V = mvModelViews;
+
+constexpr double g = 9.81;
+constexpr double half_g = 4.905;
+constexpr double eps = 1e-16;
+
+// CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
+// wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
+// the minimum is negative, its cell position is returned in `negative_cell` (else cell_nb).
+inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const std::vector<double>& bnd_lambda_max,
+                          const std::vector<double>& int_lambda_max, double h_min, double cfl_max, double dt_max,
+                          std::vector<double>& S, std::uint64_t& negative_cell) {
+  const std::uint64_t cell_nb = m.cell_nb;
+  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(cell_nb), 0.0);
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
+  }
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const double p = m.edge_int_length[i] * int_lambda_max[i];
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    if (h[L] > h_min) S[L] += p;
+    if (h[R] > h_min) S[R] += p;
+  }
+  double dt = dt_max;
+  negative_cell = cell_nb;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    const double cand = m.cell_area[c] / std::max(eps, S[c]) * cfl_max;
+    if (cand < dt) {
+      dt = cand;
+      if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
+    }
+  }
+  return dt;
+}
+
+// Edge length over cell area (and porosity): the base factor of one side.
+inline double sideFactor(double length, std::uint64_t c, const std::vector<double>& cell_area,
+                         const V::Porosity& porosity) {
+  if (porosity.phi == nullptr) return length / cell_area[c];
+  const double phi = (*porosity.phi)[c];
+  return phi > porosity.phi_min ? length / cell_area[c] / phi : 0.0;
+}
+
+// Balance factors of every edge, computed once per run.
+inline void edgeFactors(const V::Mesh& m, const V::Porosity& porosity, V::BalanceFactors f) {
+  const V::BoundaryFactors& b = f.bnd;
+  for (std::vector<double>* v : {&b.fact_1_F1, &b.fact_2_F2, &b.fact_2_F3, &b.fact_2_S2, &b.fact_3_F2, &b.fact_3_F3,
+                                 &b.fact_3_S2})
+    v->assign(m.edge_bnd_nb, 0.0);
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const double e = sideFactor(m.edge_bnd_length[i], m.edge_bnd_cell[i], m.cell_area, porosity);
+    const double nx = m.edge_bnd_norm_x[i];
+    const double ny = m.edge_bnd_norm_y[i];
+    b.fact_1_F1[i] = e;
+    b.fact_2_F2[i] = e * nx;
+    b.fact_2_F3[i] = -e * ny;
+    b.fact_2_S2[i] = e * nx;
+    b.fact_3_F2[i] = e * ny;
+    b.fact_3_F3[i] = e * nx;
+    b.fact_3_S2[i] = e * ny;
+  }
+  const V::InternalFactors& n = f.in;
+  for (std::vector<double>* v : {&n.fact_1_F1_L, &n.fact_1_F1_R, &n.fact_2_F2_L, &n.fact_2_F2_R, &n.fact_2_F3_L,
+                                 &n.fact_2_F3_R, &n.fact_2_S2_L, &n.fact_2_S2_R, &n.fact_3_F2_L, &n.fact_3_F2_R,
+                                 &n.fact_3_F3_L, &n.fact_3_F3_R, &n.fact_3_S2_L, &n.fact_3_S2_R})
+    v->assign(m.edge_int_nb, 0.0);
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const double eL = sideFactor(m.edge_int_length[i], m.edge_int_cell_l[i], m.cell_area, porosity);
+    const double eR = sideFactor(m.edge_int_length[i], m.edge_int_cell_r[i], m.cell_area, porosity);
+    const double nx = m.edge_int_norm_x[i];
+    const double ny = m.edge_int_norm_y[i];
+    n.fact_1_F1_L[i] = -eL;
+    n.fact_1_F1_R[i] = eR;
+    n.fact_2_F2_L[i] = -eL * nx;
+    n.fact_2_F2_R[i] = eR * nx;
+    n.fact_2_F3_L[i] = eL * ny;
+    n.fact_2_F3_R[i] = -eR * ny;
+    n.fact_2_S2_L[i] = eL * nx;
+    n.fact_2_S2_R[i] = eR * nx;
+    n.fact_3_F2_L[i] = -eL * ny;
+    n.fact_3_F2_R[i] = eR * ny;
+    n.fact_3_F3_L[i] = -eL * nx;
+    n.fact_3_F3_R[i] = eR * nx;
+    n.fact_3_S2_L[i] = eL * ny;
+    n.fact_3_S2_R[i] = eR * ny;
+  }
+}
+
+// Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
+// (both cells of each), then the values below 1e-16 in magnitude become 0.
+inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt,
+                    V::CellState s) {
+  std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  const V::BoundaryFactors& b = f.bnd;
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const double F1 = flux.bnd.F1[i], F2 = flux.bnd.F2[i], F3 = flux.bnd.F3[i], S2 = flux.bnd.S2[i];
+    h[c] += b.fact_1_F1[i] * F1 * dt;
+    q[c] += (b.fact_2_F2[i] * F2 + b.fact_2_S2[i] * S2 + b.fact_2_F3[i] * F3) * dt;
+    r[c] += (b.fact_3_F2[i] * F2 + b.fact_3_S2[i] * S2 + b.fact_3_F3[i] * F3) * dt;
+  }
+  const V::InternalFactors& n = f.in;
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i],
+                 sr = flux.in.S2_R[i];
+    h[L] += n.fact_1_F1_L[i] * f1 * dt;
+    h[R] += n.fact_1_F1_R[i] * f1 * dt;
+    q[L] += (n.fact_2_F2_L[i] * f2 + n.fact_2_S2_L[i] * sl + n.fact_2_F3_L[i] * f3) * dt;
+    q[R] += (n.fact_2_F2_R[i] * f2 + n.fact_2_S2_R[i] * sr + n.fact_2_F3_R[i] * f3) * dt;
+    r[L] += (n.fact_3_F2_L[i] * f2 + n.fact_3_S2_L[i] * sl + n.fact_3_F3_L[i] * f3) * dt;
+    r[R] += (n.fact_3_F2_R[i] * f2 + n.fact_3_S2_R[i] * sr + n.fact_3_F3_R[i] * f3) * dt;
+  }
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+    if (std::fabs(h[c]) < eps) h[c] = 0.0;
+    if (std::fabs(q[c]) < eps) q[c] = 0.0;
+    if (std::fabs(r[c]) < eps) r[c] = 0.0;
+  }
+}
+
+// First cell with a negative depth, or cell_nb.
+inline std::uint64_t firstNegativeDepth(std::uint64_t cell_nb, const std::vector<double>& h) {
+  for (std::uint64_t c = 0; c < cell_nb; ++c)
+    if (h[c] < 0.0) return c;
+  return cell_nb;
+}
+
+// Empties every cell with a negative depth.
+inline void clipNegativeDepths(std::uint64_t cell_nb, V::CellState s) {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (s.h[c] < 0.0) {
+      s.h[c] = 0.0;
+      s.q[c] = 0.0;
+      s.r[c] = 0.0;
+    }
+  }
+}
+
+// Scales the discharges of wet cells that exceed the Froude or speed bound back onto it.
+inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max) {
+  const std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hi = h[i];
+    if (!(hi > h_min)) continue;
+    const double sn = std::sqrt(q[i] * q[i] + r[i] * r[i]);
+    const double kf = sn / std::sqrt(g * hi) / hi / fr_max;
+    const double kv = sn / (hi * v_max);
+    const double k = kf > kv ? kf : kv;
+    if (k > 1.0) {
+      q[i] = q[i] / k;
+      r[i] = r[i] / k;
+    }
+  }
+}
+
+}  // namespace mvFiniteVolume
+
+#endif

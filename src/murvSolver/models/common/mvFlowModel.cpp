@@ -1,0 +1,475 @@
+#include "murvSolver/models/common/mvFlowModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+#include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+
+namespace fv = mvFiniteVolume;
+namespace out = mvModelOutput;
+
+mvBcKind mvBcKindOf(const std::string& type) {
+  if (type == "h") return bcH;
+  if (type == "z") return bcZ;
+  if (type == "q") return bcQ;
+  if (type == "fr") return bcFr;
+  if (type == "interp") return bcInterp;
+  if (type == "powerlaw") return bcPowerLaw;
+  if (type == "rc1") return bcRc1;
+  if (type == "rc2") return bcRc2;
+  return bcUnknown;
+}
+
+mvFlowModel::mvFlowModel(const mvModelSpec& model_spec)
+    : mvParent(),
+      spec(model_spec),
+      cfl_max(0.0),
+      dt_max(0.0),
+      fr_max(0.0),
+      has_qsection(false),
+      h_min(0.0),
+      log_write(false),
+      n_decimal(0),
+      n_it_div_max(0),
+      t_0(0.0),
+      t_max(0.0),
+      v_max(0.0),
+      t(0.0),
+      dt(0.0),
+      has_extraction_time(false),
+      extraction_time_index(0),
+      probe_nb(0),
+      clock_start(0.0),
+      clock_hyperbolic(0.0),
+      clock_lr_states(0.0),
+      clock_time_step(0.0),
+      clock_fluxes(0.0),
+      clock_balance(0.0),
+      clock_div_corr(0.0),
+      clock_parabolic(0.0),
+      clock_source(0.0),
+      clock_storage(0.0),
+      momentum_diffusion_coefficient(1e-6),
+      num_scheme_kind(NumScheme::unknown),
+      div_corr_kind(DivCorr::none),
+      negative_depth_active(false),
+      topo_discontinuous(false),
+      parab_active(false),
+      friction_active(false),
+      head_loss_active(false),
+      runoff_active(false),
+      infiltration_active(false),
+      wind_active(false),
+      friction_kind(mvSourceSteps::FrictionLaw::manning),
+      runoff_kind(mvSourceSteps::RunoffKind::fullRainfall),
+      infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
+      wind_kind(mvSourceSteps::WindKind::unknown),
+      store_flag_kind(out::StoreFlag::none),
+      output_format_kind(out::OutputFormat::bin) {}
+
+mvFlowModel::~mvFlowModel() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+mvModelViews::Mesh mvFlowModel::meshView() const {
+  return {cell_nb,         edge_bnd_nb,           edge_int_nb,     cell_area,       cell_xg,
+          cell_yg,         cell_zb,               cell_edges_bnd_offset, cell_edges_bnd, cell_edges_int_offset,
+          cell_edges_int,  cell_neighbours,       edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x,
+          edge_bnd_norm_y, edge_int_cell_l,       edge_int_cell_r, edge_int_length, edge_int_norm_x,
+          edge_int_norm_y, edge_int_xm,           edge_int_ym};
+}
+
+mvModelViews::EdgeStates mvFlowModel::edgeStates() {
+  return {{edge_bnd_h, edge_bnd_eta, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_lambda_minus,
+           edge_bnd_lambda_plus, edge_bnd_lambda_max},
+          {edge_int_h, edge_int_eta, edge_int_q_rotated, edge_int_r_rotated, edge_int_lambda_minus,
+           edge_int_lambda_plus, edge_int_lambda_max}};
+}
+
+mvModelViews::Fluxes mvFlowModel::fluxes() {
+  return {{edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2},
+          {edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R}};
+}
+
+mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
+  return {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
+          {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L, fact_2_S2_R,
+           fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
+  biblio_reference_list = param->getBiblioReferenceList();
+  cfl_max = param->getCFLMax();
+  div_corr_option = param->getDivergenceCorrection();
+  dt_map = param->getDtMap();
+  dt_max = param->getDtMax();
+  dt_time_series = param->getDtTimeSeries();
+  extraction_times = param->getExtractionTimes();
+  fr_max = param->getFrMax();
+  has_qsection = param->getHasQsection();
+  h_min = param->getHMin();
+  log_write = param->getLogWrite();
+  map_storage_mode = param->getStoreFlag();
+  model_friction = param->getModelFriction();
+  model_hyp = param->getModelHyp();
+  model_infiltration = param->getModelInfiltration();
+  model_momentum_diffusion = param->getModelMomentumDiffusion();
+  model_runoff = param->getModelRunoff();
+  model_singular_head_loss = param->getModelSingularHeadLoss();
+  model_wind = param->getModelWind();
+  negative_depth_detection = param->getNegativeDepthDetection();
+  num_scheme = param->getNumScheme();
+  n_decimal = param->getNDecimal();
+  n_it_div_max = param->getNItDivMax();
+  output_format = param->getOutputFormat();
+  probe_names = param->getProbeNames();
+  probe_x = param->getProbeX();
+  probe_y = param->getProbeY();
+  topo_discretization = param->getTopoDiscretization();
+  t_0 = param->getT0();
+  t_max = param->getTMax();
+  v_max = param->getVMax();
+}
+
+void mvFlowModel::setUpOptions() {
+  num_scheme_kind = num_scheme == "godunov"     ? NumScheme::godunov
+                    : num_scheme == "muscl_evr" ? NumScheme::musclEvr
+                                                : NumScheme::unknown;
+  div_corr_kind = mvDivergenceCorrection::optionFromText(div_corr_option);
+  negative_depth_active = negative_depth_detection == "active";
+  topo_discontinuous = topo_discretization == "discontinuous";
+  store_flag_kind = out::storeFlagOf(map_storage_mode);
+  output_format_kind = out::outputFormatOf(output_format);
+  parab_active = model_momentum_diffusion != "none";
+  friction_active = model_friction != "none";
+  head_loss_active = model_singular_head_loss != "none";
+  runoff_active = model_runoff != "none";
+  infiltration_active = model_infiltration != "none";
+  wind_active = model_wind != "none";
+  mvSourceSteps::frictionLawFromText(model_friction, friction_kind);
+  if (runoff_active) mvSourceSteps::runoffKindFromText(model_runoff, runoff_kind);
+  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(model_infiltration, infiltration_kind);
+  wind_kind = mvSourceSteps::windKindFromText(model_wind);
+}
+
+std::vector<std::string> mvFlowModel::binaryResultNames() const { return out::hydroBinaryNames(store_flag_kind); }
+
+void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
+  mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
+                              io->absolutePath(mvFile::input_geo_file), names, t_0, t_max, dt_map);
+}
+
+bool mvFlowModel::initProbes() {
+  probe_nb = probe_names.size();
+  probe_file_path = io->absolutePath(mvFile::output_probes_file);
+  if (probe_nb == 0) return false;
+  mvPlatform::openOut(probe_file, probe_file_path);
+  for (std::uint64_t k = 0; k < probe_nb; ++k) {
+    if (k >= probe_cells.size()) {
+      logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
+      return true;
+    }
+    mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
+  }
+  mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
+  return false;
+}
+
+void mvFlowModel::initMeshTables(mvMesh* mesh) {
+  setMeshTables(mesh);
+  // a cell without area would take a zero time step: the run could never move on
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (!(cell_area[c] > 0.0)) {
+      logError() << std::string(spec.tag) + " - cell" << c << "has an area of" << cell_area[c]
+                 << "; the mesh cannot be computed";
+      logFatal(spec.cell_area);
+    }
+  }
+}
+
+void mvFlowModel::initSeriesFiles() {
+  const std::string flux_path = io->absolutePath(mvFile::output_boundary_fluxes_file);
+  mvPlatform::openOut(boundary_flux_file, flux_path);
+  if (!boundary_flux_file.is_open()) {
+    logError() << "can't create file " << flux_path;
+    logFatal(spec.init_bnd_flux_file);
+  }
+  out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+  const std::string qsection_path = io->absolutePath(mvFile::output_qsection_file);
+  mvPlatform::openOut(qsection_file, qsection_path);
+  if (!qsection_file.is_open()) {
+    logError() << "can't create file " << qsection_path;
+    logFatal(spec.init_qsection_file);
+  }
+  out::writeQsectionHeader(qsection_file, qsection_names);
+  qsection_edges = out::resolveSections(qsections, qsection_signs);
+}
+
+void mvFlowModel::readInitialConditionsMap() {
+  logInfo() << std::string(spec.name) + "::init - reading initial conditions";
+  h.assign(cell_nb, 0.0);
+  q.assign(cell_nb, 0.0);
+  r.assign(cell_nb, 0.0);
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_initial_conditions_file), 3, cell_nb, names, values);
+  const int ih = mvString::indexOf(names, "h"), iz = mvString::indexOf(names, "z");
+  if (ih >= 0) h = values[ih];
+  if (iz >= 0)
+    for (std::uint64_t i = 0; i < cell_nb; ++i) h[i] = std::max(0.0, values[iz][i] - cell_zb[i]);
+  if (ih < 0 && iz < 0) {
+    logError() << "Could find neither h nor z in initial conditions. Stopping here.";
+    logFatal(spec.initial_conditions);
+  }
+  const int iq = mvString::indexOf(names, "q"), iu = mvString::indexOf(names, "u");
+  if (iq >= 0) q = values[iq];
+  if (iu >= 0)
+    for (std::uint64_t i = 0; i < cell_nb; ++i) q[i] = values[iu][i] * h[i];
+  if (iq < 0 && iu < 0) {
+    logError() << "Could find neither q nor u in initial conditions. Stopping here.";
+    logFatal(spec.initial_conditions);
+  }
+  const int ir = mvString::indexOf(names, "r"), iv = mvString::indexOf(names, "v");
+  if (ir >= 0) r = values[ir];
+  if (iv >= 0)
+    for (std::uint64_t i = 0; i < cell_nb; ++i) r[i] = values[iv][i] * h[i];
+  if (ir < 0 && iv < 0) {
+    logError() << "Could find neither r nor v in initial conditions. Stopping here.";
+    logFatal(spec.initial_conditions);
+  }
+}
+
+void mvFlowModel::setBoundaryKinds() {
+  edge_bnd_bc_kind.assign(edge_bnd_nb, bcUnknown);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());
+}
+
+void mvFlowModel::initOptionMaps() {
+  logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
+  if (friction_active) setFrictionParameters();
+  if (head_loss_active) setSingularHeadLossParameters();
+  if (runoff_active) {
+    setRunoffParameters();
+    setPrecipitationStationCodes();
+    setPrecipitationTimeSeriesTable();
+  }
+  if (infiltration_active) setInfiltrationParameters();
+  if (wind_active) {
+    setWindStationCodes();
+    setWindVelocityTimeSeriesTables();
+  }
+}
+
+void mvFlowModel::computeEdgeFactors() {
+  const std::string name(spec.name);
+  logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
+  logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
+  logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+}
+
+void mvFlowModel::sizeWorkVectors() {
+  for (std::vector<double>* v :
+       {&edge_bnd_h, &edge_bnd_lambda_max, &edge_bnd_lambda_minus, &edge_bnd_lambda_plus, &edge_bnd_q_rotated,
+        &edge_bnd_r_rotated, &edge_bnd_eta, &edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2})
+    v->resize(edge_bnd_nb, 0.0);
+  for (std::vector<double>* v :
+       {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
+    v->resize(edge_int_nb, 0.0);
+  for (std::vector<std::pair<double, double>>* v : {&edge_int_h, &edge_int_lambda_minus, &edge_int_lambda_plus,
+                                                     &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
+    v->resize(edge_int_nb, {0.0, 0.0});
+  work_cell_sum.assign(cell_nb, 0.0);
+  if (num_scheme_kind == NumScheme::musclEvr) {
+    work_eta.assign(cell_nb, 0.0);
+    work_slope_x.assign(cell_nb, 0.0);
+    work_slope_y.assign(cell_nb, 0.0);
+  }
+}
+
+void mvFlowModel::checkParameterConsistency() {
+  // Every shared check concerns the parameter maps and station tables of a source option.
+  checkOptionConsistency();
+}
+
+void mvFlowModel::writeLogs() {
+  writeLogSolver();
+  writeLogEdgeFactors();
+  writeLogOptions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared steps of the hyperbolic step and the time loop
+
+double mvFlowModel::hypComputeTimeStep() {
+  std::uint64_t negative_cell = cell_nb;
+  const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
+                                      dt_max, work_cell_sum, negative_cell);
+  if (negative_cell != cell_nb) {
+    const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
+    logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
+  }
+  return schedule.alignStep(t, step, dt_map, t_max);
+}
+
+void mvFlowModel::hypComputeBalance(const double& step) {
+  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState());
+}
+
+void mvFlowModel::keepStateBeforeBalance() {
+  h_old = h;
+  q_old = q;
+  r_old = r;
+}
+
+void mvFlowModel::hypNegativeDepths() {
+  if (negative_depth_active) {
+    const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
+    if (c != cell_nb) {
+      logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
+      logFatal(spec.negative_depth);
+    }
+  } else {
+    fv::clipNegativeDepths(cell_nb, cellState());
+  }
+}
+
+void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max); }
+
+void mvFlowModel::checkStepAdvances() {
+  // a step that does not move t on would repeat for ever: stop with the time and the step
+  if (!(dt > 0.0)) {
+    logError() << std::string(spec.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
+    logFatal(spec.time_step);
+  }
+  if (t + dt == t) {
+    logError() << std::string(spec.tag) + " - the time step does not advance the time at t =" << t << ": dt ="
+               << dt << "is below the resolution of t";
+    logFatal(spec.time_step);
+  }
+}
+
+void mvFlowModel::logTiming() {
+  const double total = static_cast<double>(mvPlatform::processClock()) - clock_start;
+  out::logTimingReport(total, {{"Hyperbolic time  = ", clock_hyperbolic},
+                               {"   - LRStates    = ", clock_lr_states},
+                               {"   - TimeStep    = ", clock_time_step},
+                               {"   - Fluxes      = ", clock_fluxes},
+                               {"   - Balance     = ", clock_balance},
+                               {"   - Div. corr.  = ", clock_div_corr},
+                               {"Parabolic time   = ", clock_parabolic},
+                               {"Source time      = ", clock_source},
+                               {"Storage time     = ", clock_storage}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
+  const out::StoreFlag flag = out::storeFlagOf(store_flag);
+  if (flag == out::StoreFlag::none) return;
+  map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
+}
+
+void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
+  const out::StoreFlag flag = out::storeFlagOf(store_flag);
+  if (flag != out::StoreFlag::none) {
+    map_names = out::hydroMapNames(flag);
+    out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+    out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
+  }
+  ++extraction_time_index;
+  if (extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+}
+
+void mvFlowModel::storeResultProbes(double& time) {
+  out::appendProbeRecord(probe_file, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+}
+
+void mvFlowModel::storeResultBoundaryFluxes(double& time) {
+  out::appendBoundaryFluxRecord(boundary_flux_file, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+}
+
+void mvFlowModel::storeResultQsections(double& time) {
+  out::appendQsectionRecord(qsection_file, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
+                            edge_int_length, series_line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log tables
+
+void mvFlowModel::writeLogSolver() {
+  const std::string name(spec.name);
+  logInfo() << name + " - writeLogSolver";
+  if (mvMessage::outfile != nullptr) {
+    std::ostream& o = *mvMessage::outfile;
+    out::listingLine(o, "cfl_max", cfl_max);
+    out::listingLine(o, "div_corr_option", div_corr_option);
+    out::listingLine(o, "dt_max", dt_max);
+    out::listingLine(o, "dt_map", dt_map);
+    out::listingLine(o, "dt_time_series", dt_time_series);
+    out::listingLine(o, "fr_max", fr_max);
+    out::listingLine(o, "h_min", h_min);
+    out::listingLine(o, "map_storage_mode", map_storage_mode);
+    out::listingLine(o, "model_friction", model_friction);
+    out::listingLine(o, "model_hyp", model_hyp);
+    out::listingLine(o, "model_infiltration", model_infiltration);
+    out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
+    out::listingLine(o, "model_runoff", model_runoff);
+    out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
+    out::listingLine(o, "model_wind", model_wind);
+    out::listingLine(o, "momentum_diffusion_coefficient", momentum_diffusion_coefficient);
+    out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(n_it_div_max));
+    out::listingLine(o, "negative_depth_detection", negative_depth_detection);
+    out::listingLine(o, "num_scheme", num_scheme);
+    out::listingLine(o, "t_0", t_0);
+    out::listingLine(o, "t_max", t_max);
+    out::listingLine(o, "topo_discretization", topo_discretization);
+    out::listingLine(o, "v_max", v_max);
+    for (std::uint64_t k = 0; k < probe_names.size(); ++k) {
+      std::string label("probe name, x, y");
+      label.resize(31, ' ');
+      o << label << "= " << probe_names[k] << '\t' << probe_x[k] << '\t' << probe_y[k] << '\n';
+    }
+    o.flush();
+  }
+  logInfo() << name + " - writeLogSolver done";
+}
+
+void mvFlowModel::writeLogEdgeFactors() {
+  const std::string name(spec.name);
+  logInfo() << name + " - writeLogEdgeFactors";
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  out::elementColumns("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, names, columns);
+  // the column of fact_3_F2 carries the label "fact_1_F1", as the table always has
+  const std::pair<const char*, const std::vector<double>*> bnd[] = {
+      {"fact_1_F1", &fact_1_F1}, {"fact_2_F2", &fact_2_F2}, {"fact_2_F3", &fact_2_F3}, {"fact_2_S2", &fact_2_S2},
+      {"fact_1_F1", &fact_3_F2}, {"fact_3_F3", &fact_3_F3}, {"fact_3_S2", &fact_3_S2}};
+  for (const auto& c : bnd) out::addFixedColumn(c.first, edge_bnd_nb, *c.second, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_bnd_factors_file), names, columns);
+
+  out::elementColumns("idx_edge", edge_int_nb, edge_int_xm, edge_int_ym, names, columns);
+  const std::pair<const char*, const std::vector<double>*> in[] = {
+      {"fact_1_F1_L", &fact_1_F1_L}, {"fact_1_F1_R", &fact_1_F1_R}, {"fact_2_F2_L", &fact_2_F2_L},
+      {"fact_2_F2_R", &fact_2_F2_R}, {"fact_2_F3_L", &fact_2_F3_L}, {"fact_2_F3_R", &fact_2_F3_R},
+      {"fact_2_S2_L", &fact_2_S2_L}, {"fact_2_S2_R", &fact_2_S2_R}, {"fact_1_F1_L", &fact_3_F2_L},
+      {"fact_1_F1_R", &fact_3_F2_R}, {"fact_3_F3_L", &fact_3_F3_L}, {"fact_3_F3_R", &fact_3_F3_R},
+      {"fact_3_S2_L", &fact_3_S2_L}, {"fact_3_S2_R", &fact_3_S2_R}};
+  for (const auto& c : in) out::addFixedColumn(c.first, edge_int_nb, *c.second, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_int_factors_file), names, columns);
+  logInfo() << name + " - writeLogEdgeFactors done";
+}

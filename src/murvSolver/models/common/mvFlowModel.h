@@ -1,0 +1,213 @@
+#ifndef MV_FLOW_MODEL_H
+#define MV_FLOW_MODEL_H
+
+// The shared layer of the flow models: the members of the common vocabulary, the shared set-up
+// (result files, probes, mesh tables, boundary conditions, option maps, edge factors, checks,
+// log tables), the source steps, the result stores, the storage schedule, and the time loop and
+// hyperbolic-step driver as templates over the model (mvFlowModelLoop.h), which call the model's
+// own steps without a virtual call. A model derives from this class, passes its mvModelSpec,
+// and adds its own kernels and the thin methods of its Parts (see mvSwes).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvModelSpec.h"
+#include "murvSolver/models/common/mvModelViews.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
+#include "murvSolver/models/common/mvStorageSchedule.h"
+#include "murvSolver/models/mvParent.h"
+
+mvBcKind mvBcKindOf(const std::string& type);
+
+class mvFlowModel : public mvParent {
+ public:
+  explicit mvFlowModel(const mvModelSpec& spec);
+  ~mvFlowModel();
+
+  // Options as enumerations, set once at set-up, so that no step compares texts.
+  enum class NumScheme { godunov, musclEvr, unknown };
+  using DivCorr = mvDivergenceCorrection::Option;
+  // Where a model's divergence correction sits in the hyperbolic step.
+  enum class DivCorrPlace { beforeBalance, afterBalance };
+
+  // ---- views of the members, for the shared kernels ----
+  mvModelViews::Mesh meshView() const;
+  mvModelViews::CellState cellState() { return {h, q, r}; }
+  mvModelViews::EdgeStates edgeStates();
+  mvModelViews::Fluxes fluxes();
+  mvModelViews::BalanceFactors balanceFactors();
+
+ protected:
+  const mvModelSpec& spec;
+
+  // ---- the shared road (mvFlowModelLoop.h) ----
+  template <class M>
+  static bool initModel(M& m, mvMesh* mesh);
+  template <class M>
+  static bool runTimeLoop(M& m);
+  // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
+  // steps, velocity bounds (t is not advanced). True when the model's step failed.
+  template <class M>
+  static bool advance(M& m);
+  template <class M>
+  static void hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+
+  // ---- shared set-up (called in this order by initModel) ----
+  void importSharedAttributes(mvSolverParam* param);
+  void setUpOptions();
+  void initBinaryResultFile(const std::vector<std::string>& names);
+  bool initProbes();
+  void initMeshTables(mvMesh* mesh);
+  void initSeriesFiles();
+  void readInitialConditionsMap();
+  bool initBoundaries();
+  void initOptionMaps();
+  void sizeWorkVectors();
+  void setBoundaryKinds();
+  // Defaults of the model hooks, for a model that has nothing of its own there.
+  std::vector<std::string> binaryResultNames() const;
+  void setModelParameters() {}
+  void checkParameterConsistency();
+  void writeLogs();
+
+  // ---- shared steps ----
+  double hypComputeTimeStep();
+  void hypComputeBalance(const double& dt);
+  void hypNegativeDepths();
+  void keepStateBeforeBalance();
+  void correctVelocity();
+  void checkStepAdvances();
+  void logTiming();
+  void parabComputeExplicit();
+  void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
+                                  std::vector<double>& field);
+  void sourceFriction(mvSourceSteps::FrictionLaw law, const double& dt);
+  void sourceSingularHeadLoss(const double& dt);
+  void sourceRunoff();
+  void sourceInfiltration();
+  void sourceWind();
+  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+
+  // ---- option maps, checks, edge factors ----
+  void setFrictionParameters();
+  void setSingularHeadLossParameters();
+  void setRunoffParameters();
+  void setInfiltrationParameters();
+  void setParabParameters();
+  void checkOptionConsistency();
+  void computeEdgeFactors();
+
+  // ---- results ----
+  void storeResultMaps(const std::string& store_flag, double& time);
+  void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
+  void storeResultProbes(double& time);
+  void storeResultBoundaryFluxes(double& time);
+  void storeResultQsections(double& time);
+
+  // ---- log tables ----
+  void writeLogSolver();
+  void writeLogEdgeFactors();
+  void writeLogOptions();
+  void writeLogFriction();
+  void writeLogInfiltration();
+  void writeLogRunoff();
+  void writeLogSingularHeadLoss();
+  void writeLogWind();
+  void writeLogMomentumDiffusion();
+
+  // ---- run-parameter copies ----
+  double cfl_max;
+  std::string div_corr_option;
+  double dt_max;
+  std::vector<std::pair<std::uint32_t, std::string>> extraction_times;
+  double fr_max;
+  bool has_qsection;
+  double h_min;
+  bool log_write;
+  std::string map_storage_mode;
+  std::string model_friction;
+  std::string model_hyp;
+  std::string model_infiltration;
+  std::string model_momentum_diffusion;
+  std::string model_runoff;
+  std::string model_singular_head_loss;
+  std::string model_wind;
+  std::string negative_depth_detection;
+  std::string num_scheme;
+  std::int64_t n_decimal;
+  std::int64_t n_it_div_max;
+  std::string output_format;
+  std::vector<std::string> probe_names;
+  std::vector<double> probe_x;
+  std::vector<double> probe_y;
+  std::string topo_discretization;
+  double t_0;
+  double t_max;
+  double v_max;
+
+  // ---- run state ----
+  double t;
+  double dt;
+  bool has_extraction_time;
+  std::uint64_t extraction_time_index;
+  std::uint64_t probe_nb;
+  std::vector<std::uint64_t> probe_cells;
+  double clock_start;
+  double clock_hyperbolic, clock_lr_states, clock_time_step, clock_fluxes, clock_balance, clock_div_corr,
+      clock_parabolic, clock_source, clock_storage;
+
+  // ---- cell state, and the state kept before the balance by a correction after it ----
+  std::vector<double> h, q, r;
+  std::vector<double> h_old, q_old, r_old;
+
+  // ---- edge work vectors ----
+  std::vector<double> edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2, edge_bnd_h, edge_bnd_lambda_max,
+      edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_eta;
+  std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R, edge_int_lambda_max;
+  std::vector<std::pair<double, double>> edge_int_h, edge_int_lambda_minus, edge_int_lambda_plus, edge_int_q_rotated,
+      edge_int_r_rotated, edge_int_eta;
+
+  // ---- edge factors ----
+  std::vector<double> fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2;
+  std::vector<double> fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
+      fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R;
+  // A porosity dividing the factors (the porosity models set it before computeEdgeFactors).
+  mvModelViews::Porosity factor_porosity;
+
+  // ---- parameter maps of the source options ----
+  std::vector<double> friction_coeff_1, friction_coeff_2, friction_alpha, friction_cos_alpha, friction_sin_alpha,
+      singular_head_loss_h_threshold, singular_head_loss_coeff_1, singular_head_loss_coeff_2,
+      singular_head_loss_alpha, runoff_param, scs_I_a, scs_S, infiltration_param;
+  double momentum_diffusion_coefficient;
+  // Running curve-number state of every cell: initial abstraction filled so far and cumulative
+  // retention, both 0 at the start of the run.
+  std::vector<double> scs_abstraction, scs_retention;
+
+  // ---- set-up products: enumerations and work buffers, so that a step allocates nothing ----
+  NumScheme num_scheme_kind;
+  DivCorr div_corr_kind;
+  bool negative_depth_active;
+  bool topo_discontinuous;
+  bool parab_active, friction_active, head_loss_active, runoff_active, infiltration_active, wind_active;
+  mvSourceSteps::FrictionLaw friction_kind;
+  mvSourceSteps::RunoffKind runoff_kind;
+  mvSourceSteps::InfiltrationKind infiltration_kind;
+  mvSourceSteps::WindKind wind_kind;
+  mvModelOutput::StoreFlag store_flag_kind;
+  mvModelOutput::OutputFormat output_format_kind;
+  std::vector<mvBcKind> edge_bnd_bc_kind;
+  std::vector<std::vector<mvModelOutput::SectionEdge>> qsection_edges;
+  std::vector<double> work_cell_sum;                         // time step
+  std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
+  std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
+  std::vector<std::vector<double>> map_columns;
+  std::vector<std::string> map_names;
+  std::string series_line;
+  mvStorageSchedule schedule;
+};
+
+#endif

@@ -1,0 +1,138 @@
+#ifndef MV_MODEL_VIEWS_H
+#define MV_MODEL_VIEWS_H
+
+// Views of a flow model's arrays: small structs of references that the shared kernels take in
+// place of long lists of vectors. A model builds each view once from its members (see
+// mvFlowModel), so that no call site can pass two vectors in the wrong order.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them).
+enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcUnknown };
+
+namespace mvModelViews {
+
+using Pair = std::pair<double, double>;  // (left side, right side) of an internal edge
+
+// The frame's flat mesh tables a kernel reads.
+struct Mesh {
+  const std::uint64_t& cell_nb;
+  const std::uint64_t& edge_bnd_nb;
+  const std::uint64_t& edge_int_nb;
+  const std::vector<double>& cell_area;
+  const std::vector<double>& cell_xg;
+  const std::vector<double>& cell_yg;
+  const std::vector<double>& cell_zb;
+  // per-cell edge lists and neighbours: offsets (cell_nb + 1) into one index array
+  const std::vector<std::uint64_t>& cell_edges_bnd_offset;
+  const std::vector<std::uint64_t>& cell_edges_bnd;
+  const std::vector<std::uint64_t>& cell_edges_int_offset;
+  const std::vector<std::uint64_t>& cell_edges_int;
+  const std::vector<std::uint64_t>& cell_neighbours;
+  const std::vector<std::uint64_t>& edge_bnd_cell;
+  const std::vector<double>& edge_bnd_length;
+  const std::vector<double>& edge_bnd_norm_x;  // into the domain
+  const std::vector<double>& edge_bnd_norm_y;
+  const std::vector<std::uint64_t>& edge_int_cell_l;
+  const std::vector<std::uint64_t>& edge_int_cell_r;
+  const std::vector<double>& edge_int_length;
+  const std::vector<double>& edge_int_norm_x;  // from the left to the right cell
+  const std::vector<double>& edge_int_norm_y;
+  const std::vector<double>& edge_int_xm;
+  const std::vector<double>& edge_int_ym;
+};
+
+// The conserved cell variables (h, q, r; a model with another depth variable passes it as h).
+struct CellState {
+  std::vector<double>& h;
+  std::vector<double>& q;
+  std::vector<double>& r;
+};
+
+// Reconstructed states: the inner side of every boundary edge, both sides of every internal edge.
+struct BoundaryStates {
+  std::vector<double>& h;
+  std::vector<double>& eta;
+  std::vector<double>& q_rotated;
+  std::vector<double>& r_rotated;
+  std::vector<double>& lambda_minus;
+  std::vector<double>& lambda_plus;
+  std::vector<double>& lambda_max;
+};
+struct InternalStates {
+  std::vector<Pair>& h;
+  std::vector<Pair>& eta;
+  std::vector<Pair>& q_rotated;
+  std::vector<Pair>& r_rotated;
+  std::vector<Pair>& lambda_minus;
+  std::vector<Pair>& lambda_plus;
+  std::vector<double>& lambda_max;
+};
+struct EdgeStates {
+  BoundaryStates bnd;
+  InternalStates in;
+};
+
+// Edge fluxes: mass F1, normal momentum F2, tangential momentum F3, edge source terms S2.
+struct BoundaryFluxes {
+  std::vector<double>& F1;
+  std::vector<double>& F2;
+  std::vector<double>& F3;
+  std::vector<double>& S2;
+};
+struct InternalFluxes {
+  std::vector<double>& F1;
+  std::vector<double>& F2;
+  std::vector<double>& F3;
+  std::vector<double>& S2_L;
+  std::vector<double>& S2_R;
+};
+struct Fluxes {
+  BoundaryFluxes bnd;
+  InternalFluxes in;
+};
+
+// Balance factors turning edge fluxes into cell increments (length over area, side sign,
+// rotation back from the edge frame to x and y).
+struct BoundaryFactors {
+  std::vector<double>& fact_1_F1;
+  std::vector<double>& fact_2_F2;
+  std::vector<double>& fact_2_F3;
+  std::vector<double>& fact_2_S2;
+  std::vector<double>& fact_3_F2;
+  std::vector<double>& fact_3_F3;
+  std::vector<double>& fact_3_S2;
+};
+struct InternalFactors {
+  std::vector<double>& fact_1_F1_L;
+  std::vector<double>& fact_1_F1_R;
+  std::vector<double>& fact_2_F2_L;
+  std::vector<double>& fact_2_F2_R;
+  std::vector<double>& fact_2_F3_L;
+  std::vector<double>& fact_2_F3_R;
+  std::vector<double>& fact_2_S2_L;
+  std::vector<double>& fact_2_S2_R;
+  std::vector<double>& fact_3_F2_L;
+  std::vector<double>& fact_3_F2_R;
+  std::vector<double>& fact_3_F3_L;
+  std::vector<double>& fact_3_F3_R;
+  std::vector<double>& fact_3_S2_L;
+  std::vector<double>& fact_3_S2_R;
+};
+struct BalanceFactors {
+  BoundaryFactors bnd;
+  InternalFactors in;
+};
+
+// A per-cell porosity dividing the balance factors: none (null) for the models without one; a
+// cell at or below phi_min gets zero factors.
+struct Porosity {
+  const std::vector<double>* phi = nullptr;
+  double phi_min = 1e-16;
+};
+
+}  // namespace mvModelViews
+
+#endif

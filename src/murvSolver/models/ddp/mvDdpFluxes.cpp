@@ -1,0 +1,197 @@
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mvDdpFluxes {
+
+using namespace mvDdpLevels;
+
+SideState boundarySide(const Row& W, double th, double q, double r, double nx, double ny, double beta,
+                       double h_min) {
+  SideState s;
+  s.h = th;
+  s.eta = zOfTheta(W, th);
+  s.qn = nx * q + ny * r;
+  s.rt = nx * r - ny * q;
+  if (s.eta - W.bottom() < h_min) s.qn = s.rt = 0.0;
+  const double phi = phiOfZ(W, s.eta);
+  const double c = pressureWaveCelerity(th, phi);
+  const double u = s.qn / std::max(eps, th);
+  s.lp = lambdaPlus(u, c, 1.0, 1.0, beta);
+  s.lm = lambdaMinus(u, c, 1.0, 1.0, beta);
+  return s;
+}
+
+SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
+                       double beta, double h_min) {
+  SideState s;
+  s.h = th;
+  s.eta = zOfTheta(W, th);
+  s.qn = nx * q + ny * r;
+  s.rt = nx * r - ny * q;
+  double phi = phiOfZ(W, s.eta);
+  double pg = phiOfZ(G, s.eta);
+  double tw = thetaOfZ(W, s.eta);
+  double tg = thetaOfZ(G, s.eta);
+  double chi_phi = 1.0, chi_theta = 1.0;
+  if (tw * tg > eps) {
+    if (s.eta - W.bottom() < h_min) {
+      // a thin side moves nothing; its porosity contrast is read just above the bottom
+      s.qn = s.rt = 0.0;
+      const double z = W.bottom() + h_min;
+      phi = phiOfZ(W, z);
+      pg = phiOfZ(G, z);
+      tw = thetaOfZ(W, z);
+      tg = thetaOfZ(G, z);
+    }
+    chi_phi = phi / std::max(eps, pg);
+    chi_theta = tw / std::max(eps, tg);
+  }
+  const double u = s.qn / std::max(eps, th);
+  const double c = pressureWaveCelerity(th, phi);
+  s.lp = lambdaPlus(u, c, chi_phi, chi_theta, beta);
+  s.lm = lambdaMinus(u, c, chi_phi, chi_theta, beta);
+  return s;
+}
+
+namespace {
+
+// Share of a cell discharge that an edge passes: none while the edge holds no water, all of
+// it once it holds its reference storage (or at once where that reference is 0).
+inline double passedShare(double tg, double theta_min) {
+  if (!(tg > 0.0)) return 0.0;
+  if (!(theta_min > 0.0)) return 1.0;
+  return std::min(1.0, tg / theta_min);
+}
+
+}  // namespace
+
+bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, double chi_phi_max, EdgeFlux& f,
+             Impossible& why) {
+  const double zG0 = t.G.bottom();
+  const double zLe = l.z_e;
+  const double zRe = r.z_e;
+  const double thL = thetaOfZ(t.L, zLe);
+  const double thR = thetaOfZ(t.R, zRe);
+  // A side that holds no water meets the water of the other side at that side's level: its
+  // porosities are read there, so that water can enter an empty cell.
+  const double zL_open = (thL <= eps && zRe > zLe) ? zRe : zLe;
+  const double zR_open = (thR <= eps && zLe > zRe) ? zLe : zRe;
+  const double phiL = phiOfZ(t.L, zL_open);
+  const double phiR = phiOfZ(t.R, zR_open);
+  const double tgL = thetaOfZ(t.G, zLe);
+  const double tgR = thetaOfZ(t.G, zRe);
+
+  double QL = passedShare(tgL, t.theta_min) * l.u * thL;
+  double QR = passedShare(tgR, t.theta_min) * r.u * thR;
+  double UL = QL / std::max(eps, tgL);
+  double UR = QR / std::max(eps, tgR);
+  if (zLe - zG0 < h_min) {
+    const double S = std::sqrt(19.62 * std::max(eps, zLe - zG0) + l.u * l.u);
+    UL = std::min(S, std::max(-S, UL));
+    QL = UL * tgL;
+  }
+  if (zRe - zG0 < h_min) {
+    const double S = std::sqrt(19.62 * std::max(eps, zRe - zG0) + r.u * r.u);
+    UR = std::min(S, std::max(-S, UR));
+    QR = UR * tgR;
+  }
+
+  const double FgL = pressureForceOfZ(t.G, zLe);
+  const double FgR = pressureForceOfZ(t.G, zRe);
+  const double dFL = std::max(0.0, pressureForceOfZ(t.L, l.z) - pressureForceOfZ(t.G, l.z));
+  const double dFR = std::max(0.0, pressureForceOfZ(t.R, r.z) - pressureForceOfZ(t.G, r.z));
+  const double ML = specificForce(QL, UL, FgL);
+  const double MR = specificForce(QR, UR, FgR);
+
+  const double thRL = thetaOfZ(t.R, zLe);
+  const double thLR = thetaOfZ(t.L, zRe);
+  const double min_theta = std::max(std::min(tgL, thRL), std::min(tgR, thLR));
+
+  f = EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0};
+  bool full;
+  if (thL > eps && thR > eps) {
+    full = true;
+  } else if (thL > eps && thR <= eps) {
+    full = min_theta >= eps;
+    if (!full) f.S2L = -dFL;
+  } else if (thL <= eps) {
+    full = min_theta >= eps;
+    if (!full) f.S2R = dFR;
+  } else {
+    why = Impossible{thL, tgL, thRL, thR, tgR, thLR, min_theta};
+    return true;
+  }
+  if (!full) return false;
+
+  const double cL = pressureWaveCelerity(thL, phiL);
+  const double cR = pressureWaveCelerity(thR, phiR);
+  const double pgL = phiOfZ(t.G, zL_open);
+  const double pgR = phiOfZ(t.G, zR_open);
+  const double chi_thL = thL / std::max(eps, std::max(t.theta_min, tgL));
+  const double chi_thR = thR / std::max(eps, std::max(t.theta_min, tgR));
+  const double chi_phiL = std::min(phiL / std::max(eps, pgL), chi_phi_max);
+  const double chi_phiR = std::min(phiR / std::max(eps, pgR), chi_phi_max);
+  const double lmL = lambdaMinus(l.u, cL, chi_phiL, chi_thL, l.beta);
+  const double lpL = lambdaPlus(l.u, cL, chi_phiL, chi_thL, l.beta);
+  const double lmR = lambdaMinus(r.u, cR, chi_phiR, chi_thR, r.beta);
+  const double lpR = lambdaPlus(r.u, cR, chi_phiR, chi_thR, r.beta);
+  const double SL = std::min(std::min(lmL, lmR), 0.0);
+  const double SR = std::max(std::max(lpL, lpR), 0.0);
+
+  f.F1 = (phiR * SR * QL - phiL * SL * QR +
+          SL * SR * std::min(phiL, phiR) * std::min(pgL, pgR) * (std::max(zG0, zRe) - std::max(zG0, zLe))) /
+         std::max(eps, phiR * SR - phiL * SL);
+  f.F2 = (SR * ML - SL * MR + SL * SR * (thR * r.u - thL * l.u)) / std::max(eps, SR - SL);
+  f.F3 = f.F1 >= 0.0 ? f.F1 * l.v : f.F1 * r.v;
+  f.S2L = -dFL;
+  f.S2R = dFR;
+  if (tgL < eps && tgR < eps) f.F1 = f.F2 = f.F3 = 0.0;
+  return false;
+}
+
+bool hypBoundaryFlux(const Row& W, double beta, double z, double u, double v, BcKind kind, double value,
+                     double h_min, double& F1, double& F2, double& F3) {
+  const double FW = pressureForceOfZ(W, z);
+  const double phi = phiOfZ(W, z);
+  const double th = thetaOfZ(W, z);
+  const double chi_phi = phi / std::max(eps, phi);
+  const double chi_theta = th / std::max(eps, th);
+  const double qn = th * u;
+  const double c = pressureWaveCelerity(th, phi);
+  double bound = std::max(eps, lambdaPlus(u, c, chi_phi, chi_theta, beta));
+  F1 = F2 = F3 = 0.0;
+  switch (kind) {
+    case bcFr:
+      F1 = -value * c * th;
+      break;
+    case bcH:
+    case bcZ: {
+      const double z_bc = kind == bcH ? std::max(0.0, value) + W.bottom() : value;
+      const double th_bc = thetaOfZ(W, z_bc);
+      if (z - openBottom(W) <= h_min) {
+        // An empty inner cell has no wave to carry the boundary state in: the water enters
+        // at the critical speed of the prescribed state, as over a dry bed.
+        const double c_bc = pressureWaveCelerity(th_bc, phiOfZ(W, z_bc));
+        F1 = th_bc * c_bc;
+        F2 = specificForce(F1, c_bc, pressureForceOfZ(W, z_bc));
+        F3 = 0.0;
+        return false;
+      }
+      F1 = qn + (th_bc - th) * bound;
+      break;
+    }
+    case bcQ:
+      F1 = value;
+      if (value >= 0.0) bound = std::max(bound, std::cbrt(g * value));
+      break;
+    default:
+      return true;
+  }
+  F2 = specificForce(qn, u, FW) + (F1 - qn) * bound;
+  F3 = F1 > 0.0 ? 0.0 : F1 * v;
+  return false;
+}
+
+}  // namespace mvDdpFluxes

@@ -1,0 +1,141 @@
+#ifndef MV_DDP_LEVELS_H
+#define MV_DDP_LEVELS_H
+
+// Depth-dependent porosity: the level tables of cells and edges and the pure functions that
+// read them (porosity, storage, level of a storage, hydrostatic force) plus the wave-speed
+// formulas built on them. The tables of one element kind live in three flat arrays with one
+// offset array, so that a row is a view and no function allocates.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace mvDdpLevels {
+
+constexpr double g = 9.81;
+constexpr double eps = 1e-16;
+
+// One element's table: n ascending levels z, the porosity phi[k] of the layer above z[k]
+// (the last one extends without bound) and the storage theta[k] reached at z[k].
+struct Row {
+  const double* z;
+  const double* phi;
+  const double* theta;
+  std::uint64_t n;
+  double bottom() const { return z[0]; }
+};
+
+// The tables of every element of one kind, row after row.
+struct LevelTables {
+  std::vector<std::uint64_t> offset{0};
+  std::vector<double> z, phi, theta;
+
+  std::uint64_t size() const { return offset.size() - 1; }
+  std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
+  Row row(std::uint64_t i) const {
+    const std::uint64_t o = offset[i];
+    return Row{z.data() + o, phi.data() + o, theta.data() + o, offset[i + 1] - o};
+  }
+  void clear() {
+    offset.assign(1, 0);
+    z.clear();
+    phi.clear();
+    theta.clear();
+  }
+  // Appends a row of levels and layer porosities; the storages follow from them.
+  void append(const std::vector<double>& levels, const std::vector<double>& porosities);
+};
+
+// Layer of level z: -1 at or below the lowest level; a level equal to z[k] belongs to the
+// layer under it; above the top level, the top layer.
+inline std::int64_t layerOf(const Row& t, double z) {
+  if (!(z > t.z[0])) return -1;
+  for (std::uint64_t k = 1; k < t.n; ++k)
+    if (z <= t.z[k]) return static_cast<std::int64_t>(k) - 1;
+  return static_cast<std::int64_t>(t.n) - 1;
+}
+
+inline double phiOfZ(const Row& t, double z) {
+  const std::int64_t k = layerOf(t, z);
+  return k < 0 ? 0.0 : t.phi[k];
+}
+
+inline double thetaOfZ(const Row& t, double z) {
+  const std::int64_t k = layerOf(t, z);
+  return k < 0 ? 0.0 : t.theta[k] + (z - t.z[k]) * t.phi[k];
+}
+
+// Inverse of thetaOfZ. A layer of porosity 0 is never chosen below the top level; a cell
+// whose top layer is closed is full at its top level: more storage keeps that level rather
+// than an infinite one.
+inline double zOfTheta(const Row& t, double theta) {
+  if (theta <= 0.0) return t.z[0];
+  for (std::uint64_t k = 1; k < t.n; ++k)
+    if (t.theta[k] >= theta) return t.z[k - 1] + (theta - t.theta[k - 1]) / t.phi[k - 1];
+  const std::uint64_t top = t.n - 1;
+  if (t.phi[top] <= 0.0) return t.z[top];
+  return t.z[top] + (theta - t.theta[top]) / t.phi[top];
+}
+
+// 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
+inline double pressureForceOfZ(const Row& t, double z) {
+  if (!(z > t.z[0])) return 0.0;
+  double s = 0.0;
+  std::uint64_t k = 0;
+  while (k + 1 < t.n && z >= t.z[k + 1]) {
+    s += (z - (t.z[k] + t.z[k + 1]) * 0.5) * t.phi[k] * (t.z[k + 1] - t.z[k]);
+    ++k;
+  }
+  const double d = std::max(0.0, z - t.z[k]);
+  s += t.phi[k] * d * d * 0.5;
+  return g * s;
+}
+
+// Celerity of the equivalent depth theta / phi.
+inline double pressureWaveCelerity(double theta, double phi) { return std::sqrt(g * theta / std::max(eps, phi)); }
+
+inline double waveRadicand(double u, double c, double chi_phi, double chi_theta, double beta) {
+  const double a = chi_phi < eps ? 1e16 : 1.0 / chi_phi;
+  return (beta - a) * chi_theta * chi_theta * beta * u * u + c * c / std::max(eps, chi_theta);
+}
+inline double lambdaMinus(double u, double c, double chi_phi, double chi_theta, double beta) {
+  return beta * chi_theta * u - std::sqrt(waveRadicand(u, c, chi_phi, chi_theta, beta));
+}
+inline double lambdaPlus(double u, double c, double chi_phi, double chi_theta, double beta) {
+  return beta * chi_theta * u + std::sqrt(waveRadicand(u, c, chi_phi, chi_theta, beta));
+}
+inline double specificForce(double a, double b, double c) { return a * b + c; }
+
+// ---------------------------------------------------------------------------------------------
+// Building the tables from the porosity laws of the maps
+
+// The laws of one map, element after element: each law is the law type, the count, then the
+// values, as read from the line.
+struct Laws {
+  std::vector<std::uint64_t> offset{0};
+  std::vector<double> values;
+
+  std::uint64_t size() const { return offset.size() - 1; }
+  const double* law(std::uint64_t i) const { return values.data() + offset[i]; }
+  std::uint64_t lawSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
+};
+
+// Why a law (token count already checked) cannot become a table, or nullptr when it can:
+// a type that is not a whole number, no level, too few levels to resample, heights that do
+// not ascend, or values that are not finite.
+const char* lawFault(const double* law, std::uint64_t size);
+
+// Resamples a profile (z_in ascending with distinct first and last levels, at least two) onto
+// N >= 2 equally spaced levels.
+void tabulatePorosity(std::uint64_t N, const std::vector<double>& z_in, const std::vector<double>& phi_in,
+                      std::vector<double>& z_out, std::vector<double>& phi_out);
+
+// Levels and layer porosities of the table of a law above the reference elevation r, with M
+// levels for the resampled types. Returns false for a type that builds nothing.
+bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out,
+              std::vector<double>& phi_out);
+
+}  // namespace mvDdpLevels
+
+#endif

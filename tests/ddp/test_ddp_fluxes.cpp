@@ -1,0 +1,168 @@
+// Edge kernels of the depth-dependent porosity model: the internal Riemann solver and the
+// boundary fluxes, on hand-made states whose physics is known (rest, dam break, walls).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
+
+using namespace mvDdpFluxes;
+using mvDdpLevels::LevelTables;
+
+namespace {
+
+LevelTables table(const std::vector<double>& z, const std::vector<double>& phi) {
+  LevelTables t;
+  t.append(z, phi);
+  return t;
+}
+
+struct Edge {
+  LevelTables L, R, G;
+  EdgeTables view(double h_min_ddp = 0.001) const {
+    return EdgeTables{L.row(0), R.row(0), G.row(0), referenceStorage(G.row(0), h_min_ddp)};
+  }
+};
+
+EdgeFlux solve(const Edge& e, double zL, double uL, double zR, double uR, double vL = 0.0, double vR = 0.0) {
+  EdgeFlux f{};
+  Impossible why{};
+  const Side l{1.0, zL, zL, uL, vL};
+  const Side r{1.0, zR, zR, uR, vR};
+  EXPECT_FALSE(hypHllc(e.view(), l, r, 1e-5, 20.0, f, why));
+  for (double v : {f.F1, f.F2, f.F3, f.S2L, f.S2R}) EXPECT_TRUE(std::isfinite(v));
+  return f;
+}
+
+}  // namespace
+
+TEST(DdpRiemann, WaterAtRestStaysAtRestWhateverThePorosities) {
+  // Cells and edge at rest at one level: no mass flux, and each cell's momentum terms at the
+  // edge (F2 plus its wall share) add up to its own hydrostatic force, which a closed cell
+  // balances over its edges.
+  struct Case {
+    const char* name;
+    Edge e;
+    double z;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {table({0}, {1}), table({0}, {1}), table({0}, {1})}, 1.3},
+      {"narrow edge", {table({0}, {1}), table({0}, {0.6}), table({0}, {0.4})}, 1.3},
+      {"depth-dependent", {table({0, 1, 2}, {0.5, 0.8, 1}), table({0, 0.5, 2}, {0.9, 0.7, 1}),
+                           table({0, 1, 1.5}, {0.2, 0.5, 0.7})}, 1.7},
+      {"wall partly overtopped", {table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})}, 1.4},
+      {"wall not reached", {table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})}, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EdgeFlux f = solve(c.e, c.z, 0.0, c.z, 0.0);
+    EXPECT_NEAR(f.F1, 0.0, 1e-12);
+    const double PL = mvDdpLevels::pressureForceOfZ(c.e.L.row(0), c.z);
+    const double PR = mvDdpLevels::pressureForceOfZ(c.e.R.row(0), c.z);
+    EXPECT_NEAR(f.F2 - f.S2L, PL, 1e-9 * PL);
+    EXPECT_NEAR(f.F2 + f.S2R, PR, 1e-9 * PR);
+  }
+}
+
+TEST(DdpRiemann, MirroredStatesGiveMirroredFluxes) {
+  const Edge e{table({0, 1}, {0.7, 1}), table({0, 1}, {0.7, 1}), table({0, 0.5}, {0.3, 0.9})};
+  const EdgeFlux a = solve(e, 1.6, 0.4, 0.9, -0.2, 0.1, 0.3);
+  const EdgeFlux b = solve(e, 0.9, 0.2, 1.6, -0.4, 0.3, 0.1);
+  EXPECT_NEAR(a.F1, -b.F1, 1e-12);
+  EXPECT_NEAR(a.F2, b.F2, 1e-12);
+  EXPECT_NEAR(a.F3, -b.F3, 1e-12);
+  EXPECT_NEAR(a.S2L, -b.S2R, 1e-12);
+  EXPECT_GT(a.F1, 0.0);  // from the higher level to the lower one
+}
+
+TEST(DdpRiemann, DamBreakOntoADryBedFillsTheDryCell) {
+  // Porosity 1 throughout: the two-wave flux of a dam break onto a dry bed, speeds -c and +c.
+  const Edge plain{table({0}, {1}), table({0}, {1}), table({0}, {1})};
+  const double h = 2.0, c = std::sqrt(9.81 * h);
+  const EdgeFlux f = solve(plain, h, 0.0, 0.0, 0.0);
+  EXPECT_NEAR(f.F1, c * h / 2.0, 1e-12);
+  EXPECT_NEAR(f.F2, 9.81 * h * h / 4.0, 1e-12);
+  // the mirror: water enters a dry left cell
+  EXPECT_NEAR(solve(plain, 0.0, 0.0, h, 0.0).F1, -c * h / 2.0, 1e-12);
+  // with porosities: still a positive inflow into the dry cell
+  const Edge porous{table({0, 1}, {0.5, 0.8}), table({0, 1}, {0.5, 0.8}), table({0, 1}, {0.3, 0.6})};
+  EXPECT_GT(solve(porous, 1.5, 0.0, 0.0, 0.0).F1, 0.0);
+}
+
+TEST(DdpRiemann, WaterBelowTheOtherSideOrBehindAClosedEdgeDoesNotPass) {
+  // wet left, dry right cell standing higher than the left water: a wall for the left cell
+  const Edge step{table({0}, {1}), table({2}, {1}), table({2}, {1})};
+  const EdgeFlux f = solve(step, 1.0, 0.0, 2.0, 0.0);
+  EXPECT_EQ(f.F1, 0.0);
+  EXPECT_EQ(f.F2, 0.0);
+  EXPECT_EQ(f.S2R, 0.0);
+  EXPECT_NEAR(f.S2L, -4.905, 1e-12);  // the whole cell force is taken by the closed edge
+  // its mirror
+  const Edge mirror{table({2}, {1}), table({0}, {1}), table({2}, {1})};
+  const EdgeFlux m = solve(mirror, 2.0, 0.0, 1.0, 0.0);
+  EXPECT_EQ(m.F1, 0.0);
+  EXPECT_EQ(m.S2L, 0.0);
+  EXPECT_NEAR(m.S2R, 4.905, 1e-12);
+  // an edge closed at every level passes nothing, even with a level difference and motion
+  const Edge closed{table({0}, {1}), table({0}, {1}), table({0}, {0})};
+  const EdgeFlux c = solve(closed, 2.0, 0.5, 1.0, -0.3);
+  EXPECT_EQ(c.F1, 0.0);
+  EXPECT_EQ(c.F2, 0.0);
+  EXPECT_EQ(c.F3, 0.0);
+  EXPECT_NEAR(c.S2L, -9.81 * 2.0, 1e-12);
+  EXPECT_NEAR(c.S2R, 4.905, 1e-12);
+}
+
+TEST(DdpRiemann, WaterToppingAWallPassesWithoutNaN) {
+  // An edge closed below 1 m (as the mapper writes under a wall), with water above the wall
+  // on the left and below it on the right. At rest nothing passes yet, but the left cell is
+  // pushed toward the wall (the edge takes less than its hydrostatic force); once moving, the
+  // water spills over. Water below the wall top never passes, and nothing turns into a NaN.
+  const Edge wall{table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})};
+  const EdgeFlux rest = solve(wall, 1.5, 0.0, 0.5, 0.0);
+  EXPECT_EQ(rest.F1, 0.0);
+  EXPECT_LT(rest.F2 - rest.S2L, 4.905 * 1.5 * 1.5 - 1e-3);
+  EXPECT_GT(solve(wall, 1.5, 0.5, 0.5, 0.0).F1, 0.0);
+  EXPECT_GT(solve(wall, 1.0 + 1e-7, 0.5, 0.5, 0.0).F1, 0.0);
+  EXPECT_GT(solve(wall, 1.5, 0.0, 0.0, 0.0).F1, 0.0);  // onto a dry cell behind the wall
+  EXPECT_EQ(solve(wall, 0.9, 0.3, 0.5, 0.0).F1, 0.0);
+  EXPECT_LT(solve(wall, 0.5, 0.0, 1.2, -0.1).F1, 0.0);
+}
+
+TEST(DdpBoundary, PrescribedStatesAndDischarges) {
+  const LevelTables plain = table({0}, {1});
+  const mvDdpLevels::Row w = plain.row(0);
+  double F1, F2, F3;
+  // a level equal to the cell's at rest: a wall, F2 the hydrostatic force
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.5, 0.0, 0.0, bcZ, 1.5, 1e-5, F1, F2, F3));
+  EXPECT_NEAR(F1, 0.0, 1e-15);
+  EXPECT_NEAR(F2, 4.905 * 1.5 * 1.5, 1e-12);
+  // a higher prescribed depth fills, a lower one drains
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 1.5, 1e-5, F1, F2, F3));
+  EXPECT_GT(F1, 0.0);
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 0.5, 1e-5, F1, F2, F3));
+  EXPECT_LT(F1, 0.0);
+  // an exactly dry cell takes the prescribed state in at once, at its critical speed
+  for (BcKind k : {bcH, bcZ}) {
+    ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 0.0, 0.0, 0.0, k, 0.8, 1e-5, F1, F2, F3));
+    EXPECT_NEAR(F1, 0.8 * std::sqrt(9.81 * 0.8), 1e-12);
+    EXPECT_NEAR(F2, 0.8 * 9.81 * 0.8 + 4.905 * 0.64, 1e-12);
+    EXPECT_EQ(F3, 0.0);
+  }
+  // a negative depth is a depth of 0: nothing enters a dry cell
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 0.0, 0.0, 0.0, bcH, -1.0, 1e-5, F1, F2, F3));
+  EXPECT_EQ(F1, 0.0);
+  // a prescribed discharge keeps its sign; outflow carries the tangential velocity out
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, -0.2, 0.3, bcQ, -0.4, 1e-5, F1, F2, F3));
+  EXPECT_EQ(F1, -0.4);
+  EXPECT_NEAR(F3, -0.4 * 0.3, 1e-15);
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.2, 0.3, bcQ, 0.4, 1e-5, F1, F2, F3));
+  EXPECT_EQ(F1, 0.4);
+  EXPECT_EQ(F3, 0.0);
+  // Froude outflow at the given number of the cell's celerity
+  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 2.0, 0.0, 0.0, bcFr, 0.5, 1e-5, F1, F2, F3));
+  EXPECT_NEAR(F1, -0.5 * std::sqrt(9.81 * 2.0) * 2.0, 1e-12);
+  EXPECT_TRUE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcUnhandled, 0.0, 1e-5, F1, F2, F3));
+}

@@ -1,0 +1,193 @@
+// Level tables of the depth-dependent porosity model: laws to tables, and the level functions
+// that read them, checked against hand-computed tables and against the integrals they stand for.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/ddp/mvDdpLevels.h"
+
+using namespace mvDdpLevels;
+
+namespace {
+
+LevelTables tableOf(const std::vector<double>& law, double r, std::uint64_t M) {
+  LevelTables t;
+  std::vector<double> z, phi;
+  EXPECT_EQ(lawFault(law.data(), law.size()), nullptr);
+  EXPECT_TRUE(lawTable(law.data(), r, M, z, phi));
+  t.append(z, phi);
+  return t;
+}
+
+LevelTables rowOf(const std::vector<double>& z, const std::vector<double>& phi) {
+  LevelTables t;
+  t.append(z, phi);
+  return t;
+}
+
+struct Worked {
+  const char* name;
+  std::vector<double> law;
+  double r;
+  std::vector<double> z, phi, theta;
+};
+
+}  // namespace
+
+TEST(DdpLevelTables, WorkedTablesOfEveryLawType) {
+  const std::vector<Worked> cases = {
+      {"profile resampled", {-1, 2, 0, 0.5, 2, 1.0}, 10, {10, 10.5, 11, 11.5, 12},
+       {0.3125, 0.6875, 0.8125, 0.9375, 1.0}, {0, 0.15625, 0.5, 0.90625, 1.375}},
+      {"uniform", {1, 2, 0, 0.8}, 10, {10, 10.25, 10.5, 10.75, 11}, {0.8, 0.8, 0.8, 0.8, 0.8},
+       {0, 0.2, 0.4, 0.6, 0.8}},
+      {"linear", {2, 4, 0, 0.2, 1, 0.6}, 0, {0, 0.25, 0.5, 0.75, 1}, {0.25, 0.35, 0.45, 0.55, 0.6},
+       {0, 0.0625, 0.15, 0.2625, 0.4}},
+      {"linear with its own top", {3, 5, 0, 0.2, 1, 0.6, 0.9}, 0, {0, 0.25, 0.5, 0.75, 1},
+       {0.25, 0.35, 0.45, 0.55, 0.9}, {0, 0.0625, 0.15, 0.2625, 0.4}},
+      {"heights of porosity steps", {0, 3, 0, 1, 3}, 0, {0, 0.75, 1.5, 2.25, 3},
+       {0.1875, 0.5, 0.71875, 0.90625, 1}, {0, 0.140625, 0.515625, 1.0546875, 1.734375}},
+      {"pre-tabulated keeps its levels", {-2, 3, 0, 0.5, 3, 0.8, 6, 1}, 2, {2, 5, 8}, {0.5, 0.8, 1},
+       {0, 1.5, 3.9}},
+  };
+  for (const Worked& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LevelTables t = tableOf(c.law, c.r, 5);
+    ASSERT_EQ(t.size(), 1u);
+    ASSERT_EQ(t.rowSize(0), c.z.size());
+    for (std::size_t k = 0; k < c.z.size(); ++k) {
+      EXPECT_NEAR(t.z[k], c.z[k], 1e-12) << k;
+      EXPECT_NEAR(t.phi[k], c.phi[k], 1e-12) << k;
+      EXPECT_NEAR(t.theta[k], c.theta[k], 1e-12) << k;
+    }
+  }
+}
+
+TEST(DdpLevelTables, ResamplingStaysInsideItsInputForAnyLevelCount) {
+  // Levels that rounding puts past the last input level must not read past the input.
+  for (std::uint64_t M : {2u, 3u, 7u, 10u, 49u, 1000u}) {
+    std::vector<double> z, phi;
+    tabulatePorosity(M, {0.1, 0.2, 0.7}, {0.3, 0.6, 0.9}, z, phi);
+    ASSERT_EQ(z.size(), M);
+    EXPECT_DOUBLE_EQ(z.front(), 0.1);
+    EXPECT_NEAR(z.back(), 0.7, 1e-12);
+    EXPECT_DOUBLE_EQ(phi.back(), 0.9);
+    for (double p : phi) {
+      EXPECT_TRUE(std::isfinite(p));
+      EXPECT_GE(p, 0.0);
+      EXPECT_LE(p, 0.9 + 1e-12);
+    }
+  }
+}
+
+TEST(DdpLevelTables, LawsThatCannotBecomeATableAreRefused) {
+  const std::vector<std::pair<const char*, std::vector<double>>> refused = {
+      {"one height to resample", {-1, 1, 0, 0.5}},
+      {"equal first and last heights", {-1, 2, 1, 0.5, 1, 0.7}},
+      {"repeated heights", {0, 3, 0, 1, 1}},
+      {"descending heights", {-2, 2, 1, 0.5, 0, 0.7}},
+      {"no level", {-2, 0}},
+      {"type with a fraction", {2.5, 4, 0, 0.2, 1, 0.6}},
+      {"upper height below lower", {2, 4, 1, 0.2, 0, 0.6}},
+      {"unknown type", {4, 2, 0, 1}},
+      {"not a number", {1, 2, 0, std::nan("")}},
+      {"count and values disagree", {-2, 2, 0, 1}},
+  };
+  for (const auto& c : refused) EXPECT_NE(lawFault(c.second.data(), c.second.size()), nullptr) << c.first;
+  // a single pre-tabulated level is a valid table (the mapper writes it for a single height)
+  const std::vector<double> one = {-2, 1, 0, 0.4};
+  EXPECT_EQ(lawFault(one.data(), one.size()), nullptr);
+}
+
+TEST(DdpLevelFunctions, ValuesAtAndAroundTheLevels) {
+  const LevelTables t = rowOf({1, 2, 4}, {0.5, 0.25, 1.0});  // storages 0, 0.5, 1.0
+  const Row w = t.row(0);
+  EXPECT_EQ(phiOfZ(w, 1.0), 0.0);
+  EXPECT_EQ(thetaOfZ(w, 0.5), 0.0);
+  EXPECT_EQ(pressureForceOfZ(w, 1.0), 0.0);
+  EXPECT_EQ(phiOfZ(w, 2.0), 0.5);  // a level on L[k] belongs to the layer under it
+  EXPECT_DOUBLE_EQ(thetaOfZ(w, 2.0), 0.5);
+  EXPECT_EQ(phiOfZ(w, 2.0 + 1e-9), 0.25);
+  EXPECT_DOUBLE_EQ(thetaOfZ(w, 6.0), 3.0);  // above the top the last porosity goes on
+  EXPECT_EQ(zOfTheta(w, 0.0), 1.0);
+  EXPECT_EQ(zOfTheta(w, -1.0), 1.0);
+
+  // A single open layer is a plain cell: storage = depth, force = g d^2 / 2, celerity sqrt(g d).
+  const LevelTables plain = rowOf({3}, {1.0});
+  const Row p = plain.row(0);
+  for (double d : {1e-6, 0.3, 2.0}) {
+    EXPECT_NEAR(thetaOfZ(p, 3 + d), d, 1e-15);
+    EXPECT_DOUBLE_EQ(zOfTheta(p, d), 3 + d);
+    EXPECT_NEAR(pressureForceOfZ(p, 3 + d), 4.905 * d * d, 1e-12 * (1 + d * d));
+    EXPECT_DOUBLE_EQ(pressureWaveCelerity(d, phiOfZ(p, 3 + d)), std::sqrt(9.81 * d));
+  }
+}
+
+TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {
+  const LevelTables t = tableOf({0, 4, 0, 0.4, 1.1, 2.5}, 1.0, 6);
+  const Row w = t.row(0);
+  for (double z : {1.2, 1.9, 2.6, 3.5, 5.0}) {
+    // midpoint rule on a fine grid of g * phi(y) * (z - y)
+    const int n = 200000;
+    const double a = w.z[0], dy = (z - a) / n;
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double y = a + (i + 0.5) * dy;
+      s += phiOfZ(w, y) * (z - y) * dy;
+    }
+    EXPECT_NEAR(pressureForceOfZ(w, z), 9.81 * s, 1e-6 * (1 + 9.81 * s)) << z;
+  }
+}
+
+TEST(DdpLevelFunctions, LevelStorageLevelRoundTripOnEveryLawType) {
+  const std::vector<std::vector<double>> laws = {
+      {-2, 4, 0, 0.2, 0.5, 0.6, 1.5, 0.9, 3, 1},
+      {-1, 3, 0.2, 0.1, 1, 0.7, 2, 1},
+      {0, 4, 0, 0.5, 1.5, 3},
+      {1, 2, 0.25, 0.6},
+      {2, 4, 0, 0.1, 2, 0.8},
+      {3, 5, 0.5, 0.3, 1.5, 0.5, 1},
+      {-2, 3, 0, 0, 1, 0, 2, 0.7},  // closed at its foot, as under a wall
+  };
+  for (const auto& law : laws) {
+    const LevelTables t = tableOf(law, 7.0, 5);
+    const Row w = t.row(0);
+    SCOPED_TRACE(law[0]);
+    // storage never decreases with the level
+    double last = 0.0;
+    for (double z = 6.5; z < 12.0; z += 0.01) {
+      const double th = thetaOfZ(w, z);
+      EXPECT_GE(th, last);
+      last = th;
+    }
+    // every level where water is held comes back from its storage
+    for (double z = w.z[0] + 0.001; z < 12.0; z += 0.037) {
+      const double th = thetaOfZ(w, z);
+      if (th <= 0.0 || phiOfZ(w, z) <= 0.0) continue;
+      EXPECT_NEAR(zOfTheta(w, th), z, 1e-9) << z;
+    }
+  }
+}
+
+TEST(DdpLevelFunctions, ClosedTopLayerHoldsTheCellAtItsTop) {
+  // A cell closed above 2 m: more water than it holds keeps the top level, never an infinite one.
+  const LevelTables t = rowOf({0, 1, 2}, {1.0, 0.5, 0.0});  // storages 0, 1, 1.5
+  const Row w = t.row(0);
+  EXPECT_DOUBLE_EQ(zOfTheta(w, 1.25), 1.5);
+  EXPECT_EQ(zOfTheta(w, 1.5), 2.0);
+  EXPECT_EQ(zOfTheta(w, 4.0), 2.0);
+}
+
+TEST(DdpLevelFunctions, WaveSpeedsAtRestAndWithoutContrast) {
+  const double c = 2.0;
+  for (double chi : {1.0, 0.25, 4.0, 0.0}) {
+    EXPECT_NEAR(lambdaPlus(0.0, c, 1.0, chi, 1.0), c / std::sqrt(std::max(1e-16, chi)), 1e-9 * c / std::sqrt(std::max(1e-16, chi)));
+    EXPECT_NEAR(lambdaMinus(0.0, c, 1.0, chi, 1.0), -c / std::sqrt(std::max(1e-16, chi)), 1e-9 * c / std::sqrt(std::max(1e-16, chi)));
+  }
+  // no contrast: beta u -/+ sqrt(beta (beta - 1) u^2 + c^2)
+  const double u = 0.7, beta = 1.2;
+  EXPECT_NEAR(lambdaPlus(u, c, 1, 1, beta), beta * u + std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
+  EXPECT_NEAR(lambdaMinus(u, c, 1, 1, beta), beta * u - std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
+}

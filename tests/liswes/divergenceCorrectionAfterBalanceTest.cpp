@@ -1,0 +1,211 @@
+// The correction after the balance on a row of cells: the worked examples of both kinds, the
+// volume they keep, and the cells that must not limit the step (dry, going from dry to dry, not
+// a number).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+
+namespace DC = mvDivergenceCorrection;
+
+namespace {
+
+// n cells of unit area in a row, internal edge i between cells i and i + 1 (positive flux to the
+// right), and one boundary edge on the right of the last cell (positive flux into the domain).
+struct Row {
+  std::uint64_t n, edge_bnd_nb = 1, edge_int_nb;
+  std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx, no_index;
+  std::vector<double> no_value;
+  std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R;
+  std::vector<double> h, q, r, h_old, q_old, r_old;
+  double dt = 1.0;
+  int balances = 0;
+
+  explicit Row(std::uint64_t cells) : n(cells), edge_int_nb(cells - 1) {
+    bnd_off.assign(n + 1, 0);
+    bnd_off[n] = 1;
+    bnd_idx = {0};
+    int_off.push_back(0);
+    for (std::uint64_t c = 0; c < n; ++c) {
+      if (c > 0) int_idx.push_back(c - 1);
+      if (c + 1 < n) int_idx.push_back(c);
+      int_off.push_back(int_idx.size());
+    }
+    for (auto* v : {&bF1, &bF2, &bF3, &bS2}) v->assign(1, 0.0);
+    for (auto* v : {&F1, &F2, &F3, &S2L, &S2R}) v->assign(n - 1, 0.0);
+    for (auto* v : {&h, &q, &r}) v->assign(n, 0.0);
+  }
+  // the per-cell edge lists are all the correction reads of the mesh
+  mvModelViews::Mesh edges() const {
+    return {n,        edge_bnd_nb, edge_int_nb, no_value, no_value, no_value, no_value, bnd_off,
+            bnd_idx,  int_off,     int_idx,     no_index, no_index, no_value, no_value, no_value,
+            no_index, no_index,    no_value,    no_value, no_value, no_value, no_value};
+  }
+  mvModelViews::Fluxes fluxes() { return {{bF1, bF2, bF3, bS2}, {F1, F2, F3, S2L, S2R}}; }
+  DC::CellStates states() { return {h, q, r}; }
+  DC::KeptStates kept() const { return {h_old, q_old, r_old}; }
+  // the mass balance (the momentum follows F2 the same way), then the round-off clean-up
+  void balance() {
+    ++balances;
+    h[n - 1] += bF1[0] * dt;
+    q[n - 1] += bF2[0] * dt;
+    for (std::uint64_t e = 0; e + 1 < n; ++e) {
+      h[e] -= F1[e] * dt;
+      h[e + 1] += F1[e] * dt;
+      q[e] -= F2[e] * dt;
+      q[e + 1] += F2[e] * dt;
+    }
+    for (std::uint64_t c = 0; c < n; ++c) {
+      if (std::fabs(h[c]) < 1e-16) h[c] = 0.0;
+      if (std::fabs(q[c]) < 1e-16) q[c] = 0.0;
+    }
+  }
+  void keepAndBalance() {
+    DC::keepStates(states(), h_old, q_old, r_old);
+    balance();
+  }
+  std::uint64_t limitFlux(std::uint64_t n_it) {
+    return DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), [this] { balance(); });
+  }
+  // volume in the cells plus what has left through the boundary
+  double volume() const { return std::accumulate(h.begin(), h.end(), 0.0); }
+};
+
+}  // namespace
+
+TEST(DivergenceCorrectionAfterBalance, LimitFluxWithoutNegativeCellMakesOnePass) {
+  Row row(3);
+  row.h = {1.0, 1.0, 1.0};
+  row.F1 = {0.3, 0.2};
+  row.keepAndBalance();
+  const std::vector<double> balanced = row.h;
+  EXPECT_EQ(row.limitFlux(10), 1u);
+  EXPECT_EQ(row.h, balanced);
+}
+
+// One cell emptied with its neighbours wet: after the first pass it holds exactly nothing, the
+// neighbours received correspondingly less, and a second pass ends the correction.
+TEST(DivergenceCorrectionAfterBalance, LimitFluxEmptiesTheCellExactly) {
+  Row row(3);
+  row.h = {0.5, 0.2, 0.5};
+  row.q = {0.1, 0.1, 0.1};
+  row.F1 = {0.1, 0.5};  // the middle cell receives 0.1 from the left and loses 0.5 to the right
+  row.F2 = {0.05, 0.05};
+  row.keepAndBalance();
+  ASSERT_LT(row.h[1], 0.0);
+  const double ratio = 0.2 / (0.2 - row.h[1]);
+  EXPECT_EQ(row.limitFlux(10), 2u);
+  EXPECT_EQ(row.h[1], 0.0);
+  // an inflow edge of the corrected cell is scaled like its outflow edges
+  EXPECT_DOUBLE_EQ(row.F1[0], 0.1 * ratio);
+  EXPECT_DOUBLE_EQ(row.F1[1], 0.5 * ratio);
+  EXPECT_DOUBLE_EQ(row.h[0], 0.5 - 0.1 * ratio);
+  EXPECT_DOUBLE_EQ(row.h[2], 0.5 + 0.5 * ratio);
+  EXPECT_NEAR(row.volume(), 1.2, 1e-15);
+}
+
+// A row draining through its right end, the flux into each cell being just what keeps it
+// positive: correcting one cell starves the next, so every pass finds a new negative cell; with
+// n_it_div_max 2 exactly three passes run, and the volume is kept whatever happens.
+TEST(DivergenceCorrectionAfterBalance, LimitFluxRunsPassLimitPlusOne) {
+  Row row(5);
+  row.h = {0.1, 0.1, 0.1, 0.1, 0.1};
+  row.F1 = {0.2, 0.25, 0.3, 0.35};
+  row.bF1 = {-0.4};
+  row.keepAndBalance();
+  EXPECT_EQ(row.limitFlux(2), 3u);
+  EXPECT_EQ(row.balances, 1 + 3);
+  EXPECT_NEAR(row.volume() - 0.5, row.bF1[0] * row.dt, 1e-15);  // what left through the boundary
+  for (double ratio : {row.F1[0] / 0.2, row.F1[1] / 0.25}) {
+    EXPECT_GE(ratio, 0.0);
+    EXPECT_LE(ratio, 1.0);
+  }
+}
+
+// A kept depth below zero never turns into a factor outside [0, 1].
+TEST(DivergenceCorrectionAfterBalance, LimitFluxRatioStaysInRange) {
+  EXPECT_EQ(DC::keptDepthRatio(1.0, -1.0), 0.5);
+  EXPECT_EQ(DC::keptDepthRatio(0.0, -1.0), 0.0);
+  EXPECT_EQ(DC::keptDepthRatio(-2.0, -1.0), 1.0);  // gained, but still below zero
+  EXPECT_EQ(DC::keptDepthRatio(-1.0, -2.0), 0.0);  // lost from below zero
+  EXPECT_EQ(DC::keptDepthRatio(-1.0, -1.0), 0.0);  // 1 / 0
+  EXPECT_EQ(DC::keptDepthRatio(std::numeric_limits<double>::quiet_NaN(), -1.0), 0.0);
+}
+
+// One cell going from 1 to -1 halves the step, ends at zero, and takes every other cell halfway
+// between its kept and balanced states. Cells that had no water to lose do not limit: one dry
+// going negative, one dry staying dry, one not a number.
+TEST(DivergenceCorrectionAfterBalance, LimitTimeStepHalvesTheStep) {
+  Row row(6);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double h_min = 1e-5;
+  row.h_old = {1.0, 2.0, 0.0, 0.0, nan, 0.5 * h_min};
+  row.q_old = {0.4, 0.2, 0.0, 0.0, 0.0, 0.0};
+  row.r_old = {0.0, -0.2, 0.0, 0.0, 0.0, 0.0};
+  row.h = {-1.0, 1.0, -0.5, 0.0, -1.0, -h_min};
+  row.q = {0.0, 0.6, 0.0, 0.0, 0.0, 0.0};
+  row.r = {0.0, 0.2, 0.0, 0.0, 0.0, 0.0};
+  const double dt = DC::limitTimeStepAfterBalance(row.n, h_min, 10.0, 0.2, row.kept(), row.states());
+  EXPECT_EQ(dt, 0.1);
+  EXPECT_EQ(row.h[0], 0.0);
+  EXPECT_DOUBLE_EQ(row.q[0], 0.2);
+  EXPECT_DOUBLE_EQ(row.h[1], 1.5);
+  EXPECT_DOUBLE_EQ(row.q[1], 0.4);
+  EXPECT_DOUBLE_EQ(row.r[1], 0.0);
+  EXPECT_DOUBLE_EQ(row.h[2], -0.25);  // left to the negative-depth step
+  EXPECT_EQ(row.h[3], 0.0);
+}
+
+TEST(DivergenceCorrectionAfterBalance, LimitTimeStepKeepsTheStepWhenNothingLimits) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // a wet cell arriving at exactly zero, dry cells, a cell not a number: the step stays
+  {
+    Row row(4);
+    row.h_old = {1.0, 0.0, 0.0, nan};
+    row.h = {0.0, -0.3, 0.0, nan};
+    row.q_old = row.q = {0.1, 0.0, 0.0, 0.0};
+    row.r_old = row.r = {0.0, 0.0, 0.0, 0.0};
+    const std::vector<double> h = row.h;
+    EXPECT_EQ(DC::limitTimeStepAfterBalance(row.n, 0.0, 0.0, 0.3, row.kept(), row.states()), 0.3);
+    EXPECT_EQ(row.h[0], 0.0);
+    EXPECT_EQ(row.h[1], -0.3);
+  }
+  // a shortened step that would not move the time on is not taken: every step advances t
+  {
+    Row row(1);
+    row.h_old = {1e-3};
+    row.q_old = row.r_old = {0.0};
+    row.h = {-1e6};
+    row.q = row.r = {0.0};
+    const double t = 1e9;
+    const double dt = DC::limitTimeStepAfterBalance(row.n, 1e-5, t, 1.0, row.kept(), row.states());
+    EXPECT_GT(t + dt, t);
+    EXPECT_EQ(dt, 1.0);
+  }
+}
+
+// Water running through a nearly empty cell toward dry ones: both corrections keep the volume
+// and leave no cell below zero.
+TEST(DivergenceCorrectionAfterBalance, BothCorrectionsKeepTheVolume) {
+  for (int kind = 0; kind < 2; ++kind) {
+    Row row(4);
+    row.h = {0.3, 0.05, 0.0, 0.0};
+    row.F1 = {0.2, 0.3, 0.0};
+    row.keepAndBalance();
+    double dt = row.dt;
+    if (kind == 0) {
+      row.limitFlux(10);
+    } else {
+      dt = DC::limitTimeStepAfterBalance(row.n, 1e-5, 0.0, row.dt, row.kept(), row.states());
+      EXPECT_LT(dt, row.dt);
+    }
+    for (double h : row.h) EXPECT_GE(h, -1e-16) << kind;  // round-off is left to the clipping
+    EXPECT_NEAR(row.volume(), 0.35, 1e-15) << kind;
+  }
+}

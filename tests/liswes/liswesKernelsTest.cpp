@@ -1,0 +1,276 @@
+// The local-inertia kernels edge by edge: which case of the Riemann solver each pair of states
+// takes, the fluxes of each case worked out by hand, the boundary fluxes, and the edge states.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/liswes/mvLiswesKernels.h"
+
+namespace K = mvLiswesKernels;
+using K::RiemannCase;
+
+namespace {
+
+const double s = 1e-16;
+
+// Fluxes of an internal edge from the levels and discharges of both sides, with the speeds of
+// a first-order state (-c, +c of each side's depth).
+K::EdgeFlux edgeFlux(double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL = 0.0,
+                     double rR = 0.0) {
+  const double cL = std::sqrt(9.81 * std::max(0.0, etaL - zbL));
+  const double cR = std::sqrt(9.81 * std::max(0.0, etaR - zbR));
+  return K::hypHllc(K::riemannCase(zbL, zbR, etaL, etaR), zbL, zbR, etaL, etaR, qL, qR, rL, rR, -cL, -cR, cL, cR);
+}
+
+const char* name(RiemannCase c) {
+  switch (c) {
+    case RiemannCase::general:
+      return "general";
+    case RiemannCase::leftWall:
+      return "left wall";
+    case RiemannCase::rightWall:
+      return "right wall";
+    default:
+      return "impossible";
+  }
+}
+
+}  // namespace
+
+TEST(LiswesKernels, PointKernelsHaveNoAdvection) {
+  EXPECT_EQ(K::lambdaMinus(3.0), -3.0);
+  EXPECT_EQ(K::lambdaPlus(3.0), 3.0);
+  EXPECT_DOUBLE_EQ(K::specificForce(2.0), 4.905 * 4.0);
+  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / 9.81), 1e-15);
+}
+
+// Every row of the case table reached by a state made for it. A depth equal to 1e-16 counts as
+// dry, so the rows written for "equal" fall into the dry rows, and the states that had no row
+// (the last three) get one.
+TEST(LiswesKernels, RiemannCaseTableRowByRow) {
+  struct Row {
+    const char* what;
+    double zbL, zbR, etaL, etaR;
+    RiemannCase expected;
+  };
+  const std::vector<Row> rows = {
+      {"wet | wet", 0, 0, 1.0, 0.5, RiemannCase::general},
+      {"wet | dry, left level reaches the right bottom", 0, 0.5, 1.0, 0.5, RiemannCase::general},
+      {"wet | dry, right bottom above the left level", 0, 2, 1.0, 2.0, RiemannCase::leftWall},
+      {"dry | any, right level reaches the left bottom", 0.5, 0, 0.5, 1.0, RiemannCase::general},
+      {"dry | wet, left bottom above the right level", 2, 0, 2.0, 1.0, RiemannCase::rightWall},
+      {"dry | dry, left step, left level reaches the right bottom", 1, 0.5, 1.0, 0.5, RiemannCase::general},
+      {"dry | dry below both bottoms", 1, 0.8, 0.5, 0.3, RiemannCase::rightWall},
+      {"wet | 1e-16, left level at the right bottom", -1, 0, 0.0, s, RiemannCase::general},
+      {"wet | 1e-16, left level below the right bottom", -1, 0, -0.5, s, RiemannCase::leftWall},
+      {"1e-16 | wet, right level below the left bottom", 0, -1, s, -0.5, RiemannCase::rightWall},
+      {"1e-16 | 1e-16 on one bottom", 0, 0, s, s, RiemannCase::general},
+      {"1e-16 | dry, left level reaches the right bottom", 0, 0, s, 0, RiemannCase::general},
+      {"1e-16 | dry, right bottom above", 0, 1, s, 1, RiemannCase::general},
+      {"1e-16 | wet, right level above the left bottom (no row before)", 0, 0, s, 1.0, RiemannCase::general},
+      {"wet | 1e-16, left level above the right bottom (no row before)", 0, 0, 1.0, s, RiemannCase::general},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(K::riemannCase(row.zbL, row.zbR, row.etaL, row.etaR), row.expected) << row.what;
+  }
+}
+
+// Depths 0, 1e-16, just above and well above on both sides, over bottoms below, level with and
+// above each other: every pair has a case; only states that are not numbers have none.
+TEST(LiswesKernels, EveryStateHasACase) {
+  const std::vector<double> depths = {0.0, s, 2 * s, 1e-12, 0.3, 1.0};
+  const std::vector<double> bottoms = {-1.0, 0.0, 0.3, 1.0};
+  int general = 0, walls = 0;
+  for (double zbL : bottoms)
+    for (double zbR : bottoms)
+      for (double hL : depths)
+        for (double hR : depths) {
+          const double etaL = zbL + hL, etaR = zbR + hR;
+          const RiemannCase c = K::riemannCase(zbL, zbR, etaL, etaR);
+          ASSERT_NE(c, RiemannCase::impossible) << zbL << " " << zbR << " " << hL << " " << hR;
+          (c == RiemannCase::general ? general : walls)++;
+          // and the fluxes of that case are numbers
+          const K::EdgeFlux f = edgeFlux(zbL, zbR, etaL, etaR, 0.1, -0.1);
+          EXPECT_TRUE(std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.S2L) && std::isfinite(f.S2R))
+              << name(c);
+        }
+  EXPECT_GT(general, 0);
+  EXPECT_GT(walls, 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(K::riemannCase(0, 0, nan, 1.0), RiemannCase::impossible);
+  EXPECT_EQ(K::riemannCase(0, 0, 1.0, nan), RiemannCase::impossible);
+}
+
+TEST(LiswesKernels, GeneralCaseFluxes) {
+  // two equal wet states over a flat bottom: the physical flux, pressure only
+  {
+    const double h = 0.8, q = 0.3, r = -0.2;
+    const K::EdgeFlux f = edgeFlux(0, 0, h, h, q, q, r, r);
+    EXPECT_NEAR(f.F1, q, 1e-15);
+    EXPECT_NEAR(f.F2, 4.905 * h * h, 1e-14);
+    EXPECT_NEAR(f.F3, q * r / h, 1e-15);
+    EXPECT_EQ(f.S2L, 0.0);
+    EXPECT_EQ(f.S2R, 0.0);
+  }
+  // still water over a bottom step: no mass crosses and each cell feels its own hydrostatic
+  // force (the balance gives the left cell F2 - S2L and the right cell F2 + S2R)
+  {
+    const double hL = 1.0, hR = 0.6;
+    const K::EdgeFlux f = edgeFlux(0.0, 0.4, 1.0, 1.0, 0.0, 0.0);
+    EXPECT_EQ(f.F1, 0.0);
+    EXPECT_EQ(f.F3, 0.0);
+    EXPECT_NEAR(f.F2 - f.S2L, 4.905 * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2R, 4.905 * hR * hR, 1e-14);
+  }
+  // the velocity enters no speed: a fast flow gets the bounds -c, +c, and the formulas by hand
+  {
+    const double hL = 1.0, hR = 0.5, qL = 5.0, qR = 2.0;
+    const double cL = std::sqrt(9.81 * hL), cR = std::sqrt(9.81 * hR);
+    const double sL = -cL, sR = cL, D = sR - sL;
+    const K::EdgeFlux f = edgeFlux(0, 0, hL, hR, qL, qR, 1.0, 3.0);
+    const double F1 = (qL * sR - qR * sL + (hR - hL) * sL * sR) / D;
+    const double P = 9.81 * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (hL - hR)) / D;
+    const double F2 = ((4.905 * hL * hL - sL * P) * sR - (4.905 * hR * hR - sR * P) * sL + sL * sR * (qR - qL)) / D;
+    EXPECT_GT(cL, cR);
+    EXPECT_NEAR(f.F1, F1, 1e-13);
+    EXPECT_NEAR(f.F2, F2, 1e-13);
+    EXPECT_NEAR(f.F3, F1 * 1.0 / hL, 1e-13);  // upwind: the left side
+  }
+  // water runs onto a dry cell as soon as its level reaches that cell's bottom
+  {
+    const K::EdgeFlux f = edgeFlux(0.0, 0.5, 1.0, 0.5, 0.0, 0.0);
+    EXPECT_GT(f.F1, 0.0);
+    const K::EdgeFlux m = edgeFlux(0.5, 0.0, 0.5, 1.0, 0.0, 0.0);
+    EXPECT_NEAR(m.F1, -f.F1, 1e-15);
+  }
+}
+
+TEST(LiswesKernels, WallCases) {
+  // a wet cell beside a dry step its water does not reach: no mass, only the wet side's wall term
+  const double h = 0.6, q = 0.3;
+  const K::EdgeFlux l = edgeFlux(0.0, 2.0, h, 2.0, q, 0.0);
+  EXPECT_EQ(l.F1, 0.0);
+  EXPECT_EQ(l.F2, 0.0);
+  EXPECT_EQ(l.F3, 0.0);
+  EXPECT_EQ(l.S2R, 0.0);
+  EXPECT_NEAR(l.S2L, -0.5 * std::pow(std::sqrt(9.81 * h) + 0.5 * q / h, 4) / 9.81, 1e-12);
+  // the mirror case: the same pressure on the right cell, flow toward the wall being -q there
+  const K::EdgeFlux r = edgeFlux(2.0, 0.0, 2.0, h, 0.0, -q);
+  EXPECT_EQ(r.F1, 0.0);
+  EXPECT_EQ(r.S2L, 0.0);
+  EXPECT_NEAR(r.S2R, -l.S2L, 1e-12);
+  // at rest a wall holds exactly the hydrostatic force
+  EXPECT_NEAR(edgeFlux(0.0, 2.0, h, 2.0, 0.0, 0.0).S2L, -4.905 * h * h, 1e-13);
+  // a flow leaving the wall faster than 2c leaves no water against it: no pressure
+  const double fast = -3.0 * std::sqrt(9.81 * h) * h;
+  EXPECT_EQ(edgeFlux(0.0, 2.0, h, 2.0, fast, 0.0).S2L, 0.0);
+}
+
+// A side that holds no water gives none: beside water leaving faster than c, the formula would
+// draw water out of the dry cell; the edge stands as a wall instead.
+TEST(LiswesKernels, DrySideGivesNoWater) {
+  const double h = 0.5;
+  const double c = std::sqrt(9.81 * h);
+  for (double q : {1.5 * c * h, 2.5 * c * h}) {
+    // dry left cell on the same bottom, water on the right running away from it
+    const double cR = c, sL = -cR, sR = cR;
+    const double unmended = (0.0 * sR - q * sL + (h - 0.0) * sL * sR) / (sR - sL);
+    EXPECT_GT(unmended, 0.0);  // would take water out of the dry cell
+    const K::EdgeFlux f = edgeFlux(0.0, 0.0, 0.0, h, 0.0, q);
+    EXPECT_EQ(K::riemannCase(0.0, 0.0, 0.0, h), RiemannCase::general);
+    EXPECT_EQ(f.F1, 0.0);
+    EXPECT_EQ(f.F2, 0.0);
+    EXPECT_EQ(f.F3, 0.0);
+    EXPECT_EQ(f.S2L, 0.0);
+    EXPECT_NEAR(f.S2R, K::wallPressure(c - 0.5 * q / h), 1e-14);
+    // mirrored
+    const K::EdgeFlux m = edgeFlux(0.0, 0.0, h, s, -q, 0.0);
+    EXPECT_EQ(m.F1, 0.0);
+    EXPECT_EQ(m.S2R, 0.0);
+    EXPECT_NEAR(m.S2L, -f.S2R, 1e-14);
+  }
+  // slower water still flows onto the dry cell
+  EXPECT_LT(edgeFlux(0.0, 0.0, 0.0, h, 0.0, 0.5 * c * h).F1, 0.0);
+}
+
+TEST(LiswesKernels, BoundaryFluxes) {
+  using K::BcKind;
+  using K::BoundaryFault;
+  const double h_min = 1e-4, zb = 1.0;
+  struct Case {
+    const char* what;
+    double h, qn, qt;
+    BcKind kind;
+    double value;
+    double F1, F2, F3;
+  };
+  const double h = 0.5, c = std::sqrt(9.81 * h);
+  const double d = 0.3, cd = std::sqrt(9.81 * d);
+  const double Q = 0.2, w = 2.0 * std::cbrt(9.81 * Q);
+  const double x = (0.1 / h - 2.0 * c) / (-1.0 - 2.0);
+  const std::vector<Case> cases = {
+      {"q 0 at a still cell: a closed wall", h, 0, 0, BcKind::q, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q into an empty cell", 0, 0, 0, BcKind::q, Q, Q, w * Q, 0.0},
+      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, BcKind::q, -Q, -Q,
+       c * (-Q - 0.1) + 4.905 * h * h, -Q * 0.2 / h},
+      {"q out of an empty cell: nothing to give", 0, 0, 0, BcKind::q, -Q, 0.0, 0.0, 0.0},
+      {"h at an empty cell", 0, 0, 0, BcKind::h, d, d * cd, 4.905 * d * d, 0.0},
+      {"h negative counts as 0", 0, 0, 0, BcKind::h, -1.0, 0.0, 0.0, 0.0},
+      {"z below the bottom imposes depth 0", 0, 0, 0, BcKind::z, zb - 1.0, 0.0, 0.0, 0.0},
+      {"z at a wet cell", h, 0.1, 0, BcKind::z, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 4.905 * h * h, 0.0},
+      {"fr 0: no outflow", h, 0.1, 0.3, BcKind::fr, 0.0, 0.0, c * (0.0 - 0.1) + 4.905 * h * h, 0.0},
+      {"fr 1", h, 0.1, 0, BcKind::fr, 1.0, -x * x * x / 9.81, c * (-x * x * x / 9.81 - 0.1) + 4.905 * h * h, 0.0},
+      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, BcKind::h, d, d * cd, 4.905 * d * d,
+       0.0},
+  };
+  for (const Case& k : cases) {
+    K::EdgeFlux f;
+    ASSERT_EQ(K::hypBoundaryFlux(zb, zb + k.h, k.qn, k.qt, std::sqrt(9.81 * k.h), k.kind, k.value, h_min, f),
+              BoundaryFault::none)
+        << k.what;
+    EXPECT_NEAR(f.F1, k.F1, 1e-12) << k.what;
+    EXPECT_NEAR(f.F2, k.F2, 1e-12) << k.what;
+    EXPECT_NEAR(f.F3, k.F3, 1e-12) << k.what;
+    EXPECT_EQ(f.S2L, 0.0);
+  }
+  K::EdgeFlux f;
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::fr, 1.5, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::fr, -0.1, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::rc1, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::rc2, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::other, 0, h_min, f), BoundaryFault::notHandled);
+}
+
+TEST(LiswesKernels, EdgeStates) {
+  // first order: the speeds are -c and +c whatever the velocity; the discharges rotate
+  const K::EdgeSide a = K::cellSide(0.5, 3.0, 4.0, 1.0, 0.6, 0.8);
+  EXPECT_EQ(a.eta, 1.5);
+  EXPECT_NEAR(a.qn, 0.6 * 3 + 0.8 * 4, 1e-15);
+  EXPECT_NEAR(a.rt, 0.6 * 4 - 0.8 * 3, 1e-15);
+  EXPECT_EQ(a.c, std::sqrt(9.81 * 0.5));
+  EXPECT_EQ(K::cellSide(0.0, 0.2, 0.0, 0.0, 1, 0).c, 0.0);  // an empty cell has no wave
+
+  // second order, a free surface rising along x with slope 0.1, edge normal along x
+  const double h = 1.0, zb = 0.0, eta = 1.0, sx = 0.1, dx = 0.5, dt = 0.2;
+  const double reach = std::sqrt(9.81 * h) * 0.5 * dt;
+  // first step (dt 0): the depth at the midpoint
+  K::EdgeSide m = K::musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, 0.0);
+  EXPECT_NEAR(m.h, 1.0 + 0.1 * dx, 1e-15);
+  // left cell: the midpoint and the point reached back into the cell along +c
+  m = K::musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, dt);
+  EXPECT_NEAR(m.h, 0.5 * ((1.0 + 0.1 * dx) + (1.0 + 0.1 * (dx - reach))), 1e-15);
+  EXPECT_NEAR(m.qn, 0.4 * m.h, 1e-15);  // the cell velocity on the rebuilt depth
+  EXPECT_NEAR(m.rt, 0.2 * m.h, 1e-15);
+  EXPECT_NEAR(m.c, std::sqrt(9.81 * m.h), 1e-15);
+  // right cell (centre beyond the edge): the point forward into the cell along -c
+  m = K::musclEvrSide(-1, h, 0.4, 0.2, zb, eta, sx, 0, -dx, 0, 1, 0, dt);
+  EXPECT_NEAR(m.h, 0.5 * ((1.0 - 0.1 * dx) + (1.0 + 0.1 * (-dx + reach))), 1e-15);
+  // a surface below the bottom at both points gives an empty side, never a negative one
+  m = K::musclEvrSide(+1, 0.01, 0, 0, zb, 0.01, -1.0, 0, dx, 0, 1, 0, dt);
+  EXPECT_EQ(m.h, 0.0);
+  EXPECT_EQ(m.c, 0.0);
+}

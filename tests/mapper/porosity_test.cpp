@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/mvMessage.h"
+#include "mapper/mapperTestUtil.h"
+#include "murvPorosityMapper/mvRasterBuildings.h"
+
+namespace {
+
+using mappertest::Grid;
+using mappertest::Mapper;
+using V = std::vector<double>;
+
+// Two unit squares side by side: cell 0 = [0,1] x [0,1], cell 1 = [1,2] x [0,1]. Boundary
+// edges: 0, 1 the lower sides, 2, 3 the upper sides, 4 the left side, 5 the right side;
+// internal edge 0 is x = 1.
+const Grid pair;
+
+TEST(CellAndEdgePorosity, HandComputedOnUnitSquares) {
+  struct Case {
+    const char* what;
+    std::string buildings;
+    V cells, bnd, in;
+    std::uint64_t capped;
+  } cases[] = {
+      {"a building on half of cell 0: the open internal edge is capped at 0.5",
+       "0 0 0.5 0 0.5 1 0 1\n",
+       {0.5, 1},
+       {0.5, 1, 0.5, 1, 0, 1},
+       {0.5},
+       1},
+      {"a building straddling the internal edge: the open sides are capped at 0.75",
+       "0.5 0 1.5 0 1.5 0.5 0.5 0.5\n", {0.75, 0.75}, {0.5, 0.5, 0.75, 0.75, 0.75, 0.75}, {0.5}, 4},
+      {"an L over both cells, listed clockwise: exact areas",
+       "0 0 0 1 1 1 1 0.5 2 0.5 2 0\n",
+       {0, 0.5},
+       {0, 0, 0, 0.5, 0, 0.5},
+       {0},
+       1},
+      {"nothing in reach", "5 5 6 5 6 6\n", {1, 1}, {1, 1, 1, 1, 1, 1}, {1}, 0},
+  };
+  for (const Case& c : cases) {
+    Mapper m(pair, "dip", "footprint", c.buildings);
+    m.pipeline->computeDIP();
+    EXPECT_EQ(m.pipeline->phi_omega, c.cells) << c.what;
+    EXPECT_EQ(m.pipeline->phi_gamma_bnd, c.bnd) << c.what;
+    EXPECT_EQ(m.pipeline->phi_gamma_int, c.in) << c.what;
+    EXPECT_EQ(m.pipeline->capped_edges, c.capped) << c.what;
+  }
+}
+
+TEST(CellAndEdgePorosity, NegativeOrdinatesAreCoordinates) {
+  Grid g = pair;
+  g.y0 = -3;
+  // Eight values ending with a negative ordinate: four vertices, no height. Nine: a height.
+  Mapper m(g, "sp", "footprint", "0 -3 0.5 -3 0.5 -2 0 -2\n1 -3 2 -3 2 -2.5 1 -2.5 -7\n");
+  ASSERT_EQ(m.pipeline->footprintCount(), 2u);
+  EXPECT_EQ(m.pipeline->buildings_has_height, (std::vector<unsigned char>{0, 1}));
+  EXPECT_EQ(m.pipeline->buildings_height[1], 7.0);
+  EXPECT_EQ(m.pipeline->topo_list, (V{0, 7}));
+  m.pipeline->computeSP();
+  EXPECT_EQ(m.pipeline->phi_omega, (V{0.5, 0.5}));
+}
+
+TEST(CellAndEdgePorosity, OverlapsAreClampedWithOneWarning) {
+  // Two footprints cover cell 0 twice and its left side twice.
+  Mapper m(pair, "dip", "footprint", "0 0 1 0 1 1 0 1\n-0.5 -0.5 1 -0.5 1 1.5 -0.5 1.5\n");
+  const int warnings = mvMessage::nb_warn;
+  m.pipeline->computeDIP();
+  EXPECT_EQ(m.pipeline->phi_omega, (V{0, 1}));
+  EXPECT_EQ(m.pipeline->clamped_cells, 1u);
+  EXPECT_EQ(m.pipeline->clamped_edges, 4u);  // left, lower, upper side and the internal edge
+  for (double p : m.pipeline->phi_gamma_bnd) EXPECT_TRUE(p >= 0 && p <= 1);
+  EXPECT_EQ(mvMessage::nb_warn - warnings, 1);
+}
+
+TEST(CellAndEdgePorosity, DdpLevelsCountTallerBuildingsOnly) {
+  // One 2 x 2 cell under a building of height 3 on its left half and one of height 6 on its
+  // lower right quarter.
+  Grid g;
+  g.nx = g.ny = 1;
+  g.dx = g.dy = 2;
+  Mapper m(g, "ddp", "footprint", "0 0 1 0 1 2 0 2 -3\n1 0 2 0 2 1 1 1 -6\n");
+  EXPECT_EQ(m.pipeline->topo_list, (V{0, 3, 6}));
+  m.pipeline->computeDDP();
+  EXPECT_EQ(m.pipeline->phi_omega_ddp, (V{0.25, 0.75, 1}));
+  // Lower side, upper side, left side, right side, each at the three levels, capped level by
+  // level at the cell's porosity (the upper side is open at level 0, the left side at level 3).
+  EXPECT_EQ(m.pipeline->phi_gamma_bnd_ddp, (V{0, 0.5, 1, 0.25, 0.75, 1, 0, 0.75, 1, 0.25, 0.5, 1}));
+  EXPECT_EQ(m.pipeline->capped_edges, 3u);
+  EXPECT_EQ(m.pipeline->phi_gamma_int_ddp, V{});
+  EXPECT_EQ(m.pipeline->cellPorosity(m.mesh->getCellsList()[0], 3.0), 0.75);
+}
+
+TEST(CellAndEdgePorosity, RasterPixelsOnCellBorders) {
+  // 2 x 2 unit cells under 2 x 2 unit pixels: the lower row of pixels is 5 m tall.
+  Grid g;
+  g.nx = g.ny = 2;
+  Mapper m(g, "ddp", "raster", "0.5 1.5 0\n1.5 1.5 0\n0.5 0.5 5\n1.5 0.5 5\n");
+  EXPECT_EQ(m.pipeline->topo_list, (V{0, 5}));
+  m.pipeline->computeDDP();
+  // Cells row by row from the bottom.
+  EXPECT_EQ(m.pipeline->phi_omega_ddp, (V{0, 1, 0, 1, 1, 1, 1, 1}));
+  // Internal edges: y = 1 (two, between the rows: the lower pixel is taller, counted whole),
+  // then x = 1 (lower: between two tall pixels, counted once; upper: open).
+  EXPECT_EQ(m.pipeline->phi_gamma_int_ddp, (V{0, 1, 0, 1, 0, 1, 1, 1}));
+}
+
+TEST(RasterBuildings, IndexLookupsAndBoxes) {
+  Grid g;
+  g.nx = g.ny = 2;
+  Mapper m(g, "sp", "raster", "0.5 1.5 1\n1.5 1.5 2\n0.5 0.5 3\n1.5 0.5 4\n");
+  const mvRasterBuildings& r = *m.pipeline->raster;
+  EXPECT_EQ(r.getY(), (V{0.5, 1.5}));
+  EXPECT_EQ(r.getBuildings()[0], (V{3, 4}));  // the row read last comes first
+  EXPECT_EQ(r.getTopoList(), (V{1, 2, 3, 4}));
+  EXPECT_EQ(r.getIndexX(0.0), 0u);
+  EXPECT_EQ(r.getIndexX(1.0), 0u);  // a border belongs to the lower column
+  EXPECT_EQ(r.getIndexX(1.0000001), 1u);
+  EXPECT_EQ(r.getIndexX(2.0), 1u);
+  EXPECT_EQ(r.getBoundingBox(m.mesh->getCellsList()[0]), (std::vector<std::uint64_t>{0, 0, 1, 1}));
+  EXPECT_EQ(r.getBoundingBox(m.mesh->getCellsList()[3]), (std::vector<std::uint64_t>{0, 0, 1, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "common/geometry/mvGeometry.h"
+
+namespace {
+
+using V = std::vector<double>;
+
+struct Ring {
+  V x, y;
+};
+
+// An L-shaped outline (area 3) in ring order, counter-clockwise, and the same clockwise.
+const Ring L_ccw = {{0, 2, 2, 1, 1, 0}, {0, 0, 1, 1, 2, 2}};
+const Ring L_cw = {{0, 0, 1, 1, 2, 2}, {0, 2, 2, 1, 1, 0}};
+// A U-shaped outline (area 7 - 1 = ... 3x3 minus the notch [1,2]x[1,3]: 9 - 2 = 7).
+const Ring U = {{0, 3, 3, 2, 2, 1, 1, 0}, {0, 0, 3, 3, 1, 1, 3, 3}};
+const Ring unit = {{0, 1, 1, 0}, {0, 0, 1, 1}};
+
+double areaIn(const Ring& subject, const Ring& convex) {
+  mvGeometry::RingScratch s;
+  return mvGeometry::ringAreaInConvex(subject.x.data(), subject.y.data(), subject.x.size(), convex.x.data(),
+                                      convex.y.data(), convex.x.size(), s);
+}
+
+Ring box(double x0, double y0, double x1, double y1, bool clockwise = false) {
+  if (clockwise) return {{x0, x0, x1, x1}, {y0, y1, y1, y0}};
+  return {{x0, x1, x1, x0}, {y0, y0, y1, y1}};
+}
+
+TEST(RingMeasures, AreaInsideConvexCells) {
+  struct Case {
+    const char* what;
+    Ring subject, cell;
+    double area;
+  } cases[] = {
+      {"half of a unit cell", box(0, 0, 0.5, 1), unit, 0.5},
+      {"straddling the right side", box(0.5, 0, 1.5, 0.5), unit, 0.25},
+      {"the same, cell listed clockwise", box(0.5, 0, 1.5, 0.5), box(0, 0, 1, 1, true), 0.25},
+      {"L inside a 2 x 2 cell", L_ccw, box(0, 0, 2, 2), 3.0},
+      {"L listed clockwise", L_cw, box(0, 0, 2, 2), 3.0},
+      {"L cut by the cell [0,2] x [0.5,2]", L_ccw, box(0, 0.5, 2, 2), 2.0},
+      {"the notch of the L is open: cell [1,2] x [1,2]", L_ccw, box(1, 1, 2, 2), 0.0},
+      {"U in a larger cell", U, box(-1, -1, 4, 4), 7.0},
+      {"U cut across both arms", U, box(0, 2, 3, 3), 2.0},
+      {"cell inside the footprint", box(-5, -5, 5, 5), unit, 1.0},
+      {"sharing only a side", box(1, 0, 2, 1), unit, 0.0},
+      {"apart", box(3, 3, 4, 4), unit, 0.0},
+      {"negative ordinates", box(0, -3, 0.5, -2), box(0, -3, 1, -2), 0.5},
+      {"triangle cell", box(0, 0, 1, 1), {{0, 1, 0}, {0, 0, 1}}, 0.5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(areaIn(c.subject, c.cell), c.area) << c.what;
+}
+
+// The angle-ordered overlap misreads the L (its vertices re-ordered about their mean make
+// another polygon); the ring measure agrees with it on convex outlines.
+TEST(RingMeasures, AgreesWithAngleOrderedOverlapOnConvexOnly) {
+  const Ring cell = box(0, 0, 2, 2);
+  EXPECT_NE(mvGeometry::computeIntersectionArea(cell.x, cell.y, L_ccw.x, L_ccw.y), 3.0);
+  const Ring convex[] = {box(0.5, 0.5, 1.5, 1.5), {{0, 1, 0}, {0, 0, 1}}, {{0.3, 1.9, 1.1}, {-0.4, 0.7, 2.6}}};
+  for (const Ring& r : convex)
+    EXPECT_NEAR(areaIn(r, cell), mvGeometry::computeIntersectionArea(cell.x, cell.y, r.x, r.y), 1e-14);
+}
+
+TEST(RingMeasures, SegmentLengthInside) {
+  struct Case {
+    const char* what;
+    Ring ring;
+    double x0, y0, x1, y1, length;
+  } cases[] = {
+      {"vertical, leaving the square", unit, 0.2, 0.2, 0.2, 1.4, 0.8},
+      {"horizontal, through the square", unit, 1.2, 0.2, -0.2, 0.2, 1.0},
+      {"along the left side", unit, 0, 0.4, 0, 0.2, 0.2},
+      {"a whole side", unit, 1, 0, 1, 1, 1.0},
+      {"along the lower side, longer than it", unit, -1, 0, 2, 0, 1.0},
+      {"outside", unit, 2, 2, 3, 3, 0.0},
+      {"from inside out", unit, 0.5, 0.5, 3, 0.5, 0.5},
+      {"from a corner outward", unit, 0, 0, -1, -1, 0.0},
+      {"no length", unit, 0.3, 0.3, 0.3, 0.3, 0.0},
+      {"across both arms of the U", U, -1, 2, 4, 2, 2.0},
+      {"along the notch floor of the L and on", L_ccw, 0.5, 1, 2.5, 1, 1.5},
+      {"through the notch of the L", L_ccw, 1.5, 2.5, 1.5, -1, 1.0},
+      {"a cell side on the L's outer side", L_cw, 0, 0, 0, 2, 2.0},
+  };
+  mvGeometry::RingScratch s;
+  for (const Case& c : cases)
+    EXPECT_NEAR(mvGeometry::ringSegmentLength(c.ring.x.data(), c.ring.y.data(), c.ring.x.size(), c.x0, c.y0, c.x1,
+                                              c.y1, s),
+                c.length, 1e-15)
+        << c.what;
+}
+
+TEST(RingMeasures, SelfCrossingRings) {
+  struct Case {
+    const char* what;
+    Ring ring;
+    bool crosses;
+  } cases[] = {
+      {"square", unit, false},
+      {"L", L_ccw, false},
+      {"U", U, false},
+      {"bow tie", {{0, 1, 1, 0}, {0, 1, 0, 1}}, true},
+      {"a vertex on another side", {{0, 2, 2, 1}, {0, 0, 2, 0}}, true},
+      {"a side folding back", {{0, 2, 1, 1}, {0, 0, 0, 1}}, true},
+      {"three collinear vertices", {{0, 2, 1}, {0, 0, 0}}, true},
+      {"a repeated vertex", {{0, 1, 1, 1, 0}, {0, 0, 1, 1, 1}}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mvGeometry::ringSelfCrosses(c.ring.x.data(), c.ring.y.data(), c.ring.x.size()), c.crosses) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#ifndef SWES_GRID_MODEL_H
+#define SWES_GRID_MODEL_H
+
+// The shallow-water model on the flat tables of a SwesGrid, without a simulation folder: a test
+// sets its options, source maps and boundary values, then drives the shared time loop step by
+// step (mvFlowModel::advance), exactly as a run does between its stores.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/swes/mvSwes.h"
+#include "swes/swesGrid.h"
+
+class GridModel : public mvSwes {
+ public:
+  using mvFlowModel::cfl_max;
+  using mvFlowModel::div_corr_kind;
+  using mvFlowModel::dt;
+  using mvFlowModel::dt_map;
+  using mvFlowModel::dt_max;
+  using mvFlowModel::edge_bnd_F1;
+  using mvFlowModel::edge_int_F1;
+  using mvFlowModel::fr_max;
+  using mvFlowModel::h;
+  using mvFlowModel::h_min;
+  using mvFlowModel::n_it_div_max;
+  using mvFlowModel::num_scheme_kind;
+  using mvFlowModel::q;
+  using mvFlowModel::r;
+  using mvFlowModel::t;
+  using mvFlowModel::t_max;
+  using mvFlowModel::v_max;
+  using mvFlowModel::NumScheme;
+
+  // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
+  explicit GridModel(const SwesGrid& g) {
+    cell_nb = g.cell_nb;
+    edge_bnd_nb = g.edge_bnd_nb;
+    edge_int_nb = g.edge_int_nb;
+    cell_area = g.cell_area;
+    cell_xg = g.cell_xg;
+    cell_yg = g.cell_yg;
+    cell_zb = g.cell_zb;
+    cell_idx.resize(cell_nb);
+    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
+    edge_bnd_cell = g.edge_bnd_cell;
+    edge_bnd_length = g.edge_bnd_length;
+    edge_bnd_norm_x = g.edge_bnd_norm_x;
+    edge_bnd_norm_y = g.edge_bnd_norm_y;
+    edge_bnd_xm = g.edge_bnd_xm;
+    edge_bnd_ym = g.edge_bnd_ym;
+    edge_int_cell_l = g.edge_int_cell_l;
+    edge_int_cell_r = g.edge_int_cell_r;
+    edge_int_length = g.edge_int_length;
+    edge_int_norm_x = g.edge_int_norm_x;
+    edge_int_norm_y = g.edge_int_norm_y;
+    edge_int_xm = g.edge_int_xm;
+    edge_int_ym = g.edge_int_ym;
+    edge_int_idx.resize(edge_int_nb);
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
+    setCellEdgeLists();
+
+    h.assign(cell_nb, 0.0);
+    q.assign(cell_nb, 0.0);
+    r.assign(cell_nb, 0.0);
+    h_min = 1e-4;
+    cfl_max = 0.9;
+    dt_max = 1e9;
+    dt_map = -1.0;
+    t_max = 1e300;
+    fr_max = 1e300;
+    v_max = 1e300;
+    topo_discontinuous = true;
+    num_scheme_kind = NumScheme::godunov;
+    n_it_div_max = 10;
+    edge_bnd_bc.resize(edge_bnd_nb);
+    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
+  }
+
+  // A constant condition of the given type and value on boundary edge e.
+  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "?"};
+    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
+    conditions.back()->initialise({0.0}, {value});
+    conditions.back()->computeValBC(0.0);
+    edge_bnd_bc[e] = conditions.back().get();
+    edge_bnd_bc_kind[e] = kind;
+  }
+
+  // Source options, as their set-up leaves them.
+  void setFriction(mvSourceSteps::FrictionLaw law, double coeff_1, double coeff_2, double alpha) {
+    friction_active = true;
+    friction_kind = law;
+    friction_coeff_1.assign(cell_nb, coeff_1);
+    friction_coeff_2.assign(cell_nb, coeff_2);
+    friction_alpha.assign(cell_nb, alpha);
+    friction_cos_alpha.assign(cell_nb, std::cos(alpha));
+    friction_sin_alpha.assign(cell_nb, std::sin(alpha));
+  }
+  // One rain station per rate; `code` gives each cell's station (from 1).
+  void setRain(const std::vector<double>& rates, const std::vector<std::uint64_t>& code) {
+    runoff_active = true;
+    runoff_kind = mvSourceSteps::RunoffKind::fullRainfall;
+    precipitation_time = {0.0};
+    precipitation_rate.clear();
+    for (double rate : rates) precipitation_rate.push_back({rate});
+    precipitation_station_code = code;
+  }
+  void setInfiltration(mvSourceSteps::InfiltrationKind kind, double param) {
+    infiltration_active = true;
+    infiltration_kind = kind;
+    infiltration_param.assign(cell_nb, param);
+  }
+  void setWind(double wind_x, double wind_y) {
+    wind_active = true;
+    wind_kind = mvSourceSteps::WindKind::smithBanke;
+    wind_time = {0.0};
+    wind_velocity_x = {{wind_x}};
+    wind_velocity_y = {{wind_y}};
+    wind_station_code.assign(cell_nb, 1);
+  }
+
+  // One step of the shared time loop, and t moved on by it.
+  void step() {
+    if (!prepared) {
+      computeEdgeFactors();
+      sizeWorkVectors();
+      prepared = true;
+    }
+    advance(*this);
+    t += dt;
+  }
+  void run(double t_end) {
+    t_max = t_end;
+    while (t < t_end) step();
+  }
+
+  double volume() const {
+    double v = 0;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];
+    return v;
+  }
+
+  // Whether a step left a depth below -1e-12 after the balance, before the negative depths
+  // were cleared.
+  bool negative_before_clip = false;
+
+ protected:
+  friend class mvFlowModel;
+  // The model's own step, run with this class as the model, so that the depths after the
+  // balance can be watched.
+  void hypCompute(DivCorr div_corr, std::uint64_t n_it, NumScheme scheme, double& step) {
+    hypStep(*this, div_corr, n_it, scheme, step);
+  }
+  void hypNegativeDepths() {
+    negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
+    mvFlowModel::hypNegativeDepths();
+  }
+
+ private:
+  bool prepared = false;
+  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
+};
+
+#endif

@@ -1,0 +1,168 @@
+// The shared layer of the flow models, against values worked out by hand: balance factors (with
+// and without a porosity), the CFL step, the alignment of steps on map times, the velocity
+// bounds; and the shared time loop refusing a step that does not move the time on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvStorageSchedule.h"
+#include "swes/swesGrid.h"
+
+namespace fv = mvFiniteVolume;
+
+namespace {
+
+struct Factors {
+  std::vector<double> b[7], i[14];
+  mvModelViews::BalanceFactors view() {
+    return {{b[0], b[1], b[2], b[3], b[4], b[5], b[6]},
+            {i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13]}};
+  }
+};
+
+// Two cells of areas 2 (left) and 4 (right) sharing an edge of length 1 with normal (1, 0);
+// the left cell also has a boundary edge of length 2 with inward normal (0, 1).
+SwesGrid twoCells() {
+  SwesGrid g;
+  g.cell_area = {2.0, 4.0};
+  g.edge_bnd_cell = {0};
+  g.edge_bnd_length = {2.0};
+  g.edge_bnd_norm_x = {0.0};
+  g.edge_bnd_norm_y = {1.0};
+  g.edge_int_cell_l = {0};
+  g.edge_int_cell_r = {1};
+  g.edge_int_length = {1.0};
+  g.edge_int_norm_x = {1.0};
+  g.edge_int_norm_y = {0.0};
+  g.finish();
+  return g;
+}
+
+}  // namespace
+
+TEST(FlowLayer, BalanceFactorExamples) {
+  const SwesGrid g = twoCells();
+  Factors f;
+  fv::edgeFactors(g.mesh(), {}, f.view());
+  // boundary: e = 2 / 2 = 1; fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2
+  const double bnd[7] = {1, 0, -1, 0, 1, 0, 1};
+  for (int k = 0; k < 7; ++k) EXPECT_DOUBLE_EQ(f.b[k][0] == 0 ? 0 : f.b[k][0], bnd[k]) << k;
+  // internal: eL = 1/2, eR = 1/4, in the order _L, _R of each factor
+  const double in[14] = {-0.5, 0.25, -0.5, 0.25, 0, 0, 0.5, 0.25, 0, 0, -0.5, 0.25, 0, 0};
+  for (int k = 0; k < 14; ++k) EXPECT_DOUBLE_EQ(f.i[k][0] == 0 ? 0 : f.i[k][0], in[k]) << k;
+
+  // a porosity of 0.5 doubles the factors of its side; one at or below phi_min zeroes them
+  const std::vector<double> phi = {0.5, 0.0};
+  Factors p;
+  fv::edgeFactors(g.mesh(), {&phi, 1e-16}, p.view());
+  EXPECT_DOUBLE_EQ(p.b[0][0], 2.0);
+  EXPECT_DOUBLE_EQ(p.i[0][0], -1.0);
+  EXPECT_DOUBLE_EQ(p.i[1][0], 0.0);
+}
+
+TEST(FlowLayer, TimeStepSums) {
+  // a wet cell beside a dry one: only the wet cell collects the shared edge
+  const SwesGrid g = twoCells();
+  const std::vector<double> no_boundary_speed = {0.0}, speed = {4.0};
+  std::vector<double> h = {1.0, 0.0}, S(2);
+  std::uint64_t neg;
+  double dt = fv::cflTimeStep(g.mesh(), h, no_boundary_speed, speed, 1e-4, 0.5, 100.0, S, neg);
+  EXPECT_DOUBLE_EQ(S[0], 4.0);
+  EXPECT_DOUBLE_EQ(S[1], 0.0);
+  EXPECT_DOUBLE_EQ(dt, 2.0 / 4.0 * 0.5);
+  // all dry: dt_max
+  h = {0.0, 0.0};
+  dt = fv::cflTimeStep(g.mesh(), h, no_boundary_speed, speed, 1e-4, 0.5, 100.0, S, neg);
+  EXPECT_DOUBLE_EQ(dt, 100.0);
+  EXPECT_EQ(neg, 2u);
+}
+
+TEST(FlowLayer, TimeStepAlignmentExamples) {
+  struct Case {
+    double t, dt, dt_map, t_max, expected;
+    bool aligned;
+  };
+  const Case cases[] = {
+      {95, 10, 100, 1e9, 5 + 1e-10, true},     // ends just after the map time 100
+      {0, 250, 100, 1e9, 200 + 1e-10, true},   // stops after the last map time it reaches
+      {95, 10, 100, 98, 3, false},             // t_max overrides the alignment
+      {10, 5, 100, 1e9, 5, false},             // no map time within the step
+      {95, 10, 0, 1e9, 10, false},             // dt_map 0, negative or tiny: no alignment
+      {95, 10, -1, 1e9, 10, false},
+      {95, 10, 1e-17, 1e9, 10, false},
+  };
+  for (const Case& c : cases) {
+    mvStorageSchedule schedule;
+    const double dt = schedule.alignStep(c.t, c.dt, c.dt_map, c.t_max);
+    EXPECT_DOUBLE_EQ(dt, c.expected) << c.t << " " << c.dt;
+    EXPECT_EQ(schedule.onMapTime(), c.aligned) << c.t << " " << c.dt;
+  }
+}
+
+TEST(FlowLayer, StoreDecisionFollowsTheAlignment) {
+  // a step aligned on the map time 100 stores it even when the clock's rounding missed it ...
+  mvStorageSchedule s;
+  s.alignStep(95, 10, 100, 1e9);
+  bool store = false;
+  s.decide(100 + 1e-10, 100, store);
+  EXPECT_TRUE(store);
+  // ... and the next step, which the clock sees crossing 100 again, does not store it twice
+  s.alignStep(100 + 1e-10, 1, 100, 1e9);
+  store = true;
+  s.decide(101, 100, store);
+  EXPECT_FALSE(store);
+  // a step cut at t_max on its way to a map time does not claim it: the next one may store it
+  mvStorageSchedule cut;
+  cut.alignStep(95, 10, 100, 98);
+  store = true;
+  cut.decide(98, 100, store);
+  EXPECT_TRUE(store);
+  // a correction that shortened the aligned step gives the map time up
+  mvStorageSchedule shortened;
+  shortened.alignStep(95, 10, 100, 1e9);
+  shortened.stepShortened();
+  store = false;
+  shortened.decide(97, 100, store);
+  EXPECT_FALSE(store);
+}
+
+TEST(FlowLayer, AlignedStepsAlwaysAdvanceAtLargeTimes) {
+  // at t ~ 1e7 s, 1e-10 s is below the resolution of t: every step must still move forward
+  const double dt_map = 0.7;
+  const double t0 = 9999999.3;
+  double t = t0;
+  mvStorageSchedule schedule;
+  int maps = 0;
+  for (int k = 0; k < 2000; ++k) {
+    const double dt = schedule.alignStep(t, 0.25, dt_map, 1e12);
+    const double next = t + dt;
+    ASSERT_GT(next, t) << "step " << k;
+    if (schedule.onMapTime()) ++maps;
+    t = next;
+  }
+  // every map time passed is aligned on exactly once
+  const double passed = std::floor(t / dt_map) - std::floor(t0 / dt_map);
+  EXPECT_NEAR(maps, passed, 1);
+  EXPECT_GT(maps, 500);
+}
+
+TEST(FlowLayer, VelocityLimits) {
+  const double g = 9.81;
+  // depth exactly h_min: untouched; wet with zero discharge: untouched; Froude twice the bound: halved
+  std::vector<double> h = {0.1, 1.0, 1.0, 4.0};
+  std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};
+  std::vector<double> r = {50.0, 0.0, 0.0, 4.0 * 30.0};
+  fv::correctVelocity(4, {h, q, r}, 0.1, 1.0, 1e9);
+  EXPECT_EQ(q[0], 50.0);
+  EXPECT_EQ(q[1], 0.0);
+  fv::correctVelocity(4, {h, q, r}, 0.1, 0.6, 1e9);
+  EXPECT_NEAR(q[2], std::sqrt(g) * 0.6, 1e-12);
+  // speed bound: 30 m/s against v_max 10 gives a third
+  std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
+  fv::correctVelocity(1, {h2, q2, r2}, 0.1, 100.0, 10.0);
+  EXPECT_NEAR(r2[0], 40.0, 1e-12);
+}
