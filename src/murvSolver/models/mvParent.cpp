@@ -32,7 +32,7 @@ struct ModelEntry {
 const ModelEntry models[] = {
     {"swes", mvMakeSwes},
     {"ddp", nullptr},
-    {"dip", nullptr},
+    {"dip", mvMakeDip},
     {"liswes", nullptr},
     {"sp", nullptr},
 };
