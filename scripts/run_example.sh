@@ -36,6 +36,10 @@ step() {
 [ -f "$run/primary_files/input.conv" ] && step murvConverter
 [ -f "$run/primary_files/input.zone" ] && step murvZone
 [ -f "$run/primary_files/input.pmap" ] && step murvPorosityMapper
+if [ ! -f "$run/input/input.solv" ]; then
+  echo "== No input\\input.solv in $study: the study ends with its maps in $run/input/"
+  exit 0
+fi
 step murvSolver
 [ -f "$run/input/input.postproc" ] && step murvPostProcess
 echo "== Example study complete; results in $run/output/"

@@ -154,8 +154,10 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
       logFatal(loc_create_txt_map);
     }
   }
+  // A later program reads the map: it appears under its name only once complete, so that a
+  // run stopped while writing it leaves no cut map behind.
   std::ofstream out;
-  mvPlatform::openOut(out, fileName);
+  mvPlatform::openTemp(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
     logFatal(loc_create_txt_map);
@@ -182,7 +184,10 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
       buffer.commit(w);
     }
   }
-  checkWritten(out, fileName, loc_create_txt_map);
+  if (!mvPlatform::commitTemp(out, fileName)) {
+    logError() << fileName << "cannot be written";
+    logFatal(loc_create_txt_map);
+  }
   return 0;
 }
 
@@ -366,8 +371,12 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   {
     mvBinaryWriter record(out, block, std::size_t{8} << 20);
     record.putF64(t);
-    for (std::size_t i = 0; i < rows && ncol; ++i)
-      for (std::size_t j = 2; j < columns.size(); ++j) record.putF64(columns[j][i]);
+    const std::size_t rowBytes = 8 * ncol;
+    for (std::size_t i = 0; i < rows && ncol; ++i) {
+      char* w = record.reserve(rowBytes);
+      for (std::size_t j = 2; j < columns.size(); ++j, w += 8) std::memcpy(w, &columns[j][i], 8);
+      record.commit(w);
+    }
   }
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;

@@ -91,8 +91,11 @@ std::string nativePath(const std::string& path) {
 void openIn(std::ifstream& in, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::in;
   if (binary) mode |= std::ios::binary;
-  // A folder would open here as an empty stream; it is no file to read.
-  if (isDirectory(path)) return;
+  // A folder would open here as an empty stream, and a device (a link to /dev/zero or
+  // /dev/urandom given as an input file) would never end: neither is a file to read.
+  std::error_code ec;
+  const fs::file_status st = fs::status(fs::path(nativePath(path)), ec);
+  if (fs::is_directory(st) || fs::is_character_file(st) || fs::is_block_file(st)) return;
   in.open(nativePath(path), mode);
   addInputSource(in, path, 0);
 }
@@ -135,7 +138,17 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
 
 std::string tempPath(const std::string& path) { return path + ".tmp"; }
 
+// A file may replace a file or a link, never a folder or a device standing at its name.
+bool replaceable(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(fs::path(nativePath(path)), ec);
+  return !fs::exists(st) || fs::is_regular_file(st) || fs::is_symlink(st);
+}
+
 void openTemp(std::ofstream& out, const std::string& path, bool binary) {
+  ownBuffer(out);
+  out.close();
+  if (!replaceable(path)) return;
   const std::string temp = tempPath(path);
   const std::string native = nativePath(temp);
   std::error_code ec;
@@ -143,7 +156,6 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   // Exclusive creation ("x" of fopen): fails on anything standing at the name, a link included.
   std::ios::openmode mode = std::ios::out | std::ios_base::__noreplace;
   if (binary) mode |= std::ios::binary;
-  ownBuffer(out);
   out.open(native, mode);
   if (out.is_open()) applyWriteFailure(out, native);
 }
@@ -151,7 +163,7 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
 bool commitTemp(std::ofstream& out, const std::string& path) {
   const std::string temp = tempPath(path);
   out.close();
-  if (out.fail() || !renameFile(temp, path)) {
+  if (out.fail() || !replaceable(path) || !renameFile(temp, path)) {
     removeFile(temp);
     return false;
   }

@@ -16,7 +16,8 @@ namespace mvPlatform {
 std::string nativePath(const std::string& path);
 
 // Open a file stream on a stored path. `binary` selects binary mode; for output `append` keeps
-// what the file holds. The stream's state tells whether it opened.
+// what the file holds. The stream's state tells whether it opened; a folder or a device is
+// not opened for reading.
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
 
@@ -25,7 +26,8 @@ void openOut(std::ofstream& out, const std::string& path, bool binary = false, b
 std::string tempPath(const std::string& path);
 // Opens the temporary of `path` for writing. Whatever stands at the temporary name (a file
 // left by a killed run, a link planted there) is removed first and the file is then created
-// exclusively, so a link is never written through. The stream's state tells whether it opened.
+// exclusively, so a link is never written through. Nothing is opened when a folder or a
+// device stands at `path` itself. The stream's state tells whether it opened.
 void openTemp(std::ofstream& out, const std::string& path, bool binary = false);
 // Closes the stream and, when every write and the close succeeded, renames the temporary onto
 // `path`; otherwise removes the temporary and leaves `path` as it was. True on success.

@@ -19,6 +19,7 @@ constexpr mvSourceLoc loc_consistency{unit_path, "main", 104};
 constexpr mvSourceLoc loc_write{unit_path, "main", 111};
 constexpr mvSourceLoc loc_import{unit_path, "main", 120};
 constexpr mvSourceLoc loc_topography{unit_path, "main", 128};
+constexpr mvSourceLoc loc_mesh_logs{unit_path, "main", 138};
 
 void printUsage(int argc) {
   std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
@@ -105,7 +106,11 @@ int main(int argc, char** argv) {
 
   if (param->getWriteLogs()) {
     logInfo() << "Write mesh log files";
-    mesh->writeLog();
+    // A table that cannot be written completely ends the run rather than pass for a whole one.
+    if (mesh->writeLog()) {
+      logError() << "Failure during mvMesh::writeLog";
+      logFatal(loc_mesh_logs);
+    }
     logInfo() << "...done";
   }
 

@@ -144,9 +144,33 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
     x_min = std::min(x_min, n->getX()), x_max = std::max(x_max, n->getX());
     y_min = std::min(y_min, n->getY()), y_max = std::max(y_max, n->getY());
   }
+  // Clipping needs a convex cell. A quadrilateral with a reflex vertex is measured as its two
+  // triangles on either side of the diagonal from that vertex (which lies inside it).
+  std::size_t pieces = 1, cn = work.px.size();
+  if (cn == 4) {
+    const double area = mvGeometry::ringSignedArea(work.px.data(), work.py.data(), 4);
+    for (std::size_t r = 0; r < 4; ++r) {
+      const std::size_t p = (r + 3) % 4, q = (r + 1) % 4;
+      const double turn = (work.px[r] - work.px[p]) * (work.py[q] - work.py[r]) -
+                          (work.py[r] - work.py[p]) * (work.px[q] - work.px[r]);
+      if (turn * area < 0.0) {
+        const double x[4] = {work.px[r], work.px[q], work.px[(r + 2) % 4], work.px[p]};
+        const double y[4] = {work.py[r], work.py[q], work.py[(r + 2) % 4], work.py[p]};
+        work.px.assign({x[0], x[1], x[2], x[0], x[2], x[3]});
+        work.py.assign({y[0], y[1], y[2], y[0], y[2], y[3]});
+        pieces = 2;
+        cn = 3;
+        break;
+      }
+    }
+  }
   const double* cx = work.px.data();
   const double* cy = work.py.data();
-  const std::size_t cn = work.px.size();
+  auto areaIn = [&](const double* rx, const double* ry, std::size_t rn) {
+    double a = mvGeometry::ringAreaInConvex(rx, ry, rn, cx, cy, cn, work.ring);
+    if (pieces == 2) a += mvGeometry::ringAreaInConvex(rx, ry, rn, cx + 3, cy + 3, cn, work.ring);
+    return a;
+  };
   if (raster) {
     std::uint64_t box[4];
     raster->boundingBox(x_min, y_min, x_max, y_max, box);
@@ -160,7 +184,7 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
         if (!(height > levels[0])) continue;  // counts at no level
         const double rx[4] = {xs[i] - hx, xs[i] + hx, xs[i] + hx, xs[i] - hx};
         const double ry[4] = {ys[j] - hy, ys[j] - hy, ys[j] + hy, ys[j] + hy};
-        const double a = mvGeometry::ringAreaInConvex(rx, ry, 4, cx, cy, cn, work.ring);
+        const double a = areaIn(rx, ry, 4);
         if (a == 0.0) continue;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) covered[k] += a;
       }
@@ -171,8 +195,7 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
     const double height = buildings_height[f];
     if (!every_footprint && !(height > levels[0])) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
-    const double a = mvGeometry::ringAreaInConvex(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, cx, cy,
-                                                  cn, work.ring);
+    const double a = areaIn(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0);
     if (a == 0.0) continue;
     for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += a;
   }
@@ -254,32 +277,34 @@ double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) 
 
 // ---- Porosity of every element ----
 
-void mvPorosityMapperPipeline::computeLevels(const double* levels, std::size_t count, std::vector<double>& cells,
-                                             std::vector<double>* bnd, std::vector<double>* in) {
+void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t count, std::vector<double>& out) {
   std::vector<double> covered(count);
-  if (!bnd && !in) {
-    const std::vector<mvCell*> list = mesh->getCellsList();
-    cells.reserve(cells.size() + list.size() * count);
-    for (const mvCell* c : list) {
-      coverCell(c->getNodes(), levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) cells.push_back(porosityOf(covered[k], c->getArea()));
-    }
+  const std::vector<mvCell*> list = mesh->getCellsList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvCell* c : list) {
+    coverCell(c->getNodes(), levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], c->getArea()));
   }
-  if (bnd) {
-    const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
-    bnd->reserve(bnd->size() + list.size() * count);
-    for (const mvEdgeBoundary* e : list) {
-      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) bnd->push_back(porosityOf(covered[k], e->getLength()));
-    }
+}
+
+void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::size_t count,
+                                                    std::vector<double>& out) {
+  std::vector<double> covered(count);
+  const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvEdgeBoundary* e : list) {
+    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
   }
-  if (in) {
-    const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
-    in->reserve(in->size() + list.size() * count);
-    for (const mvEdgeIntern* e : list) {
-      coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-      for (std::size_t k = 0; k < count; ++k) in->push_back(porosityOf(covered[k], e->getLength()));
-    }
+}
+
+void mvPorosityMapperPipeline::computeEdgesIntern(const double* levels, std::size_t count, std::vector<double>& out) {
+  std::vector<double> covered(count);
+  const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+  out.reserve(out.size() + list.size() * count);
+  for (const mvEdgeIntern* e : list) {
+    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
   }
 }
 
@@ -346,7 +371,7 @@ int mvPorosityMapperPipeline::computeSP() {
   every_footprint = true;
   const double level = 0.0;
   logInfo() << "    computing phi_omega";
-  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  computeCells(&level, 1, phi_omega);
   correct(1, phi_omega, nullptr, nullptr);
   logInfo() << "    ...done";
   return 0;
@@ -356,12 +381,12 @@ int mvPorosityMapperPipeline::computeDIP() {
   every_footprint = true;
   const double level = 0.0;
   logInfo() << "    computing phi_omega";
-  computeLevels(&level, 1, phi_omega, nullptr, nullptr);
+  computeCells(&level, 1, phi_omega);
   logInfo() << "    ...done";
   logInfo() << "    computing phi_gamma";
-  computeLevels(&level, 1, phi_omega, &phi_gamma_bnd, nullptr);
+  computeEdgesBoundary(&level, 1, phi_gamma_bnd);
   logInfo() << "    ...done";
-  computeLevels(&level, 1, phi_omega, nullptr, &phi_gamma_int);
+  computeEdgesIntern(&level, 1, phi_gamma_int);
   correct(1, phi_omega, &phi_gamma_bnd, &phi_gamma_int);
   logInfo() << "    ...done";
   return 0;
@@ -371,12 +396,12 @@ int mvPorosityMapperPipeline::computeDDP() {
   every_footprint = false;
   const std::size_t count = topo_list.size();
   logInfo() << "    computing phi_omega";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, nullptr);
+  computeCells(topo_list.data(), count, phi_omega_ddp);
   logInfo() << "    ...done";
   logInfo() << "    computing phi_gamma";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, &phi_gamma_bnd_ddp, nullptr);
+  computeEdgesBoundary(topo_list.data(), count, phi_gamma_bnd_ddp);
   logInfo() << "    ...done";
-  computeLevels(topo_list.data(), count, phi_omega_ddp, nullptr, &phi_gamma_int_ddp);
+  computeEdgesIntern(topo_list.data(), count, phi_gamma_int_ddp);
   correct(count, phi_omega_ddp, &phi_gamma_bnd_ddp, &phi_gamma_int_ddp);
   logInfo() << "    ...done";
   return 0;

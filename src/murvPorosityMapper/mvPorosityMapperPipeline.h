@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/geometry/mvGeometry.h"
+#include "common/mvMessage.h"
 
 class mvCell;
 class mvEdgeBoundary;
@@ -105,12 +106,14 @@ class mvPorosityMapperPipeline {
   // Covered area of a cell, or covered length of a segment, at each of `count` levels.
   void coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count, double* covered);
   void coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
-  // Porosities of every element at the given levels into the result arrays.
-  void computeLevels(const double* levels, std::size_t count, std::vector<double>& cells,
-                     std::vector<double>* bnd, std::vector<double>* in);
+  // Porosities of every cell, boundary edge or internal edge at the given levels, appended
+  // element after element.
+  void computeCells(const double* levels, std::size_t count, std::vector<double>& out);
+  void computeEdgesBoundary(const double* levels, std::size_t count, std::vector<double>& out);
+  void computeEdgesIntern(const double* levels, std::size_t count, std::vector<double>& out);
   void correct(std::size_t count, std::vector<double>& cells, std::vector<double>* bnd, std::vector<double>* in);
   bool writeParameterMap(const std::string& name, const char* column, const std::vector<double>& values,
-                         bool cell_map, const char* writer);
+                         bool cell_map, const mvSourceLoc& loc);
   bool writeDdpMap(const std::string& name, const std::vector<double>& values, std::size_t elements, int lawType,
                    std::size_t levels, bool cell_map);
 };

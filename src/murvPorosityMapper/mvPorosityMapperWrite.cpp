@@ -66,8 +66,7 @@ class MapFile {
 
 bool mvPorosityMapperPipeline::writeParameterMap(const std::string& name, const char* column,
                                                  const std::vector<double>& values, bool cell_map,
-                                                 const char* writer) {
-  const mvSourceLoc& loc = std::string(writer) == "writeSp" ? loc_write_sp : loc_write_dip;
+                                                 const mvSourceLoc& loc) {
   const std::string path = io->absolutePath(name);
   MapFile file(path, loc);
   if (!file.isOpen()) {
@@ -93,14 +92,14 @@ bool mvPorosityMapperPipeline::writeParameterMap(const std::string& name, const 
 }
 
 bool mvPorosityMapperPipeline::writeSp() {
-  return writeParameterMap(mvFile::input_sp_porosity_cell_file, "PhiW", phi_omega, true, "writeSp");
+  return writeParameterMap(mvFile::input_sp_porosity_cell_file, "PhiW", phi_omega, true, loc_write_sp);
 }
 
 bool mvPorosityMapperPipeline::writeDip() {
-  if (writeParameterMap(mvFile::input_dip_porosity_cell_file, "PhiW", phi_omega, true, "writeDip")) return true;
-  if (writeParameterMap(mvFile::input_dip_porosity_edge_bnd_file, "PhiG", phi_gamma_bnd, false, "writeDip"))
+  if (writeParameterMap(mvFile::input_dip_porosity_cell_file, "PhiW", phi_omega, true, loc_write_dip)) return true;
+  if (writeParameterMap(mvFile::input_dip_porosity_edge_bnd_file, "PhiG", phi_gamma_bnd, false, loc_write_dip))
     return true;
-  return writeParameterMap(mvFile::input_dip_porosity_edge_int_file, "PhiG", phi_gamma_int, false, "writeDip");
+  return writeParameterMap(mvFile::input_dip_porosity_edge_int_file, "PhiG", phi_gamma_int, false, loc_write_dip);
 }
 
 bool mvPorosityMapperPipeline::writeDdpMap(const std::string& name, const std::vector<double>& values,

@@ -283,8 +283,11 @@ bool mvZonePipeline::exportValue(std::uint64_t position) {
 bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double>& table,
                                const std::vector<std::string>& names, const std::vector<double>& defaults) {
   logInfo() << "Writing" << path;
+  // The map appears under its name only once complete: a failed run leaves the map it had (or
+  // none), never a cut one that the solver could take for whole.
+  const std::string full_path = io->absolutePath(path);
   std::ofstream out;
-  mvPlatform::openOut(out, io->absolutePath(path));
+  mvPlatform::openTemp(out, full_path);
   if (!out.is_open()) {
     logError() << "    Unable to open" << path;
     logLocation(loc_write_open);
@@ -318,8 +321,7 @@ bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double
     }
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (out.fail()) {
+  if (!mvPlatform::commitTemp(out, full_path)) {
     logError() << "    Unable to write" << path;
     logLocation(loc_write_stream);
     return true;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/mvPlatform.h"
 #include "testutil.h"
@@ -66,6 +67,19 @@ TEST(TemporaryFiles, WhatStandsAtTheTemporaryNameIsReplacedNeverWrittenThrough) 
   EXPECT_FALSE(out.is_open());
   EXPECT_FALSE(mvPlatform::commitTemp(out, target));
   EXPECT_EQ(readFile(target), "short");
+
+  // a device or a folder standing at the name itself is never replaced
+  const std::string fifo = (dir.path() / "pipe").string(), folder = (dir.path() / "folder").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder);
+  for (const std::string& name : {fifo, folder}) {
+    mvPlatform::openTemp(out, name);
+    EXPECT_FALSE(out.is_open());
+    EXPECT_FALSE(mvPlatform::commitTemp(out, name));
+    EXPECT_FALSE(fs::exists(name + ".tmp"));
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_directory(folder));
 }
 
 TEST(TemporaryFiles, AFullDiskIsReportedAndLeavesTheOldFile) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "testutil.h"
 
@@ -54,6 +55,41 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
   }
 }
 
+// Files saved on other platforms (CR LF, CR alone, a byte-order mark) give the same geometry.
+TEST(ConverterFaults, LineEndsAndByteOrderMarksOfOtherEditorsReadTheSame) {
+  Channel lf;
+  ASSERT_EQ(lf.run().exit_code, 0);
+  std::string reference = readFile(lf.sim / "input/geometry.murv");
+  std::uint64_t trailer = 0;
+  std::memcpy(&trailer, reference.data() + reference.size() - 8, 8);
+  reference.resize(reference.size() - 8 - trailer);
+  for (const char* end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+    Channel c;
+    for (const char* name : {"input.conv", "mesh.2dm", "bc.txt"}) {
+      const fs::path file = c.sim / "primary_files" / name;
+      std::string text = "\xEF\xBB\xBF";
+      for (char ch : readFile(file)) ch == '\n' ? text += end : text += ch;
+      writeFile(file, text);
+    }
+    auto r = c.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(readFile(c.sim / "input/geometry.murv").substr(0, reference.size()), reference);
+  }
+}
+
+TEST(ConverterFaults, ADeviceGivenAsAnInputFileIsNotRead) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    Channel c;
+    fs::remove(c.sim / "primary_files/mesh.2dm");
+    fs::create_symlink(device, c.sim / "primary_files/mesh.2dm");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Could not open file"), std::string::npos) << r.err;
+  }
+}
+
 TEST(ConverterFaults, AMeshWithoutElementIsRefused) {
   Channel c;
   // a mesh of another format given as the 2dm file
@@ -79,6 +115,27 @@ TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
     auto r = runProgram(program, quote(sim.string()));
     EXPECT_EQ(r.exit_code, 1) << program;
     EXPECT_NE(r.err.find("geometry.murv holds no cell"), std::string::npos) << program << "\n" << r.err;
+  }
+}
+
+TEST(ConverterFaults, AFullDiskWhileWritingAMeshLogStopsTheRun) {
+  const char* logs[] = {"log/cells.txt",         "log/cells_small.txt",  "log/edges_boundary.txt",
+                        "log/edges_intern.txt",  "log/nodes.txt",        "log/topography_corrected_cells.txt",
+                        "log/topography_before_correction.txt", "log/topography_after_correction.txt"};
+  for (const char* log : logs) {
+    SCOPED_TRACE(log);
+    Channel c;
+    writeFile(c.sim / "primary_files/points.txt", "x y z\n0.5 0.2 1.25\n");
+    writeFile(c.sim / "primary_files/input.conv", readFile(c.sim / "primary_files/input.conv") +
+                                                      "write_logs 1\na_min 0.1\ntopo_file points.txt\n"
+                                                      "topo_option min\n");
+    FullDisk disk(std::string(log) + ":20");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string name = std::string(log).substr(4);
+    EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("log\\" + name), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/mvIO.h"
+#include "common/mvPlatform.h"
 #include "servicesTestUtil.h"
 
 namespace {
@@ -70,8 +71,15 @@ TEST(TextResultMapDeathTest, FilesThatCannotBeWrittenEndTheRun) {
   EXPECT_EXIT(mvIO::createFileMapString(missingDir, {"a"}, {{"1"}}), testing::ExitedWithCode(1), "cannot be opened");
   // A full disk: the data is lost at the write, which must not pass for success.
   const std::vector<double> column(200000, 1.0);
-  EXPECT_EXIT(mvIO::createTxtFileMapDecimal("/dev/full", {"a"}, {column}, 10), testing::ExitedWithCode(1),
-              "/dev/full cannot be written");
+  // The map goes through a temporary renamed into place (never onto a device): the disk fills
+  // up under the temporary, and nothing is left under either name.
+  const std::string map = dir.file("map.txt");
+  mvPlatform::setWriteFailure("map.txt.tmp", 1000);
+  EXPECT_EXIT(mvIO::createTxtFileMapDecimal(map, {"a"}, {column}, 10), testing::ExitedWithCode(1),
+              "map.txt cannot be written");
+  mvPlatform::setWriteFailure("", 0);
+  EXPECT_FALSE(std::filesystem::exists(map));
+  EXPECT_FALSE(std::filesystem::exists(map + ".tmp"));
   EXPECT_EXIT(mvIO::createFileMapString("/dev/full", {"a"}, {std::vector<std::string>(200000, "abc")}),
               testing::ExitedWithCode(1), "/dev/full cannot be written");
 }

@@ -212,3 +212,36 @@ TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map cut by a full disk never stands under its name: the map written before stays whole,
+// the temporary is removed, and the run ends with exit code 1.
+TEST(ZoneProgram, AMapThatCannotBeWrittenWholeLeavesThePreviousOne) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
+  fs::create_directories(dir.path() / "input");
+  ASSERT_TRUE(zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
+  const fs::path map = dir.path() / "input" / "friction_manning_map.txt";
+  ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
+  const std::string whole = murvtest::readFile(map);
+
+  setenv("MURV_FAIL_WRITE", "input/friction_manning_map.txt.tmp:200", 1);
+  auto r = runProgram("murvZone", quote(dir.str()));
+  unsetenv("MURV_FAIL_WRITE");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Unable to write input\\friction_manning_map.txt"), std::string::npos) << r.err;
+  EXPECT_EQ(murvtest::readFile(map), whole);
+  EXPECT_FALSE(fs::exists(dir.path() / "input" / "friction_manning_map.txt.tmp"));
+
+  // a link planted at the temporary name is replaced, not written through
+  const fs::path victim = dir.path() / "victim.txt";
+  murvtest::writeFile(victim, "keep");
+  fs::create_symlink(victim, dir.path() / "input" / "friction_manning_map.txt.tmp");
+  fs::remove(map);
+  ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
+  EXPECT_EQ(murvtest::readFile(victim), "keep");
+  EXPECT_EQ(murvtest::readFile(map), whole);
+}
+
+}  // namespace

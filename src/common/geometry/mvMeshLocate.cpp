@@ -265,10 +265,16 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   mvMeshText::flush(before, bb);
   mvMeshText::flush(corrected, bc);
   mvMeshText::flush(after, ba);
-  corrected.close();
-  before.close();
-  after.close();
   in.close();
+  const std::pair<std::ofstream*, const std::string*> logs[3] = {
+      {&corrected, &corrected_path}, {&before, &before_path}, {&after, &after_path}};
+  for (const auto& log : logs) {
+    log.first->close();
+    if (log.first->fail()) {
+      logError() << "  Unable to write topography log file:" << *log.second;
+      logFatal(mvMeshLoc::topography_correction);
+    }
+  }
   return 0;
 }
 

@@ -51,6 +51,11 @@ bool writeTable(const std::string& path, const char* error_text, const char* inf
   }
   mvMeshText::flush(out, b);
   out.close();
+  // A table cut by a full disk would pass for a complete one.
+  if (out.fail()) {
+    logError() << "  Unable to write the log file:" << path;
+    return true;
+  }
   logInfo() << "  ...done";
   return false;
 }

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The small study converted as a user converts it, then the solver run on a disk that fills
+// up while it writes one of its output files.
+class FullDiskRun {
+ public:
+  FullDiskRun() {
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "frame" / "run", dir.path());
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    EXPECT_EQ(conv.exit_code, 0) << conv.err;
+  }
+  murvtest::RunResult run(const std::string& failingFile) {
+    setenv("MURV_FAIL_WRITE", failingFile.c_str(), 1);
+    murvtest::RunResult r = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+    unsetenv("MURV_FAIL_WRITE");
+    return r;
+  }
+  fs::path output(const std::string& name) const { return dir.path() / "output" / name; }
+
+ private:
+  murvtest::TempDir dir;
+};
+
+// A result map that cannot be written whole ends the run naming it, and leaves neither a cut
+// map nor its temporary for a later program to read.
+TEST(SolverWriteFaults, ResultMapIsWrittenWholeOrNotAtAll) {
+  FullDiskRun study;
+  const std::string map = "ResultHydro_p0000d00h00m10s000.txt";
+  const murvtest::RunResult r = study.run("output/" + map + ".tmp:300");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find(map + " cannot be written"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(study.output(map)));
+  EXPECT_FALSE(fs::exists(study.output(map + ".tmp")));
+  // The maps written before it are whole.
+  EXPECT_TRUE(fs::exists(study.output("ResultHydro_p0000d00h00m00s000.txt")));
+}
+
+}  // namespace

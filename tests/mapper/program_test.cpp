@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "common/geometry/mvMesh.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "mapper/mapperTestUtil.h"
+#include "murvSolver/models/ddp/mvDdpPorosityMap.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::quote;
+using murvtest::readFile;
+using murvtest::runProgram;
+using murvtest::TempDir;
+using murvtest::writeFile;
+
+const char* const help =
+    "\nDESCRIPTION :\n"
+    "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to the "
+    "computations\n"
+    "\nPARAMETER :\n"
+    "  murvConverter should receive exactly 1 parameter\n"
+    "  The parameter can be::\n"
+    "    the path of the simulation folder (containing the 'primary_files' folder)\n"
+    "    -h or --help : show this message\n"
+    "    -v or --version : show the version of the program\n"
+    "\nCREATED FILES :\n"
+    "  input\\geometry.murv\n";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::vector<double> numbers(const std::string& line) {
+  std::vector<double> out;
+  std::istringstream in(line);
+  for (double v; in >> v;) out.push_back(v);
+  return out;
+}
+
+TEST(MapperProgram, ArgumentsHelpAndVersion) {
+  auto v = runProgram("murvPorosityMapper", "-v");
+  EXPECT_EQ(v.exit_code, 0);
+  EXPECT_EQ(v.out, "MURV version 4.1.1\n");
+  auto h = runProgram("murvPorosityMapper", "--help");
+  EXPECT_EQ(h.exit_code, 0);
+  EXPECT_EQ(h.out, help);
+  auto none = runProgram("murvPorosityMapper", "");
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(none.err.rfind("murvConverter should receive 1 parameter and received 0\n", 0), 0u) << none.err;
+  auto prefix = runProgram("murvPorosityMapper", "-hx");
+  EXPECT_EQ(prefix.exit_code, 1);
+  EXPECT_EQ(prefix.err, "Folder -hx does not exist\nUse option -h or --help to display option menu\n");
+}
+
+// The test study: the dam-break channel (20 m x 4 m, triangles and quadrilaterals) with three
+// buildings: a 2 x 1 rectangle and a triangle of area 0.5, both 3 m tall, and an L of area
+// 1.5, 6 m tall; 4 m2 of buildings in all.
+class MapperStudy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "mapper" / "study", dir.path());
+    ASSERT_EQ(runProgram("murvConverter", quote(dir.str())).exit_code, 0);
+    io = new mvIO(dir.str());
+    mesh = new mvMesh(io);
+    ASSERT_FALSE(mesh->build());
+  }
+  void TearDown() override {
+    delete mesh;
+    delete io;
+  }
+  murvtest::RunResult run(const std::string& model) {
+    writeFile(dir.path() / "primary_files" / "input.pmap", "model " + model + "\n");
+    return runProgram("murvPorosityMapper", quote(dir.str()));
+  }
+  std::string map(const std::string& name) { return readFile(dir.path() / "input" / name); }
+  // The values of a parameter map, after checking its five header lines.
+  std::vector<double> values(const std::string& name, const char* column, std::size_t count) {
+    const auto l = lines(map(name));
+    EXPECT_EQ(l.size(), count + 5) << name;
+    if (l.size() != count + 5) return {};
+    EXPECT_EQ(l[0], "Unif\t0");
+    EXPECT_EQ(l[1], "==== Default Param");
+    EXPECT_EQ(l[2], column);
+    EXPECT_EQ(l[3], l[5]) << "the default repeats element 0";
+    EXPECT_EQ(l[4], "==== Distrib");
+    std::vector<double> out;
+    for (std::size_t i = 5; i < l.size(); ++i) out.push_back(std::stod(l[i]));
+    return out;
+  }
+  double coveredArea(const std::vector<double>& phi, std::size_t stride = 1, std::size_t level = 0) {
+    double covered = 0.0;
+    const auto cells = mesh->getCellsList();
+    for (std::size_t c = 0; c < cells.size(); ++c) covered += (1.0 - phi[c * stride + level]) * cells[c]->getArea();
+    return covered;
+  }
+  TempDir dir;
+  mvIO* io = nullptr;
+  mvMesh* mesh = nullptr;
+};
+
+TEST_F(MapperStudy, SpAndDipMapsCoverTheBuildingsAndKeepEdgesBelowTheirCells) {
+  auto sp = run("sp");
+  ASSERT_EQ(sp.exit_code, 0) << sp.err;
+  EXPECT_EQ(readFile(dir.path() / "log" / "input.pmap"), "model\tsp\ninput\tfootprint\n");
+  const auto cells = mesh->getCellsList();
+  const auto phi_sp = values("SP_cell_porosity_map.txt", "PhiW", cells.size());
+  EXPECT_NEAR(coveredArea(phi_sp), 4.0, 1e-6);  // six significant digits in the map
+
+  auto dip = run("DIP");
+  ASSERT_EQ(dip.exit_code, 0) << dip.err;
+  EXPECT_EQ(readFile(dir.path() / "log" / "input.pmap"), "model\tdip\ninput\tfootprint\n");
+  const auto phi = values("DIP_cell_porosity_map.txt", "PhiW", cells.size());
+  EXPECT_EQ(phi, phi_sp);
+  const auto bnd = values("DIP_edge_bnd_porosity_map.txt", "PhiG", mesh->getEdgeBoundaryList().size());
+  const auto in = values("DIP_edge_int_porosity_map.txt", "PhiG", mesh->getEdgeInternList().size());
+  int closed = 0;
+  for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) EXPECT_LE(bnd[e->getIdx()], phi[e->getCell()->getIdx()]);
+  for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
+    EXPECT_LE(in[e->getIdx()], phi[e->getCells()[0]->getIdx()]);
+    EXPECT_LE(in[e->getIdx()], phi[e->getCells()[1]->getIdx()]);
+    EXPECT_GE(in[e->getIdx()], 0.0);
+    closed += in[e->getIdx()] < 1.0;
+  }
+  EXPECT_GT(closed, 0);
+  const std::string log = readFile(dir.path() / "log" / "console_PorosityMapper.log");
+  EXPECT_NE(log.find("capped at the cell porosity for"), std::string::npos) << log;
+  EXPECT_NE(log.find("Porosity mapper ran with  1  warning(s)"), std::string::npos) << log;
+}
+
+TEST_F(MapperStudy, DdpMapsHoldOneLawPerElementAtEveryLevel) {
+  auto r = run("ddp");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto l = lines(map("DDP_cell_porosity_map.txt"));
+  const auto cells = mesh->getCellsList();
+  ASSERT_EQ(l.size(), cells.size() + 5);
+  EXPECT_EQ(l[2], "Type\tParameters");
+  EXPECT_EQ(l[3], l[5]);
+  std::vector<double> phi;
+  for (std::size_t i = 5; i < l.size(); ++i) {
+    const auto v = numbers(l[i]);
+    ASSERT_EQ(v.size(), 8u) << l[i];
+    EXPECT_EQ(v[0], -2);
+    EXPECT_EQ(v[1], 3);
+    EXPECT_EQ(v[2], 0);
+    EXPECT_EQ(v[4], 3);
+    EXPECT_EQ(v[6], 6);
+    EXPECT_LE(v[3], v[5]);
+    EXPECT_EQ(v[7], 1) << "no building is taller than the top level";
+    phi.insert(phi.end(), {v[3], v[5], v[7]});
+  }
+  EXPECT_NEAR(coveredArea(phi, 3, 0), 4.0, 1e-6);
+  EXPECT_NEAR(coveredArea(phi, 3, 1), 1.5, 1e-6);  // only the L is taller than 3 m
+  // The DDP model reads the three maps and accepts every law.
+  const std::pair<std::string, std::size_t> maps[] = {
+      {mvFile::input_ddp_porosity_cell_file, cells.size()},
+      {mvFile::input_ddp_porosity_edge_bnd_file, mesh->getEdgeBoundaryList().size()},
+      {mvFile::input_ddp_porosity_edge_int_file, mesh->getEdgeInternList().size()}};
+  for (const auto& [name, count] : maps) {
+    std::vector<std::string> names;
+    mvDdpLevels::Laws laws;
+    ASSERT_FALSE(mvDdpMap::readPorosityFile(io->absolutePath(name), count, names, laws)) << name;
+    EXPECT_EQ(names, (std::vector<std::string>{"Type", "Parameters"}));
+    ASSERT_EQ(laws.size(), count) << name;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      EXPECT_EQ(laws.lawSize(i), 8u);
+      EXPECT_EQ(mvDdpLevels::lawFault(laws.law(i), laws.lawSize(i)), nullptr) << name << " " << i;
+    }
+  }
+}
+
+TEST_F(MapperStudy, AFailedWriteLeavesNoMapAndEndsWithExitOne) {
+  setenv("MURV_FAIL_WRITE", "input/SP_cell_porosity_map.txt.tmp:100", 1);
+  auto r = run("sp");
+  unsetenv("MURV_FAIL_WRITE");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "input" / "SP_cell_porosity_map.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "input" / "SP_cell_porosity_map.txt.tmp"));
+}
+
+// A dart-shaped quadrilateral (area 1.5, reflex vertex (0.5, 1)) under a building over x <= 1,
+// which covers 1.0 of it; its convex hull would give 1.5.
+TEST(MapperProgram, NonConvexQuadrilateralCell) {
+  TempDir dir;
+  writeFile(dir.path() / "primary_files" / "mesh.2dm",
+            "MESH2D\nE4Q 1 1 2 3 4 1\nND 1 0 0 0\nND 2 2 1 0\nND 3 0 2 0\nND 4 0.5 1 0\n");
+  writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+  writeFile(dir.path() / "primary_files" / "buildings.txt", "header\n0 -1 1 -1 1 3 0 3\n");
+  writeFile(dir.path() / "primary_files" / "input.pmap", "model sp\n");
+  ASSERT_EQ(runProgram("murvConverter", quote(dir.str())).exit_code, 0);
+  ASSERT_EQ(runProgram("murvPorosityMapper", quote(dir.str())).exit_code, 0);
+  const auto l = lines(readFile(dir.path() / "input" / "SP_cell_porosity_map.txt"));
+  ASSERT_EQ(l.size(), 6u);
+  EXPECT_NEAR(std::stod(l[5]), 1.0 / 3.0, 1e-6);
+}
+
+TEST(MapperProgram, ParameterFileFaults) {
+  struct Case {
+    std::string pmap;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"model sp\nwhat 1\nmodel dip ddp\n",
+       {" Unknown parameter at line 2 : what", "  line 3 is misformatted: model dip ddp",
+        "  Unallowed value(s) in parameter file", "mvPorosityMapperParam readInputFile 129"}},
+      {"# only the input\ninput raster\n", {"unknown model: none", "mapPorosity"}},
+      {"model none\nwhat 1\n",
+       {"  Invalid value for parameter 'model_hyp' none", "Failure during mvConverterParam::read",
+        "src\\murvPorosityMapper\\main main 97"}},
+      {"input tiles\n", {"  Invalid value for parameter 'input' tiles", "Failure during mvConverterParam::read"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    mappertest::writeStudy(dir, mappertest::Grid(), "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n1.5 -0.5 0\n");
+    writeFile(dir.path() / "primary_files" / "input.pmap", c.pmap);
+    auto r = runProgram("murvPorosityMapper", quote(dir.str()));
+    EXPECT_EQ(r.exit_code, 1) << c.pmap;
+    for (const std::string& e : c.expected) EXPECT_NE(r.err.find(e), std::string::npos) << c.pmap << "\n" << r.err;
+    // A refused value ends the reading: later lines are not examined.
+    if (c.pmap.rfind("model none", 0) == 0) {
+      EXPECT_EQ(r.err.find("Unknown parameter"), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
+  struct Case {
+    const char* what;
+    std::string model, input, buildings;
+    std::string expected;
+  } cases[] = {
+      {"bow tie", "sp", "footprint", "0 0 1 0 1 1 0 1\n0 0 1 1 1 0 0 1\n", "line 3 : the footprint outline crosses itself"},
+      {"no height for ddp", "ddp", "footprint", "0 0 1 0 1 1 -2\n0 0 1 0 1 1\n", "line 3 : the footprint has no height"},
+      {"positive height", "sp", "footprint", "0 0 1 0 1 1 2\n", "line 2 : the building height is written as a negative"},
+      {"two vertices", "sp", "footprint", "0 0 1 0 -2\n", "line 2 : the footprint has fewer than 3 distinct vertices"},
+      {"not a number", "sp", "footprint", "0 0 1 0 1 x\n", "line 2 : a value is not a finite number"},
+      {"decimal comma", "sp", "footprint", "0 0 1 0 1 0,5\n", "line 2 : a value is not a finite number"},
+      {"decimal comma in a raster", "sp", "raster", "0.5 0.5 0\n1,5 0.5 0\n", "line 3 holds a value that is not a finite"},
+      {"one row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n", "fewer than 2 rows"},
+      {"one column", "sp", "raster", "0.5 0.5 0\n0.5 -0.5 0\n", "line 2 starts a first row of fewer than 2 pixels"},
+      {"short row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n", "line 5 ends a row of 1 pixels"},
+      {"long row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n1.5 -0.5 0\n2.5 -0.5 0\n",
+       "line 6 makes its row longer"},
+      {"irregular columns", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n3 0.5 0\n0.5 -0.5 0\n1.5 -0.5 0\n3 -0.5 0\n",
+       "line 4 breaks the regular spacing of the abscissas"},
+      {"irregular rows", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n1.5 -0.5 0\n0.5 -2 0\n1.5 -2 0\n",
+       "line 6 breaks the regular spacing of the rows"},
+      {"short data line", "sp", "raster", "0.5 0.5 0\n1.5 0.5\n", "line 3 holds fewer than 3 values"},
+      {"rows ascending", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 1.5 0\n", "  y values should be in descending order"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    mappertest::writeStudy(dir, mappertest::Grid(), c.model, c.input, c.buildings);
+    auto r = runProgram("murvPorosityMapper", quote(dir.str()));
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.what << "\n" << r.err;
+  }
+}
+
+}  // namespace
