@@ -108,7 +108,11 @@ TEST_F(DdpStudy, WaterRisesOverTheWallAndThePostProcessingReadsTheResults) {
   EXPECT_EQ(file("log/DDP_porosity_cells.txt").rfind("x\ty\tNbTab\n", 0), 0u);
   EXPECT_EQ(file("log/DDP_porosity_edge_int.txt").rfind("x\ty\tNbTab\tzTab\tPhi\tTheta\n", 0), 0u);
   EXPECT_EQ(file("log/edge_int_factors.txt").rfind("x\ty\tz\tidx_edge_int\t", 0), 0u);
-  EXPECT_NE(file("log/console_Solver.log").find("n_por_tab_max                  = 5\n"), std::string::npos);
+  const std::string log = file("log/console_Solver.log");
+  EXPECT_NE(log.find("n_por_tab_max                  = 5\n"), std::string::npos);
+  EXPECT_NE(log.find("mvSp - writeLogFriction - model_friction = "), std::string::npos);
+  EXPECT_TRUE(has("log/friction.txt"));
+  EXPECT_TRUE(has("log/Boussinesq_log_file.txt"));
 
   const auto post = run("murvPostProcess");
   ASSERT_EQ(post.exit_code, 0) << post.err;

@@ -1,6 +1,8 @@
 #include "murvSolver/models/ddp/mvDdp.h"
 
 #include <cmath>
+#include <sstream>
+#include <utility>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
@@ -40,9 +42,9 @@ const mvModelSpec ddp_spec{
     "Negative Time step in CFL limiting!  deltat :",  // negative_step
     ")",                                              // probe_closing
     false,                                            // storage_clock_before_check
+    "mvSp",                                           // log_tables
 };
 
-constexpr mvSourceLoc loc_store_text{unit_path, "storeResultMaps", 2545};
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
 
 // Direction of a map column, degrees to radians as the maps have always been read.
@@ -282,7 +284,6 @@ void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map_columns);
   out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(n_decimal),
                       output_format_kind);
-  (void)loc_store_text;
 }
 
 void mvDdp::storeResultProbes(double& time) {
@@ -320,35 +321,42 @@ void mvDdp::writeLogs() {
 void mvDdp::writeLogSolver() {
   logInfo() << "mvDdp - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
+    // the listing of the run parameters as the stream writes them, in the model's order
+    const auto text = [](const auto& value) {
+      std::ostringstream s;
+      s << value;
+      return s.str();
+    };
+    const std::pair<const char*, std::string> items[] = {
+        {"cfl_max", text(cfl_max)},
+        {"div_corr_option", div_corr_option},
+        {"dt_max", text(dt_max)},
+        {"dt_map", text(dt_map)},
+        {"dt_time_series", text(dt_time_series)},
+        {"fr_max", text(fr_max)},
+        {"h_min", text(h_min)},
+        {"map_storage_mode", map_storage_mode},
+        {"model_friction", model_friction},
+        {"model_hyp", model_hyp},
+        {"model_infiltration", model_infiltration},
+        {"model_momentum_diffusion", model_momentum_diffusion},
+        {"model_porosity_rainfall", model_porosity_rainfall},
+        {"model_runoff", model_runoff},
+        {"model_singular_head_loss", model_singular_head_loss},
+        {"model_wind", model_wind},
+        {"momentum_diffusion_coefficient", text(momentum_diffusion_coefficient)},
+        {"n_it_div_max", text(static_cast<std::uint64_t>(n_it_div_max))},
+        {"n_por_tab_max", text(static_cast<std::uint64_t>(n_por_tab_max))},
+        {"negative_depth_detection", negative_depth_detection},
+        {"num_scheme", num_scheme},
+        {"t_0", text(t_0)},
+        {"t_max", text(t_max)},
+        {"topo_discretization", topo_discretization},
+        {"v_max", text(v_max)}};
     std::ostream& o = *mvMessage::outfile;
-    out::listingLine(o, "cfl_max", cfl_max);
-    out::listingLine(o, "div_corr_option", div_corr_option);
-    out::listingLine(o, "dt_max", dt_max);
-    out::listingLine(o, "dt_map", dt_map);
-    out::listingLine(o, "dt_time_series", dt_time_series);
-    out::listingLine(o, "fr_max", fr_max);
-    out::listingLine(o, "h_min", h_min);
-    out::listingLine(o, "map_storage_mode", map_storage_mode);
-    out::listingLine(o, "model_friction", model_friction);
-    out::listingLine(o, "model_hyp", model_hyp);
-    out::listingLine(o, "model_infiltration", model_infiltration);
-    out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
-    out::listingLine(o, "model_porosity_rainfall", model_porosity_rainfall);
-    out::listingLine(o, "model_runoff", model_runoff);
-    out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
-    out::listingLine(o, "model_wind", model_wind);
-    out::listingLine(o, "momentum_diffusion_coefficient", momentum_diffusion_coefficient);
-    out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(n_it_div_max));
-    out::listingLine(o, "n_por_tab_max", static_cast<std::uint64_t>(n_por_tab_max));
-    out::listingLine(o, "negative_depth_detection", negative_depth_detection);
-    out::listingLine(o, "num_scheme", num_scheme);
-    out::listingLine(o, "t_0", t_0);
-    out::listingLine(o, "t_max", t_max);
-    out::listingLine(o, "topo_discretization", topo_discretization);
-    out::listingLine(o, "v_max", v_max);
+    for (const auto& item : items) out::listingLine(o, item.first, item.second);
     for (std::uint64_t k = 0; k < probe_names.size(); ++k)
-      out::listingLine(o, "probe name, x, y", probe_names[k] + "\t" + mvString::numberToStr(probe_x[k], 'g', 6) +
-                                                   "\t" + mvString::numberToStr(probe_y[k], 'g', 6));
+      out::listingLine(o, "probe name, x, y", probe_names[k] + "\t" + text(probe_x[k]) + "\t" + text(probe_y[k]));
     o.flush();
   }
   logInfo() << "mvDdp - writeLogSolver done";
