@@ -41,6 +41,7 @@ const mvModelSpec dip_spec{
     "Negative Time step in CFL limiting!  deltat :", // negative_step
     ")         ",                                    // probe_closing
     true,                                            // storage_clock_before_check
+    "mvSp",                                          // log_tables
 };
 
 }  // namespace

@@ -108,9 +108,8 @@ void mvDip::hypGodunovComputeLRStates() {
   }
 }
 
+// Runs after the first-order pass of the same step (hypCompute), whose boundary states it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
-  // boundary edges keep their first-order states
-  hypGodunovComputeLRStates();
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
   mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
                             edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
