@@ -112,6 +112,7 @@ class DipGridModel : public mvDip {
   // One step of the shared time loop, and t moved on by it.
   void step() {
     if (!prepared) {
+      factor_porosity = {&phi_omega, phi_min};  // as the porosity maps leave it
       computeEdgeFactors();
       sizeWorkVectors();
       prepared = true;

@@ -9,7 +9,7 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/dip/mvDip.h"
 
 namespace K = mvDipKernels;
@@ -35,7 +35,7 @@ void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
   using mvFlowLoop::now;
   // the time step always rests on the first-order states
   double c0 = now();
-  hypComputeLRStates(NumScheme::godunov);
+  hypGodunovComputeLRStates();
   clock_lr_states += now() - c0;
 
   c0 = now();
@@ -44,7 +44,7 @@ void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
 
   if (scheme != NumScheme::godunov) {
     c0 = now();
-    hypComputeLRStates(scheme);
+    chooseLRStates(*this, scheme, loc_scheme);
     clock_lr_states += now() - c0;
   }
 
@@ -58,38 +58,19 @@ void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
   clock_balance += now() - c0;
 
   c0 = now();
-  if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
+  if (div_corr != DivCorr::none) chooseDivCorr(*this, div_corr, n_it_div_max, loc_div_corr);
   clock_div_corr += now() - c0;
 
   hypNegativeDepths();
 }
 
-void mvDip::hypComputeLRStates(NumScheme scheme) {
-  switch (scheme) {
-    case NumScheme::godunov:
-      hypGodunovComputeLRStates();
-      return;
-    case NumScheme::musclEvr:
-      hypMusclEvrComputeLRStates();
-      return;
-    default:
-      logError() << "Numerical scheme is not implemented : " << num_scheme;
-      logFatal(loc_scheme);
-  }
-}
-
 void mvDip::hypGodunovComputeLRStates() {
+  const mvModelViews::EdgeStates states = edgeStates();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     const K::SideState s = K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
-    edge_bnd_h[i] = s.h;
-    edge_bnd_eta[i] = s.eta;
-    edge_bnd_q_rotated[i] = s.qn;
-    edge_bnd_r_rotated[i] = s.rt;
-    edge_bnd_lambda_minus[i] = s.lm;
-    edge_bnd_lambda_plus[i] = s.lp;
-    edge_bnd_lambda_max[i] = K::largestSpeed(s);
+    mvEdgeSides::storeBoundary(states.bnd, i, s);
   }
   for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
     const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
@@ -98,21 +79,14 @@ void mvDip::hypGodunovComputeLRStates() {
                                               {boussinesq_coefficient[L], phiG, phi_omega[L]}, phi_min);
     const K::SideState sr = K::firstOrderSide(h[R], q[R], r[R], cell_zb[R], nx, ny,
                                               {boussinesq_coefficient[R], phiG, phi_omega[R]}, phi_min);
-    edge_int_h[i] = {sl.h, sr.h};
-    edge_int_eta[i] = {sl.eta, sr.eta};
-    edge_int_q_rotated[i] = {sl.qn, sr.qn};
-    edge_int_r_rotated[i] = {sl.rt, sr.rt};
-    edge_int_lambda_minus[i] = {sl.lm, sr.lm};
-    edge_int_lambda_plus[i] = {sl.lp, sr.lp};
-    edge_int_lambda_max[i] = std::max(K::largestSpeed(sl), K::largestSpeed(sr));
+    mvEdgeSides::storeInternal(states.in, i, sl, sr);
   }
 }
 
 // Runs after the first-order pass of the same step (hypCompute), whose boundary states it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
-                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+  const mvModelViews::EdgeStates states = edgeStates();
+  computeMusclSurfaceSlopes();
   for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
     const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
     const double phiG = phi_gamma_int[i];
@@ -125,13 +99,7 @@ void mvDip::hypMusclEvrComputeLRStates() {
                                             {h[R], q[R], r[R], cell_zb[R], work_eta[R], work_slope_x[R],
                                              work_slope_y[R], cell_xg[R], cell_yg[R]},
                                             e, {boussinesq_coefficient[R], phiG, phi_omega[R]}, dt, phi_min);
-    edge_int_h[i] = {sl.h, sr.h};
-    edge_int_eta[i] = {sl.eta, sr.eta};
-    edge_int_q_rotated[i] = {sl.qn, sr.qn};
-    edge_int_r_rotated[i] = {sl.rt, sr.rt};
-    edge_int_lambda_minus[i] = {sl.lm, sr.lm};
-    edge_int_lambda_plus[i] = {sl.lp, sr.lp};
-    edge_int_lambda_max[i] = std::max(K::largestSpeed(sl), K::largestSpeed(sr));
+    mvEdgeSides::storeInternal(states.in, i, sl, sr);
   }
 }
 
@@ -162,16 +130,7 @@ void mvDip::hypComputeFluxes() {
     edge_int_F3[i] = f.F3;
     edge_int_S2_L[i] = f.S2L;
     edge_int_S2_R[i] = f.S2R;
-    if (std::isnan(f.F1)) {
-      logError() << "DIP - Mass flux is Not a number for internal interface " << static_cast<unsigned long long>(i);
-      logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
-      logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first
-                << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
-      logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second
-                << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
-      logInfo() << "  flux1=" << f.F1 << "flux2=" << f.F2 << "flux3=" << f.F3 << "S2L=" << f.S2L << "S2R=" << f.S2R;
-      logFatal(loc_nan_flux);
-    }
+    if (std::isnan(f.F1)) reportNanInternalFlux(i, loc_nan_flux, "DIP - Mass flux is Not a number for internal interface ");
   }
 }
 
@@ -200,33 +159,18 @@ void mvDip::hypBoundaryFluxes() {
 void mvDip::hypComputeBalance(const double& step) {
   if (dissipation_active) keepStateBeforeBalance();
   mvFlowModel::hypComputeBalance(step);
-  if (!dissipation_active) return;
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(h[c] > h_old[c] + 1e-16)) continue;
-    K::dissipateMomentum(momentum_dissipation_cos_alpha[c], momentum_dissipation_sin_alpha[c],
-                         momentum_dissipation_coeff_1[c], momentum_dissipation_coeff_2[c], q_old[c], r_old[c], q[c],
-                         r[c]);
-    if (std::fabs(q[c]) < 1e-16) q[c] = 0.0;
-    if (std::fabs(r[c]) < 1e-16) r[c] = 0.0;
-  }
+  if (dissipation_active) mvPorosityModel::dissipateMomentum(cell_nb, h, h_old, q_old, r_old, dissipation, q, r);
 }
 
-void mvDip::hypDivCorr(DivCorr option, std::uint64_t n_it_div_max, double& step) {
-  namespace dc = mvDivergenceCorrection;
-  switch (option) {
-    case DivCorr::limitTimeStep: {
-      const double shortened = dc::limitTimeStepAfterBalance(cell_nb, h_min, t, step, {h_old, q_old, r_old}, {h, q, r});
-      // the shortened step no longer ends on the map time it may have been aligned on
-      if (shortened < step) schedule.stepShortened();
-      step = shortened;
-      return;
-    }
-    case DivCorr::limitFlux:
-      dc::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old}, {h, q, r},
-                                  [this, &step] { hypComputeBalance(step); });
-      return;
-    default:
-      logError() << "Divergence correction option is not handled: " << div_corr_option;
-      logFatal(loc_div_corr);
-  }
+void mvDip::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
+                                                  {h, q, r}, [this] { hypComputeBalance(dt); });
+}
+
+void mvDip::hypDivCorrTimeStep() {
+  const double step =
+      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, {h, q, r});
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (step < dt) schedule.stepShortened();
+  dt = step;
 }
