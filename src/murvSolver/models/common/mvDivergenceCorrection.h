@@ -28,11 +28,11 @@ struct Fault {
   std::uint64_t edge = 0;  // the edge whose term gave the fault
 };
 
-// "limit_flux": in passes over the cells in index order, every wet cell (h > h_min) whose
-// depth variation over dt is below -h has its outflowing boundary fluxes and all its internal
-// fluxes scaled by -h / dh, in place. Ends after a pass that limits nothing or after
+// "limit_flux": in passes over the cells in index order, every cell whose depth variation over
+// dt is below -h, wet or not, has its outflowing boundary fluxes and all its internal fluxes
+// scaled by -h / dh (0 for an empty cell), in place. Ends after a pass that limits nothing or after
 // n_it_div_max + 1 passes. Returns the number of passes run; stops at the first fault.
-std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
+std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                           const mvModelViews::Fluxes& flux, Fault& fault);
 
