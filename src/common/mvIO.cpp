@@ -18,6 +18,13 @@ bool isTokenChar(char c) {
          c == '.' || c == '+';
 }
 
+[[noreturn]] void refuseLongLine(const mvPlatform::InputSource& source) {
+  logError() << "  Line" << source.lines << "of file" << source.path << "is longer than" << mvIO::line_max_bytes
+             << "characters";
+  logFatal(loc_read_line);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
 }  // namespace
 
 mvIO::mvIO(const std::string& folder) : folder(folder) {
@@ -80,6 +87,10 @@ bool mvIO::nextLine(std::ifstream& in, std::string& line) {
   std::streambuf* buffer = in.rdbuf();
   constexpr int end = std::char_traits<char>::eof();
   bool taken = false;
+  // Characters gather in a small block before they join the line: one append per block. A
+  // file that is no text (a device, a binary file) must not grow one line without bound.
+  char block[512];
+  std::size_t held = 0;
   for (;;) {
     const int c = buffer->sbumpc();
     if (c == end) {
@@ -92,14 +103,15 @@ bool mvIO::nextLine(std::ifstream& in, std::string& line) {
       if (buffer->sgetc() == '\n') buffer->sbumpc();
       break;
     }
-    // A file that is no text (a device, a binary file) must not grow one line without bound.
-    if (line.size() == line_max_bytes) {
-      logError() << "  Line" << source->lines << "of file" << source->path << "is longer than" << line_max_bytes
-                 << "characters";
-      logFatal(loc_read_line);
+    block[held++] = static_cast<char>(c);
+    if (held == sizeof block) {
+      if (line.size() + held > line_max_bytes) refuseLongLine(*source);
+      line.append(block, held);
+      held = 0;
     }
-    line.push_back(static_cast<char>(c));
   }
+  if (line.size() + held > line_max_bytes) refuseLongLine(*source);
+  line.append(block, held);
   // A byte-order mark, as editors of another platform write it, is no part of the first line.
   if (source->lines == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   return taken;

@@ -371,8 +371,12 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   {
     mvBinaryWriter record(out, block, std::size_t{8} << 20);
     record.putF64(t);
-    for (std::size_t i = 0; i < rows && ncol; ++i)
-      for (std::size_t j = 2; j < columns.size(); ++j) record.putF64(columns[j][i]);
+    const std::size_t rowBytes = 8 * ncol;
+    for (std::size_t i = 0; i < rows && ncol; ++i) {
+      char* w = record.reserve(rowBytes);
+      for (std::size_t j = 2; j < columns.size(); ++j, w += 8) std::memcpy(w, &columns[j][i], 8);
+      record.commit(w);
+    }
   }
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;

@@ -91,8 +91,11 @@ std::string nativePath(const std::string& path) {
 void openIn(std::ifstream& in, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::in;
   if (binary) mode |= std::ios::binary;
-  // A folder would open here as an empty stream; it is no file to read.
-  if (isDirectory(path)) return;
+  // A folder would open here as an empty stream, and a device (a link to /dev/zero or
+  // /dev/urandom given as an input file) would never end: neither is a file to read.
+  std::error_code ec;
+  const fs::file_status st = fs::status(fs::path(nativePath(path)), ec);
+  if (fs::is_directory(st) || fs::is_character_file(st) || fs::is_block_file(st)) return;
   in.open(nativePath(path), mode);
   addInputSource(in, path, 0);
 }

@@ -67,7 +67,7 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
     values.clear();
     for (const std::string& piece : pieces) {
       bool ok = true;
-      const double v = mvString::stringToDouble(piece, ok);
+      const double v = mvString::tokenToDouble(piece, ok);
       if (!ok || !std::isfinite(v)) refuse(line_number, "a value is not a finite number");
       values.push_back(v);
     }

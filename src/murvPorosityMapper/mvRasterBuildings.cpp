@@ -97,7 +97,7 @@ int mvRasterBuildings::build(std::string path) {
     double v[3];
     for (int k = 0; k < 3; ++k) {
       bool ok = true;
-      v[k] = mvString::stringToDouble(pieces[k], ok);
+      v[k] = mvString::tokenToDouble(pieces[k], ok);
       if (!ok || !std::isfinite(v[k])) refuse(loc_line, line_number, "holds a value that is not a finite number");
     }
     const double px = v[0], py = v[1], pz = v[2];

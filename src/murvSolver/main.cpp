@@ -89,7 +89,12 @@ int main(int argc, char** argv) {
   announceEnd("END MODEL BUILDING");
 
   // A hot start continues from earlier results; any other run starts with an empty output folder.
-  if (!param->getHotstart()) io->createEmptyOutputFolder(true);
+  // Only the shallow-water model has a hot start: for the others the earlier maps would stay
+  // beside the new ones, so their output folder is emptied and the hot-start time ignored.
+  const bool hotstart = param->getHotstart() && param->getModelHyp() == "swes";
+  if (param->getHotstart() && !hotstart)
+    logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
+  if (!hotstart) io->createEmptyOutputFolder(true);
   model->importAttributesFromSolverParam(param);
 
   logInfo() << "BEGIN MODEL INITIALIZATION";

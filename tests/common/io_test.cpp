@@ -102,9 +102,10 @@ TEST(FolderAccess, LineReaderTakesEveryLineEndAndDropsAByteOrderMark) {
 
 TEST(FolderAccessDeathTest, ALineWithoutEndIsRefusedWithFileAndLine) {
   TempDir dir;
-  // an endless device given where a text file is expected
+  // a file without a line end over the limit (sparse: it takes no room on the disk)
   const std::string path = (dir.path() / "bc.txt").string();
-  fs::create_symlink("/dev/zero", path);
+  murvtest::writeFile(path, "");
+  fs::resize_file(path, mvIO::line_max_bytes + 1);
   auto readAll = [&] {
     std::ifstream in;
     mvPlatform::openIn(in, path);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "testutil.h"
 
@@ -51,6 +52,41 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
     EXPECT_NE(r.err.find("Unable to write file input\\geometry.murv"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv.tmp"));
+  }
+}
+
+// Files saved on other platforms (CR LF, CR alone, a byte-order mark) give the same geometry.
+TEST(ConverterFaults, LineEndsAndByteOrderMarksOfOtherEditorsReadTheSame) {
+  Channel lf;
+  ASSERT_EQ(lf.run().exit_code, 0);
+  std::string reference = readFile(lf.sim / "input/geometry.murv");
+  std::uint64_t trailer = 0;
+  std::memcpy(&trailer, reference.data() + reference.size() - 8, 8);
+  reference.resize(reference.size() - 8 - trailer);
+  for (const char* end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+    Channel c;
+    for (const char* name : {"input.conv", "mesh.2dm", "bc.txt"}) {
+      const fs::path file = c.sim / "primary_files" / name;
+      std::string text = "\xEF\xBB\xBF";
+      for (char ch : readFile(file)) ch == '\n' ? text += end : text += ch;
+      writeFile(file, text);
+    }
+    auto r = c.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(readFile(c.sim / "input/geometry.murv").substr(0, reference.size()), reference);
+  }
+}
+
+TEST(ConverterFaults, ADeviceGivenAsAnInputFileIsNotRead) {
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    SCOPED_TRACE(device);
+    Channel c;
+    fs::remove(c.sim / "primary_files/mesh.2dm");
+    fs::create_symlink(device, c.sim / "primary_files/mesh.2dm");
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Could not open file"), std::string::npos) << r.err;
   }
 }
 

@@ -225,6 +225,10 @@ TEST(MapperProgram, ParameterFileFaults) {
     auto r = runProgram("murvPorosityMapper", quote(dir.str()));
     EXPECT_EQ(r.exit_code, 1) << c.pmap;
     for (const std::string& e : c.expected) EXPECT_NE(r.err.find(e), std::string::npos) << c.pmap << "\n" << r.err;
+    // A refused value ends the reading: later lines are not examined.
+    if (c.pmap.rfind("model none", 0) == 0) {
+      EXPECT_EQ(r.err.find("Unknown parameter"), std::string::npos) << r.err;
+    }
   }
 }
 
@@ -239,6 +243,8 @@ TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
       {"positive height", "sp", "footprint", "0 0 1 0 1 1 2\n", "line 2 : the building height is written as a negative"},
       {"two vertices", "sp", "footprint", "0 0 1 0 -2\n", "line 2 : the footprint has fewer than 3 distinct vertices"},
       {"not a number", "sp", "footprint", "0 0 1 0 1 x\n", "line 2 : a value is not a finite number"},
+      {"decimal comma", "sp", "footprint", "0 0 1 0 1 0,5\n", "line 2 : a value is not a finite number"},
+      {"decimal comma in a raster", "sp", "raster", "0.5 0.5 0\n1,5 0.5 0\n", "line 3 holds a value that is not a finite"},
       {"one row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n", "fewer than 2 rows"},
       {"one column", "sp", "raster", "0.5 0.5 0\n0.5 -0.5 0\n", "line 2 starts a first row of fewer than 2 pixels"},
       {"short row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n", "line 5 ends a row of 1 pixels"},

@@ -186,6 +186,34 @@ TEST(GeometryFile, OneTriangleLayout) {
   EXPECT_EQ(i32At(f, f.size() - 12), 0);  // empty boundary-code block
 }
 
+// The trailer keeps the source lines as the line reader gives them, whatever the line ends.
+TEST(GeometryFile, TrailerLinesFollowTheLineReader) {
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  writeText(folder + "/primary_files/tri.2dm", "ND 1 0 0 1\rND 2 2 0 2\r\nND 3 0 2 3\nE3T 7 1 2 3 1");
+  writeText(folder + "/primary_files/input.conv", "\xEF\xBB\xBF" "a\rb\r\n\rc\n");
+  mvIO io(folder);
+  mvMesh mesh(&io);
+  mesh.importGeometry("primary_files\\tri.2dm", "", static_cast<std::uint64_t>(-1LL));
+  mesh.writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, "primary_files\\tri.2dm", "");
+  const std::string f = readText(folder + "/input/geometry.murv");
+  std::size_t at = f.size() - 8 - u64At(f, f.size() - 8);
+  auto block = [&] {
+    std::vector<std::string> lines(static_cast<std::size_t>(i32At(f, at)));
+    at += 4;
+    for (std::string& line : lines) {
+      const std::uint64_t n = u64At(f, at);
+      line = f.substr(at + 8, n);
+      at += 8 + n;
+    }
+    return lines;
+  };
+  EXPECT_EQ(block(), (std::vector<std::string>{"a", "b", "", "c", ""}));
+  EXPECT_EQ(block(), (std::vector<std::string>{"ND 1 0 0 1", "ND 2 2 0 2", "ND 3 0 2 3", "E3T 7 1 2 3 1"}));
+  EXPECT_EQ(block(), std::vector<std::string>{});
+  EXPECT_EQ(at, f.size() - 8);
+}
+
 // Damaged files: each is refused with an error naming the file and exit code 1.
 class GeometryFileDamage : public ::testing::Test {
  protected:
@@ -238,6 +266,59 @@ TEST_F(GeometryFileDamage, CorruptedFields) {
     std::memcpy(&bad[c.offset], &c.value, 8);
     expectRefused(bad);
   }
+}
+
+// Values that pass every size check but disagree with the node coordinates they come from.
+TEST_F(GeometryFileDamage, StoredValuesThatDisagreeWithTheNodes) {
+  const std::uint64_t nc = u64At(good, 9), nb = u64At(good, 17), nn = u64At(good, 33);
+  const std::size_t cell0 = 49, cell5 = 49 + 5 * 88, bnd0 = 49 + nc * 88 + nn * 56, bnd3 = bnd0 + 3 * 92;
+  const std::size_t int0 = bnd0 + nb * 92, int2 = int0 + 2 * 96;
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    double value;
+  } cases[] = {
+      {"the area of cell 0", cell0 + 48, 2e-314},
+      {"the area of cell 5", cell5 + 48, 1.0000001},
+      {"the perimeter of cell 5", cell5 + 56, 0.0},
+      {"the centre of cell 0", cell0 + 64, 10.0},
+      {"the centre of cell 5", cell5 + 72, f64At(good, cell5 + 72) * (1 + 1e-6)},
+      {"the midpoint of boundary edge 3", bnd3 + 32, -1.0},
+      {"the midpoint of boundary edge 3", bnd3 + 40, 7.0},  // level
+      {"the normal distance of boundary edge 0", bnd0 + 48, 1e-300},
+      {"the length of boundary edge 3", bnd3 + 56, 1e300},
+      {"the normal of boundary edge 3", bnd3 + 64, -f64At(good, bnd3 + 64) + 0.5},
+      {"the length of internal edge 2", int2 + 56, 0.0},
+      {"the normal of internal edge 2", int2 + 72, std::nan("")},
+      {"the normal distance of internal edge 2", int2 + 48, 2e-314},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    std::memcpy(&bad[c.offset], &c.value, 8);
+    ASSERT_NE(bad, good);
+    writeText(folder + "/input/geometry.murv", bad);
+    EXPECT_EXIT(
+        {
+          mvIO io(folder);
+          mvMesh mesh(&io);
+          mesh.build();
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), std::string("geometry.murv is truncated or corrupted: ") + c.what);
+  }
+}
+
+// The trailer of source texts ends with its own size: a cut inside it, or bytes after it.
+TEST_F(GeometryFileDamage, TrailerCutOrExtended) {
+  const std::size_t geometry_end = good.size() - 8 - u64At(good, good.size() - 8);
+  for (std::size_t cut : {geometry_end, geometry_end + 5, good.size() / 2 + geometry_end / 2, good.size() - 9,
+                          good.size() - 1})
+    expectRefused(good.substr(0, cut));
+  expectRefused(good + "x");
+  std::string wrong = good;
+  wrong[wrong.size() - 8] = static_cast<char>(wrong[wrong.size() - 8] + 1);
+  expectRefused(wrong);
 }
 
 TEST(GeometryFile, UnknownVersionAndMissingFile) {

@@ -90,6 +90,8 @@ class mvMesh {
   };
   LocatorGrid grid;
   void buildLocatorGrid();
+  // Stops the program when a stored cell or edge value disagrees with the node coordinates.
+  void checkStoredGeometry(const std::string& path) const;
 };
 
 #endif

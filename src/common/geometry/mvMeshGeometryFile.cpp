@@ -47,27 +47,41 @@ bool writeSourceBlock(mvBinaryWriter& w, const std::string& path, std::uint64_t&
       use(chunk.data(), got);
     }
   };
-  std::int32_t count = 1;
-  forEachPiece([&](const char* p, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k)
-      if (p[k] == '\n') ++count;
-  });
+  // The lines as the line reader gives them: ended by LF, CR LF or a lone CR, a byte-order mark
+  // opening the file dropped; the text after the last line end is a last line, empty or not.
+  auto forEachLine = [&](bool keep_text, auto&& take) {
+    std::string line;
+    bool after_cr = false, first = true;
+    auto emit = [&] {
+      if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+      first = false;
+      take(line);
+      line.clear();
+    };
+    forEachPiece([&](const char* p, std::size_t n) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const char c = p[k];
+        if (c == '\n' && after_cr) {
+          after_cr = false;
+          continue;
+        }
+        after_cr = c == '\r';
+        if (c == '\n' || c == '\r')
+          emit();
+        else if (keep_text)
+          line += c;
+      }
+    });
+    emit();
+  };
+  std::int32_t count = 0;
+  forEachLine(false, [&](const std::string&) { ++count; });
   w.putI32(count);
   trailer_size += 4;
-  std::string line;
-  forEachPiece([&](const char* p, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) {
-      if (p[k] == '\n') {
-        w.putText(line);
-        trailer_size += 8 + line.size();
-        line.clear();
-      } else if (p[k] != '\r') {
-        line += p[k];
-      }
-    }
+  forEachLine(true, [&](const std::string& line) {
+    w.putText(line);
+    trailer_size += 8 + line.size();
   });
-  w.putText(line);
-  trailer_size += 8 + line.size();
   return true;
 }
 
@@ -448,5 +462,11 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     nodes[i]->setCells(std::move(list));
   }
   logInfo() << "  nodes connectivities ...done";
+  // The source trailer ends with its own size: a file cut inside it, or with bytes added, is damaged.
+  const std::uint64_t trailer = r.left();
+  std::uint64_t trailer_size = 0;
+  if (trailer < 8 + 12 || !r.skip(trailer - 8) || !r.getU64(trailer_size) || trailer_size != trailer - 8)
+    corrupted(path, "the source trailer does not match its size field", loc);
+  checkStoredGeometry(path);
   return false;
 }

@@ -31,7 +31,7 @@ struct ModelEntry {
 // Compared in this order, exactly and case-sensitively.
 const ModelEntry models[] = {
     {"swes", mvMakeSwes},
-    {"ddp", nullptr},
+    {"ddp", mvMakeDdp},
     {"dip", nullptr},
     {"liswes", nullptr},
     {"sp", nullptr},

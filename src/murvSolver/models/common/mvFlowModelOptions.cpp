@@ -224,7 +224,7 @@ void mvFlowModel::writeLogOptions() {
 
 void mvFlowModel::writeLogFriction() {
   namespace out = mvModelOutput;
-  logInfo() << "mvSwes - writeLogFriction - model_friction = " << model_friction;
+  logInfo() << std::string(spec.logTables()) + " - writeLogFriction - model_friction = " << model_friction;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -232,23 +232,23 @@ void mvFlowModel::writeLogFriction() {
   out::addFixedColumn(model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
   out::addFixedColumn(model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_friction_file), names, columns);
-  logInfo() << "mvSwes - writeLogFriction done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogFriction done";
 }
 
 void mvFlowModel::writeLogInfiltration() {
   namespace out = mvModelOutput;
-  logInfo() << "mvSwes - writeLogInfiltration - model_infiltration = " << model_infiltration;
+  logInfo() << std::string(spec.name) + " - writeLogInfiltration - model_infiltration = " << model_infiltration;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addFixedColumn(model_infiltration + "_parameter", cell_nb, infiltration_param, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_infiltration_file), names, columns);
-  logInfo() << "mvSwes - writeLogInfiltration done";
+  logInfo() << std::string(spec.name) + " - writeLogInfiltration done";
 }
 
 void mvFlowModel::writeLogRunoff() {
   namespace out = mvModelOutput;
-  logInfo() << "mvSwes - writeLogRunoff - model_runoff = " << model_runoff;
+  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff - model_runoff = " << model_runoff;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -260,12 +260,12 @@ void mvFlowModel::writeLogRunoff() {
     out::addFixedColumn("scs_S", cell_nb, scs_S, names, columns);
   }
   mvIO::createFileMapString(io->absolutePath(mvFile::log_runoff_file), names, columns);
-  logInfo() << "mvSwes - writeLogRunoff done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff done";
 }
 
 void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
-  logInfo() << "mvSwes - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
+  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -273,18 +273,18 @@ void mvFlowModel::writeLogSingularHeadLoss() {
   out::addFixedColumn("head_loss_coeff_2", cell_nb, singular_head_loss_coeff_2, names, columns);
   out::addFixedColumn("head_loss_alpha", cell_nb, singular_head_loss_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_singular_head_loss_file), names, columns);
-  logInfo() << "mvSwes - writeSingularHeadLoss done";
+  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss done";
 }
 
 void mvFlowModel::writeLogWind() {
   namespace out = mvModelOutput;
-  logInfo() << "mvSwes - writeLogWind - model_wind = " << model_wind;
+  logInfo() << std::string(spec.logTables()) + " - writeLogWind - model_wind = " << model_wind;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addIntegerColumn("wind_station", cell_nb, wind_station_code, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_wind_file), names, columns);
-  logInfo() << "mvSwes - writeLogWind done";
+  logInfo() << std::string(spec.logTables()) + " - writeLogWind done";
 }
 
 void mvFlowModel::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }

@@ -31,6 +31,11 @@ struct mvModelSpec {
   // Time loop.
   const char* probe_closing;        // closing of the progress line of the probe store
   bool storage_clock_before_check;  // the storage clock of a step starts before checkStore
+
+  // Name that begins the messages of the option log tables (friction, runoff, head loss, wind),
+  // where a model's texts give another one than `name`; null: `name`.
+  const char* log_tables = nullptr;
+  const char* logTables() const { return log_tables ? log_tables : name; }
 };
 
 #endif

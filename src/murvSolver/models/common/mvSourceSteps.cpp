@@ -103,7 +103,8 @@ void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vecto
 
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
                     const std::vector<double>& wind_x, const std::vector<double>& wind_y,
-                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
+                    const std::vector<double>* stress_share) {
   const std::uint64_t stations = std::min(wind_x.size(), wind_y.size());
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
@@ -117,7 +118,8 @@ void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::v
     // The drag coefficient grows with the wind speed.
     const double e = (0.066 * std::sqrt(wx * wx + wy * wy) + 0.63) * 0.001 * 1.2 * std::sqrt(dx * dx + dy * dy);
     // Full stress from h_min on (and everywhere wet when h_min is 0), scaled down below it.
-    const double w = hi >= h_min ? 1.0 : hi / h_min;
+    double w = hi >= h_min ? 1.0 : hi / h_min;
+    if (stress_share) w *= (*stress_share)[i];
     q[i] = dx * e / 1000 * dt * w + q[i];
     r[i] = e * dy / 1000 * dt * w + r[i];
   }

@@ -84,10 +84,12 @@ void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vecto
 // Wind stress after Smith and Banke on the velocity of the wind relative to the water, with
 // the drag coefficient (0.63 + 0.066 W) 1e-3 of the wind speed W at the cell's station, air
 // density 1.2 and water density 1000. Cells at or below 1e-16 are left alone; cells shallower
-// than h_min receive the stress scaled by h / h_min.
+// than h_min receive the stress scaled by h / h_min. A model whose water meets the wind over
+// part of the cell only passes that share per cell in `stress_share` (null: the whole cell).
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
                     const std::vector<double>& wind_x, const std::vector<double>& wind_y,
-                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
+                    const std::vector<double>* stress_share = nullptr);
 
 }  // namespace mvSourceSteps
 

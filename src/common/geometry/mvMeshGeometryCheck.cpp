@@ -1,0 +1,100 @@
+// The derived values a geometry file stores (cell areas, perimeters and centres; edge
+// midpoints, lengths, normals and normal distances) checked against the node coordinates they
+// were computed from. A damaged value (an area of 2e-314, a length or a normal changed) would
+// otherwise pass every size check and steer a run to a step of 1e-300 s.
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "common/geometry/mvEdgeGeometry.h"
+#include "common/geometry/mvMesh.h"
+#include "common/geometry/mvMeshLocations.h"
+#include "common/mvMessage.h"
+
+namespace {
+
+// Far above the round-off of the converter's own sums, far below any change that matters.
+constexpr double tolerance = 1e-9;
+
+// The stored value agrees with the recomputed one within the tolerance relative to `scale`,
+// the size of the terms the value was computed from. A value that is not a number agrees
+// only with one that is not a number either (an edge of length 0 has such a normal).
+bool agrees(double stored, double computed, double scale) {
+  if (stored == computed) return true;
+  if (std::isnan(stored) || std::isnan(computed)) return std::isnan(stored) && std::isnan(computed);
+  return std::fabs(stored - computed) <= tolerance * scale;
+}
+
+// `what` of element `kind` `index`, as "the area of cell 12".
+[[noreturn]] void disagrees(const std::string& path, const char* what, const char* kind, std::uint64_t index) {
+  logError() << "  The geometry file" << path << "is truncated or corrupted:"
+             << std::string(what) + " of " + kind + " " + std::to_string(index) << "does not match its node coordinates";
+  logFatal(mvMeshLoc::read_geometry_file_v2);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+// (dx, dy): the direction whose projection on the normal is the normal distance (from the
+// midpoint to the cell centre, or from the left to the right cell centre), of size `dscale`.
+template <class Edge>
+void checkEdge(const Edge* e, double dx, double dy, double dscale, const char* kind, const std::string& path) {
+  const std::vector<mvNode*>& nodes = e->getNodes();
+  const mvNode* a = nodes[0];
+  const mvNode* b = nodes[1];
+  const double coords = std::fabs(a->getX()) + std::fabs(b->getX()) + std::fabs(a->getY()) + std::fabs(b->getY());
+  double xm, ym, zm;
+  mvEdgeGeometry::midpoint(nodes, xm, ym, zm);
+  const double length = mvEdgeGeometry::length(nodes);
+  if (!agrees(e->getLength(), length, coords)) disagrees(path, "the length", kind, e->getIdx());
+  if (!agrees(e->getXM(), xm, coords) || !agrees(e->getYM(), ym, coords) ||
+      !agrees(e->getZM(), zm, std::fabs(a->getZ()) + std::fabs(b->getZ())))
+    disagrees(path, "the midpoint", kind, e->getIdx());
+  double nx, ny;
+  mvEdgeGeometry::normal(nodes, length, nx, ny);
+  // A coordinate difference loses its digits to the size of the coordinates themselves.
+  const double unit = 1.0 + (length > 0.0 ? coords / length : 0.0);
+  if (!agrees(e->getNormX(), nx, unit) || !agrees(e->getNormY(), ny, unit))
+    disagrees(path, "the normal", kind, e->getIdx());
+  const double dnorm = mvEdgeGeometry::normalDistance(dx, dy, nx, ny);
+  if (!agrees(e->getDnorm(), dnorm, dscale)) disagrees(path, "the normal distance", kind, e->getIdx());
+}
+
+}  // namespace
+
+void mvMesh::checkStoredGeometry(const std::string& path) const {
+  for (const mvCell* c : cells) {
+    const std::vector<mvNode*>& ring = c->getNodes();
+    const std::size_t n = ring.size();
+    if (n < 3 || n > 4) disagrees(path, "the node count", "cell", c->getIdx());
+    double sum = 0.0, terms = 0.0, sx = 0.0, sy = 0.0, ax = 0.0, ay = 0.0, perimeter = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const mvNode* p = ring[i];
+      const mvNode* q = ring[(i + 1) % n];
+      const double t1 = p->getX() * q->getY(), t2 = q->getX() * p->getY();
+      sum += t1 - t2;
+      terms += std::fabs(t1) + std::fabs(t2);
+      sx += p->getX();
+      sy += p->getY();
+      ax += std::fabs(p->getX());
+      ay += std::fabs(p->getY());
+      const double dx = p->getX() - q->getX(), dy = p->getY() - q->getY();
+      perimeter += std::sqrt(dx * dx + dy * dy);
+    }
+    const double count = static_cast<double>(n);
+    if (!agrees(c->getArea(), 0.5 * std::fabs(sum), terms)) disagrees(path, "the area", "cell", c->getIdx());
+    if (!agrees(c->getPerimeter(), perimeter, ax + ay)) disagrees(path, "the perimeter", "cell", c->getIdx());
+    if (!agrees(c->getXG(), sx / count, ax / count) || !agrees(c->getYG(), sy / count, ay / count))
+      disagrees(path, "the centre", "cell", c->getIdx());
+  }
+  for (const mvEdgeBoundary* e : edges_boundary) {
+    const mvCell* c = e->getCell();
+    const double scale = std::fabs(c->getXG()) + std::fabs(e->getXM()) + std::fabs(c->getYG()) + std::fabs(e->getYM());
+    checkEdge(e, c->getXG() - e->getXM(), c->getYG() - e->getYM(), scale, "boundary edge", path);
+  }
+  for (const mvEdgeIntern* e : edges_intern) {
+    const mvCell* l = e->getCelL();
+    const mvCell* r = e->getCelR();
+    const double scale = std::fabs(l->getXG()) + std::fabs(r->getXG()) + std::fabs(l->getYG()) + std::fabs(r->getYG());
+    checkEdge(e, r->getXG() - l->getXG(), r->getYG() - l->getYG(), scale, "internal edge", path);
+  }
+}

@@ -1,0 +1,128 @@
+#ifndef MV_DDP_H
+#define MV_DDP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/ddp/mvDdpLevels.h"
+
+// The depth-dependent porosity model: every cell and edge has a porosity that depends on the
+// water level, tabulated from the porosity laws of three maps (mvDdpLevels). The conserved cell
+// variable is the storage theta (water volume per unit plan area), kept in the shared state h,
+// with q and r its products with the velocity. First-order edge states only; results are the
+// result maps and the probe series. It takes the shared road of mvFlowModel; its own kernels are
+// in mvDdpFluxes (edge states, Riemann solver, boundary fluxes).
+class mvDdp : public mvFlowModel {
+ public:
+  mvDdp();
+  ~mvDdp();
+
+  bool execute() override;
+  void importAttributesFromSolverParam(mvSolverParam* param) override;
+  bool init(mvMesh* mesh) override;
+
+  // The correction works from the state kept before the balance.
+  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
+
+  // ---- porosity maps ----
+  static bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
+                               mvDdpLevels::Laws& laws);
+  static std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type,
+                                        const std::vector<std::string>& tokens);
+
+  // ---- level functions of porosity and storage ----
+  double phiWOfZ(const std::uint64_t& i, const double& z) const { return mvDdpLevels::phiOfZ(tab_w.row(i), z); }
+  double phiGBndOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::phiOfZ(tab_g_bnd.row(i), z);
+  }
+  double phiGIntOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::phiOfZ(tab_g_int.row(i), z);
+  }
+  double thetaWOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::thetaOfZ(tab_w.row(i), z);
+  }
+  double thetaGBndOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::thetaOfZ(tab_g_bnd.row(i), z);
+  }
+  double thetaGIntOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::thetaOfZ(tab_g_int.row(i), z);
+  }
+  double zOfThetaW(const std::uint64_t& i, const double& th) const { return mvDdpLevels::zOfTheta(tab_w.row(i), th); }
+  double pressureForceOmegaOfZ(const std::uint64_t& i, const double& z) const {
+    return mvDdpLevels::pressureForceOfZ(tab_w.row(i), z);
+  }
+  double pressureForceGammaOfZ(const std::uint64_t& e, const double& z) const {
+    return mvDdpLevels::pressureForceOfZ(tab_g_int.row(e), z);
+  }
+
+ protected:
+  friend class mvFlowModel;
+
+  // ---- set-up ----
+  bool refuseUncomputedOptions();
+  bool setPorosityParameters();
+  void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
+                      mvDdpLevels::LevelTables& tables);
+  void setInitialConditions();
+  void setBoussinesqParameter();
+  void setMomentumDissipationParameters();
+  std::vector<std::string> binaryResultNames() const;
+  void checkParameterConsistency();
+  void writeLogs();
+
+  // ---- hyperbolic step ----
+  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& step);
+  bool hypComputeLRStates(NumScheme num_scheme);
+  bool hypGodunovComputeLRStates();
+  bool hypMusclEvrComputeLRStates();
+  double hypComputeTimeStep();
+  bool hypComputeFluxes();
+  void hypComputeBalance(const double& step);
+  bool hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step);
+  bool hypNegativeStorages();
+
+  // ---- sources ----
+  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+
+  // ---- results: maps and probes only ----
+  void storeResultMaps(const std::string& store_flag, double& time);
+  void storeResultProbes(double& time);
+  void storeResultBoundaryFluxes(double&) {}
+  void initSeriesFiles() {}
+
+  // ---- log tables ----
+  void writeLogSolver();
+  void writeLogBoussinesq();
+  void writeLogPorosity();
+  void writeLogEdgeFactors();
+
+  // ---- run-parameter copies of this model ----
+  double ddp_chi_phi_max;
+  double ddp_chi_theta_max;
+  double h_min_ddp;
+  std::int64_t n_por_tab_max;
+  std::string model_momentum_dissipation;
+  std::string model_porosity_rainfall;
+
+  // ---- the storage and the state kept before the balance, under the model's names ----
+  std::vector<double>& theta;
+  std::vector<double>& theta_old;
+
+  // ---- level tables of the cells, boundary edges and internal edges ----
+  mvDdpLevels::LevelTables tab_w, tab_g_bnd, tab_g_int;
+  std::vector<double> theta_min_g_int;
+
+  // ---- per-cell parameter maps of this model ----
+  std::vector<double> boussinesq_coefficient;
+  std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
+      momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
+  bool dissipation_active;
+
+  // ---- work vectors ----
+  std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
+  std::vector<double> work_phi;    // porosity of every cell at its level (wind)
+};
+
+#endif

@@ -1,0 +1,331 @@
+// The hyperbolic step of the depth-dependent porosity model: first-order edge states, time
+// step, fluxes, balance with momentum dissipation, divergence correction after the balance,
+// negative storages and the drying of cells without water.
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvMessage.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/ddp/mvDdp.h"
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
+#include "murvSolver/models/ddp/mvDdpState.h"
+
+namespace {
+
+namespace fv = mvFiniteVolume;
+namespace fx = mvDdpFluxes;
+using mvDdpLevels::eps;
+
+constexpr mvSourceLoc loc_lr_states{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypCompute", 160};
+
+fx::BcKind ddpKind(mvBcKind kind) {
+  switch (kind) {
+    case bcH:
+      return fx::bcH;
+    case bcZ:
+      return fx::bcZ;
+    case bcQ:
+      return fx::bcQ;
+    case bcFr:
+      return fx::bcFr;
+    default:
+      return fx::bcUnhandled;
+  }
+}
+
+}  // namespace
+
+bool mvDdp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+  using mvFlowLoop::now;
+  double c0 = now();
+  const bool states_failed = hypComputeLRStates(scheme);
+  clock_lr_states += now() - c0;
+  if (states_failed) {
+    logError() << "Error while computing LR states in hypCompute";
+    logFatal(loc_lr_states);
+  }
+
+  c0 = now();
+  step = hypComputeTimeStep();
+  clock_time_step += now() - c0;
+
+  c0 = now();
+  const bool fluxes_failed = hypComputeFluxes();
+  clock_fluxes += now() - c0;
+  if (fluxes_failed) {
+    logError() << "Error while computing fluxes in hypCompute";
+    return true;
+  }
+
+  if (div_corr != DivCorr::none) mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  c0 = now();
+  hypComputeBalance(step);
+  clock_balance += now() - c0;
+
+  if (div_corr != DivCorr::none) {
+    c0 = now();
+    const bool corr_failed = hypDivCorr(div_corr, n_it_div_max, step);
+    clock_div_corr += now() - c0;
+    if (corr_failed) {
+      logError() << "Error during divergence correction";
+      return true;
+    }
+  }
+  return hypNegativeStorages();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge states
+
+bool mvDdp::hypComputeLRStates(NumScheme scheme) {
+  if (scheme == NumScheme::godunov) return hypGodunovComputeLRStates();
+  if (scheme == NumScheme::musclEvr) {
+    if (hypMusclEvrComputeLRStates()) {
+      logError() << "Error while computing MUSCL_EVR LR states";
+      return true;
+    }
+    return false;
+  }
+  logError() << "Numerical scheme is not implemented : " << num_scheme;
+  return true;
+}
+
+bool mvDdp::hypMusclEvrComputeLRStates() {
+  logError() << "  parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =  " << model_hyp;
+  logError() << "    allowed values for parameter 'num_scheme'";
+  logError() << "    - none\tno numerical scheme";
+  logError() << "    - godunov\tGodunov scheme";
+  return true;
+}
+
+bool mvDdp::hypGodunovComputeLRStates() {
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const std::uint64_t c = edge_bnd_cell[i];
+    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], q[c], r[c], edge_bnd_norm_x[i],
+                                             edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
+    edge_bnd_h[i] = s.h;
+    edge_bnd_eta[i] = s.eta;
+    edge_bnd_q_rotated[i] = s.qn;
+    edge_bnd_r_rotated[i] = s.rt;
+    edge_bnd_lambda_minus[i] = s.lm;
+    edge_bnd_lambda_plus[i] = s.lp;
+    edge_bnd_lambda_max[i] = std::max(std::fabs(s.lm), std::fabs(s.lp));
+  }
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+    const std::uint64_t L = edge_int_cell_l[e];
+    const std::uint64_t R = edge_int_cell_r[e];
+    const double nx = edge_int_norm_x[e];
+    const double ny = edge_int_norm_y[e];
+    const mvDdpLevels::Row G = tab_g_int.row(e);
+    const fx::SideState l =
+        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min);
+    const fx::SideState s =
+        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min);
+    edge_int_h[e] = {l.h, s.h};
+    edge_int_eta[e] = {l.eta, s.eta};
+    edge_int_q_rotated[e] = {l.qn, s.qn};
+    edge_int_r_rotated[e] = {l.rt, s.rt};
+    edge_int_lambda_minus[e] = {l.lm, s.lm};
+    edge_int_lambda_plus[e] = {l.lp, s.lp};
+    edge_int_lambda_max[e] =
+        std::max(std::max(std::fabs(l.lm), std::fabs(l.lp)), std::max(std::fabs(s.lm), std::fabs(s.lp)));
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time step
+
+double mvDdp::hypComputeTimeStep() {
+  // A side is wet when its level stands more than h_min above its cell's lowest level; in the
+  // first-order states that is the cell's own level.
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    const mvDdpLevels::Row w = tab_w.row(c);
+    work_depth[c] = mvDdpLevels::zOfTheta(w, theta[c]) - w.bottom();
+  }
+  std::uint64_t negative_cell = cell_nb;
+  double step = fv::cflTimeStep(meshView(), work_depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
+                                dt_max, work_cell_sum, negative_cell);
+  if (negative_cell != cell_nb) {
+    const double cand = cell_area[negative_cell] / std::max(eps, work_cell_sum[negative_cell]) * cfl_max;
+    logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
+  }
+  // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
+  // cell no faster than the Courant condition of that wave allows.
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const mvBcKind kind = edge_bnd_bc_kind[i];
+    const std::uint64_t c = edge_bnd_cell[i];
+    if ((kind != bcH && kind != bcZ) || work_depth[c] > h_min) continue;
+    const mvDdpLevels::Row w = tab_w.row(c);
+    const double value = edge_bnd_bc[i]->getBCVal();
+    const double z_bc = kind == bcH ? std::max(0.0, value) + w.bottom() : value;
+    const double th_bc = mvDdpLevels::thetaOfZ(w, z_bc);
+    if (!(th_bc > 0.0)) continue;
+    const double speed = mvDdpLevels::pressureWaveCelerity(th_bc, mvDdpLevels::phiOfZ(w, z_bc));
+    step = std::min(step, cfl_max * cell_area[c] / std::max(eps, edge_bnd_length[i] * speed));
+  }
+  return schedule.alignStep(t, step, dt_map, t_max);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fluxes
+
+bool mvDdp::hypComputeFluxes() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const std::uint64_t c = edge_bnd_cell[i];
+    const double s = edge_bnd_h[i];
+    const double u = s > eps ? edge_bnd_q_rotated[i] / s : 0.0;
+    const double v = s > eps ? edge_bnd_r_rotated[i] / s : 0.0;
+    double F1 = 0.0, F2 = 0.0, F3 = 0.0;
+    const std::string type = edge_bnd_bc_kind[i] <= bcFr ? std::string() : edge_bnd_bc[i]->getBCType();
+    if (fx::hypBoundaryFlux(tab_w.row(c), boussinesq_coefficient[c], edge_bnd_eta[i], u, v,
+                            ddpKind(edge_bnd_bc_kind[i]), edge_bnd_bc[i]->getBCVal(), h_min, F1, F2, F3)) {
+      logInfo() << "BC Type " << type << " not handled ";
+      if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+      if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+      logInfo() << "Edge index" << i << ":";
+      logInfo() << "  x=" << edge_bnd_xm[i] << "y=" << edge_bnd_ym[i];
+      logInfo() << "  Stopping...";
+      logError() << "Error while computing boundary fluxes";
+      return true;
+    }
+    edge_bnd_F1[i] = F1;
+    edge_bnd_F2[i] = F2;
+    edge_bnd_F3[i] = F3;
+    edge_bnd_S2[i] = 0.0;
+  }
+
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+    const std::uint64_t L = edge_int_cell_l[e];
+    const std::uint64_t R = edge_int_cell_r[e];
+    const std::pair<double, double> eta = edge_int_eta[e];
+    fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    // an edge with both sides dry moves nothing, whatever it moved in an earlier step
+    if (eta.first - cell_zb[L] > h_min || eta.second - cell_zb[R] > h_min) {
+      if (!topo_discontinuous) {
+        logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+        return true;
+      }
+      const std::pair<double, double> s = edge_int_h[e];
+      const fx::Side l{boussinesq_coefficient[L], zOfThetaW(L, theta[L]), eta.first,
+                       s.first > eps ? edge_int_q_rotated[e].first / s.first : 0.0,
+                       s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0};
+      const fx::Side rs{boussinesq_coefficient[R], zOfThetaW(R, theta[R]), eta.second,
+                        s.second > eps ? edge_int_q_rotated[e].second / s.second : 0.0,
+                        s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
+      const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
+      fx::Impossible why{};
+      if (fx::hypHllc(tables, l, rs, h_min, ddp_chi_phi_max, f, why)) {
+        logError() << "Impossible case";
+        logError() << 1e-16;
+        logError() << "id_edge_int = " << e;
+        logError() << "Left cell = " << L;
+        logError() << "Left Z_TAB = " << std::vector<double>(tables.L.z, tables.L.z + tables.L.n);
+        logError() << "Right cell = " << R;
+        logError() << "Right Z_TAB = " << std::vector<double>(tables.R.z, tables.R.z + tables.R.n);
+        logError() << "zL=" << eta.first << "\ttheta_omega_L=" << why.thL << "\ttheta_gamma_L=" << why.tgL
+                   << "\ttheta_RL" << why.thRL;
+        logError() << "zR=" << eta.second << "\ttheta_omega_R=" << why.thR << "\ttheta_gamma_R=" << why.tgR
+                   << "\ttheta_LR" << why.thLR;
+        logError() << "min_theta=" << why.min_theta;
+        logError() << "Error in HLLC";
+        return true;
+      }
+      if (std::isnan(f.F1)) {
+        logError() << "DDP - Mass flux is Not a number for internal interface " << e;
+        logInfo() << "DEBUG INTERFACE" << edge_int_idx[e] << "nx=" << edge_int_norm_x[e] << "ny="
+                  << edge_int_norm_y[e];
+        logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first;
+        logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
+        logInfo() << "  flux1=" << f.F1 << "flux2=" << f.F2 << "flux3=" << f.F3 << "S2L=" << f.S2L << "S2R="
+                  << f.S2R;
+        return true;
+      }
+    }
+    edge_int_F1[e] = f.F1;
+    edge_int_F2[e] = f.F2;
+    edge_int_F3[e] = f.F3;
+    edge_int_S2_L[e] = f.S2L;
+    edge_int_S2_R[e] = f.S2R;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Balance, divergence correction, negative storages
+
+void mvDdp::hypComputeBalance(const double& step) {
+  if (dissipation_active) mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  mvFlowModel::hypComputeBalance(step);
+  if (!dissipation_active) return;
+  // a filling cell loses part of its discharge increment along and across the principal
+  // direction
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (!(theta[c] > theta_old[c] + eps)) continue;
+    const double dq = q[c] - q_old[c];
+    const double dr = r[c] - r_old[c];
+    const double cs = momentum_dissipation_cos_alpha[c];
+    const double sn = momentum_dissipation_sin_alpha[c];
+    const double a = (dq * cs + dr * sn) * momentum_dissipation_coeff_1[c];
+    const double b = (dr * cs - dq * sn) * momentum_dissipation_coeff_2[c];
+    q[c] -= cs * a - sn * b;
+    r[c] -= sn * a + cs * b;
+  }
+}
+
+bool mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) {
+  namespace dc = mvDivergenceCorrection;
+  if (div_corr == DivCorr::limitFlux) {
+    dc::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old}, {theta, q, r},
+                                [this, &step] { mvFlowModel::hypComputeBalance(step); });
+    return false;
+  }
+  if (div_corr == DivCorr::limitTimeStep) {
+    const double shorter = dc::limitTimeStepAfterBalance(cell_nb, h_min, t, step, {theta_old, q_old, r_old},
+                                                         {theta, q, r});
+    if (shorter < step) {
+      schedule.stepShortened();
+      step = shorter;
+    }
+    return false;
+  }
+  logError() << "Divergence correction option is not handled: " << div_corr_option;
+  return true;
+}
+
+bool mvDdp::hypNegativeStorages() {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (!(theta[c] < 0.0)) continue;
+    if (negative_depth_active) {
+      logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
+      return true;
+    }
+    theta[c] = 0.0;
+    q[c] = 0.0;
+    r[c] = 0.0;
+  }
+  // No discharge without water: a cell whose water stands at most h_min above the level where
+  // it first holds water (a film over a closed layer included) keeps none.
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (mvDdpState::filmDepth(tab_w.row(c), theta[c]) <= h_min) {
+      q[c] = 0.0;
+      r[c] = 0.0;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wind, weighted by the porosity of the cell at its water level
+
+void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));
+  mvSourceSteps::windSmithBanke(cell_nb, h_min, dt, wind_station_code, wind_x, wind_y, theta, q, r, &work_phi);
+}

@@ -1,0 +1,152 @@
+#ifndef DDP_GRID_MODEL_H
+#define DDP_GRID_MODEL_H
+
+// The depth-dependent porosity model on the flat tables of a SwesGrid, without a simulation
+// folder: a test gives every cell and edge its level table and every cell its water level,
+// then drives the shared time loop step by step, as a run does between its stores.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/ddp/mvDdp.h"
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
+#include "swes/swesGrid.h"
+
+// A table as levels and layer porosities.
+struct DdpProfile {
+  std::vector<double> z, phi;
+};
+
+class DdpGridModel : public mvDdp {
+ public:
+  using mvDdp::q;
+  using mvDdp::r;
+  using mvDdp::theta;
+  using mvFlowModel::cell_area;
+  using mvFlowModel::cfl_max;
+  using mvFlowModel::div_corr_kind;
+  using mvFlowModel::dt;
+  using mvFlowModel::h_min;
+  using mvFlowModel::t;
+
+  // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an
+  // internal edge's from `edge` (given its two cells), a boundary edge's is its cell's.
+  DdpGridModel(const SwesGrid& g, const std::function<DdpProfile(std::uint64_t)>& cell,
+               const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge) {
+    cell_nb = g.cell_nb;
+    edge_bnd_nb = g.edge_bnd_nb;
+    edge_int_nb = g.edge_int_nb;
+    cell_area = g.cell_area;
+    cell_xg = g.cell_xg;
+    cell_yg = g.cell_yg;
+    cell_zb = g.cell_zb;
+    cell_idx.resize(cell_nb);
+    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
+    edge_bnd_cell = g.edge_bnd_cell;
+    edge_bnd_length = g.edge_bnd_length;
+    edge_bnd_norm_x = g.edge_bnd_norm_x;
+    edge_bnd_norm_y = g.edge_bnd_norm_y;
+    edge_bnd_xm = g.edge_bnd_xm;
+    edge_bnd_ym = g.edge_bnd_ym;
+    edge_int_cell_l = g.edge_int_cell_l;
+    edge_int_cell_r = g.edge_int_cell_r;
+    edge_int_length = g.edge_int_length;
+    edge_int_norm_x = g.edge_int_norm_x;
+    edge_int_norm_y = g.edge_int_norm_y;
+    edge_int_xm = g.edge_int_xm;
+    edge_int_ym = g.edge_int_ym;
+    edge_int_idx.resize(edge_int_nb);
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
+    setCellEdgeLists();
+
+    for (std::uint64_t c = 0; c < cell_nb; ++c) {
+      const DdpProfile p = cell(c);
+      tab_w.append(p.z, p.phi);
+    }
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) {
+      const DdpProfile p = cell(edge_bnd_cell[e]);
+      tab_g_bnd.append(p.z, p.phi);
+    }
+    theta_min_g_int.resize(edge_int_nb);
+    for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+      const DdpProfile p = edge(edge_int_cell_l[e], edge_int_cell_r[e]);
+      tab_g_int.append(p.z, p.phi);
+      theta_min_g_int[e] = mvDdpFluxes::referenceStorage(tab_g_int.row(e), 0.001);
+    }
+
+    theta.assign(cell_nb, 0.0);
+    q.assign(cell_nb, 0.0);
+    r.assign(cell_nb, 0.0);
+    boussinesq_coefficient.assign(cell_nb, 1.0);
+    h_min = 1e-4;
+    h_min_ddp = 0.001;
+    ddp_chi_phi_max = 20.0;
+    cfl_max = 0.9;
+    dt_max = 1e9;
+    dt_map = -1.0;
+    t_max = 1e300;
+    fr_max = 1e300;
+    v_max = 1e300;
+    topo_discontinuous = true;
+    num_scheme_kind = NumScheme::godunov;
+    n_it_div_max = 10;
+    edge_bnd_bc.resize(edge_bnd_nb);
+    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
+  }
+
+  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "?"};
+    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
+    conditions.back()->initialise({0.0}, {value});
+    conditions.back()->computeValBC(0.0);
+    edge_bnd_bc[e] = conditions.back().get();
+    edge_bnd_bc_kind[e] = kind;
+  }
+
+  // Water at level z(c) in every cell (at rest).
+  void setLevels(const std::function<double(std::uint64_t)>& z) {
+    for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = thetaWOfZ(c, z(c));
+  }
+  double cell_xg_of(std::uint64_t c) const { return cell_xg[c]; }
+  double level(std::uint64_t c) const { return zOfThetaW(c, theta[c]); }
+  double depth(std::uint64_t c) const { return level(c) - tab_w.row(c).bottom(); }
+
+  void step() {
+    if (!prepared) {
+      computeEdgeFactors();
+      sizeWorkVectors();
+      work_depth.assign(cell_nb, 0.0);
+      work_phi.assign(cell_nb, 0.0);
+      prepared = true;
+    }
+    if (advance(*this)) failed = true;
+    t += dt;
+  }
+  void run(double t_end) {
+    t_max = t_end;
+    while (t < t_end && !failed) step();
+  }
+
+  double storage() const {
+    double v = 0;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * theta[c];
+    return v;
+  }
+
+  bool failed = false;
+
+ protected:
+  friend class mvFlowModel;
+
+ private:
+  bool prepared = false;
+  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
+};
+
+#endif

@@ -1,0 +1,144 @@
+// The depth-dependent porosity model against physics: a lake at rest among porosities stays at
+// rest, a closed box keeps its water, a uniform porosity changes nothing in the depths, and a
+// dam break onto a dry bed follows the analytic solution.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ddp/ddpGridModel.h"
+
+namespace {
+
+// Porosities that vary from cell to cell and with the level (levels 0, 0.5 and 1.2 m); an
+// edge is 0.7 times as open as the more closed of its cells at every level.
+DdpProfile cellProfile(std::uint64_t c) {
+  return {{0.0, 0.5, 1.2}, {0.3 + 0.1 * (c % 5), 0.55 + 0.1 * (c % 3), 0.9}};
+}
+DdpProfile edgeProfile(std::uint64_t L, std::uint64_t R) {
+  const DdpProfile a = cellProfile(L), b = cellProfile(R);
+  DdpProfile e = a;
+  for (std::size_t k = 0; k < e.phi.size(); ++k) e.phi[k] = 0.7 * std::min(a.phi[k], b.phi[k]);
+  return e;
+}
+DdpProfile uniform(double phi) { return {{0.0}, {phi}}; }
+
+SwesGrid box(bool triangles) {
+  return SwesGrid::make(8, 5, 4.0, 2.5, triangles, [](double, double) { return 0.0; });
+}
+
+double maxDischarge(const DdpGridModel& m) {
+  double v = 0.0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) v = std::max({v, std::fabs(m.q[c]), std::fabs(m.r[c])});
+  return v;
+}
+
+}  // namespace
+
+TEST(DdpPhysics, LakeAtRestAmongDepthDependentPorositiesStaysAtRest) {
+  for (bool triangles : {false, true}) {
+    for (double level : {0.3, 0.9, 1.6}) {  // in the first, the second and above the top layer
+      SCOPED_TRACE(level);
+      DdpGridModel m(box(triangles), cellProfile, edgeProfile);
+      m.setLevels([&](std::uint64_t) { return level; });
+      const std::vector<double> before = m.theta;
+      for (int k = 0; k < 200; ++k) m.step();
+      ASSERT_FALSE(m.failed);
+      EXPECT_LT(maxDischarge(m), 1e-12);
+      for (std::uint64_t c = 0; c < before.size(); ++c) EXPECT_NEAR(m.theta[c], before[c], 1e-12);
+    }
+  }
+}
+
+TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
+  // A dam break inside walls, over a wet bed and over a dry one (the dry one with the flux
+  // correction that keeps depths from going below zero).
+  struct Case {
+    const char* name;
+    double low;
+    mvFlowModel::DivCorr corr;
+  };
+  for (const Case& c : {Case{"wet bed", 0.3, mvFlowModel::DivCorr::none},
+                        Case{"dry bed", 0.0, mvFlowModel::DivCorr::limitFlux}}) {
+    SCOPED_TRACE(c.name);
+    DdpGridModel m(box(true), cellProfile, edgeProfile);
+    m.div_corr_kind = c.corr;
+    m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : c.low; });
+    const double v0 = m.storage();
+    m.run(3.0);
+    ASSERT_FALSE(m.failed);
+    EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
+    for (double th : m.theta) EXPECT_GE(th, 0.0);
+  }
+}
+
+TEST(DdpPhysics, UniformPorosityLeavesTheDepthsOfThePlainModel) {
+  // Storage, discharges and fluxes all scale with a porosity that is the same everywhere:
+  // levels and velocities are those of porosity 1.
+  DdpGridModel plain(box(true), [](std::uint64_t) { return uniform(1.0); },
+                     [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  DdpGridModel porous(box(true), [](std::uint64_t) { return uniform(0.4); },
+                      [](std::uint64_t, std::uint64_t) { return uniform(0.4); });
+  for (DdpGridModel* m : {&plain, &porous})
+    m->setLevels([&](std::uint64_t k) { return m->cell_xg_of(k) < 1.5 ? 1.0 : (m->cell_xg_of(k) > 3.0 ? 0.0 : 0.2); });
+  for (int k = 0; k < 150; ++k) {
+    plain.step();
+    porous.step();
+  }
+  ASSERT_FALSE(plain.failed || porous.failed);
+  EXPECT_NEAR(plain.t, porous.t, 1e-12);
+  for (std::uint64_t c = 0; c < plain.theta.size(); ++c) {
+    EXPECT_NEAR(porous.depth(c), plain.depth(c), 1e-10) << c;
+    EXPECT_NEAR(porous.q[c], 0.4 * plain.q[c], 1e-10) << c;
+  }
+}
+
+TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
+  // 20 m channel, 1 m of water behind x = 10 m, a dry bed beyond: depth against the classical
+  // solution h = (2 c0 - (x - 10) / t)^2 / (9 g) between the rarefaction head and the front.
+  const double g = 9.81, h0 = 1.0, c0 = std::sqrt(g * h0), x0 = 10.0, t_end = 1.0;
+  const SwesGrid grid = SwesGrid::make(200, 1, 20.0, 0.1, false, [](double, double) { return 0.0; });
+  DdpGridModel m(grid, [](std::uint64_t) { return uniform(1.0); },
+                 [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < x0 ? h0 : 0.0; });
+  m.run(t_end);
+  ASSERT_FALSE(m.failed);
+  double error = 0.0, total = 0.0, front = x0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+    const double xi = (m.cell_xg_of(c) - x0) / t_end;
+    const double exact = xi < -c0 ? h0 : (xi < 2 * c0 ? std::pow(2 * c0 - xi, 2) / (9 * g) : 0.0);
+    error += std::fabs(m.depth(c) - exact);
+    total += exact;
+    if (m.depth(c) > 1e-3) front = std::max(front, m.cell_xg_of(c));
+  }
+  EXPECT_LT(error / total, 0.05);
+  EXPECT_GT(front, x0 + 0.75 * 2 * c0 * t_end);  // the front runs out over the dry bed
+  EXPECT_LT(front, x0 + 1.2 * 2 * c0 * t_end);
+}
+
+TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
+  // A dry channel with porosity 0.6, a level of 0.5 m prescribed at its west end: water enters
+  // in the first step, at a step the Courant condition of the entering wave bounds, and runs
+  // down the channel; the cells it has not reached yet stay exactly empty.
+  const SwesGrid grid = SwesGrid::make(40, 2, 20.0, 1.0, false, [](double, double) { return 0.0; });
+  DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.6); },
+                 [](std::uint64_t, std::uint64_t) { return uniform(0.6); });
+  for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
+    if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcZ, 0.5);
+  m.step();
+  ASSERT_FALSE(m.failed);
+  EXPECT_GT(m.storage(), 0.0);
+  EXPECT_LT(m.dt, 0.9 * 0.5 / std::sqrt(9.81 * 0.5) + 1e-12);  // cell 0.5 m long, celerity of 0.5 m
+  m.run(2.5);
+  ASSERT_FALSE(m.failed);
+  double front = 0.0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+    EXPECT_TRUE(std::isfinite(m.theta[c]));
+    EXPECT_LE(m.depth(c), 0.5 + 1e-9);
+    if (m.theta[c] > 0.0) front = std::max(front, m.cell_xg_of(c));
+  }
+  EXPECT_GT(front, 5.0);
+  EXPECT_LT(front, 19.0);
+}

@@ -1,0 +1,140 @@
+// The depth-dependent porosity model run as a user runs it: the dam-break study with buildings
+// and a 0.3 m wall across the channel goes through the converter, the zoning, the porosity
+// mapper (DDP maps from the footprints), the solver and the post-processing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testutil.h"
+
+namespace {
+
+namespace fs = murvtest::fs;
+
+class DdpStudy : public ::testing::Test {
+ protected:
+  // The converter, zoning and mapper outputs are made once; each test runs the solver on a copy.
+  static void SetUpTestSuite() {
+    prepared = new murvtest::TempDir();
+    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", prepared->path());
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "ddp" / "street", prepared->path());
+    for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"}) {
+      const auto run = murvtest::runProgram(program, murvtest::quote(prepared->str()));
+      ASSERT_EQ(run.exit_code, 0) << program << "\n" << run.err;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete prepared;
+    prepared = nullptr;
+  }
+  void SetUp() override { murvtest::copyTree(prepared->path(), dir.path()); }
+
+  void set(const std::string& key, const std::string& value) {
+    const fs::path p = dir.path() / "input" / "input.solv";
+    std::istringstream in(murvtest::readFile(p));
+    std::string line, out;
+    bool done = false;
+    while (std::getline(in, line)) {
+      if (line.rfind(key + " ", 0) == 0) {
+        line = key + " " + value;
+        done = true;
+      }
+      out += line + "\n";
+    }
+    if (!done) out += key + " " + value + "\n";
+    murvtest::writeFile(p, out);
+  }
+  murvtest::RunResult run(const char* program = "murvSolver") const {
+    return murvtest::runProgram(program, murvtest::quote(dir.str()));
+  }
+  std::string file(const std::string& rel) const { return murvtest::readFile(dir.path() / rel); }
+  bool has(const std::string& rel) const { return fs::exists(dir.path() / rel); }
+
+  // Mean of a column of a text result map over the cells whose x lies in [x0, x1).
+  double meanOver(const std::string& map, int column, double x0, double x1) const {
+    std::istringstream in(file("output/" + map));
+    std::string line;
+    std::getline(in, line);
+    double sum = 0.0;
+    int n = 0;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      std::vector<double> row;
+      double v;
+      while (ls >> v) row.push_back(v);
+      if (row.size() > static_cast<std::size_t>(column) && row[0] >= x0 && row[0] < x1) {
+        sum += row[column];
+        ++n;
+      }
+    }
+    return n ? sum / n : std::nan("");
+  }
+
+  static murvtest::TempDir* prepared;
+  murvtest::TempDir dir;
+};
+
+murvtest::TempDir* DdpStudy::prepared = nullptr;
+
+const char* const map_t0 = "ResultHydro_p0000d00h00m00s000.txt";
+const char* const map_t30 = "ResultHydro_p0000d00h00m30s000.txt";
+
+}  // namespace
+
+TEST_F(DdpStudy, WaterRisesOverTheWallAndThePostProcessingReadsTheResults) {
+  const auto solver = run();
+  ASSERT_EQ(solver.exit_code, 0) << solver.err;
+  for (const char* t : {"00s", "05s", "10s", "15s", "20s", "25s", "30s"})
+    EXPECT_TRUE(has(std::string("output/ResultHydro_p0000d00h00m") + t + "000.txt")) << t;
+  EXPECT_TRUE(has("output/ResultHydro.bin"));
+  EXPECT_EQ(file(std::string("output/") + map_t30).find("nan"), std::string::npos);
+  // maps and probes only
+  EXPECT_FALSE(has("output/ResultBoundaryFluxes.txt"));
+  EXPECT_FALSE(has("output/qsection.txt"));
+  EXPECT_NE(file("output/ProbesTimeSeries.txt").find("time\tReservoir_zb\tReservoir_h\tReservoir_q\tReservoir_r\t"),
+            std::string::npos);
+
+  // Behind the wall (x from 14.4 m) the 0.1 m layer has been raised by the water topping it;
+  // on the wall the storage is less than the depth where the footprint covers the cells.
+  EXPECT_NEAR(meanOver(map_t0, 3, 14.45, 15.0), 0.1, 1e-12);
+  EXPECT_GT(meanOver(map_t30, 3, 14.45, 15.0), 0.25);
+  EXPECT_LT(meanOver(map_t30, 14, 14.0, 14.4), meanOver(map_t30, 3, 14.0, 14.4));
+
+  // the porosity tables and the edge factors in the log
+  EXPECT_EQ(file("log/DDP_porosity_cells.txt").rfind("x\ty\tNbTab\n", 0), 0u);
+  EXPECT_EQ(file("log/DDP_porosity_edge_int.txt").rfind("x\ty\tNbTab\tzTab\tPhi\tTheta\n", 0), 0u);
+  EXPECT_EQ(file("log/edge_int_factors.txt").rfind("x\ty\tz\tidx_edge_int\t", 0), 0u);
+  const std::string log = file("log/console_Solver.log");
+  EXPECT_NE(log.find("n_por_tab_max                  = 5\n"), std::string::npos);
+  EXPECT_NE(log.find("mvSp - writeLogFriction - model_friction = "), std::string::npos);
+  EXPECT_TRUE(has("log/friction.txt"));
+  EXPECT_TRUE(has("log/Boussinesq_log_file.txt"));
+
+  const auto post = run("murvPostProcess");
+  ASSERT_EQ(post.exit_code, 0) << post.err;
+  EXPECT_TRUE(has("output/ResultHydro_Max.txt"));
+  EXPECT_TRUE(has("output/SubmersionDurations.txt"));
+}
+
+TEST_F(DdpStudy, StepsTheModelDoesNotComputeAreRefusedAtInitialisation) {
+  set("model_infiltration", "horton");
+  const auto refused = run();
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("model_infiltration"), std::string::npos);
+  EXPECT_NE(refused.err.find("Error while initialising the model"), std::string::npos);
+}
+
+TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {
+  // The model has no hot start: maps of an earlier run must not stay beside the new ones.
+  set("hotstart_time", "5");
+  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "stale\n");
+  const auto r = run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(has("output/ResultHydro_p0000d01h00m00s000.txt"));
+  EXPECT_NE(r.err.find("'hotstart_time' is ignored"), std::string::npos);
+  EXPECT_TRUE(has(std::string("output/") + map_t0));
+}
