@@ -73,24 +73,8 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<dou
       const double hi = h[i];
       if (!(dh < -hi)) continue;
       ++corrected;
-      const double ratio = hi > 0.0 ? -hi / dh : 0.0;
-      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_bnd[k];
-        if (flux.bnd.F1[e] < -1e-16) {  // outflow only: an inflow keeps its water coming
-          flux.bnd.F1[e] *= ratio;
-          flux.bnd.F2[e] *= ratio;
-          flux.bnd.F3[e] *= ratio;
-          flux.bnd.S2[e] *= ratio;
-        }
-      }
-      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_int[k];
-        flux.in.F1[e] *= ratio;
-        flux.in.F2[e] *= ratio;
-        flux.in.F3[e] *= ratio;
-        flux.in.S2_L[e] *= ratio;
-        flux.in.S2_R[e] *= ratio;
-      }
+      // boundary outflows only: an inflow keeps its water coming
+      scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true);
     }
     ++passes;
     if (corrected == 0 || passes > n_it_div_max) return passes;
