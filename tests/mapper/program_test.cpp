@@ -210,6 +210,11 @@ TEST(MapperProgram, NonConvexQuadrilateralCell) {
 TEST(MapperProgram, TheDdpModelRunsOnTheMappersMaps) {
   TempDir dir;
   murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
+  writeFile(dir.path() / "primary_files" / "input.pmap", "model ddp\n");
+  std::string solv = readFile(dir.path() / "input" / "input.solv");
+  solv.replace(solv.find("model_hyperb      sp"), 20, "model_hyperb      ddp");
+  solv.replace(solv.find("muscl_evr"), 9, "godunov");
+  writeFile(dir.path() / "input" / "input.solv", solv);
   for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver"}) {
     auto r = runProgram(program, quote(dir.str()));
     ASSERT_EQ(r.exit_code, 0) << program << "\n" << r.err;

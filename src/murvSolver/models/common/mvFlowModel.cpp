@@ -11,6 +11,7 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvHyp.h"
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
@@ -337,6 +338,31 @@ void mvFlowModel::keepStateBeforeBalance() {
   r_old = r;
 }
 
+void mvFlowModel::computeMusclSurfaceSlopes() {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
+                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+}
+
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
+  logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+  logWarn() << "  value has to be between 0 and 1";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  logError() << text << i;
+  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
+            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
+            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
+  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
+            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
+  logFatal(loc);
+}
+
 void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
@@ -418,7 +444,7 @@ void mvFlowModel::storeResultQsections(double& time) {
 // ---------------------------------------------------------------------------------------------
 // Log tables
 
-void mvFlowModel::writeLogSolver() {
+void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
   const std::string name(spec.name);
   logInfo() << name + " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
@@ -435,6 +461,7 @@ void mvFlowModel::writeLogSolver() {
     out::listingLine(o, "model_hyp", model_hyp);
     out::listingLine(o, "model_infiltration", model_infiltration);
     out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
+    if (model_porosity_rainfall != nullptr) out::listingLine(o, "model_porosity_rainfall", *model_porosity_rainfall);
     out::listingLine(o, "model_runoff", model_runoff);
     out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
     out::listingLine(o, "model_wind", model_wind);

@@ -131,6 +131,37 @@ bool mvFlowModel::advance(M& m) {
 }
 
 template <class M>
+void mvFlowModel::chooseLRStates(M& m, NumScheme scheme, const mvSourceLoc& loc) {
+  switch (scheme) {
+    case NumScheme::godunov:
+      m.hypGodunovComputeLRStates();
+      return;
+    case NumScheme::musclEvr:
+      m.hypMusclEvrComputeLRStates();
+      return;
+    default:
+      logError() << "Numerical scheme is not implemented : " << m.num_scheme;
+      logFatal(loc);
+  }
+}
+
+template <class M>
+void mvFlowModel::chooseDivCorr(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc) {
+  // Both corrections work on the member dt.
+  switch (div_corr) {
+    case DivCorr::limitTimeStep:
+      m.hypDivCorrTimeStep();
+      return;
+    case DivCorr::limitFlux:
+      m.hypDivCorrFluxes(n_it_div_max);
+      return;
+    default:
+      logError() << "Divergence correction option is not handled: " << m.div_corr_option;
+      logFatal(loc);
+  }
+}
+
+template <class M>
 bool mvFlowModel::runTimeLoop(M& m) {
   using mvFlowLoop::now;
   using mvModelOutput::progress;

@@ -7,6 +7,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
 
 namespace {
@@ -29,13 +30,10 @@ OutputFormat outputFormatOf(const std::string& text) {
 
 std::vector<std::string> hydroMapNames(StoreFlag flag) {
   if (flag == StoreFlag::none) return {};
-  std::vector<std::string> names = {"x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y",
-                                    "unit_discharge_norm"};
-  if (flag == StoreFlag::all) {
-    for (const char* n : {"surface_elevation", "velocity_x", "velocity_y", "velocity_norm", "froude", "specific_head",
-                          "total_head"})
-      names.push_back(n);
-  }
+  namespace rn = mvResultNames;
+  std::vector<std::string> names = {rn::x, rn::y, rn::zb};
+  names.insert(names.end(), rn::hydro_default.begin(), rn::hydro_default.end());
+  if (flag == StoreFlag::all) names.insert(names.end(), rn::hydro_all_extra.begin(), rn::hydro_all_extra.end());
   return names;
 }
 
