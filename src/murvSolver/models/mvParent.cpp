@@ -34,7 +34,7 @@ const ModelEntry models[] = {
     {"ddp", mvMakeDdp},
     {"dip", nullptr},
     {"liswes", nullptr},
-    {"sp", nullptr},
+    {"sp", mvMakeSp},
 };
 
 // One storage flag of the clock: set when the step from t - dt to t reached a whole multiple

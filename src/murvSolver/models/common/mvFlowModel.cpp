@@ -11,6 +11,7 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvHyp.h"
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
@@ -175,6 +176,7 @@ bool mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
   if (probe_nb == 0) return false;
   mvPlatform::openOut(probe_file, probe_file_path);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   for (std::uint64_t k = 0; k < probe_nb; ++k) {
     if (k >= probe_cells.size()) {
       logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
@@ -183,6 +185,7 @@ bool mvFlowModel::initProbes() {
     mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
   }
   mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   return false;
 }
 
@@ -206,6 +209,7 @@ void mvFlowModel::initSeriesFiles() {
     logFatal(spec.init_bnd_flux_file);
   }
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   const std::string qsection_path = io->absolutePath(mvFile::output_qsection_file);
   mvPlatform::openOut(qsection_file, qsection_path);
   if (!qsection_file.is_open()) {
@@ -213,6 +217,7 @@ void mvFlowModel::initSeriesFiles() {
     logFatal(spec.init_qsection_file);
   }
   out::writeQsectionHeader(qsection_file, qsection_names);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
@@ -333,6 +338,31 @@ void mvFlowModel::keepStateBeforeBalance() {
   r_old = r;
 }
 
+void mvFlowModel::computeMusclSurfaceSlopes() {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
+                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+}
+
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
+  logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+  logWarn() << "  value has to be between 0 and 1";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  logError() << text << i;
+  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
+            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
+            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
+  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
+            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
+  logFatal(loc);
+}
+
 void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
@@ -397,21 +427,24 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
 
 void mvFlowModel::storeResultProbes(double& time) {
   out::appendProbeRecord(probe_file, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
   out::appendBoundaryFluxRecord(boundary_flux_file, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
   out::appendQsectionRecord(qsection_file, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Log tables
 
-void mvFlowModel::writeLogSolver() {
+void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
   const std::string name(spec.name);
   logInfo() << name + " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
@@ -428,6 +461,7 @@ void mvFlowModel::writeLogSolver() {
     out::listingLine(o, "model_hyp", model_hyp);
     out::listingLine(o, "model_infiltration", model_infiltration);
     out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
+    if (model_porosity_rainfall != nullptr) out::listingLine(o, "model_porosity_rainfall", *model_porosity_rainfall);
     out::listingLine(o, "model_runoff", model_runoff);
     out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
     out::listingLine(o, "model_wind", model_wind);

@@ -22,9 +22,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvModelOutput.h"
 
 namespace mvFlowLoop {
 inline double now() { return static_cast<double>(mvPlatform::processClock()); }
@@ -129,6 +131,37 @@ bool mvFlowModel::advance(M& m) {
 }
 
 template <class M>
+void mvFlowModel::chooseLRStates(M& m, NumScheme scheme, const mvSourceLoc& loc) {
+  switch (scheme) {
+    case NumScheme::godunov:
+      m.hypGodunovComputeLRStates();
+      return;
+    case NumScheme::musclEvr:
+      m.hypMusclEvrComputeLRStates();
+      return;
+    default:
+      logError() << "Numerical scheme is not implemented : " << m.num_scheme;
+      logFatal(loc);
+  }
+}
+
+template <class M>
+void mvFlowModel::chooseDivCorr(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc) {
+  // Both corrections work on the member dt.
+  switch (div_corr) {
+    case DivCorr::limitTimeStep:
+      m.hypDivCorrTimeStep();
+      return;
+    case DivCorr::limitFlux:
+      m.hypDivCorrFluxes(n_it_div_max);
+      return;
+    default:
+      logError() << "Divergence correction option is not handled: " << m.div_corr_option;
+      logFatal(loc);
+  }
+}
+
+template <class M>
 bool mvFlowModel::runTimeLoop(M& m) {
   using mvFlowLoop::now;
   using mvModelOutput::progress;
@@ -183,12 +216,14 @@ bool mvFlowModel::runTimeLoop(M& m) {
   m.storeResultBoundaryFluxes(m.t);
   if (m.probe_nb != 0) {
     m.storeResultProbes(m.t);
-    m.probe_file.close();
+    mvModelOutput::closeSeriesFile(m.probe_file, *m.io, mvFile::output_probes_file);
   }
   if (m.has_qsection) {
     m.storeResultQsections(m.t);
-    m.qsection_file.close();
+    mvModelOutput::closeSeriesFile(m.qsection_file, *m.io, mvFile::output_qsection_file);
   }
+  // Every line of the boundary fluxes has been flushed; the close is checked all the same.
+  mvModelOutput::closeSeriesFile(m.boundary_flux_file, *m.io, mvFile::output_boundary_fluxes_file);
   m.clock_storage += now() - c0;
   m.logTiming();
   return false;

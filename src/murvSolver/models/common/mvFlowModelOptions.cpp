@@ -148,6 +148,11 @@ void mvFlowModel::setParabParameters() {
 }
 
 void mvFlowModel::checkOptionConsistency() {
+  checkFrictionInfiltrationConsistency();
+  checkRunoffHeadLossWindConsistency();
+}
+
+void mvFlowModel::checkFrictionInfiltrationConsistency() {
   if (friction_active) {
     sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb,
               spec.consistency);
@@ -172,6 +177,9 @@ void mvFlowModel::checkOptionConsistency() {
       logFatal(spec.consistency);
     }
   }
+}
+
+void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
               cell_nb, spec.consistency);

@@ -1,0 +1,56 @@
+#ifndef MV_EDGE_SIDES_H
+#define MV_EDGE_SIDES_H
+
+// One side of an edge as the reconstructions of the flow models produce it (depth, level,
+// discharges in the edge frame, the two characteristic speeds and the largest wave speed), and
+// the stores of such sides into the edge-state views. Each model computes its sides with its own
+// speeds; where they go is the same for all.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "murvSolver/models/common/mvModelViews.h"
+
+namespace mvEdgeSides {
+
+struct Side {
+  double h, eta, qn, rt, lm, lp, lmax;
+};
+
+// The inner side of boundary edge i.
+inline void storeBoundary(const mvModelViews::BoundaryStates& out, std::uint64_t i, const Side& s) {
+  out.h[i] = s.h;
+  out.eta[i] = s.eta;
+  out.q_rotated[i] = s.qn;
+  out.r_rotated[i] = s.rt;
+  out.lambda_minus[i] = s.lm;
+  out.lambda_plus[i] = s.lp;
+  out.lambda_max[i] = s.lmax;
+}
+
+// Both sides of internal edge i; its wave speed is the larger of the two.
+inline void storeInternal(const mvModelViews::InternalStates& out, std::uint64_t i, const Side& l, const Side& r) {
+  out.h[i] = {l.h, r.h};
+  out.eta[i] = {l.eta, r.eta};
+  out.q_rotated[i] = {l.qn, r.qn};
+  out.r_rotated[i] = {l.rt, r.rt};
+  out.lambda_minus[i] = {l.lm, r.lm};
+  out.lambda_plus[i] = {l.lp, r.lp};
+  out.lambda_max[i] = std::max(r.lmax, l.lmax);
+}
+
+// The inner side of a boundary edge as the boundary fluxes see it: a depth below h_min counts as
+// an empty side (no depth, no discharge); h_f is the depth floored at 1e-16 for divisions.
+struct InnerSide {
+  double h, qn, rt, h_f;
+};
+
+inline InnerSide boundaryInnerSide(double eta, double z, double qn, double rt, double h_min) {
+  const double h = eta - z;
+  if (h < h_min) return {0.0, 0.0, 0.0, 1e-16};
+  return {h, qn, rt, std::max(1e-16, h)};
+}
+
+}  // namespace mvEdgeSides
+
+#endif
