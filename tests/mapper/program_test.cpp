@@ -204,6 +204,39 @@ TEST(MapperProgram, NonConvexQuadrilateralCell) {
   EXPECT_NEAR(std::stod(l[5]), 1.0 / 3.0, 1e-6);
 }
 
+// The example study with buildings from its primary files to its results: the depth-dependent
+// porosity model runs on the mapper's maps, the water goes round the buildings and never enters
+// a cell that a building covers wholly.
+TEST(MapperProgram, TheDdpModelRunsOnTheMappersMaps) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
+  writeFile(dir.path() / "primary_files" / "input.pmap", "model ddp\n");
+  std::string solv = readFile(dir.path() / "input" / "input.solv");
+  solv.replace(solv.find("model_hyperb      sp"), 20, "model_hyperb      ddp");
+  solv.replace(solv.find("muscl_evr"), 9, "godunov");
+  writeFile(dir.path() / "input" / "input.solv", solv);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver"}) {
+    auto r = runProgram(program, quote(dir.str()));
+    ASSERT_EQ(r.exit_code, 0) << program << "\n" << r.err;
+  }
+  const auto laws = lines(readFile(dir.path() / "input" / "DDP_cell_porosity_map.txt"));
+  const auto result = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  ASSERT_EQ(laws.size() + 1 - 5, result.size());  // five header lines against one
+  int closed = 0, wet = 0;
+  for (std::size_t c = 0; c + 5 < laws.size(); ++c) {
+    const auto law = numbers(laws[c + 5]);
+    const double depth = numbers(result[c + 1])[3];
+    if (law[3] == 0.0) {
+      ++closed;
+      EXPECT_EQ(depth, 0.0) << "cell " << c;
+    } else {
+      wet += depth > 0.0;
+    }
+  }
+  EXPECT_GT(closed, 10);
+  EXPECT_GT(wet, 300);
+}
+
 TEST(MapperProgram, ParameterFileFaults) {
   struct Case {
     std::string pmap;

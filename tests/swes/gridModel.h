@@ -3,7 +3,9 @@
 
 // The shallow-water model on the flat tables of a SwesGrid, without a simulation folder: a test
 // sets its options, source maps and boundary values, then drives the shared time loop step by
-// step (mvFlowModel::advance), exactly as a run does between its stores.
+// step (mvFlowModel::advance), exactly as a run does between its stores. With `Place`
+// afterBalance its divergence correction is the shared one of the other models (after the
+// balance, from the kept states) in place of the model's own.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +17,10 @@
 #include "murvSolver/models/swes/mvSwes.h"
 #include "swes/swesGrid.h"
 
-class GridModel : public mvSwes {
+template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
+class GridModelT : public mvSwes {
  public:
+  static constexpr DivCorrPlace div_corr_place = Place;
   using mvFlowModel::cfl_max;
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
@@ -37,7 +41,7 @@ class GridModel : public mvSwes {
   using mvFlowModel::NumScheme;
 
   // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
-  explicit GridModel(const SwesGrid& g) {
+  explicit GridModelT(const SwesGrid& g) {
     cell_nb = g.cell_nb;
     edge_bnd_nb = g.edge_bnd_nb;
     edge_int_nb = g.edge_int_nb;
@@ -161,10 +165,17 @@ class GridModel : public mvSwes {
     negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
     mvFlowModel::hypNegativeDepths();
   }
+  void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) {
+    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorr(option, n_it, step);
+    else if (option == DivCorr::limitFlux) divCorrFluxesAfterBalance(*this, n_it);
+    else divCorrTimeStepAfterBalance(*this);
+  }
 
  private:
   bool prepared = false;
   std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
 };
+
+using GridModel = GridModelT<>;
 
 #endif

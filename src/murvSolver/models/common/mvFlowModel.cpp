@@ -378,6 +378,7 @@ void mvFlowModel::hypNegativeDepths() {
   } else {
     fv::clipNegativeDepths(cell_nb, cellState());
   }
+  fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
 }
 
 void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max); }

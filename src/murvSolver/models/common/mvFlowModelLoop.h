@@ -25,6 +25,7 @@
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
@@ -98,6 +99,21 @@ void mvFlowModel::hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, Nu
     m.clock_div_corr += now() - c0;
   }
   m.hypNegativeDepths();
+}
+
+template <class M>
+void mvFlowModel::divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::limitFluxesAfterBalance(m.meshView(), n_it_div_max, m.fluxes(), {m.h_old, m.q_old, m.r_old},
+                                                  m.cellState(), [&m] { m.hypComputeBalance(m.dt); });
+}
+
+template <class M>
+void mvFlowModel::divCorrTimeStepAfterBalance(M& m) {
+  const double step = mvDivergenceCorrection::limitTimeStepAfterBalance(m.cell_nb, m.h_min, m.t, m.dt,
+                                                                        {m.h_old, m.q_old, m.r_old}, m.cellState());
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (step < m.dt) m.schedule.stepShortened();
+  m.dt = step;
 }
 
 template <class M>
