@@ -77,9 +77,11 @@ inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, Side
     s.lm = s.lp = s.lmax = 0.0;
     return;
   }
-  const double c = std::sqrt(g * h);
-  s.lm = lambdaMinus(m, c, u);
-  s.lp = lambdaPlus(m, c, u);
+  // lambdaMinus and lambdaPlus with one square root
+  const double R = m.phiW / std::max(eps, m.phiG);
+  const double root = std::sqrt(m.beta * (R * m.beta - 1.0) * R * u * u + g * h / std::max(eps, R));
+  s.lm = R * m.beta * u - root;
+  s.lp = R * m.beta * u + root;
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
 }
 
