@@ -253,3 +253,22 @@ TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
     EXPECT_GT(front, 15.0);
   }
 }
+
+TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
+  SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+  {
+    // a type the DIP boundary flux does not know (a rating curve, say) stops at the first step
+    DipGridModel m(grid);
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.setBoundary(0, K::bcUnknown, 1.0);
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "BC Type");
+  }
+  {
+    // with phi_min 0 an open edge may be too narrow for the momentum flux
+    DipGridModel m(grid);
+    m.phi_min = 0.0;
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.phi_gamma_int[1] = 1e-17;
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "specificForce : phiG is < small");
+  }
+}
