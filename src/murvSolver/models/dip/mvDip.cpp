@@ -106,6 +106,8 @@ void mvDip::setBoundaryKinds() {
 
 // The model's own maps, read between the parabolic set-up and the friction map.
 void mvDip::setModelParameters() {
+  // the parabolic factors are prepared in every run, as the diffusion option may not be set
+  if (!parab_active) setParabParameters();
   mvPorosityModel::readBoussinesqMap(*io, spec.name, cell_nb, boussinesq_coefficient);
   setPorosityParameters();
   logInfo() << "mvDip::init - model_momentum_dssipation = " << model_momentum_dissipation;
