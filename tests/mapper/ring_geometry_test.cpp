@@ -93,6 +93,21 @@ TEST(RingMeasures, SegmentLengthInside) {
         << c.what;
 }
 
+// At map coordinates (hundreds of kilometres) a slanted edge along a building wall still counts
+// as covered, and areas keep their digits.
+TEST(RingMeasures, MapCoordinates) {
+  mvGeometry::RingScratch s;
+  for (const double ox : {0.0, 500000.0})
+    for (const double oy : {0.0, 6000000.0}) {
+      const double x[3] = {ox + 0.1, ox + 0.7, ox + 2.0}, y[3] = {oy + 0.3, oy + 2.1, oy};
+      EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 3, ox + 0.2, oy + 0.6, ox + 0.5, oy + 1.5, s),
+                  std::sqrt(0.9), 1e-8)
+          << ox << " " << oy;
+      const Ring b = box(ox + 0.25, oy + 0.25, ox + 0.75, oy + 1.75), cell = box(ox, oy, ox + 1, oy + 1);
+      EXPECT_NEAR(areaIn(b, cell), 0.375, 1e-9) << ox << " " << oy;
+    }
+}
+
 TEST(RingMeasures, SelfCrossingRings) {
   struct Case {
     const char* what;

@@ -268,8 +268,12 @@ bool segmentsTouch(double p1x, double p1y, double p2x, double p2y, double q1x, d
 
 double mvGeometry::ringSignedArea(const double* xs, const double* ys, std::size_t n) {
   if (n < 3) return 0.0;
+  // About the first vertex: map coordinates (millions of metres) would otherwise cost the
+  // products most of their digits.
+  const double ox = xs[0], oy = ys[0];
   double sum = 0.0;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) sum += xs[j] * ys[i] - xs[i] * ys[j];
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+    sum += (xs[j] - ox) * (ys[i] - oy) - (xs[i] - ox) * (ys[j] - oy);
   return 0.5 * sum;
 }
 
@@ -342,13 +346,16 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
   hi.clear();
   t.push_back(0.0);
   t.push_back(1.0);
+  // A side whose ends lie within 1e-9 of the segment's length from its line runs along it: an
+  // exact test would leave a wall shared by a slanted edge to rounding (large map coordinates).
+  const double on_line = 1e-9 * len2;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const double ax = ring_x[j], ay = ring_y[j], bx = ring_x[i], by = ring_y[i];
     const double ex = bx - ax, ey = by - ay;
     const double wx = ax - x0, wy = ay - y0;
     const double denom = dx * ey - dy * ex;
-    if (denom == 0.0) {
-      if (dx * wy - dy * wx != 0.0) continue;  // parallel and apart
+    const double cross_a = dx * wy - dy * wx, cross_b = dx * (by - y0) - dy * (bx - x0);
+    if (std::fabs(cross_a) <= on_line && std::fabs(cross_b) <= on_line) {
       double ta = (wx * dx + wy * dy) / len2;
       double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
       if (ta > tb) std::swap(ta, tb);
@@ -361,6 +368,7 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
       }
       continue;
     }
+    if (denom == 0.0) continue;  // parallel and apart
     const double tc = (wx * ey - wy * ex) / denom;
     const double uc = (wx * dy - wy * dx) / denom;
     if (tc >= 0.0 && tc <= 1.0 && uc >= 0.0 && uc <= 1.0) t.push_back(tc);

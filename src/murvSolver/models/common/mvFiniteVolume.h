@@ -159,6 +159,17 @@ inline void clipNegativeDepths(std::uint64_t cell_nb, V::CellState s) {
   }
 }
 
+// A cell at or below h_min holds no discharge: its velocity q/h would grow without bound as h
+// shrinks, and its wave speed would pull the time step down.
+inline void dryCellsHoldNoDischarge(std::uint64_t cell_nb, V::CellState s, double h_min) {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (!(s.h[c] > h_min)) {
+      s.q[c] = 0.0;
+      s.r[c] = 0.0;
+    }
+  }
+}
+
 // Scales the discharges of wet cells that exceed the Froude or speed bound back onto it.
 inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max) {
   const std::vector<double>& h = s.h;

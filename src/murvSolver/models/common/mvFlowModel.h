@@ -55,6 +55,12 @@ class mvFlowModel : public mvParent {
   static bool advance(M& m);
   template <class M>
   static void hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // The divergence correction after the balance (every model but SWES), from h_old, q_old,
+  // r_old and the model's own balance: "limit_flux" and "limit_timestep".
+  template <class M>
+  static void divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max);
+  template <class M>
+  static void divCorrTimeStepAfterBalance(M& m);
   // The model's reconstruction of the scheme (any other scheme stops the run at `loc`), and its
   // correction of the option (any other option stops the run at `loc`).
   template <class M>
@@ -71,12 +77,17 @@ class mvFlowModel : public mvParent {
   void initSeriesFiles();
   void readInitialConditionsMap();
   bool initBoundaries();
-  void initOptionMaps();
+  // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
+  // wind stations.
+  void initFrictionMap();
+  void initOtherOptionMaps();
   void sizeWorkVectors();
   void setBoundaryKinds();
   // Defaults of the model hooks, for a model that has nothing of its own there.
   std::vector<std::string> binaryResultNames() const;
   void setModelParameters() {}
+  void setModelParametersAfterFriction() {}
+  void setModelParametersAfterOptions() {}
   void checkParameterConsistency();
   void writeLogs();
 

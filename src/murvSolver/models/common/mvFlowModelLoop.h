@@ -12,6 +12,8 @@
 //   setInitialConditions()         the initial state
 //   setBoundaryKinds()             boundary types as kernel enumerations
 //   setModelParameters()           model-only maps between the parabolic set-up and friction
+//   setModelParametersAfterFriction(), setModelParametersAfterOptions()
+//                                  model-only steps after the friction map, after the other maps
 //   computeEdgeFactors()           usually the shared one (porosity via factor_porosity)
 //   checkParameterConsistency(), writeLogs()
 //   hypCompute(DivCorr, std::uint64_t, NumScheme, double&)   -> void, or bool (true: failure)
@@ -25,6 +27,7 @@
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
@@ -53,7 +56,10 @@ bool mvFlowModel::initModel(M& m, mvMesh* mesh) {
   m.setBoundaryKinds();
   if (m.parab_active) m.setParabParameters();
   m.setModelParameters();
-  m.initOptionMaps();
+  m.initFrictionMap();
+  m.setModelParametersAfterFriction();
+  m.initOtherOptionMaps();
+  m.setModelParametersAfterOptions();
   logInfo() << std::string(m.spec.name) + "::init - compute edge factors";
   m.computeEdgeFactors();
   m.sizeWorkVectors();
@@ -98,6 +104,21 @@ void mvFlowModel::hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, Nu
     m.clock_div_corr += now() - c0;
   }
   m.hypNegativeDepths();
+}
+
+template <class M>
+void mvFlowModel::divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::limitFluxesAfterBalance(m.meshView(), n_it_div_max, m.fluxes(), {m.h_old, m.q_old, m.r_old},
+                                                  m.cellState(), [&m] { m.hypComputeBalance(m.dt); });
+}
+
+template <class M>
+void mvFlowModel::divCorrTimeStepAfterBalance(M& m) {
+  const double step = mvDivergenceCorrection::limitTimeStepAfterBalance(m.cell_nb, m.h_min, m.t, m.dt,
+                                                                        {m.h_old, m.q_old, m.r_old}, m.cellState());
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (step < m.dt) m.schedule.stepShortened();
+  m.dt = step;
 }
 
 template <class M>

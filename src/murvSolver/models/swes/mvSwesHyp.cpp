@@ -119,7 +119,7 @@ void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, h_min, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
+  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
 }
 
