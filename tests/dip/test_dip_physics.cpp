@@ -226,3 +226,49 @@ TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
     }
   }
 }
+TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
+  // a dam break onto a dry bed with porosities, momentum diffusion and each correction: no
+  // negative depth, no not-a-number, and the flux limiter keeps the stored volume
+  using DivCorr = DipGridModel::DivCorr;
+  for (DivCorr option : {DivCorr::limitFlux, DivCorr::limitTimeStep}) {
+    SwesGrid grid = SwesGrid::make(40, 3, 40.0, 3.0, true, [](double x, double) { return 0.01 * x; });
+    DipGridModel m(grid);
+    setPorosities(m, grid);
+    m.setMomentumDiffusion();
+    m.div_corr_kind = option;
+    m.num_scheme_kind = DipGridModel::NumScheme::musclEvr;
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 10.0 ? 1.0 : 0.0;
+    const double v0 = m.volume();
+    m.run(6.0);
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+      ASSERT_TRUE(std::isfinite(m.h[c]) && std::isfinite(m.q[c]) && std::isfinite(m.r[c])) << c;
+      EXPECT_GE(m.h[c], 0.0);
+    }
+    if (option == DivCorr::limitFlux) {
+      EXPECT_NEAR(m.volume(), v0, 1e-9 * v0);
+    }
+    double front = 0;
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+      if (m.h[c] > 1e-3) front = std::max(front, grid.cell_xg[c]);
+    EXPECT_GT(front, 15.0);
+  }
+}
+
+TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
+  SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+  {
+    // a type the DIP boundary flux does not know (a rating curve, say) stops at the first step
+    DipGridModel m(grid);
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.setBoundary(0, K::bcUnknown, 1.0);
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "BC Type");
+  }
+  {
+    // with phi_min 0 an open edge may be too narrow for the momentum flux
+    DipGridModel m(grid);
+    m.phi_min = 0.0;
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.phi_gamma_int[1] = 1e-17;
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "specificForce : phiG is < small");
+  }
+}

@@ -265,9 +265,12 @@ void mvFlowModel::setBoundaryKinds() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());
 }
 
-void mvFlowModel::initOptionMaps() {
+void mvFlowModel::initFrictionMap() {
   logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
   if (friction_active) setFrictionParameters();
+}
+
+void mvFlowModel::initOtherOptionMaps() {
   if (head_loss_active) setSingularHeadLossParameters();
   if (runoff_active) {
     setRunoffParameters();

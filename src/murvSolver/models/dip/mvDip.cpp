@@ -104,16 +104,26 @@ void mvDip::setBoundaryKinds() {
   }
 }
 
-// The model's own maps, read between the parabolic set-up and the friction map.
+// The model's own maps: Boussinesq and porosities before the friction map, the dissipation map
+// after it, the transport set-up after the other option maps.
 void mvDip::setModelParameters() {
+  // the parabolic factors are prepared in every run, as the diffusion option may not be set
+  if (!parab_active) setParabParameters();
   mvPorosityModel::readBoussinesqMap(*io, spec.name, cell_nb, boussinesq_coefficient);
   setPorosityParameters();
-  logInfo() << "mvDip::init - model_momentum_dssipation = " << model_momentum_dissipation;
-  dissipation_active = model_momentum_dissipation == "active";
-  if (model_momentum_dissipation != "none") mvPorosityModel::readDissipationMap(*io, cell_nb, dissipation);
   rain_on = model_porosity_rainfall == "everywhere"   ? Rain::everywhere
             : model_porosity_rainfall == "water_only" ? Rain::waterOnly
                                                       : Rain::none;
+}
+
+void mvDip::setModelParametersAfterFriction() {
+  logInfo() << "mvDip::init - model_momentum_dssipation = " << model_momentum_dissipation;
+  dissipation_active = model_momentum_dissipation == "active";
+  if (model_momentum_dissipation != "none") mvPorosityModel::readDissipationMap(*io, cell_nb, dissipation);
+}
+
+// Sets up nothing that a step reads: its two lines only.
+void mvDip::setModelParametersAfterOptions() {
   logInfo() << "mvDip::init - setting up transport diffusion parameters";
   logInfo() << "             - transport diffusion parameters set up \n";
 }

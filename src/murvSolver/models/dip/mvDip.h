@@ -41,6 +41,8 @@ class mvDip : public mvFlowModel {
   void setInitialConditions();
   void setBoundaryKinds();
   void setModelParameters();
+  void setModelParametersAfterFriction();
+  void setModelParametersAfterOptions();
   void setPorosityParameters();
   void checkParameterConsistency();
   void checkEdgePorosities();
