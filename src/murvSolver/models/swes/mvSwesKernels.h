@@ -112,17 +112,24 @@ struct MusclSlopes {
 // MUSCL-EVR internal-edge states over a step dt.
 inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const MusclSlopes& e, double dt,
                                    const V::InternalStates& out) {
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const std::uint64_t L = m.edge_int_cell_l[i];
-    const std::uint64_t R = m.edge_int_cell_r[i];
+  // the arrays read in the loop, taken out of the views once
+  const std::uint64_t* cell_l = m.edge_int_cell_l.data();
+  const std::uint64_t* cell_r = m.edge_int_cell_r.data();
+  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
+  const double *eta = e.eta.data(), *sx = e.slope_x.data(), *sy = e.slope_y.data();
+  const double *xg = m.cell_xg.data(), *yg = m.cell_yg.data();
+  const std::uint64_t edges = m.edge_int_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t L = cell_l[i];
+    const std::uint64_t R = cell_r[i];
     const double nx = m.edge_int_norm_x[i];
     const double ny = m.edge_int_norm_y[i];
     const double xm = m.edge_int_xm[i];
     const double ym = m.edge_int_ym[i];
-    const SideState sl = musclEvrSide(true, s.h[L], s.q[L], s.r[L], m.cell_zb[L], e.eta[L], e.slope_x[L],
-                                      e.slope_y[L], m.cell_xg[L], m.cell_yg[L], xm, ym, nx, ny, dt);
-    const SideState sr = musclEvrSide(false, s.h[R], s.q[R], s.r[R], m.cell_zb[R], e.eta[R], e.slope_x[R],
-                                      e.slope_y[R], m.cell_xg[R], m.cell_yg[R], xm, ym, nx, ny, dt);
+    const SideState sl =
+        musclEvrSide(true, h[L], q[L], r[L], zb[L], eta[L], sx[L], sy[L], xg[L], yg[L], xm, ym, nx, ny, dt);
+    const SideState sr =
+        musclEvrSide(false, h[R], q[R], r[R], zb[R], eta[R], sx[R], sy[R], xg[R], yg[R], xm, ym, nx, ny, dt);
     mvEdgeSides::storeInternal(out, i, sl, sr);
   }
 }
