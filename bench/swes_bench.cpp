@@ -2,9 +2,11 @@
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp]
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp|dip]
 // With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03). The
-// single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1.
+// single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1;
+// the dual-integral-porosity model "dip" with cell porosity 0.8, edge porosity 0.7 and the same
+// coefficient.
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/dip/mvDip.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/swes/mvSwes.h"
 
@@ -95,7 +98,7 @@ bool runModel(mvIO* io, Run& run) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp]\n";
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp|dip]\n";
     return 1;
   }
   const std::string folder = argv[1];
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
   const std::string scheme = argv[3];
   const std::string friction = argc >= 5 ? argv[4] : "none";
   const std::string model_name = argc == 6 ? argv[5] : "swes";
-  if (model_name != "swes" && model_name != "sp") {
+  if (model_name != "swes" && model_name != "sp" && model_name != "dip") {
     std::cerr << "unknown model " << model_name << "\n";
     return 1;
   }
@@ -128,9 +131,14 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_initial_conditions_file), "Unif\t1\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n");
   write(io->absolutePath(mvFile::input_sp_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
   write(io->absolutePath(mvFile::input_boussinesq_file), "Unif 1\n\nbeta\n1.1\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_edge_bnd_file), "Unif 1\n\nPhiG\n0.7\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_edge_int_file), "Unif 1\n\nPhiG\n0.7\n");
 
   Run run{};
-  const bool ok = model_name == "sp" ? runModel<mvSp>(io, run) : runModel<mvSwes>(io, run);
+  const bool ok = model_name == "sp"    ? runModel<mvSp>(io, run)
+                  : model_name == "dip" ? runModel<mvDip>(io, run)
+                                        : runModel<mvSwes>(io, run);
   if (!ok) return 1;
   const double updates = static_cast<double>(run.cells) * static_cast<double>(steps);
   std::printf(

@@ -205,7 +205,9 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
   for (std::size_t c = 0; c < h.size(); ++c) {
     EXPECT_GE(h[c], 0.0);
     if (phi_h[c] < h[c] * (1 - 1e-9)) ++built;  // a cell with buildings in it
-    if (x[c] > 10.5 && x[c] < 11) EXPECT_GT(h[c], 0.2) << c;  // the wave has passed the dam
+    if (x[c] > 10.5 && x[c] < 11) {
+      EXPECT_GT(h[c], 0.2) << c;  // the wave has passed the dam
+    }
   }
   EXPECT_GT(built, 0);
   EXPECT_TRUE(contains(readFile(sim / "log" / "console_Solver.log"), "Solver ran with  0  warning(s)"));

@@ -240,3 +240,23 @@ TEST(SpRuns, RainEverywhereAgainstWaterOnly) {
     EXPECT_NEAR(res.h[0], std::string(where) == "everywhere" ? 0.1 : 0.1 + rain, 1e-13);
   }
 }
+
+// A dam break onto a dry bed through a porosity jump, with the correction after the balance:
+// "limit_flux" and "limit_timestep" keep every depth at or above zero, so no water is made by
+// clipping and the stored volume is kept to round-off.
+TEST(SpRuns, DryBedDamBreakUnderTheCorrectionAfterTheBalance) {
+  for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+    SCOPED_TRACE(div_corr);
+    Study s = damBreak("godunov");
+    s.h = [](double x, double) { return x < 10 ? 1.0 : 0.0; };
+    s.phi = [](double x, double) { return x < 12 ? 1.0 : 0.5; };
+    s.solv = std::string("num_scheme godunov\ndiv_corr ") + div_corr + "\nnegative_depth_detection active\n";
+    TempDir dir;
+    const Result res = runAndRead(s, dir);
+    std::vector<double> h0(s.cellCount());
+    for (std::uint64_t c = 0; c < s.cellCount(); ++c) h0[c] = s.h(s.xc(c), s.yc(c));
+    const double v0 = sptest::volume(s, h0);
+    EXPECT_NEAR(sptest::volume(s, res.h), v0, 1e-12 * v0);
+    EXPECT_GT(res.h[30], 0.01);  // the front has passed x = 15 m
+  }
+}

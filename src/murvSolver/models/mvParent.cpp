@@ -32,7 +32,7 @@ struct ModelEntry {
 const ModelEntry models[] = {
     {"swes", mvMakeSwes},
     {"ddp", mvMakeDdp},
-    {"dip", nullptr},
+    {"dip", mvMakeDip},
     {"liswes", nullptr},
     {"sp", mvMakeSp},
 };

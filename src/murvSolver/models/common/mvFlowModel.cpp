@@ -11,6 +11,7 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvHyp.h"
 
 namespace fv = mvFiniteVolume;
@@ -164,7 +165,11 @@ void mvFlowModel::setUpOptions() {
   wind_kind = mvSourceSteps::windKindFromText(model_wind);
 }
 
-std::vector<std::string> mvFlowModel::binaryResultNames() const { return out::hydroBinaryNames(store_flag_kind); }
+std::vector<std::string> mvFlowModel::binaryResultNames() const {
+  std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
+  if (spec.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  return names;
+}
 
 void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
   mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
@@ -257,9 +262,12 @@ void mvFlowModel::setBoundaryKinds() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());
 }
 
-void mvFlowModel::initOptionMaps() {
+void mvFlowModel::initFrictionMap() {
   logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
   if (friction_active) setFrictionParameters();
+}
+
+void mvFlowModel::initOtherOptionMaps() {
   if (head_loss_active) setSingularHeadLossParameters();
   if (runoff_active) {
     setRunoffParameters();
@@ -409,6 +417,10 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   if (flag == out::StoreFlag::none) return;
   map_names = out::hydroMapNames(flag);
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  if (spec.porosity_columns && flag == out::StoreFlag::all) {
+    mvPorosityModel::appendPorosityNames(map_names);
+    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
+  }
   out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
 }
 
@@ -482,7 +494,8 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
 }
 
 void mvFlowModel::writeLogEdgeFactors() {
-  const std::string name(spec.name);
+  // the edge-factor table speaks as the option tables do
+  const std::string name(spec.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;

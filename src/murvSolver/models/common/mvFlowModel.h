@@ -77,12 +77,17 @@ class mvFlowModel : public mvParent {
   void initSeriesFiles();
   void readInitialConditionsMap();
   bool initBoundaries();
-  void initOptionMaps();
+  // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
+  // wind stations.
+  void initFrictionMap();
+  void initOtherOptionMaps();
   void sizeWorkVectors();
   void setBoundaryKinds();
   // Defaults of the model hooks, for a model that has nothing of its own there.
   std::vector<std::string> binaryResultNames() const;
   void setModelParameters() {}
+  void setModelParametersAfterFriction() {}
+  void setModelParametersAfterOptions() {}
   void checkParameterConsistency();
   void writeLogs();
 

@@ -12,6 +12,8 @@
 //   setInitialConditions()         the initial state
 //   setBoundaryKinds()             boundary types as kernel enumerations
 //   setModelParameters()           model-only maps between the parabolic set-up and friction
+//   setModelParametersAfterFriction(), setModelParametersAfterOptions()
+//                                  model-only steps after the friction map, after the other maps
 //   computeEdgeFactors()           usually the shared one (porosity via factor_porosity)
 //   checkParameterConsistency(), writeLogs()
 //   hypCompute(DivCorr, std::uint64_t, NumScheme, double&)   -> void, or bool (true: failure)
@@ -54,7 +56,10 @@ bool mvFlowModel::initModel(M& m, mvMesh* mesh) {
   m.setBoundaryKinds();
   if (m.parab_active) m.setParabParameters();
   m.setModelParameters();
-  m.initOptionMaps();
+  m.initFrictionMap();
+  m.setModelParametersAfterFriction();
+  m.initOtherOptionMaps();
+  m.setModelParametersAfterOptions();
   logInfo() << std::string(m.spec.name) + "::init - compute edge factors";
   m.computeEdgeFactors();
   m.sizeWorkVectors();

@@ -36,6 +36,10 @@ struct mvModelSpec {
   // where a model's texts give another one than `name`; null: `name`.
   const char* log_tables = nullptr;
   const char* logTables() const { return log_tables ? log_tables : name; }
+
+  // Result maps and binary records with store flag "all" end with the four porosity-weighted
+  // columns (cell porosity of factor_porosity): the single and dual integral porosity models.
+  bool porosity_columns = false;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/mvMessage.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 
 class mvIO;
 
@@ -48,6 +49,60 @@ void appendPorosityNames(std::vector<std::string>& names);
 void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi, const std::vector<double>& h,
                            const std::vector<double>& q, const std::vector<double>& r,
                            std::vector<std::vector<double>>& columns);
+
+// Rain over dt that falls on the whole cell and gathers in its open fraction: the depth grows by
+// the rain depth over the porosity (reduced by `runoff_param` as the option says). A solid cell
+// (porosity at most 1e-16) gets no rain. A negative rain depth is removed by the drying rule,
+// divided by the porosity except under "runoff_coefficient". Not for "scs".
+inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+                           const std::vector<std::uint64_t>& station_code, double dt,
+                           const std::vector<double>& runoff_param, const std::vector<double>& porosity,
+                           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  using mvSourceSteps::RunoffKind;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
+    const double phi = porosity[i];
+    double X = 0.0;  // a change the drying rule takes
+    if (!(phi > 1e-16)) {
+      X = 0.0;
+    } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
+      X = R;
+    } else {
+      const double I = R / phi;
+      if (I > 0.0) {
+        if (kind == RunoffKind::infiltrationCoefficient)
+          h[i] = I * (1 - runoff_param[i]) + h[i];
+        else if (kind == RunoffKind::runoffCoefficient)
+          h[i] = I * runoff_param[i] + h[i];
+        else
+          h[i] = I + h[i];
+        continue;
+      }
+      X = I;
+    }
+    mvSourceSteps::dryingRule(X, h[i], q[i], r[i]);
+  }
+}
+
+// The momentum dissipation of the dual-integral and depth-dependent porosity models: per cell,
+// the fractions of the momentum gained in a step that are taken away along (coeff_1) and across
+// (coeff_2) a principal direction (alpha in radians, with its cosine and sine).
+struct DissipationMaps {
+  std::vector<double>& coeff_1;
+  std::vector<double>& coeff_2;
+  std::vector<double>& alpha;
+  std::vector<double>& cos_alpha;
+  std::vector<double>& sin_alpha;
+};
+
+// Reads input\cell_momentum_dissipation_map.txt: coefficient 1, coefficient 2, direction in degrees.
+void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps maps);
+
+// Every cell whose stored depth grew in the balance (above its value before it by more than
+// 1e-16) loses those fractions of the momentum it gained; values below 1e-16 become 0.
+void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
+                       const std::vector<double>& q_old, const std::vector<double>& r_old,
+                       const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r);
 
 }  // namespace mvPorosityModel
 

@@ -35,6 +35,7 @@ mvModelSpec spSpec() {
   // the probe progress line and the storage clock as in the local-inertia model
   s.probe_closing = ")         ";
   s.storage_clock_before_check = true;
+  s.porosity_columns = true;
   return s;
 }
 const mvModelSpec sp_spec = spSpec();
@@ -101,27 +102,9 @@ void mvSp::checkParameterConsistency() {
   checkRunoffHeadLossWindConsistency();
 }
 
-std::vector<std::string> mvSp::binaryResultNames() const {
-  std::vector<std::string> names = mvModelOutput::hydroBinaryNames(store_flag_kind);
-  if (store_flag_kind == mvModelOutput::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
-  return names;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Results and log tables
-
-void mvSp::storeResultMaps(const std::string& store_flag, double& time) {
-  namespace out = mvModelOutput;
-  const out::StoreFlag flag = out::storeFlagOf(store_flag);
-  if (flag == out::StoreFlag::none) return;
-  map_names = out::hydroMapNames(flag);
-  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-  if (flag == out::StoreFlag::all) {
-    mvPorosityModel::appendPorosityNames(map_names);
-    mvPorosityModel::appendPorosityColumns(cell_nb, porosity_cell, h, q, r, map_columns);
-  }
-  out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
-}
 
 void mvSp::writeLogs() {
   writeLogSolver(&model_porosity_rainfall);

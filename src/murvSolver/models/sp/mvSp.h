@@ -34,7 +34,6 @@ class mvSp : public mvFlowModel {
   void setPorosityParameter();
   void computeEdgeFactors();
   void checkParameterConsistency();
-  std::vector<std::string> binaryResultNames() const;
 
   // ---- hyperbolic step ----
   void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
@@ -54,7 +53,6 @@ class mvSp : public mvFlowModel {
   void sourceRunoffWateronly();
 
   // ---- results and log tables ----
-  void storeResultMaps(const std::string& store_flag, double& time);
   void writeLogs();
   void writeLogBoussinesq();
   void writeLogPorosity();

@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
@@ -87,15 +86,6 @@ void mvSp::hypBoundaryFluxes() {
   }
 }
 
-void mvSp::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), [this] { hypComputeBalance(dt); });
-}
+void mvSp::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
 
-void mvSp::hypDivCorrTimeStep() {
-  const double step =
-      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (step < dt) schedule.stepShortened();
-  dt = step;
-}
+void mvSp::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }
