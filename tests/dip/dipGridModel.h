@@ -14,9 +14,10 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/dip/mvDip.h"
+#include "swes/gridTables.h"
 #include "swes/swesGrid.h"
 
-class DipGridModel : public mvDip {
+class DipGridModel : public GridTables<mvDip> {
  public:
   using mvDip::boussinesq_coefficient;
   using mvDip::phi_gamma_bnd;
@@ -37,33 +38,7 @@ class DipGridModel : public mvDip {
   using mvFlowModel::NumScheme;
 
   // Porosities and coefficients 1 everywhere; every boundary edge a wall (a zero discharge).
-  explicit DipGridModel(const SwesGrid& g) {
-    cell_nb = g.cell_nb;
-    edge_bnd_nb = g.edge_bnd_nb;
-    edge_int_nb = g.edge_int_nb;
-    cell_area = g.cell_area;
-    cell_xg = g.cell_xg;
-    cell_yg = g.cell_yg;
-    cell_zb = g.cell_zb;
-    cell_idx.resize(cell_nb);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
-    edge_bnd_cell = g.edge_bnd_cell;
-    edge_bnd_length = g.edge_bnd_length;
-    edge_bnd_norm_x = g.edge_bnd_norm_x;
-    edge_bnd_norm_y = g.edge_bnd_norm_y;
-    edge_bnd_xm = g.edge_bnd_xm;
-    edge_bnd_ym = g.edge_bnd_ym;
-    edge_int_cell_l = g.edge_int_cell_l;
-    edge_int_cell_r = g.edge_int_cell_r;
-    edge_int_length = g.edge_int_length;
-    edge_int_norm_x = g.edge_int_norm_x;
-    edge_int_norm_y = g.edge_int_norm_y;
-    edge_int_xm = g.edge_int_xm;
-    edge_int_ym = g.edge_int_ym;
-    edge_int_idx.resize(edge_int_nb);
-    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
-    setCellEdgeLists();
-
+  explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g) {
     for (auto* v : {&h, &q, &r}) v->assign(cell_nb, 0.0);
     phi_omega.assign(cell_nb, 1.0);
     boussinesq_coefficient.assign(cell_nb, 1.0);

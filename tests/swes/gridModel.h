@@ -15,10 +15,11 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/swes/mvSwes.h"
+#include "swes/gridTables.h"
 #include "swes/swesGrid.h"
 
 template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
-class GridModelT : public mvSwes {
+class GridModelT : public GridTables<mvSwes> {
  public:
   static constexpr DivCorrPlace div_corr_place = Place;
   using mvFlowModel::cfl_max;
@@ -41,33 +42,7 @@ class GridModelT : public mvSwes {
   using mvFlowModel::NumScheme;
 
   // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
-  explicit GridModelT(const SwesGrid& g) {
-    cell_nb = g.cell_nb;
-    edge_bnd_nb = g.edge_bnd_nb;
-    edge_int_nb = g.edge_int_nb;
-    cell_area = g.cell_area;
-    cell_xg = g.cell_xg;
-    cell_yg = g.cell_yg;
-    cell_zb = g.cell_zb;
-    cell_idx.resize(cell_nb);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
-    edge_bnd_cell = g.edge_bnd_cell;
-    edge_bnd_length = g.edge_bnd_length;
-    edge_bnd_norm_x = g.edge_bnd_norm_x;
-    edge_bnd_norm_y = g.edge_bnd_norm_y;
-    edge_bnd_xm = g.edge_bnd_xm;
-    edge_bnd_ym = g.edge_bnd_ym;
-    edge_int_cell_l = g.edge_int_cell_l;
-    edge_int_cell_r = g.edge_int_cell_r;
-    edge_int_length = g.edge_int_length;
-    edge_int_norm_x = g.edge_int_norm_x;
-    edge_int_norm_y = g.edge_int_norm_y;
-    edge_int_xm = g.edge_int_xm;
-    edge_int_ym = g.edge_int_ym;
-    edge_int_idx.resize(edge_int_nb);
-    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
-    setCellEdgeLists();
-
+  explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {
     h.assign(cell_nb, 0.0);
     q.assign(cell_nb, 0.0);
     r.assign(cell_nb, 0.0);

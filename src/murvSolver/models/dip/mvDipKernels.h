@@ -3,8 +3,7 @@
 
 // The kernels of the dual-integral-porosity model that are its own: the edge states with the
 // porosity-dependent wave speeds, the Riemann solver that knows a cell porosity on each side
-// and an edge porosity between them, the boundary fluxes and the momentum dissipation. Plain
-// functions over values; they allocate nothing and compare no text (boundary types become
+// and an edge porosity between them, and the boundary fluxes. Plain functions over values; they allocate nothing and compare no text (boundary types become
 // BcKind at set-up).
 //
 // Porosities at or below phi_min block the flow: such an edge is a wall with no wave speed
@@ -31,19 +30,19 @@ struct Medium {
 
 inline bool closed(const Medium& m, double phi_min) { return m.phiG <= phi_min || m.phiW <= phi_min; }
 
-// Wave speeds of a state of celerity c and normal velocity u seen through an edge: the
-// cell's discharge is carried by the edge porosity, so the speeds grow with phiW / phiG.
-inline double radicand(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return m.beta * (R * m.beta - 1.0) * R * u * u + c * c / std::max(eps, R);
+// Wave speeds of a state of squared celerity c2 and normal velocity u seen through an edge:
+// the cell's discharge is carried by the edge porosity, so the speeds grow with
+// R = phiW / phiG; they are R beta u -/+ speedRoot.
+inline double porosityRatio(const Medium& m) { return m.phiW / std::max(eps, m.phiG); }
+inline double speedRoot(const Medium& m, double c2, double u) {
+  const double R = porosityRatio(m);
+  return std::sqrt(m.beta * (R * m.beta - 1.0) * R * u * u + c2 / std::max(eps, R));
 }
 inline double lambdaMinus(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return R * m.beta * u - std::sqrt(radicand(m, c, u));
+  return porosityRatio(m) * m.beta * u - speedRoot(m, c * c, u);
 }
 inline double lambdaPlus(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return R * m.beta * u + std::sqrt(radicand(m, c, u));
+  return porosityRatio(m) * m.beta * u + speedRoot(m, c * c, u);
 }
 
 // Momentum flux plus pressure of one side through the open part of the edge. The caller
@@ -78,10 +77,10 @@ inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, Side
     return;
   }
   // lambdaMinus and lambdaPlus with one square root
-  const double R = m.phiW / std::max(eps, m.phiG);
-  const double root = std::sqrt(m.beta * (R * m.beta - 1.0) * R * u * u + g * h / std::max(eps, R));
-  s.lm = R * m.beta * u - root;
-  s.lp = R * m.beta * u + root;
+  const double mid = porosityRatio(m) * m.beta * u;
+  const double root = speedRoot(m, g * h, u);
+  s.lm = mid - root;
+  s.lp = mid + root;
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
 }
 
