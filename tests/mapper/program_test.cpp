@@ -204,37 +204,48 @@ TEST(MapperProgram, NonConvexQuadrilateralCell) {
   EXPECT_NEAR(std::stod(l[5]), 1.0 / 3.0, 1e-6);
 }
 
-// The example study with buildings from its primary files to its results: the depth-dependent
-// porosity model runs on the mapper's maps, the water goes round the buildings and never enters
-// a cell that a building covers wholly.
-TEST(MapperProgram, TheDdpModelRunsOnTheMappersMaps) {
-  TempDir dir;
-  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
-  writeFile(dir.path() / "primary_files" / "input.pmap", "model ddp\n");
-  std::string solv = readFile(dir.path() / "input" / "input.solv");
-  solv.replace(solv.find("model_hyperb      sp"), 20, "model_hyperb      ddp");
-  solv.replace(solv.find("muscl_evr"), 9, "godunov");
-  writeFile(dir.path() / "input" / "input.solv", solv);
-  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver"}) {
-    auto r = runProgram(program, quote(dir.str()));
-    ASSERT_EQ(r.exit_code, 0) << program << "\n" << r.err;
-  }
-  const auto laws = lines(readFile(dir.path() / "input" / "DDP_cell_porosity_map.txt"));
-  const auto result = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
-  ASSERT_EQ(laws.size() + 1 - 5, result.size());  // five header lines against one
-  int closed = 0, wet = 0;
-  for (std::size_t c = 0; c + 5 < laws.size(); ++c) {
-    const auto law = numbers(laws[c + 5]);
-    const double depth = numbers(result[c + 1])[3];
-    if (law[3] == 0.0) {
-      ++closed;
-      EXPECT_EQ(depth, 0.0) << "cell " << c;
-    } else {
-      wet += depth > 0.0;
+// The example study with buildings from its primary files to its results with the DIP and DDP
+// models on the mapper's maps: the solver accepts the maps, the water goes round the buildings,
+// and the depth of a cell that a building covers wholly never changes.
+TEST(MapperProgram, PorosityModelsRunOnTheMappersMaps) {
+  struct Case {
+    const char* model;
+    const char* scheme;
+    const char* cell_map;
+    std::size_t ground_value;  // position of the ground porosity in a cell's map line
+  } cases[] = {{"dip", "muscl_evr", "DIP_cell_porosity_map.txt", 0}, {"ddp", "godunov", "DDP_cell_porosity_map.txt", 3}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
+    writeFile(dir.path() / "primary_files" / "input.pmap", std::string("model ") + c.model + "\n");
+    std::string solv = readFile(dir.path() / "input" / "input.solv");
+    solv.replace(solv.find("model_hyperb      sp"), 20, std::string("model_hyperb      ") + c.model);
+    solv.replace(solv.find("muscl_evr"), 9, c.scheme);
+    // Boundary edges of a built cell differ from its internal edges; the DIP model asks for leave.
+    solv += "force_boundary_phi_gamma 1\n";
+    writeFile(dir.path() / "input" / "input.solv", solv);
+    for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver"}) {
+      auto r = runProgram(program, quote(dir.str()));
+      ASSERT_EQ(r.exit_code, 0) << c.model << " " << program << "\n" << r.err;
     }
+    const auto laws = lines(readFile(dir.path() / "input" / c.cell_map));
+    const auto first = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h00m00s000.txt"));
+    const auto result = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+    ASSERT_EQ(laws.size() + 1 - 5, result.size());  // five header lines against one
+    ASSERT_EQ(first.size(), result.size());
+    int closed = 0, wet = 0;
+    for (std::size_t cell = 0; cell + 5 < laws.size(); ++cell) {
+      const double depth = numbers(result[cell + 1])[3];
+      if (numbers(laws[cell + 5])[c.ground_value] == 0.0) {
+        ++closed;
+        EXPECT_EQ(depth, numbers(first[cell + 1])[3]) << c.model << " cell " << cell;
+      } else {
+        wet += depth > 0.1;
+      }
+    }
+    EXPECT_GT(closed, 10) << c.model;
+    EXPECT_GT(wet, 300) << c.model;
   }
-  EXPECT_GT(closed, 10);
-  EXPECT_GT(wet, 300);
 }
 
 TEST(MapperProgram, ParameterFileFaults) {
