@@ -242,22 +242,19 @@ void mvFlowModel::readInitialConditionsMap() {
     logError() << "Could find neither h nor z in initial conditions. Stopping here.";
     logFatal(spec.initial_conditions);
   }
-  const int iq = mvString::indexOf(names, "q"), iu = mvString::indexOf(names, "u");
-  if (iq >= 0) q = values[iq];
-  if (iu >= 0)
-    for (std::uint64_t i = 0; i < cell_nb; ++i) q[i] = values[iu][i] * h[i];
-  if (iq < 0 && iu < 0) {
-    logError() << "Could find neither q nor u in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
-  }
-  const int ir = mvString::indexOf(names, "r"), iv = mvString::indexOf(names, "v");
-  if (ir >= 0) r = values[ir];
-  if (iv >= 0)
-    for (std::uint64_t i = 0; i < cell_nb; ++i) r[i] = values[iv][i] * h[i];
-  if (ir < 0 && iv < 0) {
-    logError() << "Could find neither r nor v in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
-  }
+  // each discharge from its own column, or from a velocity column times the depth
+  auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
+    const int iq = mvString::indexOf(names, name), iu = mvString::indexOf(names, velocity);
+    if (iq >= 0) out = values[iq];
+    if (iu >= 0)
+      for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
+    if (iq < 0 && iu < 0) {
+      logError() << missing;
+      logFatal(spec.initial_conditions);
+    }
+  };
+  discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
+  discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
 }
 
 void mvFlowModel::setBoundaryKinds() {
