@@ -98,3 +98,41 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
     }
   }
 }
+
+// Boundary types and values this model refuses stop the run in the first step, with the lines
+// and the location of its own source; a station code beyond the stations stops it at set-up.
+TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
+  struct Case {
+    const char* type;
+    double value;
+    const char* lines;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"fr", 1.5, "incorrect value for 'fr'-type boundary condition: 1.5", "mvLiswesHyp hypBoundaryFlux 62"},
+      {"rc1", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 116"},
+      {"rc2", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 122"},
+      {"c", 0.0, "Warning 'c-type' boundary condition has been renamed as 'fr'", "mvLiswesHyp hypBoundaryFlux 136"},
+  };
+  for (const Case& c : cases) {
+    liswestest::Study s;
+    s.side_code[0] = -2;
+    s.conditions.push_back({-2, c.type, {{0.0, c.value}, {1e9, c.value}}});
+    s.initial = [](double, double, double) { return liswestest::CellState{0.5, 0, 0}; };
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1) << c.type;
+    const std::string log = r.log();
+    EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
+    EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+  }
+  liswestest::Study s;
+  s.param["model_runoff"] = "full_rainfall";
+  liswestest::StudyRun r;
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_time_series.txt",
+                      "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
+  liswestest::run(s, r);
+  EXPECT_EQ(r.solve.exit_code, 1);
+  EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
+}

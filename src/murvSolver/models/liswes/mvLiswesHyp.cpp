@@ -59,8 +59,10 @@ void mvLiswes::hypMusclEvrComputeLRStates() {
 void mvLiswes::hypComputeFluxes() {
   hypBoundaryFluxes();
   K::FluxFault fault = K::FluxFault::none;
+  // second-order sides of dry cells may show depth: the flux then asks the cells themselves
+  const std::vector<double>* cell_h = num_scheme_kind == NumScheme::musclEvr ? &h : nullptr;
   const std::uint64_t i =
-      K::internalFluxes(meshView(), h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
+      K::internalFluxes(meshView(), cell_h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
   if (fault == K::FluxFault::none) return;
   if (fault == K::FluxFault::topoDiscretization) {
     logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
