@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
@@ -125,15 +124,6 @@ void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&)
   }
 }
 
-void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), [this] { hypComputeBalance(dt); });
-}
+void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
 
-void mvLiswes::hypDivCorrTimeStep() {
-  const double step =
-      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (step < dt) schedule.stepShortened();
-  dt = step;
-}
+void mvLiswes::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }
