@@ -373,10 +373,10 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(spec.negative_depth);
     }
+    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
-    fv::clipNegativeDepths(cell_nb, cellState());
+    fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min);
   }
-  fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
 }
 
 void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max); }
