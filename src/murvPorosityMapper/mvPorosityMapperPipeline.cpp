@@ -22,6 +22,8 @@ constexpr mvSourceLoc loc_init_line{unit_path, "init", 447};
 mvPorosityMapperPipeline::mvPorosityMapperPipeline(mvIO* io, mvPorosityMapperParam* param, mvMesh* mesh)
     : io(io), mesh(mesh), param(param) {}
 
+mvPorosityMapperPipeline::~mvPorosityMapperPipeline() { delete raster; }
+
 void mvPorosityMapperPipeline::init() {
   const std::string path = io->absolutePath(mvFile::input_porosity_mapper_buildings_file);
   logInfo() << "Read the buildings position from :" << path;

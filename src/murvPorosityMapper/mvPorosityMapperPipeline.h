@@ -23,6 +23,10 @@ class mvRasterBuildings;
 class mvPorosityMapperPipeline {
  public:
   mvPorosityMapperPipeline(mvIO* io, mvPorosityMapperParam* param, mvMesh* mesh);
+  // The program keeps the pipeline to its end; a test that frees it frees the raster with it.
+  ~mvPorosityMapperPipeline();
+  mvPorosityMapperPipeline(const mvPorosityMapperPipeline&) = delete;
+  mvPorosityMapperPipeline& operator=(const mvPorosityMapperPipeline&) = delete;
 
   // Reads primary_files\buildings.txt in the form the parameters name; stops the program on a
   // file it cannot use.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -346,16 +347,31 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
   hi.clear();
   t.push_back(0.0);
   t.push_back(1.0);
-  // A side whose ends lie within 1e-9 of the segment's length from its line runs along it: an
-  // exact test would leave a wall shared by a slanted edge to rounding (large map coordinates).
-  const double on_line = 1e-9 * len2;
+  // A side runs along the segment when the ends of the shorter of the two lie within `near` of
+  // the longer one's line: 1e-9 of the longer length, and at least a few units of the last digit
+  // of the coordinates. Map coordinates (millions of metres) keep about a nanometre; an exact
+  // test would leave a wall that an edge follows to rounding.
+  const double len = std::sqrt(len2);
+  const double magnitude = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1)));
+  const double near_floor = 32.0 * std::numeric_limits<double>::epsilon() * magnitude;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const double ax = ring_x[j], ay = ring_y[j], bx = ring_x[i], by = ring_y[i];
     const double ex = bx - ax, ey = by - ay;
     const double wx = ax - x0, wy = ay - y0;
     const double denom = dx * ey - dy * ex;
     const double cross_a = dx * wy - dy * wx, cross_b = dx * (by - y0) - dy * (bx - x0);
-    if (std::fabs(cross_a) <= on_line && std::fabs(cross_b) <= on_line) {
+    const double side2 = ex * ex + ey * ey;
+    const double side = std::sqrt(side2);
+    const double near = 1e-9 * std::max(len, side) + near_floor;
+    bool along;
+    if (side2 > len2) {
+      // The segment's ends against the side's line.
+      along = std::fabs(ex * (-wy) - ey * (-wx)) <= near * side &&
+              std::fabs(ex * (y1 - ay) - ey * (x1 - ax)) <= near * side;
+    } else {
+      along = std::fabs(cross_a) <= near * len && std::fabs(cross_b) <= near * len;
+    }
+    if (along) {
       double ta = (wx * dx + wy * dy) / len2;
       double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
       if (ta > tb) std::swap(ta, tb);
@@ -367,6 +383,12 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
         hi.push_back(b);
       }
       continue;
+    }
+    // A vertex on the segment is where the segment may pass in or out of the ring; the crossings
+    // of its two sides, computed apart, can both round past it.
+    if (std::fabs(cross_b) <= near * len) {
+      const double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
+      if (tb > 0.0 && tb < 1.0) t.push_back(tb);
     }
     if (denom == 0.0) continue;  // parallel and apart
     const double tc = (wx * ey - wy * ex) / denom;

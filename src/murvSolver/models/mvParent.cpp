@@ -33,7 +33,7 @@ const ModelEntry models[] = {
     {"swes", mvMakeSwes},
     {"ddp", mvMakeDdp},
     {"dip", mvMakeDip},
-    {"liswes", nullptr},
+    {"liswes", mvMakeLiswes},
     {"sp", mvMakeSp},
 };
 

@@ -353,6 +353,14 @@ void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
   logFatal(loc);
 }
 
+void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
+  logInfo() << "BC Type " << type << " not handled ";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logInfo() << "  Stopping...";
+  logFatal(loc);
+}
+
 void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   logError() << text << i;
@@ -454,7 +462,8 @@ void mvFlowModel::storeResultQsections(double& time) {
 
 void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
   const std::string name(spec.name);
-  logInfo() << name + " - writeLogSolver";
+  logInfo() << std::string(spec.log_solver_opening != nullptr ? spec.log_solver_opening : spec.name) +
+                   " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
     out::listingLine(o, "cfl_max", cfl_max);

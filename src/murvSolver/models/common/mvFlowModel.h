@@ -105,6 +105,9 @@ class mvFlowModel : public mvParent {
   // wording), then the edge, its two sides and its fluxes.
   void reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
                              const char* text = "Swes - Mass flux is Not a number for internal interface ");
+  // Stops the run at a boundary type the model does not handle (with the hints for the types
+  // "c" and "f").
+  void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
   void correctVelocity();
   void checkStepAdvances();
   void logTiming();

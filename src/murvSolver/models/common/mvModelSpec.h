@@ -36,6 +36,8 @@ struct mvModelSpec {
   // where a model's texts give another one than `name`; null: `name`.
   const char* log_tables = nullptr;
   const char* logTables() const { return log_tables ? log_tables : name; }
+  // The name that opens the run-parameter listing, where it is not `name`.
+  const char* log_solver_opening = nullptr;
 
   // Result maps and binary records with store flag "all" end with the four porosity-weighted
   // columns (cell porosity of factor_porosity): the single and dual integral porosity models.

@@ -105,14 +105,7 @@ void mvSwes::hypBoundaryFluxes() {
         mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
                                     edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
     if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-    if (fault == mvSwesKernels::BoundaryFault::unknownType) {
-      const std::string type = bc->getBCType();
-      logInfo() << "BC Type " << type << " not handled ";
-      if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
-      if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
-      logInfo() << "  Stopping...";
-      logFatal(loc_bc_type);
-    }
+    if (fault == mvSwesKernels::BoundaryFault::unknownType) reportUnhandledBoundaryType(bc->getBCType(), loc_bc_type);
     edge_bnd_F1[i] = F1;
     edge_bnd_F2[i] = F2;
     edge_bnd_F3[i] = F3;
