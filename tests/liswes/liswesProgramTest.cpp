@@ -47,10 +47,18 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   const fs::path sim = prepare(tmp, true);
   const fs::path stale = sim / "output" / "ResultHydro_p0000d00h05m00s000.txt";  // a time this run never stores
   murvtest::writeFile(stale, "left by an earlier run\n");
+  std::string progress;
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
     ASSERT_EQ(run.exit_code, 0) << program << run.err;
+    progress = run.out;
   }
+  // the progress line of the probe store closes with ")" and 9 blanks
+  const std::size_t probe_line = progress.find("\r  ----> calling storeResultTimeSeries (");
+  ASSERT_NE(probe_line, std::string::npos) << progress;
+  const std::string line = progress.substr(probe_line, progress.find('\r', probe_line + 1) - probe_line);
+  EXPECT_EQ(line.substr(line.size() - 10), ")         ") << line;
+  EXPECT_NE(line[line.size() - 11], ' ') << line;
   const fs::path swes = prepare(ref, false);
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(swes.string()));
@@ -100,7 +108,8 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
 }
 
 // Boundary types and values this model refuses stop the run in the first step, with the lines
-// and the location of its own source; a station code beyond the stations stops it at set-up.
+// and the location of its own source; so does a negative depth under the detection; a station
+// code beyond the stations stops it at set-up.
 TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   struct Case {
     const char* type;
@@ -125,6 +134,23 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     const std::string log = r.log();
     EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
     EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+  }
+  // with the negative-depth detection on and no correction, the first depth left below zero
+  // stops the run with the shallow-water wording at this model's location
+  {
+    liswestest::Study s;
+    s.nx = 40, s.lx = 40;
+    s.zb = [](double x, double) { return 0.05 * x; };
+    s.initial = [](double x, double, double zb) {
+      return x < 10 ? liswestest::CellState{0.8 - zb, 1.2, 0.0} : liswestest::CellState{0.0, 0.0, 0.0};
+    };
+    s.param["negative_depth_detection"] = "active";
+    s.param["t_max"] = "30";
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1);
+    EXPECT_TRUE(contains(r.log(), "SWES - Negative water depth")) << r.log();
+    EXPECT_TRUE(contains(r.log(), "src/murvSolver/models/liswes/mvLiswesHyp hypCompute 211")) << r.log();
   }
   liswestest::Study s;
   s.param["model_runoff"] = "full_rainfall";

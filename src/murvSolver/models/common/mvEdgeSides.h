@@ -84,6 +84,16 @@ struct InternalArrays {
   }
 };
 
+// The fluxes of internal edge i.
+inline void storeInternalFlux(const mvModelViews::InternalFluxes& out, std::uint64_t i, double F1, double F2,
+                              double F3, double S2_L, double S2_R) {
+  out.F1[i] = F1;
+  out.F2[i] = F2;
+  out.F3[i] = F3;
+  out.S2_L[i] = S2_L;
+  out.S2_R[i] = S2_R;
+}
+
 // The inner side of a boundary edge as the boundary fluxes see it: a depth below h_min counts as
 // an empty side (no depth, no discharge); h_f is the depth floored at 1e-16 for divisions.
 struct InnerSide {
