@@ -244,3 +244,27 @@ TEST(LiswesPhysics, DryBedUnderEitherCorrectionEndsWithoutNegativeDepth) {
       EXPECT_GT(m["water_depth"][60], 0.01);
     }
 }
+
+// A column of water in the middle of a closed channel spreads the same way both ways, onto wet
+// and onto dry ground alike.
+TEST(LiswesPhysics, SymmetricBreakStaysSymmetric) {
+  for (double around : {0.5, 0.0})
+    for (const char* scheme : {"godunov", "muscl_evr"}) {
+      Study s;
+      s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+      s.initial = [around](double x, double, double) { return CellState{std::fabs(x - 20) < 5 ? 2.0 : around, 0, 0}; };
+      s.param["num_scheme"] = scheme;
+      s.param["t_max"] = "6";
+      s.param["dt_map"] = "6";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+      const liswestest::ResultMap m = r.map(6);
+      ASSERT_EQ(m.size(), 40u);
+      EXPECT_GT(m["water_depth"][2], around + 0.01);  // the waves have reached both ends
+      for (std::size_t c = 0; c < 20; ++c) {
+        EXPECT_NEAR(m["water_depth"][c], m["water_depth"][39 - c], 1e-12) << scheme << " " << around << " " << c;
+        EXPECT_NEAR(m["unit_discharge_x"][c], -m["unit_discharge_x"][39 - c], 1e-12) << scheme << " " << c;
+      }
+    }
+}

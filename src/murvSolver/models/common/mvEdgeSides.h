@@ -39,6 +39,51 @@ inline void storeInternal(const mvModelViews::InternalStates& out, std::uint64_t
   out.lambda_max[i] = std::max(r.lmax, l.lmax);
 }
 
+// The same stores through the arrays of the views, taken out of them once before a loop over
+// the edges.
+struct BoundaryArrays {
+  double *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus, *lambda_max;
+  explicit BoundaryArrays(const mvModelViews::BoundaryStates& v)
+      : h(v.h.data()),
+        eta(v.eta.data()),
+        q_rotated(v.q_rotated.data()),
+        r_rotated(v.r_rotated.data()),
+        lambda_minus(v.lambda_minus.data()),
+        lambda_plus(v.lambda_plus.data()),
+        lambda_max(v.lambda_max.data()) {}
+  void store(std::uint64_t i, const Side& s) const {
+    h[i] = s.h;
+    eta[i] = s.eta;
+    q_rotated[i] = s.qn;
+    r_rotated[i] = s.rt;
+    lambda_minus[i] = s.lm;
+    lambda_plus[i] = s.lp;
+    lambda_max[i] = s.lmax;
+  }
+};
+
+struct InternalArrays {
+  mvModelViews::Pair *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus;
+  double* lambda_max;
+  explicit InternalArrays(const mvModelViews::InternalStates& v)
+      : h(v.h.data()),
+        eta(v.eta.data()),
+        q_rotated(v.q_rotated.data()),
+        r_rotated(v.r_rotated.data()),
+        lambda_minus(v.lambda_minus.data()),
+        lambda_plus(v.lambda_plus.data()),
+        lambda_max(v.lambda_max.data()) {}
+  void store(std::uint64_t i, const Side& l, const Side& r) const {
+    h[i] = {l.h, r.h};
+    eta[i] = {l.eta, r.eta};
+    q_rotated[i] = {l.qn, r.qn};
+    r_rotated[i] = {l.rt, r.rt};
+    lambda_minus[i] = {l.lm, r.lm};
+    lambda_plus[i] = {l.lp, r.lp};
+    lambda_max[i] = std::max(r.lmax, l.lmax);
+  }
+};
+
 // The fluxes of internal edge i.
 inline void storeInternalFlux(const mvModelViews::InternalFluxes& out, std::uint64_t i, double F1, double F2,
                               double F3, double S2_L, double S2_R) {
