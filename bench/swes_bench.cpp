@@ -2,8 +2,9 @@
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp|dip]
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]
 // With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03). The
+// local-inertia model "liswes" runs on the same state as the shallow-water one. The
 // single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1;
 // the dual-integral-porosity model "dip" with cell porosity 0.8, edge porosity 0.7 and the same
 // coefficient.
@@ -22,6 +23,7 @@
 #include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/dip/mvDip.h"
+#include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/swes/mvSwes.h"
 
@@ -98,7 +100,7 @@ bool runModel(mvIO* io, Run& run) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|sp|dip]\n";
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]\n";
     return 1;
   }
   const std::string folder = argv[1];
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
   const std::string scheme = argv[3];
   const std::string friction = argc >= 5 ? argv[4] : "none";
   const std::string model_name = argc == 6 ? argv[5] : "swes";
-  if (model_name != "swes" && model_name != "sp" && model_name != "dip") {
+  if (model_name != "swes" && model_name != "liswes" && model_name != "sp" && model_name != "dip") {
     std::cerr << "unknown model " << model_name << "\n";
     return 1;
   }
@@ -136,9 +138,10 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_dip_porosity_edge_int_file), "Unif 1\n\nPhiG\n0.7\n");
 
   Run run{};
-  const bool ok = model_name == "sp"    ? runModel<mvSp>(io, run)
-                  : model_name == "dip" ? runModel<mvDip>(io, run)
-                                        : runModel<mvSwes>(io, run);
+  const bool ok = model_name == "sp"       ? runModel<mvSp>(io, run)
+                  : model_name == "dip"    ? runModel<mvDip>(io, run)
+                  : model_name == "liswes" ? runModel<mvLiswes>(io, run)
+                                           : runModel<mvSwes>(io, run);
   if (!ok) return 1;
   const double updates = static_cast<double>(run.cells) * static_cast<double>(steps);
   std::printf(

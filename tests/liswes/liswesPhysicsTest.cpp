@@ -67,6 +67,58 @@ TEST(LiswesPhysics, LakeAtRestBesideDryIslands) {
   }
 }
 
+namespace {
+
+// A slab of water running up a dry beach in a closed channel, and a hump of water over a wavy
+// bottom with islands in a closed box: the shorelines move, cells dry and wet.
+Study beachSlab() {
+  Study s;
+  s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+  s.zb = [](double x, double) { return 0.05 * x; };
+  s.initial = [](double x, double, double zb) {
+    return x < 10 ? CellState{0.8 - zb, 1.2, 0.0} : CellState{0.0, 0.0, 0.0};
+  };
+  s.param["t_max"] = "30";
+  s.param["dt_map"] = "30";
+  return s;
+}
+
+Study humpOverIslands() {
+  Study s;
+  s.nx = 16, s.ny = 10, s.lx = 16, s.ly = 10, s.triangles = true;
+  s.zb = uneven;
+  s.initial = [](double x, double y, double zb) {
+    const double dx = x - 8, dy = y - 5;
+    return CellState{std::max(0.0, 0.45 + 0.5 * std::exp(-(dx * dx + dy * dy) / 4) - zb), 0.0, 0.0};
+  };
+  s.param["t_max"] = "30";
+  s.param["dt_map"] = "30";
+  return s;
+}
+
+}  // namespace
+
+// Under either correction no cell is left below zero to be clipped, so no water is created.
+TEST(LiswesPhysics, ClosedBoxesWithWetDryFrontsKeepTheirVolume) {
+  for (Study (*make)() : {beachSlab, humpOverIslands})
+    for (const char* scheme : {"godunov", "muscl_evr"})
+      for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+        Study s = make();
+        s.param["num_scheme"] = scheme;
+        s.param["div_corr"] = div_corr;
+        StudyRun r;
+        liswestest::run(s, r);
+        ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+        const liswestest::ResultMap start = r.map(0), end = r.map(30);
+        ASSERT_EQ(end.size(), s.cells().size());
+        const double v0 = liswestest::volume(s, start);
+        EXPECT_NEAR(liswestest::volume(s, end), v0, 1e-12 * v0) << scheme << " " << div_corr << " " << s.nx;
+        double moved = 0;
+        for (double q : end["unit_discharge_x"]) moved = std::max(moved, std::fabs(q));
+        EXPECT_GT(moved, 1e-3);  // the water is moving: the test is not trivially at rest
+      }
+}
+
 // A flood wave fed at the west end of a flat, dry plain with Manning friction n: behind its front,
 // which moves at the constant speed u, the depth is h = [7/3 n^2 u^2 (u t - x)]^(3/7), where
 // friction balances the surface slope. The local inertia the model keeps adds a relative
@@ -190,5 +242,29 @@ TEST(LiswesPhysics, DryBedUnderEitherCorrectionEndsWithoutNegativeDepth) {
       ASSERT_EQ(m.size(), 100u);
       EXPECT_NEAR(liswestest::volume(s, m), 50.0, 1e-12 * 50);
       EXPECT_GT(m["water_depth"][60], 0.01);
+    }
+}
+
+// A column of water in the middle of a closed channel spreads the same way both ways, onto wet
+// and onto dry ground alike.
+TEST(LiswesPhysics, SymmetricBreakStaysSymmetric) {
+  for (double around : {0.5, 0.0})
+    for (const char* scheme : {"godunov", "muscl_evr"}) {
+      Study s;
+      s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+      s.initial = [around](double x, double, double) { return CellState{std::fabs(x - 20) < 5 ? 2.0 : around, 0, 0}; };
+      s.param["num_scheme"] = scheme;
+      s.param["t_max"] = "6";
+      s.param["dt_map"] = "6";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+      const liswestest::ResultMap m = r.map(6);
+      ASSERT_EQ(m.size(), 40u);
+      EXPECT_GT(m["water_depth"][2], around + 0.01);  // the waves have reached both ends
+      for (std::size_t c = 0; c < 20; ++c) {
+        EXPECT_NEAR(m["water_depth"][c], m["water_depth"][39 - c], 1e-12) << scheme << " " << around << " " << c;
+        EXPECT_NEAR(m["unit_discharge_x"][c], -m["unit_discharge_x"][39 - c], 1e-12) << scheme << " " << c;
+      }
     }
 }

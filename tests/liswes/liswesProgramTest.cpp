@@ -47,10 +47,18 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   const fs::path sim = prepare(tmp, true);
   const fs::path stale = sim / "output" / "ResultHydro_p0000d00h05m00s000.txt";  // a time this run never stores
   murvtest::writeFile(stale, "left by an earlier run\n");
+  std::string progress;
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
     ASSERT_EQ(run.exit_code, 0) << program << run.err;
+    progress = run.out;
   }
+  // the progress line of the probe store closes with ")" and 9 blanks
+  const std::size_t probe_line = progress.find("\r  ----> calling storeResultTimeSeries (");
+  ASSERT_NE(probe_line, std::string::npos) << progress;
+  const std::string line = progress.substr(probe_line, progress.find('\r', probe_line + 1) - probe_line);
+  EXPECT_EQ(line.substr(line.size() - 10), ")         ") << line;
+  EXPECT_NE(line[line.size() - 11], ' ') << line;
   const fs::path swes = prepare(ref, false);
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(swes.string()));
@@ -97,4 +105,60 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
       EXPECT_GT(m["water_depth"][k], 0.1);
     }
   }
+}
+
+// Boundary types and values this model refuses stop the run in the first step, with the lines
+// and the location of its own source; so does a negative depth under the detection; a station
+// code beyond the stations stops it at set-up.
+TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
+  struct Case {
+    const char* type;
+    double value;
+    const char* lines;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"fr", 1.5, "incorrect value for 'fr'-type boundary condition: 1.5", "mvLiswesHyp hypBoundaryFlux 62"},
+      {"rc1", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 116"},
+      {"rc2", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 122"},
+      {"c", 0.0, "Warning 'c-type' boundary condition has been renamed as 'fr'", "mvLiswesHyp hypBoundaryFlux 136"},
+  };
+  for (const Case& c : cases) {
+    liswestest::Study s;
+    s.side_code[0] = -2;
+    s.conditions.push_back({-2, c.type, {{0.0, c.value}, {1e9, c.value}}});
+    s.initial = [](double, double, double) { return liswestest::CellState{0.5, 0, 0}; };
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1) << c.type;
+    const std::string log = r.log();
+    EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
+    EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+  }
+  // with the negative-depth detection on and no correction, the first depth left below zero
+  // stops the run with the shallow-water wording at this model's location
+  {
+    liswestest::Study s;
+    s.nx = 40, s.lx = 40;
+    s.zb = [](double x, double) { return 0.05 * x; };
+    s.initial = [](double x, double, double zb) {
+      return x < 10 ? liswestest::CellState{0.8 - zb, 1.2, 0.0} : liswestest::CellState{0.0, 0.0, 0.0};
+    };
+    s.param["negative_depth_detection"] = "active";
+    s.param["t_max"] = "30";
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1);
+    EXPECT_TRUE(contains(r.log(), "SWES - Negative water depth")) << r.log();
+    EXPECT_TRUE(contains(r.log(), "src/murvSolver/models/liswes/mvLiswesHyp hypCompute 211")) << r.log();
+  }
+  liswestest::Study s;
+  s.param["model_runoff"] = "full_rainfall";
+  liswestest::StudyRun r;
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_time_series.txt",
+                      "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
+  liswestest::run(s, r);
+  EXPECT_EQ(r.solve.exit_code, 1);
+  EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
 }

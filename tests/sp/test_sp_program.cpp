@@ -173,15 +173,18 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
 }
 
 // The model has no hot start: with hotstart_time set it still starts from the initial-conditions
-// map (here a lake at rest, which stays so).
+// map (here a lake at rest, which stays so), in an emptied output folder, with one warning.
 TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
   sptest::Study s;
   s.h = [](double, double) { return 0.3; };
   s.t_max = 5;
   s.solv = "hotstart_time 100\n";
   TempDir dir;
+  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "an earlier run\n");
   const murvtest::RunResult run = sptest::run(s, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"));
+  EXPECT_TRUE(contains(readFile(dir.path() / "log" / "console_Solver.log"), "Solver ran with  1  warning(s)"));
   for (double h : sptest::column(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
   for (double h : sptest::column(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
 }

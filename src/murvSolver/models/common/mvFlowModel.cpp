@@ -207,20 +207,18 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
 }
 
 void mvFlowModel::initSeriesFiles() {
-  const std::string flux_path = io->absolutePath(mvFile::output_boundary_fluxes_file);
-  mvPlatform::openOut(boundary_flux_file, flux_path);
-  if (!boundary_flux_file.is_open()) {
-    logError() << "can't create file " << flux_path;
-    logFatal(spec.init_bnd_flux_file);
-  }
+  auto open = [this](std::ofstream& file, const std::string& name, const mvSourceLoc& loc) {
+    const std::string path = io->absolutePath(name);
+    mvPlatform::openOut(file, path);
+    if (!file.is_open()) {
+      logError() << "can't create file " << path;
+      logFatal(loc);
+    }
+  };
+  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, spec.init_bnd_flux_file);
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  const std::string qsection_path = io->absolutePath(mvFile::output_qsection_file);
-  mvPlatform::openOut(qsection_file, qsection_path);
-  if (!qsection_file.is_open()) {
-    logError() << "can't create file " << qsection_path;
-    logFatal(spec.init_qsection_file);
-  }
+  open(qsection_file, mvFile::output_qsection_file, spec.init_qsection_file);
   out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
@@ -385,10 +383,10 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(spec.negative_depth);
     }
+    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
-    fv::clipNegativeDepths(cell_nb, cellState());
+    fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min);
   }
-  fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
 }
 
 void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max); }

@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
@@ -59,8 +58,10 @@ void mvLiswes::hypMusclEvrComputeLRStates() {
 void mvLiswes::hypComputeFluxes() {
   hypBoundaryFluxes();
   K::FluxFault fault = K::FluxFault::none;
+  // second-order sides of dry cells may show depth: the flux then asks the cells themselves
+  const std::vector<double>* cell_h = num_scheme_kind == NumScheme::musclEvr ? &h : nullptr;
   const std::uint64_t i =
-      K::internalFluxes(meshView(), h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
+      K::internalFluxes(meshView(), cell_h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
   if (fault == K::FluxFault::none) return;
   if (fault == K::FluxFault::topoDiscretization) {
     logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
@@ -123,15 +124,6 @@ void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&)
   }
 }
 
-void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), [this] { hypComputeBalance(dt); });
-}
+void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
 
-void mvLiswes::hypDivCorrTimeStep() {
-  const double step =
-      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (step < dt) schedule.stepShortened();
-  dt = step;
-}
+void mvLiswes::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }

@@ -2,10 +2,12 @@
 #define MV_LISWES_KERNELS_H
 
 // The physics of the local-inertia model, edge by edge: the waves are -c and +c whatever the
-// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver judges
-// a side dry by the fixed bound 1e-16 (not h_min), and a side that holds no more than that gives
-// no water: where a flux would empty it, the edge is a wall for the other side. Plain functions
-// of doubles; boundary types come in as an enumeration decided at set-up.
+// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver picks
+// its case by the fixed bound 1e-16 (not h_min). A side that holds no water (1e-16 or less, or a
+// cell at or below h_min) gives none: where a flux would draw water out of it, the edge is a wall
+// for the other side, so that no cell is emptied below zero and clipped, which would create
+// water. Plain functions of doubles and loops over the layer's views; boundary types come in as
+// an enumeration decided at set-up.
 
 #include <algorithm>
 #include <cmath>
@@ -89,12 +91,12 @@ inline double wallPressure(double c_star) {
 }
 
 // The right side is a dry step that the left water does not reach: only the left cell feels it.
-inline EdgeFlux leftWall(double hL, double qL) {
+[[gnu::noinline, gnu::cold]] inline EdgeFlux leftWall(double hL, double qL) {
   return {0.0, 0.0, 0.0, -wallPressure(std::sqrt(g * hL) + 0.5 * qL / (hL > dry ? hL : dry)), 0.0};
 }
 
 // The mirror case: the left side is the dry step.
-inline EdgeFlux rightWall(double hR, double qR) {
+[[gnu::noinline, gnu::cold]] inline EdgeFlux rightWall(double hR, double qR) {
   return {0.0, 0.0, 0.0, 0.0, wallPressure(std::sqrt(g * hR) - 0.5 * qR / (hR > dry ? hR : dry))};
 }
 
@@ -248,11 +250,12 @@ inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, cons
 // What stops the run at an internal edge.
 enum class FluxFault : std::uint8_t { none, topoDiscretization, impossibleCase, notANumber };
 
-// Fluxes of every internal edge with a side above h_min (the others carry none); a cell whose
-// depth h is at or below h_min gives no water. Returns the first edge that stops the run, with
-// `fault` telling why (its fluxes are stored when the mass flux is not a number, left at zero
-// otherwise), or edge_int_nb.
-inline std::uint64_t internalFluxes(const V::Mesh& m, const std::vector<double>& h, const V::InternalStates& st,
+// Fluxes of every internal edge with a side above h_min (the others carry none); a cell at or
+// below h_min gives no water. With first-order sides a side's depth is its cell's depth; with
+// second-order ones `cell_h` (the cell depths) tells which cells are dry. Returns the first edge
+// that stops the run, with `fault` telling why (its fluxes are stored when the mass flux is not
+// a number, left at zero otherwise), or edge_int_nb.
+inline std::uint64_t internalFluxes(const V::Mesh& m, const std::vector<double>* cell_h, const V::InternalStates& st,
                                     double h_min, bool topo_discontinuous, const V::InternalFluxes& out,
                                     FluxFault& fault) {
   fault = FluxFault::none;
@@ -263,14 +266,17 @@ inline std::uint64_t internalFluxes(const V::Mesh& m, const std::vector<double>&
     const double zbR = m.cell_zb[R];
     const double etaL = st.eta[i].first, etaR = st.eta[i].second;
     EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    if (etaL - zbL > h_min || etaR - zbR > h_min) {
+    const bool wetL = etaL - zbL > h_min, wetR = etaR - zbR > h_min;
+    if (wetL || wetR) {
       const RiemannCase kind = riemannCase(zbL, zbR, etaL, etaR);
       if (!topo_discontinuous) fault = FluxFault::topoDiscretization;
       else if (kind == RiemannCase::impossible) fault = FluxFault::impossibleCase;
       if (fault != FluxFault::none) return i;
+      const bool holdsL = cell_h == nullptr ? wetL : (*cell_h)[L] > h_min;
+      const bool holdsR = cell_h == nullptr ? wetR : (*cell_h)[R] > h_min;
       f = hypHllc(kind, zbL, zbR, etaL, etaR, st.q_rotated[i].first, st.q_rotated[i].second, st.r_rotated[i].first,
                   st.r_rotated[i].second, st.lambda_minus[i].first, st.lambda_minus[i].second,
-                  st.lambda_plus[i].first, st.lambda_plus[i].second, h[L] > h_min, h[R] > h_min);
+                  st.lambda_plus[i].first, st.lambda_plus[i].second, holdsL, holdsR);
     }
     out.F1[i] = f.F1;
     out.F2[i] = f.F2;

@@ -16,18 +16,19 @@ constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 13
 
 // The texts and fatal locations of the shared steps, as the single-porosity model gives them.
 mvModelSpec spSpec() {
+  auto at = [](const char* function, int line) { return mvSourceLoc{unit_path, function, line}; };
   mvModelSpec s{};
   s.name = "mvSp";
   s.tag = "SP";
-  s.init_bnd_flux_file = {unit_path, "init", 798};
-  s.init_qsection_file = {unit_path, "init", 818};
-  s.cell_area = {unit_path, "init", 777};
-  s.initial_conditions = {unit_path, "setInitialConditions", 1060};
-  s.friction_option = {unit_path, "setFrictionParameters", 1158};
-  s.runoff_option = {unit_path, "setRunoffParameters", 1241};
-  s.infiltration_option = {unit_path, "setInfiltrationParameters", 1280};
+  s.init_bnd_flux_file = at("init", 798);
+  s.init_qsection_file = at("init", 818);
+  s.cell_area = at("init", 777);
+  s.initial_conditions = at("setInitialConditions", 1060);
+  s.friction_option = at("setFrictionParameters", 1158);
+  s.runoff_option = at("setRunoffParameters", 1241);
+  s.infiltration_option = at("setInfiltrationParameters", 1280);
   s.consistency = loc_consistency;
-  s.time_step = {unit_path, "execute", 1392};
+  s.time_step = at("execute", 1392);
   s.negative_depth = {hyp_path, "hypCompute", 193};
   s.friction = {"src/murvSolver/models/sp/mvSpSourceFriction", "sourceFriction", 34};
   s.wind = {"src/murvSolver/models/sp/mvSpSourceWind", "sourceWind", 42};

@@ -16,13 +16,13 @@
 // divergence correction follows the balance.
 class mvSp : public mvFlowModel {
  public:
-  // The correction works from the states kept before the balance.
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
-
   mvSp();
-  bool execute() override;
   void importAttributesFromSolverParam(mvSolverParam* param) override;
   bool init(mvMesh* mesh) override;
+  bool execute() override;
+
+  // The correction works from the states kept before the balance.
+  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
 
  protected:
   friend class mvFlowModel;

@@ -248,15 +248,9 @@ inline std::uint64_t internalFluxes(const V::Mesh& m, const V::InternalStates& s
                 st.lambda_minus[i].second, st.lambda_plus[i].second},
                h_min, phi_min);
     }
-    out.F1[i] = f.F1;
-    out.F2[i] = f.F2;
-    out.F3[i] = f.F3;
-    out.S2_L[i] = f.S2_L;
-    out.S2_R[i] = f.S2_R;
-    if (std::isnan(f.F1)) {
-      nan_flux = true;
-      return i;
-    }
+    mvEdgeSides::storeInternalFlux(out, i, f.F1, f.F2, f.F3, f.S2_L, f.S2_R);
+    nan_flux = std::isnan(f.F1);
+    if (nan_flux) return i;
   }
   return m.edge_int_nb;
 }
