@@ -1,9 +1,13 @@
-// Speed and memory of the shallow-water model: a wet dam break on a converted study (see
+// Speed and memory of the flow models: a wet dam break on a converted study (see
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [manning]
-// With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03).
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]
+// With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03). The
+// local-inertia model "liswes" runs on the same state as the shallow-water one. The
+// single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1;
+// the dual-integral-porosity model "dip" with cell porosity 0.8, edge porosity 0.7 and the same
+// coefficient.
 
 #include <chrono>
 #include <cstdio>
@@ -18,13 +22,22 @@
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/dip/mvDip.h"
+#include "murvSolver/models/liswes/mvLiswes.h"
+#include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/swes/mvSwes.h"
 
 namespace {
 
 // The model with a dam across the middle of the domain: 2 m of water upstream, 0.5 m downstream.
-class DamBreak : public mvSwes {
+template <class Model>
+class DamBreak : public Model {
  public:
+  using Model::cell_nb;
+  using Model::cell_xg;
+  using Model::h;
+  using Model::q;
+  using Model::r;
   std::uint64_t cells() const { return cell_nb; }
   void breakDam() {
     double xmin = cell_xg[0], xmax = cell_xg[0];
@@ -54,17 +67,51 @@ void write(const std::string& path, const std::string& text) {
   out << text;
 }
 
+struct Run {
+  double seconds;
+  std::uint64_t cells;
+  long peak_mesh, peak_init;
+};
+
+template <class Model>
+bool runModel(mvIO* io, Run& run) {
+  mvSolverParam* param = new mvSolverParam(io);
+  param->readParameters();
+  mvMesh* mesh = new mvMesh(io);
+  if (mesh->build()) return false;
+  run.peak_mesh = peakMemoryKiB();
+  DamBreak<Model>* model = new DamBreak<Model>();
+  model->setIOPointer(io);
+  model->importAttributesFromSolverParam(param);
+  if (model->init(mesh)) return false;
+  delete param;
+  delete mesh;
+  model->breakDam();
+  run.peak_init = peakMemoryKiB();
+
+  const auto start = std::chrono::steady_clock::now();
+  model->execute();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.cells = model->cells();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [manning]\n";
+  if (argc < 4 || argc > 6) {
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]\n";
     return 1;
   }
   const std::string folder = argv[1];
   const long steps = std::atol(argv[2]);
   const std::string scheme = argv[3];
-  const std::string friction = argc == 5 ? argv[4] : "none";
+  const std::string friction = argc >= 5 ? argv[4] : "none";
+  const std::string model_name = argc == 6 ? argv[5] : "swes";
+  if (model_name != "swes" && model_name != "liswes" && model_name != "sp" && model_name != "dip") {
+    std::cerr << "unknown model " << model_name << "\n";
+    return 1;
+  }
   const double dt_max = 0.002;  // below the CFL step of the generated meshes: every step has this length
 
   mvIO* io = new mvIO(folder);
@@ -76,7 +123,7 @@ int main(int argc, char** argv) {
   char t_max[64];
   std::snprintf(t_max, sizeof t_max, "%.17g", steps * dt_max);
   write(io->absolutePath(mvFile::input_solver_file),
-        "model_hyperb swes\nnum_scheme " + scheme + "\nt_0 0\nt_max " + t_max +
+        "model_hyperb " + model_name + "\nnum_scheme " + scheme + "\nt_0 0\nt_max " + t_max +
             "\ndt_max 0.002\ncfl_max 0.9\nh_min 0.0001\ndt_map 1e9\ndt_time_series 1e9\nstore_flag none\n"
             "output_format txt\nlog_write false\nmodel_friction " + friction + "\n");
   if (friction == "manning")
@@ -84,30 +131,24 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_hydro_boundary_timeseries),
         "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
   write(io->absolutePath(mvFile::input_initial_conditions_file), "Unif\t1\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n");
+  write(io->absolutePath(mvFile::input_sp_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
+  write(io->absolutePath(mvFile::input_boussinesq_file), "Unif 1\n\nbeta\n1.1\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_edge_bnd_file), "Unif 1\n\nPhiG\n0.7\n");
+  write(io->absolutePath(mvFile::input_dip_porosity_edge_int_file), "Unif 1\n\nPhiG\n0.7\n");
 
-  mvSolverParam* param = new mvSolverParam(io);
-  param->readParameters();
-  mvMesh* mesh = new mvMesh(io);
-  if (mesh->build()) return 1;
-  const long peak_mesh = peakMemoryKiB();
-  DamBreak* model = new DamBreak();
-  model->setIOPointer(io);
-  model->importAttributesFromSolverParam(param);
-  if (model->init(mesh)) return 1;
-  delete param;
-  delete mesh;
-  model->breakDam();
-  const long peak_init = peakMemoryKiB();
-
-  const auto start = std::chrono::steady_clock::now();
-  model->execute();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  const double updates = static_cast<double>(model->cells()) * static_cast<double>(steps);
+  Run run{};
+  const bool ok = model_name == "sp"       ? runModel<mvSp>(io, run)
+                  : model_name == "dip"    ? runModel<mvDip>(io, run)
+                  : model_name == "liswes" ? runModel<mvLiswes>(io, run)
+                                           : runModel<mvSwes>(io, run);
+  if (!ok) return 1;
+  const double updates = static_cast<double>(run.cells) * static_cast<double>(steps);
   std::printf(
-      "\nswes %-9s %-8s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB"
+      "\n%-6s %-9s %-8s cells %8llu  steps %5ld  loop %8.3f s  %6.2f million cell-updates/s  peak memory %7.1f MiB"
       " (mesh built %.1f, model ready %.1f)\n",
-      scheme.c_str(), friction.c_str(), static_cast<unsigned long long>(model->cells()), steps, seconds,
-      updates / seconds / 1e6, peakMemoryKiB() / 1024.0, peak_mesh / 1024.0, peak_init / 1024.0);
+      model_name.c_str(), scheme.c_str(), friction.c_str(), static_cast<unsigned long long>(run.cells), steps,
+      run.seconds, updates / run.seconds / 1e6, peakMemoryKiB() / 1024.0, run.peak_mesh / 1024.0,
+      run.peak_init / 1024.0);
   return 0;
 }

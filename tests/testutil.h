@@ -71,12 +71,12 @@ struct RunResult {
 };
 
 // Runs `program` (a name under MURV_BIN_DIR) with the arguments as given (already quoted for
-// the shell) and captures its streams.
-inline RunResult runProgram(const std::string& program, const std::string& args) {
+// the shell) and captures its streams; `prefix` goes before the program (a `timeout N `).
+inline RunResult runProgram(const std::string& program, const std::string& args, const std::string& prefix = "") {
   TempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
-  const std::string cmd = std::string("'") + MURV_BIN_DIR + "/" + program + "' " + args + " >'" +
+  const std::string cmd = prefix + "'" + MURV_BIN_DIR + "/" + program + "' " + args + " >'" +
                           outPath.string() + "' 2>'" + errPath.string() + "' </dev/null";
   int status = std::system(cmd.c_str());
   RunResult r;

@@ -148,5 +148,6 @@ void mvIO::errorReadingLine(std::ifstream& in, const std::string& fileName, cons
 int mvIO::writeTxtLine(std::ofstream& out, std::string text) {
   out << text;
   out.flush();
-  return 0;
+  // A write that did not reach the file (a full disk) is no success.
+  return out.good() ? 0 : 1;
 }

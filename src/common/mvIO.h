@@ -37,6 +37,7 @@ class mvIO {
   [[noreturn]] static void errorReadingLine(std::ifstream& in, const std::string& fileName,
                                             const std::string& lineText, int lineNumber, int callerLine,
                                             const std::string& callerFunction, const std::string& callerFile);
+  // Writes the text and flushes; 1 when the stream failed.
   static int writeTxtLine(std::ofstream& out, std::string text);
 
   // ---- Shared file kinds: result names, result maps, parameter maps, time series ----

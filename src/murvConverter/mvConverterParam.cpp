@@ -1,5 +1,6 @@
 #include "murvConverter/mvConverterParam.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -25,6 +26,12 @@ mvConverterParam::mvConverterParam(mvIO* io) : io(io) {
   m.stream() << "\n";
 }
 
+const std::vector<std::string>& mvConverterParam::acceptedKeys() {
+  static const std::vector<std::string> keys{"a_min",     "bc_file",   "default_bc",  "mesh_file",
+                                             "overwrite", "topo_file", "topo_option", "write_logs"};
+  return keys;
+}
+
 bool mvConverterParam::readInputFile() {
   mvParameterFile file;
   if (!file.open(io->absolutePath(mvFile::input_converter_file))) {
@@ -42,6 +49,11 @@ bool mvConverterParam::readInputFile() {
     }
     return true;
   };
+  auto reportUnknown = [&] {
+    logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+    ++errors;
+  };
+  const std::vector<std::string>& known = acceptedKeys();
   while (file.next()) {
     if (!file.isPair()) {
       file.reportMisformatted();
@@ -50,6 +62,11 @@ bool mvConverterParam::readInputFile() {
     }
     const std::string& key = file.key();
     const std::string& value = file.value();
+    // The list decides what is known (and is what the user reference is checked against).
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      reportUnknown();
+      continue;
+    }
     bool ok = true;
     if (key == "a_min") {
       const double v = mvString::tokenToDouble(value, ok);
@@ -113,8 +130,7 @@ bool mvConverterParam::readInputFile() {
         ++errors;
       }
     } else {
-      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
-      ++errors;
+      reportUnknown();
     }
   }
   file.close();

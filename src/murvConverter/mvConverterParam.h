@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class mvIO;
 
@@ -12,6 +13,8 @@ class mvConverterParam {
   explicit mvConverterParam(mvIO* io);
 
   bool readInputFile();
+  // Every key input.conv accepts; any other key is reported as unknown.
+  static const std::vector<std::string>& acceptedKeys();
   // True when the settings are consistent.
   bool checkConsistency();
   int writeLog();

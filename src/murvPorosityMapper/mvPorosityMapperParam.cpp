@@ -1,5 +1,6 @@
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/mvIO.h"
@@ -22,6 +23,11 @@ mvPorosityMapperParam::mvPorosityMapperParam(mvIO* io) : io(io) {
   m.stream() << "\n";
 }
 
+const std::vector<std::string>& mvPorosityMapperParam::acceptedKeys() {
+  static const std::vector<std::string> keys{"input", "model"};
+  return keys;
+}
+
 bool mvPorosityMapperParam::readInputFile(std::string name) {
   mvParameterFile file;
   if (!file.open(io->absolutePath(name))) {
@@ -36,7 +42,12 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
       continue;
     }
     const std::string value = mvString::toLower(file.value());
-    if (file.key() == "model") {
+    // The list decides what is known (and is what the user reference is checked against).
+    const bool known = std::find(acceptedKeys().begin(), acceptedKeys().end(), file.key()) != acceptedKeys().end();
+    if (!known) {
+      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+      ++errors;
+    } else if (file.key() == "model") {
       model = value;
       if (value != "sp" && value != "dip" && value != "ddp") {
         logError() << "  Invalid value for parameter 'model_hyp'" << file.value();

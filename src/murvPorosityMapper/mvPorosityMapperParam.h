@@ -2,6 +2,7 @@
 #define MV_POROSITY_MAPPER_PARAM_H
 
 #include <string>
+#include <vector>
 
 class mvIO;
 
@@ -13,6 +14,8 @@ class mvPorosityMapperParam {
 
   // True on failure; faults of the whole file stop the program here.
   bool readInputFile(std::string name);
+  // Every key input.pmap accepts; any other key is reported as unknown.
+  static const std::vector<std::string>& acceptedKeys();
   bool checkConsistency();
   // Writes the echo of the values in use; stops the program when the file cannot be written.
   bool writeLog(std::string name);

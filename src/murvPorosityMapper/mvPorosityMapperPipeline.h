@@ -23,6 +23,10 @@ class mvRasterBuildings;
 class mvPorosityMapperPipeline {
  public:
   mvPorosityMapperPipeline(mvIO* io, mvPorosityMapperParam* param, mvMesh* mesh);
+  // The program keeps the pipeline to its end; a test that frees it frees the raster with it.
+  ~mvPorosityMapperPipeline();
+  mvPorosityMapperPipeline(const mvPorosityMapperPipeline&) = delete;
+  mvPorosityMapperPipeline& operator=(const mvPorosityMapperPipeline&) = delete;
 
   // Reads primary_files\buildings.txt in the form the parameters name; stops the program on a
   // file it cannot use.
@@ -95,6 +99,9 @@ class mvPorosityMapperPipeline {
     std::uint32_t current = 0;
     std::vector<double> measure;
     std::vector<std::uint32_t> pixel_i, pixel_j;
+    // Stretches of an edge inside the footprints near it, with each footprint's height.
+    std::vector<double> stretch_lo, stretch_hi, stretch_height;
+    std::vector<std::uint32_t> order;
     mvGeometry::RingScratch ring;
   };
   Work work;

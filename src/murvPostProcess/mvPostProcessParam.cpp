@@ -1,5 +1,6 @@
 #include "murvPostProcess/mvPostProcessParam.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -112,6 +113,13 @@ bool mvPostProcessParam::setSubmersionDurations(const std::string& value) {
   return true;
 }
 
+const std::vector<std::string>& mvPostProcessParam::acceptedKeys() {
+  static const std::vector<std::string> keys{"compute_max", "first_submersion",  "h_min",
+                                             "input_format", "input_max",        "input_submersion",
+                                             "submersion_durations"};
+  return keys;
+}
+
 bool mvPostProcessParam::readInputFile() {
   mvParameterFile file;
   if (!file.open(io->absolutePath(mvFile::input_postprocess_file))) {
@@ -128,7 +136,11 @@ bool mvPostProcessParam::readInputFile() {
     const std::string& key = file.key();
     const std::string& value = file.value();
     bool refused = false;
-    if (key == "compute_max") {
+    // The list decides what is known (and is what the user reference is checked against).
+    const bool known = std::find(acceptedKeys().begin(), acceptedKeys().end(), key) != acceptedKeys().end();
+    if (!known) {
+      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
+    } else if (key == "compute_max") {
       refused = setcomputeMax(value);
     } else if (key == "first_submersion") {
       refused = setFirstSubmersion(value);

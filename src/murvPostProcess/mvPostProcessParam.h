@@ -2,6 +2,7 @@
 #define MV_POST_PROCESS_PARAM_H
 
 #include <string>
+#include <vector>
 
 #include "common/mvIO.h"
 
@@ -29,6 +30,8 @@ class mvPostProcessParam {
   bool setSubmersionDurations(const std::string& value);
 
   bool readInputFile();
+  // Every key input.postproc accepts; any other key is reported as unknown.
+  static const std::vector<std::string>& acceptedKeys();
   bool writeLog();
   bool checkConsistency() { return true; }
 

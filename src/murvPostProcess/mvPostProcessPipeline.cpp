@@ -135,6 +135,11 @@ std::size_t readGeometryCellCount(const mvIO& io) {
     logError() << "  Truncated or corrupted file" << name << "(" << what << ")";
     logFatal(loc_geometry);
   }
+  // Maps of no cell would give empty tables and a run that looks complete.
+  if (counts.cells == 0) {
+    logError() << "  The geometry file" << name << "holds no cell";
+    logFatal(loc_geometry);
+  }
   return static_cast<std::size_t>(counts.cells);
 }
 
@@ -172,6 +177,7 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     logFatal(loc_bin_open);
   }
   if (!bin.readHeader(cell_x, cell_y, cell_zb, variable_names)) binCorrupt(bin.fault());
+  if (cell_x.empty()) binCorrupt("no cell");
   if (sink.begin(*this)) return true;
 
   const double t_max = bin.getTMax();

@@ -29,6 +29,8 @@ class mvZonePipeline {
   const std::vector<double>& getDefaultValues() const { return default_values; }
   const std::vector<std::string>& getOutputFiles() const { return output_files; }
   const std::vector<std::vector<std::string>>& getOutputVariables() const { return output_variables; }
+  // The maps Block 4 may name (file name inside input\), each with its element kind.
+  const std::unordered_map<std::string, std::string>& getMapKinds() const { return map_kinds; }
 
  private:
   mvIO* io;

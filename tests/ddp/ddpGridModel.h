@@ -15,6 +15,7 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
+#include "swes/gridTables.h"
 #include "swes/swesGrid.h"
 
 // A table as levels and layer porosities.
@@ -22,7 +23,7 @@ struct DdpProfile {
   std::vector<double> z, phi;
 };
 
-class DdpGridModel : public mvDdp {
+class DdpGridModel : public GridTables<mvDdp> {
  public:
   using mvDdp::q;
   using mvDdp::r;
@@ -37,33 +38,8 @@ class DdpGridModel : public mvDdp {
   // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an
   // internal edge's from `edge` (given its two cells), a boundary edge's is its cell's.
   DdpGridModel(const SwesGrid& g, const std::function<DdpProfile(std::uint64_t)>& cell,
-               const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge) {
-    cell_nb = g.cell_nb;
-    edge_bnd_nb = g.edge_bnd_nb;
-    edge_int_nb = g.edge_int_nb;
-    cell_area = g.cell_area;
-    cell_xg = g.cell_xg;
-    cell_yg = g.cell_yg;
-    cell_zb = g.cell_zb;
-    cell_idx.resize(cell_nb);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
-    edge_bnd_cell = g.edge_bnd_cell;
-    edge_bnd_length = g.edge_bnd_length;
-    edge_bnd_norm_x = g.edge_bnd_norm_x;
-    edge_bnd_norm_y = g.edge_bnd_norm_y;
-    edge_bnd_xm = g.edge_bnd_xm;
-    edge_bnd_ym = g.edge_bnd_ym;
-    edge_int_cell_l = g.edge_int_cell_l;
-    edge_int_cell_r = g.edge_int_cell_r;
-    edge_int_length = g.edge_int_length;
-    edge_int_norm_x = g.edge_int_norm_x;
-    edge_int_norm_y = g.edge_int_norm_y;
-    edge_int_xm = g.edge_int_xm;
-    edge_int_ym = g.edge_int_ym;
-    edge_int_idx.resize(edge_int_nb);
-    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
-    setCellEdgeLists();
-
+               const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge)
+      : GridTables<mvDdp>(g) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const DdpProfile p = cell(c);
       tab_w.append(p.z, p.phi);

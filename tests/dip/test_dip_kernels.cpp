@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/dip/mvDipKernels.h"
 
 namespace K = mvDipKernels;
@@ -253,26 +254,20 @@ TEST(DipBoundary, FaultsAreReported) {
 }
 
 TEST(DipDissipation, CutsTheMomentumGainedAlongAndAcrossTheDirection) {
-  const double q_old = 0.2, r_old = -0.1;
-  double q = 0.5, r = 0.4;
-  K::dissipateMomentum(1.0, 0.0, 1.0, 1.0, q_old, r_old, q, r);
-  EXPECT_DOUBLE_EQ(q, q_old);
-  EXPECT_DOUBLE_EQ(r, r_old);
-  // principal direction along y (90 degrees): only the gain along y is taken
-  q = 0.5;
-  r = 0.4;
-  K::dissipateMomentum(std::cos(M_PI / 2), std::sin(M_PI / 2), 1.0, 0.0, q_old, r_old, q, r);
-  EXPECT_NEAR(q, 0.5, 1e-15);
-  EXPECT_NEAR(r, r_old, 1e-15);
-  q = 0.5;
-  r = 0.4;
-  K::dissipateMomentum(0.6, 0.8, 0.0, 0.0, q_old, r_old, q, r);
-  EXPECT_DOUBLE_EQ(q, 0.5);
-  EXPECT_DOUBLE_EQ(r, 0.4);
-}
-
-TEST(DipBalance, BlockedCellsGetNoEdgeWeight) {
-  EXPECT_DOUBLE_EQ(K::edgeWeight(2.0, 4.0, 0.5, phi_min), 1.0);
-  EXPECT_EQ(K::edgeWeight(2.0, 4.0, 0.0, phi_min), 0.0);
-  EXPECT_EQ(K::edgeWeight(2.0, 4.0, 0.05, 0.05), 0.0);
+  // cell 0 fills, coefficients 1 and 1: it keeps its old discharges; cell 1 fills with the
+  // direction along y and only the along-coefficient: the gain along y goes, the one along x
+  // stays; cell 2 does not fill: nothing changes
+  std::vector<double> k1 = {1.0, 1.0, 1.0}, k2 = {1.0, 0.0, 1.0}, alpha = {0.0, M_PI / 2, 0.0};
+  std::vector<double> c = {1.0, std::cos(M_PI / 2), 1.0}, s = {0.0, 1.0, 0.0};
+  const mvPorosityModel::DissipationMaps maps{k1, k2, alpha, c, s};
+  const std::vector<double> h_old = {1.0, 1.0, 1.0}, h = {1.1, 1.1, 1.0};
+  const std::vector<double> q_old = {0.2, 0.2, 0.2}, r_old = {-0.1, -0.1, -0.1};
+  std::vector<double> q = {0.5, 0.5, 0.5}, r = {0.4, 0.4, 0.4};
+  mvPorosityModel::dissipateMomentum(3, h, h_old, q_old, r_old, maps, q, r);
+  EXPECT_DOUBLE_EQ(q[0], 0.2);
+  EXPECT_DOUBLE_EQ(r[0], -0.1);
+  EXPECT_NEAR(q[1], 0.5, 1e-15);
+  EXPECT_NEAR(r[1], -0.1, 1e-15);
+  EXPECT_EQ(q[2], 0.5);
+  EXPECT_EQ(r[2], 0.4);
 }

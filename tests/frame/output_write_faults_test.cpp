@@ -44,4 +44,25 @@ TEST(SolverWriteFaults, ResultMapIsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(fs::exists(study.output("ResultHydro_p0000d00h00m00s000.txt")));
 }
 
+// A series file that the disk cannot take ends the run naming it (it used to end with exit 0
+// and a series cut after a few hundred bytes), at its header as well as at a later record.
+TEST(SolverWriteFaults, SeriesFilesThatCannotBeWrittenEndTheRun) {
+  struct Case {
+    const char* file;
+    const char* bytes;
+  };
+  const Case cases[] = {{"ProbesTimeSeries.txt", "0"},      {"ProbesTimeSeries.txt", "500"},
+                        {"ResultBoundaryFluxes.txt", "0"},  {"ResultBoundaryFluxes.txt", "300"},
+                        {"qsection.txt", "0"},              {"qsection.txt", "300"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " after " + c.bytes + " bytes");
+    FullDiskRun study;
+    const murvtest::RunResult r = study.run(std::string("output/") + c.file + ":" + c.bytes);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("can't write file "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("output\\") + c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Fatal error occured"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace

@@ -195,16 +195,21 @@ TEST(LiswesKernels, DrySideGivesNoWater) {
   }
   // slower water still flows onto the dry cell
   EXPECT_LT(edgeFlux(0.0, 0.0, 0.0, h, 0.0, 0.5 * c * h).F1, 0.0);
+  // a second-order side with depth, of a cell that is dry: nothing behind it to give
+  const K::EdgeFlux drained = K::hypHllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7,
+                                         1.0, 1.7, false, true);
+  EXPECT_EQ(drained.F1, 0.0);
+  EXPECT_GT(drained.S2R, 0.0);  // the right cell's water stands against a wall
+  EXPECT_GT(K::hypHllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7, 1.0, 1.7).F1, 0.0);
 }
 
 TEST(LiswesKernels, BoundaryFluxes) {
-  using K::BcKind;
   using K::BoundaryFault;
   const double h_min = 1e-4, zb = 1.0;
   struct Case {
     const char* what;
     double h, qn, qt;
-    BcKind kind;
+    mvBcKind kind;
     double value;
     double F1, F2, F3;
   };
@@ -213,18 +218,18 @@ TEST(LiswesKernels, BoundaryFluxes) {
   const double Q = 0.2, w = 2.0 * std::cbrt(9.81 * Q);
   const double x = (0.1 / h - 2.0 * c) / (-1.0 - 2.0);
   const std::vector<Case> cases = {
-      {"q 0 at a still cell: a closed wall", h, 0, 0, BcKind::q, 0.0, 0.0, 4.905 * h * h, 0.0},
-      {"q into an empty cell", 0, 0, 0, BcKind::q, Q, Q, w * Q, 0.0},
-      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, BcKind::q, -Q, -Q,
+      {"q 0 at a still cell: a closed wall", h, 0, 0, bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q into an empty cell", 0, 0, 0, bcQ, Q, Q, w * Q, 0.0},
+      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q,
        c * (-Q - 0.1) + 4.905 * h * h, -Q * 0.2 / h},
-      {"q out of an empty cell: nothing to give", 0, 0, 0, BcKind::q, -Q, 0.0, 0.0, 0.0},
-      {"h at an empty cell", 0, 0, 0, BcKind::h, d, d * cd, 4.905 * d * d, 0.0},
-      {"h negative counts as 0", 0, 0, 0, BcKind::h, -1.0, 0.0, 0.0, 0.0},
-      {"z below the bottom imposes depth 0", 0, 0, 0, BcKind::z, zb - 1.0, 0.0, 0.0, 0.0},
-      {"z at a wet cell", h, 0.1, 0, BcKind::z, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 4.905 * h * h, 0.0},
-      {"fr 0: no outflow", h, 0.1, 0.3, BcKind::fr, 0.0, 0.0, c * (0.0 - 0.1) + 4.905 * h * h, 0.0},
-      {"fr 1", h, 0.1, 0, BcKind::fr, 1.0, -x * x * x / 9.81, c * (-x * x * x / 9.81 - 0.1) + 4.905 * h * h, 0.0},
-      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, BcKind::h, d, d * cd, 4.905 * d * d,
+      {"q out of an empty cell: nothing to give", 0, 0, 0, bcQ, -Q, 0.0, 0.0, 0.0},
+      {"h at an empty cell", 0, 0, 0, bcH, d, d * cd, 4.905 * d * d, 0.0},
+      {"h negative counts as 0", 0, 0, 0, bcH, -1.0, 0.0, 0.0, 0.0},
+      {"z below the bottom imposes depth 0", 0, 0, 0, bcZ, zb - 1.0, 0.0, 0.0, 0.0},
+      {"z at a wet cell", h, 0.1, 0, bcZ, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 4.905 * h * h, 0.0},
+      {"fr 0: no outflow", h, 0.1, 0.3, bcFr, 0.0, 0.0, c * (0.0 - 0.1) + 4.905 * h * h, 0.0},
+      {"fr 1", h, 0.1, 0, bcFr, 1.0, -x * x * x / 9.81, c * (-x * x * x / 9.81 - 0.1) + 4.905 * h * h, 0.0},
+      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, bcH, d, d * cd, 4.905 * d * d,
        0.0},
   };
   for (const Case& k : cases) {
@@ -238,11 +243,11 @@ TEST(LiswesKernels, BoundaryFluxes) {
     EXPECT_EQ(f.S2L, 0.0);
   }
   K::EdgeFlux f;
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::fr, 1.5, h_min, f), BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::fr, -0.1, h_min, f), BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::rc1, 0, h_min, f), BoundaryFault::notImplemented);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::rc2, 0, h_min, f), BoundaryFault::notImplemented);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, BcKind::other, 0, h_min, f), BoundaryFault::notHandled);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcFr, 1.5, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcFr, -0.1, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcRc1, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcRc2, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcInterp, 0, h_min, f), BoundaryFault::notHandled);
 }
 
 TEST(LiswesKernels, EdgeStates) {

@@ -204,6 +204,50 @@ TEST(MapperProgram, NonConvexQuadrilateralCell) {
   EXPECT_NEAR(std::stod(l[5]), 1.0 / 3.0, 1e-6);
 }
 
+// The example study with buildings from its primary files to its results with the DIP and DDP
+// models on the mapper's maps: the solver accepts the maps, the water goes round the buildings,
+// and the depth of a cell that a building covers wholly never changes.
+TEST(MapperProgram, PorosityModelsRunOnTheMappersMaps) {
+  struct Case {
+    const char* model;
+    const char* scheme;
+    const char* cell_map;
+    std::size_t ground_value;  // position of the ground porosity in a cell's map line
+  } cases[] = {{"dip", "muscl_evr", "DIP_cell_porosity_map.txt", 0}, {"ddp", "godunov", "DDP_cell_porosity_map.txt", 3}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
+    writeFile(dir.path() / "primary_files" / "input.pmap", std::string("model ") + c.model + "\n");
+    std::string solv = readFile(dir.path() / "input" / "input.solv");
+    solv.replace(solv.find("model_hyperb      sp"), 20, std::string("model_hyperb      ") + c.model);
+    solv.replace(solv.find("muscl_evr"), 9, c.scheme);
+    // Boundary edges of a built cell differ from its internal edges; the DIP model asks for leave.
+    solv += "force_boundary_phi_gamma 1\n";
+    writeFile(dir.path() / "input" / "input.solv", solv);
+    for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver"}) {
+      auto r = runProgram(program, quote(dir.str()));
+      ASSERT_EQ(r.exit_code, 0) << c.model << " " << program << "\n" << r.err;
+    }
+    const auto laws = lines(readFile(dir.path() / "input" / c.cell_map));
+    const auto first = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h00m00s000.txt"));
+    const auto result = lines(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+    ASSERT_EQ(laws.size() + 1 - 5, result.size());  // five header lines against one
+    ASSERT_EQ(first.size(), result.size());
+    int closed = 0, wet = 0;
+    for (std::size_t cell = 0; cell + 5 < laws.size(); ++cell) {
+      const double depth = numbers(result[cell + 1])[3];
+      if (numbers(laws[cell + 5])[c.ground_value] == 0.0) {
+        ++closed;
+        EXPECT_EQ(depth, numbers(first[cell + 1])[3]) << c.model << " cell " << cell;
+      } else {
+        wet += depth > 0.1;
+      }
+    }
+    EXPECT_GT(closed, 10) << c.model;
+    EXPECT_GT(wet, 300) << c.model;
+  }
+}
+
 TEST(MapperProgram, ParameterFileFaults) {
   struct Case {
     std::string pmap;
@@ -244,6 +288,10 @@ TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
       {"two vertices", "sp", "footprint", "0 0 1 0 -2\n", "line 2 : the footprint has fewer than 3 distinct vertices"},
       {"not a number", "sp", "footprint", "0 0 1 0 1 x\n", "line 2 : a value is not a finite number"},
       {"decimal comma", "sp", "footprint", "0 0 1 0 1 0,5\n", "line 2 : a value is not a finite number"},
+      {"a footprint far beyond any map (its areas would be NaN)", "sp", "footprint",
+       "0 0 1 0 1 1\n-1e308 0 1e308 0 0 3\n", "line 3 : a value lies beyond 1e12 in magnitude"},
+      {"pixels far beyond any map", "sp", "raster", "-1e300 0.5 0\n1e300 0.5 0\n",
+       "line 2 holds a value beyond 1e12 in magnitude"},
       {"decimal comma in a raster", "sp", "raster", "0.5 0.5 0\n1,5 0.5 0\n", "line 3 holds a value that is not a finite"},
       {"one row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n", "fewer than 2 rows"},
       {"one column", "sp", "raster", "0.5 0.5 0\n0.5 -0.5 0\n", "line 2 starts a first row of fewer than 2 pixels"},

@@ -93,6 +93,52 @@ TEST(RingMeasures, SegmentLengthInside) {
         << c.what;
 }
 
+// At map coordinates (hundreds of kilometres) a slanted edge along a building wall still counts
+// as covered, and areas keep their digits.
+TEST(RingMeasures, MapCoordinates) {
+  mvGeometry::RingScratch s;
+  for (const double ox : {0.0, 500000.0})
+    for (const double oy : {0.0, 6000000.0}) {
+      const double x[3] = {ox + 0.1, ox + 0.7, ox + 2.0}, y[3] = {oy + 0.3, oy + 2.1, oy};
+      EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 3, ox + 0.2, oy + 0.6, ox + 0.5, oy + 1.5, s),
+                  std::sqrt(0.9), 1e-8)
+          << ox << " " << oy;
+      const Ring b = box(ox + 0.25, oy + 0.25, ox + 0.75, oy + 1.75), cell = box(ox, oy, ox + 1, oy + 1);
+      EXPECT_NEAR(areaIn(b, cell), 0.375, 1e-9) << ox << " " << oy;
+    }
+}
+
+// Walls and edges given to the millimetre at map coordinates are collinear only to the last digit
+// of the doubles: a short edge along a wall, at every direction, still counts as covered whole.
+TEST(RingMeasures, ShortEdgesAlongWallsAtMapCoordinates) {
+  mvGeometry::RingScratch s;
+  for (const long long ox : {0LL, 500000000LL, 600000123LL})
+    for (const long long oy : {0LL, 4200000000LL, 9900000456LL})
+      for (int k = 0; k < 100; ++k) {
+        // Millimetres: a wall of three steps (a, b), the edge its middle step, a building 1 m deep.
+        const double angle = 0.0628 * k;
+        const long long a = std::llround(700 * std::cos(angle)), b = std::llround(700 * std::sin(angle));
+        auto m = [](long long mm) { return static_cast<double>(mm) / 1000.0; };
+        const double x[4] = {m(ox), m(ox + 3 * a), m(ox + 3 * a - b), m(ox - b)};
+        const double y[4] = {m(oy), m(oy + 3 * b), m(oy + 3 * b + a), m(oy + a)};
+        const double length = std::hypot(m(a), m(b));
+        EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 4, m(ox + a), m(oy + b), m(ox + 2 * a), m(oy + 2 * b), s),
+                    length, 1e-8)
+            << ox << " " << oy << " " << k;
+      }
+}
+
+// A segment through a vertex of the L leaves the outline there; the crossings of the two sides
+// at that vertex, computed apart, both round past it.
+TEST(RingMeasures, SegmentThroughAVertex) {
+  const double x[6] = {0.6, 3.1, 3.1, 1.6, 1.6, 0.6}, y[6] = {2.2, 2.2, 3.2, 3.2, 4.7, 4.7};
+  mvGeometry::RingScratch s;
+  // Through the corner (0.6, 4.7), inside to (1.6, 4.1), outside after.
+  EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 6, 0.5536678899554658, 4.727799266026721, 2.673938340280377,
+                                            3.455636995831774, s),
+              std::sqrt(1.36), 1e-12);
+}
+
 TEST(RingMeasures, SelfCrossingRings) {
   struct Case {
     const char* what;

@@ -72,7 +72,7 @@ TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
       double dt = 2.0 / amax;
       dc::Fault fault;
       if (option == dc::Option::limitFlux) {
-        dc::limitFluxes(g.mesh(), h, 0.0, dt, 1000, g.factors(), f.view(), fault);
+        dc::limitFluxes(g.mesh(), h, dt, 1000, g.factors(), f.view(), fault);
       } else if (option == dc::Option::limitTimeStep) {
         dt *= dc::limitTimeStepRatio(g.mesh(), h, 0.0, dt, g.factors(), f.view(), fault);
       }
@@ -113,7 +113,7 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
     for (std::uint64_t e = 0; e + 1 < chain; ++e) f.iF1[e] = -1.0;
     f.bF1[0] = -1.0;
     dc::Fault fault;
-    return dc::limitFluxes(g.mesh(), h, 0.0, 1.0, n_it, g.factors(), f.view(), fault);
+    return dc::limitFluxes(g.mesh(), h, 1.0, n_it, g.factors(), f.view(), fault);
   };
   EXPECT_EQ(run(10, 30), 11u);
   EXPECT_EQ(run(100, 5), 6u);  // 5 limiting passes, then one that limits nothing
@@ -121,11 +121,11 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
   std::vector<double> h(1, 1.0);
   FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
   dc::Fault fault;
-  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 0.0, 1.0, 10, one.factors(), f.view(), fault), 1u);
+  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 1.0, 10, one.factors(), f.view(), fault), 1u);
   OptionsGrid empty = one;
   empty.cell_nb = 0;
   std::vector<double> none;
-  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 0.0, 1.0, 10, empty.factors(), f.view(), fault), 0u);
+  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 1.0, 10, empty.factors(), f.view(), fault), 0u);
 }
 
 // One cell between an outflow edge, an inflow edge and an inflow boundary: the internal fluxes
@@ -144,7 +144,7 @@ TEST(DivergenceCorrection, LimitFluxScalesInternalEdgesKeepsBoundaryInflow) {
   f.bF1[south] = 0.1;
   f.bF2[south] = 0.4;
   dc::Fault fault;
-  dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
+  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
   const double ratio = 0.1 / 0.7;  // dh = 0.2 - 1.0 + 0.1
   EXPECT_DOUBLE_EQ(f.iF1[0], 0.2 * ratio);
   EXPECT_DOUBLE_EQ(f.iF2[0], 0.3 * ratio);
@@ -164,7 +164,7 @@ TEST(DivergenceCorrection, LimitFluxScalesOnlyBoundaryOutflows) {
   f.bF1 = {-1.0, -1e-16, 0.0, 0.25};
   f.bF3 = {2.0, 3.0, 4.0, 5.0};
   dc::Fault fault;
-  dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
+  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
   const double ratio = 0.5 / (1.0 + 1e-16 - 0.25);
   EXPECT_DOUBLE_EQ(f.bF1[0], -ratio);
   EXPECT_DOUBLE_EQ(f.bF3[0], 2.0 * ratio);
@@ -173,24 +173,29 @@ TEST(DivergenceCorrection, LimitFluxScalesOnlyBoundaryOutflows) {
   EXPECT_EQ(f.bF3[3], 5.0);
 }
 
-// Cells at or below h_min, and a variation of exactly minus the depth, are not limited.
+// A variation of exactly minus the depth is not limited. "limit_flux" limits every cell, also
+// those at or below h_min (an empty one by the ratio 0); "limit_timestep" only the wet ones.
 TEST(DivergenceCorrection, ThresholdsAreStrict) {
   OptionsGrid g = OptionsGrid::make(1, 1, 1.0, 1.0);
   struct Case {
     double h, h_min, outflow;
-    bool limited;
-  } cases[] = {{0.5, 0.0, 0.5, false}, {0.5, 0.0, 0.6, true}, {0.5, 0.5, 0.9, false}, {0.5, 0.49, 0.9, true}};
+    bool flux_limited, step_limited;
+    double flux_after;
+  } cases[] = {{0.5, 0.0, 0.5, false, false, -0.5},  {0.5, 0.0, 0.6, true, true, -0.5},
+               {0.5, 0.5, 0.9, true, false, -0.5},   {0.5, 0.49, 0.9, true, true, -0.5},
+               {0.0, 0.0, 0.1, true, false, 0.0},    {1e-3, 1e-3, 0.004, true, false, -1e-3}};
   for (const Case& c : cases) {
     std::vector<double> h = {c.h};
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.bF1[0] = -c.outflow;
     dc::Fault fault;
-    dc::limitFluxes(g.mesh(), h, c.h_min, 1.0, 10, g.factors(), f.view(), fault);
-    EXPECT_EQ(f.bF1[0] != -c.outflow, c.limited) << c.h << " " << c.h_min << " " << c.outflow;
+    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
+    EXPECT_EQ(f.bF1[0] != -c.outflow, c.flux_limited) << c.h << " " << c.h_min << " " << c.outflow;
+    EXPECT_DOUBLE_EQ(f.bF1[0], c.flux_after) << c.h << " " << c.h_min << " " << c.outflow;
     FluxSet f2(g.edge_bnd_nb, g.edge_int_nb);
     f2.bF1[0] = -c.outflow;
     const double ratio = dc::limitTimeStepRatio(g.mesh(), h, c.h_min, 1.0, g.factors(), f2.view(), fault);
-    EXPECT_EQ(ratio < 1.0, c.limited);
+    EXPECT_EQ(ratio < 1.0, c.step_limited) << c.h << " " << c.h_min << " " << c.outflow;
   }
 }
 
@@ -230,7 +235,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.iF1[0] = std::nan("");
     dc::Fault fault;
-    dc::limitFluxes(g.mesh(), h, 0.0, 1.0, 10, g.factors(), f.view(), fault);
+    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 0u);
@@ -251,7 +256,7 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(bad.edge_bnd_nb, bad.edge_int_nb);
     std::vector<double> h3 = {1.0, 1.0, 1.0};
     dc::Fault fault;
-    dc::limitFluxes(bad.mesh(), h3, 0.0, 1.0, 10, bad.factors(), f.view(), fault);
+    dc::limitFluxes(bad.mesh(), h3, 1.0, 10, bad.factors(), f.view(), fault);
     EXPECT_EQ(fault.kind, dc::Fault::cellEdgeMismatch);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 1u);

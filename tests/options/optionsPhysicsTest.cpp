@@ -193,13 +193,15 @@ TEST(OptionsPhysics, WindSetUpInClosedBasin) {
   for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) EXPECT_LT(std::fabs(s.edge_int_F1[e]), 1e-6);
 }
 
-// A dry-bed dam break run at a Courant number of 3: without correction depths turn
-// negative before the clipping; with either correction never, and no water is made or lost.
-TEST(OptionsPhysics, DivergenceCorrectionKeepsDryBedDamBreakPositive) {
+// A dry-bed dam break run at a Courant number of 3: without correction depths turn negative
+// before the clipping; with either correction, before the balance (this model's) or after it
+// (the other models'), never, and no water is made or lost.
+template <class Model>
+void expectCorrectionKeepsDryBedDamBreakPositive() {
   namespace dc = mvDivergenceCorrection;
   for (dc::Option option : {dc::Option::none, dc::Option::limitFlux, dc::Option::limitTimeStep}) {
     SwesGrid g = flatGrid(100, 1, 1.0, 1.0);
-    GridModel s(g);
+    Model s(g);
     s.h_min = 0.0;  // every cell holding water is limited
     s.cfl_max = 3.0;
     s.div_corr_kind = option;
@@ -222,4 +224,12 @@ TEST(OptionsPhysics, DivergenceCorrectionKeepsDryBedDamBreakPositive) {
       EXPECT_GT(s.h[60], 0.0);  // the front has moved on
     }
   }
+}
+
+TEST(OptionsPhysics, DivergenceCorrectionKeepsDryBedDamBreakPositive) {
+  expectCorrectionKeepsDryBedDamBreakPositive<GridModel>();
+}
+
+TEST(OptionsPhysics, DivergenceCorrectionAfterTheBalanceKeepsDryBedDamBreakPositive) {
+  expectCorrectionKeepsDryBedDamBreakPositive<GridModelT<mvFlowModel::DivCorrPlace::afterBalance>>();
 }

@@ -285,6 +285,9 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"map ending inside a line", "compute_max 1\n",
        "  File output\\ResultHydro_p0000d00h00m00s000.txt ends inside line 4 : the map is incomplete"},
       {"no geometry", "compute_max 1\n", "  Unable to open file input\\geometry.murv"},
+      {"geometry without cells", "compute_max 1\n", "  The geometry file input\\geometry.murv holds no cell"},
+      {"binary results without cells", "compute_max 1\ninput_format bin\n",
+       "  Truncated or corrupted file output\\ResultHydro.bin ( no cell )"},
       {"value that is no number", "compute_max 1\n",
        "line is misformatted: format conversion \n"
        "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
@@ -328,6 +331,15 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
     if (name == "map ending inside a line")
       murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
                           "x y zb water_depth\n1 2 3 4\n1 2 3 4\n1 2 3 4.5");
+    if (name == "geometry without cells" || name == "binary results without cells") {
+      Study empty(0, default_names);
+      if (name == "binary results without cells") empty.binFile({}, 0.0, 10.0);
+      study.txtMap(rec);
+      fs::copy_file(empty.path(mvFile::input_geo_file), study.path(mvFile::input_geo_file),
+                    fs::copy_options::overwrite_existing);
+      if (name == "binary results without cells")
+        fs::copy_file(empty.path(mvFile::output_map_binary_file), study.path(mvFile::output_map_binary_file));
+    }
     if (name == "no geometry") {
       study.txtMap(rec);
       fs::remove(study.path(mvFile::input_geo_file));

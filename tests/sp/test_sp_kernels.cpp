@@ -44,6 +44,8 @@ TEST(SpKernels, SpeedsAreTheEigenvaluesOfTheFluxJacobian) {
         EXPECT_DOUBLE_EQ(lp, u + c);
       }
       const K::SideState s = K::sideState({beta, h, u * h, 0.3, 0.0}, 1.0, 0.0);
+      EXPECT_EQ(s.lm, K::lambdaMinus(beta, c, s.qn / h));
+      EXPECT_EQ(s.lp, K::lambdaPlus(beta, c, s.qn / h));
       EXPECT_DOUBLE_EQ(s.lmax, std::max(std::fabs(lm), std::fabs(lp)));
     }
   }
@@ -158,7 +160,7 @@ TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
         for (double qn : {0.0, 0.4}) {
           const K::SideState s = K::sideState({1.1, h, h > 0 ? qn : 0.0, 0.2, 0.5}, 1.0, 0.0);
           K::BoundaryFluxes f{};
-          ASSERT_EQ(K::boundaryFlux({1.1, phi, 0.5, s.eta, s.qn, s.rt, s.lp}, K::SpBc::q, value, 1e-4, f),
+          ASSERT_EQ(K::boundaryFlux({1.1, phi, 0.5, s.eta, s.qn, s.rt, s.lp}, bcQ, value, 1e-4, f),
                     K::BoundaryFault::none);
           EXPECT_EQ(f.F1, value);
           const double hh = h < 1e-4 ? 0.0 : h;
@@ -174,7 +176,7 @@ TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
   // a still inner cell behind a zero discharge is a closed wall
   K::BoundaryFluxes f{};
   const K::SideState s = K::sideState({1.0, 0.8, 0.0, 0.0, 0.0}, 1.0, 0.0);
-  K::boundaryFlux({1.0, 0.5, 0.0, s.eta, 0, 0, s.lp}, K::SpBc::q, 0.0, 1e-4, f);
+  K::boundaryFlux({1.0, 0.5, 0.0, s.eta, 0, 0, s.lp}, bcQ, 0.0, 1e-4, f);
   EXPECT_EQ(f.F1, 0.0);
   EXPECT_DOUBLE_EQ(f.F2, 0.5 * 0.5 * g * 0.8 * 0.8);
 }
@@ -184,39 +186,41 @@ TEST(SpKernels, LevelAndFroudeBoundaries) {
   K::BoundaryFluxes f{};
   // "h" and "z" at the inner level and at rest: no flow, the cell's hydrostatic force
   const K::SideState rest = K::sideState({beta, 0.8, 0.0, 0.0, 0.2}, 1.0, 0.0);
-  for (auto [kind, value] : {std::pair{K::SpBc::h, 0.8}, std::pair{K::SpBc::z, 1.0}}) {
+  for (auto [kind, value] : {std::pair{bcH, 0.8}, std::pair{bcZ, 1.0}}) {
     K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, kind, value, h_min, f);
     EXPECT_NEAR(f.F1, 0.0, 1e-15);
     EXPECT_NEAR(f.F2, 0.5 * phi * g * 0.8 * 0.8, 1e-12);
   }
   // a higher level drives water in; a lower one lets it out
-  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, K::SpBc::z, 1.1, h_min, f);
+  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcZ, 1.1, h_min, f);
   EXPECT_GT(f.F1, 0.0);
   EXPECT_EQ(f.F3, 0.0);
-  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, K::SpBc::h, 0.5, h_min, f);
+  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcH, 0.5, h_min, f);
   EXPECT_LT(f.F1, 0.0);
   // into an empty cell: the critical inflow of the target depth through the open fraction;
   // negative depths and levels below the bottom mean no water
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::h, 0.5, h_min, f);
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, 0.5, h_min, f);
   EXPECT_NEAR(f.F1, 0.5 * phi * std::sqrt(g * 0.5), 1e-14);
   EXPECT_NEAR(f.F2, K::specificForce(beta, phi, 0.5, std::sqrt(g * 0.5)), 1e-12);
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::h, -1.0, h_min, f);
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, -1.0, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, K::SpBc::z, 0.1, h_min, f);
+  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcZ, 0.1, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
   // "fr": 0 closes the edge, a supercritical outflow leaves; values outside [0, 1] are refused
   const K::SideState out = K::sideState({1.0, 0.5, -2.0, 0.1, 0.0}, 1.0, 0.0);
-  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 0.0, h_min, f);
+  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 0.0, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
-  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 1.0, h_min, f);
+  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0, h_min, f);
   EXPECT_LT(f.F1, 0.0);
   EXPECT_NEAR(f.F3, f.F1 * 0.1 / 0.5, 1e-14);
-  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, 1.0000001, h_min, f),
+  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0000001, h_min, f),
             K::BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::fr, -0.1, h_min, f),
+  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, -0.1, h_min, f),
             K::BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, K::SpBc::other, 1.0, h_min, f),
-            K::BoundaryFault::unknownType);
+  // the model handles no rating curve
+  for (mvBcKind kind : {bcInterp, bcPowerLaw, bcRc1, bcUnknown})
+    EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, kind, 1.0, h_min, f),
+              K::BoundaryFault::unknownType);
 }
 
 TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {

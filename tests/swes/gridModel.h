@@ -3,7 +3,9 @@
 
 // The shallow-water model on the flat tables of a SwesGrid, without a simulation folder: a test
 // sets its options, source maps and boundary values, then drives the shared time loop step by
-// step (mvFlowModel::advance), exactly as a run does between its stores.
+// step (mvFlowModel::advance), exactly as a run does between its stores. With `Place`
+// afterBalance its divergence correction is the shared one of the other models (after the
+// balance, from the kept states) in place of the model's own.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,10 +15,13 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/swes/mvSwes.h"
+#include "swes/gridTables.h"
 #include "swes/swesGrid.h"
 
-class GridModel : public mvSwes {
+template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
+class GridModelT : public GridTables<mvSwes> {
  public:
+  static constexpr DivCorrPlace div_corr_place = Place;
   using mvFlowModel::cfl_max;
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
@@ -37,33 +42,7 @@ class GridModel : public mvSwes {
   using mvFlowModel::NumScheme;
 
   // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
-  explicit GridModel(const SwesGrid& g) {
-    cell_nb = g.cell_nb;
-    edge_bnd_nb = g.edge_bnd_nb;
-    edge_int_nb = g.edge_int_nb;
-    cell_area = g.cell_area;
-    cell_xg = g.cell_xg;
-    cell_yg = g.cell_yg;
-    cell_zb = g.cell_zb;
-    cell_idx.resize(cell_nb);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) cell_idx[c] = c;
-    edge_bnd_cell = g.edge_bnd_cell;
-    edge_bnd_length = g.edge_bnd_length;
-    edge_bnd_norm_x = g.edge_bnd_norm_x;
-    edge_bnd_norm_y = g.edge_bnd_norm_y;
-    edge_bnd_xm = g.edge_bnd_xm;
-    edge_bnd_ym = g.edge_bnd_ym;
-    edge_int_cell_l = g.edge_int_cell_l;
-    edge_int_cell_r = g.edge_int_cell_r;
-    edge_int_length = g.edge_int_length;
-    edge_int_norm_x = g.edge_int_norm_x;
-    edge_int_norm_y = g.edge_int_norm_y;
-    edge_int_xm = g.edge_int_xm;
-    edge_int_ym = g.edge_int_ym;
-    edge_int_idx.resize(edge_int_nb);
-    for (std::uint64_t e = 0; e < edge_int_nb; ++e) edge_int_idx[e] = e;
-    setCellEdgeLists();
-
+  explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {
     h.assign(cell_nb, 0.0);
     q.assign(cell_nb, 0.0);
     r.assign(cell_nb, 0.0);
@@ -161,10 +140,17 @@ class GridModel : public mvSwes {
     negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
     mvFlowModel::hypNegativeDepths();
   }
+  void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) {
+    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorr(option, n_it, step);
+    else if (option == DivCorr::limitFlux) divCorrFluxesAfterBalance(*this, n_it);
+    else divCorrTimeStepAfterBalance(*this);
+  }
 
  private:
   bool prepared = false;
   std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
 };
+
+using GridModel = GridModelT<>;
 
 #endif

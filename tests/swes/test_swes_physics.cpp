@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,3 +151,72 @@ TEST(SwesDamBreak, SymmetricBreakStaysSymmetric) {
     EXPECT_NEAR(s.q[c], -s.q[39 - c], 1e-12);
   }
 }
+
+// Thacker's planar surface oscillating without friction in a paraboloid bowl: the shoreline moves
+// over the bowl's wall, so cells dry and wet every step. A cell left at or below h_min holds no
+// discharge, else its velocity q/h grows without bound and the step collapses (to 1e-7 s with
+// MUSCL-EVR). Half a period on 3,200 triangles: the step stays that of the start and the depths
+// follow the exact solution.
+class SwesWetDry : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SwesWetDry, FrictionlessBowlKeepsItsStepAndFollowsTheMovingShoreline) {
+  const double a = 1.0, h0 = 0.1, eta = 0.5, L = 4.0, w = std::sqrt(2 * g * h0) / a;
+  auto bottom = [&](double x, double y) {
+    const double r2 = (x - L / 2) * (x - L / 2) + (y - L / 2) * (y - L / 2);
+    return -h0 * (1 - r2 / (a * a));
+  };
+  auto exact = [&](double x, double y, double t) {
+    const double level =
+        eta * h0 / (a * a) * (2 * (x - L / 2) * std::cos(w * t) + 2 * (y - L / 2) * std::sin(w * t) - eta);
+    return std::max(0.0, level - bottom(x, y));
+  };
+  SwesGrid grid = SwesGrid::make(40, 40, L, L, true, bottom);
+  GridModel s(grid);
+  setMuscl(s, GetParam());
+  s.h_min = 1e-3;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    s.h[c] = exact(grid.cell_xg[c], grid.cell_yg[c], 0.0);
+    s.r[c] = s.h[c] * eta * w;  // u = 0, v = eta w at t = 0
+  }
+  const double t_end = 3.141592653589793 / w;
+  s.t_max = t_end;
+  s.step();
+  const double first_step = s.dt;
+  double smallest = first_step;
+  for (int k = 0; k < 2000 && s.t < t_end; ++k) {
+    s.step();
+    if (s.t < t_end) smallest = std::min(smallest, s.dt);
+  }
+  ASSERT_EQ(s.t, t_end) << "the run did not end: step " << s.dt;
+  EXPECT_GT(smallest, 0.5 * first_step);
+  double error = 0, volume = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    error += std::fabs(s.h[c] - exact(grid.cell_xg[c], grid.cell_yg[c], t_end)) * grid.cell_area[c];
+    volume += s.h[c] * grid.cell_area[c];
+  }
+  EXPECT_LT(error, 0.12 * volume);
+}
+
+// A closed basin on a slope drains under Manning friction: the upper part dries, and depths at
+// the wet/dry front go below zero in the balance, where clipping would create water.
+// "limit_flux" limits those cells too (at or below h_min) and keeps the volume to round-off.
+TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
+  const SwesGrid grid = SwesGrid::make(60, 20, 300.0, 100.0, false,
+                                       [](double x, double y) { return 0.01 * (300 - x) + 0.002 * std::fabs(y - 50); });
+  for (mvDivergenceCorrection::Option option :
+       {mvDivergenceCorrection::Option::none, mvDivergenceCorrection::Option::limitFlux}) {
+    GridModel s(grid);
+    setMuscl(s, GetParam());
+    s.h_min = 1e-6;
+    s.div_corr_kind = option;
+    s.setFriction(mvSourceSteps::FrictionLaw::manning, 0.03, 0.03, 0.0);
+    s.h.assign(grid.cell_nb, 0.05);
+    const double v0 = s.volume();
+    s.run(1200.0);
+    if (option == mvDivergenceCorrection::Option::none) EXPECT_GT(s.volume() - v0, 1e-3 * v0);  // water is made
+    else EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SwesWetDry, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MusclEvr" : "Godunov"; });

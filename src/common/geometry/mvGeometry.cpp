@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -268,8 +269,12 @@ bool segmentsTouch(double p1x, double p1y, double p2x, double p2y, double q1x, d
 
 double mvGeometry::ringSignedArea(const double* xs, const double* ys, std::size_t n) {
   if (n < 3) return 0.0;
+  // About the first vertex: map coordinates (millions of metres) would otherwise cost the
+  // products most of their digits.
+  const double ox = xs[0], oy = ys[0];
   double sum = 0.0;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) sum += xs[j] * ys[i] - xs[i] * ys[j];
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+    sum += (xs[j] - ox) * (ys[i] - oy) - (xs[i] - ox) * (ys[j] - oy);
   return 0.5 * sum;
 }
 
@@ -330,9 +335,20 @@ bool mvGeometry::ringContains(const double* xs, const double* ys, std::size_t n,
 
 double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
                                      double x1, double y1, RingScratch& scratch) {
+  scratch.bx.clear();
+  scratch.by.clear();
+  ringSegmentStretches(ring_x, ring_y, n, x0, y0, x1, y1, scratch, scratch.bx, scratch.by);
+  double inside_t = 0.0;
+  for (std::size_t k = 0; k < scratch.bx.size(); ++k) inside_t += scratch.by[k] - scratch.bx[k];
+  return inside_t * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+}
+
+void mvGeometry::ringSegmentStretches(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
+                                      double x1, double y1, RingScratch& scratch, std::vector<double>& out_lo,
+                                      std::vector<double>& out_hi) {
   const double dx = x1 - x0, dy = y1 - y0;
   const double len2 = dx * dx + dy * dy;
-  if (n < 3 || len2 == 0.0) return 0.0;
+  if (n < 3 || len2 == 0.0) return;
   // Parameters along the segment where it meets the ring, and the stretches lying along a side.
   std::vector<double>& t = scratch.t;
   std::vector<double>& lo = scratch.ax;
@@ -342,13 +358,31 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
   hi.clear();
   t.push_back(0.0);
   t.push_back(1.0);
+  // A side runs along the segment when the ends of the shorter of the two lie within `near` of
+  // the longer one's line: 1e-9 of the longer length, and at least a few units of the last digit
+  // of the coordinates. Map coordinates (millions of metres) keep about a nanometre; an exact
+  // test would leave a wall that an edge follows to rounding.
+  const double len = std::sqrt(len2);
+  const double magnitude = std::max(std::max(std::fabs(x0), std::fabs(y0)), std::max(std::fabs(x1), std::fabs(y1)));
+  const double near_floor = 32.0 * std::numeric_limits<double>::epsilon() * magnitude;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
     const double ax = ring_x[j], ay = ring_y[j], bx = ring_x[i], by = ring_y[i];
     const double ex = bx - ax, ey = by - ay;
     const double wx = ax - x0, wy = ay - y0;
     const double denom = dx * ey - dy * ex;
-    if (denom == 0.0) {
-      if (dx * wy - dy * wx != 0.0) continue;  // parallel and apart
+    const double cross_a = dx * wy - dy * wx, cross_b = dx * (by - y0) - dy * (bx - x0);
+    const double side2 = ex * ex + ey * ey;
+    const double side = std::sqrt(side2);
+    const double near = 1e-9 * std::max(len, side) + near_floor;
+    bool along;
+    if (side2 > len2) {
+      // The segment's ends against the side's line.
+      along = std::fabs(ex * (-wy) - ey * (-wx)) <= near * side &&
+              std::fabs(ex * (y1 - ay) - ey * (x1 - ax)) <= near * side;
+    } else {
+      along = std::fabs(cross_a) <= near * len && std::fabs(cross_b) <= near * len;
+    }
+    if (along) {
       double ta = (wx * dx + wy * dy) / len2;
       double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
       if (ta > tb) std::swap(ta, tb);
@@ -361,12 +395,20 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
       }
       continue;
     }
+    // A vertex on the segment is where the segment may pass in or out of the ring; the crossings
+    // of its two sides, computed apart, can both round past it.
+    if (std::fabs(cross_b) <= near * len) {
+      const double tb = ((bx - x0) * dx + (by - y0) * dy) / len2;
+      if (tb > 0.0 && tb < 1.0) t.push_back(tb);
+    }
+    if (denom == 0.0) continue;  // parallel and apart
     const double tc = (wx * ey - wy * ex) / denom;
     const double uc = (wx * dy - wy * dx) / denom;
     if (tc >= 0.0 && tc <= 1.0 && uc >= 0.0 && uc <= 1.0) t.push_back(tc);
   }
   std::sort(t.begin(), t.end());
-  double inside_t = 0.0;
+  // Consecutive inside pieces join into one stretch.
+  bool open = false;
   for (std::size_t k = 0; k + 1 < t.size(); ++k) {
     const double ta = t[k], tb = t[k + 1];
     if (!(tb > ta)) continue;
@@ -374,9 +416,14 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
     bool inside = false;
     for (std::size_t o = 0; o < lo.size() && !inside; ++o) inside = lo[o] <= tm && tm <= hi[o];
     if (!inside) inside = ringContains(ring_x, ring_y, n, x0 + tm * dx, y0 + tm * dy);
-    if (inside) inside_t += tb - ta;
+    if (inside && open) {
+      out_hi.back() = tb;
+    } else if (inside) {
+      out_lo.push_back(ta);
+      out_hi.push_back(tb);
+    }
+    open = inside;
   }
-  return inside_t * std::sqrt(len2);
 }
 
 bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t n) {

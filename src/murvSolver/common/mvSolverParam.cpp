@@ -298,6 +298,12 @@ bool mvSolverParam::readInputFile() {
   return false;
 }
 
+std::vector<std::string> mvSolverParam::acceptedKeys() {
+  std::vector<std::string> names;
+  for (const KeyEntry& entry : keys) names.emplace_back(entry.key);
+  return names;
+}
+
 int mvSolverParam::checkConsistency() {
   if (t_0 > t_max) {
     logError() << "   Maximum simulation time must be larger than initial time: t_max > t_0";

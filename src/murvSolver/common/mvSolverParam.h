@@ -18,6 +18,8 @@ class mvSolverParam {
 
   int readParameters();
   bool readInputFile();
+  // Every key input.solv accepts, in the order the reader compares them.
+  static std::vector<std::string> acceptedKeys();
   int checkConsistency();
   bool readExtractionTime();
   bool readProbes();

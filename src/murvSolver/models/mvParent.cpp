@@ -32,9 +32,9 @@ struct ModelEntry {
 const ModelEntry models[] = {
     {"swes", mvMakeSwes},
     {"ddp", mvMakeDdp},
-    {"dip", nullptr},
-    {"liswes", nullptr},
-    {"sp", nullptr},
+    {"dip", mvMakeDip},
+    {"liswes", mvMakeLiswes},
+    {"sp", mvMakeSp},
 };
 
 // One storage flag of the clock: set when the step from t - dt to t reached a whole multiple

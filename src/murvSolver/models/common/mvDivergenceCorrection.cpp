@@ -56,7 +56,7 @@ inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const m
 
 }  // namespace
 
-std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min, double dt,
+std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                           const mvModelViews::Fluxes& flux, Fault& fault) {
   fault = Fault();
@@ -68,27 +68,13 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<dou
     for (std::uint64_t i = 0; i < cell_nb; ++i) {
       double dh = 0.0;
       if (!depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return passes + 1;
+      // Every cell is examined, also those at or below h_min: the cells of a wet/dry front are
+      // where depths would go negative, and clipping them to 0 would create water.
       const double hi = h[i];
-      if (!(hi > h_min && dh < -hi)) continue;
+      if (!(dh < -hi)) continue;
       ++corrected;
-      const double ratio = -hi / dh;
-      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_bnd[k];
-        if (flux.bnd.F1[e] < -1e-16) {  // outflow only: an inflow keeps its water coming
-          flux.bnd.F1[e] *= ratio;
-          flux.bnd.F2[e] *= ratio;
-          flux.bnd.F3[e] *= ratio;
-          flux.bnd.S2[e] *= ratio;
-        }
-      }
-      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_int[k];
-        flux.in.F1[e] *= ratio;
-        flux.in.F2[e] *= ratio;
-        flux.in.F3[e] *= ratio;
-        flux.in.S2_L[e] *= ratio;
-        flux.in.S2_R[e] *= ratio;
-      }
+      // boundary outflows only: an inflow keeps its water coming
+      scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true);
     }
     ++passes;
     if (corrected == 0 || passes > n_it_div_max) return passes;

@@ -28,11 +28,33 @@ struct Fault {
   std::uint64_t edge = 0;  // the edge whose term gave the fault
 };
 
-// "limit_flux": in passes over the cells in index order, every wet cell (h > h_min) whose
-// depth variation over dt is below -h has its outflowing boundary fluxes and all its internal
-// fluxes scaled by -h / dh, in place. Ends after a pass that limits nothing or after
+// Scales the fluxes of the edges of cell i by `ratio`: all its internal edges, and its boundary
+// edges, with `outflow_only` only those whose mass flux leaves the domain (below -1e-16).
+inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t i,
+                            double ratio, bool outflow_only) {
+  for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k) {
+    const std::uint64_t e = m.cell_edges_bnd[k];
+    if (outflow_only && !(flux.bnd.F1[e] < -1e-16)) continue;
+    flux.bnd.F1[e] *= ratio;
+    flux.bnd.F2[e] *= ratio;
+    flux.bnd.F3[e] *= ratio;
+    flux.bnd.S2[e] *= ratio;
+  }
+  for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k) {
+    const std::uint64_t e = m.cell_edges_int[k];
+    flux.in.F1[e] *= ratio;
+    flux.in.F2[e] *= ratio;
+    flux.in.F3[e] *= ratio;
+    flux.in.S2_L[e] *= ratio;
+    flux.in.S2_R[e] *= ratio;
+  }
+}
+
+// "limit_flux": in passes over the cells in index order, every cell whose depth variation over
+// dt is below -h, wet or not, has its outflowing boundary fluxes and all its internal fluxes
+// scaled by -h / dh (0 for an empty cell), in place. Ends after a pass that limits nothing or after
 // n_it_div_max + 1 passes. Returns the number of passes run; stops at the first fault.
-std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
+std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                           const mvModelViews::Fluxes& flux, Fault& fault);
 

@@ -63,22 +63,8 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < cell_nb; ++i) {
       if (!(now.h[i] < 0.0)) continue;
-      const double ratio = keptDepthRatio(kept.h[i], now.h[i]);
-      for (std::uint64_t k = edges.cell_edges_bnd_offset[i]; k < edges.cell_edges_bnd_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_bnd[k];
-        flux.bnd.F1[e] *= ratio;
-        flux.bnd.F2[e] *= ratio;
-        flux.bnd.F3[e] *= ratio;
-        flux.bnd.S2[e] *= ratio;
-      }
-      for (std::uint64_t k = edges.cell_edges_int_offset[i]; k < edges.cell_edges_int_offset[i + 1]; ++k) {
-        const std::uint64_t e = edges.cell_edges_int[k];
-        flux.in.F1[e] *= ratio;
-        flux.in.F2[e] *= ratio;
-        flux.in.F3[e] *= ratio;
-        flux.in.S2_L[e] *= ratio;
-        flux.in.S2_R[e] *= ratio;
-      }
+      // every edge of the cell, inflow and outflow alike
+      scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), false);
       ++corrected;
     }
     const bool last = pass > n_it_div_max || corrected == 0;

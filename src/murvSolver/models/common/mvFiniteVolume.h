@@ -148,13 +148,26 @@ inline std::uint64_t firstNegativeDepth(std::uint64_t cell_nb, const std::vector
   return cell_nb;
 }
 
-// Empties every cell with a negative depth.
-inline void clipNegativeDepths(std::uint64_t cell_nb, V::CellState s) {
+// A cell at or below h_min holds no discharge: its velocity q/h would grow without bound as h
+// shrinks, and its wave speed would pull the time step down.
+inline void dryCellsHoldNoDischarge(std::uint64_t cell_nb, V::CellState s, double h_min) {
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (s.h[c] < 0.0) {
-      s.h[c] = 0.0;
+    if (!(s.h[c] > h_min)) {
       s.q[c] = 0.0;
       s.r[c] = 0.0;
+    }
+  }
+}
+
+// The same in one pass with the clipping: a negative depth is emptied (0), and a cell at or
+// below h_min holds no discharge.
+inline void clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min) {
+  double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    if (h[c] < 0.0) h[c] = 0.0;
+    if (!(h[c] > h_min)) {
+      q[c] = 0.0;
+      r[c] = 0.0;
     }
   }
 }

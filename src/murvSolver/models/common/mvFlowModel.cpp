@@ -11,6 +11,8 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
+#include "murvSolver/models/common/mvHyp.h"
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
@@ -163,7 +165,11 @@ void mvFlowModel::setUpOptions() {
   wind_kind = mvSourceSteps::windKindFromText(model_wind);
 }
 
-std::vector<std::string> mvFlowModel::binaryResultNames() const { return out::hydroBinaryNames(store_flag_kind); }
+std::vector<std::string> mvFlowModel::binaryResultNames() const {
+  std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
+  if (spec.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  return names;
+}
 
 void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
   mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
@@ -175,6 +181,7 @@ bool mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
   if (probe_nb == 0) return false;
   mvPlatform::openOut(probe_file, probe_file_path);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   for (std::uint64_t k = 0; k < probe_nb; ++k) {
     if (k >= probe_cells.size()) {
       logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
@@ -183,6 +190,7 @@ bool mvFlowModel::initProbes() {
     mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
   }
   mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
   return false;
 }
 
@@ -199,20 +207,20 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
 }
 
 void mvFlowModel::initSeriesFiles() {
-  const std::string flux_path = io->absolutePath(mvFile::output_boundary_fluxes_file);
-  mvPlatform::openOut(boundary_flux_file, flux_path);
-  if (!boundary_flux_file.is_open()) {
-    logError() << "can't create file " << flux_path;
-    logFatal(spec.init_bnd_flux_file);
-  }
+  auto open = [this](std::ofstream& file, const std::string& name, const mvSourceLoc& loc) {
+    const std::string path = io->absolutePath(name);
+    mvPlatform::openOut(file, path);
+    if (!file.is_open()) {
+      logError() << "can't create file " << path;
+      logFatal(loc);
+    }
+  };
+  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, spec.init_bnd_flux_file);
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
-  const std::string qsection_path = io->absolutePath(mvFile::output_qsection_file);
-  mvPlatform::openOut(qsection_file, qsection_path);
-  if (!qsection_file.is_open()) {
-    logError() << "can't create file " << qsection_path;
-    logFatal(spec.init_qsection_file);
-  }
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
+  open(qsection_file, mvFile::output_qsection_file, spec.init_qsection_file);
   out::writeQsectionHeader(qsection_file, qsection_names);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
@@ -232,22 +240,19 @@ void mvFlowModel::readInitialConditionsMap() {
     logError() << "Could find neither h nor z in initial conditions. Stopping here.";
     logFatal(spec.initial_conditions);
   }
-  const int iq = mvString::indexOf(names, "q"), iu = mvString::indexOf(names, "u");
-  if (iq >= 0) q = values[iq];
-  if (iu >= 0)
-    for (std::uint64_t i = 0; i < cell_nb; ++i) q[i] = values[iu][i] * h[i];
-  if (iq < 0 && iu < 0) {
-    logError() << "Could find neither q nor u in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
-  }
-  const int ir = mvString::indexOf(names, "r"), iv = mvString::indexOf(names, "v");
-  if (ir >= 0) r = values[ir];
-  if (iv >= 0)
-    for (std::uint64_t i = 0; i < cell_nb; ++i) r[i] = values[iv][i] * h[i];
-  if (ir < 0 && iv < 0) {
-    logError() << "Could find neither r nor v in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
-  }
+  // each discharge from its own column, or from a velocity column times the depth
+  auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
+    const int iq = mvString::indexOf(names, name), iu = mvString::indexOf(names, velocity);
+    if (iq >= 0) out = values[iq];
+    if (iu >= 0)
+      for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
+    if (iq < 0 && iu < 0) {
+      logError() << missing;
+      logFatal(spec.initial_conditions);
+    }
+  };
+  discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
+  discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
 }
 
 void mvFlowModel::setBoundaryKinds() {
@@ -255,9 +260,12 @@ void mvFlowModel::setBoundaryKinds() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());
 }
 
-void mvFlowModel::initOptionMaps() {
+void mvFlowModel::initFrictionMap() {
   logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
   if (friction_active) setFrictionParameters();
+}
+
+void mvFlowModel::initOtherOptionMaps() {
   if (head_loss_active) setSingularHeadLossParameters();
   if (runoff_active) {
     setRunoffParameters();
@@ -273,10 +281,12 @@ void mvFlowModel::initOptionMaps() {
 
 void mvFlowModel::computeEdgeFactors() {
   const std::string name(spec.name);
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  if (spec.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
   fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
-  logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  if (spec.edge_factor_lines) {
+    logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
+    logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  }
 }
 
 void mvFlowModel::sizeWorkVectors() {
@@ -333,6 +343,39 @@ void mvFlowModel::keepStateBeforeBalance() {
   r_old = r;
 }
 
+void mvFlowModel::computeMusclSurfaceSlopes() {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
+                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+}
+
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
+  logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+  logWarn() << "  value has to be between 0 and 1";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
+  logInfo() << "BC Type " << type << " not handled ";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logInfo() << "  Stopping...";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  logError() << text << i;
+  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
+            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
+            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
+  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
+            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
+  logFatal(loc);
+}
+
 void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
@@ -340,8 +383,9 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(spec.negative_depth);
     }
+    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
-    fv::clipNegativeDepths(cell_nb, cellState());
+    fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min);
   }
 }
 
@@ -381,6 +425,10 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   if (flag == out::StoreFlag::none) return;
   map_names = out::hydroMapNames(flag);
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  if (spec.porosity_columns && flag == out::StoreFlag::all) {
+    mvPorosityModel::appendPorosityNames(map_names);
+    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
+  }
   out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
 }
 
@@ -397,23 +445,27 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
 
 void mvFlowModel::storeResultProbes(double& time) {
   out::appendProbeRecord(probe_file, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
   out::appendBoundaryFluxRecord(boundary_flux_file, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
   out::appendQsectionRecord(qsection_file, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
+  out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Log tables
 
-void mvFlowModel::writeLogSolver() {
+void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
   const std::string name(spec.name);
-  logInfo() << name + " - writeLogSolver";
+  logInfo() << std::string(spec.log_solver_opening != nullptr ? spec.log_solver_opening : spec.name) +
+                   " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
     out::listingLine(o, "cfl_max", cfl_max);
@@ -428,6 +480,7 @@ void mvFlowModel::writeLogSolver() {
     out::listingLine(o, "model_hyp", model_hyp);
     out::listingLine(o, "model_infiltration", model_infiltration);
     out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
+    if (model_porosity_rainfall != nullptr) out::listingLine(o, "model_porosity_rainfall", *model_porosity_rainfall);
     out::listingLine(o, "model_runoff", model_runoff);
     out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
     out::listingLine(o, "model_wind", model_wind);
@@ -450,7 +503,8 @@ void mvFlowModel::writeLogSolver() {
 }
 
 void mvFlowModel::writeLogEdgeFactors() {
-  const std::string name(spec.name);
+  // the edge-factor table speaks as the option tables do
+  const std::string name(spec.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;

@@ -55,6 +55,18 @@ class mvFlowModel : public mvParent {
   static bool advance(M& m);
   template <class M>
   static void hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // The divergence correction after the balance (every model but SWES), from h_old, q_old,
+  // r_old and the model's own balance: "limit_flux" and "limit_timestep".
+  template <class M>
+  static void divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max);
+  template <class M>
+  static void divCorrTimeStepAfterBalance(M& m);
+  // The model's reconstruction of the scheme (any other scheme stops the run at `loc`), and its
+  // correction of the option (any other option stops the run at `loc`).
+  template <class M>
+  static void chooseLRStates(M& m, NumScheme scheme, const mvSourceLoc& loc);
+  template <class M>
+  static void chooseDivCorr(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc);
 
   // ---- shared set-up (called in this order by initModel) ----
   void importSharedAttributes(mvSolverParam* param);
@@ -65,12 +77,17 @@ class mvFlowModel : public mvParent {
   void initSeriesFiles();
   void readInitialConditionsMap();
   bool initBoundaries();
-  void initOptionMaps();
+  // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
+  // wind stations.
+  void initFrictionMap();
+  void initOtherOptionMaps();
   void sizeWorkVectors();
   void setBoundaryKinds();
   // Defaults of the model hooks, for a model that has nothing of its own there.
   std::vector<std::string> binaryResultNames() const;
   void setModelParameters() {}
+  void setModelParametersAfterFriction() {}
+  void setModelParametersAfterOptions() {}
   void checkParameterConsistency();
   void writeLogs();
 
@@ -79,6 +96,18 @@ class mvFlowModel : public mvParent {
   void hypComputeBalance(const double& dt);
   void hypNegativeDepths();
   void keepStateBeforeBalance();
+  // The free-surface elevation of every cell and its limited slopes, into work_eta,
+  // work_slope_x and work_slope_y, for the second-order reconstruction.
+  void computeMusclSurfaceSlopes();
+  // Stops the run for a Froude-number boundary value outside [0, 1].
+  void reportFroudeOutOfRange(double value, const mvSourceLoc& loc);
+  // Stops the run at internal edge i whose mass flux is not a number: `text` (the model's
+  // wording), then the edge, its two sides and its fluxes.
+  void reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
+                             const char* text = "Swes - Mass flux is Not a number for internal interface ");
+  // Stops the run at a boundary type the model does not handle (with the hints for the types
+  // "c" and "f").
+  void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
   void correctVelocity();
   void checkStepAdvances();
   void logTiming();
@@ -88,6 +117,8 @@ class mvFlowModel : public mvParent {
   void sourceFriction(mvSourceSteps::FrictionLaw law, const double& dt);
   void sourceSingularHeadLoss(const double& dt);
   void sourceRunoff();
+  // The rain rate of every station at the middle of the step, into work_rain.
+  void sampleStationRain();
   void sourceInfiltration();
   void sourceWind();
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
@@ -99,6 +130,10 @@ class mvFlowModel : public mvParent {
   void setInfiltrationParameters();
   void setParabParameters();
   void checkOptionConsistency();
+  // Its two halves, for the porosity models that check their own maps between them: friction
+  // and infiltration, then runoff, singular head loss and wind.
+  void checkFrictionInfiltrationConsistency();
+  void checkRunoffHeadLossWindConsistency();
   void computeEdgeFactors();
 
   // ---- results ----
@@ -109,7 +144,8 @@ class mvFlowModel : public mvParent {
   void storeResultQsections(double& time);
 
   // ---- log tables ----
-  void writeLogSolver();
+  // The parameter listing; the porosity models list their rain option after the diffusion one.
+  void writeLogSolver(const std::string* model_porosity_rainfall = nullptr);
   void writeLogEdgeFactors();
   void writeLogOptions();
   void writeLogFriction();
@@ -177,6 +213,8 @@ class mvFlowModel : public mvParent {
       fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R;
   // A porosity dividing the factors (the porosity models set it before computeEdgeFactors).
   mvModelViews::Porosity factor_porosity;
+  // The cell porosity of a porosity model (the one of factor_porosity), null for the others.
+  const double* cellPorosity() const { return factor_porosity.phi ? factor_porosity.phi->data() : nullptr; }
 
   // ---- parameter maps of the source options ----
   std::vector<double> friction_coeff_1, friction_coeff_2, friction_alpha, friction_cos_alpha, friction_sin_alpha,

@@ -12,6 +12,8 @@
 //   setInitialConditions()         the initial state
 //   setBoundaryKinds()             boundary types as kernel enumerations
 //   setModelParameters()           model-only maps between the parabolic set-up and friction
+//   setModelParametersAfterFriction(), setModelParametersAfterOptions()
+//                                  model-only steps after the friction map, after the other maps
 //   computeEdgeFactors()           usually the shared one (porosity via factor_porosity)
 //   checkParameterConsistency(), writeLogs()
 //   hypCompute(DivCorr, std::uint64_t, NumScheme, double&)   -> void, or bool (true: failure)
@@ -22,9 +24,12 @@
 #include <cmath>
 #include <type_traits>
 
+#include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvModelOutput.h"
 
 namespace mvFlowLoop {
 inline double now() { return static_cast<double>(mvPlatform::processClock()); }
@@ -51,7 +56,10 @@ bool mvFlowModel::initModel(M& m, mvMesh* mesh) {
   m.setBoundaryKinds();
   if (m.parab_active) m.setParabParameters();
   m.setModelParameters();
-  m.initOptionMaps();
+  m.initFrictionMap();
+  m.setModelParametersAfterFriction();
+  m.initOtherOptionMaps();
+  m.setModelParametersAfterOptions();
   logInfo() << std::string(m.spec.name) + "::init - compute edge factors";
   m.computeEdgeFactors();
   m.sizeWorkVectors();
@@ -99,6 +107,21 @@ void mvFlowModel::hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, Nu
 }
 
 template <class M>
+void mvFlowModel::divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::limitFluxesAfterBalance(m.meshView(), n_it_div_max, m.fluxes(), {m.h_old, m.q_old, m.r_old},
+                                                  m.cellState(), [&m] { m.hypComputeBalance(m.dt); });
+}
+
+template <class M>
+void mvFlowModel::divCorrTimeStepAfterBalance(M& m) {
+  const double step = mvDivergenceCorrection::limitTimeStepAfterBalance(m.cell_nb, m.h_min, m.t, m.dt,
+                                                                        {m.h_old, m.q_old, m.r_old}, m.cellState());
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (step < m.dt) m.schedule.stepShortened();
+  m.dt = step;
+}
+
+template <class M>
 bool mvFlowModel::advance(M& m) {
   using mvFlowLoop::now;
   double c0 = now();
@@ -126,6 +149,37 @@ bool mvFlowModel::advance(M& m) {
 
   m.correctVelocity();
   return false;
+}
+
+template <class M>
+void mvFlowModel::chooseLRStates(M& m, NumScheme scheme, const mvSourceLoc& loc) {
+  switch (scheme) {
+    case NumScheme::godunov:
+      m.hypGodunovComputeLRStates();
+      return;
+    case NumScheme::musclEvr:
+      m.hypMusclEvrComputeLRStates();
+      return;
+    default:
+      logError() << "Numerical scheme is not implemented : " << m.num_scheme;
+      logFatal(loc);
+  }
+}
+
+template <class M>
+void mvFlowModel::chooseDivCorr(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc) {
+  // Both corrections work on the member dt.
+  switch (div_corr) {
+    case DivCorr::limitTimeStep:
+      m.hypDivCorrTimeStep();
+      return;
+    case DivCorr::limitFlux:
+      m.hypDivCorrFluxes(n_it_div_max);
+      return;
+    default:
+      logError() << "Divergence correction option is not handled: " << m.div_corr_option;
+      logFatal(loc);
+  }
 }
 
 template <class M>
@@ -183,12 +237,14 @@ bool mvFlowModel::runTimeLoop(M& m) {
   m.storeResultBoundaryFluxes(m.t);
   if (m.probe_nb != 0) {
     m.storeResultProbes(m.t);
-    m.probe_file.close();
+    mvModelOutput::closeSeriesFile(m.probe_file, *m.io, mvFile::output_probes_file);
   }
   if (m.has_qsection) {
     m.storeResultQsections(m.t);
-    m.qsection_file.close();
+    mvModelOutput::closeSeriesFile(m.qsection_file, *m.io, mvFile::output_qsection_file);
   }
+  // Every line of the boundary fluxes has been flushed; the close is checked all the same.
+  mvModelOutput::closeSeriesFile(m.boundary_flux_file, *m.io, mvFile::output_boundary_fluxes_file);
   m.clock_storage += now() - c0;
   m.logTiming();
   return false;

@@ -93,7 +93,7 @@ void mvFlowModel::setSingularHeadLossParameters() {
   singular_head_loss_coeff_2 = values[2];
   singular_head_loss_alpha.resize(cell_nb);
   for (std::uint64_t i = 0; i < cell_nb; ++i) singular_head_loss_alpha[i] = mvSourceSteps::degreesToRadians(values[3][i]);
-  logInfo() << "             - friction map read \n";
+  if (spec.head_loss_closing_line) logInfo() << "             - friction map read \n";
 }
 
 void mvFlowModel::setRunoffParameters() {
@@ -148,6 +148,11 @@ void mvFlowModel::setParabParameters() {
 }
 
 void mvFlowModel::checkOptionConsistency() {
+  checkFrictionInfiltrationConsistency();
+  checkRunoffHeadLossWindConsistency();
+}
+
+void mvFlowModel::checkFrictionInfiltrationConsistency() {
   if (friction_active) {
     sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb,
               spec.consistency);
@@ -172,6 +177,9 @@ void mvFlowModel::checkOptionConsistency() {
       logFatal(spec.consistency);
     }
   }
+}
+
+void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
               cell_nb, spec.consistency);

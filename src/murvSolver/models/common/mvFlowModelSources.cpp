@@ -7,15 +7,16 @@
 #include "murvSolver/models/common/mvMomentumDiffusion.h"
 
 void mvFlowModel::parabComputeExplicit() {
+  // a porosity model weights the coefficients, the bound and the updates by its cell porosity
   mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h,
-                                        momentum_diffusion_coefficient, nullptr, work_parab_coefficient);
+                                        momentum_diffusion_coefficient, cellPorosity(), work_parab_coefficient);
   parabComputeScalarExplicit(work_parab_coefficient, h, q);
   parabComputeScalarExplicit(work_parab_coefficient, h, r);
 }
 
 void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                              std::vector<double>& field) {
-  mvMomentumDiffusion::diffuseScalar(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_area, nullptr,
+  mvMomentumDiffusion::diffuseScalar(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_area, cellPorosity(),
                                      edge_int_parab_factor, coefficient, depth, dt, t_max - t_0, field,
                                      work_parab_flux);
 }
@@ -34,13 +35,16 @@ void mvFlowModel::sourceSingularHeadLoss(const double& step) {
                                   singular_head_loss_coeff_2, singular_head_loss_alpha, h, q, r);
 }
 
-void mvFlowModel::sourceRunoff() {
-  // every station's rate at the middle of the step
+void mvFlowModel::sampleStationRain() {
   const std::uint64_t stations = precipitation_rate.size();
   work_rain.resize(stations);
   const double t_mid = t + 0.5 * dt;
   for (std::uint64_t k = 0; k < stations; ++k)
     work_rain[k] = interpolateTimeSeries(precipitation_time, precipitation_rate[k], t_mid);
+}
+
+void mvFlowModel::sourceRunoff() {
+  sampleStationRain();
   if (runoff_kind == mvSourceSteps::RunoffKind::scs) {
     mvSourceSteps::scsRunoff(cell_nb, work_rain, precipitation_station_code, dt, scs_I_a, scs_S, scs_abstraction,
                              scs_retention, h, q, r);

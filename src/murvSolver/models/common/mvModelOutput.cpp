@@ -7,7 +7,12 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
+
+namespace {
+constexpr mvSourceLoc loc_series_file{"src/murvSolver/models/common/mvModelOutput", "checkSeriesFile", 140};
+}  // namespace
 
 namespace mvModelOutput {
 
@@ -25,13 +30,10 @@ OutputFormat outputFormatOf(const std::string& text) {
 
 std::vector<std::string> hydroMapNames(StoreFlag flag) {
   if (flag == StoreFlag::none) return {};
-  std::vector<std::string> names = {"x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y",
-                                    "unit_discharge_norm"};
-  if (flag == StoreFlag::all) {
-    for (const char* n : {"surface_elevation", "velocity_x", "velocity_y", "velocity_norm", "froude", "specific_head",
-                          "total_head"})
-      names.push_back(n);
-  }
+  namespace rn = mvResultNames;
+  std::vector<std::string> names = {rn::x, rn::y, rn::zb};
+  names.insert(names.end(), rn::hydro_default.begin(), rn::hydro_default.end());
+  if (flag == StoreFlag::all) names.insert(names.end(), rn::hydro_all_extra.begin(), rn::hydro_all_extra.end());
   return names;
 }
 
@@ -128,6 +130,18 @@ void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uin
     }
   line += '\n';
   mvIO::writeTxtLine(file, line);
+}
+
+void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name) {
+  if (file.good()) return;
+  logError() << "can't write file " << io.absolutePath(name);
+  logFatal(loc_series_file);
+}
+
+void closeSeriesFile(std::ofstream& file, const mvIO& io, const std::string& name) {
+  if (!file.is_open()) return;
+  file.close();
+  checkSeriesFile(file, io, name);
 }
 
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes) {

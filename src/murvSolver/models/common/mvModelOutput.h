@@ -44,6 +44,13 @@ void writeExtractionMap(const mvIO& io, double t, const std::string& label, cons
 
 // ---- Time series ----
 
+// A series file (name: its mvFile constant) that failed to open, or whose last write, flush or
+// close failed (a full disk): the run stops with "can't write file " and its path, rather than
+// end as if the series were complete.
+void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name);
+// Closes a series file that is open and checks the close.
+void closeSeriesFile(std::ofstream& file, const mvIO& io, const std::string& name);
+
 // A real number of the time series: scientific notation with 10 decimals.
 void appendNumber(std::string& line, double value);
 

@@ -36,6 +36,17 @@ struct mvModelSpec {
   // where a model's texts give another one than `name`; null: `name`.
   const char* log_tables = nullptr;
   const char* logTables() const { return log_tables ? log_tables : name; }
+  // The name that opens the run-parameter listing, where it is not `name`.
+  const char* log_solver_opening = nullptr;
+
+  // Result maps and binary records with store flag "all" end with the four porosity-weighted
+  // columns (cell porosity of factor_porosity): the single and dual integral porosity models.
+  bool porosity_columns = false;
+
+  // Set-up lines some models do not log: the closing line of the head-loss map (which repeats
+  // the friction map's) and the lines of computeEdgeFactors.
+  bool head_loss_closing_line = true;
+  bool edge_factor_lines = true;
 };
 
 #endif

@@ -3,8 +3,7 @@
 
 // The kernels of the dual-integral-porosity model that are its own: the edge states with the
 // porosity-dependent wave speeds, the Riemann solver that knows a cell porosity on each side
-// and an edge porosity between them, the boundary fluxes and the momentum dissipation. Plain
-// functions over values; they allocate nothing and compare no text (boundary types become
+// and an edge porosity between them, and the boundary fluxes. Plain functions over values; they allocate nothing and compare no text (boundary types become
 // BcKind at set-up).
 //
 // Porosities at or below phi_min block the flow: such an edge is a wall with no wave speed
@@ -14,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include "murvSolver/models/common/mvEdgeSides.h"
 
 namespace mvDipKernels {
 
@@ -29,19 +30,19 @@ struct Medium {
 
 inline bool closed(const Medium& m, double phi_min) { return m.phiG <= phi_min || m.phiW <= phi_min; }
 
-// Wave speeds of a state of celerity c and normal velocity u seen through an edge: the
-// cell's discharge is carried by the edge porosity, so the speeds grow with phiW / phiG.
-inline double radicand(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return m.beta * (R * m.beta - 1.0) * R * u * u + c * c / std::max(eps, R);
+// Wave speeds of a state of squared celerity c2 and normal velocity u seen through an edge:
+// the cell's discharge is carried by the edge porosity, so the speeds grow with
+// R = phiW / phiG; they are R beta u -/+ speedRoot.
+inline double porosityRatio(const Medium& m) { return m.phiW / std::max(eps, m.phiG); }
+inline double speedRoot(const Medium& m, double c2, double u) {
+  const double R = porosityRatio(m);
+  return std::sqrt(m.beta * (R * m.beta - 1.0) * R * u * u + c2 / std::max(eps, R));
 }
 inline double lambdaMinus(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return R * m.beta * u - std::sqrt(radicand(m, c, u));
+  return porosityRatio(m) * m.beta * u - speedRoot(m, c * c, u);
 }
 inline double lambdaPlus(const Medium& m, double c, double u) {
-  const double R = m.phiW / std::max(eps, m.phiG);
-  return R * m.beta * u + std::sqrt(radicand(m, c, u));
+  return porosityRatio(m) * m.beta * u + speedRoot(m, c * c, u);
 }
 
 // Momentum flux plus pressure of one side through the open part of the edge. The caller
@@ -66,19 +67,21 @@ inline double hypHCriticalPhiWq(double value, double phiG) {
 // ---------------------------------------------------------------------------------------------
 // Edge states
 
-struct SideState {
-  double h, eta, qn, rt, lm, lp;
-};
+using SideState = mvEdgeSides::Side;
 
-// Speeds of a side; none through a closed edge or out of a blocked cell.
-inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, double& lm, double& lp) {
+// Speeds of a side (and the larger in magnitude); none through a closed edge or out of a
+// blocked cell.
+inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, SideState& s) {
   if (closed(m, phi_min)) {
-    lm = lp = 0.0;
+    s.lm = s.lp = s.lmax = 0.0;
     return;
   }
-  const double c = std::sqrt(g * h);
-  lm = lambdaMinus(m, c, u);
-  lp = lambdaPlus(m, c, u);
+  // lambdaMinus and lambdaPlus with one square root
+  const double mid = porosityRatio(m) * m.beta * u;
+  const double root = speedRoot(m, g * h, u);
+  s.lm = mid - root;
+  s.lp = mid + root;
+  s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
 }
 
 // First-order state: the cell's own values in the edge frame (normal nx, ny).
@@ -89,7 +92,7 @@ inline SideState firstOrderSide(double h, double q, double r, double zb, double 
   s.eta = h + zb;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
-  sideSpeeds(m, phi_min, h, s.qn / std::max(eps, h), s.lm, s.lp);
+  sideSpeeds(m, phi_min, h, s.qn / std::max(eps, h), s);
   return s;
 }
 
@@ -110,10 +113,10 @@ inline SideState musclEvrSide(bool left, const CellSurface& c, const EdgeFrame& 
   const double hs = std::max(c.h, eps);
   const double u = (e.nx * c.q + e.ny * c.r) / hs;
   const double v = (e.nx * c.r - e.ny * c.q) / hs;
-  double m0, p0;
-  sideSpeeds(m, phi_min, hs, u, m0, p0);
+  SideState cell;
+  sideSpeeds(m, phi_min, hs, u, cell);
   double depth = 0.0;
-  for (const double s0 : {m0, p0}) {
+  for (const double s0 : {cell.lm, cell.lp}) {
     const double d = (left ? std::max(0.0, s0) : std::min(0.0, s0)) * 0.5 * dt;
     const double A = c.level + (e.xm - c.xg - d * e.nx) * c.slope_x + (e.ym - c.yg - d * e.ny) * c.slope_y - c.zb;
     depth += std::max(0.0, A);
@@ -123,11 +126,9 @@ inline SideState musclEvrSide(bool left, const CellSurface& c, const EdgeFrame& 
   s.eta = c.zb + s.h;
   s.qn = u * s.h;
   s.rt = v * s.h;
-  sideSpeeds(m, phi_min, s.h, s.qn / std::max(eps, s.h), s.lm, s.lp);
+  sideSpeeds(m, phi_min, s.h, s.qn / std::max(eps, s.h), s);
   return s;
 }
-
-inline double largestSpeed(const SideState& s) { return std::max(std::fabs(s.lm), std::fabs(s.lp)); }
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
@@ -224,15 +225,9 @@ inline BoundaryFault hypBoundaryFlux(const BoundarySide& s, BcKind kind, double 
                                      double phi_min, BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
   if (kind == bcUnknown) return BoundaryFault::unknownType;
-  double h = s.eta - s.zb;
-  double qn = s.qn, rt = s.rt, hF;
-  const bool dry = h < h_min;
-  if (dry) {
-    h = qn = rt = 0.0;
-    hF = eps;
-  } else {
-    hF = std::max(h, eps);
-  }
+  const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(s.eta, s.zb, s.qn, s.rt, h_min);
+  const double h = in.h, qn = in.qn, rt = in.rt, hF = in.h_f;
+  const bool dry = s.eta - s.zb < h_min;
   if (s.phiG <= phi_min || s.phiW <= phi_min) {
     // a closed boundary edge: the wall holds the water's pressure, nothing passes
     if (s.phiW > phi_min) f.F2 = s.phiW * half_g * h * h;
@@ -277,26 +272,6 @@ inline BoundaryFault hypBoundaryFlux(const BoundarySide& s, BcKind kind, double 
   f.F3 = f.F1 > 0.0 ? 0.0 : f.F1 * rt / std::max(eps, h);
   f.F2 += std::max(0.0, s.phiW - s.phiG) * 0.5 * g * h * h;
   return BoundaryFault::none;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Balance
-
-// Weight of an edge's fluxes in a cell: length over the cell's pore area; a blocked cell
-// gets none, so the edge terms never change it.
-inline double edgeWeight(double length, double area, double phiW, double phi_min) {
-  return phiW > phi_min ? length / area / phiW : 0.0;
-}
-
-// Momentum dissipation of a cell whose depth grew: the momentum it gained in the step is cut
-// by the fraction k1 along its principal direction (cosine c, sine s) and k2 across it.
-inline void dissipateMomentum(double c, double s, double k1, double k2, double q_old, double r_old, double& q,
-                              double& r) {
-  const double dq = q - q_old, dr = r - r_old;
-  const double a = (c * dq + s * dr) * k1;
-  const double b = (c * dr - s * dq) * k2;
-  q = q - (c * a - s * b);
-  r = r - (s * a + c * b);
 }
 
 }  // namespace mvDipKernels

@@ -2,19 +2,25 @@
 #define MV_LISWES_KERNELS_H
 
 // The physics of the local-inertia model, edge by edge: the waves are -c and +c whatever the
-// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver judges
-// a side dry by the fixed bound 1e-16 (not h_min), and a side that holds no more than that gives
-// no water: where a flux would empty it, the edge is a wall for the other side. Plain functions
-// of doubles; boundary types come in as an enumeration decided at set-up.
+// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver picks
+// its case by the fixed bound 1e-16 (not h_min). A side that holds no water (1e-16 or less, or a
+// cell at or below h_min) gives none: where a flux would draw water out of it, the edge is a wall
+// for the other side, so that no cell is emptied below zero and clipped, which would create
+// water. Plain functions of doubles and loops over the layer's views; boundary types come in as
+// an enumeration decided at set-up.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvModelViews.h"
+
 namespace mvLiswesKernels {
 
-constexpr double g = 9.81;
-constexpr double half_g = 4.905;
+namespace V = mvModelViews;
+using mvFiniteVolume::g;
+using mvFiniteVolume::half_g;
 constexpr double dry = 1e-16;  // depth at or below which a side holds no water
 
 inline double lambdaMinus(const double& c) { return -c; }
@@ -85,19 +91,24 @@ inline double wallPressure(double c_star) {
 }
 
 // The right side is a dry step that the left water does not reach: only the left cell feels it.
-inline EdgeFlux leftWall(double hL, double qL) {
+[[gnu::noinline, gnu::cold]] inline EdgeFlux leftWall(double hL, double qL) {
   return {0.0, 0.0, 0.0, -wallPressure(std::sqrt(g * hL) + 0.5 * qL / (hL > dry ? hL : dry)), 0.0};
 }
 
 // The mirror case: the left side is the dry step.
-inline EdgeFlux rightWall(double hR, double qR) {
+[[gnu::noinline, gnu::cold]] inline EdgeFlux rightWall(double hR, double qR) {
   return {0.0, 0.0, 0.0, 0.0, wallPressure(std::sqrt(g * hR) - 0.5 * qR / (hR > dry ? hR : dry))};
 }
 
 // Fluxes of one internal edge for the case the states select (the caller reports `impossible`).
-// sL, sR bound the waves of both sides and 0; the momentum flux of a side is 4.905 h^2.
+// sL, sR bound the waves of both sides and 0; the momentum flux of a side is 4.905 h^2. A side
+// holds no water when its depth is at or below 1e-16, or when its cell is dry (`holdsL`,
+// `holdsR` false). A second-order side of a dry cell may show the neighbours' surface above its
+// bottom, and a film of a few h_min on a high bottom would be drained by the level difference
+// far beyond what it holds; neither has water to give.
 inline EdgeFlux hypHllc(RiemannCase kind, double zbL, double zbR, double etaL, double etaR, double qL, double qR,
-                        double rL, double rR, double lmL, double lmR, double lpL, double lpR) {
+                        double rL, double rR, double lmL, double lmR, double lpL, double lpR, bool holdsL = true,
+                        bool holdsR = true) {
   const double hL = etaL - zbL;
   const double hR = etaR - zbR;
   if (kind == RiemannCase::leftWall) return leftWall(hL, qL);
@@ -109,8 +120,8 @@ inline EdgeFlux hypHllc(RiemannCase kind, double zbL, double zbR, double etaL, d
   EdgeFlux f;
   f.F1 = (qL * sR - qR * sL + (etaR - etaL) * sL * sR) / D;
   // a side that holds no water gives none: the edge then stands as a wall for the other side
-  if (f.F1 > 0.0 && !(hL > dry)) return rightWall(hR, qR);
-  if (f.F1 < 0.0 && !(hR > dry)) return leftWall(hL, qL);
+  if (f.F1 > 0.0 && !(holdsL && hL > dry)) return rightWall(hR, qR);
+  if (f.F1 < 0.0 && !(holdsR && hR > dry)) return leftWall(hL, qL);
   const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (etaL - etaR)) / D;
   f.S2L = -sL * P;
   f.S2R = sR * P;
@@ -122,13 +133,13 @@ inline EdgeFlux hypHllc(RiemannCase kind, double zbL, double zbR, double etaL, d
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
-// Boundary types of this model; the rating curves are not among them.
-enum class BcKind : std::uint8_t { h, z, q, fr, rc1, rc2, other };
+// What stops the run at a boundary edge: a Froude number outside [0, 1], the types "rc1" and
+// "rc2" this model does not offer, or any other type (the rating curves among them).
 enum class BoundaryFault : std::uint8_t { none, froudeOutOfRange, notImplemented, notHandled };
 
 // Flux through one boundary edge (normal into the domain, F1 > 0 an inflow) of inner bottom zb
 // and inner state (eta, qn, qt, lambda+), for a condition of kind `kind` and value `value`.
-inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt, double lambda_plus, BcKind kind,
+inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt, double lambda_plus, mvBcKind kind,
                                      double value, double h_min, EdgeFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0, 0.0};
   double hb = eta - zb;
@@ -140,7 +151,7 @@ inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt
   const double c = lambda_plus > 0.0 ? lambda_plus : 0.0;
   const double p_in = specificForce(hb);
   switch (kind) {
-    case BcKind::fr: {
+    case bcFr: {
       if (!(value >= 0.0 && value <= 1.0)) return BoundaryFault::froudeOutOfRange;
       const double hh = hb > dry ? hb : dry;
       double x = (qn / hh - 2.0 * std::sqrt(g * hh)) / (-value - 2.0);
@@ -149,9 +160,9 @@ inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt
       f.F2 = c * (f.F1 - qn) + p_in;
       break;
     }
-    case BcKind::h:
-    case BcKind::z: {
-      double d = kind == BcKind::h ? value : value - zb;
+    case bcH:
+    case bcZ: {
+      double d = kind == bcH ? value : value - zb;
       if (d < 0.0) d = 0.0;
       if (hb > h_min) {
         f.F1 = qn + c * (d - hb);
@@ -162,25 +173,122 @@ inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt
       }
       break;
     }
-    case BcKind::q: {
+    case bcQ: {
       f.F1 = value;
       const double w_crit = value < 0.0 ? 0.0 : 2.0 * std::pow(g * value, 0.3333333333333333);
       f.F2 = (w_crit > c ? w_crit : c) * (value - qn) + p_in;
       break;
     }
-    case BcKind::rc1:
-    case BcKind::rc2:
+    case bcRc1:
+    case bcRc2:
       return BoundaryFault::notImplemented;
     default:
       return BoundaryFault::notHandled;
   }
-  // an inner side that holds no water lets none out: the edge closes, as a wall
-  if (f.F1 < 0.0 && !(hb > dry)) {
+  // a dry inner cell lets no water out: the edge closes, as a wall
+  if (f.F1 < 0.0 && !(hb > h_min && hb > dry)) {
     f.F1 = 0.0;
     f.F2 = p_in;
   }
   f.F3 = f.F1 <= 0.0 ? f.F1 * qt / (hb > dry ? hb : dry) : 0.0;
   return BoundaryFault::none;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kernels over all edges
+
+// Inner side of every boundary edge, the same under both reconstructions.
+inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const EdgeSide e = cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
+    out.h[i] = e.h;
+    out.eta[i] = e.eta;
+    out.q_rotated[i] = e.qn;
+    out.r_rotated[i] = e.rt;
+    out.lambda_minus[i] = lambdaMinus(e.c);
+    out.lambda_plus[i] = lambdaPlus(e.c);
+    out.lambda_max[i] = e.c;
+  }
+}
+
+// Both sides of every internal edge, each made by side(edge, cell, toward): toward is +1 for the
+// left cell and -1 for the right one. The edge's wave speed is the larger celerity.
+template <class Side>
+inline void internalStates(const V::Mesh& m, const V::InternalStates& out, Side&& side) {
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const EdgeSide l = side(i, m.edge_int_cell_l[i], 1.0);
+    const EdgeSide r = side(i, m.edge_int_cell_r[i], -1.0);
+    out.h[i] = {l.h, r.h};
+    out.eta[i] = {l.eta, r.eta};
+    out.q_rotated[i] = {l.qn, r.qn};
+    out.r_rotated[i] = {l.rt, r.rt};
+    out.lambda_minus[i] = {lambdaMinus(l.c), lambdaMinus(r.c)};
+    out.lambda_plus[i] = {lambdaPlus(l.c), lambdaPlus(r.c)};
+    out.lambda_max[i] = std::max(r.c, l.c);
+  }
+}
+
+inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
+  internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, double) {
+    return cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
+  });
+}
+
+// Second-order sides from the cell levels `eta` and their limited slopes, dt being the step of
+// the previous iteration.
+inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& eta,
+                                   const std::vector<double>& slope_x, const std::vector<double>& slope_y, double dt,
+                                   const V::InternalStates& out) {
+  internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, double toward) {
+    return musclEvrSide(toward, s.h[c], s.q[c], s.r[c], m.cell_zb[c], eta[c], slope_x[c], slope_y[c],
+                        m.edge_int_xm[i] - m.cell_xg[c], m.edge_int_ym[i] - m.cell_yg[c], m.edge_int_norm_x[i],
+                        m.edge_int_norm_y[i], dt);
+  });
+}
+
+// What stops the run at an internal edge.
+enum class FluxFault : std::uint8_t { none, topoDiscretization, impossibleCase, notANumber };
+
+// Fluxes of every internal edge with a side above h_min (the others carry none); a cell at or
+// below h_min gives no water. With first-order sides a side's depth is its cell's depth; with
+// second-order ones `cell_h` (the cell depths) tells which cells are dry. Returns the first edge
+// that stops the run, with `fault` telling why (its fluxes are stored when the mass flux is not
+// a number, left at zero otherwise), or edge_int_nb.
+inline std::uint64_t internalFluxes(const V::Mesh& m, const std::vector<double>* cell_h, const V::InternalStates& st,
+                                    double h_min, bool topo_discontinuous, const V::InternalFluxes& out,
+                                    FluxFault& fault) {
+  fault = FluxFault::none;
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    const double zbL = m.cell_zb[L];
+    const double zbR = m.cell_zb[R];
+    const double etaL = st.eta[i].first, etaR = st.eta[i].second;
+    EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    const bool wetL = etaL - zbL > h_min, wetR = etaR - zbR > h_min;
+    if (wetL || wetR) {
+      const RiemannCase kind = riemannCase(zbL, zbR, etaL, etaR);
+      if (!topo_discontinuous) fault = FluxFault::topoDiscretization;
+      else if (kind == RiemannCase::impossible) fault = FluxFault::impossibleCase;
+      if (fault != FluxFault::none) return i;
+      const bool holdsL = cell_h == nullptr ? wetL : (*cell_h)[L] > h_min;
+      const bool holdsR = cell_h == nullptr ? wetR : (*cell_h)[R] > h_min;
+      f = hypHllc(kind, zbL, zbR, etaL, etaR, st.q_rotated[i].first, st.q_rotated[i].second, st.r_rotated[i].first,
+                  st.r_rotated[i].second, st.lambda_minus[i].first, st.lambda_minus[i].second,
+                  st.lambda_plus[i].first, st.lambda_plus[i].second, holdsL, holdsR);
+    }
+    out.F1[i] = f.F1;
+    out.F2[i] = f.F2;
+    out.F3[i] = f.F3;
+    out.S2_L[i] = f.S2L;
+    out.S2_R[i] = f.S2R;
+    if (std::isnan(f.F1)) {
+      fault = FluxFault::notANumber;
+      return i;
+    }
+  }
+  return m.edge_int_nb;
 }
 
 }  // namespace mvLiswesKernels

@@ -15,13 +15,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
 namespace mvSpKernels {
 
-constexpr double g = 9.81;
-constexpr double half_g = 4.905;
-constexpr double eps = 1e-16;
+namespace V = mvModelViews;
+using mvFiniteVolume::eps;
+using mvFiniteVolume::g;
+using mvFiniteVolume::half_g;
 
 // Speeds of the system (h, beta h u^2 + g h^2 / 2): the eigenvalues beta u -/+ sqrt((beta - 1)
 // beta u^2 + c^2), which reduce to u -/+ c for beta = 1.
@@ -44,16 +48,19 @@ inline double hypHCritical(const double& phi, const double& q) {
 // Edge states
 
 // State of a cell seen from an edge of normal (nx, ny), in the edge frame.
-struct SideState {
-  double h, eta, qn, rt, lm, lp, lmax;
-};
+using SideState = mvEdgeSides::Side;
+
+// Both speeds of velocity u and celerity c, with one square root (the values of lambdaMinus and
+// lambdaPlus).
+inline void speeds(double beta, double c, double u, double& lm, double& lp) {
+  const double root = std::sqrt((beta - 1.0) * beta * u * u + c * c);
+  lm = beta * u - root;
+  lp = root + beta * u;
+}
 
 // Speeds of an edge state of depth h and normal discharge qn for the coefficient beta.
 inline void sideSpeeds(double beta, SideState& s) {
-  const double u = s.qn / std::max(eps, s.h);
-  const double c = std::sqrt(g * s.h);
-  s.lm = lambdaMinus(beta, c, u);
-  s.lp = lambdaPlus(beta, c, u);
+  speeds(beta, std::sqrt(g * s.h), s.qn / std::max(eps, s.h), s.lm, s.lp);
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
 }
 
@@ -98,13 +105,58 @@ inline SideState musclEvrSide(bool left, const MusclCell& mc, const EdgeGeometry
     return std::max(0.0, mc.eta + mc.slope_x * (e.xm - mc.xg - d * e.nx) + mc.slope_y * (e.ym - mc.yg - d * e.ny) -
                              cs.zb);
   };
+  double lm, lp;
+  speeds(cs.beta, cel, un, lm, lp);
   SideState s;
-  s.h = (depthAlong(lambdaPlus(cs.beta, cel, un)) + depthAlong(lambdaMinus(cs.beta, cel, un))) * 0.5;
+  s.h = (depthAlong(lp) + depthAlong(lm)) * 0.5;
   s.eta = cs.zb + s.h;
   s.qn = un * s.h;
   s.rt = s.h * ut;
   sideSpeeds(cs.beta, s);
   return s;
+}
+
+// Boundary-edge states (the same under both reconstructions), with the beta of the inner cell.
+inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
+                           const V::BoundaryStates& out) {
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    mvEdgeSides::storeBoundary(
+        out, i, sideState({beta[c], s.h[c], s.q[c], s.r[c], m.cell_zb[c]}, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]));
+  }
+}
+
+// Godunov internal-edge states: each side takes its cell's values and speeds.
+inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
+                                  const V::InternalStates& out) {
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i], R = m.edge_int_cell_r[i];
+    const CellState left{beta[L], s.h[L], s.q[L], s.r[L], m.cell_zb[L]};
+    const CellState right{beta[R], s.h[R], s.q[R], s.r[R], m.cell_zb[R]};
+    mvEdgeSides::storeInternal(out, i, sideState(left, m.edge_int_norm_x[i], m.edge_int_norm_y[i]),
+                               sideState(right, m.edge_int_norm_x[i], m.edge_int_norm_y[i]));
+  }
+}
+
+// The free-surface elevation of every cell and its limited slopes.
+struct MusclSlopes {
+  const std::vector<double>& eta;
+  const std::vector<double>& slope_x;
+  const std::vector<double>& slope_y;
+};
+
+// MUSCL-EVR internal-edge states over a step dt.
+inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
+                                   const MusclSlopes& sl, double dt, const V::InternalStates& out) {
+  auto cell = [&](std::uint64_t c) {
+    return MusclCell{{beta[c], s.h[c], s.q[c], s.r[c], m.cell_zb[c]}, sl.eta[c], sl.slope_x[c], sl.slope_y[c],
+                     m.cell_xg[c], m.cell_yg[c]};
+  };
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const EdgeGeometry e{m.edge_int_xm[i], m.edge_int_ym[i], m.edge_int_norm_x[i], m.edge_int_norm_y[i]};
+    mvEdgeSides::storeInternal(out, i, musclEvrSide(true, cell(m.edge_int_cell_l[i]), e, dt),
+                               musclEvrSide(false, cell(m.edge_int_cell_r[i]), e, dt));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,11 +221,42 @@ inline EdgeFlux hllc(const RiemannSide& L, const RiemannSide& R, double h_min, d
   return f;
 }
 
+// The two cell coefficients of the model.
+struct CellCoefficients {
+  const std::vector<double>& beta;
+  const std::vector<double>& phi;
+};
+
+// Internal-edge fluxes, skipping edges with no wet side. Returns the position of the first edge
+// that needs a report (a wet edge while the bottom discretisation is not handled, or a mass flux
+// that is not a number, told by `nan_flux`), or edge_int_nb when every edge went through.
+inline std::uint64_t internalFluxes(const V::Mesh& m, const V::InternalStates& st, const CellCoefficients& k,
+                                    double h_min, double phi_min, bool topo_discontinuous,
+                                    const V::InternalFluxes& out, bool& nan_flux) {
+  nan_flux = false;
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const std::uint64_t L = m.edge_int_cell_l[i];
+    const std::uint64_t R = m.edge_int_cell_r[i];
+    const double z_L = m.cell_zb[L];
+    const double z_R = m.cell_zb[R];
+    EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    if (st.eta[i].first - z_L > h_min || st.eta[i].second - z_R > h_min) {
+      if (!topo_discontinuous) return i;
+      f = hllc({k.beta[L], k.phi[L], z_L, st.eta[i].first, st.q_rotated[i].first, st.r_rotated[i].first,
+                st.lambda_minus[i].first, st.lambda_plus[i].first},
+               {k.beta[R], k.phi[R], z_R, st.eta[i].second, st.q_rotated[i].second, st.r_rotated[i].second,
+                st.lambda_minus[i].second, st.lambda_plus[i].second},
+               h_min, phi_min);
+    }
+    mvEdgeSides::storeInternalFlux(out, i, f.F1, f.F2, f.F3, f.S2_L, f.S2_R);
+    nan_flux = std::isnan(f.F1);
+    if (nan_flux) return i;
+  }
+  return m.edge_int_nb;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
-
-// Boundary types the model handles; rating curves and every other type are refused.
-enum class SpBc : std::uint8_t { h, z, q, fr, other };
 
 enum class BoundaryFault : std::uint8_t { none, froudeOutOfRange, unknownType };
 
@@ -187,32 +270,23 @@ struct BoundaryFluxes {
   double F1, F2, F3;
 };
 
-// Fluxes through a boundary edge (F1 counts into the domain). A "q" condition lets in exactly
+// Fluxes through a boundary edge (F1 counts into the domain). The model handles the types "h",
+// "z", "q" and "fr"; rating curves and every other type are refused. A "q" condition lets in exactly
 // its value as mass flux in every state of the inner cell, so that the volume entering is the
 // value times the edge length and the time.
-inline BoundaryFault boundaryFlux(const BoundarySide& in, SpBc kind, const double& value, double h_min,
+inline BoundaryFault boundaryFlux(const BoundarySide& in, mvBcKind kind, const double& value, double h_min,
                                   BoundaryFluxes& out) {
-  double h = in.eta - in.z;
-  double qn = in.qn;
-  double rt = in.rt;
-  double h_f;
-  if (h < h_min) {
-    h = 0.0;
-    qn = 0.0;
-    rt = 0.0;
-    h_f = eps;
-  } else {
-    h_f = std::max(eps, h);
-  }
+  const mvEdgeSides::InnerSide side = mvEdgeSides::boundaryInnerSide(in.eta, in.z, in.qn, in.rt, h_min);
+  const double h = side.h, qn = side.qn, rt = side.rt, h_f = side.h_f;
   const double phi = in.phi;
   const double u = qn / h_f;
   const double lambda = std::max(0.0, in.lp);
   const double P0 = specificForce(in.beta, phi, h, u);
   out = {0.0, 0.0, 0.0};
   switch (kind) {
-    case SpBc::h:
-    case SpBc::z: {
-      const double h_star = kind == SpBc::h ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - in.z);
+    case bcH:
+    case bcZ: {
+      const double h_star = kind == bcH ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - in.z);
       if (h > h_min) {
         out.F1 = phi * (qn + lambda * (h_star - h));
         out.F2 = P0 + lambda * (out.F1 - phi * qn);
@@ -223,11 +297,11 @@ inline BoundaryFault boundaryFlux(const BoundarySide& in, SpBc kind, const doubl
       }
       break;
     }
-    case SpBc::q:
+    case bcQ:
       out.F1 = value;
       out.F2 = P0 + lambda * (out.F1 - phi * qn);
       break;
-    case SpBc::fr: {
+    case bcFr: {
       if (value < 0.0 || value > 1.0) return BoundaryFault::froudeOutOfRange;
       const double c = std::sqrt(g * h_f);
       const double U = std::max(0.0, (u - 2.0 * c) / (-value - 2.0));
@@ -242,42 +316,8 @@ inline BoundaryFault boundaryFlux(const BoundarySide& in, SpBc kind, const doubl
   return BoundaryFault::none;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Rain on the whole cell area
-
-// Rain over dt that falls on the whole cell and gathers in its open fraction: the depth grows by
-// the rain depth over the porosity (reduced by `runoff_param` as the option says). A solid cell
-// (porosity at most 1e-16) gets no rain. A negative rain depth is removed by the drying rule,
-// divided by the porosity except under "runoff_coefficient". Not for "scs".
-inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
-                           const std::vector<std::uint64_t>& station_code, double dt,
-                           const std::vector<double>& runoff_param, const std::vector<double>& porosity,
-                           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
-  using mvSourceSteps::RunoffKind;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
-    const double phi = porosity[i];
-    double X = 0.0;  // a change the drying rule takes
-    if (!(phi > eps)) {
-      X = 0.0;
-    } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
-      X = R;
-    } else {
-      const double I = R / phi;
-      if (I > 0.0) {
-        if (kind == RunoffKind::infiltrationCoefficient)
-          h[i] = I * (1 - runoff_param[i]) + h[i];
-        else if (kind == RunoffKind::runoffCoefficient)
-          h[i] = I * runoff_param[i] + h[i];
-        else
-          h[i] = I + h[i];
-        continue;
-      }
-      X = I;
-    }
-    mvSourceSteps::dryingRule(X, h[i], q[i], r[i]);
-  }
-}
+// Rain on the whole cell area, shared with the other porosity models.
+using mvPorosityModel::rainEverywhere;
 
 }  // namespace mvSpKernels
 

@@ -9,7 +9,6 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
@@ -64,19 +63,7 @@ void mvSwes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme 
   hypStep(*this, div_corr, n_it_div_max, scheme, step);
 }
 
-void mvSwes::hypComputeLRStates(NumScheme scheme) {
-  switch (scheme) {
-    case NumScheme::godunov:
-      hypGodunovComputeLRStates();
-      return;
-    case NumScheme::musclEvr:
-      hypMusclEvrComputeLRStates();
-      return;
-    default:
-      logError() << "Numerical scheme is not implemented : " << num_scheme;
-      logFatal(loc_scheme);
-  }
-}
+void mvSwes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
 
 void mvSwes::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
@@ -85,9 +72,7 @@ void mvSwes::hypGodunovComputeLRStates() {
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, edge_int_xm, edge_int_ym,
-                            edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+  computeMusclSurfaceSlopes();
   const mvModelViews::EdgeStates states = edgeStates();
   mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
   mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt,
@@ -104,16 +89,7 @@ void mvSwes::hypComputeFluxes() {
     logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
     logFatal(loc_topo);
   }
-  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
-  logError() << "Swes - Mass flux is Not a number for internal interface " << i;
-  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
-  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
-            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
-  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
-            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
-  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
-            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
-  logFatal(loc_nan_flux);
+  reportNanInternalFlux(i, loc_nan_flux);
 }
 
 void mvSwes::hypBoundaryFluxes() {
@@ -128,19 +104,8 @@ void mvSwes::hypBoundaryFluxes() {
     const mvSwesKernels::BoundaryFault fault =
         mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
                                     edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
-    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) {
-      logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
-      logWarn() << "  value has to be between 0 and 1";
-      logFatal(loc_fr_value);
-    }
-    if (fault == mvSwesKernels::BoundaryFault::unknownType) {
-      const std::string type = bc->getBCType();
-      logInfo() << "BC Type " << type << " not handled ";
-      if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
-      if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
-      logInfo() << "  Stopping...";
-      logFatal(loc_bc_type);
-    }
+    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+    if (fault == mvSwesKernels::BoundaryFault::unknownType) reportUnhandledBoundaryType(bc->getBCType(), loc_bc_type);
     edge_bnd_F1[i] = F1;
     edge_bnd_F2[i] = F2;
     edge_bnd_F3[i] = F3;
@@ -149,23 +114,12 @@ void mvSwes::hypBoundaryFluxes() {
 }
 
 void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  // Both corrections work on the member dt, which the caller passes as the step.
-  switch (div_corr) {
-    case DivCorr::limitTimeStep:
-      hypDivCorrTimeStep();
-      return;
-    case DivCorr::limitFlux:
-      hypDivCorrFluxes(n_it_div_max);
-      return;
-    default:
-      logError() << "Divergence correction option is not handled: " << div_corr_option;
-      logFatal(loc_option);
-  }
+  chooseDivCorr(*this, div_corr, n_it_div_max, loc_option);
 }
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, h_min, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
+  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
@@ -32,9 +33,7 @@ inline double hypHCritical(const double& q) { return std::pow(q * q / g, 0.33333
 // Edge states
 
 // First-order state of cell values (h, q, r, zb) seen from an edge of normal (nx, ny).
-struct SideState {
-  double h, eta, qn, rt, lm, lp, lmax;
-};
+using SideState = mvEdgeSides::Side;
 
 inline SideState sideState(double h, double q, double r, double zb, double nx, double ny) {
   SideState s;
@@ -52,40 +51,32 @@ inline SideState sideState(double h, double q, double r, double zb, double nx, d
 
 // Boundary-edge states (the same under both reconstructions).
 inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+  const std::uint64_t edges = m.edge_bnd_nb;
   const std::uint64_t* cell = m.edge_bnd_cell.data();
-  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
+  const double *nx = m.edge_bnd_norm_x.data(), *ny = m.edge_bnd_norm_y.data();
+  const mvEdgeSides::BoundaryArrays o(out);
+  for (std::uint64_t i = 0; i < edges; ++i) {
     const std::uint64_t c = cell[i];
-    const SideState e = sideState(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
-    out.h[i] = e.h;
-    out.eta[i] = e.eta;
-    out.q_rotated[i] = e.qn;
-    out.r_rotated[i] = e.rt;
-    out.lambda_minus[i] = e.lm;
-    out.lambda_plus[i] = e.lp;
-    out.lambda_max[i] = e.lmax;
+    o.store(i, sideState(h[c], q[c], r[c], zb[c], nx[i], ny[i]));
   }
-}
-
-inline void setInternal(const V::InternalStates& out, std::uint64_t i, const SideState& sl, const SideState& sr) {
-  out.h[i] = {sl.h, sr.h};
-  out.eta[i] = {sl.eta, sr.eta};
-  out.q_rotated[i] = {sl.qn, sr.qn};
-  out.r_rotated[i] = {sl.rt, sr.rt};
-  out.lambda_minus[i] = {sl.lm, sr.lm};
-  out.lambda_plus[i] = {sl.lp, sr.lp};
-  out.lambda_max[i] = std::max(sr.lmax, sl.lmax);
 }
 
 // Godunov internal-edge states: each side takes its cell's values.
 inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const std::uint64_t L = m.edge_int_cell_l[i];
-    const std::uint64_t R = m.edge_int_cell_r[i];
-    const double nx = m.edge_int_norm_x[i];
-    const double ny = m.edge_int_norm_y[i];
-    const SideState sl = sideState(s.h[L], s.q[L], s.r[L], m.cell_zb[L], nx, ny);
-    const SideState sr = sideState(s.h[R], s.q[R], s.r[R], m.cell_zb[R], nx, ny);
-    setInternal(out, i, sl, sr);
+  const std::uint64_t edges = m.edge_int_nb;
+  const std::uint64_t *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
+  const double *norm_x = m.edge_int_norm_x.data(), *norm_y = m.edge_int_norm_y.data();
+  const mvEdgeSides::InternalArrays o(out);
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t L = cell_l[i];
+    const std::uint64_t R = cell_r[i];
+    const double nx = norm_x[i];
+    const double ny = norm_y[i];
+    const SideState sl = sideState(h[L], q[L], r[L], zb[L], nx, ny);
+    const SideState sr = sideState(h[R], q[R], r[R], zb[R], nx, ny);
+    o.store(i, sl, sr);
   }
 }
 
@@ -129,18 +120,26 @@ struct MusclSlopes {
 // MUSCL-EVR internal-edge states over a step dt.
 inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const MusclSlopes& e, double dt,
                                    const V::InternalStates& out) {
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const std::uint64_t L = m.edge_int_cell_l[i];
-    const std::uint64_t R = m.edge_int_cell_r[i];
+  // the arrays read in the loop, taken out of the views once
+  const std::uint64_t* cell_l = m.edge_int_cell_l.data();
+  const std::uint64_t* cell_r = m.edge_int_cell_r.data();
+  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
+  const double *eta = e.eta.data(), *sx = e.slope_x.data(), *sy = e.slope_y.data();
+  const double *xg = m.cell_xg.data(), *yg = m.cell_yg.data();
+  const std::uint64_t edges = m.edge_int_nb;
+  const mvEdgeSides::InternalArrays o(out);
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t L = cell_l[i];
+    const std::uint64_t R = cell_r[i];
     const double nx = m.edge_int_norm_x[i];
     const double ny = m.edge_int_norm_y[i];
     const double xm = m.edge_int_xm[i];
     const double ym = m.edge_int_ym[i];
-    const SideState sl = musclEvrSide(true, s.h[L], s.q[L], s.r[L], m.cell_zb[L], e.eta[L], e.slope_x[L],
-                                      e.slope_y[L], m.cell_xg[L], m.cell_yg[L], xm, ym, nx, ny, dt);
-    const SideState sr = musclEvrSide(false, s.h[R], s.q[R], s.r[R], m.cell_zb[R], e.eta[R], e.slope_x[R],
-                                      e.slope_y[R], m.cell_xg[R], m.cell_yg[R], xm, ym, nx, ny, dt);
-    setInternal(out, i, sl, sr);
+    const SideState sl =
+        musclEvrSide(true, h[L], q[L], r[L], zb[L], eta[L], sx[L], sy[L], xg[L], yg[L], xm, ym, nx, ny, dt);
+    const SideState sr =
+        musclEvrSide(false, h[R], q[R], r[R], zb[R], eta[R], sx[R], sy[R], xg[R], yg[R], xm, ym, nx, ny, dt);
+    o.store(i, sl, sr);
   }
 }
 
@@ -197,30 +196,37 @@ inline void hllc(const double& z_L, const double& z_R, const double& eta_L, cons
 inline std::uint64_t internalFluxes(const V::Mesh& m, const V::InternalStates& st, double h_min,
                                     bool topo_discontinuous, const V::InternalFluxes& out, bool& nan_flux) {
   nan_flux = false;
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const double z_L = m.cell_zb[m.edge_int_cell_l[i]];
-    const double z_R = m.cell_zb[m.edge_int_cell_r[i]];
-    const Pair e = st.eta[i];
+  // the arrays of the loop, taken out of the views once
+  const std::uint64_t edges = m.edge_int_nb;
+  const std::uint64_t *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const double* zb = m.cell_zb.data();
+  const Pair *eta = st.eta.data(), *qr = st.q_rotated.data(), *rr = st.r_rotated.data();
+  const Pair *lm = st.lambda_minus.data(), *lp = st.lambda_plus.data();
+  double *F1 = out.F1.data(), *F2 = out.F2.data(), *F3 = out.F3.data(), *S2_L = out.S2_L.data(),
+         *S2_R = out.S2_R.data();
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const double z_L = zb[cell_l[i]];
+    const double z_R = zb[cell_r[i]];
+    const Pair e = eta[i];
     double f1 = 0.0, f2 = 0.0, f3 = 0.0, sl = 0.0, sr = 0.0;
     bool stop = false;
     if (e.first - z_L > h_min || e.second - z_R > h_min) {
       if (!topo_discontinuous) return i;
-      hllc(z_L, z_R, e.first, st.q_rotated[i].first, st.r_rotated[i].first, e.second, st.q_rotated[i].second,
-           st.r_rotated[i].second, st.lambda_minus[i].first, st.lambda_minus[i].second, st.lambda_plus[i].first,
-           st.lambda_plus[i].second, h_min, f1, f2, f3, sl, sr);
+      hllc(z_L, z_R, e.first, qr[i].first, rr[i].first, e.second, qr[i].second, rr[i].second, lm[i].first,
+           lm[i].second, lp[i].first, lp[i].second, h_min, f1, f2, f3, sl, sr);
       stop = std::isnan(f1);
     }
-    out.F1[i] = f1;
-    out.F2[i] = f2;
-    out.F3[i] = f3;
-    out.S2_L[i] = sl;
-    out.S2_R[i] = sr;
+    F1[i] = f1;
+    F2[i] = f2;
+    F3[i] = f3;
+    S2_L[i] = sl;
+    S2_R[i] = sr;
     if (stop) {
       nan_flux = true;
       return i;
     }
   }
-  return m.edge_int_nb;
+  return edges;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,18 +239,8 @@ enum class BoundaryFault { none, froudeOutOfRange, unknownType };
 inline BoundaryFault boundaryFlux(const double& z, const double& eta, const double& q_n_in, const double& r_t_in,
                                   const double& lambda_plus, mvBcKind kind, const double& value, double h_min,
                                   double& F1, double& F2, double& F3) {
-  double h = eta - z;
-  double q_n = q_n_in;
-  double r_t = r_t_in;
-  double h_f;
-  if (h < h_min) {
-    h = 0.0;
-    q_n = 0.0;
-    r_t = 0.0;
-    h_f = eps;
-  } else {
-    h_f = std::max(eps, h);
-  }
+  const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(eta, z, q_n_in, r_t_in, h_min);
+  const double h = in.h, q_n = in.qn, r_t = in.rt, h_f = in.h_f;
   const double u = q_n / h_f;
   const double lambda = std::max(0.0, lambda_plus);
   const double P0 = specificForce(u, h);

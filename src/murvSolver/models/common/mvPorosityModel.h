@@ -1,0 +1,109 @@
+#ifndef MV_POROSITY_MODEL_H
+#define MV_POROSITY_MODEL_H
+
+// What the porosity models (single porosity, dual integral porosity, depth-dependent porosity)
+// share beyond the flow layer: the Boussinesq coefficient map with its checks and log table,
+// the check of a cell porosity, per-cell log tables and the porosity-weighted result columns.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/mvMessage.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
+
+class mvIO;
+
+namespace mvPorosityModel {
+
+// Reads a map of one value per cell (`file` relative to the simulation folder) into `values`,
+// between the info lines `opening` and `closing`.
+void readCellMap(const mvIO& io, const std::string& file, const std::string& opening, const char* closing,
+                 std::uint64_t cell_nb, std::vector<double>& values);
+
+// Reads input\Boussinesq_map.txt (one value per cell) into `beta`, with the info lines of the
+// model `model_name` ("mvSp", ...).
+void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb,
+                       std::vector<double>& beta);
+
+// One value per cell, none below 1: the first fault ends the run at `loc`.
+void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc);
+
+// One value per cell (`size_text` opens the size error line), each in [0, 1]: the first fault
+// ends the run at `loc`.
+void checkCellPorosity(const char* size_text, const std::vector<double>& phi, std::uint64_t cell_nb,
+                       const mvSourceLoc& loc);
+
+// A log table of one value per cell: "x", "y", "idx_cell", then `column`, written to `file`
+// (a path relative to the simulation folder, passed to mvIO::absolutePath unchanged).
+void writeCellLogTable(const mvIO& io, const std::string& file, const char* column, std::uint64_t cell_nb,
+                       const std::vector<double>& xg, const std::vector<double>& yg, const std::vector<double>& values);
+
+// The Boussinesq table, "log/Boussinesq_log_file.txt".
+void writeLogBoussinesq(const mvIO& io, std::uint64_t cell_nb, const std::vector<double>& xg,
+                        const std::vector<double>& yg, const std::vector<double>& beta);
+
+// The four porosity-weighted columns that follow the hydraulic ones with store flag "all":
+// phi h, phi q, phi r, and the norm of (q, r) without the porosity.
+void appendPorosityNames(std::vector<std::string>& names);
+void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi, const std::vector<double>& h,
+                           const std::vector<double>& q, const std::vector<double>& r,
+                           std::vector<std::vector<double>>& columns);
+
+// Rain over dt that falls on the whole cell and gathers in its open fraction: the depth grows by
+// the rain depth over the porosity (reduced by `runoff_param` as the option says). A solid cell
+// (porosity at most 1e-16) gets no rain. A negative rain depth is removed by the drying rule,
+// divided by the porosity except under "runoff_coefficient". Not for "scs".
+inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+                           const std::vector<std::uint64_t>& station_code, double dt,
+                           const std::vector<double>& runoff_param, const std::vector<double>& porosity,
+                           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  using mvSourceSteps::RunoffKind;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
+    const double phi = porosity[i];
+    double X = 0.0;  // a change the drying rule takes
+    if (!(phi > 1e-16)) {
+      X = 0.0;
+    } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
+      X = R;
+    } else {
+      const double I = R / phi;
+      if (I > 0.0) {
+        if (kind == RunoffKind::infiltrationCoefficient)
+          h[i] = I * (1 - runoff_param[i]) + h[i];
+        else if (kind == RunoffKind::runoffCoefficient)
+          h[i] = I * runoff_param[i] + h[i];
+        else
+          h[i] = I + h[i];
+        continue;
+      }
+      X = I;
+    }
+    mvSourceSteps::dryingRule(X, h[i], q[i], r[i]);
+  }
+}
+
+// The momentum dissipation of the dual-integral and depth-dependent porosity models: per cell,
+// the fractions of the momentum gained in a step that are taken away along (coeff_1) and across
+// (coeff_2) a principal direction (alpha in radians, with its cosine and sine).
+struct DissipationMaps {
+  std::vector<double>& coeff_1;
+  std::vector<double>& coeff_2;
+  std::vector<double>& alpha;
+  std::vector<double>& cos_alpha;
+  std::vector<double>& sin_alpha;
+};
+
+// Reads input\cell_momentum_dissipation_map.txt: coefficient 1, coefficient 2, direction in degrees.
+void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps maps);
+
+// Every cell whose stored depth grew in the balance (above its value before it by more than
+// 1e-16) loses those fractions of the momentum it gained; values below 1e-16 become 0.
+void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
+                       const std::vector<double>& q_old, const std::vector<double>& r_old,
+                       const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r);
+
+}  // namespace mvPorosityModel
+
+#endif

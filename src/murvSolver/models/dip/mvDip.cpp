@@ -1,0 +1,268 @@
+// The dual-integral-porosity model: its texts and fatal locations, its set-up (porosity,
+// Boussinesq and dissipation maps, their checks, log tables). The time loop, the result stores
+// and every shared step are those of mvFlowModel.
+
+#include "murvSolver/models/dip/mvDip.h"
+
+#include <cmath>
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/common/mvModelOutput.h"
+
+namespace {
+
+using ULL = unsigned long long;
+
+// Fatal locations, as the model's messages give them.
+const char* const unit_path = "src\\murvSolver\\models\\dip\\mvDip";
+constexpr mvSourceLoc loc_bnd_flux_file{unit_path, "init", 864};
+constexpr mvSourceLoc loc_qsection_file{unit_path, "init", 884};
+constexpr mvSourceLoc loc_cell_area{unit_path, "init", 842};
+constexpr mvSourceLoc loc_initial{unit_path, "setInitialConditions", 1003};
+constexpr mvSourceLoc loc_friction_option{unit_path, "setFrictionParameters", 1069};
+constexpr mvSourceLoc loc_runoff_option{unit_path, "setRunoffParameters", 1175};
+constexpr mvSourceLoc loc_infiltration_option{unit_path, "setInfiltrationParameters", 1135};
+constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 1262};
+constexpr mvSourceLoc loc_time_step{unit_path, "execute", 712};
+constexpr mvSourceLoc loc_negative_depth{"src\\murvSolver\\models\\dip\\mvDipHyp", "hypCompute", 221};
+constexpr mvSourceLoc loc_friction{unit_path, "sourceFriction", 1432};
+constexpr mvSourceLoc loc_wind{unit_path, "sourceWind", 1515};
+
+// The texts and fatal locations of the shared steps, as the DIP model gives them.
+const mvModelSpec dip_spec = [] {
+  mvModelSpec s{};
+  s.name = "mvDip";
+  s.tag = "DIP";
+  s.init_bnd_flux_file = loc_bnd_flux_file;
+  s.init_qsection_file = loc_qsection_file;
+  s.cell_area = loc_cell_area;
+  s.initial_conditions = loc_initial;
+  s.friction_option = loc_friction_option;
+  s.runoff_option = loc_runoff_option;
+  s.infiltration_option = loc_infiltration_option;
+  s.consistency = loc_consistency;
+  s.time_step = loc_time_step;
+  s.negative_depth = loc_negative_depth;
+  s.friction = loc_friction;
+  s.wind = loc_wind;
+  s.negative_step = "Negative Time step in CFL limiting!  deltat :";
+  s.probe_closing = ")         ";
+  s.storage_clock_before_check = true;
+  // its edge-factor and option tables speak as the single-porosity model's
+  s.log_tables = "mvSp";
+  s.porosity_columns = true;
+  s.head_loss_closing_line = false;
+  s.edge_factor_lines = false;
+  return s;
+}();
+
+}  // namespace
+
+mvDip::mvDip()
+    : mvFlowModel(dip_spec),
+      force_boundary_phi_gamma(false),
+      phi_min(1e-16),
+      momentum_diffusion_max_iter(0),
+      momentum_diffusion_tolerance(0.0),
+      dissipation_active(false),
+      rain_on(Rain::waterOnly) {}
+
+void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
+  force_boundary_phi_gamma = param->getForceBoundaryPhiGamma();
+  model_momentum_dissipation = param->getModelMomentumDissipation();
+  model_porosity_rainfall = param->getModelPorosityRainfall();
+  momentum_diffusion_max_iter = static_cast<std::uint64_t>(param->getMomentumDiffMaxIter());
+  momentum_diffusion_tolerance = param->getMomentumDiffConvergenceEps();
+  phi_min = param->getPhiMin();
+  importSharedAttributes(param);
+}
+
+// The shared road: set-up, then the time loop.
+bool mvDip::init(mvMesh* mesh) { return initModel(*this, mesh); }
+bool mvDip::execute() { return runTimeLoop(*this); }
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+void mvDip::setInitialConditions() {
+  readInitialConditionsMap();
+  // a negative depth is no state the steps can take (wave speeds, Froude numbers): the cell
+  // starts dry, as a level below its bottom does
+  std::uint64_t negative = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (h[i] < 0.0) {
+      h[i] = 0.0;
+      ++negative;
+    }
+  }
+  if (negative > 0)
+    logWarn() << "Initial conditions: negative water depth in" << static_cast<ULL>(negative) << "cell(s), set to 0";
+}
+
+void mvDip::setBoundaryKinds() {
+  mvFlowModel::setBoundaryKinds();
+  edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcUnknown);
+  const std::pair<const char*, mvDipKernels::BcKind> kinds[] = {{"h", mvDipKernels::bcH},
+                                                                {"z", mvDipKernels::bcZ},
+                                                                {"q", mvDipKernels::bcQ},
+                                                                {"phiWq", mvDipKernels::bcPhiWq},
+                                                                {"fr", mvDipKernels::bcFr}};
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const std::string type = edge_bnd_bc[i]->getBCType();
+    for (const auto& k : kinds)
+      if (type == k.first) edge_bnd_dip_kind[i] = k.second;
+  }
+}
+
+// The model's own maps: Boussinesq and porosities before the friction map, the dissipation map
+// after it, the transport set-up after the other option maps.
+void mvDip::setModelParameters() {
+  // the parabolic factors are prepared in every run, as the diffusion option may not be set
+  if (!parab_active) setParabParameters();
+  mvPorosityModel::readBoussinesqMap(*io, spec.name, cell_nb, boussinesq_coefficient);
+  setPorosityParameters();
+  rain_on = model_porosity_rainfall == "everywhere"   ? Rain::everywhere
+            : model_porosity_rainfall == "water_only" ? Rain::waterOnly
+                                                      : Rain::none;
+}
+
+void mvDip::setModelParametersAfterFriction() {
+  logInfo() << "mvDip::init - model_momentum_dssipation = " << model_momentum_dissipation;
+  dissipation_active = model_momentum_dissipation == "active";
+  if (model_momentum_dissipation != "none") mvPorosityModel::readDissipationMap(*io, cell_nb, dissipation);
+}
+
+// Sets up nothing that a step reads: its two lines only.
+void mvDip::setModelParametersAfterOptions() {
+  logInfo() << "mvDip::init - setting up transport diffusion parameters";
+  logInfo() << "             - transport diffusion parameters set up \n";
+}
+
+void mvDip::setPorosityParameters() {
+  const char* const done_1 = "                             - 1/3 done";
+  mvPorosityModel::readCellMap(*io, mvFile::input_dip_porosity_cell_file,
+                               "mvDip::setPorosityParameters - 1/3 - reading cell porosity map", done_1, cell_nb,
+                               phi_omega);
+  mvPorosityModel::readCellMap(*io, mvFile::input_dip_porosity_edge_bnd_file,
+                               "mvDip::setPorosityParameters - 2/3 - reading edge_bnd porosity map",
+                               "                             - 2/3 done", edge_bnd_nb, phi_gamma_bnd);
+  mvPorosityModel::readCellMap(*io, mvFile::input_dip_porosity_edge_int_file,
+                               "mvDip::setPorosityParameters - 3/3 - reading edge_int porosity map",
+                               "                             - 3/3 done", edge_int_nb, phi_gamma_int);
+  // the balance divides the fluxes by the cell porosity; a blocked cell gets no factor
+  factor_porosity = {&phi_omega, phi_min};
+}
+
+void mvDip::checkParameterConsistency() {
+  mvPorosityModel::checkBoussinesq(boussinesq_coefficient, cell_nb, loc_consistency);
+  checkFrictionInfiltrationConsistency();
+  mvPorosityModel::checkCellPorosity("Cell porosity parameter contains ", phi_omega, cell_nb, loc_consistency);
+  checkEdgePorosities();
+  checkRunoffHeadLossWindConsistency();
+}
+
+// Edge porosities in [0, 1], none above the porosity of a cell beside it, and a boundary edge as
+// open as the internal edges of its cell (unless forced): every faulty edge is reported, then
+// the run stops.
+void mvDip::checkEdgePorosities() {
+  if (phi_gamma_bnd.size() != edge_bnd_nb) {
+    logError() << "Edge_bnd porosity parameter contains " << static_cast<ULL>(phi_gamma_bnd.size())
+               << " records, while boundary edge number is " << static_cast<ULL>(edge_bnd_nb);
+    logFatal(loc_consistency);
+  }
+  bool failed = false;
+  for (std::uint64_t k = 0; k < edge_bnd_nb; ++k) {
+    const double phi = phi_gamma_bnd[k];
+    const std::uint64_t c = edge_bnd_cell[k];
+    if (!(phi >= 0.0 && phi <= 1.0)) {
+      logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity should belong to [0,1] but is equal to "
+                 << phi;
+      failed = true;
+    }
+    if (phi > phi_omega[c]) {
+      logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity = " << phi
+                 << "larger than cell porosity " << phi_omega[c];
+      failed = true;
+    }
+    if (force_boundary_phi_gamma) continue;
+    for (std::uint64_t j = cell_edges_int_offset[c]; j < cell_edges_int_offset[c + 1]; ++j) {
+      const double inner = phi_gamma_int[cell_edges_int[j]];
+      if (std::fabs(phi - inner) > 1e-16) {
+        logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity = " << phi
+                   << "different than internal edge porosity " << inner;
+        logError() << "This error can be ignored with parameter 'force_boundary_phi_gamma' set to '1'";
+        failed = true;
+      }
+    }
+  }
+  if (phi_gamma_int.size() != edge_int_nb) {
+    logError() << "Edge_int porosity parameter contains " << static_cast<ULL>(phi_gamma_int.size())
+               << " records, while internal edge number is " << static_cast<ULL>(edge_int_nb);
+    logFatal(loc_consistency);
+  }
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+    const double phi = phi_gamma_int[e];
+    if (!(phi >= 0.0 && phi <= 1.0)) {
+      logError() << "Internal edge =" << static_cast<ULL>(e) << " - porosity should belong to [0,1] but is equal to "
+                 << phi;
+      failed = true;
+    }
+    const double left = phi_omega[edge_int_cell_l[e]], right = phi_omega[edge_int_cell_r[e]];
+    if (phi > left) {
+      logError() << "Internal edge =" << static_cast<ULL>(e) << " - porosity = " << phi
+                 << "larger than LHS cell porosity " << left;
+      failed = true;
+    }
+    if (phi > right) {
+      logError() << "Internal edge =" << static_cast<ULL>(e) << " - porosity = " << phi
+                 << "larger than RHS cell porosity " << right;
+      failed = true;
+    }
+  }
+  if (failed) logFatal(loc_consistency);
+}
+
+void mvDip::writeLogs() {
+  writeLogSolver(&model_porosity_rainfall);
+  mvPorosityModel::writeLogBoussinesq(*io, cell_nb, cell_xg, cell_yg, boussinesq_coefficient);
+  writeLogPorosity();
+  writeLogEdgeFactors();
+  writeLogOptions();
+}
+
+void mvDip::writeLogPorosity() {
+  namespace out = mvModelOutput;
+  logInfo() << "mvDip - writeLogPorosity";
+  mvPorosityModel::writeCellLogTable(*io, mvFile::log_dip_porosity_cell_file, "phi_Omega", cell_nb, cell_xg, cell_yg,
+                                     phi_omega);
+  // each edge with the porosity of its cell(s)
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> columns;
+  std::vector<double> right(edge_bnd_nb);
+  for (std::uint64_t k = 0; k < edge_bnd_nb; ++k) right[k] = phi_omega[edge_bnd_cell[k]];
+  out::elementColumns("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, names, columns);
+  out::addFixedColumn("phi_Gamma", edge_bnd_nb, phi_gamma_bnd, names, columns);
+  out::addFixedColumn("phi_Omega_R", edge_bnd_nb, right, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_dip_porosity_edge_bnd_file), names, columns);
+
+  std::vector<double> left(edge_int_nb);
+  right.resize(edge_int_nb);
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
+    left[e] = phi_omega[edge_int_cell_l[e]];
+    right[e] = phi_omega[edge_int_cell_r[e]];
+  }
+  out::elementColumns("idx_edge", edge_int_nb, edge_int_xm, edge_int_ym, names, columns);
+  out::addFixedColumn("phi_Gamma", edge_int_nb, phi_gamma_int, names, columns);
+  out::addFixedColumn("phi_Omega_L", edge_int_nb, left, names, columns);
+  out::addFixedColumn("phi_Omega_R", edge_int_nb, right, names, columns);
+  mvIO::createFileMapString(io->absolutePath(mvFile::log_dip_porosity_edge_int_file), names, columns);
+  logInfo() << "mvDip - writeLogPorosity done";
+}
+
+// The factory's maker of the model.
+mvParent* mvMakeDip() { return new mvDip(); }

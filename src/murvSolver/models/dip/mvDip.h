@@ -1,0 +1,77 @@
+#ifndef MV_DIP_H
+#define MV_DIP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
+#include "murvSolver/models/dip/mvDipKernels.h"
+
+// The dual-integral-porosity model: the shallow-water equations where every cell has a storage
+// porosity (phi_omega) and every edge its own conveyance porosity (phi_gamma_int,
+// phi_gamma_bnd), with a Boussinesq coefficient per cell and an optional momentum dissipation.
+// It takes the shared road of mvFlowModel and the porosity pieces of mvPorosityModel; its own
+// are here and in mvDipKernels.h: the edge states and Riemann solver with an edge porosity, the
+// boundary fluxes (with "phiWq"), the checks of the edge porosities, and a momentum diffusion
+// through the open part of the edges. Its time step rests on first-order states whatever the
+// scheme, and its divergence correction follows the balance.
+class mvDip : public mvFlowModel {
+  friend class mvFlowModel;
+
+ public:
+  mvDip();
+  bool init(mvMesh* mesh) override;
+  bool execute() override;
+  void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The correction follows the balance, from the states kept before it.
+  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
+
+ protected:
+  // ---- hyperbolic step: states, fluxes, balance with dissipation, correction after it ----
+  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
+  void hypGodunovComputeLRStates(), hypMusclEvrComputeLRStates();
+  void hypComputeFluxes(), hypBoundaryFluxes();
+  void hypComputeBalance(const double& dt);
+  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
+  void hypDivCorrTimeStep();
+
+  // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
+  void setInitialConditions();
+  void setBoundaryKinds();
+  void setModelParameters();
+  void setModelParametersAfterFriction();
+  void setModelParametersAfterOptions();
+  void setPorosityParameters();
+  void checkParameterConsistency();
+  void checkEdgePorosities();
+  void writeLogs();
+  void writeLogPorosity();
+
+  // ---- parabolic and rain steps of its own ----
+  void parabComputeExplicit();
+  void sourceRunoff();
+
+  // ---- run-parameter copies ----
+  bool force_boundary_phi_gamma;
+  double phi_min;
+  std::string model_momentum_dissipation, model_porosity_rainfall;
+  std::uint64_t momentum_diffusion_max_iter;  // copied; the explicit diffusion does not iterate
+  double momentum_diffusion_tolerance;
+
+  // ---- porosities, Boussinesq coefficient, momentum dissipation ----
+  std::vector<double> phi_omega, phi_gamma_bnd, phi_gamma_int, boussinesq_coefficient;
+  std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
+      momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
+  mvPorosityModel::DissipationMaps dissipation{momentum_dissipation_coeff_1, momentum_dissipation_coeff_2,
+                                               momentum_dissipation_alpha, momentum_dissipation_cos_alpha,
+                                               momentum_dissipation_sin_alpha};
+
+  // ---- set-up products: options and boundary types as enumerations ----
+  bool dissipation_active;
+  enum class Rain { everywhere, waterOnly, none } rain_on;
+  std::vector<mvDipKernels::BcKind> edge_bnd_dip_kind;
+};
+
+#endif

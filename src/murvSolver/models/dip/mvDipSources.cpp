@@ -1,0 +1,27 @@
+// The parabolic and rain steps of the dual-integral-porosity model: the momentum diffusion
+// passes through the open part of each edge and spreads over the pore volume of each cell, and
+// rain "everywhere" falls on the whole cell and gathers in its pores.
+
+#include "murvSolver/models/common/mvMomentumDiffusion.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
+#include "murvSolver/models/dip/mvDip.h"
+
+void mvDip::parabComputeExplicit() {
+  // the harmonic mean of nu h of the two cells, through the edge's open fraction; the shared
+  // diffusion then weights the bound and the updates by the cell porosity
+  mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h,
+                                        momentum_diffusion_coefficient, nullptr, work_parab_coefficient);
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) work_parab_coefficient[e] *= phi_gamma_int[e];
+  parabComputeScalarExplicit(work_parab_coefficient, h, q);
+  parabComputeScalarExplicit(work_parab_coefficient, h, r);
+}
+
+void mvDip::sourceRunoff() {
+  if (rain_on == Rain::waterOnly || (rain_on == Rain::everywhere && runoff_kind == mvSourceSteps::RunoffKind::scs)) {
+    mvFlowModel::sourceRunoff();
+  } else if (rain_on == Rain::everywhere) {
+    sampleStationRain();
+    mvPorosityModel::rainEverywhere(runoff_kind, cell_nb, work_rain, precipitation_station_code, dt, runoff_param,
+                                    phi_omega, h, q, r);
+  }
+}

@@ -1,0 +1,129 @@
+// The hyperbolic step of the local-inertia model: the shared driver (mvFlowModel::hypStep) with
+// the model's own edge states, Riemann solver and boundary fluxes, and the divergence
+// correction after the balance from the states kept before it.
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvMessage.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/liswes/mvLiswes.h"
+#include "murvSolver/models/liswes/mvLiswesKernels.h"
+
+namespace {
+
+namespace K = mvLiswesKernels;
+
+// Fatal locations of this unit: the routine and the line of each stop.
+constexpr mvSourceLoc hyp(const char* routine, int line) {
+  return {"src/murvSolver/models/liswes/mvLiswesHyp", routine, line};
+}
+constexpr mvSourceLoc loc_topo = hyp("hypComputeFluxes", 376);
+constexpr mvSourceLoc loc_nan_flux = hyp("hypComputeFluxes", 396);
+constexpr mvSourceLoc loc_scheme = hyp("hypComputeLRStates", 430);
+constexpr mvSourceLoc loc_option = hyp("hypDivCorr", 540);
+constexpr mvSourceLoc loc_impossible = hyp("hypHllc", 773);
+constexpr mvSourceLoc loc_fr_value = hyp("hypBoundaryFlux", 62);
+constexpr mvSourceLoc loc_rc1 = hyp("hypBoundaryFlux", 116);
+constexpr mvSourceLoc loc_rc2 = hyp("hypBoundaryFlux", 122);
+constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
+
+}  // namespace
+
+void mvLiswes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+  hypStep(*this, div_corr, n_it_div_max, scheme, step);
+}
+
+void mvLiswes::hypComputeLRStates(NumScheme scheme) {
+  if (scheme == NumScheme::godunov) {
+    hypGodunovComputeLRStates();
+  } else if (scheme == NumScheme::musclEvr) {
+    hypMusclEvrComputeLRStates();
+  } else {
+    logError() << "Numerical scheme is not implemented : " << num_scheme;
+    logFatal(loc_scheme);
+  }
+}
+
+void mvLiswes::hypGodunovComputeLRStates() {
+  K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
+  K::godunovInternalStates(meshView(), cellState(), edgeStates().in);
+}
+
+void mvLiswes::hypMusclEvrComputeLRStates() {
+  computeMusclSurfaceSlopes();
+  K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
+  K::musclEvrInternalStates(meshView(), cellState(), work_eta, work_slope_x, work_slope_y, dt, edgeStates().in);
+}
+
+void mvLiswes::hypComputeFluxes() {
+  hypBoundaryFluxes();
+  K::FluxFault fault = K::FluxFault::none;
+  // second-order sides of dry cells may show depth: the flux then asks the cells themselves
+  const std::vector<double>* cell_h = num_scheme_kind == NumScheme::musclEvr ? &h : nullptr;
+  const std::uint64_t i =
+      K::internalFluxes(meshView(), cell_h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
+  if (fault == K::FluxFault::none) return;
+  if (fault == K::FluxFault::topoDiscretization) {
+    logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+    logFatal(loc_topo);
+  }
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  const double etaL = edge_int_eta[i].first, etaR = edge_int_eta[i].second;
+  if (fault == K::FluxFault::impossibleCase) {
+    // the fluxes are printed as the solver received them: zero
+    const double hL = etaL - cell_zb[L], hR = etaR - cell_zb[R];
+    logError() << "SWES model HLLC solver before Stopping for impossible case ";
+    logError() << "            zL zR      " << etaL << etaR;
+    logError() << "            qL qR      " << edge_int_q_rotated[i].first << edge_int_q_rotated[i].second;
+    logError() << "            zbL R      " << cell_zb[L] << cell_zb[R];
+    logError() << "            hL hR      " << hL << hR;
+    logError() << "            hL < small " << (hL < K::dry ? 1 : 0);
+    logError() << "            hR < small " << (hR < K::dry ? 1 : 0);
+    logError() << "            zL <=zbR+s " << (etaL < cell_zb[R] + K::dry ? 1 : 0);
+    logError() << "            flux1 flux2      " << 0.0 << 0.0;
+    logError() << "            sL sR      " << 0.0 << 0.0;
+    logError() << "SWES model HLLC solver, Impossible case !";
+    logFatal(loc_impossible);
+  }
+  reportNanInternalFlux(i, loc_nan_flux);
+}
+
+void mvLiswes::hypBoundaryFluxes() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    // no rating curve is read at a level here: those types are not boundaries of this model
+    const double value = edge_bnd_bc[i]->getBCVal();
+    K::EdgeFlux f;
+    const K::BoundaryFault fault =
+        K::hypBoundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i], edge_bnd_r_rotated[i],
+                           edge_bnd_lambda_plus[i], edge_bnd_bc_kind[i], value, h_min, f);
+    if (fault != K::BoundaryFault::none) {
+      if (fault == K::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+      if (fault == K::BoundaryFault::notImplemented) {
+        logInfo() << "  Not implemented...";
+        logFatal(edge_bnd_bc_kind[i] == bcRc1 ? loc_rc1 : loc_rc2);
+      }
+      reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
+    }
+    edge_bnd_F1[i] = f.F1;
+    edge_bnd_F2[i] = f.F2;
+    edge_bnd_F3[i] = f.F3;
+    edge_bnd_S2[i] = 0.0;
+  }
+}
+
+void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
+  // both corrections work on the member dt, which the caller passes as the step
+  if (div_corr == DivCorr::limitTimeStep) {
+    hypDivCorrTimeStep();
+  } else if (div_corr == DivCorr::limitFlux) {
+    hypDivCorrFluxes(n_it_div_max);
+  } else {
+    logError() << "Divergence correction option is not handled: " << div_corr_option;
+    logFatal(loc_option);
+  }
+}
+
+void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
+
+void mvLiswes::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }

@@ -1,0 +1,71 @@
+#ifndef MV_SP_H
+#define MV_SP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "murvSolver/models/common/mvFlowModel.h"
+
+// The single-porosity model: the shallow-water equations with a porosity (the fraction of the
+// cell open to water) and a Boussinesq momentum coefficient per cell, for flow through built-up
+// areas whose buildings are not meshed. It takes the shared road of mvFlowModel; what is its own
+// is here and in mvSpKernels.h: the porosity and Boussinesq maps, the edge states with the
+// Boussinesq speeds, the Riemann solver with solid cells, the boundary fluxes, rain on the whole
+// cell area, and the porosity columns and tables of its output. It has no hot start, and its
+// divergence correction follows the balance.
+class mvSp : public mvFlowModel {
+ public:
+  mvSp();
+  void importAttributesFromSolverParam(mvSolverParam* param) override;
+  bool init(mvMesh* mesh) override;
+  bool execute() override;
+
+  // The correction works from the states kept before the balance.
+  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
+
+ protected:
+  friend class mvFlowModel;
+
+  // ---- set-up: the porosity and Boussinesq maps, the edge factors and checks with them ----
+  void setModelParameters();
+  void setInitialConditions();
+  void setBoussinesqParameter();
+  void setPorosityParameter();
+  void computeEdgeFactors();
+  void checkParameterConsistency();
+
+  // ---- hyperbolic step ----
+  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
+  // edge states with the Boussinesq speeds of each side's cell
+  void hypComputeLRStates(NumScheme num_scheme);
+  void hypGodunovComputeLRStates(), hypMusclEvrComputeLRStates();
+  // fluxes with the porosities and the solid cells
+  void hypComputeFluxes(), hypBoundaryFluxes();
+  // the correction after the balance
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt);
+  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
+  void hypDivCorrTimeStep();
+
+  // ---- source steps ----
+  void sourceRunoff();
+  void sourceRunoffEverywhere();
+  void sourceRunoffWateronly();
+
+  // ---- results and log tables ----
+  void writeLogs();
+  void writeLogBoussinesq();
+  void writeLogPorosity();
+
+  // ---- members of the porosity model ----
+  std::string model_porosity_rainfall;
+  // Set once at set-up: where the rain falls (any other text: no runoff step), and whether
+  // model_runoff names a runoff the steps handle.
+  enum class RainArea { everywhere, waterOnly, neither } rain_area;
+  bool runoff_handled;
+  double phi_min;
+  std::vector<double> porosity_cell;
+  std::vector<double> boussinesq_coefficient;
+};
+
+#endif

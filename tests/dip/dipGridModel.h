@@ -1,0 +1,115 @@
+#ifndef DIP_GRID_MODEL_H
+#define DIP_GRID_MODEL_H
+
+// The dual-integral-porosity model on the flat tables of a SwesGrid, without a simulation
+// folder: a test sets the porosities, the Boussinesq coefficients and the boundary values, then
+// drives the shared time loop step by step (mvFlowModel::advance), as a run does between its
+// stores.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/dip/mvDip.h"
+#include "swes/gridTables.h"
+#include "swes/swesGrid.h"
+
+class DipGridModel : public GridTables<mvDip> {
+ public:
+  using mvDip::boussinesq_coefficient;
+  using mvDip::phi_gamma_bnd;
+  using mvDip::phi_gamma_int;
+  using mvDip::phi_min;
+  using mvDip::phi_omega;
+  using mvFlowModel::div_corr_kind;
+  using mvFlowModel::dt;
+  using mvFlowModel::dt_max;
+  using mvFlowModel::edge_bnd_F1;
+  using mvFlowModel::edge_int_F1;
+  using mvFlowModel::h;
+  using mvFlowModel::h_min;
+  using mvFlowModel::num_scheme_kind;
+  using mvFlowModel::q;
+  using mvFlowModel::r;
+  using mvFlowModel::t;
+  using mvFlowModel::NumScheme;
+
+  // Porosities and coefficients 1 everywhere; every boundary edge a wall (a zero discharge).
+  explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g) {
+    for (auto* v : {&h, &q, &r}) v->assign(cell_nb, 0.0);
+    phi_omega.assign(cell_nb, 1.0);
+    boussinesq_coefficient.assign(cell_nb, 1.0);
+    phi_gamma_bnd.assign(edge_bnd_nb, 1.0);
+    phi_gamma_int.assign(edge_int_nb, 1.0);
+    phi_min = 1e-16;
+    h_min = 1e-4;
+    cfl_max = 0.9;
+    dt_max = 1e9;
+    dt_map = -1.0;
+    t_max = 1e300;
+    fr_max = 1e300;
+    v_max = 1e300;
+    topo_discontinuous = true;
+    num_scheme_kind = NumScheme::godunov;
+    n_it_div_max = 10;
+    edge_bnd_bc.resize(edge_bnd_nb);
+    edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcQ);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, mvDipKernels::bcQ, 0.0);
+  }
+
+  // A constant condition of the given type and value on boundary edge e.
+  void setBoundary(std::uint64_t e, mvDipKernels::BcKind kind, double value) {
+    static const char* const types[] = {"h", "z", "q", "phiWq", "fr", "?"};
+    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
+    conditions.back()->initialise({0.0}, {value});
+    conditions.back()->computeValBC(0.0);
+    edge_bnd_bc[e] = conditions.back().get();
+    edge_bnd_dip_kind[e] = kind;
+  }
+
+  // Momentum dissipation with the same coefficients and direction (radians) in every cell.
+  void setDissipation(double coeff_1, double coeff_2, double alpha) {
+    dissipation_active = true;
+    momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
+    momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
+    momentum_dissipation_alpha.assign(cell_nb, alpha);
+    momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
+    momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
+  }
+  void setMomentumDiffusion() {
+    parab_active = true;
+    setParabParameters();
+  }
+
+  // One step of the shared time loop, and t moved on by it.
+  void step() {
+    if (!prepared) {
+      factor_porosity = {&phi_omega, phi_min};  // as the porosity maps leave it
+      computeEdgeFactors();
+      sizeWorkVectors();
+      prepared = true;
+    }
+    advance(*this);
+    t += dt;
+  }
+  void run(double t_end) {
+    t_max = t_end;
+    while (t < t_end) step();
+  }
+
+  // The stored volume: area x cell porosity x depth.
+  double volume() const {
+    double v = 0;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * phi_omega[c] * h[c];
+    return v;
+  }
+
+ private:
+  bool prepared = false;
+  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
+};
+
+#endif

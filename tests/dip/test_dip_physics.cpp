@@ -1,0 +1,274 @@
+// The dual-integral-porosity model driven through the shared time loop against physics on small
+// meshes: still water stays still across bottom steps and porosity jumps, a closed box keeps its
+// stored volume, porosity 1 gives the shallow-water dam break, blocked cells and closed edges
+// pass no water, and inflows fill dry cells with the water they bring.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dip/dipGridModel.h"
+#include "swes/swesGrid.h"
+
+namespace {
+
+namespace K = mvDipKernels;
+const double g = 9.81;
+
+void setScheme(DipGridModel& m, bool muscl) {
+  m.num_scheme_kind = muscl ? DipGridModel::NumScheme::musclEvr : DipGridModel::NumScheme::godunov;
+}
+
+double bottom(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + (x > 6.0 ? 0.25 : 0.0); }
+
+// Cell porosities varying in patches; every edge narrower than both its cells (a boundary edge
+// than its cell).
+void setPorosities(DipGridModel& m, const SwesGrid& grid) {
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+    m.phi_omega[c] = 0.5 + 0.4 * std::fabs(std::sin(1.3 * grid.cell_xg[c] + 0.7 * grid.cell_yg[c]));
+  for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e)
+    m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+  for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e) m.phi_gamma_bnd[e] = 0.9 * m.phi_omega[grid.edge_bnd_cell[e]];
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
+}
+
+double largestDischarge(const DipGridModel& m) {
+  double v = 0;
+  for (std::uint64_t c = 0; c < m.h.size(); ++c) v = std::max({v, std::fabs(m.q[c]), std::fabs(m.r[c])});
+  return v;
+}
+
+// Stoker depth at x, time t, dam at x0 (wet bed hL > hR > 0).
+double stokerDepth(double hL, double hR, double x0, double x, double t) {
+  const double cL = std::sqrt(g * hL);
+  const double xi = (x - x0) / t;
+  if (xi <= -cL) return hL;
+  double lo = hR, hi = hL;
+  for (int k = 0; k < 200; ++k) {
+    const double hm = 0.5 * (lo + hi);
+    const double f = 2 * (cL - std::sqrt(g * hm)) - (hm - hR) * std::sqrt(0.5 * g * (hm + hR) / (hm * hR));
+    (f > 0 ? lo : hi) = hm;
+  }
+  const double hm = 0.5 * (lo + hi), cm = std::sqrt(g * hm), um = 2 * (cL - cm);
+  if (xi < um - cm) return std::pow(2 * cL - xi, 2) / (9 * g);
+  if (xi < hm * um / (hm - hR)) return hm;
+  return hR;
+}
+
+// L1 error of the depth against Stoker along a channel 100 x 1 (dam at 50) at time 4, all
+// porosities `phi`.
+double stokerError(int nx, bool muscl, double phi, std::vector<double>* depths = nullptr) {
+  SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
+  DipGridModel m(grid);
+  setScheme(m, muscl);
+  m.h_min = 1e-6;
+  for (auto* v : {&m.phi_omega, &m.phi_gamma_int, &m.phi_gamma_bnd}) std::fill(v->begin(), v->end(), phi);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 50.0 ? 2.0 : 0.5;
+  m.run(4.0);
+  if (depths) *depths = m.h;
+  double err = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+    err += std::fabs(m.h[c] - stokerDepth(2.0, 0.5, 50.0, grid.cell_xg[c], 4.0)) * grid.cell_area[c];
+  return err;
+}
+
+}  // namespace
+
+class DipSchemes : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DipSchemes, LakeAtRestAcrossBottomStepAndPorosityJumps) {
+  SwesGrid grid = SwesGrid::make(12, 8, 12.0, 8.0, true, bottom);
+  DipGridModel m(grid);
+  setScheme(m, GetParam());
+  setPorosities(m, grid);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = 1.5 - grid.cell_zb[c];
+  const std::vector<double> h0 = m.h;
+  for (int k = 0; k < 300; ++k) m.step();
+  double dh = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) dh = std::max(dh, std::fabs(m.h[c] - h0[c]));
+  EXPECT_LT(largestDischarge(m), 1e-12);
+  EXPECT_LT(dh, 1e-12);
+}
+
+TEST_P(DipSchemes, ClosedBoxKeepsItsStoredVolume) {
+  SwesGrid grid = SwesGrid::make(16, 10, 16.0, 10.0, true, bottom);
+  DipGridModel m(grid);
+  setScheme(m, GetParam());
+  setPorosities(m, grid);
+  m.setDissipation(0.3, 0.1, 0.5);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    const double dx = grid.cell_xg[c] - 8, dy = grid.cell_yg[c] - 5;
+    m.h[c] = 1.5 - grid.cell_zb[c] + 0.5 * std::exp(-(dx * dx + dy * dy) / 4);
+  }
+  const double v0 = m.volume();
+  for (int k = 0; k < 300; ++k) m.step();
+  EXPECT_NEAR(m.volume(), v0, 1e-12 * v0);
+  EXPECT_GT(largestDischarge(m), 1e-3);  // the hump has moved
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DipSchemes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MusclEvr" : "Godunov"; });
+
+TEST(DipLakeAtRest, StaysAtRestBesideDryIslandsAndBlockedCells) {
+  SwesGrid grid = SwesGrid::make(12, 8, 12.0, 8.0, true, bottom);
+  DipGridModel m(grid);
+  setPorosities(m, grid);
+  // a block of solid cells with their edges closed, standing in the water
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+    if (std::fabs(grid.cell_xg[c] - 3.0) < 1.0 && std::fabs(grid.cell_yg[c] - 4.0) < 1.0) m.phi_omega[c] = 0.0;
+  for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e)
+    if (m.phi_omega[grid.edge_int_cell_l[e]] == 0.0 || m.phi_omega[grid.edge_int_cell_r[e]] == 0.0)
+      m.phi_gamma_int[e] = 0.0;
+  int dry = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    m.h[c] = std::max(0.0, 0.45 - grid.cell_zb[c]);
+    if (m.h[c] <= m.h_min) ++dry;
+  }
+  ASSERT_GT(dry, 0);
+  const std::vector<double> h0 = m.h;
+  for (int k = 0; k < 300; ++k) m.step();
+  double dh = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) dh = std::max(dh, std::fabs(m.h[c] - h0[c]));
+  EXPECT_LT(largestDischarge(m), 1e-12);
+  EXPECT_LT(dh, 1e-12);
+}
+
+TEST(DipDamBreak, PorosityOneFollowsStokerAsTheShallowWaterModel) {
+  // the shallow-water tolerances: first order converges, MUSCL-EVR is sharper and close
+  const double e1 = stokerError(50, false, 1.0);
+  const double e2 = stokerError(100, false, 1.0);
+  const double e3 = stokerError(200, false, 1.0);
+  EXPECT_LT(e2, e1);
+  EXPECT_LT(e3, e2);
+  EXPECT_LT(e3, 0.5 * e1);
+  const double m2 = stokerError(100, true, 1.0);
+  const double m3 = stokerError(200, true, 1.0);
+  EXPECT_LT(m3, m2);
+  EXPECT_LT(m2, e2);
+  EXPECT_LT(m3, e3);
+  EXPECT_LT(m3, 1.0);
+}
+
+TEST(DipDamBreak, UniformPorosityCancelsOut) {
+  // the same porosity in every cell and on every edge divides out of the equations
+  std::vector<double> one, half;
+  stokerError(100, true, 1.0, &one);
+  stokerError(100, true, 0.5, &half);
+  for (std::size_t c = 0; c < one.size(); ++c) EXPECT_NEAR(half[c], one[c], 1e-12) << c;
+}
+
+TEST(DipBlocking, SolidCellsAndClosedEdgesPassNoWater) {
+  // a dam break against a column of solid cells (and, in the second case, against a line of
+  // closed edges between open cells): nothing reaches the far side, the solid cells never change
+  for (bool solidColumn : {true, false}) {
+    SCOPED_TRACE(solidColumn ? "solid cells" : "closed edges");
+    SwesGrid grid = SwesGrid::make(20, 4, 20.0, 4.0, false, [](double, double) { return 0.0; });
+    DipGridModel m(grid);
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+      m.h[c] = grid.cell_xg[c] < 5.0 ? 2.0 : grid.cell_xg[c] < 10.0 ? 1.0 : 0.5;
+      if (solidColumn && std::fabs(grid.cell_xg[c] - 10.5) < 0.1) {
+        m.phi_omega[c] = 0.0;
+        m.h[c] = 0.3;
+      }
+    }
+    for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e) {
+      const double xm = grid.edge_int_xm[e];
+      const bool wall = solidColumn ? (m.phi_omega[grid.edge_int_cell_l[e]] == 0.0 ||
+                                       m.phi_omega[grid.edge_int_cell_r[e]] == 0.0)
+                                    : std::fabs(xm - 10.0) < 1e-9;
+      if (wall) m.phi_gamma_int[e] = 0.0;
+    }
+    for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
+      if (m.phi_omega[grid.edge_bnd_cell[e]] == 0.0) m.phi_gamma_bnd[e] = 0.0;
+    const std::vector<double> h0 = m.h;
+    for (int k = 0; k < 200; ++k) m.step();
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+      if (grid.cell_xg[c] > 10.0) {
+        EXPECT_EQ(m.h[c], h0[c]) << c;
+        EXPECT_EQ(m.q[c], 0.0) << c;
+      }
+    }
+    EXPECT_GT(largestDischarge(m), 0.1);  // the water behind has moved
+  }
+}
+
+TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
+  // a dry channel fed at its west end: by a discharge (the stored volume grows by exactly what
+  // enters), or by a depth (the front advances into the dry cells)
+  struct Case {
+    const char* name;
+    K::BcKind kind;
+    double value;
+  };
+  for (const Case& k : {Case{"q", K::bcQ, 0.4}, Case{"phiWq", K::bcPhiWq, 0.3}, Case{"h", K::bcH, 0.5}}) {
+    SCOPED_TRACE(k.name);
+    SwesGrid grid = SwesGrid::make(30, 2, 30.0, 2.0, false, [](double, double) { return 0.0; });
+    DipGridModel m(grid);
+    m.dt_max = 0.05;  // the first steps see no wet cell to bound them
+    std::fill(m.phi_omega.begin(), m.phi_omega.end(), 0.6);
+    std::fill(m.phi_gamma_int.begin(), m.phi_gamma_int.end(), 0.5);
+    std::fill(m.phi_gamma_bnd.begin(), m.phi_gamma_bnd.end(), 0.5);
+    double inflow_length = 0;
+    for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e) {
+      if (grid.edge_bnd_side[e] != 0) continue;
+      m.setBoundary(e, k.kind, k.value);
+      inflow_length += grid.edge_bnd_length[e];
+    }
+    m.run(5.0);
+    double wet_to = 0;
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+      if (m.h[c] > 1e-3) wet_to = std::max(wet_to, grid.cell_xg[c]);
+    EXPECT_GT(wet_to, 3.0);
+    if (k.kind != K::bcH) {
+      const double Q = k.kind == K::bcQ ? k.value * 0.6 : k.value;
+      EXPECT_NEAR(m.volume(), Q * inflow_length * 5.0, 1e-10);
+    }
+  }
+}
+TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
+  // a dam break onto a dry bed with porosities, momentum diffusion and each correction: no
+  // negative depth, no not-a-number, and the flux limiter keeps the stored volume
+  using DivCorr = DipGridModel::DivCorr;
+  for (DivCorr option : {DivCorr::limitFlux, DivCorr::limitTimeStep}) {
+    SwesGrid grid = SwesGrid::make(40, 3, 40.0, 3.0, true, [](double x, double) { return 0.01 * x; });
+    DipGridModel m(grid);
+    setPorosities(m, grid);
+    m.setMomentumDiffusion();
+    m.div_corr_kind = option;
+    m.num_scheme_kind = DipGridModel::NumScheme::musclEvr;
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 10.0 ? 1.0 : 0.0;
+    const double v0 = m.volume();
+    m.run(6.0);
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+      ASSERT_TRUE(std::isfinite(m.h[c]) && std::isfinite(m.q[c]) && std::isfinite(m.r[c])) << c;
+      EXPECT_GE(m.h[c], 0.0);
+    }
+    if (option == DivCorr::limitFlux) {
+      EXPECT_NEAR(m.volume(), v0, 1e-9 * v0);
+    }
+    double front = 0;
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+      if (m.h[c] > 1e-3) front = std::max(front, grid.cell_xg[c]);
+    EXPECT_GT(front, 15.0);
+  }
+}
+
+TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
+  SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+  {
+    // a type the DIP boundary flux does not know (a rating curve, say) stops at the first step
+    DipGridModel m(grid);
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.setBoundary(0, K::bcUnknown, 1.0);
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "BC Type");
+  }
+  {
+    // with phi_min 0 an open edge may be too narrow for the momentum flux
+    DipGridModel m(grid);
+    m.phi_min = 0.0;
+    std::fill(m.h.begin(), m.h.end(), 1.0);
+    m.phi_gamma_int[1] = 1e-17;
+    EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "specificForce : phiG is < small");
+  }
+}

@@ -1,0 +1,270 @@
+// The local-inertia model run by the solver on small studies, against physics: a lake at rest
+// stays at rest beside dry islands, closed boxes keep their water through wet/dry fronts, a
+// flood wave crosses a dry rough plain as the analytic travelling wave, a slow dam break follows
+// the shallow-water model, and runs over dry cells under either correction end without a
+// negative depth.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "liswes/liswesStudy.h"
+
+namespace {
+
+using liswestest::CellState;
+using liswestest::StudyRun;
+using liswestest::Study;
+
+double uneven(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + 0.05 * x; }
+
+// Largest discharge and largest depth change between two maps.
+struct Change {
+  double q = 0, dh = 0;
+};
+Change change(const liswestest::ResultMap& a, const liswestest::ResultMap& b) {
+  Change c;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    c.q = std::max({c.q, std::fabs(b["unit_discharge_x"][k]), std::fabs(b["unit_discharge_y"][k])});
+    c.dh = std::max(c.dh, std::fabs(b["water_depth"][k] - a["water_depth"][k]));
+  }
+  return c;
+}
+
+}  // namespace
+
+// Triangles over a wavy sloping bottom, closed by walls. Cells above the level are dry steps the
+// wet cells see as walls.
+TEST(LiswesPhysics, LakeAtRestBesideDryIslands) {
+  struct Case {
+    const char* scheme;
+    double level;
+    bool dry_cells;
+  } cases[] = {{"godunov", 0.45, true}, {"godunov", 1.5, false}, {"muscl_evr", 1.5, false}};
+  for (const Case& c : cases) {
+    Study s;
+    s.nx = 12, s.ny = 8, s.lx = 12, s.ly = 8, s.triangles = true;
+    s.zb = uneven;
+    const double level = c.level;
+    s.initial = [level](double, double, double zb) { return CellState{std::max(0.0, level - zb), 0, 0}; };
+    s.param["num_scheme"] = c.scheme;
+    s.param["t_max"] = "20";
+    s.param["dt_map"] = "20";
+    int dry = 0;
+    for (const Study::Cell& cell : s.cells()) dry += cell.zb >= level;
+    ASSERT_EQ(dry > 0, c.dry_cells);
+    StudyRun r;
+    liswestest::run(s, r);
+    ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+    const liswestest::ResultMap start = r.map(0), end = r.map(20);
+    ASSERT_EQ(end.size(), s.cells().size());
+    const Change ch = change(start, end);
+    EXPECT_LT(ch.q, 1e-12) << c.scheme << " " << c.level;
+    EXPECT_LT(ch.dh, 1e-12) << c.scheme << " " << c.level;
+  }
+}
+
+namespace {
+
+// A slab of water running up a dry beach in a closed channel, and a hump of water over a wavy
+// bottom with islands in a closed box: the shorelines move, cells dry and wet.
+Study beachSlab() {
+  Study s;
+  s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+  s.zb = [](double x, double) { return 0.05 * x; };
+  s.initial = [](double x, double, double zb) {
+    return x < 10 ? CellState{0.8 - zb, 1.2, 0.0} : CellState{0.0, 0.0, 0.0};
+  };
+  s.param["t_max"] = "30";
+  s.param["dt_map"] = "30";
+  return s;
+}
+
+Study humpOverIslands() {
+  Study s;
+  s.nx = 16, s.ny = 10, s.lx = 16, s.ly = 10, s.triangles = true;
+  s.zb = uneven;
+  s.initial = [](double x, double y, double zb) {
+    const double dx = x - 8, dy = y - 5;
+    return CellState{std::max(0.0, 0.45 + 0.5 * std::exp(-(dx * dx + dy * dy) / 4) - zb), 0.0, 0.0};
+  };
+  s.param["t_max"] = "30";
+  s.param["dt_map"] = "30";
+  return s;
+}
+
+}  // namespace
+
+// Under either correction no cell is left below zero to be clipped, so no water is created.
+TEST(LiswesPhysics, ClosedBoxesWithWetDryFrontsKeepTheirVolume) {
+  for (Study (*make)() : {beachSlab, humpOverIslands})
+    for (const char* scheme : {"godunov", "muscl_evr"})
+      for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+        Study s = make();
+        s.param["num_scheme"] = scheme;
+        s.param["div_corr"] = div_corr;
+        StudyRun r;
+        liswestest::run(s, r);
+        ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+        const liswestest::ResultMap start = r.map(0), end = r.map(30);
+        ASSERT_EQ(end.size(), s.cells().size());
+        const double v0 = liswestest::volume(s, start);
+        EXPECT_NEAR(liswestest::volume(s, end), v0, 1e-12 * v0) << scheme << " " << div_corr << " " << s.nx;
+        double moved = 0;
+        for (double q : end["unit_discharge_x"]) moved = std::max(moved, std::fabs(q));
+        EXPECT_GT(moved, 1e-3);  // the water is moving: the test is not trivially at rest
+      }
+}
+
+// A flood wave fed at the west end of a flat, dry plain with Manning friction n: behind its front,
+// which moves at the constant speed u, the depth is h = [7/3 n^2 u^2 (u t - x)]^(3/7), where
+// friction balances the surface slope. The local inertia the model keeps adds a relative
+// 3/4 u^2 / (g h) to that depth, below 1 % where it is compared (u = 0.2 m/s, h > 0.28 m). The
+// west end is held at the depth of x = 0. Both schemes follow the profile; the front, where the
+// depth falls through 0.05 m, is found within two cells by MUSCL-EVR and smeared ahead by the
+// first-order scheme.
+TEST(LiswesPhysics, FloodWaveOverDryPlainFollowsTheTravellingWave) {
+  const double n = 0.077, u = 0.2, t_end = 1800.0;
+  auto depth = [&](double x) {
+    return u * t_end > x ? std::pow(7.0 / 3.0 * n * n * u * u * (u * t_end - x), 3.0 / 7.0) : 0.0;
+  };
+  const double x_front = u * t_end - std::pow(0.05, 7.0 / 3.0) / (7.0 / 3.0 * n * n * u * u);
+  for (const char* scheme : {"godunov", "muscl_evr"}) {
+    Study s;
+    s.nx = 100, s.ny = 1, s.lx = 500, s.ly = 5;
+    s.manning = n;
+    s.side_code[0] = -2;
+    Study::Condition west{-2, "h", {}};
+    Study::Condition wall{-1, "q", {}};
+    for (double t = 0; t <= t_end + 10; t += 5) {
+      west.series.push_back({t, std::pow(7.0 / 3.0 * n * n * u * u * u * t, 3.0 / 7.0)});
+      wall.series.push_back({t, 0.0});
+    }
+    s.conditions = {wall, west};
+    s.param["num_scheme"] = scheme;
+    s.param["t_max"] = "1800";
+    s.param["dt_map"] = "1800";
+    s.param["dt_max"] = "10";
+    s.param["h_min"] = "1e-4";
+    StudyRun r;
+    liswestest::run(s, r);
+    ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+    const liswestest::ResultMap m = r.map(1800);
+    ASSERT_EQ(m.size(), 100u);
+    double front = 0;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+      const double x = m["x"][k], h = m["water_depth"][k];
+      if (h > 0.05) front = x + 2.5;  // the cell's downstream side
+      if (x < 250) {
+        EXPECT_NEAR(h, depth(x), 0.02 * depth(x)) << scheme << " x " << x;
+      }
+    }
+    if (std::string(scheme) == "muscl_evr") {
+      EXPECT_NEAR(front, x_front, 10.0);
+    } else {
+      EXPECT_GT(front, x_front - 5.0);
+      EXPECT_LT(front, x_front + 40.0);
+    }
+  }
+}
+
+namespace {
+
+// Depths after t seconds of a dam break at x = 50 in a closed 100 m channel.
+std::vector<double> damBreak(const char* model, const char* scheme, double hL, double hR, double t) {
+  Study s;
+  s.nx = 200, s.ny = 1, s.lx = 100, s.ly = 1;
+  s.initial = [hL, hR](double x, double, double) { return CellState{x < 50 ? hL : hR, 0, 0}; };
+  s.param["model_hyperb"] = model;
+  s.param["num_scheme"] = scheme;
+  s.param["t_max"] = std::to_string(static_cast<int>(t));
+  s.param["dt_map"] = s.param["t_max"];
+  StudyRun r;
+  liswestest::run(s, r);
+  EXPECT_EQ(r.solve.exit_code, 0) << r.solve.err;
+  return r.map(static_cast<int>(t))["water_depth"];
+}
+
+}  // namespace
+
+// Where the flow is slow (Froude number about 0.05), the convective momentum the local-inertia
+// model leaves out is small: its dam break stays close to the shallow-water one. Without that
+// term the equations are h_t + q_x = 0, q_t + (g h^2 / 2)_x = 0, whose Riemann problem has an
+// exact middle depth: the rarefaction q = 2/3 sqrt(g) (hL^1.5 - h^1.5) meets the shock
+// q = sqrt(g (h + hR) / 2) (h - hR). The plateau sits on it.
+TEST(LiswesPhysics, SlowWetBedDamBreakCloseToShallowWater) {
+  const double hL = 1.0, hR = 0.9, g = 9.81;
+  double lo = hR, hi = hL;
+  for (int k = 0; k < 100; ++k) {
+    const double hm = 0.5 * (lo + hi);
+    const double f = 2.0 / 3.0 * std::sqrt(g) * (std::pow(hL, 1.5) - std::pow(hm, 1.5)) -
+                     std::sqrt(g * (hm + hR) / 2) * (hm - hR);
+    (f > 0 ? lo : hi) = hm;
+  }
+  const double h_middle = 0.5 * (lo + hi);
+  for (const char* scheme : {"godunov", "muscl_evr"}) {
+    const std::vector<double> li = damBreak("liswes", scheme, hL, hR, 10.0);
+    const std::vector<double> sw = damBreak("swes", scheme, hL, hR, 10.0);
+    ASSERT_EQ(li.size(), 200u);
+    ASSERT_EQ(sw.size(), 200u);
+    double diff = 0, wave = 0;
+    for (std::size_t k = 0; k < li.size(); ++k) {
+      EXPECT_LT(std::fabs(li[k] - sw[k]), 0.1 * (hL - hR)) << scheme << " cell " << k;
+      diff += std::fabs(li[k] - sw[k]);
+      wave += std::fabs(sw[k] - (k < 100 ? hL : hR));
+    }
+    EXPECT_LT(diff, 0.05 * wave) << scheme;
+    for (std::size_t k = 70; k < 130; ++k) EXPECT_NEAR(li[k], h_middle, 5e-4) << scheme << " cell " << k;
+  }
+}
+
+// A dry-bed dam break with the negative-depth detection on, which stops a run at the first depth
+// the step leaves below zero: under either correction the run ends, keeps its water, and the
+// front has run out over the dry bed.
+TEST(LiswesPhysics, DryBedUnderEitherCorrectionEndsWithoutNegativeDepth) {
+  for (const char* scheme : {"godunov", "muscl_evr"})
+    for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+      Study s;
+      s.nx = 100, s.ny = 1, s.lx = 100, s.ly = 1;
+      s.initial = [](double x, double, double) { return CellState{x < 50 ? 1.0 : 0.0, 0, 0}; };
+      s.param["num_scheme"] = scheme;
+      s.param["div_corr"] = div_corr;
+      s.param["negative_depth_detection"] = "active";
+      s.param["t_max"] = "6";
+      s.param["dt_map"] = "6";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << scheme << " " << div_corr << r.solve.err;
+      const liswestest::ResultMap m = r.map(6);
+      ASSERT_EQ(m.size(), 100u);
+      EXPECT_NEAR(liswestest::volume(s, m), 50.0, 1e-12 * 50);
+      EXPECT_GT(m["water_depth"][60], 0.01);
+    }
+}
+
+// A column of water in the middle of a closed channel spreads the same way both ways, onto wet
+// and onto dry ground alike.
+TEST(LiswesPhysics, SymmetricBreakStaysSymmetric) {
+  for (double around : {0.5, 0.0})
+    for (const char* scheme : {"godunov", "muscl_evr"}) {
+      Study s;
+      s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+      s.initial = [around](double x, double, double) { return CellState{std::fabs(x - 20) < 5 ? 2.0 : around, 0, 0}; };
+      s.param["num_scheme"] = scheme;
+      s.param["t_max"] = "6";
+      s.param["dt_map"] = "6";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+      const liswestest::ResultMap m = r.map(6);
+      ASSERT_EQ(m.size(), 40u);
+      EXPECT_GT(m["water_depth"][2], around + 0.01);  // the waves have reached both ends
+      for (std::size_t c = 0; c < 20; ++c) {
+        EXPECT_NEAR(m["water_depth"][c], m["water_depth"][39 - c], 1e-12) << scheme << " " << around << " " << c;
+        EXPECT_NEAR(m["unit_discharge_x"][c], -m["unit_discharge_x"][39 - c], 1e-12) << scheme << " " << c;
+      }
+    }
+}

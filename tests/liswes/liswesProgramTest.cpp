@@ -1,0 +1,164 @@
+// The local-inertia model as a user meets it: the dam-break example run with model_hyperb
+// liswes, from the primary files through murvZone to the solver's results, beside the same study
+// run by the shallow-water model.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "liswes/liswesStudy.h"
+#include "testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::readFile;
+using murvtest::TempDir;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string firstLine(const fs::path& file) {
+  const std::string s = readFile(file);
+  return s.substr(0, s.find('\n'));
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The example study with the liswes variant of its run parameters (or, with `swes`, as it is).
+fs::path prepare(const TempDir& tmp, bool liswes) {
+  const fs::path sim = tmp.path() / "dambreak";
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", sim);
+  if (liswes) murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "liswes" / "dambreak", sim);
+  return sim;
+}
+
+}  // namespace
+
+// The run ends cleanly; its files have the layout of a shallow-water run's and the same edge
+// factors; the model's own lines are in the log; hotstart_time is ignored with one counted
+// warning and a map an earlier run left in output\ is gone.
+TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
+  TempDir tmp, ref;
+  const fs::path sim = prepare(tmp, true);
+  const fs::path stale = sim / "output" / "ResultHydro_p0000d00h05m00s000.txt";  // a time this run never stores
+  murvtest::writeFile(stale, "left by an earlier run\n");
+  std::string progress;
+  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
+    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
+    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+    progress = run.out;
+  }
+  // the progress line of the probe store closes with ")" and 9 blanks
+  const std::size_t probe_line = progress.find("\r  ----> calling storeResultTimeSeries (");
+  ASSERT_NE(probe_line, std::string::npos) << progress;
+  const std::string line = progress.substr(probe_line, progress.find('\r', probe_line + 1) - probe_line);
+  EXPECT_EQ(line.substr(line.size() - 10), ")         ") << line;
+  EXPECT_NE(line[line.size() - 11], ' ') << line;
+  const fs::path swes = prepare(ref, false);
+  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
+    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(swes.string()));
+    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+  }
+
+  const std::string log = readFile(sim / "log" / "console_Solver.log");
+  EXPECT_TRUE(contains(log, "'hotstart_time' is ignored")) << log;
+  EXPECT_TRUE(contains(log, "Solver ran with  1  warning(s)")) << log;
+  EXPECT_FALSE(fs::exists(stale));
+  std::size_t at = 0;
+  for (const char* line : {"mvLiswes::init - START", "mvLiswes::init - reading initial conditions",
+                           "mvLiswes::init - friction_model = ", "mvLiswes::init - reading friction map",
+                           "mvLiswes::init - compute edge factors", "mvLiswes::computeEdgeFactors - Compute boundary",
+                           "mvLiswes::init - write log files", "mvLiwes - writeLogSolver",
+                           "model_hyp                      = liswes", "mvLiswes - writeLogSolver done",
+                           "mvLiswes - writeLogEdgeFactors done", "mvLiswes - writeLogFriction - model_friction = ",
+                           "mvLiswes - writeLogFriction done", "mvLiswes::init - done"}) {
+    const std::size_t next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line;
+    at = next == std::string::npos ? at : next;
+  }
+  EXPECT_FALSE(contains(log, "mvSwes")) << log;
+
+  // the same files, heads and row counts as the shallow-water run
+  for (const char* file : {"output/ResultHydro_p0000d00h01m00s000.txt", "output/ProbesTimeSeries.txt",
+                           "output/ResultBoundaryFluxes.txt", "log/edge_int_factors.txt", "log/friction.txt"}) {
+    ASSERT_TRUE(fs::exists(sim / file)) << file;
+    EXPECT_EQ(firstLine(sim / file), firstLine(swes / file)) << file;
+    EXPECT_EQ(count(readFile(sim / file), "\n"), count(readFile(swes / file), "\n")) << file;
+  }
+  EXPECT_EQ(readFile(sim / "log" / "edge_int_factors.txt"), readFile(swes / "log" / "edge_int_factors.txt"));
+  EXPECT_EQ(fs::file_size(sim / "output" / "ResultHydro.bin"), fs::file_size(swes / "output" / "ResultHydro.bin"));
+
+  // the reservoir has drained toward the outlet, and no depth is below zero
+  const liswestest::ResultMap m = liswestest::readMap(sim / "output" / "ResultHydro_p0000d00h01m00s000.txt");
+  ASSERT_EQ(m.size(), 480u);
+  for (std::size_t k = 0; k < m.size(); ++k) {
+    EXPECT_GE(m["water_depth"][k], 0.0);
+    if (m["x"][k] < 9.0) {
+      EXPECT_LT(m["water_depth"][k], 0.9);
+    }
+    if (m["x"][k] > 11.0) {
+      EXPECT_GT(m["water_depth"][k], 0.1);
+    }
+  }
+}
+
+// Boundary types and values this model refuses stop the run in the first step, with the lines
+// and the location of its own source; so does a negative depth under the detection; a station
+// code beyond the stations stops it at set-up.
+TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
+  struct Case {
+    const char* type;
+    double value;
+    const char* lines;
+    const char* location;
+  };
+  const Case cases[] = {
+      {"fr", 1.5, "incorrect value for 'fr'-type boundary condition: 1.5", "mvLiswesHyp hypBoundaryFlux 62"},
+      {"rc1", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 116"},
+      {"rc2", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 122"},
+      {"c", 0.0, "Warning 'c-type' boundary condition has been renamed as 'fr'", "mvLiswesHyp hypBoundaryFlux 136"},
+  };
+  for (const Case& c : cases) {
+    liswestest::Study s;
+    s.side_code[0] = -2;
+    s.conditions.push_back({-2, c.type, {{0.0, c.value}, {1e9, c.value}}});
+    s.initial = [](double, double, double) { return liswestest::CellState{0.5, 0, 0}; };
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1) << c.type;
+    const std::string log = r.log();
+    EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
+    EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+  }
+  // with the negative-depth detection on and no correction, the first depth left below zero
+  // stops the run with the shallow-water wording at this model's location
+  {
+    liswestest::Study s;
+    s.nx = 40, s.lx = 40;
+    s.zb = [](double x, double) { return 0.05 * x; };
+    s.initial = [](double x, double, double zb) {
+      return x < 10 ? liswestest::CellState{0.8 - zb, 1.2, 0.0} : liswestest::CellState{0.0, 0.0, 0.0};
+    };
+    s.param["negative_depth_detection"] = "active";
+    s.param["t_max"] = "30";
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1);
+    EXPECT_TRUE(contains(r.log(), "SWES - Negative water depth")) << r.log();
+    EXPECT_TRUE(contains(r.log(), "src/murvSolver/models/liswes/mvLiswesHyp hypCompute 211")) << r.log();
+  }
+  liswestest::Study s;
+  s.param["model_runoff"] = "full_rainfall";
+  liswestest::StudyRun r;
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  murvtest::writeFile(r.dir.path() / "input" / "precipitation_time_series.txt",
+                      "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
+  liswestest::run(s, r);
+  EXPECT_EQ(r.solve.exit_code, 1);
+  EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
+}

@@ -1,0 +1,217 @@
+// The single-porosity model as a user meets it: the example study run with its porosity and
+// Boussinesq maps made by murvZone, the files and tables it writes, and the faults it refuses
+// before the first step.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sp/spStudy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using murvtest::readFile;
+using murvtest::TempDir;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string firstLine(const fs::path& file) {
+  const std::string s = readFile(file);
+  return s.substr(0, s.find('\n'));
+}
+
+}  // namespace
+
+// The dam-break example with a built-up reach (porosity 0.6, Boussinesq coefficient 1.1) and a
+// solid block in it, maps by murvZone: the run ends cleanly, the block keeps its water, the
+// regular maps carry the four porosity columns, the extraction maps do not, and the porosity
+// and Boussinesq tables are written.
+TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "dambreak";
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", sim);
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "sp" / "dambreak", sim);
+  murvtest::writeFile(sim / "input" / "extraction_times_list.txt", "30 half\n");
+  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
+    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
+    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+  }
+  const std::string log = readFile(sim / "log" / "console_Solver.log");
+  EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
+  EXPECT_TRUE(contains(log, "mvSp::init - reading Boussinesq coeff. map"));
+  EXPECT_TRUE(contains(log, "mvSp::init - reading porosity map"));
+  // the listing names the rain option between the diffusion and the runoff ones
+  EXPECT_TRUE(contains(log, "model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"
+                            "model_runoff                   = none\n"));
+  // the tables in their order: listing, Boussinesq, porosity, edge factors, then the options
+  std::size_t at = 0;
+  for (const char* line : {"mvSp - writeLogSolver done", "mvSp - writeLogBoussinesq done",
+                           "mvSp - writeLogPorosity done", "mvSp - writeLogEdgeFactors done",
+                           "mvSp - writeLogFriction - model_friction =  manning"}) {
+    const std::size_t next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line;
+    at = next == std::string::npos ? at : next;
+  }
+
+  const fs::path last = sptest::resultMap(sim, 60);
+  const std::vector<std::string> porosity_columns = {"phi_by_water_depth", "phi_by_unit_discharge_x",
+                                                     "phi_by_unit_discharge_y", "phi_by_unit_discharge_norm"};
+  const std::vector<double> x = sptest::column(last, "x"), y = sptest::column(last, "y");
+  const std::vector<double> h = sptest::column(last, "water_depth");
+  const std::vector<double> phi_h = sptest::column(last, "phi_by_water_depth");
+  const std::vector<double> norm = sptest::column(last, "unit_discharge_norm");
+  const std::vector<double> phi_norm = sptest::column(last, "phi_by_unit_discharge_norm");
+  ASSERT_EQ(h.size(), 480u);
+  int block = 0;
+  for (std::size_t c = 0; c < h.size(); ++c) {
+    const bool in_block = x[c] > 13 && x[c] < 14 && y[c] > 1.5 && y[c] < 2.5;
+    const bool in_town = x[c] > 12 && x[c] < 16;
+    if (in_block) {
+      ++block;
+      EXPECT_EQ(h[c], 0.05) << c;  // solid: never changed
+      EXPECT_EQ(phi_h[c], 0.0) << c;
+    } else {
+      // the map holds 10 decimals
+      EXPECT_NEAR(phi_h[c], (in_town ? 0.6 : 1.0) * h[c], 1e-10 * (1 + h[c])) << c;
+    }
+    EXPECT_EQ(phi_norm[c], norm[c]) << c;
+  }
+  EXPECT_GT(block, 0);
+  std::string head = firstLine(last);
+  EXPECT_TRUE(contains(head, "total_head")) << head;
+  for (const std::string& name : porosity_columns) EXPECT_TRUE(contains(head, name)) << name;
+  head = firstLine(sim / "output" / "ResultTime_p0000d00h00m30s000half.txt");
+  EXPECT_TRUE(contains(head, "total_head")) << head;
+  EXPECT_FALSE(contains(head, "phi_by")) << head;
+
+  EXPECT_EQ(firstLine(sim / "log" / "Boussinesq_log_file.txt"), "x\ty\tidx_cell\tBoussinesq_coefficient\t");
+  EXPECT_EQ(firstLine(sim / "log" / "SP_porosity_cells.txt"), "x\ty\tidx_cell\tporosity_cell\t");
+  const std::string porosity = readFile(sim / "log" / "SP_porosity_cells.txt");
+  EXPECT_TRUE(contains(porosity, "\t0.600000\t\n"));
+  EXPECT_TRUE(contains(porosity, "\t0.000000\t\n"));
+  EXPECT_TRUE(contains(readFile(sim / "log" / "Boussinesq_log_file.txt"), "\t1.100000\t\n"));
+  EXPECT_TRUE(fs::exists(sim / "output" / "ResultHydro.bin"));
+}
+
+// Faults found before the first step, with the line that names each.
+TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
+  struct Case {
+    const char* what;
+    sptest::Field beta, phi;
+    const char* west;
+    const char* extra_solv;
+    const char* message;
+  };
+  const sptest::Field one = [](double, double) { return 1.0; };
+  const sptest::Field beta_cell4 = [](double x, double) { return x > 4 && x < 5 ? 0.99 : 1.0; };
+  const sptest::Field phi_high = [](double x, double) { return x > 6 ? 1.2 : 1.0; };
+  const Case cases[] = {
+      {"Boussinesq below 1", beta_cell4, one, "q", "",
+       "Cell = 4  - boussinesq coeff. should be >= 1 but is equal to  0.99"},
+      {"porosity above 1, first cell only", one, phi_high, "q", "",
+       "Cell = 6  - porosity should belong to [0,1] but is equal to  1.2"},
+      // Boussinesq problems come before porosity problems
+      {"both", beta_cell4, phi_high, "q", "", "boussinesq coeff. should be >= 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sptest::Study s;
+    s.h = [](double, double) { return 0.5; };
+    s.beta = c.beta;
+    s.phi = c.phi;
+    s.west.type = c.west;
+    s.solv = c.extra_solv;
+    TempDir dir;
+    const murvtest::RunResult run = sptest::run(s, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    EXPECT_FALSE(contains(run.err, "porosity should belong") && std::string(c.what) == "both");
+  }
+  // both maps are required in every run; the model evaluates no rating curve
+  struct Edit {
+    const char* what;
+    void (*edit)(const fs::path&);
+    const char* message;
+  };
+  const Edit edits[] = {
+      {"no porosity map", [](const fs::path& d) { fs::remove(d / "input" / "SP_cell_porosity_map.txt"); },
+       "SP_cell_porosity_map.txt"},
+      {"no Boussinesq map", [](const fs::path& d) { fs::remove(d / "input" / "Boussinesq_map.txt"); },
+       "Boussinesq_map.txt"},
+      {"station code above the stations",
+       [](const fs::path& d) {
+         murvtest::writeFile(d / "input" / "input.solv",
+                             murvtest::readFile(d / "input" / "input.solv") + "model_runoff full_rainfall\n");
+         murvtest::writeFile(d / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+         murvtest::writeFile(d / "input" / "precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n");
+       },
+       "Station code out of range for cell  0  - value =  2"},
+      {"rating curve",
+       [](const fs::path& d) {
+         murvtest::writeFile(d / "input" / "hydro_boundary_time_series.txt",
+                             "Boundary conditions\n\n3\ncodes\n-2 -3 -4\ntypes\nq q q\n\nt a b c\n0 0 0 0\n"
+                             "1000 0 0 0\n");
+         murvtest::writeFile(d / "input" / "hydro_boundary_rating_curve.txt",
+                             "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
+       },
+       "[Info] BC Type  powerlaw  not handled  \n"},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    sptest::Study s;
+    s.h = [](double, double) { return 0.5; };
+    TempDir dir;
+    sptest::writeStudy(s, dir.path());
+    e.edit(dir.path());
+    ASSERT_EQ(murvtest::runProgram("murvConverter", murvtest::quote(dir.str())).exit_code, 0);
+    const murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(contains(run.err, e.message)) << run.err;
+  }
+}
+
+// The model has no hot start: with hotstart_time set it still starts from the initial-conditions
+// map (here a lake at rest, which stays so), in an emptied output folder, with one warning.
+TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
+  sptest::Study s;
+  s.h = [](double, double) { return 0.3; };
+  s.t_max = 5;
+  s.solv = "hotstart_time 100\n";
+  TempDir dir;
+  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "an earlier run\n");
+  const murvtest::RunResult run = sptest::run(s, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"));
+  EXPECT_TRUE(contains(readFile(dir.path() / "log" / "console_Solver.log"), "Solver ran with  1  warning(s)"));
+  for (double h : sptest::column(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
+  for (double h : sptest::column(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
+}
+
+// The example study with buildings, as scripts/run_example.sh runs it: the cell porosities from
+// the footprints (murvPorosityMapper), the zoned maps, the single-porosity run and the
+// post-processing all end cleanly; the water of the reservoir spreads among the buildings.
+TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "dambreak_buildings";
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", sim);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver", "murvPostProcess"}) {
+    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
+    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+  }
+  const fs::path last = sptest::resultMap(sim, 60);
+  const std::vector<double> x = sptest::column(last, "x"), h = sptest::column(last, "water_depth");
+  const std::vector<double> phi_h = sptest::column(last, "phi_by_water_depth");
+  ASSERT_EQ(h.size(), 480u);
+  int built = 0;
+  for (std::size_t c = 0; c < h.size(); ++c) {
+    EXPECT_GE(h[c], 0.0);
+    if (phi_h[c] < h[c] * (1 - 1e-9)) ++built;  // a cell with buildings in it
+    if (x[c] > 10.5 && x[c] < 11) {
+      EXPECT_GT(h[c], 0.2) << c;  // the wave has passed the dam
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_TRUE(contains(readFile(sim / "log" / "console_Solver.log"), "Solver ran with  0  warning(s)"));
+}

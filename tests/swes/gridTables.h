@@ -1,0 +1,43 @@
+#ifndef GRID_TABLES_H
+#define GRID_TABLES_H
+
+// A flow model whose frame tables are those of a SwesGrid, for the test models that drive the
+// shared time loop on small grids without a simulation folder.
+
+#include <cstdint>
+
+#include "swes/swesGrid.h"
+
+template <class Model>
+class GridTables : public Model {
+ protected:
+  explicit GridTables(const SwesGrid& g) {
+    this->cell_nb = g.cell_nb;
+    this->edge_bnd_nb = g.edge_bnd_nb;
+    this->edge_int_nb = g.edge_int_nb;
+    this->cell_area = g.cell_area;
+    this->cell_xg = g.cell_xg;
+    this->cell_yg = g.cell_yg;
+    this->cell_zb = g.cell_zb;
+    this->cell_idx.resize(g.cell_nb);
+    for (std::uint64_t c = 0; c < g.cell_nb; ++c) this->cell_idx[c] = c;
+    this->edge_bnd_cell = g.edge_bnd_cell;
+    this->edge_bnd_length = g.edge_bnd_length;
+    this->edge_bnd_norm_x = g.edge_bnd_norm_x;
+    this->edge_bnd_norm_y = g.edge_bnd_norm_y;
+    this->edge_bnd_xm = g.edge_bnd_xm;
+    this->edge_bnd_ym = g.edge_bnd_ym;
+    this->edge_int_cell_l = g.edge_int_cell_l;
+    this->edge_int_cell_r = g.edge_int_cell_r;
+    this->edge_int_length = g.edge_int_length;
+    this->edge_int_norm_x = g.edge_int_norm_x;
+    this->edge_int_norm_y = g.edge_int_norm_y;
+    this->edge_int_xm = g.edge_int_xm;
+    this->edge_int_ym = g.edge_int_ym;
+    this->edge_int_idx.resize(g.edge_int_nb);
+    for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) this->edge_int_idx[e] = e;
+    this->setCellEdgeLists();
+  }
+};
+
+#endif
