@@ -29,6 +29,9 @@ constexpr mvSourceLoc loc_y_great{unit_path, "getIndexY", 313};
 // Centres closer than this share of a pixel count as on the regular grid: decimal texts such
 // as 0.1 steps do not land exactly on it.
 constexpr double grid_tolerance = 1e-6;
+// Coordinates and heights are metres: beyond this the measures of a 1 m cell lose their digits
+// (and overflow to NaN near 1e154), so such a value is refused rather than mapped.
+constexpr double value_max = 1e12;
 
 bool offGrid(double value, double expected, double step) {
   return std::fabs(value - expected) > grid_tolerance * std::fabs(step);
@@ -99,6 +102,7 @@ int mvRasterBuildings::build(std::string path) {
       bool ok = true;
       v[k] = mvString::tokenToDouble(pieces[k], ok);
       if (!ok || !std::isfinite(v[k])) refuse(loc_line, line_number, "holds a value that is not a finite number");
+      if (std::fabs(v[k]) > value_max) refuse(loc_line, line_number, "holds a value beyond 1e12 in magnitude");
     }
     const double px = v[0], py = v[1], pz = v[2];
     if (first) {

@@ -282,10 +282,12 @@ void mvFlowModel::initOtherOptionMaps() {
 
 void mvFlowModel::computeEdgeFactors() {
   const std::string name(spec.name);
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  if (spec.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
   fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
-  logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  if (spec.edge_factor_lines) {
+    logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
+    logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  }
 }
 
 void mvFlowModel::sizeWorkVectors() {

@@ -56,6 +56,8 @@ const mvModelSpec dip_spec = [] {
   // its edge-factor and option tables speak as the single-porosity model's
   s.log_tables = "mvSp";
   s.porosity_columns = true;
+  s.head_loss_closing_line = false;
+  s.edge_factor_lines = false;
   return s;
 }();
 
@@ -87,7 +89,20 @@ bool mvDip::execute() { return runTimeLoop(*this); }
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void mvDip::setInitialConditions() { readInitialConditionsMap(); }
+void mvDip::setInitialConditions() {
+  readInitialConditionsMap();
+  // a negative depth is no state the steps can take (wave speeds, Froude numbers): the cell
+  // starts dry, as a level below its bottom does
+  std::uint64_t negative = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (h[i] < 0.0) {
+      h[i] = 0.0;
+      ++negative;
+    }
+  }
+  if (negative > 0)
+    logWarn() << "Initial conditions: negative water depth in" << static_cast<ULL>(negative) << "cell(s), set to 0";
+}
 
 void mvDip::setBoundaryKinds() {
   mvFlowModel::setBoundaryKinds();
