@@ -98,6 +98,7 @@ class DdpGridModel : public GridTables<mvDdp> {
     if (!prepared) {
       computeEdgeFactors();
       sizeWorkVectors();
+      work_level.assign(cell_nb, 0.0);
       work_depth.assign(cell_nb, 0.0);
       work_phi.assign(cell_nb, 0.0);
       prepared = true;

@@ -7,11 +7,11 @@ namespace mvDdpFluxes {
 
 using namespace mvDdpLevels;
 
-SideState boundarySide(const Row& W, double th, double q, double r, double nx, double ny, double beta,
+SideState boundarySide(const Row& W, double th, double z, double q, double r, double nx, double ny, double beta,
                        double h_min) {
   SideState s;
   s.h = th;
-  s.eta = zOfTheta(W, th);
+  s.eta = z;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
   if (s.eta - W.bottom() < h_min) s.qn = s.rt = 0.0;
@@ -23,11 +23,11 @@ SideState boundarySide(const Row& W, double th, double q, double r, double nx, d
   return s;
 }
 
-SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
+SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
                        double beta, double h_min, const RatioBounds& bounds) {
   SideState s;
   s.h = th;
-  s.eta = zOfTheta(W, th);
+  s.eta = z;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
   double phi = phiOfZ(W, s.eta);

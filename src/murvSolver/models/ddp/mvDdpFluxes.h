@@ -39,8 +39,9 @@ struct SideState {
   double lm, lp;
 };
 
-// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th and discharges q, r.
-SideState boundarySide(const Row& W, double th, double q, double r, double nx, double ny, double beta,
+// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th at level z (its
+// zOfTheta) and discharges q, r.
+SideState boundarySide(const Row& W, double th, double z, double q, double r, double nx, double ny, double beta,
                        double h_min);
 
 // Bounds of the cell-to-edge porosity and storage ratios: beside a nearly closed edge the
@@ -50,7 +51,7 @@ struct RatioBounds {
 };
 
 // One side of an internal edge (edge table G) for its cell (table W).
-SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
+SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
                        double beta, double h_min, const RatioBounds& bounds);
 
 // ---------------------------------------------------------------------------------------------

@@ -103,10 +103,12 @@ bool mvDdp::hypMusclEvrComputeLRStates() {
 }
 
 bool mvDdp::hypGodunovComputeLRStates() {
+  // every cell's level once, for all its edges and for the time step
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_level[c] = zOfThetaW(c, theta[c]);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
-    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], q[c], r[c], edge_bnd_norm_x[i],
-                                             edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
+    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c],
+                                             edge_bnd_norm_x[i], edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
     edge_bnd_h[i] = s.h;
     edge_bnd_eta[i] = s.eta;
     edge_bnd_q_rotated[i] = s.qn;
@@ -122,10 +124,10 @@ bool mvDdp::hypGodunovComputeLRStates() {
     const double nx = edge_int_norm_x[e];
     const double ny = edge_int_norm_y[e];
     const mvDdpLevels::Row G = tab_g_int.row(e);
-    const fx::SideState l =
-        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min, bounds);
-    const fx::SideState s =
-        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min, bounds);
+    const fx::SideState l = fx::internalSide(tab_w.row(L), G, theta[L], work_level[L], q[L], r[L], nx, ny,
+                                             boussinesq_coefficient[L], h_min, bounds);
+    const fx::SideState s = fx::internalSide(tab_w.row(R), G, theta[R], work_level[R], q[R], r[R], nx, ny,
+                                             boussinesq_coefficient[R], h_min, bounds);
     edge_int_h[e] = {l.h, s.h};
     edge_int_eta[e] = {l.eta, s.eta};
     edge_int_q_rotated[e] = {l.qn, s.qn};
@@ -144,10 +146,7 @@ bool mvDdp::hypGodunovComputeLRStates() {
 double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
   // first-order states that is the cell's own level.
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const mvDdpLevels::Row w = tab_w.row(c);
-    work_depth[c] = mvDdpLevels::zOfTheta(w, theta[c]) - w.bottom();
-  }
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_depth[c] = work_level[c] - tab_w.row(c).bottom();
   std::uint64_t negative_cell = cell_nb;
   double step = fv::cflTimeStep(meshView(), work_depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
                                 dt_max, work_cell_sum, negative_cell);
@@ -221,10 +220,10 @@ bool mvDdp::hypComputeFluxes() {
         return true;
       }
       const std::pair<double, double> s = edge_int_h[e];
-      const fx::Side l{boussinesq_coefficient[L], zOfThetaW(L, theta[L]), eta.first,
+      const fx::Side l{boussinesq_coefficient[L], work_level[L], eta.first,
                        s.first > eps ? edge_int_q_rotated[e].first / s.first : 0.0,
                        s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0};
-      const fx::Side rs{boussinesq_coefficient[R], zOfThetaW(R, theta[R]), eta.second,
+      const fx::Side rs{boussinesq_coefficient[R], work_level[R], eta.second,
                         s.second > eps ? edge_int_q_rotated[e].second / s.second : 0.0,
                         s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
       const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
