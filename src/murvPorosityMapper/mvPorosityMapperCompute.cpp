@@ -240,15 +240,35 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
       }
     return;
   }
+  // Footprints that touch (a party wall) or overlap share stretches of the edge: the covered
+  // length is that of the union of their stretches, so a stretch counts once.
   findCandidates(x_min, y_min, x_max, y_max);
+  work.stretch_lo.clear();
+  work.stretch_hi.clear();
+  work.stretch_height.clear();
   for (const std::uint32_t f : work.candidates) {
     const double height = buildings_height[f];
     if (!every_footprint && !(height > levels[0])) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
-    const double l = mvGeometry::ringSegmentLength(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0,
-                                                   x1, y1, work.ring);
-    if (l == 0.0) continue;
-    for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += l;
+    mvGeometry::ringSegmentStretches(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0, x1, y1,
+                                     work.ring, work.stretch_lo, work.stretch_hi);
+    work.stretch_height.resize(work.stretch_lo.size(), height);
+  }
+  if (work.stretch_lo.empty()) return;
+  work.order.resize(work.stretch_lo.size());
+  for (std::uint32_t i = 0; i < work.order.size(); ++i) work.order[i] = i;
+  std::sort(work.order.begin(), work.order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return work.stretch_lo[a] < work.stretch_lo[b]; });
+  const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+  for (std::size_t k = 0; k < count; ++k) {
+    double union_t = 0.0, end = 0.0;
+    for (const std::uint32_t i : work.order) {
+      if (!every_footprint && !(work.stretch_height[i] > levels[k])) continue;
+      const double lo = std::max(work.stretch_lo[i], end), hi = work.stretch_hi[i];
+      if (hi > lo) union_t += hi - lo;
+      end = std::max(end, hi);
+    }
+    covered[k] = union_t * length;
   }
 }
 

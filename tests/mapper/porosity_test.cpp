@@ -39,6 +39,12 @@ TEST(CellAndEdgePorosity, HandComputedOnUnitSquares) {
        {0},
        1},
       {"nothing in reach", "5 5 6 5 6 6\n", {1, 1}, {1, 1, 1, 1, 1, 1}, {1}, 0},
+      {"two buildings sharing a wall along half the internal edge: the wall counts once",
+       "0.5 0.25 1 0.25 1 0.75 0.5 0.75\n1 0.25 1.5 0.25 1.5 0.75 1 0.75\n",
+       {0.75, 0.75},
+       {0.75, 0.75, 0.75, 0.75, 0.75, 0.75},
+       {0.5},
+       6},
   };
   for (const Case& c : cases) {
     Mapper m(pair, "dip", "footprint", c.buildings);
@@ -64,14 +70,15 @@ TEST(CellAndEdgePorosity, NegativeOrdinatesAreCoordinates) {
 }
 
 TEST(CellAndEdgePorosity, OverlapsAreClampedWithOneWarning) {
-  // Two footprints cover cell 0 twice and its left side twice.
+  // Two footprints cover cell 0 twice; its sides, covered by both, count once.
   Mapper m(pair, "dip", "footprint", "0 0 1 0 1 1 0 1\n-0.5 -0.5 1 -0.5 1 1.5 -0.5 1.5\n");
   const int warnings = mvMessage::nb_warn;
   m.pipeline->computeDIP();
   EXPECT_EQ(m.pipeline->phi_omega, (V{0, 1}));
   EXPECT_EQ(m.pipeline->clamped_cells, 1u);
-  EXPECT_EQ(m.pipeline->clamped_edges, 4u);  // left, lower, upper side and the internal edge
-  for (double p : m.pipeline->phi_gamma_bnd) EXPECT_TRUE(p >= 0 && p <= 1);
+  EXPECT_EQ(m.pipeline->clamped_edges, 0u);
+  EXPECT_EQ(m.pipeline->phi_gamma_bnd, (V{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(m.pipeline->phi_gamma_int, V{0});
   EXPECT_EQ(mvMessage::nb_warn - warnings, 1);
 }
 
