@@ -156,14 +156,20 @@ double mvDdp::hypComputeTimeStep() {
     logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
-  // cell no faster than the Courant condition of that wave allows.
+  // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
+  // at twice its critical celerity (the speed its boundary flux uses).
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
-    if ((kind != bcH && kind != bcZ) || work_depth[c] > h_min) continue;
+    if ((kind != bcH && kind != bcZ && kind != bcQ) || work_depth[c] > h_min) continue;
     const mvDdpLevels::Row w = tab_w.row(c);
     const double value = edge_bnd_bc[i]->getBCVal();
+    if (kind == bcQ) {
+      if (value > 0.0)
+        step = std::min(step, cfl_max * cell_area[c] / (edge_bnd_length[i] * 2.0 * std::cbrt(mvDdpLevels::g * value)));
+      continue;
+    }
     const double z_bc = kind == bcH ? std::max(0.0, value) + w.bottom() : value;
     const double th_bc = mvDdpLevels::thetaOfZ(w, z_bc);
     if (!(th_bc > 0.0)) continue;
