@@ -62,12 +62,13 @@ class DdpGridModel : public GridTables<mvDdp> {
     h_min = 1e-4;
     h_min_ddp = 0.001;
     ddp_chi_phi_max = 20.0;
+    ddp_chi_theta_max = 20.0;
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
     t_max = 1e300;
-    fr_max = 1e300;
-    v_max = 1e300;
+    fr_max = 100.0;  // the run-parameter defaults
+    v_max = 100.0;
     topo_discontinuous = true;
     num_scheme_kind = NumScheme::godunov;
     n_it_div_max = 10;

@@ -82,6 +82,7 @@ class mvDdp : public mvFlowModel {
   void hypComputeBalance(const double& step);
   bool hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step);
   bool hypNegativeStorages();
+  void correctVelocity();
 
   // ---- sources ----
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);

@@ -24,7 +24,7 @@ SideState boundarySide(const Row& W, double th, double q, double r, double nx, d
 }
 
 SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
-                       double beta, double h_min) {
+                       double beta, double h_min, const RatioBounds& bounds) {
   SideState s;
   s.h = th;
   s.eta = zOfTheta(W, th);
@@ -45,8 +45,8 @@ SideState internalSide(const Row& W, const Row& G, double th, double q, double r
       tw = thetaOfZ(W, z);
       tg = thetaOfZ(G, z);
     }
-    chi_phi = phi / std::max(eps, pg);
-    chi_theta = tw / std::max(eps, tg);
+    chi_phi = std::min(phi / std::max(eps, pg), bounds.chi_phi_max);
+    chi_theta = std::min(tw / std::max(eps, tg), bounds.chi_theta_max);
   }
   const double u = s.qn / std::max(eps, th);
   const double c = pressureWaveCelerity(th, phi);
@@ -67,7 +67,7 @@ inline double passedShare(double tg, double theta_min) {
 
 }  // namespace
 
-bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, double chi_phi_max, EdgeFlux& f,
+bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBounds& bounds, EdgeFlux& f,
              Impossible& why) {
   const double zG0 = t.G.bottom();
   const double zLe = l.z_e;
@@ -87,14 +87,17 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, do
   double QR = passedShare(tgR, t.theta_min) * r.u * thR;
   double UL = QL / std::max(eps, tgL);
   double UR = QR / std::max(eps, tgR);
-  if (zLe - zG0 < h_min) {
-    const double S = std::sqrt(19.62 * std::max(eps, zLe - zG0) + l.u * l.u);
-    UL = std::min(S, std::max(-S, UL));
+  // The water crossing the edge is no faster than water falling from the side's level to the
+  // foot of the edge: a narrow opening passes less than the whole discharge of its cell, not
+  // the same discharge at a velocity without bound.
+  const double SL_max = std::sqrt(19.62 * std::max(eps, zLe - zG0) + l.u * l.u);
+  if (std::fabs(UL) > SL_max) {
+    UL = std::min(SL_max, std::max(-SL_max, UL));
     QL = UL * tgL;
   }
-  if (zRe - zG0 < h_min) {
-    const double S = std::sqrt(19.62 * std::max(eps, zRe - zG0) + r.u * r.u);
-    UR = std::min(S, std::max(-S, UR));
+  const double SR_max = std::sqrt(19.62 * std::max(eps, zRe - zG0) + r.u * r.u);
+  if (std::fabs(UR) > SR_max) {
+    UR = std::min(SR_max, std::max(-SR_max, UR));
     QR = UR * tgR;
   }
 
@@ -129,10 +132,10 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, do
   const double cR = pressureWaveCelerity(thR, phiR);
   const double pgL = phiOfZ(t.G, zL_open);
   const double pgR = phiOfZ(t.G, zR_open);
-  const double chi_thL = thL / std::max(eps, std::max(t.theta_min, tgL));
-  const double chi_thR = thR / std::max(eps, std::max(t.theta_min, tgR));
-  const double chi_phiL = std::min(phiL / std::max(eps, pgL), chi_phi_max);
-  const double chi_phiR = std::min(phiR / std::max(eps, pgR), chi_phi_max);
+  const double chi_thL = std::min(thL / std::max(eps, std::max(t.theta_min, tgL)), bounds.chi_theta_max);
+  const double chi_thR = std::min(thR / std::max(eps, std::max(t.theta_min, tgR)), bounds.chi_theta_max);
+  const double chi_phiL = std::min(phiL / std::max(eps, pgL), bounds.chi_phi_max);
+  const double chi_phiR = std::min(phiR / std::max(eps, pgR), bounds.chi_phi_max);
   const double lmL = lambdaMinus(l.u, cL, chi_phiL, chi_thL, l.beta);
   const double lpL = lambdaPlus(l.u, cL, chi_phiL, chi_thL, l.beta);
   const double lmR = lambdaMinus(r.u, cR, chi_phiR, chi_thR, r.beta);
@@ -170,7 +173,7 @@ bool hypBoundaryFlux(const Row& W, double beta, double z, double u, double v, Bc
     case bcZ: {
       const double z_bc = kind == bcH ? std::max(0.0, value) + W.bottom() : value;
       const double th_bc = thetaOfZ(W, z_bc);
-      if (z - openBottom(W) <= h_min) {
+      if (!(th > h_min)) {
         // An empty inner cell has no wave to carry the boundary state in: the water enters
         // at the critical speed of the prescribed state, as over a dry bed.
         const double c_bc = pressureWaveCelerity(th_bc, phiOfZ(W, z_bc));

@@ -13,7 +13,6 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
-#include "murvSolver/models/ddp/mvDdpState.h"
 
 namespace {
 
@@ -116,6 +115,7 @@ bool mvDdp::hypGodunovComputeLRStates() {
     edge_bnd_lambda_plus[i] = s.lp;
     edge_bnd_lambda_max[i] = std::max(std::fabs(s.lm), std::fabs(s.lp));
   }
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
@@ -123,9 +123,9 @@ bool mvDdp::hypGodunovComputeLRStates() {
     const double ny = edge_int_norm_y[e];
     const mvDdpLevels::Row G = tab_g_int.row(e);
     const fx::SideState l =
-        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min);
+        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min, bounds);
     const fx::SideState s =
-        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min);
+        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min, bounds);
     edge_int_h[e] = {l.h, s.h};
     edge_int_eta[e] = {l.eta, s.eta};
     edge_int_q_rotated[e] = {l.qn, s.qn};
@@ -208,6 +208,7 @@ bool mvDdp::hypComputeFluxes() {
     edge_bnd_S2[i] = 0.0;
   }
 
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
@@ -228,7 +229,7 @@ bool mvDdp::hypComputeFluxes() {
                         s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
       const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
       fx::Impossible why{};
-      if (fx::hypHllc(tables, l, rs, h_min, ddp_chi_phi_max, f, why)) {
+      if (fx::hypHllc(tables, l, rs, bounds, f, why)) {
         logError() << "Impossible case";
         logError() << 1e-16;
         logError() << "id_edge_int = " << e;
@@ -317,16 +318,21 @@ bool mvDdp::hypNegativeStorages() {
     q[c] = 0.0;
     r[c] = 0.0;
   }
-  // No discharge without water: a cell whose water stands at most h_min above the level where
-  // it first holds water (a film over a closed layer included) keeps none.
+  // No discharge without water: a cell holding at most h_min of storage keeps none (as the
+  // friction step has it). Measured as a storage, this covers a film over a closed layer and
+  // the water of a nearly closed cell, whose velocity q / theta would otherwise be unbounded.
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (mvDdpState::filmDepth(tab_w.row(c), theta[c]) <= h_min) {
+    if (!(theta[c] > h_min)) {
       q[c] = 0.0;
       r[c] = 0.0;
     }
   }
   return false;
 }
+
+// The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
+// storage, yet what it holds could otherwise move at any speed and show in its results.
+void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max); }
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
