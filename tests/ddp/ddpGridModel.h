@@ -86,6 +86,16 @@ class DdpGridModel : public GridTables<mvDdp> {
     edge_bnd_bc_kind[e] = kind;
   }
 
+  // Momentum dissipation with the same coefficients and direction (radians) in every cell.
+  void setDissipation(double coeff_1, double coeff_2, double alpha) {
+    dissipation_active = true;
+    momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
+    momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
+    momentum_dissipation_alpha.assign(cell_nb, alpha);
+    momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
+    momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
+  }
+
   // Water at level z(c) in every cell (at rest).
   void setLevels(const std::function<double(std::uint64_t)>& z) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = thetaWOfZ(c, z(c));
