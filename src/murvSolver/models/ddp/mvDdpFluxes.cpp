@@ -30,10 +30,11 @@ SideState internalSide(const Row& W, const Row& G, double th, double z, double q
   s.eta = z;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
-  double phi = phiOfZ(W, s.eta);
-  double pg = phiOfZ(G, s.eta);
-  double tw = thetaOfZ(W, s.eta);
-  double tg = thetaOfZ(G, s.eta);
+  const AtLevel w = atLevel(W, s.eta), e = atLevel(G, s.eta);
+  double phi = w.phi;
+  double pg = e.phi;
+  double tw = w.theta;
+  double tg = e.theta;
   double chi_phi = 1.0, chi_theta = 1.0;
   if (tw * tg > eps) {
     if (s.eta - W.bottom() < h_min) {
@@ -72,16 +73,19 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBound
   const double zG0 = t.G.bottom();
   const double zLe = l.z_e;
   const double zRe = r.z_e;
-  const double thL = thetaOfZ(t.L, zLe);
-  const double thR = thetaOfZ(t.R, zRe);
+  // each cell and the edge at both edge-side levels, one walk of the table each
+  const AtLevel aL = atLevel(t.L, zLe), aR = atLevel(t.R, zRe);
+  const AtLevel gL = atLevel(t.G, zLe), gR = atLevel(t.G, zRe);
+  const double thL = aL.theta;
+  const double thR = aR.theta;
   // A side that holds no water meets the water of the other side at that side's level: its
   // porosities are read there, so that water can enter an empty cell.
   const double zL_open = (thL <= eps && zRe > zLe) ? zRe : zLe;
   const double zR_open = (thR <= eps && zLe > zRe) ? zLe : zRe;
-  const double phiL = phiOfZ(t.L, zL_open);
-  const double phiR = phiOfZ(t.R, zR_open);
-  const double tgL = thetaOfZ(t.G, zLe);
-  const double tgR = thetaOfZ(t.G, zRe);
+  const double phiL = zL_open == zLe ? aL.phi : phiOfZ(t.L, zL_open);
+  const double phiR = zR_open == zRe ? aR.phi : phiOfZ(t.R, zR_open);
+  const double tgL = gL.theta;
+  const double tgR = gR.theta;
 
   double QL = passedShare(tgL, t.theta_min) * l.u * thL;
   double QR = passedShare(tgR, t.theta_min) * r.u * thR;
@@ -101,37 +105,44 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBound
     QR = UR * tgR;
   }
 
-  const double FgL = pressureForceOfZ(t.G, zLe);
-  const double FgR = pressureForceOfZ(t.G, zRe);
-  const double dFL = std::max(0.0, pressureForceOfZ(t.L, l.z) - pressureForceOfZ(t.G, l.z));
-  const double dFR = std::max(0.0, pressureForceOfZ(t.R, r.z) - pressureForceOfZ(t.G, r.z));
+  const double FgL = gL.force;
+  const double FgR = gR.force;
+  // the cell levels are the edge-side levels in first-order states
+  const double cellForceL = l.z == zLe ? aL.force : pressureForceOfZ(t.L, l.z);
+  const double edgeForceL = l.z == zLe ? FgL : pressureForceOfZ(t.G, l.z);
+  const double cellForceR = r.z == zRe ? aR.force : pressureForceOfZ(t.R, r.z);
+  const double edgeForceR = r.z == zRe ? FgR : pressureForceOfZ(t.G, r.z);
+  const double dFL = std::max(0.0, cellForceL - edgeForceL);
+  const double dFR = std::max(0.0, cellForceR - edgeForceR);
   const double ML = specificForce(QL, UL, FgL);
   const double MR = specificForce(QR, UR, FgR);
 
-  const double thRL = thetaOfZ(t.R, zLe);
-  const double thLR = thetaOfZ(t.L, zRe);
-  const double min_theta = std::max(std::min(tgL, thRL), std::min(tgR, thLR));
+  // Storage that water at one side's level could pass into the other cell (needed only where a
+  // side holds no water): positive when it can cross the edge.
+  const auto minTheta = [&] {
+    return std::max(std::min(tgL, thetaOfZ(t.R, zLe)), std::min(tgR, thetaOfZ(t.L, zRe)));
+  };
 
   f = EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0};
   bool full;
   if (thL > eps && thR > eps) {
     full = true;
   } else if (thL > eps && thR <= eps) {
-    full = min_theta >= eps;
+    full = minTheta() >= eps;
     if (!full) f.S2L = -dFL;
   } else if (thL <= eps) {
-    full = min_theta >= eps;
+    full = minTheta() >= eps;
     if (!full) f.S2R = dFR;
   } else {
-    why = Impossible{thL, tgL, thRL, thR, tgR, thLR, min_theta};
+    why = Impossible{thL, tgL, thetaOfZ(t.R, zLe), thR, tgR, thetaOfZ(t.L, zRe), minTheta()};
     return true;
   }
   if (!full) return false;
 
   const double cL = pressureWaveCelerity(thL, phiL);
   const double cR = pressureWaveCelerity(thR, phiR);
-  const double pgL = phiOfZ(t.G, zL_open);
-  const double pgR = phiOfZ(t.G, zR_open);
+  const double pgL = zL_open == zLe ? gL.phi : phiOfZ(t.G, zL_open);
+  const double pgR = zR_open == zRe ? gR.phi : phiOfZ(t.G, zR_open);
   const double chi_thL = std::min(thL / std::max(eps, std::max(t.theta_min, tgL)), bounds.chi_theta_max);
   const double chi_thR = std::min(thR / std::max(eps, std::max(t.theta_min, tgR)), bounds.chi_theta_max);
   const double chi_phiL = std::min(phiL / std::max(eps, pgL), bounds.chi_phi_max);
