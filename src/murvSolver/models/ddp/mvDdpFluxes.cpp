@@ -100,8 +100,13 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, do
 
   const double FgL = pressureForceOfZ(t.G, zLe);
   const double FgR = pressureForceOfZ(t.G, zRe);
-  const double dFL = std::max(0.0, pressureForceOfZ(t.L, l.z) - pressureForceOfZ(t.G, l.z));
-  const double dFR = std::max(0.0, pressureForceOfZ(t.R, r.z) - pressureForceOfZ(t.G, r.z));
+  // What the cell's hydrostatic force exceeds the edge's by, kept with its sign: where the edge
+  // stands lower than a cell's bottom (a sloping or uneven bed) it is negative, and the edge
+  // force and this term still add up to the cell's own force, as at rest they must.
+  const double FwL = pressureForceOfZ(t.L, l.z);
+  const double FwR = pressureForceOfZ(t.R, r.z);
+  const double dFL = FwL - pressureForceOfZ(t.G, l.z);
+  const double dFR = FwR - pressureForceOfZ(t.G, r.z);
   const double ML = specificForce(QL, UL, FgL);
   const double MR = specificForce(QR, UR, FgR);
 
@@ -114,11 +119,14 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, do
   if (thL > eps && thR > eps) {
     full = true;
   } else if (thL > eps && thR <= eps) {
-    full = min_theta >= eps;
-    if (!full) f.S2L = -dFL;
+    // only the wet side has water to pass: an empty side's level is its bottom, which may
+    // stand above the other's water (a dry island) without any water behind it
+    full = std::min(tgL, thRL) >= eps;
+    // no water passes: the edge is a wall that takes the whole force of the wet cell
+    if (!full) f.S2L = -FwL;
   } else if (thL <= eps) {
-    full = min_theta >= eps;
-    if (!full) f.S2R = dFR;
+    full = thR > eps && std::min(tgR, thLR) >= eps;
+    if (!full) f.S2R = FwR;
   } else {
     why = Impossible{thL, tgL, thRL, thR, tgR, thLR, min_theta};
     return true;
