@@ -122,6 +122,7 @@ bool mvDdp::init(mvMesh* mesh) {
   logInfo() << "mvDdp::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
+  work_level.assign(cell_nb, 0.0);
   work_depth.assign(cell_nb, 0.0);
   work_phi.assign(cell_nb, 0.0);
   checkParameterConsistency();

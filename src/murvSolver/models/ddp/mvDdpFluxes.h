@@ -39,13 +39,20 @@ struct SideState {
   double lm, lp;
 };
 
-// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th and discharges q, r.
-SideState boundarySide(const Row& W, double th, double q, double r, double nx, double ny, double beta,
+// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th at level z (its
+// zOfTheta) and discharges q, r.
+SideState boundarySide(const Row& W, double th, double z, double q, double r, double nx, double ny, double beta,
                        double h_min);
 
+// Bounds of the cell-to-edge porosity and storage ratios: beside a nearly closed edge the
+// ratios, and the wave speeds they scale, would grow without limit.
+struct RatioBounds {
+  double chi_phi_max, chi_theta_max;
+};
+
 // One side of an internal edge (edge table G) for its cell (table W).
-SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
-                       double beta, double h_min);
+SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
+                       double beta, double h_min, const RatioBounds& bounds);
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
@@ -72,7 +79,7 @@ struct Impossible {
 };
 
 // Returns true (and fills `why`) for a state that no case covers (a storage that is not a number).
-bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, double chi_phi_max, EdgeFlux& f,
+bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBounds& bounds, EdgeFlux& f,
              Impossible& why);
 
 // ---------------------------------------------------------------------------------------------

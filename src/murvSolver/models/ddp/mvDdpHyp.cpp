@@ -13,7 +13,6 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
-#include "murvSolver/models/ddp/mvDdpState.h"
 
 namespace {
 
@@ -104,10 +103,12 @@ bool mvDdp::hypMusclEvrComputeLRStates() {
 }
 
 bool mvDdp::hypGodunovComputeLRStates() {
+  // every cell's level once, for all its edges and for the time step
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_level[c] = zOfThetaW(c, theta[c]);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
-    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], q[c], r[c], edge_bnd_norm_x[i],
-                                             edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
+    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c],
+                                             edge_bnd_norm_x[i], edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
     edge_bnd_h[i] = s.h;
     edge_bnd_eta[i] = s.eta;
     edge_bnd_q_rotated[i] = s.qn;
@@ -116,16 +117,17 @@ bool mvDdp::hypGodunovComputeLRStates() {
     edge_bnd_lambda_plus[i] = s.lp;
     edge_bnd_lambda_max[i] = std::max(std::fabs(s.lm), std::fabs(s.lp));
   }
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
     const double nx = edge_int_norm_x[e];
     const double ny = edge_int_norm_y[e];
     const mvDdpLevels::Row G = tab_g_int.row(e);
-    const fx::SideState l =
-        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min);
-    const fx::SideState s =
-        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min);
+    const fx::SideState l = fx::internalSide(tab_w.row(L), G, theta[L], work_level[L], q[L], r[L], nx, ny,
+                                             boussinesq_coefficient[L], h_min, bounds);
+    const fx::SideState s = fx::internalSide(tab_w.row(R), G, theta[R], work_level[R], q[R], r[R], nx, ny,
+                                             boussinesq_coefficient[R], h_min, bounds);
     edge_int_h[e] = {l.h, s.h};
     edge_int_eta[e] = {l.eta, s.eta};
     edge_int_q_rotated[e] = {l.qn, s.qn};
@@ -144,10 +146,7 @@ bool mvDdp::hypGodunovComputeLRStates() {
 double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
   // first-order states that is the cell's own level.
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const mvDdpLevels::Row w = tab_w.row(c);
-    work_depth[c] = mvDdpLevels::zOfTheta(w, theta[c]) - w.bottom();
-  }
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_depth[c] = work_level[c] - tab_w.row(c).bottom();
   std::uint64_t negative_cell = cell_nb;
   double step = fv::cflTimeStep(meshView(), work_depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
                                 dt_max, work_cell_sum, negative_cell);
@@ -208,6 +207,7 @@ bool mvDdp::hypComputeFluxes() {
     edge_bnd_S2[i] = 0.0;
   }
 
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
@@ -220,15 +220,15 @@ bool mvDdp::hypComputeFluxes() {
         return true;
       }
       const std::pair<double, double> s = edge_int_h[e];
-      const fx::Side l{boussinesq_coefficient[L], zOfThetaW(L, theta[L]), eta.first,
+      const fx::Side l{boussinesq_coefficient[L], work_level[L], eta.first,
                        s.first > eps ? edge_int_q_rotated[e].first / s.first : 0.0,
                        s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0};
-      const fx::Side rs{boussinesq_coefficient[R], zOfThetaW(R, theta[R]), eta.second,
+      const fx::Side rs{boussinesq_coefficient[R], work_level[R], eta.second,
                         s.second > eps ? edge_int_q_rotated[e].second / s.second : 0.0,
                         s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
       const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
       fx::Impossible why{};
-      if (fx::hypHllc(tables, l, rs, h_min, ddp_chi_phi_max, f, why)) {
+      if (fx::hypHllc(tables, l, rs, bounds, f, why)) {
         logError() << "Impossible case";
         logError() << 1e-16;
         logError() << "id_edge_int = " << e;
@@ -317,16 +317,21 @@ bool mvDdp::hypNegativeStorages() {
     q[c] = 0.0;
     r[c] = 0.0;
   }
-  // No discharge without water: a cell whose water stands at most h_min above the level where
-  // it first holds water (a film over a closed layer included) keeps none.
+  // No discharge without water: a cell holding at most h_min of storage keeps none (as the
+  // friction step has it). Measured as a storage, this covers a film over a closed layer and
+  // the water of a nearly closed cell, whose velocity q / theta would otherwise be unbounded.
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (mvDdpState::filmDepth(tab_w.row(c), theta[c]) <= h_min) {
+    if (!(theta[c] > h_min)) {
       q[c] = 0.0;
       r[c] = 0.0;
     }
   }
   return false;
 }
+
+// The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
+// storage, yet what it holds could otherwise move at any speed and show in its results.
+void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max); }
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
