@@ -109,6 +109,7 @@ class DdpGridModel : public GridTables<mvDdp> {
       computeEdgeFactors();
       sizeWorkVectors();
       work_level.assign(cell_nb, 0.0);
+      work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
       work_depth.assign(cell_nb, 0.0);
       work_phi.assign(cell_nb, 0.0);
       prepared = true;

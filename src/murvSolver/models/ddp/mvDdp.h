@@ -123,6 +123,7 @@ class mvDdp : public mvFlowModel {
 
   // ---- work vectors ----
   std::vector<double> work_level;  // level of every cell in this step (edge states, time step, fluxes)
+  std::vector<mvDdpLevels::AtLevel> work_cell_at;  // every cell's table read at that level
   std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
   std::vector<double> work_phi;    // porosity of every cell at its level (wind)
 };

@@ -24,13 +24,13 @@ SideState boundarySide(const Row& W, double th, double z, double q, double r, do
 }
 
 SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
-                       double beta, double h_min, const RatioBounds& bounds) {
+                       double beta, double h_min, const RatioBounds& bounds, const AtLevel* w_at) {
   SideState s;
   s.h = th;
   s.eta = z;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
-  const AtLevel w = atLevel(W, s.eta), e = atLevel(G, s.eta);
+  const AtLevel w = w_at ? *w_at : atLevel(W, s.eta), e = atLevel(G, s.eta);
   double phi = w.phi;
   double pg = e.phi;
   double tw = w.theta;
@@ -74,7 +74,8 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBound
   const double zLe = l.z_e;
   const double zRe = r.z_e;
   // each cell and the edge at both edge-side levels, one walk of the table each
-  const AtLevel aL = atLevel(t.L, zLe), aR = atLevel(t.R, zRe);
+  const AtLevel aL = l.cell_at_e ? *l.cell_at_e : atLevel(t.L, zLe);
+  const AtLevel aR = r.cell_at_e ? *r.cell_at_e : atLevel(t.R, zRe);
   const AtLevel gL = atLevel(t.G, zLe), gR = atLevel(t.G, zRe);
   const double thL = aL.theta;
   const double thR = aR.theta;

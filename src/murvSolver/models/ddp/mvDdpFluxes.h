@@ -51,8 +51,10 @@ struct RatioBounds {
 };
 
 // One side of an internal edge (edge table G) for its cell (table W).
+// `w_at` is the cell's table read at z where the caller has it already (else null).
 SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
-                       double beta, double h_min, const RatioBounds& bounds);
+                       double beta, double h_min, const RatioBounds& bounds,
+                       const mvDdpLevels::AtLevel* w_at = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
@@ -64,9 +66,11 @@ struct EdgeTables {
 };
 
 // One side as the solver takes it: Boussinesq coefficient, level of the cell, level on the
-// edge side, normal and tangential velocity.
+// edge side, normal and tangential velocity; optionally the cell's table read at the edge-side
+// level, where the caller has it already.
 struct Side {
   double beta, z, z_e, u, v;
+  const mvDdpLevels::AtLevel* cell_at_e = nullptr;
 };
 
 struct EdgeFlux {

@@ -103,8 +103,11 @@ bool mvDdp::hypMusclEvrComputeLRStates() {
 }
 
 bool mvDdp::hypGodunovComputeLRStates() {
-  // every cell's level once, for all its edges and for the time step
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_level[c] = zOfThetaW(c, theta[c]);
+  // every cell's level, and its table read there, once for all its edges and the time step
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    work_level[c] = zOfThetaW(c, theta[c]);
+    work_cell_at[c] = mvDdpLevels::atLevel(tab_w.row(c), work_level[c]);
+  }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c],
@@ -125,9 +128,9 @@ bool mvDdp::hypGodunovComputeLRStates() {
     const double ny = edge_int_norm_y[e];
     const mvDdpLevels::Row G = tab_g_int.row(e);
     const fx::SideState l = fx::internalSide(tab_w.row(L), G, theta[L], work_level[L], q[L], r[L], nx, ny,
-                                             boussinesq_coefficient[L], h_min, bounds);
+                                             boussinesq_coefficient[L], h_min, bounds, &work_cell_at[L]);
     const fx::SideState s = fx::internalSide(tab_w.row(R), G, theta[R], work_level[R], q[R], r[R], nx, ny,
-                                             boussinesq_coefficient[R], h_min, bounds);
+                                             boussinesq_coefficient[R], h_min, bounds, &work_cell_at[R]);
     edge_int_h[e] = {l.h, s.h};
     edge_int_eta[e] = {l.eta, s.eta};
     edge_int_q_rotated[e] = {l.qn, s.qn};
@@ -222,10 +225,10 @@ bool mvDdp::hypComputeFluxes() {
       const std::pair<double, double> s = edge_int_h[e];
       const fx::Side l{boussinesq_coefficient[L], work_level[L], eta.first,
                        s.first > eps ? edge_int_q_rotated[e].first / s.first : 0.0,
-                       s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0};
+                       s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0, &work_cell_at[L]};
       const fx::Side rs{boussinesq_coefficient[R], work_level[R], eta.second,
                         s.second > eps ? edge_int_q_rotated[e].second / s.second : 0.0,
-                        s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
+                        s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0, &work_cell_at[R]};
       const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
       fx::Impossible why{};
       if (fx::hypHllc(tables, l, rs, bounds, f, why)) {
