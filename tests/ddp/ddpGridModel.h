@@ -33,6 +33,7 @@ class DdpGridModel : public GridTables<mvDdp> {
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
   using mvFlowModel::h_min;
+  using mvFlowModel::negative_depth_active;
   using mvFlowModel::t;
 
   // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an

@@ -195,3 +195,25 @@ TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
   EXPECT_GT(filled, 0);
   EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
 }
+
+TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
+  // A prescribed outflow larger than what a shallow cell holds drives its storage below zero:
+  // the cell is emptied (storage and discharges 0), or with detection the step fails.
+  for (bool detect : {false, true}) {
+    SCOPED_TRACE(detect);
+    const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+    DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.5); },
+                   [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+    m.negative_depth_active = detect;
+    for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
+      if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, -5.0);
+    m.setLevels([](std::uint64_t) { return 0.01; });
+    m.step();
+    EXPECT_EQ(m.failed, detect);
+    if (!detect) {
+      EXPECT_EQ(m.theta[0], 0.0);
+      EXPECT_EQ(m.q[0], 0.0);
+      EXPECT_EQ(m.r[0], 0.0);
+    }
+  }
+}
