@@ -43,6 +43,10 @@ const mvModelSpec ddp_spec{
     ")",                                              // probe_closing
     false,                                            // storage_clock_before_check
     "mvSp",                                           // log_tables
+    nullptr,                                          // log_solver_opening
+    false,                                            // porosity_columns (its own columns)
+    false,                                            // head_loss_closing_line
+    false,                                            // edge_factor_lines
 };
 
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
