@@ -33,16 +33,7 @@ void mvLiswes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
   hypStep(*this, div_corr, n_it_div_max, scheme, step);
 }
 
-void mvLiswes::hypComputeLRStates(NumScheme scheme) {
-  if (scheme == NumScheme::godunov) {
-    hypGodunovComputeLRStates();
-  } else if (scheme == NumScheme::musclEvr) {
-    hypMusclEvrComputeLRStates();
-  } else {
-    logError() << "Numerical scheme is not implemented : " << num_scheme;
-    logFatal(loc_scheme);
-  }
-}
+void mvLiswes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
 
 void mvLiswes::hypGodunovComputeLRStates() {
   K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
@@ -112,16 +103,9 @@ void mvLiswes::hypBoundaryFluxes() {
   }
 }
 
+// both corrections work on the member dt, which the caller passes as the step
 void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  // both corrections work on the member dt, which the caller passes as the step
-  if (div_corr == DivCorr::limitTimeStep) {
-    hypDivCorrTimeStep();
-  } else if (div_corr == DivCorr::limitFlux) {
-    hypDivCorrFluxes(n_it_div_max);
-  } else {
-    logError() << "Divergence correction option is not handled: " << div_corr_option;
-    logFatal(loc_option);
-  }
+  chooseDivCorr(*this, div_corr, n_it_div_max, loc_option);
 }
 
 void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
@@ -197,18 +198,17 @@ inline BoundaryFault hypBoundaryFlux(double zb, double eta, double qn, double qt
 // ---------------------------------------------------------------------------------------------
 // The kernels over all edges
 
+// A side as the edge-state stores take it: its speeds -c and +c, its wave speed c.
+inline mvEdgeSides::Side stored(const EdgeSide& e) {
+  return {e.h, e.eta, e.qn, e.rt, lambdaMinus(e.c), lambdaPlus(e.c), e.c};
+}
+
 // Inner side of every boundary edge, the same under both reconstructions.
 inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+  const mvEdgeSides::BoundaryArrays o(out);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
-    const EdgeSide e = cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
-    out.h[i] = e.h;
-    out.eta[i] = e.eta;
-    out.q_rotated[i] = e.qn;
-    out.r_rotated[i] = e.rt;
-    out.lambda_minus[i] = lambdaMinus(e.c);
-    out.lambda_plus[i] = lambdaPlus(e.c);
-    out.lambda_max[i] = e.c;
+    o.store(i, stored(cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i])));
   }
 }
 
@@ -216,17 +216,9 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 // left cell and -1 for the right one. The edge's wave speed is the larger celerity.
 template <class Side>
 inline void internalStates(const V::Mesh& m, const V::InternalStates& out, Side&& side) {
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const EdgeSide l = side(i, m.edge_int_cell_l[i], 1.0);
-    const EdgeSide r = side(i, m.edge_int_cell_r[i], -1.0);
-    out.h[i] = {l.h, r.h};
-    out.eta[i] = {l.eta, r.eta};
-    out.q_rotated[i] = {l.qn, r.qn};
-    out.r_rotated[i] = {l.rt, r.rt};
-    out.lambda_minus[i] = {lambdaMinus(l.c), lambdaMinus(r.c)};
-    out.lambda_plus[i] = {lambdaPlus(l.c), lambdaPlus(r.c)};
-    out.lambda_max[i] = std::max(r.c, l.c);
-  }
+  const mvEdgeSides::InternalArrays o(out);
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i)
+    o.store(i, stored(side(i, m.edge_int_cell_l[i], 1.0)), stored(side(i, m.edge_int_cell_r[i], -1.0)));
 }
 
 inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
@@ -278,11 +270,7 @@ inline std::uint64_t internalFluxes(const V::Mesh& m, const std::vector<double>*
                   st.r_rotated[i].second, st.lambda_minus[i].first, st.lambda_minus[i].second,
                   st.lambda_plus[i].first, st.lambda_plus[i].second, holdsL, holdsR);
     }
-    out.F1[i] = f.F1;
-    out.F2[i] = f.F2;
-    out.F3[i] = f.F3;
-    out.S2_L[i] = f.S2L;
-    out.S2_R[i] = f.S2R;
+    mvEdgeSides::storeInternalFlux(out, i, f.F1, f.F2, f.F3, f.S2L, f.S2R);
     if (std::isnan(f.F1)) {
       fault = FluxFault::notANumber;
       return i;
