@@ -91,17 +91,7 @@ bool mvDip::execute() { return runTimeLoop(*this); }
 
 void mvDip::setInitialConditions() {
   readInitialConditionsMap();
-  // a negative depth is no state the steps can take (wave speeds, Froude numbers): the cell
-  // starts dry, as a level below its bottom does
-  std::uint64_t negative = 0;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    if (h[i] < 0.0) {
-      h[i] = 0.0;
-      ++negative;
-    }
-  }
-  if (negative > 0)
-    logWarn() << "Initial conditions: negative water depth in" << static_cast<ULL>(negative) << "cell(s), set to 0";
+  startNegativeDepthsDry();
 }
 
 void mvDip::setBoundaryKinds() {
