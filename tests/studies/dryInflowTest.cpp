@@ -123,4 +123,29 @@ TEST(DryInflow, ASolidCellAtTheInflowEndLetsNothingIn) {
   }
 }
 
+// Depth-dependent porosity: a 3 m building standing on the lower half of the inflow end (maps
+// from the porosity mapper) closes that half of the boundary. Water let in there would fill the
+// closed cells to their roof at once; only the open half lets the discharge in.
+TEST(DryInflow, ABuildingOnTheInflowEndClosesItsPartOfTheBoundary) {
+  Study s("drychannel");
+  s.write("primary_files/buildings.txt", "footprints\n-0.5 0 0.5 0 0.5 0.5 -0.5 0.5 -3\n");
+  s.write("primary_files/input.pmap", "model ddp\ninput footprint\n");
+  s.write("input/hydro_boundary_time_series.txt",
+          "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q q\n\ntime wall far in\n0 0 0 0.2\n1000 0 0 0.2\n");
+  s.write("input/input.solv",
+          "model_hyperb ddp\nnum_scheme godunov\nt_max 4.0\ndt_map 1.0\nh_min 0.0001\ndiv_corr limit_flux\n"
+          "store_flag all\noutput_format txt\nn_decimal 15\n");
+  ASSERT_EQ(murvtest::runProgram("murvConverter", murvtest::quote(s.dir.str())).exit_code, 0);
+  ASSERT_EQ(murvtest::runProgram("murvPorosityMapper", murvtest::quote(s.dir.str())).exit_code, 0);
+  s.run();
+  ASSERT_EQ(s.solve.exit_code, 0);
+  const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
+  for (const Table& m : s.maps()) {
+    for (double h : m["water_depth"]) EXPECT_LT(h, 0.35);
+  }
+  double stored = 0.0;
+  for (std::size_t k = 0; k < area.size(); ++k) stored += area[k] * s.maps().back()["theta"][k];
+  EXPECT_NEAR(stored, 0.2 * 0.5 * 4.0, 1e-9);
+}
+
 }  // namespace
