@@ -256,6 +256,19 @@ void mvFlowModel::readInitialConditionsMap() {
   discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
 }
 
+void mvFlowModel::startNegativeDepthsDry() {
+  std::uint64_t negative = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (h[i] < 0.0) {
+      h[i] = 0.0;
+      ++negative;
+    }
+  }
+  if (negative > 0)
+    logWarn() << "Initial conditions: negative water depth in" << static_cast<unsigned long long>(negative)
+              << "cell(s), set to 0";
+}
+
 void mvFlowModel::setBoundaryKinds() {
   edge_bnd_bc_kind.assign(edge_bnd_nb, bcUnknown);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());

@@ -189,8 +189,15 @@ bool mvDdp::hypComputeFluxes() {
     const double v = s > eps ? edge_bnd_r_rotated[i] / s : 0.0;
     double F1 = 0.0, F2 = 0.0, F3 = 0.0;
     const std::string type = edge_bnd_bc_kind[i] <= bcFr ? std::string() : edge_bnd_bc[i]->getBCType();
+    // An edge closed where the water would cross it (a wall of a building standing on the
+    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
+    // to its roof at once.
+    const mvDdpLevels::Row G = tab_g_bnd.row(i);
+    const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(edge_bnd_eta[i], G.bottom() + h_min)) > 0.0) &&
+                        edge_bnd_bc_kind[i] <= bcFr;
     if (fx::hypBoundaryFlux(tab_w.row(c), boussinesq_coefficient[c], edge_bnd_eta[i], u, v,
-                            ddpKind(edge_bnd_bc_kind[i]), edge_bnd_bc[i]->getBCVal(), h_min, F1, F2, F3)) {
+                            closed ? fx::bcQ : ddpKind(edge_bnd_bc_kind[i]), closed ? 0.0 : edge_bnd_bc[i]->getBCVal(),
+                            h_min, F1, F2, F3)) {
       logInfo() << "BC Type " << type << " not handled ";
       if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
       if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";

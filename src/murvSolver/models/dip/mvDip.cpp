@@ -91,17 +91,7 @@ bool mvDip::execute() { return runTimeLoop(*this); }
 
 void mvDip::setInitialConditions() {
   readInitialConditionsMap();
-  // a negative depth is no state the steps can take (wave speeds, Froude numbers): the cell
-  // starts dry, as a level below its bottom does
-  std::uint64_t negative = 0;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    if (h[i] < 0.0) {
-      h[i] = 0.0;
-      ++negative;
-    }
-  }
-  if (negative > 0)
-    logWarn() << "Initial conditions: negative water depth in" << static_cast<ULL>(negative) << "cell(s), set to 0";
+  startNegativeDepthsDry();
 }
 
 void mvDip::setBoundaryKinds() {
@@ -116,6 +106,8 @@ void mvDip::setBoundaryKinds() {
     const std::string type = edge_bnd_bc[i]->getBCType();
     for (const auto& k : kinds)
       if (type == k.first) edge_bnd_dip_kind[i] = k.second;
+    // the shared time step bounds the filling of dry cells: a "phiWq" inflow enters as a discharge
+    if (edge_bnd_dip_kind[i] == mvDipKernels::bcPhiWq) edge_bnd_bc_kind[i] = bcQ;
   }
 }
 
