@@ -2,12 +2,14 @@
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip|ddp]
 // With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03). The
 // local-inertia model "liswes" runs on the same state as the shallow-water one. The
 // single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1;
 // the dual-integral-porosity model "dip" with cell porosity 0.8, edge porosity 0.7 and the same
-// coefficient.
+// coefficient; the depth-dependent porosity model "ddp" (Godunov only) with porosities growing
+// linearly over 3 m, from 0.6 to 0.9 in the cells and from 0.5 to 0.8 on the edges (tables of
+// 5 levels), the dam break then giving storages of 2 m and 0.5 m.
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/dip/mvDip.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/sp/mvSp.h"
@@ -100,7 +103,7 @@ bool runModel(mvIO* io, Run& run) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip]\n";
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip|ddp]\n";
     return 1;
   }
   const std::string folder = argv[1];
@@ -108,7 +111,8 @@ int main(int argc, char** argv) {
   const std::string scheme = argv[3];
   const std::string friction = argc >= 5 ? argv[4] : "none";
   const std::string model_name = argc == 6 ? argv[5] : "swes";
-  if (model_name != "swes" && model_name != "liswes" && model_name != "sp" && model_name != "dip") {
+  if (model_name != "swes" && model_name != "liswes" && model_name != "sp" && model_name != "dip" &&
+      model_name != "ddp") {
     std::cerr << "unknown model " << model_name << "\n";
     return 1;
   }
@@ -136,10 +140,14 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_dip_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
   write(io->absolutePath(mvFile::input_dip_porosity_edge_bnd_file), "Unif 1\n\nPhiG\n0.7\n");
   write(io->absolutePath(mvFile::input_dip_porosity_edge_int_file), "Unif 1\n\nPhiG\n0.7\n");
+  write(io->absolutePath(mvFile::input_ddp_porosity_cell_file), "Unif 1\n\nType Parameters\n2 4 0 0.6 3 0.9\n");
+  write(io->absolutePath(mvFile::input_ddp_porosity_edge_bnd_file), "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n");
+  write(io->absolutePath(mvFile::input_ddp_porosity_edge_int_file), "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n");
 
   Run run{};
   const bool ok = model_name == "sp"       ? runModel<mvSp>(io, run)
                   : model_name == "dip"    ? runModel<mvDip>(io, run)
+                  : model_name == "ddp"    ? runModel<mvDdp>(io, run)
                   : model_name == "liswes" ? runModel<mvLiswes>(io, run)
                                            : runModel<mvSwes>(io, run);
   if (!ok) return 1;

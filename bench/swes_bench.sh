@@ -1,6 +1,6 @@
 #!/bin/sh
-# Wet dam break of the shallow-water model and, beside it, the local-inertia and the single- and
-# dual-integral-porosity models on generated triangle meshes of 100,000 and 1,000,000 cells, Godunov and MUSCL-EVR,
+# Wet dam break of the shallow-water model and, beside it, the local-inertia, the single- and
+# dual-integral-porosity and (Godunov only) the depth-dependent porosity models on generated triangle meshes of 100,000 and 1,000,000 cells, Godunov and MUSCL-EVR,
 # without and with Manning friction, storage off. Run from the repository root on a Release build: sh bench/swes_bench.sh [build folder] [work folder] [steps]
 set -e
 BUILD=${1:-build}
@@ -14,7 +14,8 @@ for n in 100000 1000000; do
   "$BUILD/bin/murvConverter" "$dir" >/dev/null 2>&1
   for scheme in godunov muscl_evr; do
     for friction in none manning; do
-      for model in swes liswes sp dip; do
+      for model in swes liswes sp dip ddp; do
+        [ "$model" = ddp ] && [ "$scheme" = muscl_evr ] && continue
         "$BUILD/bin/bench_swes_bench" "$dir" "$STEPS" "$scheme" "$friction" "$model" 2>/dev/null | tail -1
       done
     done

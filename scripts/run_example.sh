@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# Builds MURV and runs the example study of examples/<study> (default: dambreak) from its
-# primary files to its results, in a copy under build/example/.
+# Builds MURV and runs the example studies of examples/ (or the one named: examples/<study>)
+# from their primary files to their results, each in a copy under build/example/.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-study=${1:-dambreak}
+if [ $# -gt 0 ]; then
+  studies=("$1")
+else
+  studies=(dambreak dambreak_buildings)
+fi
 bash scripts/install_deps.sh || exit 1
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
 cmake --build build -j "$(nproc)" || exit 1
-
-src="examples/$study"
-run="build/example/$study"
-if [ ! -d "$src" ]; then
-  echo "No example study at $src" >&2
-  exit 1
-fi
-rm -rf "$run"
-mkdir -p "$(dirname "$run")"
-cp -r "$src" "$run"
 
 step() {
   local program=$1
@@ -33,13 +27,29 @@ step() {
   fi
 }
 
-[ -f "$run/primary_files/input.conv" ] && step murvConverter
-[ -f "$run/primary_files/input.zone" ] && step murvZone
-[ -f "$run/primary_files/input.pmap" ] && step murvPorosityMapper
-if [ ! -f "$run/input/input.solv" ]; then
-  echo "== No input\\input.solv in $study: the study ends with its maps in $run/input/"
-  exit 0
-fi
-step murvSolver
-[ -f "$run/input/input.postproc" ] && step murvPostProcess
-echo "== Example study complete; results in $run/output/"
+run_study() {
+  local study=$1
+  local src="examples/$study"
+  run="build/example/$study"
+  if [ ! -d "$src" ]; then
+    echo "No example study at $src" >&2
+    exit 1
+  fi
+  rm -rf "$run"
+  mkdir -p "$(dirname "$run")"
+  cp -r "$src" "$run"
+  [ -f "$run/primary_files/input.conv" ] && step murvConverter
+  [ -f "$run/primary_files/input.zone" ] && step murvZone
+  [ -f "$run/primary_files/input.pmap" ] && step murvPorosityMapper
+  if [ ! -f "$run/input/input.solv" ]; then
+    echo "== No input\\input.solv in $study: the study ends with its maps in $run/input/"
+    return 0
+  fi
+  step murvSolver
+  [ -f "$run/input/input.postproc" ] && step murvPostProcess
+  echo "== Example study $study complete; results in $run/output/"
+}
+
+for study in "${studies[@]}"; do
+  run_study "$study"
+done

@@ -175,15 +175,12 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
     std::uint64_t box[4];
     raster->boundingBox(x_min, y_min, x_max, y_max, box);
     const auto& rows = raster->getBuildings();
-    const auto& xs = raster->getX();
-    const auto& ys = raster->getY();
-    const double hx = raster->getDeltaX() * 0.5, hy = raster->getDeltaY() * 0.5;
     for (std::uint64_t i = box[0]; i <= box[2]; ++i)
       for (std::uint64_t j = box[1]; j <= box[3]; ++j) {
         const double height = rows[j][i];
         if (!(height > levels[0])) continue;  // counts at no level
-        const double rx[4] = {xs[i] - hx, xs[i] + hx, xs[i] + hx, xs[i] - hx};
-        const double ry[4] = {ys[j] - hy, ys[j] - hy, ys[j] + hy, ys[j] + hy};
+        const double rx[4] = {raster->columnLow(i), raster->columnHigh(i), raster->columnHigh(i), raster->columnLow(i)};
+        const double ry[4] = {raster->rowLow(j), raster->rowLow(j), raster->rowHigh(j), raster->rowHigh(j)};
         const double a = areaIn(rx, ry, 4);
         if (a == 0.0) continue;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) covered[k] += a;
@@ -212,21 +209,31 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
     std::uint64_t box[4];
     raster->boundingBox(x_min, y_min, x_max, y_max, box);
     const auto& rows = raster->getBuildings();
-    const auto& xs = raster->getX();
-    const auto& ys = raster->getY();
-    const double dx = raster->getDeltaX(), dy = raster->getDeltaY();
-    const double hx = dx * 0.5, hy = dy * 0.5;
     // An edge on the line between two pixels lies on the contour of both; where both are
-    // taller than the level, each counts it half.
-    const bool on_row_border = y0 == y1 && y0 == ys[box[3]] - dy / 2 && box[1] != box[3];
-    const bool on_column_border = x0 == x1 && x0 == xs[box[2]] - dx / 2 && box[0] != box[2];
+    // taller than the level, each counts it half. Pixel centres read from decimal text lie on
+    // the grid only to rounding: an edge within a millionth of a pixel of a border lies on it,
+    // is measured there, and the box holds the two rows (columns) on either side.
+    double sx0 = x0, sy0 = y0, sx1 = x1, sy1 = y1;
+    std::uint64_t upper = 0;
+    bool on_row_border = false, on_column_border = false;
+    if (y0 == y1 && raster->onRowBorder(y0, box[1], upper)) {
+      on_row_border = true;
+      box[1] = upper - 1;
+      box[3] = upper;
+      sy0 = sy1 = raster->rowLow(upper);
+    } else if (x0 == x1 && raster->onColumnBorder(x0, box[0], upper)) {
+      on_column_border = true;
+      box[0] = upper - 1;
+      box[2] = upper;
+      sx0 = sx1 = raster->columnLow(upper);
+    }
     for (std::uint64_t i = box[0]; i <= box[2]; ++i)
       for (std::uint64_t j = box[1]; j <= box[3]; ++j) {
         const double height = rows[j][i];
         if (!(height > levels[0])) continue;
-        const double rx[4] = {xs[i] - hx, xs[i] + hx, xs[i] + hx, xs[i] - hx};
-        const double ry[4] = {ys[j] - hy, ys[j] - hy, ys[j] + hy, ys[j] + hy};
-        const double l = mvGeometry::ringSegmentLength(rx, ry, 4, x0, y0, x1, y1, work.ring);
+        const double rx[4] = {raster->columnLow(i), raster->columnHigh(i), raster->columnHigh(i), raster->columnLow(i)};
+        const double ry[4] = {raster->rowLow(j), raster->rowLow(j), raster->rowHigh(j), raster->rowHigh(j)};
+        const double l = mvGeometry::ringSegmentLength(rx, ry, 4, sx0, sy0, sx1, sy1, work.ring);
         if (l == 0.0) continue;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) {
           const double z = levels[k];
@@ -240,15 +247,35 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
       }
     return;
   }
+  // Footprints that touch (a party wall) or overlap share stretches of the edge: the covered
+  // length is that of the union of their stretches, so a stretch counts once.
   findCandidates(x_min, y_min, x_max, y_max);
+  work.stretch_lo.clear();
+  work.stretch_hi.clear();
+  work.stretch_height.clear();
   for (const std::uint32_t f : work.candidates) {
     const double height = buildings_height[f];
     if (!every_footprint && !(height > levels[0])) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
-    const double l = mvGeometry::ringSegmentLength(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0,
-                                                   x1, y1, work.ring);
-    if (l == 0.0) continue;
-    for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += l;
+    mvGeometry::ringSegmentStretches(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0, x1, y1,
+                                     work.ring, work.stretch_lo, work.stretch_hi);
+    work.stretch_height.resize(work.stretch_lo.size(), height);
+  }
+  if (work.stretch_lo.empty()) return;
+  work.order.resize(work.stretch_lo.size());
+  for (std::uint32_t i = 0; i < work.order.size(); ++i) work.order[i] = i;
+  std::sort(work.order.begin(), work.order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return work.stretch_lo[a] < work.stretch_lo[b]; });
+  const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+  for (std::size_t k = 0; k < count; ++k) {
+    double union_t = 0.0, end = 0.0;
+    for (const std::uint32_t i : work.order) {
+      if (!every_footprint && !(work.stretch_height[i] > levels[k])) continue;
+      const double lo = std::max(work.stretch_lo[i], end), hi = work.stretch_hi[i];
+      if (hi > lo) union_t += hi - lo;
+      end = std::max(end, hi);
+    }
+    covered[k] = union_t * length;
   }
 }
 

@@ -17,6 +17,9 @@ namespace {
 const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
 constexpr mvSourceLoc loc_init_open{unit_path, "init", 413};
 constexpr mvSourceLoc loc_init_line{unit_path, "init", 447};
+// Coordinates and heights are metres: beyond this the measures of a 1 m cell lose their digits
+// (and overflow to NaN near 1e154), so such a value is refused rather than mapped.
+constexpr double value_max = 1e12;
 }  // namespace
 
 mvPorosityMapperPipeline::mvPorosityMapperPipeline(mvIO* io, mvPorosityMapperParam* param, mvMesh* mesh)
@@ -71,6 +74,7 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
       bool ok = true;
       const double v = mvString::tokenToDouble(piece, ok);
       if (!ok || !std::isfinite(v)) refuse(line_number, "a value is not a finite number");
+      if (std::fabs(v) > value_max) refuse(line_number, "a value lies beyond 1e12 in magnitude");
       values.push_back(v);
     }
     const bool has_height = values.size() % 2 == 1;

@@ -99,6 +99,9 @@ class mvPorosityMapperPipeline {
     std::uint32_t current = 0;
     std::vector<double> measure;
     std::vector<std::uint32_t> pixel_i, pixel_j;
+    // Stretches of an edge inside the footprints near it, with each footprint's height.
+    std::vector<double> stretch_lo, stretch_hi, stretch_height;
+    std::vector<std::uint32_t> order;
     mvGeometry::RingScratch ring;
   };
   Work work;

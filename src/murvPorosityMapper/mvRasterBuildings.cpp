@@ -29,6 +29,9 @@ constexpr mvSourceLoc loc_y_great{unit_path, "getIndexY", 313};
 // Centres closer than this share of a pixel count as on the regular grid: decimal texts such
 // as 0.1 steps do not land exactly on it.
 constexpr double grid_tolerance = 1e-6;
+// Coordinates and heights are metres: beyond this the measures of a 1 m cell lose their digits
+// (and overflow to NaN near 1e154), so such a value is refused rather than mapped.
+constexpr double value_max = 1e12;
 
 bool offGrid(double value, double expected, double step) {
   return std::fabs(value - expected) > grid_tolerance * std::fabs(step);
@@ -99,6 +102,7 @@ int mvRasterBuildings::build(std::string path) {
       bool ok = true;
       v[k] = mvString::tokenToDouble(pieces[k], ok);
       if (!ok || !std::isfinite(v[k])) refuse(loc_line, line_number, "holds a value that is not a finite number");
+      if (std::fabs(v[k]) > value_max) refuse(loc_line, line_number, "holds a value beyond 1e12 in magnitude");
     }
     const double px = v[0], py = v[1], pz = v[2];
     if (first) {
@@ -164,12 +168,14 @@ int mvRasterBuildings::build(std::string path) {
 
 std::uint64_t mvRasterBuildings::getIndexX(double value) const {
   const double half = delta_x * 0.5;
-  if (value < x.front() - half) {
+  // A mesh whose outline follows the raster's lies on it to the rounding of the grid.
+  const double slack = grid_tolerance * delta_x;
+  if (value < x.front() - half - slack) {
     logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is smaller than minimal x :"
                << mvString::numberToStr(x.front() - half, 'e', 10);
     logFatal(loc_x_small);
   }
-  if (value > x.back() + half) {
+  if (value > x.back() + half + slack) {
     logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is greater than maximal x :"
                << mvString::numberToStr(x.back() + half, 'e', 10);
     logFatal(loc_x_great);
@@ -180,12 +186,14 @@ std::uint64_t mvRasterBuildings::getIndexX(double value) const {
 
 std::uint64_t mvRasterBuildings::getIndexY(double value) const {
   const double half = delta_y * 0.5;
-  if (value < y.front() - half) {
+  // A mesh whose outline follows the raster's lies on it to the rounding of the grid.
+  const double slack = grid_tolerance * delta_y;
+  if (value < y.front() - half - slack) {
     logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is smaller than minimal y :"
                << mvString::numberToStr(y.front() - half, 'e', 10);
     logFatal(loc_y_small);
   }
-  if (value > y.back() + half) {
+  if (value > y.back() + half + slack) {
     logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is greater than maximal y :"
                << mvString::numberToStr(y.back() + half, 'e', 10);
     logFatal(loc_y_great);
@@ -202,6 +210,28 @@ void mvRasterBuildings::boundingBox(double x_min, double y_min, double x_max, do
   box[3] = getIndexY(y_max);
   if (box[2] + 1 < x.size()) ++box[2];
   if (box[3] + 1 < y.size()) ++box[3];
+}
+
+namespace {
+bool onBorder(const std::vector<double>& centres, double half, double step, double value, std::uint64_t near,
+              std::uint64_t& upper) {
+  for (const std::uint64_t u : {near + 1, near}) {
+    if (u == 0 || u >= centres.size()) continue;
+    if (!offGrid(value, centres[u] - half, step)) {
+      upper = u;
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool mvRasterBuildings::onColumnBorder(double value, std::uint64_t near, std::uint64_t& upper) const {
+  return onBorder(x, delta_x * 0.5, delta_x, value, near, upper);
+}
+
+bool mvRasterBuildings::onRowBorder(double value, std::uint64_t near, std::uint64_t& upper) const {
+  return onBorder(y, delta_y * 0.5, delta_y, value, near, upper);
 }
 
 namespace {

@@ -39,6 +39,18 @@ class mvRasterBuildings {
   // The same for a box of coordinates; fills box[4] without allocating.
   void boundingBox(double x_min, double y_min, double x_max, double y_max, std::uint64_t* box) const;
 
+  // Borders of column i and row j. Neighbouring pixels share theirs exactly: centres read from
+  // decimal text lie on the regular grid only to rounding.
+  double columnLow(std::uint64_t i) const { return x[i] - delta_x * 0.5; }
+  double columnHigh(std::uint64_t i) const { return i + 1 < x.size() ? columnLow(i + 1) : x[i] + delta_x * 0.5; }
+  double rowLow(std::uint64_t j) const { return y[j] - delta_y * 0.5; }
+  double rowHigh(std::uint64_t j) const { return j + 1 < y.size() ? rowLow(j + 1) : y[j] + delta_y * 0.5; }
+  // Whether the abscissa (ordinate) lies on the border between two columns (rows), within the
+  // rounding of the grid; `near` is the column (row) the lookup gives for it, `upper` receives
+  // the column (row) above the border.
+  bool onColumnBorder(double value, std::uint64_t near, std::uint64_t& upper) const;
+  bool onRowBorder(double value, std::uint64_t near, std::uint64_t& upper) const;
+
  private:
   std::vector<std::vector<double>> buildings;
   double delta_x = 0.0;

@@ -33,6 +33,7 @@ class DdpGridModel : public GridTables<mvDdp> {
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
   using mvFlowModel::h_min;
+  using mvFlowModel::negative_depth_active;
   using mvFlowModel::t;
 
   // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an
@@ -62,12 +63,13 @@ class DdpGridModel : public GridTables<mvDdp> {
     h_min = 1e-4;
     h_min_ddp = 0.001;
     ddp_chi_phi_max = 20.0;
+    ddp_chi_theta_max = 20.0;
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
     t_max = 1e300;
-    fr_max = 1e300;
-    v_max = 1e300;
+    fr_max = 100.0;  // the run-parameter defaults
+    v_max = 100.0;
     topo_discontinuous = true;
     num_scheme_kind = NumScheme::godunov;
     n_it_div_max = 10;
@@ -85,6 +87,16 @@ class DdpGridModel : public GridTables<mvDdp> {
     edge_bnd_bc_kind[e] = kind;
   }
 
+  // Momentum dissipation with the same coefficients and direction (radians) in every cell.
+  void setDissipation(double coeff_1, double coeff_2, double alpha) {
+    dissipation_active = true;
+    momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
+    momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
+    momentum_dissipation_alpha.assign(cell_nb, alpha);
+    momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
+    momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
+  }
+
   // Water at level z(c) in every cell (at rest).
   void setLevels(const std::function<double(std::uint64_t)>& z) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = thetaWOfZ(c, z(c));
@@ -97,6 +109,8 @@ class DdpGridModel : public GridTables<mvDdp> {
     if (!prepared) {
       computeEdgeFactors();
       sizeWorkVectors();
+      work_level.assign(cell_nb, 0.0);
+      work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
       work_depth.assign(cell_nb, 0.0);
       work_phi.assign(cell_nb, 0.0);
       prepared = true;

@@ -31,7 +31,7 @@ EdgeFlux solve(const Edge& e, double zL, double uL, double zR, double uR, double
   Impossible why{};
   const Side l{1.0, zL, zL, uL, vL};
   const Side r{1.0, zR, zR, uR, vR};
-  EXPECT_FALSE(hypHllc(e.view(), l, r, 1e-5, 20.0, f, why));
+  EXPECT_FALSE(hypHllc(e.view(), l, r, RatioBounds{20.0, 20.0}, f, why));
   for (double v : {f.F1, f.F2, f.F3, f.S2L, f.S2R}) EXPECT_TRUE(std::isfinite(v));
   return f;
 }

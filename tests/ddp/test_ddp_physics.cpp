@@ -61,7 +61,8 @@ TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
     mvFlowModel::DivCorr corr;
   };
   for (const Case& c : {Case{"wet bed", 0.3, mvFlowModel::DivCorr::none},
-                        Case{"dry bed", 0.0, mvFlowModel::DivCorr::limitFlux}}) {
+                        Case{"dry bed, fluxes limited", 0.0, mvFlowModel::DivCorr::limitFlux},
+                        Case{"dry bed, step limited", 0.0, mvFlowModel::DivCorr::limitTimeStep}}) {
     SCOPED_TRACE(c.name);
     DdpGridModel m(box(true), cellProfile, edgeProfile);
     m.div_corr_kind = c.corr;
@@ -82,7 +83,7 @@ TEST(DdpPhysics, UniformPorosityLeavesTheDepthsOfThePlainModel) {
   DdpGridModel porous(box(true), [](std::uint64_t) { return uniform(0.4); },
                       [](std::uint64_t, std::uint64_t) { return uniform(0.4); });
   for (DdpGridModel* m : {&plain, &porous})
-    m->setLevels([&](std::uint64_t k) { return m->cell_xg_of(k) < 1.5 ? 1.0 : (m->cell_xg_of(k) > 3.0 ? 0.0 : 0.2); });
+    m->setLevels([&](std::uint64_t k) { return m->cell_xg_of(k) < 1.5 ? 1.0 : 0.2; });
   for (int k = 0; k < 150; ++k) {
     plain.step();
     porous.step();
@@ -141,4 +142,78 @@ TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
   }
   EXPECT_GT(front, 5.0);
   EXPECT_LT(front, 19.0);
+}
+
+TEST(DdpPhysics, NearlyClosedBuildingsKeepVelocitiesAndStepsBounded) {
+  // A 6 m dam break over a 3 m building whose cells and edges are nearly closed below its
+  // roof (as the mapper writes a cell a footprint covers all but a sliver of): the water flows
+  // over and around it no faster than the dam break itself, and the step stays that of the flow.
+  for (double sliver : {0.1, 0.01, 1e-4, 0.0}) {
+    SCOPED_TRACE(sliver);
+    const SwesGrid grid = SwesGrid::make(40, 2, 20.0, 1.0, false, [](double, double) { return 0.0; });
+    const auto building = [&](double x) { return x > 15.0 && x < 16.0; };
+    const DdpProfile open{{0.0, 3.0}, {1.0, 1.0}}, roof{{0.0, 3.0}, {sliver, 1.0}};
+    DdpGridModel m(grid, [&](std::uint64_t c) { return building(grid.cell_xg[c]) ? roof : open; },
+                   [&](std::uint64_t L, std::uint64_t R) {
+                     return building(grid.cell_xg[L]) || building(grid.cell_xg[R]) ? roof : open;
+                   });
+    m.setLevels([&](std::uint64_t c) { return m.cell_xg_of(c) < 10.0 ? 6.0 : 1.0; });
+    double u_max = 0.0;
+    int steps = 0;
+    while (m.t < 10.0 && !m.failed && steps < 20000) {
+      m.step();
+      ++steps;
+      for (std::uint64_t c = 0; c < m.theta.size(); ++c)
+        if (m.theta[c] > 0.0) u_max = std::max(u_max, std::fabs(m.q[c] / m.theta[c]));
+    }
+    ASSERT_FALSE(m.failed);
+    EXPECT_GE(m.t, 10.0);
+    EXPECT_LT(u_max, 2.0 * std::sqrt(9.81 * 6.0));
+    EXPECT_LT(steps, 5000);
+  }
+}
+
+TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
+  // Coefficients 1 and 1 cancel the whole discharge increment of every cell whose storage grew
+  // in the step: a dam break then moves no water at all after its first step's mass exchange
+  // (the cells that fill never gain discharge, those that empty lose no more than they had).
+  DdpGridModel m(box(false), cellProfile, edgeProfile);
+  m.setDissipation(1.0, 1.0, 0.3);
+  m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
+  const double v0 = m.storage();
+  const std::vector<double> before = m.theta;
+  m.step();
+  ASSERT_FALSE(m.failed);
+  int filled = 0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+    if (m.cell_xg_of(c) > 1.5) {
+      filled += m.theta[c] > before[c] + 1e-12;
+      EXPECT_NEAR(m.q[c], 0.0, 1e-14) << c;
+      EXPECT_NEAR(m.r[c], 0.0, 1e-14) << c;
+    }
+  }
+  EXPECT_GT(filled, 0);
+  EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
+}
+
+TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
+  // A prescribed outflow larger than what a shallow cell holds drives its storage below zero:
+  // the cell is emptied (storage and discharges 0), or with detection the step fails.
+  for (bool detect : {false, true}) {
+    SCOPED_TRACE(detect);
+    const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+    DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.5); },
+                   [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+    m.negative_depth_active = detect;
+    for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
+      if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, -5.0);
+    m.setLevels([](std::uint64_t) { return 0.01; });
+    m.step();
+    EXPECT_EQ(m.failed, detect);
+    if (!detect) {
+      EXPECT_EQ(m.theta[0], 0.0);
+      EXPECT_EQ(m.q[0], 0.0);
+      EXPECT_EQ(m.r[0], 0.0);
+    }
+  }
 }

@@ -120,6 +120,23 @@ TEST_F(DdpStudy, WaterRisesOverTheWallAndThePostProcessingReadsTheResults) {
   EXPECT_TRUE(has("output/SubmersionDurations.txt"));
 }
 
+TEST_F(DdpStudy, TheSetUpLogsNoEdgeFactorLinesAndReadsTheHeadLossMapOnce) {
+  // The shared set-up logs lines this model does not have: the edge-factor steps and a second
+  // "friction map read" after the singular head loss map.
+  set("model_singular_head_loss", "active");
+  murvtest::writeFile(dir.path() / "input" / "singular_head_loss_map.txt",
+                      "Unif\t1\n==== Default Param\nh\tk1\tk2\talpha\n0.1\t0.5\t0.5\t0\n");
+  const auto solver = run();
+  ASSERT_EQ(solver.exit_code, 0) << solver.err;
+  EXPECT_NE(solver.err.find("mvDdp::init - compute edge factors"), std::string::npos);
+  EXPECT_EQ(solver.err.find("computeEdgeFactors - "), std::string::npos);
+  const std::size_t head_loss = solver.err.find("mvDdp::init - reading singular head loss map");
+  ASSERT_NE(head_loss, std::string::npos);
+  EXPECT_LT(solver.err.find("- friction map read"), head_loss);
+  EXPECT_EQ(solver.err.find("- friction map read", head_loss), std::string::npos);
+  EXPECT_NE(solver.err.find("mvSp - writeSingularHeadLoss done"), std::string::npos);
+}
+
 TEST_F(DdpStudy, StepsTheModelDoesNotComputeAreRefusedAtInitialisation) {
   set("model_infiltration", "horton");
   const auto refused = run();

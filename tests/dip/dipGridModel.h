@@ -57,6 +57,7 @@ class DipGridModel : public GridTables<mvDip> {
     n_it_div_max = 10;
     edge_bnd_bc.resize(edge_bnd_nb);
     edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcQ);
+    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
     for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, mvDipKernels::bcQ, 0.0);
   }
 
@@ -68,6 +69,9 @@ class DipGridModel : public GridTables<mvDip> {
     conditions.back()->computeValBC(0.0);
     edge_bnd_bc[e] = conditions.back().get();
     edge_bnd_dip_kind[e] = kind;
+    // the shared kinds, as mvDip::setBoundaryKinds leaves them
+    static const mvBcKind shared[] = {bcH, bcZ, bcQ, bcQ, bcFr, bcUnknown};
+    edge_bnd_bc_kind[e] = shared[kind];
   }
 
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.

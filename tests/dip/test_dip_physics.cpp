@@ -107,6 +107,41 @@ TEST_P(DipSchemes, ClosedBoxKeepsItsStoredVolume) {
   EXPECT_GT(largestDischarge(m), 1e-3);  // the hump has moved
 }
 
+TEST_P(DipSchemes, RadialDamBreakAmongPorositiesStaysSymmetric) {
+  // a column of water released onto a dry bed whose porosities vary with the distance from its
+  // centre, on a grid symmetric about both axes and both diagonals: every mirror image of a cell
+  // holds the same depth and the mirrored discharges (to round-off)
+  const int n = 21;
+  SwesGrid grid = SwesGrid::make(n, n, n, n, false, [](double, double) { return 0.0; });
+  DipGridModel m(grid);
+  setScheme(m, GetParam());
+  m.dt_max = 0.01;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    const double dx = grid.cell_xg[c] - 0.5 * n, dy = grid.cell_yg[c] - 0.5 * n, d2 = dx * dx + dy * dy;
+    m.h[c] = d2 < 16 ? 2.0 : 0.0;
+    m.phi_omega[c] = 0.5 + 0.4 * std::cos(0.3 * std::sqrt(d2));
+  }
+  for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e)
+    m.phi_gamma_int[e] = 0.9 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+  for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e) m.phi_gamma_bnd[e] = 0.9 * m.phi_omega[grid.edge_bnd_cell[e]];
+  // the cell at (x, y) of the grid
+  auto at = [&](double x, double y) {
+    std::uint64_t k = 0;
+    while (std::fabs(grid.cell_xg[k] - x) + std::fabs(grid.cell_yg[k] - y) > 1e-9) ++k;
+    return k;
+  };
+  m.run(1.5);  // the front has met the walls
+  double asym = 0;
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+    const double x = grid.cell_xg[c], y = grid.cell_yg[c];
+    const std::uint64_t mx = at(n - x, y), my = at(x, n - y), tr = at(y, x);
+    asym = std::max({asym, std::fabs(m.h[c] - m.h[mx]), std::fabs(m.h[c] - m.h[my]), std::fabs(m.h[c] - m.h[tr]),
+                     std::fabs(m.q[c] + m.q[mx]), std::fabs(m.r[c] + m.r[my]), std::fabs(m.q[c] - m.r[tr])});
+  }
+  EXPECT_LT(asym, 1e-10);
+  EXPECT_GT(largestDischarge(m), 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, DipSchemes, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MusclEvr" : "Godunov"; });
 

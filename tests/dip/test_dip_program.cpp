@@ -68,6 +68,7 @@ TEST(DipProgram, BuildingsStudyRunsFromFootprintsToMaxima) {
   EXPECT_NE(solver.err.find("mvSp - writeLogEdgeFactors"), std::string::npos);
   EXPECT_NE(solver.err.find("mvSp - writeLogBoussinesq"), std::string::npos);
   EXPECT_NE(solver.err.find("mvDip - writeLogPorosity done"), std::string::npos);
+  EXPECT_EQ(solver.err.find("computeEdgeFactors - "), std::string::npos);  // the model logs no such lines
 
   // the porosity tables and the Boussinesq table of the log
   EXPECT_EQ(firstLine(s.file("log/DIP_porosity_cells.txt")), "x\ty\tidx_cell\tphi_Omega\t");
@@ -115,4 +116,35 @@ TEST(DipProgram, BoundaryPorosityUnlikeTheInnerEdgesIsRefusedUnlessForced) {
   EXPECT_NE(solver.err.find("This error can be ignored with parameter 'force_boundary_phi_gamma' set to '1'"),
             std::string::npos);
   EXPECT_NE(solver.err.find("src\\murvSolver\\models\\dip\\mvDip"), std::string::npos);
+}
+
+TEST(DipProgram, NegativeInitialDepthStartsDryAndHeadLossMapLogsItsOwnLines) {
+  BuildingsStudy s(true);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"})
+    ASSERT_EQ(s.run(program).exit_code, 0) << program;
+  // cell 0 starts at a depth of -1 (the Froude number of the first map was not a number); the
+  // singular head loss is switched on
+  const fs::path ic = s.dir.path() / "input" / "initial_conditions_map.txt";
+  std::string text = murvtest::readFile(ic);
+  const std::size_t first = text.find("==== Distrib\n") + 13;
+  text.replace(first, text.find('\n', first) - first, "-1\t0\t0");
+  murvtest::writeFile(ic, text);
+  murvtest::writeFile(s.dir.path() / "input" / "singular_head_loss_map.txt",
+                      "Unif\t1\n==== Default Param\nth\tc1\tc2\talpha\n0.01\t0.1\t0.1\t0\n==== Distrib\n");
+  const fs::path solv = s.dir.path() / "input" / "input.solv";
+  murvtest::writeFile(solv, murvtest::readFile(solv) + "model_singular_head_loss active\n");
+
+  const auto solver = s.run("murvSolver");
+  ASSERT_EQ(solver.exit_code, 0) << solver.err;
+  EXPECT_NE(solver.err.find("negative water depth in"), std::string::npos);
+  for (const char* map : {"output/ResultHydro_p0000d00h00m00s000.txt", "output/ResultHydro_p0000d00h00m30s000.txt"}) {
+    const std::string out = s.file(map);
+    EXPECT_EQ(out.find("nan"), std::string::npos) << map;
+    EXPECT_GE(rows(out, 1)[0][3], 0.0) << map;
+  }
+  // the head-loss map has no closing line: the friction map's closes the friction map only
+  const std::size_t read = solver.err.find("- friction map read");
+  ASSERT_NE(read, std::string::npos);
+  EXPECT_EQ(solver.err.find("- friction map read", read + 1), std::string::npos);
+  EXPECT_NE(solver.err.find("mvDip::init - reading singular head loss map"), std::string::npos);
 }

@@ -110,6 +110,20 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxEmptiesTheCellExactly) {
   EXPECT_NEAR(row.volume(), 1.2, 1e-15);
 }
 
+// Where the balance of the emptied cell rounds below zero (-1.1e-16 here, every pass again), the
+// cell still ends at exactly zero after the first pass, and the second pass ends the correction:
+// a depth left below zero would stop a run with the negative-depth detection on.
+TEST(DivergenceCorrectionAfterBalance, LimitFluxEmptiesTheCellExactlyThroughRounding) {
+  Row row(3);
+  row.h = {1.0, 0.3, 1.0};
+  row.F1 = {0.76, 1.19};
+  row.keepAndBalance();
+  ASSERT_LT(row.h[1], 0.0);
+  EXPECT_EQ(row.limitFlux(10), 2u);
+  EXPECT_EQ(row.h[1], 0.0);
+  EXPECT_NEAR(row.volume(), 2.3, 1e-15);
+}
+
 // A row draining through its right end, the flux into each cell being just what keeps it
 // positive: correcting one cell starves the next, so every pass finds a new negative cell; with
 // n_it_div_max 2 exactly three passes run, and the volume is kept whatever happens.
@@ -160,6 +174,19 @@ TEST(DivergenceCorrectionAfterBalance, LimitTimeStepHalvesTheStep) {
   EXPECT_DOUBLE_EQ(row.r[1], 0.0);
   EXPECT_DOUBLE_EQ(row.h[2], -0.25);  // left to the negative-depth step
   EXPECT_EQ(row.h[3], 0.0);
+}
+
+// The cell that sets the step ends at exactly zero, also where the interpolation rounds below
+// it (-1.1e-16 for these values).
+TEST(DivergenceCorrectionAfterBalance, LimitTimeStepEndsTheLimitingCellAtZero) {
+  Row row(2);
+  row.h_old = {1.212, 1.0};
+  row.q_old = row.r_old = {0.0, 0.0};
+  row.h = {-1.255, 1.0};
+  row.q = row.r = {0.0, 0.0};
+  const double dt = DC::limitTimeStepAfterBalance(row.n, 1e-5, 0.0, 0.29, row.kept(), row.states());
+  EXPECT_NEAR(dt, 1.212 * 0.29 / (1.212 + 1.255), 1e-16);
+  EXPECT_EQ(row.h[0], 0.0);
 }
 
 TEST(DivergenceCorrectionAfterBalance, LimitTimeStepKeepsTheStepWhenNothingLimits) {

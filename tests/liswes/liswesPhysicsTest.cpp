@@ -244,3 +244,67 @@ TEST(LiswesPhysics, DryBedUnderEitherCorrectionEndsWithoutNegativeDepth) {
       EXPECT_GT(m["water_depth"][60], 0.01);
     }
 }
+
+// Open boundaries over rough, uneven ground with the negative-depth detection on, under either
+// correction: a dry slope fed at its foot by a constant unit discharge Q holds exactly Q x width
+// x time; a lake draining through an open end (imposed depth 0) empties its cells without one
+// going below zero. The corrections bring emptied cells to zero exactly, not to a rounding below.
+TEST(LiswesPhysics, FedAndDrainedThroughOpenEndsUnderEitherCorrection) {
+  const double Q = 0.3, t_end = 40;
+  for (bool fed : {true, false})
+    for (const char* scheme : {"godunov", "muscl_evr"})
+      for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
+        Study s;
+        s.nx = 30, s.ny = 4, s.lx = 30, s.ly = 4, s.triangles = true;
+        s.manning = 0.03;
+        Study::Condition wall{-1, "q", {{0, 0.0}, {1e9, 0.0}}};
+        if (fed) {
+          s.zb = [](double x, double y) { return 0.02 * x + 0.01 * y; };
+          s.side_code[0] = -2;
+          s.conditions = {wall, {-2, "q", {{0, Q}, {1e9, Q}}}};
+        } else {
+          s.zb = [](double x, double y) { return -0.03 * x + 0.2 * std::sin(y); };
+          s.initial = [](double, double, double zb) { return CellState{std::max(0.0, 0.5 - zb), 0, 0}; };
+          s.side_code[1] = -2;
+          s.conditions = {wall, {-2, "h", {{0, 0.0}, {1e9, 0.0}}}};
+        }
+        s.param["num_scheme"] = scheme;
+        s.param["div_corr"] = div_corr;
+        s.param["negative_depth_detection"] = "active";
+        s.param["t_max"] = "40";
+        s.param["dt_map"] = "40";
+        StudyRun r;
+        liswestest::run(s, r);
+        ASSERT_EQ(r.solve.exit_code, 0) << fed << " " << scheme << " " << div_corr << r.solve.err;
+        const double v0 = liswestest::volume(s, r.map(0)), v = liswestest::volume(s, r.map(40));
+        if (fed) {
+          EXPECT_NEAR(v, Q * s.ly * t_end, 1e-13 * v) << scheme << " " << div_corr;
+        } else {
+          EXPECT_LT(v, 0.9 * v0) << scheme << " " << div_corr;
+        }
+      }
+}
+
+// A column of water in the middle of a closed channel spreads the same way both ways, onto wet
+// and onto dry ground alike.
+TEST(LiswesPhysics, SymmetricBreakStaysSymmetric) {
+  for (double around : {0.5, 0.0})
+    for (const char* scheme : {"godunov", "muscl_evr"}) {
+      Study s;
+      s.nx = 40, s.ny = 1, s.lx = 40, s.ly = 1;
+      s.initial = [around](double x, double, double) { return CellState{std::fabs(x - 20) < 5 ? 2.0 : around, 0, 0}; };
+      s.param["num_scheme"] = scheme;
+      s.param["t_max"] = "6";
+      s.param["dt_map"] = "6";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+      const liswestest::ResultMap m = r.map(6);
+      ASSERT_EQ(m.size(), 40u);
+      EXPECT_GT(m["water_depth"][2], around + 0.01);  // the waves have reached both ends
+      for (std::size_t c = 0; c < 20; ++c) {
+        EXPECT_NEAR(m["water_depth"][c], m["water_depth"][39 - c], 1e-12) << scheme << " " << around << " " << c;
+        EXPECT_NEAR(m["unit_discharge_x"][c], -m["unit_discharge_x"][39 - c], 1e-12) << scheme << " " << c;
+      }
+    }
+}

@@ -162,3 +162,22 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   EXPECT_EQ(r.solve.exit_code, 1);
   EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
 }
+
+// A negative depth in the initial-conditions map would give the first-order sides a celerity that
+// is not a number (the run stopped on a mass flux that is not a number) and the maps Froude
+// numbers that are not numbers: the cell starts dry, with one counted warning.
+TEST(LiswesProgram, NegativeInitialDepthStartsDry) {
+  liswestest::Study s;
+  s.initial = [](double x, double, double) { return liswestest::CellState{x > 4 && x < 5 ? -0.3 : 0.5, 0, 0}; };
+  s.param["store_flag"] = "all";
+  liswestest::StudyRun r;
+  liswestest::run(s, r);
+  ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+  EXPECT_TRUE(contains(r.log(), "negative water depth in 1 cell(s), set to 0")) << r.log();
+  EXPECT_TRUE(contains(r.log(), "Solver ran with  1  warning(s)")) << r.log();
+  EXPECT_EQ(r.map(0)["water_depth"][4], 0.0);
+  for (int t : {0, 10}) {
+    const std::string map = readFile(r.dir.path() / "output" / liswestest::mapName(t));
+    EXPECT_FALSE(contains(map, "nan")) << map;
+  }
+}

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvNode.h"
 #include "common/mvMessage.h"
 #include "mapper/mapperTestUtil.h"
 #include "murvPorosityMapper/mvRasterBuildings.h"
@@ -39,6 +43,12 @@ TEST(CellAndEdgePorosity, HandComputedOnUnitSquares) {
        {0},
        1},
       {"nothing in reach", "5 5 6 5 6 6\n", {1, 1}, {1, 1, 1, 1, 1, 1}, {1}, 0},
+      {"two buildings sharing a wall along half the internal edge: the wall counts once",
+       "0.5 0.25 1 0.25 1 0.75 0.5 0.75\n1 0.25 1.5 0.25 1.5 0.75 1 0.75\n",
+       {0.75, 0.75},
+       {0.75, 0.75, 0.75, 0.75, 0.75, 0.75},
+       {0.5},
+       6},
   };
   for (const Case& c : cases) {
     Mapper m(pair, "dip", "footprint", c.buildings);
@@ -64,14 +74,15 @@ TEST(CellAndEdgePorosity, NegativeOrdinatesAreCoordinates) {
 }
 
 TEST(CellAndEdgePorosity, OverlapsAreClampedWithOneWarning) {
-  // Two footprints cover cell 0 twice and its left side twice.
+  // Two footprints cover cell 0 twice; its sides, covered by both, count once.
   Mapper m(pair, "dip", "footprint", "0 0 1 0 1 1 0 1\n-0.5 -0.5 1 -0.5 1 1.5 -0.5 1.5\n");
   const int warnings = mvMessage::nb_warn;
   m.pipeline->computeDIP();
   EXPECT_EQ(m.pipeline->phi_omega, (V{0, 1}));
   EXPECT_EQ(m.pipeline->clamped_cells, 1u);
-  EXPECT_EQ(m.pipeline->clamped_edges, 4u);  // left, lower, upper side and the internal edge
-  for (double p : m.pipeline->phi_gamma_bnd) EXPECT_TRUE(p >= 0 && p <= 1);
+  EXPECT_EQ(m.pipeline->clamped_edges, 0u);
+  EXPECT_EQ(m.pipeline->phi_gamma_bnd, (V{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(m.pipeline->phi_gamma_int, V{0});
   EXPECT_EQ(mvMessage::nb_warn - warnings, 1);
 }
 
@@ -105,6 +116,38 @@ TEST(CellAndEdgePorosity, RasterPixelsOnCellBorders) {
   // Internal edges: y = 1 (two, between the rows: the lower pixel is taller, counted whole),
   // then x = 1 (lower: between two tall pixels, counted once; upper: open).
   EXPECT_EQ(m.pipeline->phi_gamma_int_ddp, (V{0, 1, 0, 1, 0, 1, 1, 1}));
+}
+
+// Pixels of 0.1 m: their centres, read from decimal text, lie on the grid only to rounding (the
+// border x = 2 comes out as 1.9999999999999998). The internal edge x = 2 lies on the border
+// between the columns at 1.95 (5 m tall) and 2.05 (3 m tall) over its lower half: that half is
+// covered once at levels 0 and 3, none of it at 5.
+TEST(CellAndEdgePorosity, RasterBordersOfADecimalGrid) {
+  std::string raster;
+  char line[64];
+  for (int j = 9; j >= 0; --j)
+    for (int i = 0; i < 30; ++i) {
+      std::snprintf(line, sizeof line, "%.2f %.2f %d\n", 0.05 + 0.1 * i, 0.05 + 0.1 * j,
+                    j >= 5 ? 0 : i == 19 ? 5 : i == 20 ? 3 : 0);
+      raster += line;
+    }
+  Grid g;
+  g.nx = 3;
+  Mapper m(g, "ddp", "raster", raster);
+  EXPECT_EQ(m.pipeline->topo_list, (V{0, 3, 5}));
+  m.pipeline->computeDDP();
+  const auto edges = m.mesh->getEdgeInternList();
+  ASSERT_EQ(m.pipeline->phi_gamma_int_ddp.size(), 3 * edges.size());
+  int on_border = 0;
+  for (const mvEdgeIntern* e : edges) {
+    if (e->getNodes()[0]->getX() != 2.0) continue;
+    ++on_border;
+    const double* phi = &m.pipeline->phi_gamma_int_ddp[3 * e->getIdx()];
+    EXPECT_NEAR(phi[0], 0.5, 1e-12);
+    EXPECT_NEAR(phi[1], 0.5, 1e-12);
+    EXPECT_EQ(phi[2], 1.0);
+  }
+  EXPECT_EQ(on_border, 1);
 }
 
 TEST(RasterBuildings, IndexLookupsAndBoxes) {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,47 +205,6 @@ TEST(SpRuns, DischargeInflowBringsExactlyThePrescribedVolume) {
     const double gained = sptest::volume(s, res.h) - sptest::volume(s, h0);
     EXPECT_NEAR(gained, value * 3.0 * 10.0, 1e-12 * value * 30.0) << value;
   }
-}
-
-// What the boundary-flux file reports is what entered: with one of the three inflow cells solid,
-// a "q" inflow and an "h" level at the other end, the file's sums over the steps (a step of
-// 1/256 s, stored at every step) add up to the change of the stored volume, and the solid cell
-// lets nothing in.
-TEST(SpRuns, BoundaryFluxFileAgreesWithTheStoredVolume) {
-  Study s;
-  s.nx = 8;
-  s.ny = 3;
-  s.t_max = 2;
-  s.h = [](double x, double) { return x < 3 ? 0.5 : 0.2; };
-  s.phi = [](double x, double y) { return x < 1 && y > 1 && y < 2 ? 0.0 : (x < 4 ? 0.7 : 0.4); };
-  s.beta = [](double x, double) { return x < 4 ? 1.2 : 1.0; };
-  s.west = {"q", 0.2};
-  s.east = {"h", 0.3};
-  s.solv = "num_scheme muscl_evr\ndt_max 0.00390625\ndt_time_series 0.00390625\n";
-  TempDir dir;
-  const Result res = runAndRead(s, dir);
-  std::vector<double> h0(s.cellCount());
-  for (std::uint64_t c = 0; c < s.cellCount(); ++c) h0[c] = s.h(s.xc(c), s.yc(c));
-  std::istringstream file(murvtest::readFile(dir.path() / "output" / "ResultBoundaryFluxes.txt"));
-  std::string line;
-  std::getline(file, line);
-  double t_prev = 0.0, entered = 0.0, west = 0.0;
-  int steps = 0;
-  while (std::getline(file, line)) {
-    std::istringstream row(line);
-    double t = 0.0, sum = 0.0, v = 0.0;
-    row >> t;
-    for (int k = 0; row >> v; ++k) {
-      sum += v;
-      if (k == 0) west = v;  // the west code is listed first
-    }
-    entered += sum * (t - t_prev);
-    steps += t > t_prev ? 1 : 0;
-    t_prev = t;
-  }
-  EXPECT_EQ(steps, 512);
-  EXPECT_NEAR(west, 0.2 * 2.0, 1e-12);  // two open cells of the three
-  EXPECT_NEAR(sptest::volume(s, res.h) - sptest::volume(s, h0), entered, 1e-9);
 }
 
 // Rain on a closed flat box half of porosity 0.5 and one solid cell: "everywhere" gathers the

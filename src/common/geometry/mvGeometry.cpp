@@ -335,9 +335,20 @@ bool mvGeometry::ringContains(const double* xs, const double* ys, std::size_t n,
 
 double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
                                      double x1, double y1, RingScratch& scratch) {
+  scratch.bx.clear();
+  scratch.by.clear();
+  ringSegmentStretches(ring_x, ring_y, n, x0, y0, x1, y1, scratch, scratch.bx, scratch.by);
+  double inside_t = 0.0;
+  for (std::size_t k = 0; k < scratch.bx.size(); ++k) inside_t += scratch.by[k] - scratch.bx[k];
+  return inside_t * std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+}
+
+void mvGeometry::ringSegmentStretches(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
+                                      double x1, double y1, RingScratch& scratch, std::vector<double>& out_lo,
+                                      std::vector<double>& out_hi) {
   const double dx = x1 - x0, dy = y1 - y0;
   const double len2 = dx * dx + dy * dy;
-  if (n < 3 || len2 == 0.0) return 0.0;
+  if (n < 3 || len2 == 0.0) return;
   // Parameters along the segment where it meets the ring, and the stretches lying along a side.
   std::vector<double>& t = scratch.t;
   std::vector<double>& lo = scratch.ax;
@@ -396,7 +407,8 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
     if (tc >= 0.0 && tc <= 1.0 && uc >= 0.0 && uc <= 1.0) t.push_back(tc);
   }
   std::sort(t.begin(), t.end());
-  double inside_t = 0.0;
+  // Consecutive inside pieces join into one stretch.
+  bool open = false;
   for (std::size_t k = 0; k + 1 < t.size(); ++k) {
     const double ta = t[k], tb = t[k + 1];
     if (!(tb > ta)) continue;
@@ -404,9 +416,14 @@ double mvGeometry::ringSegmentLength(const double* ring_x, const double* ring_y,
     bool inside = false;
     for (std::size_t o = 0; o < lo.size() && !inside; ++o) inside = lo[o] <= tm && tm <= hi[o];
     if (!inside) inside = ringContains(ring_x, ring_y, n, x0 + tm * dx, y0 + tm * dy);
-    if (inside) inside_t += tb - ta;
+    if (inside && open) {
+      out_hi.back() = tb;
+    } else if (inside) {
+      out_lo.push_back(ta);
+      out_hi.push_back(tb);
+    }
+    open = inside;
   }
-  return inside_t * std::sqrt(len2);
 }
 
 bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t n) {

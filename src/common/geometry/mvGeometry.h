@@ -57,6 +57,11 @@ class mvGeometry {
   // contour counting as inside.
   static double ringSegmentLength(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
                                   double x1, double y1, RingScratch& scratch);
+  // The same stretches as parameters along the segment (0 at (x0, y0), 1 at (x1, y1)), appended
+  // to lo and hi in ascending order, so that a caller can measure the union over several rings.
+  static void ringSegmentStretches(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
+                                   double x1, double y1, RingScratch& scratch, std::vector<double>& lo,
+                                   std::vector<double>& hi);
   // True when two sides of the ring cross or touch, other than neighbouring sides at their
   // shared vertex (a side folding back onto its neighbour counts as crossing).
   static bool ringSelfCrosses(const double* xs, const double* ys, std::size_t n);

@@ -48,11 +48,26 @@ inline double keptDepthRatio(double kept, double now) {
   return ratio < 1.0 ? ratio : 1.0;
 }
 
+// Depth below which a negative depth left by a correction is rounding, not water lost: a
+// corrected cell is meant to end at zero, but its balance, a sum of terms of the size of the
+// depths around it, lands within a few units in the last place of them on either side (-1e-16
+// for a depth of 1 m). Far above that rounding for any flood depth, far below any depth a step
+// moves. Left negative, such a depth stops a run with the negative-depth detection on.
+constexpr double rounding_depth = 1e-12;
+
+// A cell the correction brought to zero holds exactly nothing.
+inline void settleRounding(std::uint64_t cell_nb, std::vector<double>& h) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i)
+    if (h[i] < 0.0 && h[i] >= -rounding_depth) h[i] = 0.0;
+}
+
 // "limit_flux" after the balance. In each pass every cell whose depth is below zero has all the
 // fluxes of its edges (inflow and outflow alike) scaled by keptDepthRatio; fluxes scaled for one
 // cell are seen by the cells after it. After each pass the states are set back to the kept ones
-// and `balance()` is applied with the scaled fluxes. The last pass is the first that corrects
-// nothing or the pass n_it_div_max + 1. Returns the number of passes run.
+// and `balance()` is applied with the scaled fluxes; a depth it leaves below zero by rounding
+// alone is zero (else it would be corrected again in every pass, by a ratio of 1, and stay
+// below). The last pass is the first that corrects nothing or the pass n_it_div_max + 1.
+// Returns the number of passes run.
 template <class Balance>
 std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
                                       const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
@@ -72,6 +87,7 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
     std::copy(kept.q.begin(), kept.q.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.q.begin());
     std::copy(kept.r.begin(), kept.r.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.r.begin());
     balance();
+    settleRounding(cell_nb, now.h);
     if (last) return pass;
     ++pass;
   }
@@ -83,7 +99,9 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
 // Cells that had no water to lose give no candidate: a dry cell going negative would give a
 // step of 0 and one staying at zero 0/0, and the run would stop advancing; their depths are
 // left to the negative-depth step. A candidate that is not a number never enters the minimum,
-// and a shortened step that would not move the time t on is not taken. Returns the step.
+// and a shortened step that would not move the time t on is not taken. A cell that gave a
+// candidate reaches zero at the chosen step or later, so a depth below zero there is rounding
+// of the interpolation: it is zero. Returns the step.
 inline double limitTimeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0,
                                         const KeptStates& kept, CellStates now) {
   double step = dt0;
@@ -96,7 +114,9 @@ inline double limitTimeStepAfterBalance(std::uint64_t cell_nb, double h_min, dou
   if (!(step < dt0) || !(t + step > t)) return dt0;
   const double s = step / dt0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const bool gave_candidate = now.h[i] <= 0.0 && kept.h[i] > h_min;
     now.h[i] = kept.h[i] * (1.0 - s) + now.h[i] * s;
+    if (gave_candidate && now.h[i] < 0.0) now.h[i] = 0.0;
     now.q[i] = kept.q[i] * (1.0 - s) + now.q[i] * s;
     now.r[i] = kept.r[i] * (1.0 - s) + now.r[i] * s;
   }

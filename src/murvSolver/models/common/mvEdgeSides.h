@@ -17,33 +17,13 @@ struct Side {
   double h, eta, qn, rt, lm, lp, lmax;
 };
 
-// The inner side of boundary edge i.
-inline void storeBoundary(const mvModelViews::BoundaryStates& out, std::uint64_t i, const Side& s) {
-  out.h[i] = s.h;
-  out.eta[i] = s.eta;
-  out.q_rotated[i] = s.qn;
-  out.r_rotated[i] = s.rt;
-  out.lambda_minus[i] = s.lm;
-  out.lambda_plus[i] = s.lp;
-  out.lambda_max[i] = s.lmax;
-}
-
-// Both sides of internal edge i; its wave speed is the larger of the two.
-inline void storeInternal(const mvModelViews::InternalStates& out, std::uint64_t i, const Side& l, const Side& r) {
-  out.h[i] = {l.h, r.h};
-  out.eta[i] = {l.eta, r.eta};
-  out.q_rotated[i] = {l.qn, r.qn};
-  out.r_rotated[i] = {l.rt, r.rt};
-  out.lambda_minus[i] = {l.lm, r.lm};
-  out.lambda_plus[i] = {l.lp, r.lp};
-  out.lambda_max[i] = std::max(r.lmax, l.lmax);
-}
-
-// The same stores through the arrays of the views, taken out of them once before a loop over
-// the edges.
-struct BoundaryArrays {
-  double *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus, *lambda_max;
-  explicit BoundaryArrays(const mvModelViews::BoundaryStates& v)
+// The edge-state arrays of a view, taken out of it once (before a loop over the edges).
+template <class T>
+struct SideArrays {
+  T *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus;
+  double* lambda_max;
+  template <class View>
+  explicit SideArrays(const View& v)
       : h(v.h.data()),
         eta(v.eta.data()),
         q_rotated(v.q_rotated.data()),
@@ -51,6 +31,11 @@ struct BoundaryArrays {
         lambda_minus(v.lambda_minus.data()),
         lambda_plus(v.lambda_plus.data()),
         lambda_max(v.lambda_max.data()) {}
+};
+
+// The inner side of boundary edge i.
+struct BoundaryArrays : SideArrays<double> {
+  explicit BoundaryArrays(const mvModelViews::BoundaryStates& v) : SideArrays<double>(v) {}
   void store(std::uint64_t i, const Side& s) const {
     h[i] = s.h;
     eta[i] = s.eta;
@@ -62,17 +47,9 @@ struct BoundaryArrays {
   }
 };
 
-struct InternalArrays {
-  mvModelViews::Pair *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus;
-  double* lambda_max;
-  explicit InternalArrays(const mvModelViews::InternalStates& v)
-      : h(v.h.data()),
-        eta(v.eta.data()),
-        q_rotated(v.q_rotated.data()),
-        r_rotated(v.r_rotated.data()),
-        lambda_minus(v.lambda_minus.data()),
-        lambda_plus(v.lambda_plus.data()),
-        lambda_max(v.lambda_max.data()) {}
+// Both sides of internal edge i; its wave speed is the larger of the two.
+struct InternalArrays : SideArrays<mvModelViews::Pair> {
+  explicit InternalArrays(const mvModelViews::InternalStates& v) : SideArrays<mvModelViews::Pair>(v) {}
   void store(std::uint64_t i, const Side& l, const Side& r) const {
     h[i] = {l.h, r.h};
     eta[i] = {l.eta, r.eta};
@@ -83,6 +60,14 @@ struct InternalArrays {
     lambda_max[i] = std::max(r.lmax, l.lmax);
   }
 };
+
+// The same stores straight into a view (for a single edge; in a loop take the arrays once).
+inline void storeBoundary(const mvModelViews::BoundaryStates& out, std::uint64_t i, const Side& s) {
+  BoundaryArrays(out).store(i, s);
+}
+inline void storeInternal(const mvModelViews::InternalStates& out, std::uint64_t i, const Side& l, const Side& r) {
+  InternalArrays(out).store(i, l, r);
+}
 
 // The fluxes of internal edge i.
 inline void storeInternalFlux(const mvModelViews::InternalFluxes& out, std::uint64_t i, double F1, double F2,

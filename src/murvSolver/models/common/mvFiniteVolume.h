@@ -53,6 +53,44 @@ inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const 
   return dt;
 }
 
+// Speed at which water that a boundary condition lets in runs into a dry cell: the celerity of
+// the prescribed depth ("h", "z" above the cell bottom) or twice the critical celerity of a
+// prescribed inflow ("q" > 0, the speed its boundary flux uses). 0 where nothing enters.
+inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
+  switch (kind) {
+    case bcH:
+      return value > 0.0 ? std::sqrt(g * value) : 0.0;
+    case bcZ:
+      return value > zb ? std::sqrt(g * (value - zb)) : 0.0;
+    case bcQ:
+      return value > 0.0 ? 2.0 * std::cbrt(g * value) : 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+// A dry cell sets no Courant limit of its own, so over a dry mesh the step is dt_max and a
+// boundary would pour the inflow of that whole step into its cell at once. Each dry cell that a
+// boundary fills bounds the step by cfl over the sum, over its inflow edges, of the edge's
+// balance factor (length over area, and porosity) times the entering speed: within the step the
+// cell fills to about cfl times the prescribed depth. `S` is a cell-sized work vector whose
+// entries of dry cells are 0 (as cflTimeStep leaves them); they are set back to 0.
+inline double dryInflowTimeStep(const V::Mesh& m, const std::vector<double>& h, double h_min,
+                                const std::vector<double>& bnd_fact_1_F1, const std::vector<double>& speed,
+                                double cfl_max, double dt, std::vector<double>& S) {
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (!(h[c] > h_min)) S[c] += std::fabs(bnd_fact_1_F1[i]) * speed[i];
+  }
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (h[c] > h_min) continue;
+    if (S[c] > 0.0) dt = std::min(dt, cfl_max / S[c]);
+    S[c] = 0.0;
+  }
+  return dt;
+}
+
 // Edge length over cell area (and porosity): the base factor of one side.
 inline double sideFactor(double length, std::uint64_t c, const std::vector<double>& cell_area,
                          const V::Porosity& porosity) {

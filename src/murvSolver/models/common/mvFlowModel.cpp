@@ -10,6 +10,7 @@
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvHyp.h"
@@ -255,6 +256,19 @@ void mvFlowModel::readInitialConditionsMap() {
   discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
 }
 
+void mvFlowModel::startNegativeDepthsDry() {
+  std::uint64_t negative = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (h[i] < 0.0) {
+      h[i] = 0.0;
+      ++negative;
+    }
+  }
+  if (negative > 0)
+    logWarn() << "Initial conditions: negative water depth in" << static_cast<unsigned long long>(negative)
+              << "cell(s), set to 0";
+}
+
 void mvFlowModel::setBoundaryKinds() {
   edge_bnd_bc_kind.assign(edge_bnd_nb, bcUnknown);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) edge_bnd_bc_kind[i] = mvBcKindOf(edge_bnd_bc[i]->getBCType());
@@ -281,10 +295,12 @@ void mvFlowModel::initOtherOptionMaps() {
 
 void mvFlowModel::computeEdgeFactors() {
   const std::string name(spec.name);
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  if (spec.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
   fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
-  logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
-  logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  if (spec.edge_factor_lines) {
+    logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
+    logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
+  }
 }
 
 void mvFlowModel::sizeWorkVectors() {
@@ -299,6 +315,7 @@ void mvFlowModel::sizeWorkVectors() {
                                                      &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
     v->resize(edge_int_nb, {0.0, 0.0});
   work_cell_sum.assign(cell_nb, 0.0);
+  work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {
     work_eta.assign(cell_nb, 0.0);
     work_slope_x.assign(cell_nb, 0.0);
@@ -328,7 +345,13 @@ double mvFlowModel::hypComputeTimeStep() {
     const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
     logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
-  return schedule.alignStep(t, step, dt_map, t_max);
+  // boundaries filling dry cells (the values of the step's start, as its fluxes will read them)
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
+  const double step_in =
+      fv::dryInflowTimeStep(meshView(), h, h_min, fact_1_F1, work_bnd_speed, cfl_max, step, work_cell_sum);
+  return schedule.alignStep(t, step_in, dt_map, t_max);
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {

@@ -76,6 +76,9 @@ class mvFlowModel : public mvParent {
   void initMeshTables(mvMesh* mesh);
   void initSeriesFiles();
   void readInitialConditionsMap();
+  // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
+  // cell starts dry, as a level below its bottom does, with one counted warning for all.
+  void startNegativeDepthsDry();
   bool initBoundaries();
   // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
   // wind stations.
@@ -240,6 +243,7 @@ class mvFlowModel : public mvParent {
   std::vector<mvBcKind> edge_bnd_bc_kind;
   std::vector<std::vector<mvModelOutput::SectionEdge>> qsection_edges;
   std::vector<double> work_cell_sum;                         // time step
+  std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   std::vector<std::vector<double>> map_columns;

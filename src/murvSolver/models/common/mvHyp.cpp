@@ -40,12 +40,16 @@ void limitSlopes(std::size_t edges, const double* xg, const double* yg, const do
     const double vmax = v[l] < v[r] ? v[r] : v[l];
     for (const std::size_t k : {l, r}) {
       const double e = (xm[i] - xg[k]) * sx[k] + v[k] + (ym[i] - yg[k]) * sy[k];
-      if (vmin > e) {
+      // An excess within round-off is no excess: a cell level with a neighbour's would
+      // otherwise lose its whole slope to the sign of a rounding error, so that mirror-image
+      // cells end with different slopes and a symmetric flow turns asymmetric.
+      const double tol = 1e-12 * (1.0 + std::fabs(v[k]));
+      if (vmin - e > tol) {
         const double f = (vmin - v[k]) / (e - v[k]);
         sx[k] *= f;
         sy[k] *= f;
       }
-      if (e > vmax) {
+      if (e - vmax > tol) {
         const double f = (vmax - v[k]) / (e - v[k]);
         sx[k] *= f;
         sy[k] *= f;

@@ -42,6 +42,11 @@ struct mvModelSpec {
   // Result maps and binary records with store flag "all" end with the four porosity-weighted
   // columns (cell porosity of factor_porosity): the single and dual integral porosity models.
   bool porosity_columns = false;
+
+  // Set-up lines some models do not log: the closing line of the head-loss map (which repeats
+  // the friction map's) and the lines of computeEdgeFactors.
+  bool head_loss_closing_line = true;
+  bool edge_factor_lines = true;
 };
 
 #endif

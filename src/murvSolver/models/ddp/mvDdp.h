@@ -82,6 +82,7 @@ class mvDdp : public mvFlowModel {
   void hypComputeBalance(const double& step);
   bool hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step);
   bool hypNegativeStorages();
+  void correctVelocity();
 
   // ---- sources ----
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
@@ -121,6 +122,8 @@ class mvDdp : public mvFlowModel {
   bool dissipation_active;
 
   // ---- work vectors ----
+  std::vector<double> work_level;  // level of every cell in this step (edge states, time step, fluxes)
+  std::vector<mvDdpLevels::AtLevel> work_cell_at;  // every cell's table read at that level
   std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
   std::vector<double> work_phi;    // porosity of every cell at its level (wind)
 };

@@ -39,13 +39,22 @@ struct SideState {
   double lm, lp;
 };
 
-// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th and discharges q, r.
-SideState boundarySide(const Row& W, double th, double q, double r, double nx, double ny, double beta,
+// Inner side of a boundary edge of normal (nx, ny) for a cell of storage th at level z (its
+// zOfTheta) and discharges q, r.
+SideState boundarySide(const Row& W, double th, double z, double q, double r, double nx, double ny, double beta,
                        double h_min);
 
+// Bounds of the cell-to-edge porosity and storage ratios: beside a nearly closed edge the
+// ratios, and the wave speeds they scale, would grow without limit.
+struct RatioBounds {
+  double chi_phi_max, chi_theta_max;
+};
+
 // One side of an internal edge (edge table G) for its cell (table W).
-SideState internalSide(const Row& W, const Row& G, double th, double q, double r, double nx, double ny,
-                       double beta, double h_min);
+// `w_at` is the cell's table read at z where the caller has it already (else null).
+SideState internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
+                       double beta, double h_min, const RatioBounds& bounds,
+                       const mvDdpLevels::AtLevel* w_at = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
@@ -57,9 +66,11 @@ struct EdgeTables {
 };
 
 // One side as the solver takes it: Boussinesq coefficient, level of the cell, level on the
-// edge side, normal and tangential velocity.
+// edge side, normal and tangential velocity; optionally the cell's table read at the edge-side
+// level, where the caller has it already.
 struct Side {
   double beta, z, z_e, u, v;
+  const mvDdpLevels::AtLevel* cell_at_e = nullptr;
 };
 
 struct EdgeFlux {
@@ -72,7 +83,7 @@ struct Impossible {
 };
 
 // Returns true (and fills `why`) for a state that no case covers (a storage that is not a number).
-bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, double h_min, double chi_phi_max, EdgeFlux& f,
+bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBounds& bounds, EdgeFlux& f,
              Impossible& why);
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
-#include "murvSolver/models/ddp/mvDdpState.h"
 
 namespace {
 
@@ -104,10 +103,15 @@ bool mvDdp::hypMusclEvrComputeLRStates() {
 }
 
 bool mvDdp::hypGodunovComputeLRStates() {
+  // every cell's level, and its table read there, once for all its edges and the time step
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    work_level[c] = zOfThetaW(c, theta[c]);
+    work_cell_at[c] = mvDdpLevels::atLevel(tab_w.row(c), work_level[c]);
+  }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
-    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], q[c], r[c], edge_bnd_norm_x[i],
-                                             edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
+    const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c],
+                                             edge_bnd_norm_x[i], edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
     edge_bnd_h[i] = s.h;
     edge_bnd_eta[i] = s.eta;
     edge_bnd_q_rotated[i] = s.qn;
@@ -116,16 +120,17 @@ bool mvDdp::hypGodunovComputeLRStates() {
     edge_bnd_lambda_plus[i] = s.lp;
     edge_bnd_lambda_max[i] = std::max(std::fabs(s.lm), std::fabs(s.lp));
   }
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
     const double nx = edge_int_norm_x[e];
     const double ny = edge_int_norm_y[e];
     const mvDdpLevels::Row G = tab_g_int.row(e);
-    const fx::SideState l =
-        fx::internalSide(tab_w.row(L), G, theta[L], q[L], r[L], nx, ny, boussinesq_coefficient[L], h_min);
-    const fx::SideState s =
-        fx::internalSide(tab_w.row(R), G, theta[R], q[R], r[R], nx, ny, boussinesq_coefficient[R], h_min);
+    const fx::SideState l = fx::internalSide(tab_w.row(L), G, theta[L], work_level[L], q[L], r[L], nx, ny,
+                                             boussinesq_coefficient[L], h_min, bounds, &work_cell_at[L]);
+    const fx::SideState s = fx::internalSide(tab_w.row(R), G, theta[R], work_level[R], q[R], r[R], nx, ny,
+                                             boussinesq_coefficient[R], h_min, bounds, &work_cell_at[R]);
     edge_int_h[e] = {l.h, s.h};
     edge_int_eta[e] = {l.eta, s.eta};
     edge_int_q_rotated[e] = {l.qn, s.qn};
@@ -144,10 +149,7 @@ bool mvDdp::hypGodunovComputeLRStates() {
 double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
   // first-order states that is the cell's own level.
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const mvDdpLevels::Row w = tab_w.row(c);
-    work_depth[c] = mvDdpLevels::zOfTheta(w, theta[c]) - w.bottom();
-  }
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_depth[c] = work_level[c] - tab_w.row(c).bottom();
   std::uint64_t negative_cell = cell_nb;
   double step = fv::cflTimeStep(meshView(), work_depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
                                 dt_max, work_cell_sum, negative_cell);
@@ -156,14 +158,20 @@ double mvDdp::hypComputeTimeStep() {
     logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
-  // cell no faster than the Courant condition of that wave allows.
+  // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
+  // at twice its critical celerity (the speed its boundary flux uses).
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
-    if ((kind != bcH && kind != bcZ) || work_depth[c] > h_min) continue;
+    if ((kind != bcH && kind != bcZ && kind != bcQ) || work_depth[c] > h_min) continue;
     const mvDdpLevels::Row w = tab_w.row(c);
     const double value = edge_bnd_bc[i]->getBCVal();
+    if (kind == bcQ) {
+      if (value > 0.0)
+        step = std::min(step, cfl_max * cell_area[c] / (edge_bnd_length[i] * 2.0 * std::cbrt(mvDdpLevels::g * value)));
+      continue;
+    }
     const double z_bc = kind == bcH ? std::max(0.0, value) + w.bottom() : value;
     const double th_bc = mvDdpLevels::thetaOfZ(w, z_bc);
     if (!(th_bc > 0.0)) continue;
@@ -185,8 +193,15 @@ bool mvDdp::hypComputeFluxes() {
     const double v = s > eps ? edge_bnd_r_rotated[i] / s : 0.0;
     double F1 = 0.0, F2 = 0.0, F3 = 0.0;
     const std::string type = edge_bnd_bc_kind[i] <= bcFr ? std::string() : edge_bnd_bc[i]->getBCType();
+    // An edge closed where the water would cross it (a wall of a building standing on the
+    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
+    // to its roof at once.
+    const mvDdpLevels::Row G = tab_g_bnd.row(i);
+    const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(edge_bnd_eta[i], G.bottom() + h_min)) > 0.0) &&
+                        edge_bnd_bc_kind[i] <= bcFr;
     if (fx::hypBoundaryFlux(tab_w.row(c), boussinesq_coefficient[c], edge_bnd_eta[i], u, v,
-                            ddpKind(edge_bnd_bc_kind[i]), edge_bnd_bc[i]->getBCVal(), h_min, F1, F2, F3)) {
+                            closed ? fx::bcQ : ddpKind(edge_bnd_bc_kind[i]), closed ? 0.0 : edge_bnd_bc[i]->getBCVal(),
+                            h_min, F1, F2, F3)) {
       logInfo() << "BC Type " << type << " not handled ";
       if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
       if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
@@ -202,6 +217,7 @@ bool mvDdp::hypComputeFluxes() {
     edge_bnd_S2[i] = 0.0;
   }
 
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
@@ -214,15 +230,15 @@ bool mvDdp::hypComputeFluxes() {
         return true;
       }
       const std::pair<double, double> s = edge_int_h[e];
-      const fx::Side l{boussinesq_coefficient[L], zOfThetaW(L, theta[L]), eta.first,
+      const fx::Side l{boussinesq_coefficient[L], work_level[L], eta.first,
                        s.first > eps ? edge_int_q_rotated[e].first / s.first : 0.0,
-                       s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0};
-      const fx::Side rs{boussinesq_coefficient[R], zOfThetaW(R, theta[R]), eta.second,
+                       s.first > eps ? edge_int_r_rotated[e].first / s.first : 0.0, &work_cell_at[L]};
+      const fx::Side rs{boussinesq_coefficient[R], work_level[R], eta.second,
                         s.second > eps ? edge_int_q_rotated[e].second / s.second : 0.0,
-                        s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0};
+                        s.second > eps ? edge_int_r_rotated[e].second / s.second : 0.0, &work_cell_at[R]};
       const fx::EdgeTables tables{tab_w.row(L), tab_w.row(R), tab_g_int.row(e), theta_min_g_int[e]};
       fx::Impossible why{};
-      if (fx::hypHllc(tables, l, rs, h_min, ddp_chi_phi_max, f, why)) {
+      if (fx::hypHllc(tables, l, rs, bounds, f, why)) {
         logError() << "Impossible case";
         logError() << 1e-16;
         logError() << "id_edge_int = " << e;
@@ -311,16 +327,21 @@ bool mvDdp::hypNegativeStorages() {
     q[c] = 0.0;
     r[c] = 0.0;
   }
-  // No discharge without water: a cell whose water stands at most h_min above the level where
-  // it first holds water (a film over a closed layer included) keeps none.
+  // No discharge without water: a cell holding at most h_min of storage keeps none (as the
+  // friction step has it). Measured as a storage, this covers a film over a closed layer and
+  // the water of a nearly closed cell, whose velocity q / theta would otherwise be unbounded.
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (mvDdpState::filmDepth(tab_w.row(c), theta[c]) <= h_min) {
+    if (!(theta[c] > h_min)) {
       q[c] = 0.0;
       r[c] = 0.0;
     }
   }
   return false;
 }
+
+// The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
+// storage, yet what it holds could otherwise move at any speed and show in its results.
+void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max); }
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level

@@ -78,9 +78,13 @@ inline double zOfTheta(const Row& t, double theta) {
   return t.z[top] + (theta - t.theta[top]) / t.phi[top];
 }
 
-// 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
-inline double pressureForceOfZ(const Row& t, double z) {
-  if (!(z > t.z[0])) return 0.0;
+// Porosity, storage and pressure force at level z in one walk of the table: the values of
+// phiOfZ, thetaOfZ and pressureForceOfZ, for the kernels that need several of them.
+struct AtLevel {
+  double phi, theta, force;
+};
+inline AtLevel atLevel(const Row& t, double z) {
+  if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
   double s = 0.0;
   std::uint64_t k = 0;
   while (k + 1 < t.n && z >= t.z[k + 1]) {
@@ -89,8 +93,14 @@ inline double pressureForceOfZ(const Row& t, double z) {
   }
   const double d = std::max(0.0, z - t.z[k]);
   s += t.phi[k] * d * d * 0.5;
-  return g * s;
+  // a level on z[m] belongs to the layer under it
+  std::uint64_t m = k;
+  while (m > 0 && z <= t.z[m]) --m;
+  return AtLevel{t.phi[m], t.theta[m] + (z - t.z[m]) * t.phi[m], g * s};
 }
+
+// 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
+inline double pressureForceOfZ(const Row& t, double z) { return atLevel(t, z).force; }
 
 // Celerity of the equivalent depth theta / phi.
 inline double pressureWaveCelerity(double theta, double phi) { return std::sqrt(g * theta / std::max(eps, phi)); }

@@ -34,19 +34,6 @@ void resultColumns(bool all, const std::vector<double>& xg, const std::vector<do
 // The four probe values of cell c: bottom, depth and the two unit discharges.
 void probeValues(const mvDdpLevels::Row& w, double theta, double q, double r, double out[4]);
 
-// Depth of the water above the level where the cell first holds water: what decides whether a
-// cell is dry (a film over a closed layer is dry).
-inline double filmDepth(const mvDdpLevels::Row& w, double theta) {
-  if (!(theta > 0.0)) return 0.0;
-  double open = w.z[w.n - 1];
-  for (std::uint64_t k = 0; k < w.n; ++k)
-    if (w.phi[k] > 0.0) {
-      open = w.z[k];
-      break;
-    }
-  return mvDdpLevels::zOfTheta(w, theta) - open;
-}
-
 // Porosity checks of the tables, in the order a run makes them; each logs its error line and
 // returns true at the first fault. Edge tables are compared with their cells' by position,
 // over the positions both tables have.

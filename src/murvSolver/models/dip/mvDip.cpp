@@ -56,6 +56,8 @@ const mvModelSpec dip_spec = [] {
   // its edge-factor and option tables speak as the single-porosity model's
   s.log_tables = "mvSp";
   s.porosity_columns = true;
+  s.head_loss_closing_line = false;
+  s.edge_factor_lines = false;
   return s;
 }();
 
@@ -87,7 +89,10 @@ bool mvDip::execute() { return runTimeLoop(*this); }
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void mvDip::setInitialConditions() { readInitialConditionsMap(); }
+void mvDip::setInitialConditions() {
+  readInitialConditionsMap();
+  startNegativeDepthsDry();
+}
 
 void mvDip::setBoundaryKinds() {
   mvFlowModel::setBoundaryKinds();
@@ -101,6 +106,8 @@ void mvDip::setBoundaryKinds() {
     const std::string type = edge_bnd_bc[i]->getBCType();
     for (const auto& k : kinds)
       if (type == k.first) edge_bnd_dip_kind[i] = k.second;
+    // the shared time step bounds the filling of dry cells: a "phiWq" inflow enters as a discharge
+    if (edge_bnd_dip_kind[i] == mvDipKernels::bcPhiWq) edge_bnd_bc_kind[i] = bcQ;
   }
 }
 

@@ -44,4 +44,7 @@ bool mvLiswes::init(mvMesh* mesh) { return initModel(*this, mesh); }
 bool mvLiswes::execute() { return runTimeLoop(*this); }
 
 // No hot start: the run always starts from the initial-conditions map.
-void mvLiswes::setInitialConditions() { readInitialConditionsMap(); }
+void mvLiswes::setInitialConditions() {
+  readInitialConditionsMap();
+  startNegativeDepthsDry();
+}

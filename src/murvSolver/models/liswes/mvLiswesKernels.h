@@ -2,10 +2,12 @@
 #define MV_LISWES_KERNELS_H
 
 // The physics of the local-inertia model, edge by edge: the waves are -c and +c whatever the
-// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver judges
-// a side dry by the fixed bound 1e-16 (not h_min), and a side that holds no more than that gives
-// no water: where a flux would empty it, the edge is a wall for the other side. Plain functions
-// of doubles; boundary types come in as an enumeration decided at set-up.
+// flow does, and the momentum crossing an edge is the pressure alone. The Riemann solver picks
+// its case by the fixed bound 1e-16 (not h_min). A side that holds no water (1e-16 or less, or a
+// cell at or below h_min) gives none: where a flux would draw water out of it, the edge is a wall
+// for the other side, so that no cell is emptied below zero and clipped, which would create
+// water. Plain functions of doubles and loops over the layer's views; boundary types come in as
+// an enumeration decided at set-up.
 
 #include <algorithm>
 #include <cmath>
