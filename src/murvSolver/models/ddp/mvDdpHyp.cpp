@@ -342,6 +342,12 @@ void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, f
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
 
+// The shared wind step would call the shared drag law, which knows no porosity.
+void mvDdp::sourceWind() {
+  sampleStationWind();
+  sourceWindSmithBanke(work_wind_x, work_wind_y);
+}
+
 void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));
   mvSourceSteps::windSmithBanke(cell_nb, h_min, dt, wind_station_code, wind_x, wind_y, theta, q, r, &work_phi);
