@@ -97,6 +97,16 @@ class DdpGridModel : public GridTables<mvDdp> {
     momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
   }
 
+  // One wind station for every cell, blowing at (wind_x, wind_y) m/s at all times.
+  void setWind(double wind_x, double wind_y) {
+    wind_active = true;
+    wind_kind = mvSourceSteps::WindKind::smithBanke;
+    wind_time = {0.0};
+    wind_velocity_x = {{wind_x}};
+    wind_velocity_y = {{wind_y}};
+    wind_station_code.assign(cell_nb, 1);
+  }
+
   // Water at level z(c) in every cell (at rest).
   void setLevels(const std::function<double(std::uint64_t)>& z) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = thetaWOfZ(c, z(c));

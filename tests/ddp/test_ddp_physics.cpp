@@ -96,6 +96,31 @@ TEST(DdpPhysics, UniformPorosityLeavesTheDepthsOfThePlainModel) {
   }
 }
 
+TEST(DdpPhysics, WindDrivesWaterAmongBuildingsAsInOpenWater) {
+  // The stress acts on the open share of a cell, the water it drives fills only that share:
+  // with a porosity the same everywhere the velocities are those of porosity 1, the storage
+  // discharges the porosity times the plain ones.
+  DdpGridModel plain(box(false), [](std::uint64_t) { return uniform(1.0); },
+                     [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  DdpGridModel porous(box(false), [](std::uint64_t) { return uniform(0.5); },
+                      [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+  for (DdpGridModel* m : {&plain, &porous}) {
+    m->setWind(15.0, 5.0);
+    m->setLevels([](std::uint64_t) { return 0.5; });
+  }
+  for (int k = 0; k < 50; ++k) {
+    plain.step();
+    porous.step();
+  }
+  ASSERT_FALSE(plain.failed || porous.failed);
+  EXPECT_GT(maxDischarge(plain), 1e-6);
+  for (std::uint64_t c = 0; c < plain.theta.size(); ++c) {
+    EXPECT_NEAR(porous.depth(c), plain.depth(c), 1e-10) << c;
+    EXPECT_NEAR(porous.q[c], 0.5 * plain.q[c], 1e-12) << c;
+    EXPECT_NEAR(porous.r[c], 0.5 * plain.r[c], 1e-12) << c;
+  }
+}
+
 TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
   // 20 m channel, 1 m of water behind x = 10 m, a dry bed beyond: depth against the classical
   // solution h = (2 c0 - (x - 10) / t)^2 / (9 g) between the rarefaction head and the front.

@@ -69,8 +69,8 @@ class DipGridModel : public GridTables<mvDip> {
     conditions.back()->computeValBC(0.0);
     edge_bnd_bc[e] = conditions.back().get();
     edge_bnd_dip_kind[e] = kind;
-    // the shared kinds, as mvFlowModel::setBoundaryKinds gives them ("phiWq" is the model's own)
-    static const mvBcKind shared[] = {bcH, bcZ, bcQ, bcUnknown, bcFr, bcUnknown};
+    // the shared kinds, as mvDip::setBoundaryKinds leaves them
+    static const mvBcKind shared[] = {bcH, bcZ, bcQ, bcQ, bcFr, bcUnknown};
     edge_bnd_bc_kind[e] = shared[kind];
   }
 

@@ -70,10 +70,10 @@ void runCase(const Case& c) {
       in += (flux["-3"][k] + flux["-2"][k] + flux["-1"][k]) * (flux["time"][k] - flux["time"][k - 1]);
     EXPECT_NEAR(stored, in, 1e-8 * in);
   }
-  if (std::string(c.type) == "q") {
+  if (std::string(c.type) == "q" || std::string(c.type) == "phiWq") {
     // a constant discharge per metre over the 1 m inflow end for 4 s, and nothing leaves (a DIP
-    // "q" is the value times the porosity of the cell behind the edge)
-    const double open = std::string(c.model) == "dip" ? phi : 1.0;
+    // "q" is the value times the porosity of the cell behind the edge, "phiWq" the value itself)
+    const double open = std::string(c.model) == "dip" && std::string(c.type) == "q" ? phi : 1.0;
     EXPECT_NEAR(stored, open * c.value * 1.0 * 4.0, 1e-9);
   }
 }
@@ -83,9 +83,69 @@ TEST(DryInflow, BoundariesFillDryCellsToTheirDepthAndKeepTheVolume) {
       {"swes", "godunov", "h", 0.3},   {"swes", "muscl_evr", "z", 0.3},   {"swes", "godunov", "q", 0.2},
       {"liswes", "godunov", "h", 0.3}, {"liswes", "muscl_evr", "q", 0.2}, {"sp", "godunov", "z", 0.3},
       {"sp", "muscl_evr", "q", 0.2},   {"dip", "godunov", "q", 0.2},      {"dip", "muscl_evr", "h", 0.3},
+      {"dip", "godunov", "phiWq", 0.2},
       {"ddp", "godunov", "h", 0.3},    {"ddp", "godunov", "q", 0.2},
   };
   for (const Case& c : cases) runCase(c);
+}
+
+// Single porosity: the half of the inflow end that lies against a solid corner (porosity 0)
+// lets nothing in, and the boundary series says so: what it reports entering is what the
+// channel holds.
+TEST(DryInflow, ASolidCellAtTheInflowEndLetsNothingIn) {
+  for (const char* scheme : {"godunov", "muscl_evr"}) {
+    SCOPED_TRACE(scheme);
+    Study s("drychannel");
+    const std::vector<studytest::Cell> cells = studytest::meshCells(s.path("primary_files/mesh.2dm"));
+    std::string map = "Map 0\n==== Default Param\nPhiW\n1\n==== Distrib\n";
+    std::vector<double> phi;
+    for (const studytest::Cell& c : cells) {
+      phi.push_back(c.x < 0.5 && c.y < 0.5 ? 0.0 : 0.8);
+      map += phi.back() > 0.0 ? "0.8\n" : "0\n";
+    }
+    s.write("input/SP_cell_porosity_map.txt", map);
+    s.write("input/hydro_boundary_time_series.txt",
+            "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q q\n\ntime wall far in\n0 0 0 0.2\n1000 0 0 0.2\n");
+    s.write("input/input.solv", std::string("model_hyperb sp\nnum_scheme ") + scheme +
+                                    "\nt_max 4.0\ndt_map 1.0\ndt_time_series 0.000001\nh_min 0.0001\n"
+                                    "div_corr limit_flux\nstore_flag default\noutput_format txt\nn_decimal 15\n");
+    s.run();
+    ASSERT_EQ(s.conv.exit_code, 0);
+    ASSERT_EQ(s.solve.exit_code, 0);
+    const Table last = s.maps().back();
+    double stored = 0.0;
+    for (std::size_t k = 0; k < cells.size(); ++k) stored += cells[k].area * phi[k] * last["water_depth"][k];
+    EXPECT_NEAR(stored, 0.2 * 0.5 * 4.0, 1e-9);  // the open half of the end only
+    const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
+    double in = 0.0;
+    for (std::size_t k = 1; k < flux.rows(); ++k) in += flux["-3"][k] * (flux["time"][k] - flux["time"][k - 1]);
+    EXPECT_NEAR(in, stored, 1e-8);
+  }
+}
+
+// Depth-dependent porosity: a 3 m building standing on the lower half of the inflow end (maps
+// from the porosity mapper) closes that half of the boundary. Water let in there would fill the
+// closed cells to their roof at once; only the open half lets the discharge in.
+TEST(DryInflow, ABuildingOnTheInflowEndClosesItsPartOfTheBoundary) {
+  Study s("drychannel");
+  s.write("primary_files/buildings.txt", "footprints\n-0.5 0 0.5 0 0.5 0.5 -0.5 0.5 -3\n");
+  s.write("primary_files/input.pmap", "model ddp\ninput footprint\n");
+  s.write("input/hydro_boundary_time_series.txt",
+          "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q q\n\ntime wall far in\n0 0 0 0.2\n1000 0 0 0.2\n");
+  s.write("input/input.solv",
+          "model_hyperb ddp\nnum_scheme godunov\nt_max 4.0\ndt_map 1.0\nh_min 0.0001\ndiv_corr limit_flux\n"
+          "store_flag all\noutput_format txt\nn_decimal 15\n");
+  ASSERT_EQ(murvtest::runProgram("murvConverter", murvtest::quote(s.dir.str())).exit_code, 0);
+  ASSERT_EQ(murvtest::runProgram("murvPorosityMapper", murvtest::quote(s.dir.str())).exit_code, 0);
+  s.run();
+  ASSERT_EQ(s.solve.exit_code, 0);
+  const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
+  for (const Table& m : s.maps()) {
+    for (double h : m["water_depth"]) EXPECT_LT(h, 0.35);
+  }
+  double stored = 0.0;
+  for (std::size_t k = 0; k < area.size(); ++k) stored += area[k] * s.maps().back()["theta"][k];
+  EXPECT_NEAR(stored, 0.2 * 0.5 * 4.0, 1e-9);
 }
 
 }  // namespace

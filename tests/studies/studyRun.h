@@ -50,8 +50,13 @@ inline Table readTable(const fs::path& file, const std::string& first_name) {
   return t;
 }
 
-// Plan areas of the cells of a 2dm mesh, in the order of its element cards.
-inline std::vector<double> cellAreas(const fs::path& mesh) {
+// A cell of a 2dm mesh: its plan area and the mean of its vertices.
+struct Cell {
+  double area, x, y;
+};
+
+// The cells of a 2dm mesh, in the order of its element cards.
+inline std::vector<Cell> meshCells(const fs::path& mesh) {
   std::ifstream in(mesh);
   std::string line, card;
   std::map<long, std::pair<double, double>> node;
@@ -72,16 +77,26 @@ inline std::vector<double> cellAreas(const fs::path& mesh) {
       cells.push_back(c);
     }
   }
-  std::vector<double> area;
+  std::vector<Cell> out;
   for (const std::vector<long>& c : cells) {
-    double a = 0.0;
+    Cell cell{0.0, 0.0, 0.0};
     for (std::size_t k = 0; k < c.size(); ++k) {
       const auto& p = node[c[k]];
       const auto& q = node[c[(k + 1) % c.size()]];
-      a += p.first * q.second - q.first * p.second;
+      cell.area += p.first * q.second - q.first * p.second;
+      cell.x += p.first / static_cast<double>(c.size());
+      cell.y += p.second / static_cast<double>(c.size());
     }
-    area.push_back(std::fabs(a) / 2.0);
+    cell.area = std::fabs(cell.area) / 2.0;
+    out.push_back(cell);
   }
+  return out;
+}
+
+// Plan areas of the cells of a 2dm mesh, in the order of its element cards.
+inline std::vector<double> cellAreas(const fs::path& mesh) {
+  std::vector<double> area;
+  for (const Cell& c : meshCells(mesh)) area.push_back(c.area);
   return area;
 }
 

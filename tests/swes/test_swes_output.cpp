@@ -48,6 +48,10 @@ TEST(SwesOutput, HydroColumnsOfDryAndWetCells) {
   EXPECT_DOUBLE_EQ(cols[11][1], 5.0 / std::sqrt(9.81));
   EXPECT_DOUBLE_EQ(cols[12][1], 0.5 * 25 / 9.81 + 1);
   EXPECT_DOUBLE_EQ(cols[13][1], 0.5 * 25 / 9.81 + 1 + 20);
+  // a negative depth (taken as read from an initial map) at rest: every column a number
+  out::hydroColumns(out::StoreFlag::all, 1, {1}, {3}, {10}, {-0.5}, {0}, {0}, cols);
+  for (std::size_t k = 0; k < cols.size(); ++k) EXPECT_FALSE(std::isnan(cols[k][0])) << k;
+  EXPECT_EQ(cols[11][0], 0.0);
 }
 
 TEST(SwesOutput, SeriesRecords) {

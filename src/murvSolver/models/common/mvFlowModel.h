@@ -124,6 +124,9 @@ class mvFlowModel : public mvParent {
   void sampleStationRain();
   void sourceInfiltration();
   void sourceWind();
+  // Every station's wind at the middle of the step, into work_wind_x and work_wind_y; a wind
+  // law no step handles stops the run.
+  void sampleStationWind();
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
 
   // ---- option maps, checks, edge factors ----

@@ -58,7 +58,11 @@ void mvFlowModel::sourceInfiltration() {
 }
 
 void mvFlowModel::sourceWind() {
-  // every station's wind at the middle of the step
+  sampleStationWind();
+  sourceWindSmithBanke(work_wind_x, work_wind_y);
+}
+
+void mvFlowModel::sampleStationWind() {
   const std::uint64_t stations = wind_velocity_x.size();
   work_wind_x.resize(stations);
   work_wind_y.resize(stations);
@@ -67,10 +71,7 @@ void mvFlowModel::sourceWind() {
     work_wind_x[k] = interpolateTimeSeries(wind_time, wind_velocity_x[k], t_mid);
     work_wind_y[k] = interpolateTimeSeries(wind_time, wind_velocity_y[k], t_mid);
   }
-  if (wind_kind == mvSourceSteps::WindKind::smithBanke) {
-    sourceWindSmithBanke(work_wind_x, work_wind_y);
-    return;
-  }
+  if (wind_kind == mvSourceSteps::WindKind::smithBanke) return;
   logError() << "Wind model unknown : " << model_wind;
   logFatal(spec.wind);
 }

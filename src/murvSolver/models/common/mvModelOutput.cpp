@@ -68,7 +68,10 @@ void hydroColumns(StoreFlag flag, std::uint64_t cell_nb, const std::vector<doubl
     columns[8][i] = q[i] / hf;
     columns[9][i] = r[i] / hf;
     columns[10][i] = vn;
-    columns[11][i] = vn / std::max(std::sqrt(9.81 * h[i]), 1e-16);
+    // the celerity floored at 1e-16, also for a negative depth read from the initial map, whose
+    // square root is not a number (std::max would pass it on)
+    const double celerity = std::sqrt(9.81 * h[i]);
+    columns[11][i] = vn / (celerity > 1e-16 ? celerity : 1e-16);
     columns[12][i] = specific;
     columns[13][i] = specific + zb[i];
   }

@@ -85,6 +85,7 @@ class mvDdp : public mvFlowModel {
   void correctVelocity();
 
   // ---- sources ----
+  void sourceWind();
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
 
   // ---- results: maps and probes only ----

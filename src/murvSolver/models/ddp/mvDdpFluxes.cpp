@@ -113,11 +113,8 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBound
   const double edgeForceL = l.z == zLe ? FgL : pressureForceOfZ(t.G, l.z);
   const double cellForceR = r.z == zRe ? aR.force : pressureForceOfZ(t.R, r.z);
   const double edgeForceR = r.z == zRe ? FgR : pressureForceOfZ(t.G, r.z);
-  // What the cell's hydrostatic force exceeds the edge's by, kept with its sign: where the edge
-  // stands lower than a cell's bottom (a sloping or uneven bed) it is negative, and the edge
-  // force and this term still add up to the cell's own force, as at rest they must.
-  const double dFL = cellForceL - edgeForceL;
-  const double dFR = cellForceR - edgeForceR;
+  const double dFL = std::max(0.0, cellForceL - edgeForceL);
+  const double dFR = std::max(0.0, cellForceR - edgeForceR);
   const double ML = specificForce(QL, UL, FgL);
   const double MR = specificForce(QR, UR, FgR);
 
@@ -132,14 +129,11 @@ bool hypHllc(const EdgeTables& t, const Side& l, const Side& r, const RatioBound
   if (thL > eps && thR > eps) {
     full = true;
   } else if (thL > eps && thR <= eps) {
-    // only the wet side has water to pass: an empty side's level is its bottom, which may
-    // stand above the other's water (a dry island) without any water behind it
-    full = std::min(tgL, thetaOfZ(t.R, zLe)) >= eps;
-    // no water passes: the edge is a wall that takes the whole force of the wet cell
-    if (!full) f.S2L = -cellForceL;
+    full = minTheta() >= eps;
+    if (!full) f.S2L = -dFL;
   } else if (thL <= eps) {
-    full = thR > eps && std::min(tgR, thetaOfZ(t.L, zRe)) >= eps;
-    if (!full) f.S2R = cellForceR;
+    full = minTheta() >= eps;
+    if (!full) f.S2R = dFR;
   } else {
     why = Impossible{thL, tgL, thetaOfZ(t.R, zLe), thR, tgR, thetaOfZ(t.L, zRe), minTheta()};
     return true;

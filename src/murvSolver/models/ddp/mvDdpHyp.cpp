@@ -9,6 +9,7 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
@@ -18,6 +19,11 @@ namespace {
 
 namespace fv = mvFiniteVolume;
 namespace fx = mvDdpFluxes;
+
+// A side as the shared edge-state stores take it.
+mvEdgeSides::Side edgeSide(const fx::SideState& s) {
+  return {s.h, s.eta, s.qn, s.rt, s.lm, s.lp, std::max(std::fabs(s.lm), std::fabs(s.lp))};
+}
 using mvDdpLevels::eps;
 
 constexpr mvSourceLoc loc_lr_states{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypCompute", 160};
@@ -108,17 +114,14 @@ bool mvDdp::hypGodunovComputeLRStates() {
     work_level[c] = zOfThetaW(c, theta[c]);
     work_cell_at[c] = mvDdpLevels::atLevel(tab_w.row(c), work_level[c]);
   }
+  const mvModelViews::EdgeStates states = edgeStates();
+  const mvEdgeSides::BoundaryArrays bnd(states.bnd);
+  const mvEdgeSides::InternalArrays in(states.in);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     const fx::SideState s = fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c],
                                              edge_bnd_norm_x[i], edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
-    edge_bnd_h[i] = s.h;
-    edge_bnd_eta[i] = s.eta;
-    edge_bnd_q_rotated[i] = s.qn;
-    edge_bnd_r_rotated[i] = s.rt;
-    edge_bnd_lambda_minus[i] = s.lm;
-    edge_bnd_lambda_plus[i] = s.lp;
-    edge_bnd_lambda_max[i] = std::max(std::fabs(s.lm), std::fabs(s.lp));
+    bnd.store(i, edgeSide(s));
   }
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
@@ -131,14 +134,7 @@ bool mvDdp::hypGodunovComputeLRStates() {
                                              boussinesq_coefficient[L], h_min, bounds, &work_cell_at[L]);
     const fx::SideState s = fx::internalSide(tab_w.row(R), G, theta[R], work_level[R], q[R], r[R], nx, ny,
                                              boussinesq_coefficient[R], h_min, bounds, &work_cell_at[R]);
-    edge_int_h[e] = {l.h, s.h};
-    edge_int_eta[e] = {l.eta, s.eta};
-    edge_int_q_rotated[e] = {l.qn, s.qn};
-    edge_int_r_rotated[e] = {l.rt, s.rt};
-    edge_int_lambda_minus[e] = {l.lm, s.lm};
-    edge_int_lambda_plus[e] = {l.lp, s.lp};
-    edge_int_lambda_max[e] =
-        std::max(std::max(std::fabs(l.lm), std::fabs(l.lp)), std::max(std::fabs(s.lm), std::fabs(s.lp)));
+    in.store(e, edgeSide(l), edgeSide(s));
   }
   return false;
 }
@@ -193,8 +189,15 @@ bool mvDdp::hypComputeFluxes() {
     const double v = s > eps ? edge_bnd_r_rotated[i] / s : 0.0;
     double F1 = 0.0, F2 = 0.0, F3 = 0.0;
     const std::string type = edge_bnd_bc_kind[i] <= bcFr ? std::string() : edge_bnd_bc[i]->getBCType();
+    // An edge closed where the water would cross it (a wall of a building standing on the
+    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
+    // to its roof at once.
+    const mvDdpLevels::Row G = tab_g_bnd.row(i);
+    const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(edge_bnd_eta[i], G.bottom() + h_min)) > 0.0) &&
+                        edge_bnd_bc_kind[i] <= bcFr;
     if (fx::hypBoundaryFlux(tab_w.row(c), boussinesq_coefficient[c], edge_bnd_eta[i], u, v,
-                            ddpKind(edge_bnd_bc_kind[i]), edge_bnd_bc[i]->getBCVal(), h_min, F1, F2, F3)) {
+                            closed ? fx::bcQ : ddpKind(edge_bnd_bc_kind[i]), closed ? 0.0 : edge_bnd_bc[i]->getBCVal(),
+                            h_min, F1, F2, F3)) {
       logInfo() << "BC Type " << type << " not handled ";
       if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
       if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
@@ -338,6 +341,12 @@ void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, f
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
+
+// The shared wind step would call the shared drag law, which knows no porosity.
+void mvDdp::sourceWind() {
+  sampleStationWind();
+  sourceWindSmithBanke(work_wind_x, work_wind_y);
+}
 
 void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));

@@ -106,6 +106,8 @@ void mvDip::setBoundaryKinds() {
     const std::string type = edge_bnd_bc[i]->getBCType();
     for (const auto& k : kinds)
       if (type == k.first) edge_bnd_dip_kind[i] = k.second;
+    // the shared time step bounds the filling of dry cells: a "phiWq" inflow enters as a discharge
+    if (edge_bnd_dip_kind[i] == mvDipKernels::bcPhiWq) edge_bnd_bc_kind[i] = bcQ;
   }
 }
 

@@ -79,6 +79,9 @@ void mvSp::hypBoundaryFluxes() {
       default:
         break;
     }
+    // a solid cell closes its boundary edges too: what a condition would let in there never
+    // reaches the water (its balance factors are 0) and must not be counted as entering
+    if (!(porosity_cell[c] > phi_min)) f = {0.0, 0.0, 0.0};
     edge_bnd_F1[i] = f.F1;
     edge_bnd_F2[i] = f.F2;
     edge_bnd_F3[i] = f.F3;
