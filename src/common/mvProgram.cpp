@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 
@@ -45,5 +46,32 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
   mvMessage::outfile = logStream;
   return io;
 }
+
+void printConverterUsage(int argc) {
+  std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
+  std::cerr << "  The parameter can be:" << std::endl;
+  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cerr << "    -h or --help : displays the help menu" << std::endl;
+  std::cerr << "    -v or --version : show the version of the program" << std::endl;
+}
+
+void printConverterHelp() {
+  std::cout << std::endl;
+  std::cout << "DESCRIPTION :" << std::endl;
+  std::cout << "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to "
+               "the computations"
+            << std::endl;
+  std::cout << std::endl;
+  std::cout << "PARAMETER :" << std::endl;
+  std::cout << "  murvConverter should receive exactly 1 parameter" << std::endl;
+  std::cout << "  The parameter can be::" << std::endl;
+  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
+  std::cout << "    -h or --help : show this message" << std::endl;
+  std::cout << "    -v or --version : show the version of the program" << std::endl;
+  std::cout << std::endl;
+  std::cout << "CREATED FILES :" << std::endl;
+  std::cout << "  " << mvFile::input_geo_file << std::endl;
+}
+
 
 }  // namespace mvProgram

@@ -18,6 +18,10 @@ int handleArguments(int argc, char** argv, const std::string& version, void (*pr
 // open as the message log.
 mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile);
 
+// The converter's usage and help texts; the porosity mapper answers with the same texts.
+void printConverterUsage(int argc);
+void printConverterHelp();
+
 }  // namespace mvProgram
 
 #endif

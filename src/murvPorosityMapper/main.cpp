@@ -1,4 +1,3 @@
-#include <iostream>
 #include <string>
 
 #include "common/geometry/mvMesh.h"
@@ -20,37 +19,12 @@ constexpr mvSourceLoc loc_consistency{unit_path, "main", 108};
 constexpr mvSourceLoc loc_write{unit_path, "main", 119};
 constexpr mvSourceLoc loc_build_mesh{unit_path, "main", 131};
 
-void printUsage(int argc) {
-  std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
-  std::cerr << "  The parameter can be:" << std::endl;
-  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cerr << "    -h or --help : displays the help menu" << std::endl;
-  std::cerr << "    -v or --version : show the version of the program" << std::endl;
-}
-
-void printHelp() {
-  std::cout << std::endl;
-  std::cout << "DESCRIPTION :" << std::endl;
-  std::cout << "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to "
-               "the computations"
-            << std::endl;
-  std::cout << std::endl;
-  std::cout << "PARAMETER :" << std::endl;
-  std::cout << "  murvConverter should receive exactly 1 parameter" << std::endl;
-  std::cout << "  The parameter can be::" << std::endl;
-  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cout << "    -h or --help : show this message" << std::endl;
-  std::cout << "    -v or --version : show the version of the program" << std::endl;
-  std::cout << std::endl;
-  std::cout << "CREATED FILES :" << std::endl;
-  std::cout << "  " << mvFile::input_geo_file << std::endl;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  const int status = mvProgram::handleArguments(argc, argv, murv_version, mvProgram::printConverterUsage,
+                                                mvProgram::printConverterHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_porositymapper_file);
