@@ -47,6 +47,11 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
   return io;
 }
 
+void logVersionAndCommandLine(const char* program, const std::string& folder) {
+  logInfo() << "Version : " << version;
+  logInfo() << "Command line:" << std::string(program) + " " + folder;
+}
+
 void printConverterUsage(int argc) {
   std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
   std::cerr << "  The parameter can be:" << std::endl;

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string murv_version = "4.1.1";
-
 const char* const unit_path = "src/murvConverter/main";
 constexpr mvSourceLoc loc_read{unit_path, "main", 98};
 constexpr mvSourceLoc loc_consistency{unit_path, "main", 104};
@@ -24,14 +22,13 @@ constexpr mvSourceLoc loc_mesh_logs{unit_path, "main", 138};
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, mvProgram::printConverterUsage,
+  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, mvProgram::printConverterUsage,
                                                 mvProgram::printConverterHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_converter_file);
 
-  logInfo() << "Version : " << murv_version;
-  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+  mvProgram::logVersionAndCommandLine(argv[0], arg);
 
   mvConverterParam* param = new mvConverterParam(io);
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string murv_version = "4.1.1";
-
 const char* const unit_path = "src\\murvPorosityMapper\\main";
 constexpr mvSourceLoc loc_read{unit_path, "main", 97};
 constexpr mvSourceLoc loc_consistency{unit_path, "main", 108};
@@ -23,14 +21,13 @@ constexpr mvSourceLoc loc_build_mesh{unit_path, "main", 131};
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, mvProgram::printConverterUsage,
+  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, mvProgram::printConverterUsage,
                                                 mvProgram::printConverterHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_porositymapper_file);
 
-  logInfo() << "Version : " << murv_version;
-  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+  mvProgram::logVersionAndCommandLine(argv[0], arg);
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
 

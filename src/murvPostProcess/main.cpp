@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string murv_version = "4.1.1";
-
 const char* const unit_path = "src\\murvPostProcess\\main";
 constexpr mvSourceLoc loc_read_param{unit_path, "main", 95};
 constexpr mvSourceLoc loc_write_param{unit_path, "main", 117};
@@ -50,13 +48,12 @@ void printHelp() {
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_postprocess_file);
 
-  logInfo() << "Version : " << murv_version;
-  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+  mvProgram::logVersionAndCommandLine(argv[0], arg);
 
   mvPostProcessParam* param = new mvPostProcessParam(io);
 

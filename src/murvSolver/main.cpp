@@ -12,8 +12,6 @@
 
 namespace {
 
-const std::string murv_version = "4.1.1";
-
 constexpr mvSourceLoc loc_build{"src\\murvSolver\\main", "main", 99};
 
 // An END announcement: the console gets one more empty line, the log file does not.
@@ -51,13 +49,13 @@ void printHelp() {
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_solver_file);
 
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
-  logInfo() << "Running version : " << murv_version;
+  logInfo() << "Running version : " << mvProgram::version;
 
   // INIT: run parameters, probes and extraction times.
   logInfo() << "BEGIN INIT";

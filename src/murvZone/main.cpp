@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string murv_version = "4.1.1";
-
 constexpr mvSourceLoc loc_build_mesh{"src/murvZone/main", "main", 92};
 
 void printUsage(int argc) {
@@ -46,13 +44,12 @@ void printHelp() {
 
 int main(int argc, char** argv) {
   mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, murv_version, printUsage, printHelp);
+  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_zone_file);
 
-  logInfo() << "Version : " << murv_version;
-  logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
+  mvProgram::logVersionAndCommandLine(argv[0], arg);
 
   logInfo() << "Read the mesh";
   mvMesh* mesh = new mvMesh(io);
