@@ -74,6 +74,9 @@ class mvPorosityMapperPipeline {
   std::uint64_t clamped_cells = 0;
   std::uint64_t clamped_edges = 0;
   std::uint64_t capped_edges = 0;
+  // Elements left with a porosity strictly between 0 and 0.01 (at some level).
+  std::uint64_t sliver_cells = 0;
+  std::uint64_t sliver_edges = 0;
 
  private:
   mvIO* io;
@@ -94,6 +97,8 @@ class mvPorosityMapperPipeline {
   // Per-element working space, reused so that the loops over elements allocate nothing.
   struct Work {
     std::vector<double> px, py;
+    // A footprint or pixel moved to the element's origin.
+    std::vector<double> fx, fy;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> stamp;
     std::uint32_t current = 0;
@@ -110,9 +115,10 @@ class mvPorosityMapperPipeline {
   void readFootprints(const std::string& path);
   void buildGrid();
   void findCandidates(double x_min, double y_min, double x_max, double y_max);
-  // Covered area of a cell, or covered length of a segment, at each of `count` levels.
-  void coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count, double* covered);
-  void coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
+  // Covered area of a cell, or covered length of a segment, at each of `count` levels; returns
+  // the cell's area (the segment's length) measured the same way.
+  double coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count, double* covered);
+  double coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
   // Porosities of every cell, boundary edge or internal edge at the given levels, appended
   // element after element.
   void computeCells(const double* levels, std::size_t count, std::vector<double>& out);
