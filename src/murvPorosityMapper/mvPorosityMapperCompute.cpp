@@ -7,6 +7,8 @@
 #include "common/geometry/mvEdgeIntern.h"
 #include "common/geometry/mvMesh.h"
 #include "common/geometry/mvNode.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
@@ -19,6 +21,7 @@ constexpr mvSourceLoc loc_map_sp{unit_path, "mapPorosity", 188};
 constexpr mvSourceLoc loc_map_dip{unit_path, "mapPorosity", 201};
 constexpr mvSourceLoc loc_map_ddp{unit_path, "mapPorosity", 214};
 constexpr mvSourceLoc loc_map_unknown{unit_path, "mapPorosity", 220};
+constexpr mvSourceLoc loc_map_off_mesh{unit_path, "reportBuildingsOffTheMesh", 240};
 
 // Measures are taken about a node of the element, where the differences of map coordinates
 // are exact; what is left is the rounding of the clipping itself, 3e-16 of the element's area
@@ -205,6 +208,7 @@ double mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, co
         const double ry[4] = {raster->rowLow(j), raster->rowLow(j), raster->rowHigh(j), raster->rowHigh(j)};
         const double a = areaIn(rx, ry, 4);
         if (a == 0.0) continue;
+        touched[j * raster->getX().size() + i] = 1;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) covered[k] += a;
       }
     return cell_area;
@@ -212,10 +216,14 @@ double mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, co
   findCandidates(x_min, y_min, x_max, y_max);
   for (const std::uint32_t f : work.candidates) {
     const double height = buildings_height[f];
-    if (!every_footprint && !(height > levels[0])) continue;
+    // A footprint that counts at no level is measured only until it is known to reach the mesh.
+    const bool counts = every_footprint || height > levels[0];
+    if (!counts && touched[f]) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
     const double a = areaIn(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0);
     if (a == 0.0) continue;
+    touched[f] = 1;
+    if (!counts) continue;
     for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += a;
   }
   return cell_area;
@@ -487,10 +495,51 @@ int mvPorosityMapperPipeline::computeDDP() {
   return 0;
 }
 
+void mvPorosityMapperPipeline::reportBuildingsOffTheMesh() {
+  const std::string path = io->absolutePath(mvFile::input_porosity_mapper_buildings_file);
+  constexpr std::size_t listed = 5;
+  std::uint64_t buildings = 0;
+  std::vector<int> first_lines;
+  auto off = [&](int line) {
+    ++buildings_off_mesh;
+    if (first_lines.size() < listed) first_lines.push_back(line);
+  };
+  buildings_off_mesh = 0;
+  if (raster) {
+    const auto& rows = raster->getBuildings();
+    const auto& lines = raster->getLines();
+    const std::size_t columns = raster->getX().size();
+    const double lowest = topo_list.empty() ? 0.0 : topo_list.front();
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      for (std::size_t i = 0; i < columns; ++i) {
+        if (!(rows[j][i] > lowest)) continue;
+        ++buildings;
+        if (!touched[j * columns + i]) off(lines[j][i]);
+      }
+  } else {
+    buildings = footprintCount();
+    for (std::size_t f = 0; f < buildings; ++f)
+      if (!touched[f]) off(buildings_line[f]);
+  }
+  std::sort(first_lines.begin(), first_lines.end());
+  const char* what = raster ? "building pixel(s)" : "footprint(s)";
+  if (buildings > 0 && buildings_off_mesh == buildings) {
+    logError() << "No" << (raster ? "building pixel" : "footprint") << "of" << path << "covers any part of the mesh ("
+               << buildings << what << "read): are the buildings and the mesh in the same coordinate system?";
+    logFatal(loc_map_off_mesh);
+  }
+  if (buildings_off_mesh == 0) return;
+  const mvMessage& m = logWarn();
+  m << buildings_off_mesh << "of the" << buildings << what << "of" << path
+    << "cover no part of the mesh and are left out; first at line(s)";
+  for (const int line : first_lines) m << line;
+}
+
 bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   if (model == "sp") {
     logInfo() << "Compute SP";
     computeSP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity map";
     if (writeSp()) {
@@ -500,6 +549,7 @@ bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   } else if (model == "dip") {
     logInfo() << "Compute DIP";
     computeDIP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity maps";
     if (writeDip()) {
@@ -509,6 +559,7 @@ bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   } else if (model == "ddp") {
     logInfo() << "Compute DDP";
     computeDDP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity maps";
     if (writeDdp(-2, static_cast<int>(topo_list.size()))) {

@@ -68,7 +68,15 @@ class mvPorosityMapperPipeline {
   // The height of each footprint, kept with it; has_height is 0 where the line gives none.
   std::vector<double> buildings_height;
   std::vector<unsigned char> buildings_has_height;
+  // The line of the building file that gives each footprint.
+  std::vector<int> buildings_line;
   std::uint64_t footprintCount() const { return buildings_height.size(); }
+
+  // Footprints (pixels taller than the lowest level) that cover no part of any cell the
+  // computations measured so far; one counted warning names them, and when no building at all
+  // reaches the mesh the program stops. Called by mapPorosity after the computation.
+  void reportBuildingsOffTheMesh();
+  std::uint64_t buildings_off_mesh = 0;
 
   // Counts of the last computation's corrections (see computeDIP).
   std::uint64_t clamped_cells = 0;
@@ -111,8 +119,11 @@ class mvPorosityMapperPipeline {
   };
   Work work;
   bool every_footprint = true;
+  // Per footprint, or per pixel (row after row), 1 once it covers part of a cell.
+  std::vector<unsigned char> touched;
 
   void readFootprints(const std::string& path);
+  void checkRasterCoversMesh(const std::string& path);
   void buildGrid();
   void findCandidates(double x_min, double y_min, double x_max, double y_max);
   // Covered area of a cell, or covered length of a segment, at each of `count` levels; returns
