@@ -160,6 +160,28 @@ TEST(CellAndEdgePorosity, RoundOffAtMapCoordinatesGivesExactBounds) {
   }
 }
 
+// A block with a courtyard, drawn as one ring with a slit of no width (a keyhole), over a 10 x 10
+// grid of unit cells: accepted, the courtyard open, the block and its slit solid.
+TEST(CellAndEdgePorosity, CourtyardDrawnAsAKeyhole) {
+  Grid g;
+  g.nx = g.ny = 10;
+  Mapper m(g, "dip", "footprint", "0 0 10 0 10 10 0 10 0 5 3 5 3 7 7 7 7 3 3 3 3 5 0 5 -9\n");
+  ASSERT_EQ(m.pipeline->footprintCount(), 1u);
+  m.pipeline->computeDIP();
+  double covered = 0.0;
+  for (const mvCell* c : m.mesh->getCellsList()) {
+    const bool yard = c->getXG() > 3 && c->getXG() < 7 && c->getYG() > 3 && c->getYG() < 7;
+    EXPECT_EQ(m.pipeline->phi_omega[c->getIdx()], yard ? 1.0 : 0.0) << c->getXG() << " " << c->getYG();
+    covered += 1.0 - m.pipeline->phi_omega[c->getIdx()];
+  }
+  EXPECT_EQ(covered, 84.0);
+  for (const mvEdgeIntern* e : m.mesh->getEdgeInternList()) {
+    const double xm = e->getXM(), ym = e->getYM();
+    const bool yard = xm > 3 && xm < 7 && ym > 3 && ym < 7;
+    EXPECT_EQ(m.pipeline->phi_gamma_int[e->getIdx()], yard ? 1.0 : 0.0) << xm << " " << ym;
+  }
+}
+
 TEST(CellAndEdgePorosity, SliversAreCountedInOneWarning) {
   // A building over cell 0 but a 5 mm strip: the cell, its lower and upper sides and the
   // internal edge (capped at the cell's porosity) are slivers.

@@ -426,8 +426,68 @@ void mvGeometry::ringSegmentStretches(const double* ring_x, const double* ring_y
   }
 }
 
+namespace {
+
+// The ring passes through the point (px, py), coming from direction a and leaving towards b
+// (directions from the point). Two passes cross when the directions of one lie strictly on
+// both sides of the other; passes that share a direction run along each other there and only
+// touch.
+struct Pass {
+  double ax, ay, bx, by;
+};
+
+bool sameDirection(double ux, double uy, double vx, double vy) {
+  return ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0;
+}
+
+// Angle of v counter-clockwise from u, in [0, 2 pi).
+double angleFrom(double ux, double uy, double vx, double vy) {
+  double a = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  if (a < 0.0) a += 2.0 * pi;
+  return a;
+}
+
+bool passesCross(const Pass& p, const Pass& q) {
+  for (const auto& [qx, qy] : {std::pair{q.ax, q.ay}, std::pair{q.bx, q.by}})
+    if (sameDirection(p.ax, p.ay, qx, qy) || sameDirection(p.bx, p.by, qx, qy)) return false;
+  // The arc from p's first direction counter-clockwise to its second: q crosses when exactly one
+  // of its directions lies inside it.
+  const double arc = angleFrom(p.ax, p.ay, p.bx, p.by);
+  const bool a_in = angleFrom(p.ax, p.ay, q.ax, q.ay) < arc;
+  const bool b_in = angleFrom(p.ax, p.ay, q.bx, q.by) < arc;
+  return a_in != b_in;
+}
+
+// Whether the ring crosses itself at its vertex v, where it touches other sides: every pass of
+// the ring through that point (at a vertex there, or along a side through it) against every other.
+bool crossesAtVertex(const double* xs, const double* ys, std::size_t n, std::size_t v, std::vector<Pass>& passes) {
+  const double px = xs[v], py = ys[v];
+  passes.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t prev = i == 0 ? n - 1 : i - 1, next = i + 1 == n ? 0 : i + 1;
+    if (xs[i] == px && ys[i] == py) {
+      passes.push_back({xs[prev] - px, ys[prev] - py, xs[next] - px, ys[next] - py});
+      continue;
+    }
+    // Side i -> next through the point, the point not one of its ends.
+    if (xs[next] == px && ys[next] == py) continue;
+    if (turn(xs[i], ys[i], xs[next], ys[next], px, py) != 0) continue;
+    if (!withinBox(xs[i], ys[i], xs[next], ys[next], px, py)) continue;
+    passes.push_back({xs[i] - px, ys[i] - py, xs[next] - px, ys[next] - py});
+  }
+  for (std::size_t a = 0; a < passes.size(); ++a)
+    for (std::size_t b = a + 1; b < passes.size(); ++b)
+      if (passesCross(passes[a], passes[b])) return true;
+  return false;
+}
+
+}  // namespace
+
 bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t n) {
   if (n < 3) return false;
+  // Vertices where the ring touches itself; each is examined once all sides are seen.
+  std::vector<unsigned char> touching(n, 0);
+  bool touches = false;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t i1 = i + 1 == n ? 0 : i + 1;
     const double ax = xs[i], ay = ys[i], bx = xs[i1], by = ys[i1];
@@ -449,8 +509,22 @@ bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t
         if (ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0) return true;
         continue;
       }
-      if (segmentsTouch(ax, ay, bx, by, cx, cy, dx, dy)) return true;
+      if (!segmentsTouch(ax, ay, bx, by, cx, cy, dx, dy)) continue;
+      const int d1 = turn(cx, cy, dx, dy, ax, ay), d2 = turn(cx, cy, dx, dy, bx, by);
+      const int d3 = turn(ax, ay, bx, by, cx, cy), d4 = turn(ax, ay, bx, by, dx, dy);
+      if (d1 * d2 < 0 && d3 * d4 < 0) return true;  // the sides cross between their ends
+      // Otherwise an end of one side lies on the other (a courtyard's slit, two loops meeting
+      // at a corner): whether the ring crosses there is decided at that vertex.
+      if (d1 == 0 && withinBox(cx, cy, dx, dy, ax, ay)) touching[i] = 1;
+      if (d2 == 0 && withinBox(cx, cy, dx, dy, bx, by)) touching[i1] = 1;
+      if (d3 == 0 && withinBox(ax, ay, bx, by, cx, cy)) touching[j] = 1;
+      if (d4 == 0 && withinBox(ax, ay, bx, by, dx, dy)) touching[j1] = 1;
+      touches = true;
     }
   }
+  if (!touches) return false;
+  std::vector<Pass> passes;
+  for (std::size_t v = 0; v < n; ++v)
+    if (touching[v] && crossesAtVertex(xs, ys, n, v, passes)) return true;
   return false;
 }
