@@ -509,7 +509,9 @@ void mvPorosityMapperPipeline::reportBuildingsOffTheMesh() {
     const auto& rows = raster->getBuildings();
     const auto& lines = raster->getLines();
     const std::size_t columns = raster->getX().size();
-    const double lowest = topo_list.empty() ? 0.0 : topo_list.front();
+    // The pixels that count at the lowest level computed: every one taller than the ground for
+    // SP and DIP, taller than the first level for DDP.
+    const double lowest = every_footprint || topo_list.empty() ? 0.0 : topo_list.front();
     for (std::size_t j = 0; j < rows.size(); ++j)
       for (std::size_t i = 0; i < columns; ++i) {
         if (!(rows[j][i] > lowest)) continue;
