@@ -182,7 +182,11 @@ TEST(RingMeasures, SelfCrossingRings) {
       {"two triangles meeting at a corner", {{0, 1, 2, 2, 1, 0}, {0, 1, 0, 2, 1, 2}}, false},
       {"a figure of eight through a corner", {{0, 1, 2, 2, 1, 0}, {0, 1, 2, 0, 1, 2}}, true},
       {"a corner resting on a side from inside", {{0, 4, 4, 3, 2, 1, 0}, {0, 0, 3, 3, 0, 3, 3}}, false},
-      {"a corner passing through a side", {{0, 4, 4, 2, 2, 3, 1, 0}, {0, 0, 3, 3, -1, -1, 3, 3}}, true},
+      {"sides crossing between their ends", {{0, 4, 4, 2, 2, 3, 1, 0}, {0, 0, 3, 3, -1, -1, 3, 3}}, true},
+      {"a corner passing through a side", {{0, 4, 4, 3, 2, 1, -1, -1}, {0, 0, 3, 3, 0, -1, -1, 3}}, true},
+      {"a side run along twice the same way", {{-2, 2, 2, 0, 0, 1, 1, -2}, {0, 0, 2, 2, 0, 0, -2, -2}}, true},
+      {"a courtyard turning the same way as the outline", {{0, 10, 10, 0, 0, 3, 3, 7, 7, 3, 3, 0},
+                                                          {0, 0, 10, 10, 5, 5, 3, 3, 7, 7, 5, 5}}, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(mvGeometry::ringSelfCrosses(c.ring.x.data(), c.ring.y.data(), c.ring.x.size()), c.crosses) << c.what;
