@@ -115,6 +115,7 @@ bool mvZonePipeline::readInput() {
         return true;
       }
       zones.push_back(zone);
+      zone_lines.push_back(lineNumber);
       continue;
     }
 
@@ -199,6 +200,22 @@ int mvZonePipeline::assignElements() {
       logError() << "Error in zone->assignElements() for zone" << zone->getName();
       return status;
     }
+  }
+  // A zone that holds no cell centre (drawn in another coordinate system, or smaller than the
+  // cells) gives its values to no cell: say so once, naming the first few by line.
+  constexpr std::size_t listed = 5;
+  std::size_t empty = 0;
+  std::vector<int> first_lines;
+  for (std::size_t z = 0; z < zones.size(); ++z) {
+    if (!zones[z]->cells().empty()) continue;
+    ++empty;
+    if (first_lines.size() < listed) first_lines.push_back(zone_lines[z]);
+  }
+  if (empty > 0) {
+    const mvMessage& m = logWarn();
+    m << empty << "of the" << zones.size() << "zone(s) of" << mvFile::input_zone_file
+      << "hold no cell centre, so their values reach no cell; first at line(s)";
+    for (const int line : first_lines) m << line;
   }
   return 0;
 }
