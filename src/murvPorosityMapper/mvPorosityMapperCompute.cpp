@@ -131,7 +131,7 @@ void mvPorosityMapperPipeline::findCandidates(double x_min, double y_min, double
 
 // ---- Covered area and length ----
 
-void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count,
+void mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const double* levels, std::size_t count,
                                          double* covered) {
   std::fill(covered, covered + count, 0.0);
   if (count == 0 || nodes.empty()) return;
