@@ -12,7 +12,7 @@ class mvNode;
 // A cell side on the domain boundary. Its unit normal points into its cell.
 class mvEdgeBoundary {
  public:
-  using NodeList = mvFixedList<mvNode*, 2>;
+  using NodeList = mvPairList<mvNode*>;
   mvEdgeBoundary() = default;
   mvEdgeBoundary(std::uint64_t idx, std::initializer_list<mvNode*> nodes, mvCell* cell, std::int32_t bc_code);
 

@@ -12,8 +12,8 @@ class mvNode;
 // A side shared by two cells. Its unit normal points from the left (first) cell to the right one.
 class mvEdgeIntern {
  public:
-  using NodeList = mvFixedList<mvNode*, 2>;
-  using CellList = mvFixedList<mvCell*, 2>;
+  using NodeList = mvPairList<mvNode*>;
+  using CellList = mvPairList<mvCell*>;
   mvEdgeIntern() = default;
   mvEdgeIntern(std::uint64_t idx, std::initializer_list<mvNode*> nodes, std::initializer_list<mvCell*> cells);
 

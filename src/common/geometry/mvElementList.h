@@ -2,8 +2,8 @@
 #define MV_ELEMENT_LIST_H
 
 // The link lists of the mesh elements, without a heap block per list. A cell has at most four
-// nodes, sides and neighbours and an edge two nodes and two cells: those lists are held inline
-// (mvFixedList). A node's lists have no such bound: they are slices of flat arrays that the mesh
+// nodes, sides and neighbours (mvFixedList) and an edge two nodes and two cells (mvPairList):
+// those lists are held inline. A node's lists have no such bound: they are slices of flat arrays that the mesh
 // sizes once for all nodes (mvLinkSlice).
 
 #include <algorithm>
@@ -59,6 +59,29 @@ class mvFixedList {
  private:
   T items[N] = {};
   std::uint8_t count = 0;
+};
+
+// Exactly two entries, as an edge's nodes and an internal edge's cells (null until set).
+template <class T>
+class mvPairList {
+ public:
+  mvPairList() = default;
+  mvPairList(std::initializer_list<T> list) {
+    if (list.size() != 2) std::abort();
+    std::copy(list.begin(), list.end(), items);
+  }
+
+  static constexpr std::size_t size() { return 2; }
+  T* begin() { return items; }
+  T* end() { return items + 2; }
+  const T* begin() const { return items; }
+  const T* end() const { return items + 2; }
+  T& operator[](std::size_t k) { return items[k]; }
+  const T& operator[](std::size_t k) const { return items[k]; }
+  std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
+
+ private:
+  T items[2] = {};
 };
 
 // A list stored in room that its owner does not own: a slice of a flat array of the mesh, of a
