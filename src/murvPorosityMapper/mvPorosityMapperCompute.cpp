@@ -149,7 +149,7 @@ void mvPorosityMapperPipeline::findCandidates(double x_min, double y_min, double
 
 // ---- Covered area and length ----
 
-double mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count,
+double mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const double* levels, std::size_t count,
                                            double* covered) {
   std::fill(covered, covered + count, 0.0);
   if (count == 0 || nodes.empty()) return 0.0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/geometry/mvCell.h"
 #include "common/geometry/mvGeometry.h"
 #include "common/mvMessage.h"
 
@@ -128,7 +129,7 @@ class mvPorosityMapperPipeline {
   void findCandidates(double x_min, double y_min, double x_max, double y_max);
   // Covered area of a cell, or covered length of a segment, at each of `count` levels; returns
   // the cell's area (the segment's length) measured the same way.
-  double coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count, double* covered);
+  double coverCell(const mvCell::NodeList& nodes, const double* levels, std::size_t count, double* covered);
   double coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
   // Porosities of every cell, boundary edge or internal edge at the given levels, appended
   // element after element.

@@ -260,6 +260,8 @@ TEST_F(GeometryFileDamage, CorruptedFields) {
       {bnd0 + 8, 12},                 // node index one past the list
       {bnd0 + 84, 1000},              // cell index of a boundary edge
       {49 + 88, 5},                   // a cell record carrying another index
+      {49 + 16, 5},                   // cell 0 with five nodes
+      {49 + 40, 5},                   // cell 0 with five neighbours
   };
   for (const Case& c : cases) {
     std::string bad = good;

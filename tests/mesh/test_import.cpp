@@ -26,7 +26,7 @@ struct Imported {
   }
 };
 
-std::vector<std::uint64_t> smsPair(const std::vector<mvNode*>& nodes) {
+std::vector<std::uint64_t> smsPair(const mvEdgeBoundary::NodeList& nodes) {
   std::uint64_t a = nodes[0]->getSMSIdx(), b = nodes[1]->getSMSIdx();
   return a < b ? std::vector<std::uint64_t>{a, b} : std::vector<std::uint64_t>{b, a};
 }
@@ -58,7 +58,7 @@ TEST(Import, TwoTrianglesAreNumberedFromTheLowerNode) {
   // the cells list their boundary edges and the shared one
   const auto cells = m.mesh->getCellsList();
   EXPECT_EQ(cells[0]->getEdgesBoundary().size(), 2u);
-  EXPECT_EQ(cells[0]->getNeigh(), std::vector<mvCell*>{cells[1]});
+  EXPECT_EQ(cells[0]->getNeigh().toVector(), std::vector<mvCell*>{cells[1]});
 }
 
 TEST(Import, QuadAndReaderDetails) {

@@ -22,7 +22,7 @@ double clampUnit(double s) { return s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s); }
 // Angle-sum test: the signed angles under which the sides are seen from the point add up to
 // +-2 pi inside the cell and to 0 outside.
 bool cellContains(const mvCell* cell, double x, double y) {
-  const std::vector<mvNode*>& ring = cell->getNodes();
+  const mvCell::NodeList& ring = cell->getNodes();
   const std::size_t n = ring.size();
   if (n == 0) return false;
   double sum = 0.0;
@@ -51,7 +51,7 @@ struct Box {
 };
 
 bool cellBox(const mvCell* cell, Box& b) {
-  const std::vector<mvNode*>& ring = cell->getNodes();
+  const mvCell::NodeList& ring = cell->getNodes();
   if (ring.empty()) return false;
   b = {ring[0]->getX(), ring[0]->getY(), ring[0]->getX(), ring[0]->getY()};
   for (const mvNode* p : ring) {
