@@ -133,6 +133,13 @@ class DdpGridModel : public GridTables<mvDdp> {
     while (t < t_end && !failed) step();
   }
 
+  // Discharge through all boundary edges in the last step (m3/s, positive in).
+  double boundaryInflow() const {
+    double v = 0;
+    for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) v += edge_bnd_F1[i] * edge_bnd_length[i];
+    return v;
+  }
+
   double storage() const {
     double v = 0;
     for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * theta[c];

@@ -91,6 +91,31 @@ inline double dryInflowTimeStep(const V::Mesh& m, const std::vector<double>& h, 
   return dt;
 }
 
+// A boundary takes no more water out of its cell in a step than the cell holds at the step's
+// start: where the outflows of a cell's boundary edges over the step dt would take more than its
+// depth `h` (the storage of the models that keep one), their fluxes are scaled down to take
+// exactly that, as the flux correction scales them. What the boundary series then report is
+// what left. `S` is a cell-sized work vector (its entries at boundary cells are overwritten).
+inline void limitBoundaryOutflows(const V::Mesh& m, const std::vector<double>& h,
+                                  const std::vector<double>& bnd_fact_1_F1, double dt, const V::BoundaryFluxes& flux,
+                                  std::vector<double>& S) {
+  const std::uint64_t edges = m.edge_bnd_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) S[m.edge_bnd_cell[i]] = 0.0;
+  for (std::uint64_t i = 0; i < edges; ++i)
+    if (flux.F1[i] < 0.0) S[m.edge_bnd_cell[i]] -= std::fabs(bnd_fact_1_F1[i]) * flux.F1[i] * dt;
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const double taken = S[c];
+    if (flux.F1[i] < 0.0 && taken > h[c]) {
+      const double ratio = std::max(0.0, h[c]) / taken;
+      flux.F1[i] *= ratio;
+      flux.F2[i] *= ratio;
+      flux.F3[i] *= ratio;
+      flux.S2[i] *= ratio;
+    }
+  }
+}
+
 // Edge length over cell area (and porosity): the base factor of one side.
 inline double sideFactor(double length, std::uint64_t c, const std::vector<double>& cell_area,
                          const V::Porosity& porosity) {

@@ -345,13 +345,24 @@ double mvFlowModel::hypComputeTimeStep() {
     const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
     logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
-  // boundaries filling dry cells (the values of the step's start, as its fluxes will read them)
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  // boundaries filling dry cells, at the largest value each series takes within the step
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
   const double step_in =
       fv::dryInflowTimeStep(meshView(), h, h_min, fact_1_F1, work_bnd_speed, cfl_max, step, work_cell_sum);
   return schedule.alignStep(t, step_in, dt_map, t_max);
+}
+
+void mvFlowModel::sampleBoundarySeries() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMeanBC(t, t + dt);
+}
+
+void mvFlowModel::limitBoundaryOutflows() {
+  // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
+  // with the others
+  if (div_corr_kind == DivCorr::limitFlux) return;
+  fv::limitBoundaryOutflows(meshView(), h, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {

@@ -96,6 +96,11 @@ class mvFlowModel : public mvParent {
 
   // ---- shared steps ----
   double hypComputeTimeStep();
+  // Every time-series condition takes its mean over the step [t, t + dt], so that what a
+  // boundary lets through in the step is the integral of its series, whatever the step.
+  void sampleBoundarySeries();
+  // After the boundary fluxes of the step: no boundary takes more water than its cell holds.
+  void limitBoundaryOutflows();
   void hypComputeBalance(const double& dt);
   void hypNegativeDepths();
   void keepStateBeforeBalance();
