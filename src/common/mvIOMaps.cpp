@@ -43,7 +43,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
     logFatal(loc_read_map);
   }
   bool ok = true;
-  const int flag = mvString::stringToInt(tokens[1].str(), ok);
+  const int flag = mvString::tokenToInt(tokens[1].str(), ok);
   if (!ok) {
     logError() << "line is misformatted: format conversion";
     errorReadingLine(in, fileName, line, 1, loc_read_map.line, loc_read_map.function, loc_read_map.file);

@@ -72,7 +72,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   nextLine(in, line);
   nextLine(in, line);
   bool ok = true;
-  const std::uint64_t n = mvString::tokenToUInt(mvString::trim(line), ok);
+  const std::uint64_t n = mvString::tokenToUInt(mvString::firstToken(line), ok);
   if (!ok) refuseLine(in, path, line, 3, loc);
 
   nextLine(in, line);
@@ -147,7 +147,7 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
-  const std::string countText = mvString::trim(line);
+  const std::string countText = mvString::firstToken(line);
   bool ok = true;
   const std::uint64_t n = mvString::tokenToUInt(countText, ok);
   if (!ok) refuseLine(in, path, line, 3, loc);

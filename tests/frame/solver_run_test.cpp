@@ -154,7 +154,14 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"cfl_max", " cfl_max 0.9", {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] "}},
+      {"cfl_max", " cfl_max 0.9",
+       {"[Err.] line is misformatted \n[Err.]     in line 11 of input\\input.solv :  cfl_max 0.9 \n",
+        "[Err.] Error in read() \n[Fat.] "}},
+      // a typo in a number is not read as its leading digits
+      {"t_max", "t_max 6O",
+       {"[Err.]   value '6O' is not a number \n[Err.]   unallowed value for parameter 't_max' 6O \n"
+        "[Err.]     't_max' should be a number \n[Err.]     in line 7 of input\\input.solv : t_max 6O \n",
+        "[Err.] Error in read() \n"}},
       {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
       {"dt_max", "dt_max 0",
        {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",

@@ -288,7 +288,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   }
   logInfo() << "  Reading bc file";
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(mvIO::readLine(in), ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(mvIO::readLine(in)), ok);
   if (!ok) {
     logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
     logFatal(mvMeshLoc::assign_bc);

@@ -310,7 +310,7 @@ bool mvMesh::readQSections() {
   }
   std::string line = mvIO::readLine(in);
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(line, ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(line), ok);
   if (!ok) {
     logError() << "line is misformatted: expecting a positive integer (number of lines to read)";
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);
