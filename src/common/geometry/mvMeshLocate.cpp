@@ -211,6 +211,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) ok = false;
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion";
+      logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::topography_correction);
     }
     mvCell* c = getCellFromCoordinates(x, y);
