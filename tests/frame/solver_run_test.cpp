@@ -180,6 +180,33 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
   }
 }
 
+// A boundary type the model has no use for is refused at set-up, with the file, the line and
+// the type, not at the first step of the computation.
+TEST(SolverRun, BoundaryTypesTheModelDoesNotHandleAreRefusedWhenRead) {
+  const struct {
+    const char* types;
+    const char* message;
+  } cases[] = {
+      {"q phiWq", "[Err.] Boundary type 'phiWq' of code -2 is not handled by this model \n"},
+      {"Q q", "[Err.] Boundary type 'Q' of code -1 is not handled by this model \n"},
+      {"q c", "[Warn] Warning 'c-type' boundary condition has been renamed as 'fr' \n"},
+  };
+  for (const auto& c : cases) {
+    Study study;
+    murvtest::writeFile(study.path() / "input" / "hydro_boundary_time_series.txt",
+                        std::string("boundaries\nn\n2\ncodes\n-1 -2\ntypes\n") + c.types +
+                            "\n\ntime values\n0 0 0\n100 0 0\n");
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1) << c.types;
+    const std::string log = study.log();
+    expectInOrder(log, {c.message});
+    expectInOrder(log, {"[Err.]   in line 7 of input\\hydro_boundary_time_series.txt \n",
+                        "[Err.]   types handled by this model: h z q fr interp powerlaw (case counts) \n",
+                        "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions "});
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << c.types;
+  }
+}
+
 TEST(SolverRun, UnreadableGeometryStopsTheMeshBuilding) {
   Study study;
   // A geometry file of another layout version (the version text "2" follows its 8-byte length).

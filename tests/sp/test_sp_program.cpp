@@ -156,7 +156,7 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
          murvtest::writeFile(d / "input" / "hydro_boundary_rating_curve.txt",
                              "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
        },
-       "[Info] BC Type  powerlaw  not handled  \n"},
+       "Boundary type 'powerlaw' of code -1 is not handled by this model"},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.what);

@@ -58,6 +58,7 @@ const mvModelSpec dip_spec = [] {
   s.porosity_columns = true;
   s.head_loss_closing_line = false;
   s.edge_factor_lines = false;
+  s.boundary_types = "h z q phiWq fr";
   return s;
 }();
 
