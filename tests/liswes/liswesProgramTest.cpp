@@ -174,6 +174,20 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   liswestest::run(s, r);
   EXPECT_EQ(r.solve.exit_code, 1);
   EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
+  // cells without a station (code 0) are listed all together, not only the first of them
+  {
+    liswestest::Study s0;
+    s0.param["model_runoff"] = "full_rainfall";
+    liswestest::StudyRun r0;
+    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_station_codes_map.txt",
+                        "Unif 0\n\ncode\n1\n\n0\n1\n0\n1\n1\n1\n1\n1\n0\n1\n");
+    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_time_series.txt",
+                        "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
+    liswestest::run(s0, r0);
+    EXPECT_EQ(r0.solve.exit_code, 1);
+    EXPECT_TRUE(contains(r0.log(), "Precipitation station code is zero or smaller in cells =  [ 0 2 8 ]")) << r0.log();
+    EXPECT_FALSE(contains(r0.log(), "Station code out of range for cell")) << r0.log();
+  }
 }
 
 // A negative depth in the initial-conditions map would give the first-order sides a celerity that
