@@ -103,7 +103,14 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
     ++lineNumber;
     if (line.empty()) continue;
     mvIOParse::splitTrimmedWhiteSpace(line, fields);
-    times.push_back(fieldToDouble(in, path, line, lineNumber, fields, 0, n + 1, loc));
+    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, n + 1, loc);
+    // The conditions interpolate between samples: a time going back is refused at its line.
+    if (!times.empty() && !(time > times.back())) {
+      logError() << "Error while building bc";
+      logError() << "  Time values have to be strictly increasing:" << times.back() << "is followed by" << time;
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
+    }
+    times.push_back(time);
     for (std::uint64_t k = 1; k <= n; ++k)
       values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, n + 1, loc));
   }

@@ -68,6 +68,9 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       // A line short of values is refused with its number, not read past its end.
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
+      // times that go back (or repeat) are refused at their line
+      {boundary_head + "0 1 2\n10 3 4\n\n5 5 6\n", "strictly increasing: 10 is followed by 5 [^\n]*\n.*line= 13 :  5 5 6"},
+      {boundary_head + "0 1 2\n0 3 4\n", "strictly increasing: 0 is followed by 0 [^\n]*\n.*line= 11 :  0 3 4"},
       // a decimal comma would be read as its integer part
       {boundary_head + "0 1 2\n10 0,2 4\n", "decimal comma in the number 0,2 [^\n]*\n.*line= 11 :  10 0,2 4"},
       {"a\nb\n1,0\nc\n-1\nd\nh\ne\nf\n0 1\n", "decimal comma[^\n]*\n.*line= 3 "},
