@@ -66,6 +66,10 @@ class mvIO {
                                    const std::vector<std::vector<double>>& columns);
 
   // Parameter map: nParams names and nParams columns of nElements values.
+  // The line of a parameter map (a full path) that holds the value of `element`: line 4 of a
+  // uniform map, line 6 + element of a map of one line per element. For messages about a value
+  // refused after the map was read.
+  static std::uint64_t parameterMapLine(const std::string& fileName, std::uint64_t element);
   static void readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
                                       std::vector<std::string>& names, std::vector<std::vector<double>>& values);
 

@@ -89,10 +89,10 @@ double pieceValue(std::ifstream& in, const std::string& file, const std::string&
     const bool hex = end - p > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     double value = 0.0;
     const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-    if (!hex && res.ec == std::errc()) return value;
+    if (!hex && res.ec == std::errc() && res.ptr == end) return value;
   }
   bool ok = true;
-  const double value = mvString::stringToDouble(std::string(begin, piece.length), ok);
+  const double value = mvString::tokenToDouble(std::string(begin, piece.length), ok);
   if (!ok) {
     logError() << "line is misformatted: format conversion";
     mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,

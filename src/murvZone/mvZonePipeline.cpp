@@ -49,6 +49,7 @@ void logLocation(const mvSourceLoc& loc) { logError() << loc.file << loc.functio
 
 void logMisformatted(int lineNumber, const mvSourceLoc& loc) {
   logError() << "line is misformatted (line" << lineNumber << ")";
+  logError() << "  in file" << mvFile::input_zone_file;
   logLocation(loc);
 }
 
@@ -111,6 +112,7 @@ bool mvZonePipeline::readInput() {
       mvZone* zone = mvZone::create(mesh, line);
       if (!zone) {
         logError() << "Incoherent data to construct a zone (line" << lineNumber << ")";
+        logError() << "  in file" << mvFile::input_zone_file;
         logLocation(loc_read_zone);
         return true;
       }

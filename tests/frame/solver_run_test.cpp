@@ -154,7 +154,14 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"cfl_max", " cfl_max 0.9", {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] "}},
+      {"cfl_max", " cfl_max 0.9",
+       {"[Err.] line is misformatted \n[Err.]     in line 11 of input\\input.solv :  cfl_max 0.9 \n",
+        "[Err.] Error in read() \n[Fat.] "}},
+      // a typo in a number is not read as its leading digits
+      {"t_max", "t_max 6O",
+       {"[Err.]   value '6O' is not a number \n[Err.]   unallowed value for parameter 't_max' 6O \n"
+        "[Err.]     't_max' should be a number \n[Err.]     in line 7 of input\\input.solv : t_max 6O \n",
+        "[Err.] Error in read() \n"}},
       {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
       {"dt_max", "dt_max 0",
        {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
@@ -170,6 +177,33 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     for (const std::string& e : c.expected) EXPECT_TRUE(contains(log, e)) << c.line << "\n" << e << "\n" << log;
     EXPECT_FALSE(contains(log, "BEGIN MESH BUILDING")) << c.line;
     EXPECT_TRUE(contains(r.err, "Fatal error occured. Quitting.\n"));
+  }
+}
+
+// A boundary type the model has no use for is refused at set-up, with the file, the line and
+// the type, not at the first step of the computation.
+TEST(SolverRun, BoundaryTypesTheModelDoesNotHandleAreRefusedWhenRead) {
+  const struct {
+    const char* types;
+    const char* message;
+  } cases[] = {
+      {"q phiWq", "[Err.] Boundary type 'phiWq' of code -2 is not handled by this model \n"},
+      {"Q q", "[Err.] Boundary type 'Q' of code -1 is not handled by this model \n"},
+      {"q c", "[Warn] Warning 'c-type' boundary condition has been renamed as 'fr' \n"},
+  };
+  for (const auto& c : cases) {
+    Study study;
+    murvtest::writeFile(study.path() / "input" / "hydro_boundary_time_series.txt",
+                        std::string("boundaries\nn\n2\ncodes\n-1 -2\ntypes\n") + c.types +
+                            "\n\ntime values\n0 0 0\n100 0 0\n");
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1) << c.types;
+    const std::string log = study.log();
+    expectInOrder(log, {c.message});
+    expectInOrder(log, {"[Err.]   in line 7 of input\\hydro_boundary_time_series.txt \n",
+                        "[Err.]   types handled by this model: h z q fr interp powerlaw (case counts) \n",
+                        "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions "});
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << c.types;
   }
 }
 

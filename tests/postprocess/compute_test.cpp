@@ -292,6 +292,11 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
        "line is misformatted: format conversion \n"
        "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
        "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :  4 5 6 abc"},
+      // a number followed by other characters is not read as the number it begins with
+      {"value with a typo", "compute_max 1\n",
+       "value '7.5xyz' is not a number \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m line is misformatted: format "
+       "conversion \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "output\\ResultHydro_p0000d00h01m40s000.txt , line= 4 :  7 8 9 7.5xyz"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -348,6 +353,11 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       study.txtMap(rec);
       murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
                           "x y zb water_depth\n1 2 3 4\n4 5 6 abc\n7 8 9 1\n");
+    }
+    if (name == "value with a typo") {
+      study.txtMap(rec);
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n4 5 6 1\n7 8 9 7.5xyz\n");
     }
     study.params(c.params);
     const murvtest::RunResult r = study.run();

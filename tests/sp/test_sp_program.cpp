@@ -128,6 +128,13 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
     EXPECT_FALSE(contains(run.err, "porosity should belong") && std::string(c.what) == "both");
+    // the refused value is named with its map and line (cell k stands on line 6 + k)
+    if (std::string(c.what) == "Boussinesq below 1") {
+      EXPECT_TRUE(contains(run.err, "in line 10 of input\\Boussinesq_map.txt")) << run.err;
+    }
+    if (std::string(c.what) == "porosity above 1, first cell only") {
+      EXPECT_TRUE(contains(run.err, "in line 12 of input\\SP_cell_porosity_map.txt")) << run.err;
+    }
   }
   // both maps are required in every run; the model evaluates no rating curve
   struct Edit {
@@ -156,7 +163,7 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
          murvtest::writeFile(d / "input" / "hydro_boundary_rating_curve.txt",
                              "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
        },
-       "[Info] BC Type  powerlaw  not handled  \n"},
+       "Boundary type 'powerlaw' of code -1 is not handled by this model"},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.what);

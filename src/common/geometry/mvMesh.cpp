@@ -117,6 +117,7 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
     }
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion failed";
+      logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::read_2dm_line);
     }
   }
@@ -314,9 +315,10 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   }
   logInfo() << "  Reading bc file";
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(mvIO::readLine(in), ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(mvIO::readLine(in)), ok);
   if (!ok) {
     logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
+    logError() << "    in line 1 of file" << bc_file;
     logFatal(mvMeshLoc::assign_bc);
   }
   std::vector<std::uint64_t> first_ids, second_ids;
@@ -336,6 +338,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     if (!ok || code >= 0) {
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and a 1 negative (bc code)";
+      logError() << "    in file" << bc_file;
       logFatal(mvMeshLoc::assign_bc);
     }
     first_ids.push_back(a);

@@ -211,6 +211,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) ok = false;
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion";
+      logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::topography_correction);
     }
     mvCell* c = getCellFromCoordinates(x, y);
@@ -310,7 +311,7 @@ bool mvMesh::readQSections() {
   }
   std::string line = mvIO::readLine(in);
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(line, ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(line), ok);
   if (!ok) {
     logError() << "line is misformatted: expecting a positive integer (number of lines to read)";
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);

@@ -273,16 +273,22 @@ bool mvSolverParam::readInputFile() {
   logInfo() << "Importing parameters from file:" << mvFile::input_solver_file;
 
   std::uint64_t refused = 0;
+  std::uint64_t read = 0;
   while (file.next()) {
     if (!file.isPair()) {
       logError() << "line is misformatted";
+      file.reportLine(mvFile::input_solver_file);
+      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value (a comment is a line of its "
+                    "own, beginning with #)";
       return true;
     }
+    ++read;
     bool found = false;
     for (const KeyEntry& entry : keys) {
       if (file.key() != entry.key) continue;
       found = true;
       const int result = (this->*entry.setter)(file.value());
+      if (result != 0) file.reportLine(mvFile::input_solver_file);
       if (entry.counted) refused += static_cast<std::uint64_t>(result);
       break;
     }
@@ -291,6 +297,12 @@ bool mvSolverParam::readInputFile() {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
       logFatal(loc_read_input_file_key);
     }
+  }
+  // A run on the defaults alone is not a study: an empty file is a mistake (a file saved
+  // empty, a study folder not yet filled).
+  if (read == 0) {
+    logError() << "  no parameter read from" << mvFile::input_solver_file << ": the file is empty or holds only comments";
+    return true;
   }
   if (refused != 0) return true;
   logInfo() << "...done";

@@ -75,7 +75,9 @@ mvFlowModel::mvFlowModel(const mvModelSpec& model_spec)
       infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
       wind_kind(mvSourceSteps::WindKind::unknown),
       store_flag_kind(out::StoreFlag::none),
-      output_format_kind(out::OutputFormat::bin) {}
+      output_format_kind(out::OutputFormat::bin) {
+  boundary_types = spec.boundary_types;
+}
 
 mvFlowModel::~mvFlowModel() = default;
 

@@ -27,12 +27,16 @@ void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint6
                        std::vector<double>& beta);
 
 // One value per cell, none below 1: the first fault ends the run at `loc`.
-void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc);
+// The refusal names the map's line.
+void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc);
 
 // One value per cell (`size_text` opens the size error line), each in [0, 1]: the first fault
-// ends the run at `loc`.
-void checkCellPorosity(const char* size_text, const std::vector<double>& phi, std::uint64_t cell_nb,
-                       const mvSourceLoc& loc);
+// ends the run at `loc`, naming the line of the map `file` (relative to the simulation folder).
+void checkCellPorosity(const mvIO& io, const std::string& file, const char* size_text, const std::vector<double>& phi,
+                       std::uint64_t cell_nb, const mvSourceLoc& loc);
+
+// The error line naming where the value of `element` stands in the map `file` (relative).
+void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t element);
 
 // A log table of one value per cell: "x", "y", "idx_cell", then `column`, written to `file`
 // (a path relative to the simulation folder, passed to mvIO::absolutePath unchanged).

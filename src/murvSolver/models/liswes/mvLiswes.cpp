@@ -28,6 +28,8 @@ const mvModelSpec liswes_spec = [] {
   s.negative_step = "Negative Time step in Courant limiting!  deltat :";
   s.probe_closing = ")         ";
   s.storage_clock_before_check = true;
+  // rc1 and rc2 are known to the boundary flux, which says they are not implemented
+  s.boundary_types = "h z q fr rc1 rc2";
   return s;
 }();
 

@@ -97,9 +97,10 @@ void mvSp::computeEdgeFactors() {
 }
 
 void mvSp::checkParameterConsistency() {
-  mvPorosityModel::checkBoussinesq(boussinesq_coefficient, cell_nb, loc_consistency);
+  mvPorosityModel::checkBoussinesq(*io, boussinesq_coefficient, cell_nb, loc_consistency);
   checkFrictionInfiltrationConsistency();
-  mvPorosityModel::checkCellPorosity("Porosity parameter contains ", porosity_cell, cell_nb, loc_consistency);
+  mvPorosityModel::checkCellPorosity(*io, mvFile::input_sp_porosity_cell_file, "Porosity parameter contains ",
+                                     porosity_cell, cell_nb, loc_consistency);
   checkRunoffHeadLossWindConsistency();
 }
 

@@ -32,6 +32,12 @@ const mvModelSpec swes_spec{
     "Negative Time step in Courant limiting!  deltat :",                        // negative_step
     ")             ",                                                           // probe_closing
     false,                                                                      // storage_clock_before_check
+    nullptr,                                                                    // log_tables
+    nullptr,                                                                    // log_solver_opening
+    false,                                                                      // porosity_columns
+    true,                                                                       // head_loss_closing_line
+    true,                                                                       // edge_factor_lines
+    "h z q fr interp powerlaw",                                                 // boundary_types
 };
 
 }  // namespace
