@@ -41,6 +41,11 @@ void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, con
                  << beta[i];
       logFatal(loc);
     }
+    if (beta[i] > boussinesq_max) {
+      logError() << "Cell =" << static_cast<ULL>(i) << " - boussinesq coeff. should be <= 10 but is equal to "
+                 << beta[i];
+      logFatal(loc);
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 #include "murvSolver/models/ddp/mvDdpPorosityMap.h"
 #include "murvSolver/models/ddp/mvDdpState.h"
@@ -272,6 +273,11 @@ void mvDdp::checkParameterConsistency() {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (!(boussinesq_coefficient[i] >= 1.0)) {
       logError() << "Cell =" << i << " - boussinesq coeff. should be >= 1 but is equal to "
+                 << boussinesq_coefficient[i];
+      logFatal(spec.consistency);
+    }
+    if (boussinesq_coefficient[i] > mvPorosityModel::boussinesq_max) {
+      logError() << "Cell =" << i << " - boussinesq coeff. should be <= 10 but is equal to "
                  << boussinesq_coefficient[i];
       logFatal(spec.consistency);
     }

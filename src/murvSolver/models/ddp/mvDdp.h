@@ -83,6 +83,8 @@ class mvDdp : public mvFlowModel {
   bool hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step);
   bool hypNegativeStorages();
   void correctVelocity();
+  // Its Courant condition reads the depth above each cell's lowest level.
+  const std::vector<double>& courantDepth() const { return work_depth; }
 
   // ---- sources ----
   void sourceWind();
