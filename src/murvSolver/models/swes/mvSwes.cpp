@@ -55,6 +55,7 @@ bool mvSwes::execute() { return runTimeLoop(*this); }
 void mvSwes::setInitialConditions() {
   if (!hotstart) {
     readInitialConditionsMap();
+    startNegativeDepthsDry();
     return;
   }
   logInfo() << "mvSwes::init - reading initial conditions";
@@ -76,4 +77,5 @@ void mvSwes::setInitialConditions() {
     }
     for (std::uint64_t i = 0; i < cell_nb; ++i) (*state[k])[i] = values[col][i];
   }
+  startNegativeDepthsDry();
 }
