@@ -260,7 +260,10 @@ void mvFlowModel::startNegativeDepthsDry() {
   std::uint64_t negative = 0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (h[i] < 0.0) {
+      // dry, as a level below the bottom is: no water, so no discharge either
       h[i] = 0.0;
+      q[i] = 0.0;
+      r[i] = 0.0;
       ++negative;
     }
   }

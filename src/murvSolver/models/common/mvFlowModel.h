@@ -78,7 +78,8 @@ class mvFlowModel : public mvParent {
   void initSeriesFiles();
   void readInitialConditionsMap();
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
-  // cell starts dry, as a level below its bottom does, with one counted warning for all.
+  // cell starts dry (no discharge), as a level below its bottom does, with one counted warning
+  // for all.
   void startNegativeDepthsDry();
   bool initBoundaries();
   // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
