@@ -67,7 +67,7 @@ class DdpGridModel : public GridTables<mvDdp> {
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
-    t_max = 1e300;
+    t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
     fr_max = 100.0;  // the run-parameter defaults
     v_max = 100.0;
     topo_discontinuous = true;

@@ -202,23 +202,29 @@ TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
   // Coefficients 1 and 1 cancel the whole discharge increment of every cell whose storage grew
   // in the step: a dam break then moves no water at all after its first step's mass exchange
   // (the cells that fill never gain discharge, those that empty lose no more than they had).
-  DdpGridModel m(box(false), cellProfile, edgeProfile);
-  m.setDissipation(1.0, 1.0, 0.3);
-  m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
-  const double v0 = m.storage();
-  const std::vector<double> before = m.theta;
-  m.step();
-  ASSERT_FALSE(m.failed);
-  int filled = 0;
-  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
-    if (m.cell_xg_of(c) > 1.5) {
-      filled += m.theta[c] > before[c] + 1e-12;
-      EXPECT_NEAR(m.q[c], 0.0, 1e-14) << c;
-      EXPECT_NEAR(m.r[c], 0.0, 1e-14) << c;
+  // It acts whatever the divergence correction, which balances the step again.
+  using DivCorr = mvDivergenceCorrection::Option;
+  for (DivCorr corr : {DivCorr::none, DivCorr::limitFlux, DivCorr::limitTimeStep}) {
+    SCOPED_TRACE(static_cast<int>(corr));
+    DdpGridModel m(box(false), cellProfile, edgeProfile);
+    m.div_corr_kind = corr;
+    m.setDissipation(1.0, 1.0, 0.3);
+    m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
+    const double v0 = m.storage();
+    const std::vector<double> before = m.theta;
+    m.step();
+    ASSERT_FALSE(m.failed);
+    int filled = 0;
+    for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+      if (m.cell_xg_of(c) > 1.5) {
+        filled += m.theta[c] > before[c] + 1e-12;
+        EXPECT_NEAR(m.q[c], 0.0, 1e-14) << c;
+        EXPECT_NEAR(m.r[c], 0.0, 1e-14) << c;
+      }
     }
+    EXPECT_GT(filled, 0);
+    EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
   }
-  EXPECT_GT(filled, 0);
-  EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
 }
 
 TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {

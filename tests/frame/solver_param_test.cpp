@@ -56,6 +56,14 @@ const std::vector<KeyCase>& keyCases() {
        nullptr},
       {"dt_max -3", true, "[Err.]     'dt_max' should be positive \n", nullptr},
       {"cfl_max 0.5", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.5; }},
+      // far below any Courant number in use: steps too short for the run to end
+      {"cfl_max 1e-320", true,
+       "[Err.]   unallowed value for parameter 'cfl_max' 1e-320 \n"
+       "[Err.]     'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run to "
+       "end \n",
+       nullptr},
+      {"cfl_max 0.0009", true, "[Err.]     'cfl_max' should be at least 0.001", nullptr},
+      {"cfl_max 0.001", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.001; }},
       {"fr_max 0", true,
        "[Err.]   unallowed value for parameter 'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n",
        nullptr},

@@ -110,6 +110,9 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
   const Case cases[] = {
       {"Boussinesq below 1", beta_cell4, one, "q", "",
        "Cell = 4  - boussinesq coeff. should be >= 1 but is equal to  0.99"},
+      // far above any published coefficient: the wave speeds would make steps too short to end
+      {"Boussinesq above 10", [](double x, double) { return x > 4 && x < 5 ? 1e10 : 1.0; }, one, "q", "",
+       "Cell = 4  - boussinesq coeff. should be <= 10 but is equal to  1e+10"},
       {"porosity above 1, first cell only", one, phi_high, "q", "",
        "Cell = 6  - porosity should belong to [0,1] but is equal to  1.2"},
       // Boussinesq problems come before porosity problems

@@ -459,10 +459,21 @@ void mvSolverParam::setReferenceList() {
 
 // ---- Real values ----
 
+namespace {
+constexpr double cfl_max_lowest = 0.001;
+}  // namespace
+
 int mvSolverParam::setCFLMax(const std::string& value) {
   const bool ok = readReal(value, cfl_max);
-  // A Courant number of 0 gives a time step of 0 and a run that never ends.
-  if (ok && cfl_max > 0.0) return 0;
+  // A Courant number of 0 gives a time step of 0 and a run that never ends; one below 0.001
+  // (fifty times below the smallest in use, 0.05) makes a run take a thousand times its normal
+  // number of steps, and the smallest positive numbers make steps that never reach t_max.
+  if (ok && cfl_max >= cfl_max_lowest) return 0;
+  if (ok && cfl_max > 0.0) {
+    refuse("cfl_max", value,
+           {"    'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run to end"});
+    return 1;
+  }
   refuse("cfl_max", value, {"    'cfl_max' should be positive"});
   return 1;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelSpec.h"
 #include "murvSolver/models/common/mvModelViews.h"
@@ -77,7 +78,8 @@ class mvFlowModel : public mvParent {
   void initSeriesFiles();
   void readInitialConditionsMap();
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
-  // cell starts dry, as a level below its bottom does, with one counted warning for all.
+  // cell starts dry (no discharge), as a level below its bottom does, with one counted warning
+  // for all.
   void startNegativeDepthsDry();
   bool initBoundaries();
   // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
@@ -117,7 +119,17 @@ class mvFlowModel : public mvParent {
   // "c" and "f").
   void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
   void correctVelocity();
-  void checkStepAdvances();
+  // Stops a step that does not move t on, and a run whose steps have stayed so short, step after
+  // step, that it cannot reach t_max; `courant_depth` is the depth the model's Courant condition
+  // reads (to name the cell that sets the step).
+  void checkStepAdvances(const std::vector<double>& courant_depth);
+  // What sets a short step: the cell of the Courant condition and its state (as errors or as
+  // warnings).
+  void explainShortStep(const std::vector<double>& courant_depth, bool error);
+  // The depth the Courant condition reads: h (a model that reads another depth has its own).
+  const std::vector<double>& courantDepth() const { return h; }
+  // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
+  void reportVelocityBounds() const;
   void logTiming();
   void parabComputeExplicit();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
@@ -258,6 +270,10 @@ class mvFlowModel : public mvParent {
   std::vector<std::string> map_names;
   std::string series_line;
   mvStorageSchedule schedule;
+  mvFiniteVolume::VelocityBoundTally velocity_bounds;
+  std::uint64_t step_nb = 0;      // steps made by the time loop
+  std::uint64_t slow_steps = 0;   // consecutive steps below the floors of checkStepAdvances
+  std::uint64_t short_steps = 0;
 };
 
 #endif

@@ -134,7 +134,7 @@ bool mvFlowModel::advance(M& m) {
     m.hypCompute(m.div_corr_kind, static_cast<std::uint64_t>(m.n_it_div_max), m.num_scheme_kind, m.dt);
   }
   m.clock_hyperbolic += now() - c0;
-  m.checkStepAdvances();
+  m.checkStepAdvances(m.courantDepth());
 
   c0 = now();
   if (m.parab_active) m.parabComputeExplicit();
@@ -201,6 +201,7 @@ bool mvFlowModel::runTimeLoop(M& m) {
   while (m.t < m.t_max) {
     if (advance(m)) return true;
     m.t += m.dt;
+    ++m.step_nb;
     if (m.spec.storage_clock_before_check) c0 = now();
     m.store_maps = false;
     m.store_time_series = false;
@@ -246,6 +247,7 @@ bool mvFlowModel::runTimeLoop(M& m) {
   // Every line of the boundary fluxes has been flushed; the close is checked all the same.
   mvModelOutput::closeSeriesFile(m.boundary_flux_file, *m.io, mvFile::output_boundary_fluxes_file);
   m.clock_storage += now() - c0;
+  m.reportVelocityBounds();
   m.logTiming();
   return false;
 }

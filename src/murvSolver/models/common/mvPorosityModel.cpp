@@ -47,6 +47,12 @@ void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint6
       reportMapLine(io, mvFile::input_boussinesq_file, i);
       logFatal(loc);
     }
+    if (beta[i] > boussinesq_max) {
+      logError() << "Cell =" << static_cast<ULL>(i) << " - boussinesq coeff. should be <= 10 but is equal to "
+                 << beta[i];
+      reportMapLine(io, mvFile::input_boussinesq_file, i);
+      logFatal(loc);
+    }
   }
 }
 

@@ -282,7 +282,14 @@ bool mvDdp::hypComputeFluxes() {
 // Balance, divergence correction, negative storages
 
 void mvDdp::hypComputeBalance(const double& step) {
-  if (dissipation_active) mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  // the dissipation measures each cell's increments from the state before the balance, which a
+  // divergence correction has kept already
+  if (dissipation_active && div_corr_kind == DivCorr::none)
+    mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  balanceWithDissipation(step);
+}
+
+void mvDdp::balanceWithDissipation(const double& step) {
   mvFlowModel::hypComputeBalance(step);
   if (!dissipation_active) return;
   // a filling cell loses part of its discharge increment along and across the principal
@@ -304,7 +311,7 @@ bool mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& ste
   namespace dc = mvDivergenceCorrection;
   if (div_corr == DivCorr::limitFlux) {
     dc::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old}, {theta, q, r},
-                                [this, &step] { mvFlowModel::hypComputeBalance(step); });
+                                [this, &step] { balanceWithDissipation(step); });
     return false;
   }
   if (div_corr == DivCorr::limitTimeStep) {
@@ -345,7 +352,7 @@ bool mvDdp::hypNegativeStorages() {
 
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
-void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max); }
+void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max, velocity_bounds); }
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level

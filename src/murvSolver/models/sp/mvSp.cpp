@@ -68,6 +68,7 @@ void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
 void mvSp::setInitialConditions() {
   // no hot start: always the initial-conditions map, its depth that of the water
   readInitialConditionsMap();
+  startNegativeDepthsDry();
 }
 
 void mvSp::setModelParameters() {

@@ -61,6 +61,7 @@ bool mvSwes::execute() { return runTimeLoop(*this); }
 void mvSwes::setInitialConditions() {
   if (!hotstart) {
     readInitialConditionsMap();
+    startNegativeDepthsDry();
     return;
   }
   logInfo() << "mvSwes::init - reading initial conditions";
@@ -82,4 +83,5 @@ void mvSwes::setInitialConditions() {
     }
     for (std::uint64_t i = 0; i < cell_nb; ++i) (*state[k])[i] = values[col][i];
   }
+  startNegativeDepthsDry();
 }
