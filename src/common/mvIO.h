@@ -47,6 +47,10 @@ class mvIO {
   void computeFileNameFromTime(const double& t, std::string label, std::string& fileName) const;
   // Time encoded in a bare result map name ("ResultHydro_p..." or "ResultTime_p...").
   static double timeFromFileName(std::string name);
+  // Whether a bare name has the form of a result map the solver writes: `root` (a bare root,
+  // "ResultHydro_p" or "ResultTime_p"), a complete time stamp, for "ResultTime_p" a label, and
+  // ".txt". Temporaries (".txt.tmp") and copies (".txt.bak", "... copy.txt") are not maps.
+  static bool isResultMapName(const std::string& name, const std::string& root);
 
   // Text result map: padded header, values in scientific notation with n decimals.
   static int createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
