@@ -132,6 +132,15 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
   mode |= append ? std::ios::app : std::ios::trunc;
   const std::string native = nativePath(path);
   ownBuffer(out);
+  if (!append) {
+    // A file written anew replaces a link standing at its name instead of writing through it
+    // into whatever the link points to; where nothing stands, it is created exclusively, so
+    // that a link planted meanwhile is not followed either.
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(fs::path(native), ec);
+    if (fs::is_symlink(st)) fs::remove(fs::path(native), ec);
+    if (fs::is_symlink(st) || !fs::exists(st)) mode |= std::ios_base::__noreplace;
+  }
   out.open(native, mode);
   if (out.is_open()) applyWriteFailure(out, native);
 }

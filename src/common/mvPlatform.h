@@ -16,7 +16,7 @@ namespace mvPlatform {
 std::string nativePath(const std::string& path);
 
 // Open a file stream on a stored path. `binary` selects binary mode; for output `append` keeps
-// what the file holds. The stream's state tells whether it opened; a folder or a device is
+// what the file holds, otherwise a link standing at the path is replaced by the new file. The stream's state tells whether it opened; a folder or a device is
 // not opened for reading.
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
