@@ -83,6 +83,8 @@ inline const std::string log_topo_before_correction_file = log_folder + "topogra
 inline const std::string log_topo_corrected_cells_file = log_folder + "topography_corrected_cells.txt";
 inline const std::string log_wind_file = log_folder + "wind.txt";
 inline const std::string log_zone_file = log_folder + "console_Zone.log";
+// Where a hot start sets aside the maps of the earlier run that lie after its start.
+inline const std::string output_earlier_run_folder = output_folder + "earlier_run" + "\\";
 inline const std::string output_boundary_fluxes_file = output_folder + "ResultBoundaryFluxes.txt";
 inline const std::string output_extraction_time_file_root = output_folder + "ResultTime_p";
 inline const std::string output_hydro_map_file_root = output_folder + "ResultHydro_p";

@@ -21,6 +21,9 @@ class mvIO {
   void createEmptyFolders(const std::string& logFile);
   void createEmptyLogFolder(const std::string& logFile);
   void createEmptyOutputFolder(bool wipe);
+  // A hot start keeps the output folder: the maps of the earlier run stored after `t` would
+  // be read with the new run's, so they are moved into output\earlier_run\ (one warning).
+  void setAsideMapsAfter(double t);
 
   // One line without its line end; an empty text at end of file.
   static std::string readLine(std::ifstream& in);

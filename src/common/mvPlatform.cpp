@@ -139,7 +139,7 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(fs::path(native), ec);
     if (fs::is_symlink(st)) fs::remove(fs::path(native), ec);
-    if (fs::is_symlink(st) || !fs::exists(st)) mode |= std::ios_base::__noreplace;
+    if (fs::is_symlink(st) || !fs::exists(st)) mode = (mode & ~std::ios::trunc) | std::ios_base::__noreplace;
   }
   out.open(native, mode);
   if (out.is_open()) applyWriteFailure(out, native);
@@ -203,6 +203,13 @@ bool isDirectory(const std::string& path) {
 bool isRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::path(nativePath(path)), ec);
+}
+
+bool isLink(const std::string& path) {
+  std::string native = nativePath(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(fs::path(native), ec));
 }
 
 bool createDirectory(const std::string& path) {

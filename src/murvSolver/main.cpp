@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   if (param->getHotstart() && !hotstart)
     logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
   if (!hotstart) io->createEmptyOutputFolder(true);
+  if (hotstart) io->setAsideMapsAfter(param->getT0());
   model->importAttributesFromSolverParam(param);
 
   logInfo() << "BEGIN MODEL INITIALIZATION";

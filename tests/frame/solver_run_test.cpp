@@ -110,10 +110,39 @@ TEST(SolverRun, HotStartKeepsEarlierResults) {
   murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
   study.set("t_0", "t_0 30");
   study.set("hotstart_time", "hotstart_time 30");
+  study.set("t_max", "t_max 40");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
   EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt"));
+  // The earlier run's maps after t_0 are set aside, not mixed with this run's; the map at
+  // 40 s in output\ is the new run's.
+  EXPECT_TRUE(contains(r.err, "Hot start:  3 result map(s) of an earlier run stored after t_0 = 30 s are moved to "
+                              "output\\earlier_run\\"))
+      << r.err;
+  const fs::path aside = study.path() / "output" / "earlier_run";
+  for (const char* name : {"ResultHydro_p0000d00h00m40s000.txt", "ResultHydro_p0000d00h00m50s000.txt",
+                           "ResultHydro_p0000d00h01m00s000.txt"})
+    EXPECT_TRUE(fs::exists(aside / name)) << name;
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m40s000.txt"));
+  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m50s000.txt"));
+  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultTime_p0000d00h00m30s000half.txt"));
+}
+
+// output\ as a link to a folder elsewhere: refused before anything there is removed.
+TEST(SolverRun, OutputFolderThatIsALinkIsRefusedBeforeAnythingIsRemoved) {
+  Study study;
+  murvtest::TempDir elsewhere;
+  murvtest::writeFile(elsewhere.path() / "precious.txt", "keep");
+  fs::create_directory_symlink(elsewhere.path(), study.path() / "output");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "is a link to a folder elsewhere: the solver would remove files there. Nothing was "
+                              "removed"))
+      << r.err;
+  EXPECT_EQ(murvtest::readFile(elsewhere.path() / "precious.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(study.path() / "output"));
 }
 
 TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
