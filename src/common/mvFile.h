@@ -12,6 +12,9 @@ inline const std::string input_folder = std::string("input") + "\\";
 inline const std::string log_folder = std::string("log") + "\\";
 inline const std::string output_folder = std::string("output") + "\\";
 
+// Held by a solver run for its whole life in the simulation folder itself.
+inline const std::string run_lock_file = "murvSolver.lock";
+
 inline const std::string input_boussinesq_file = input_folder + "Boussinesq_map.txt";
 inline const std::string input_converter_file = primary_folder + "input.conv";
 inline const std::string input_ddp_porosity_cell_file = input_folder + "DDP_cell_porosity_map.txt";

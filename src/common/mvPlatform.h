@@ -68,6 +68,19 @@ std::int64_t fileSize(const std::string& path);
 // Names (not paths) of the entries of a directory, sorted by name; false when it cannot be listed.
 bool listDirectory(const std::string& path, std::vector<std::string>& names);
 
+// ---- One run per study folder ----
+// A lock file created exclusively and held (flock) for the life of the process, so that the
+// kernel lets it go when the process is killed: a file left behind by a killed run is then
+// recognised as stale and taken over. It holds the process id of its holder.
+struct RunLock {
+  enum Result { taken, takenOver, held, failed };
+  Result result = failed;
+  long holder = 0;  // held: the process holding it; takenOver: the process that left it (0 unknown)
+};
+RunLock takeRunLock(const std::string& path);
+// Removes the lock file of this process; also run at exit, the fatal stop included.
+void releaseRunLock();
+
 // The dialogs of the error mode of another platform have no counterpart here.
 void setErrorMode();
 

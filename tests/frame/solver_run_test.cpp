@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
+#include "common/mvPlatform.h"
 #include "frameutil.h"
 
 namespace {
@@ -227,6 +229,48 @@ TEST(SolverRun, NoSectionsNoSectionFile) {
   const std::string log = study.log();
   EXPECT_TRUE(contains(log, "[Info] END MESH BUILDING \n"));
   EXPECT_FALSE(contains(log, "Reading q sections"));
+}
+
+}  // namespace
+
+namespace {
+
+// One run per study folder: a second run on a held folder stops before touching it; a lock
+// left by a killed run is taken over with a warning; every end of a run removes its lock.
+TEST(SolverRun, OneRunPerStudyFolder) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  const fs::path lockFile = study.path() / mvFile::run_lock_file;
+  EXPECT_FALSE(fs::exists(lockFile));
+  const std::string firstLog = study.log();
+  murvtest::writeFile(study.path() / "output" / "sentinel.txt", "first run");
+
+  // This test holds the folder as a running solver would.
+  ASSERT_EQ(mvPlatform::takeRunLock(lockFile.string()).result, mvPlatform::RunLock::taken);
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.err, "is in use by another murvSolver run (process " + std::to_string(getpid()) + " )"))
+      << r.err;
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "sentinel.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_EQ(study.log(), firstLog);
+  mvPlatform::releaseRunLock();
+  EXPECT_FALSE(fs::exists(lockFile));
+
+  // A lock file nobody holds: the run that left it was killed.
+  murvtest::writeFile(lockFile, "999999\n");
+  r = study.run();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(study.log(), "[Warn] The lock file murvSolver.lock of an earlier run that did not end (process "
+                                    "999999 ) is taken over"))
+      << study.log();
+  EXPECT_FALSE(fs::exists(lockFile));
+
+  // A fatal stop removes the lock too.
+  study.set("t_max", "t_max abc");
+  r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(fs::exists(lockFile));
 }
 
 }  // namespace
