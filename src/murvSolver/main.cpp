@@ -143,6 +143,5 @@ int main(int argc, char** argv) {
 
   logExit() << " Done";
   logEmpt() << "Solver ran with " << mvMessage::nb_warn << " warning(s)";
-  mvMessage::finalizeLog();
-  return 0;
+  return mvProgram::closeLog();
 }

@@ -9,6 +9,12 @@
 namespace {
 
 using frametest::contains;
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 namespace fs = std::filesystem;
 
 // A copy of the small study, with its processed geometry written as the converter writes it.
@@ -271,6 +277,22 @@ TEST(SolverRun, OneRunPerStudyFolder) {
   r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(fs::exists(lockFile));
+}
+
+}  // namespace
+
+namespace {
+
+// A console log that cannot be written whole (a full disk): said on the console, and the run
+// that would otherwise end with success ends with exit code 1.
+TEST(SolverRun, AConsoleLogThatCannotBeWrittenIsSaidAndFailsTheRun) {
+  Study study;
+  const auto r = murvtest::runProgram("murvSolver", murvtest::quote(study.path().string()),
+                                      "MURV_FAIL_WRITE='console_Solver.log:400' ");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(count(r.err, "The console log file log\\console_Solver.log cannot be written"), 1u) << r.err;
+  EXPECT_TRUE(contains(r.err, "Solver ran with")) << r.err;
+  EXPECT_EQ(fs::file_size(study.path() / "log" / "console_Solver.log"), 400u);
 }
 
 }  // namespace
