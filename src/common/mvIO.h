@@ -65,6 +65,10 @@ class mvIO {
   static int readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount,
                                      std::vector<std::string>& names, std::vector<std::vector<double>>& values);
 
+  // The geometry file the mesh was built from: its identity when it was read, so that the
+  // copy of its geometry section into the binary result file is known to come from the same
+  // file (the converter may have been run again in between).
+  static void noteGeometryRead(const std::string& geometryFile);
   // Binary result file: geometry section, variable header, then one record per stored time.
   static int initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                    const std::vector<std::string>& names, double t_0, double t_max,

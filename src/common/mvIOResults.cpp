@@ -319,9 +319,33 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   return 0;
 }
 
+namespace {
+struct GeometryRead {
+  std::string path;
+  std::string identity;
+};
+GeometryRead geometry_read;
+
+// Results paired with another mesh than the one computed on would look right and be wrong.
+void refuseChangedGeometry(const std::string& geometryFile) {
+  if (geometry_read.path != geometryFile || geometry_read.identity.empty()) return;
+  if (mvPlatform::fileIdentity(geometryFile) == geometry_read.identity) return;
+  logError() << "The file" << geometryFile
+             << "changed after the mesh was read from it (was the converter run again?): the results would be"
+             << "paired with another mesh. Run the solver again";
+  logFatal(loc_init_bin);
+}
+}  // namespace
+
+void mvIO::noteGeometryRead(const std::string& geometryFile) {
+  geometry_read.path = geometryFile;
+  geometry_read.identity = mvPlatform::fileIdentity(geometryFile);
+}
+
 int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                 const std::vector<std::string>& names, double t_0, double t_max,
                                 double dt_map) {
+  refuseChangedGeometry(geometryFile);
   std::ofstream out;
   mvPlatform::openOut(out, resultFile, true);
   if (!out) {
@@ -363,6 +387,7 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
     }
   }
   in.close();
+  refuseChangedGeometry(geometryFile);
   {
     mvBinaryWriter buffer(out, 1 << 16);
     buffer.putU64(names.size() + 1);

@@ -245,6 +245,13 @@ bool renameFile(const std::string& from, const std::string& to) {
   return !ec;
 }
 
+std::string fileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 std::int64_t fileSize(const std::string& path) {
   std::error_code ec;
   auto size = fs::file_size(fs::path(nativePath(path)), ec);

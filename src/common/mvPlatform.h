@@ -63,6 +63,10 @@ bool createDirectory(const std::string& path);         // one level; true when i
 bool removeFile(const std::string& path);              // true when nothing is left at the path
 bool removeAll(const std::string& path);               // a directory with its content; true when gone
 bool renameFile(const std::string& from, const std::string& to);  // replaces `to`
+// What identifies the content of a file without reading it: device, file number, size and
+// modification time to the nanosecond; empty when the file cannot be examined. A file written
+// anew (in place or renamed onto the name) gets another identity.
+std::string fileIdentity(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 std::int64_t fileSize(const std::string& path);
 // Names (not paths) of the entries of a directory, sorted by name; false when it cannot be listed.

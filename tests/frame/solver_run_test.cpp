@@ -296,3 +296,24 @@ TEST(SolverRun, AConsoleLogThatCannotBeWrittenIsSaidAndFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The geometry section copied into the binary result file comes from the file the mesh was
+// built from: a geometry written anew in between (the converter run again) stops the run.
+TEST(SolverRunDeathTest, AGeometryWrittenAnewAfterTheMeshWasReadStopsTheRun) {
+  Study study;
+  mvIO io(study.path().string());
+  const std::string geo = io.absolutePath(mvFile::input_geo_file);
+  const std::string bin = (study.path() / "ResultHydro.bin").string();
+  mvMesh mesh(&io);
+  ASSERT_FALSE(mesh.build());
+  EXPECT_EQ(mvIO::initBinFileMapDecimal(bin, geo, {"water_depth"}, 0.0, 1.0, 1.0), 0);
+  const std::string bytes = murvtest::readFile(study.path() / "input" / "geometry.murv");
+  fs::remove(study.path() / "input" / "geometry.murv");
+  murvtest::writeFile(study.path() / "input" / "geometry.murv", bytes);
+  EXPECT_EXIT(mvIO::initBinFileMapDecimal(bin, geo, {"water_depth"}, 0.0, 1.0, 1.0), testing::ExitedWithCode(1),
+              "changed after the mesh was read from it");
+}
+
+}  // namespace
