@@ -317,3 +317,29 @@ TEST(SolverRunDeathTest, AGeometryWrittenAnewAfterTheMeshWasReadStopsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hot-start map is taken row by row: a map of another mesh with as many cells (here the
+// rows of this mesh's map in reverse order) is refused, naming the map and the first row.
+TEST(SolverRun, AHotStartMapOfAnotherMeshIsRefused) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  std::istringstream in(murvtest::readFile(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt"));
+  std::string header, line;
+  std::getline(in, header);
+  std::vector<std::string> rows;
+  while (std::getline(in, line)) rows.push_back(line);
+  std::string reversed = header + "\n";
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed += *it + "\n";
+  murvtest::writeFile(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt", reversed);
+  study.set("hotstart_time", "hotstart_time 30");
+  const auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.err, "The hot-start map " + study.path().string() +
+                                  "\\input\\ResultHydro_p0000d00h00m30s000.txt is not a map of this mesh:"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "the first on line 2 ( cell 0")) << r.err;
+}
+
+}  // namespace
