@@ -173,3 +173,27 @@ TEST_F(DdpStudy, SaysOnceWhatItDoesNotWriteAndCountsThePreTabulatedLaws) {
   EXPECT_NE(r.err.find("q_section 1 is ignored: the DDP model computes no discharge sections"), std::string::npos);
   EXPECT_FALSE(has("output/qsection.txt"));
 }
+
+// A log table or the probe series cut by a full disk ends the run with exit 1, naming the file.
+TEST_F(DdpStudy, AFailedWriteOfALogTableOrTheProbesNamesTheFile) {
+  murvtest::writeFile(dir.path() / "input" / "probe_locations.txt", "x y name\n1.0 0.5 P1\n");
+  const auto full = run();
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  const auto probeBytes = fs::file_size(dir.path() / "output" / "ProbesTimeSeries.txt");
+  struct Case {
+    std::string file;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {{"log/DDP_porosity_cells.txt", 100},
+                        {"log/DDP_porosity_edge_int.txt", 0},
+                        {"output/ProbesTimeSeries.txt", probeBytes - 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()),
+                                        "MURV_FAIL_WRITE='" + c.file + ":" + std::to_string(c.bytes) + "' ");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string named = c.file;
+    named.replace(named.find('/'), 1, "\\");
+    EXPECT_NE(r.err.find("can't write file  " + dir.str() + "\\" + named), std::string::npos) << r.err;
+  }
+}

@@ -403,7 +403,8 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
     }
     if (std::string(c.solv) == "dt_map 200\n") {
       EXPECT_TRUE(contains(capture.text(),
-                           "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"));
+                           "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"
+                           "            (except those of t_0 and t_max) \n"));
     }
     delete p;
   }

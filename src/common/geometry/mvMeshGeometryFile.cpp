@@ -217,6 +217,7 @@ bool mvMesh::build() {
 
 bool mvMesh::readGeometryFile() {
   const std::string path = io->absolutePath(mvFile::input_geo_file);
+  mvIO::noteGeometryRead(path);
   std::ifstream in;
   mvPlatform::openIn(in, path, true);
   if (!in.is_open()) {

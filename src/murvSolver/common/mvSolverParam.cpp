@@ -1,5 +1,6 @@
 #include "murvSolver/common/mvSolverParam.h"
 
+#include <cstdlib>
 #include <cmath>
 #include <initializer_list>
 
@@ -327,9 +328,15 @@ int mvSolverParam::checkConsistency() {
     logFatal(loc_consistency_div);
   }
   const double duration = t_max - t_0;
-  if (dt_map > duration) logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
-  if (dt_time_series > duration)
+  // The runs store the states of t_0 and t_max whatever the interval: the warnings say so.
+  if (dt_map > duration) {
+    logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
+    logEmpt() << "     (except those of t_0 and t_max)";
+  }
+  if (dt_time_series > duration) {
     logWarn() << "   Time step for probes storage greater than Tmax => no probes will be stored";
+    logEmpt() << "     (except those of t_0 and t_max)";
+  }
   if (cfl_max > 1.0) {
     logWarn() << "   Courant number defined value: CFLmax=" << cfl_max;
     logWarn() << "     CFLmax has to be smaller than 1 for stability constraint";
@@ -366,6 +373,13 @@ bool mvSolverParam::readExtractionTime() {
       logError() << "line is misformatted: format conversion";
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_format,
                              "readExtractionTime", unit_path);
+    }
+    // Times are whole seconds: a fraction would silently name another time.
+    if (parts[0].find_first_not_of("+0123456789") != std::string::npos) {
+      const double written = std::strtod(parts[0].c_str(), nullptr);
+      if (written != static_cast<double>(time))
+        logWarn() << "time" << parts[0] << "at line" << lineNumber
+                  << "is not a whole number of seconds: its map is stored at" << time << "s";
     }
     const std::string& label = parts[1];
     if (!isSafeLabel(label)) {

@@ -52,6 +52,7 @@ const mvModelSpec ddp_spec{
 };
 
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
+constexpr mvSourceLoc loc_write_log_porosity{unit_path, "writeLogPorosity", 2790};
 
 // Direction of a map column, degrees to radians as the maps have always been read.
 double radians(double degrees) { return degrees * 0.7853981633974483 / 45; }
@@ -345,6 +346,7 @@ void mvDdp::storeResultProbes(double& time) {
   series_line += '\n';
   if (mvIO::writeTxtLine(probe_file, series_line) != 0) {
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
+    logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);
     logFatal(loc_store_probes);
   }
 }
@@ -417,8 +419,9 @@ void mvDdp::writeLogBoussinesq() {
 }
 
 void mvDdp::writeLogPorosity() {
-  mvDdpState::writeLogPorosity(*io, tab_w, tab_g_bnd, tab_g_int, cell_xg, cell_yg, edge_bnd_xm, edge_bnd_ym,
-                               edge_int_xm, edge_int_ym);
+  if (mvDdpState::writeLogPorosity(*io, tab_w, tab_g_bnd, tab_g_int, cell_xg, cell_yg, edge_bnd_xm, edge_bnd_ym,
+                                   edge_int_xm, edge_int_ym))
+    logFatal(loc_write_log_porosity);
 }
 
 void mvDdp::writeLogEdgeFactors() {

@@ -28,6 +28,8 @@ class mvSwes : public mvFlowModel {
 
   // ---- set-up ----
   void setInitialConditions();
+  void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
+                            const std::vector<std::vector<double>>& values) const;
 
   // ---- hyperbolic step ----
   void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
