@@ -40,23 +40,6 @@ TEST(ExtractionTimes, SortedWithLabelsAndDuplicatesWarned) {
   EXPECT_TRUE(contains(log, "[Info] ...done \n"));
 }
 
-// A time with a fraction names another time: the map is stored at the whole second, and said.
-TEST(ExtractionTimes, AFractionOfASecondIsWarned) {
-  SimFolder sim;
-  sim.write("input/extraction_times_list.txt", "90.5 late\n120.0 whole\n+60 plus\n");
-  LogCapture capture(sim.path() / "x.log");
-  mvSolverParam p(sim.io());
-  const int before = mvMessage::nb_warn;
-  EXPECT_FALSE(p.readExtractionTime());
-  const std::string log = capture.text();
-  const auto& list = p.getExtractionTimes();
-  if (list.size() == 3u) {  // a conversion that takes 90.5 as 90
-    EXPECT_EQ(mvMessage::nb_warn - before, 1) << log;
-    EXPECT_TRUE(contains(log, "[Warn] time 90.5 at line 1 is not a whole number of seconds: its map is stored at 90 s"))
-        << log;
-  }
-}
-
 void expectExtractionFatal(const std::string& content, const std::string& expected) {
   SimFolder sim;
   sim.write("input/extraction_times_list.txt", content);

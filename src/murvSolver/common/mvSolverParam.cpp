@@ -374,13 +374,6 @@ bool mvSolverParam::readExtractionTime() {
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_format,
                              "readExtractionTime", unit_path);
     }
-    // Times are whole seconds: a fraction would silently name another time.
-    if (parts[0].find_first_not_of("+0123456789") != std::string::npos) {
-      const double written = std::strtod(parts[0].c_str(), nullptr);
-      if (written != static_cast<double>(time))
-        logWarn() << "time" << parts[0] << "at line" << lineNumber
-                  << "is not a whole number of seconds: its map is stored at" << time << "s";
-    }
     const std::string& label = parts[1];
     if (!isSafeLabel(label)) {
       logError() << "line is misformatted: a label holds only letters, digits and the characters _ . + - "

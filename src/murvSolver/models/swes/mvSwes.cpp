@@ -123,4 +123,4 @@ void mvSwes::checkHotstartCentres(const std::string& path, const std::vector<std
              << "cell centre(s) differ from the mesh's, the first on line" << first + 2 << "( cell" << first
              << ", distance" << firstDistance << "m )";
   logFatal(loc_hotstart_mesh);
-
+}
