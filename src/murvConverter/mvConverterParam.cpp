@@ -110,7 +110,7 @@ bool mvConverterParam::setAMin(const std::string& value) {
 bool mvConverterParam::setBcFile(const std::string& value) { return refusesFile("bc_file", value, bc_file); }
 
 bool mvConverterParam::setDefaultBc(const std::string& value) {
-  // Given, even when refused: the consistency check then does not add "has to be user defined".
+  // The line counts as given even when its value is refused.
   default_bc_given = true;
   bool ok = true;
   const std::int32_t v = mvString::tokenToInt(value, ok);
