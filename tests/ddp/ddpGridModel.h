@@ -15,8 +15,8 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
-#include "swes/gridTables.h"
-#include "swes/swesGrid.h"
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
 
 // A table as levels and layer porosities.
 struct DdpProfile {
@@ -125,7 +125,7 @@ class DdpGridModel : public GridTables<mvDdp> {
       work_phi.assign(cell_nb, 0.0);
       prepared = true;
     }
-    if (advance(*this)) failed = true;
+    if (advance()) failed = true;
     t += dt;
   }
   void run(double t_end) {
@@ -140,9 +140,6 @@ class DdpGridModel : public GridTables<mvDdp> {
   }
 
   bool failed = false;
-
- protected:
-  friend class mvFlowModel;
 
  private:
   bool prepared = false;

@@ -14,8 +14,8 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/dip/mvDip.h"
-#include "swes/gridTables.h"
-#include "swes/swesGrid.h"
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
 
 class DipGridModel : public GridTables<mvDip> {
  public:
@@ -96,7 +96,7 @@ class DipGridModel : public GridTables<mvDip> {
       sizeWorkVectors();
       prepared = true;
     }
-    advance(*this);
+    advance();
     t += dt;
   }
   void run(double t_end) {

@@ -11,6 +11,7 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvHyp.h"
@@ -30,9 +31,9 @@ mvBcKind mvBcKindOf(const std::string& type) {
   return bcUnknown;
 }
 
-mvFlowModel::mvFlowModel(const mvModelSpec& model_spec)
+mvFlowModel::mvFlowModel(const mvModelTexts& model_texts)
     : mvParent(),
-      spec(model_spec),
+      texts(model_texts),
       cfl_max(0.0),
       dt_max(0.0),
       fr_max(0.0),
@@ -168,7 +169,7 @@ void mvFlowModel::setUpOptions() {
 
 std::vector<std::string> mvFlowModel::binaryResultNames() const {
   std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
-  if (spec.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  if (texts.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
   return names;
 }
 
@@ -200,9 +201,9 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (!(cell_area[c] > 0.0)) {
-      logError() << std::string(spec.tag) + " - cell" << c << "has an area of" << cell_area[c]
+      logError() << std::string(texts.tag) + " - cell" << c << "has an area of" << cell_area[c]
                  << "; the mesh cannot be computed";
-      logFatal(spec.cell_area);
+      logFatal(texts.cell_area);
     }
   }
 }
@@ -216,17 +217,17 @@ void mvFlowModel::initSeriesFiles() {
       logFatal(loc);
     }
   };
-  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, spec.init_bnd_flux_file);
+  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file);
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  open(qsection_file, mvFile::output_qsection_file, spec.init_qsection_file);
+  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file);
   out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 void mvFlowModel::readInitialConditionsMap() {
-  logInfo() << std::string(spec.name) + "::init - reading initial conditions";
+  logInfo() << std::string(texts.name) + "::init - reading initial conditions";
   h.assign(cell_nb, 0.0);
   q.assign(cell_nb, 0.0);
   r.assign(cell_nb, 0.0);
@@ -239,7 +240,7 @@ void mvFlowModel::readInitialConditionsMap() {
     for (std::uint64_t i = 0; i < cell_nb; ++i) h[i] = std::max(0.0, values[iz][i] - cell_zb[i]);
   if (ih < 0 && iz < 0) {
     logError() << "Could find neither h nor z in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
+    logFatal(texts.initial_conditions);
   }
   // each discharge from its own column, or from a velocity column times the depth
   auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
@@ -249,7 +250,7 @@ void mvFlowModel::readInitialConditionsMap() {
       for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
     if (iq < 0 && iu < 0) {
       logError() << missing;
-      logFatal(spec.initial_conditions);
+      logFatal(texts.initial_conditions);
     }
   };
   discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
@@ -275,7 +276,7 @@ void mvFlowModel::setBoundaryKinds() {
 }
 
 void mvFlowModel::initFrictionMap() {
-  logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
+  logInfo() << std::string(texts.name) + "::init - friction_model = " << model_friction;
   if (friction_active) setFrictionParameters();
 }
 
@@ -294,10 +295,10 @@ void mvFlowModel::initOtherOptionMaps() {
 }
 
 void mvFlowModel::computeEdgeFactors() {
-  const std::string name(spec.name);
-  if (spec.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  const std::string name(texts.name);
+  if (texts.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
   fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
-  if (spec.edge_factor_lines) {
+  if (texts.edge_factor_lines) {
     logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
     logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
   }
@@ -342,8 +343,8 @@ double mvFlowModel::hypComputeTimeStep() {
   const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
                                       dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
-    const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << spec.negative_step << cand << "in cell:" << cell_idx[negative_cell];
+    const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
+    logError() << texts.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
   // boundaries filling dry cells (the values of the step's start, as its fluxes will read them)
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
@@ -401,8 +402,8 @@ void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
     if (c != cell_nb) {
-      logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
-      logFatal(spec.negative_depth);
+      logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
+      logFatal(texts.negative_depth);
     }
     fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
@@ -415,13 +416,13 @@ void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), 
 void mvFlowModel::checkStepAdvances() {
   // a step that does not move t on would repeat for ever: stop with the time and the step
   if (!(dt > 0.0)) {
-    logError() << std::string(spec.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
-    logFatal(spec.time_step);
+    logError() << std::string(texts.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
+    logFatal(texts.time_step);
   }
   if (t + dt == t) {
-    logError() << std::string(spec.tag) + " - the time step does not advance the time at t =" << t << ": dt ="
+    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << t << ": dt ="
                << dt << "is below the resolution of t";
-    logFatal(spec.time_step);
+    logFatal(texts.time_step);
   }
 }
 
@@ -446,7 +447,7 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   if (flag == out::StoreFlag::none) return;
   map_names = out::hydroMapNames(flag);
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-  if (spec.porosity_columns && flag == out::StoreFlag::all) {
+  if (texts.porosity_columns && flag == out::StoreFlag::all) {
     mvPorosityModel::appendPorosityNames(map_names);
     mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
   }
@@ -484,8 +485,8 @@ void mvFlowModel::storeResultQsections(double& time) {
 // Log tables
 
 void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
-  const std::string name(spec.name);
-  logInfo() << std::string(spec.log_solver_opening != nullptr ? spec.log_solver_opening : spec.name) +
+  const std::string name(texts.name);
+  logInfo() << std::string(texts.log_solver_opening != nullptr ? texts.log_solver_opening : texts.name) +
                    " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
@@ -525,7 +526,7 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
 
 void mvFlowModel::writeLogEdgeFactors() {
   // the edge-factor table speaks as the option tables do
-  const std::string name(spec.logTables());
+  const std::string name(texts.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;

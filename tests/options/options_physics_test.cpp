@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvSourceSteps.h"
-#include "swes/gridModel.h"
-#include "swes/swesGrid.h"
+#include "layer/gridModel.h"
+#include "layer/swesGrid.h"
 
 namespace ss = mvSourceSteps;
 

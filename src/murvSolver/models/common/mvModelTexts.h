@@ -1,13 +1,14 @@
-#ifndef MV_MODEL_SPEC_H
-#define MV_MODEL_SPEC_H
+#ifndef MV_MODEL_TEXTS_H
+#define MV_MODEL_TEXTS_H
 
-// What a flow model states as data for the shared layer: the texts that name it, the source
-// locations of the fatal messages raised by shared steps on its behalf, and the details of its
-// time loop. One constant of this type per model (see mvSwes.cpp).
+// A flow model's fixed texts for the shared layer: the names that begin its messages, the source
+// locations of the fatal messages raised by shared steps on its behalf, and the small
+// differences of its console and log output. One constant per model, built field by field in
+// its main file (see mvSwes.cpp).
 
 #include "common/mvMessage.h"
 
-struct mvModelSpec {
+struct mvModelTexts {
   const char* name;  // the class name that begins the set-up and log texts: "mvSwes"
   const char* tag;   // the short name that begins its error lines: "SWES"
 

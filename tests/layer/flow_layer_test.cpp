@@ -10,7 +10,7 @@
 
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
-#include "swes/swesGrid.h"
+#include "layer/swesGrid.h"
 
 namespace fv = mvFiniteVolume;
 
