@@ -191,11 +191,6 @@ bool isDirectory(const std::string& path) {
   return fs::is_directory(fs::path(nativePath(path)), ec);
 }
 
-bool isRegularFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::path(nativePath(path)), ec);
-}
-
 bool createDirectory(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));

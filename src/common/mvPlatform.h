@@ -56,7 +56,6 @@ InputSource& addInputSource(const std::istream& in, const std::string& path, std
 // Non-throwing file-system operations on stored paths. The bool ones return true on success.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-bool isRegularFile(const std::string& path);
 bool createDirectory(const std::string& path);         // one level; true when it exists afterwards
 bool removeFile(const std::string& path);              // true when nothing is left at the path
 bool removeAll(const std::string& path);               // a directory with its content; true when gone
