@@ -10,12 +10,7 @@ jobs=$(nproc)
 # parent), and any not yet committed, must be as clang-format writes them (.clang-format). A
 # clone without the parent commit (a shallow one) has nothing to compare with and skips this.
 if git rev-parse -q --verify HEAD~1 >/dev/null; then
-  style_diff=$(git clang-format --diff --extensions cpp,h HEAD~1 -- src tests bench 2>&1 || true)
-  if grep -q '^diff ' <<<"$style_diff"; then
-    printf '%s\n' "$style_diff"
-    echo "Lines above are not formatted as .clang-format asks: run 'git clang-format HEAD~1'." >&2
-    exit 1
-  fi
+  python3 scripts/check_format.py HEAD~1
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

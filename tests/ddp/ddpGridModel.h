@@ -11,12 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/ddp/mvDdp.h"
-#include "murvSolver/models/ddp/mvDdpFluxes.h"
 #include "layer/gridTables.h"
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/ddp/mvDdp.h"
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
 
 // A table as levels and layer porosities.
 struct DdpProfile {

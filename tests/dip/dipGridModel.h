@@ -11,11 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/dip/mvDip.h"
 #include "layer/gridTables.h"
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/dip/mvDip.h"
 
 class DipGridModel : public GridTables<mvDip> {
  public:

@@ -12,11 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
-#include "murvSolver/models/swes/mvSwes.h"
 #include "layer/gridTables.h"
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/swes/mvSwes.h"
 
 template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
 class GridModelT : public GridTables<mvSwes> {
@@ -137,8 +136,10 @@ class GridModelT : public GridTables<mvSwes> {
   }
   void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) override {
     if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorr(option, n_it, step);
-    else if (option == DivCorr::limitFlux) divCorrFluxesAfterBalance(n_it);
-    else divCorrTimeStepAfterBalance();
+    else if (option == DivCorr::limitFlux)
+      divCorrFluxesAfterBalance(n_it);
+    else
+      divCorrTimeStepAfterBalance();
   }
 
  private:

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
-#include "murvSolver/models/common/mvSourceSteps.h"
 #include "layer/gridModel.h"
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 
 namespace ss = mvSourceSteps;
 

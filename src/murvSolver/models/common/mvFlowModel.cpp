@@ -13,8 +13,8 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
-#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
@@ -420,8 +420,8 @@ void mvFlowModel::checkStepAdvances() {
     logFatal(texts.time_step);
   }
   if (t + dt == t) {
-    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << t << ": dt ="
-               << dt << "is below the resolution of t";
+    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << t << ": dt =" << dt
+               << "is below the resolution of t";
     logFatal(texts.time_step);
   }
 }

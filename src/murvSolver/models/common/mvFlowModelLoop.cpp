@@ -92,8 +92,8 @@ void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
-  const double step = mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt,
-                                                                        {h_old, q_old, r_old}, cellState());
+  const double step =
+      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
   // the shortened step no longer ends on the map time it may have been aligned on
   if (step < dt) schedule.stepShortened();
   dt = step;
@@ -157,8 +157,8 @@ bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
   using mvModelOutput::progress;
   clock_start = now();
-  clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr =
-      clock_time_step = clock_parabolic = clock_source = clock_storage = 1e-16;
+  clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
+      clock_parabolic = clock_source = clock_storage = 1e-16;
   t = t_0;
 
   double c0 = now();
@@ -194,8 +194,7 @@ bool mvFlowModel::runTimeLoop() {
         storeResultQsections(t);
       }
     }
-    while (has_extraction_time &&
-           t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
+    while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
       progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
       storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
     }

@@ -160,7 +160,8 @@ void mvFlowModel::checkFrictionInfiltrationConsistency() {
     sizeCheck("Vector size error: friction_coeff_2.size(), cell_nb = ", friction_coeff_2.size(), cell_nb,
               texts.consistency);
     negativeLines("Friction_coefficient_2 is negative - cell, value = ", friction_coeff_2);
-    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb, texts.consistency);
+    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb,
+              texts.consistency);
   }
   if (model_infiltration == "h_proportional" || model_infiltration == "horton") {
     if (infiltration_param.size() != cell_nb) {
@@ -273,7 +274,8 @@ void mvFlowModel::writeLogRunoff() {
 
 void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(texts.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
+  logInfo() << std::string(texts.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = "
+            << model_singular_head_loss;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);

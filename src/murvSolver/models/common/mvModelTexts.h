@@ -13,21 +13,21 @@ struct mvModelTexts {
   const char* tag;   // the short name that begins its error lines: "SWES"
 
   // Fatal locations of the shared set-up.
-  mvSourceLoc init_bnd_flux_file;   // output\ResultBoundaryFluxes.txt cannot be created
-  mvSourceLoc init_qsection_file;   // output\qsection.txt cannot be created
-  mvSourceLoc cell_area;            // a cell without area
-  mvSourceLoc initial_conditions;   // a state column missing from the initial-conditions map
-  mvSourceLoc friction_option;      // option texts the map set-up does not handle
+  mvSourceLoc init_bnd_flux_file;  // output\ResultBoundaryFluxes.txt cannot be created
+  mvSourceLoc init_qsection_file;  // output\qsection.txt cannot be created
+  mvSourceLoc cell_area;           // a cell without area
+  mvSourceLoc initial_conditions;  // a state column missing from the initial-conditions map
+  mvSourceLoc friction_option;     // option texts the map set-up does not handle
   mvSourceLoc runoff_option;
   mvSourceLoc infiltration_option;
-  mvSourceLoc consistency;          // the parameter checks
+  mvSourceLoc consistency;  // the parameter checks
   // Fatal locations of the shared steps of the time loop.
-  mvSourceLoc time_step;            // a step that is not positive or does not advance t
-  mvSourceLoc negative_depth;       // negative depth with detection "active"
-  mvSourceLoc friction;             // friction law not handled
-  mvSourceLoc wind;                 // wind law not handled
+  mvSourceLoc time_step;       // a step that is not positive or does not advance t
+  mvSourceLoc negative_depth;  // negative depth with detection "active"
+  mvSourceLoc friction;        // friction law not handled
+  mvSourceLoc wind;            // wind law not handled
 
-  const char* negative_step;         // error text of a negative candidate time step
+  const char* negative_step;  // error text of a negative candidate time step
 
   // Time loop.
   const char* probe_closing;        // closing of the progress line of the probe store

@@ -10,7 +10,6 @@
 #include "common/mvMessage.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 #include "murvSolver/models/ddp/mvDdpPorosityMap.h"

@@ -15,8 +15,8 @@
 
 namespace mvDdpLevels {
 
-using mvConstants::g;
 using mvConstants::eps;
+using mvConstants::g;
 
 // One element's table: n ascending levels z, the porosity phi[k] of the layer above z[k]
 // (the last one extends without bound) and the storage theta[k] reached at z[k].

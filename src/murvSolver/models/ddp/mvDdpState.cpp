@@ -73,13 +73,12 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 const std::vector<std::string>& mapNames(bool all) {
   namespace N = mvResultNames;
-  static const std::vector<std::string> defaults = {N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x,
-                                                    N::ddp_map_discharge_y, N::ddp_map_discharge_norm};
-  static const std::vector<std::string> every =
-      joined(joined({N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x, N::unit_discharge_y,
-                     N::ddp_discharge_norm},
-                    N::hydro_all_extra),
-             N::ddp_storage);
+  static const std::vector<std::string> defaults = {
+      N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x, N::ddp_map_discharge_y, N::ddp_map_discharge_norm};
+  static const std::vector<std::string> every = joined(joined({N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x,
+                                                               N::unit_discharge_y, N::ddp_discharge_norm},
+                                                              N::hydro_all_extra),
+                                                       N::ddp_storage);
   return all ? every : defaults;
 }
 

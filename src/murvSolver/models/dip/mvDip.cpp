@@ -12,7 +12,6 @@
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvConstants.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
 namespace {

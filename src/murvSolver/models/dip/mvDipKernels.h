@@ -19,8 +19,8 @@
 
 namespace mvDipKernels {
 
-using mvConstants::g;
 using mvConstants::eps;
+using mvConstants::g;
 constexpr double half_g = 0.5 * g;  // 4.905 exactly
 
 // Porosities seen by one side of an edge: its cell's Boussinesq coefficient and porosity, and

@@ -1,6 +1,5 @@
 #include "murvSolver/models/liswes/mvLiswes.h"
 
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 

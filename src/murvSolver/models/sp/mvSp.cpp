@@ -5,7 +5,6 @@
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvConstants.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 

@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
 

@@ -6,7 +6,6 @@
 #include "common/mvResultNames.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 
 namespace {
 

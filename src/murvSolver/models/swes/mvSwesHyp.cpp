@@ -8,7 +8,6 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
