@@ -6,7 +6,7 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 bin=$build/bin
-work=$(mktemp -d /tmp/murv_mesh_bench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/murv_mesh_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 for n in 100000 1000000; do
   sim=$work/tri_$n

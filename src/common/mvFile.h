@@ -12,6 +12,9 @@ inline const std::string input_folder = std::string("input") + "\\";
 inline const std::string log_folder = std::string("log") + "\\";
 inline const std::string output_folder = std::string("output") + "\\";
 
+// Held by a solver run for its whole life in the simulation folder itself.
+inline const std::string run_lock_file = "murvSolver.lock";
+
 inline const std::string input_boussinesq_file = input_folder + "Boussinesq_map.txt";
 inline const std::string input_converter_file = primary_folder + "input.conv";
 inline const std::string input_ddp_porosity_cell_file = input_folder + "DDP_cell_porosity_map.txt";
@@ -83,6 +86,8 @@ inline const std::string log_topo_before_correction_file = log_folder + "topogra
 inline const std::string log_topo_corrected_cells_file = log_folder + "topography_corrected_cells.txt";
 inline const std::string log_wind_file = log_folder + "wind.txt";
 inline const std::string log_zone_file = log_folder + "console_Zone.log";
+// Where a hot start sets aside the maps of the earlier run that lie after its start.
+inline const std::string output_earlier_run_folder = output_folder + "earlier_run" + "\\";
 inline const std::string output_boundary_fluxes_file = output_folder + "ResultBoundaryFluxes.txt";
 inline const std::string output_extraction_time_file_root = output_folder + "ResultTime_p";
 inline const std::string output_hydro_map_file_root = output_folder + "ResultHydro_p";

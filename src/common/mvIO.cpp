@@ -12,6 +12,7 @@ const char* const unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_create_log_folder{unit_path, "createEmptyLogFolder", 96};
 constexpr mvSourceLoc loc_create_output_folder{unit_path, "createEmptyOutputFolder", 116};
 constexpr mvSourceLoc loc_read_line{unit_path, "readLine", 130};
+constexpr mvSourceLoc loc_set_aside{unit_path, "setAsideMapsAfter", 140};
 
 bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -57,8 +58,21 @@ void mvIO::createEmptyLogFolder(const std::string& logFile) {
   }
 }
 
+namespace {
+// The solver removes or moves files in output\ only where output\ is the study's own folder:
+// through a link it would empty a folder elsewhere, which may hold anything.
+void refuseLinkedOutput(const std::string& outDir, const mvSourceLoc& loc) {
+  if (!mvPlatform::isLink(outDir)) return;
+  logError() << "The output folder" << outDir
+             << "is a link to a folder elsewhere: the solver would remove files there. Nothing was removed; make"
+             << mvFile::output_folder << "a folder of the study";
+  logFatal(loc);
+}
+}  // namespace
+
 void mvIO::createEmptyOutputFolder(bool wipe) {
   const std::string outDir = folder + mvFile::output_folder;
+  if (wipe) refuseLinkedOutput(outDir, loc_create_output_folder);
   if (wipe && !mvPlatform::removeAll(outDir)) {
     logError() << "Can't remove directory" << outDir;
     logFatal(loc_create_output_folder);
@@ -67,6 +81,32 @@ void mvIO::createEmptyOutputFolder(bool wipe) {
     logError() << "Can't create directory" << outDir;
     logFatal(loc_create_output_folder);
   }
+}
+
+void mvIO::setAsideMapsAfter(double t) {
+  const std::string outDir = folder + mvFile::output_folder;
+  std::vector<std::string> names;
+  if (!mvPlatform::listDirectory(outDir, names)) return;  // no output folder: nothing to set aside
+  std::vector<std::string> later;
+  for (const std::string& name : names)
+    if ((isResultMapName(name, "ResultHydro_p") || isResultMapName(name, "ResultTime_p")) && timeFromFileName(name) > t)
+      later.push_back(name);
+  if (later.empty()) return;
+  refuseLinkedOutput(outDir, loc_set_aside);
+  const std::string aside = folder + mvFile::output_earlier_run_folder;
+  if (!mvPlatform::createDirectory(aside)) {
+    logError() << "Can't create directory" << aside;
+    logFatal(loc_set_aside);
+  }
+  for (const std::string& name : later) {
+    if (!mvPlatform::renameFile(outDir + name, aside + name)) {
+      logError() << "Can't move file" << mvFile::output_folder + name << "to" << mvFile::output_earlier_run_folder;
+      logFatal(loc_set_aside);
+    }
+  }
+  logWarn() << "Hot start: " << static_cast<std::uint64_t>(later.size())
+            << "result map(s) of an earlier run stored after t_0 =" << t << "s are moved to"
+            << mvFile::output_earlier_run_folder << "so that they are not read with this run's maps";
 }
 
 std::string mvIO::readLine(std::ifstream& in) {

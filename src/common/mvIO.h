@@ -21,6 +21,9 @@ class mvIO {
   void createEmptyFolders(const std::string& logFile);
   void createEmptyLogFolder(const std::string& logFile);
   void createEmptyOutputFolder(bool wipe);
+  // A hot start keeps the output folder: the maps of the earlier run stored after `t` would
+  // be read with the new run's, so they are moved into output\earlier_run\ (one warning).
+  void setAsideMapsAfter(double t);
 
   // One line without its line end; an empty text at end of file.
   static std::string readLine(std::ifstream& in);
@@ -47,6 +50,10 @@ class mvIO {
   void computeFileNameFromTime(const double& t, std::string label, std::string& fileName) const;
   // Time encoded in a bare result map name ("ResultHydro_p..." or "ResultTime_p...").
   static double timeFromFileName(std::string name);
+  // Whether a bare name has the form of a result map the solver writes: `root` (a bare root,
+  // "ResultHydro_p" or "ResultTime_p"), a complete time stamp, for "ResultTime_p" a label, and
+  // ".txt". Temporaries (".txt.tmp") and copies (".txt.bak", "... copy.txt") are not maps.
+  static bool isResultMapName(const std::string& name, const std::string& root);
 
   // Text result map: padded header, values in scientific notation with n decimals.
   static int createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
@@ -58,6 +65,10 @@ class mvIO {
   static int readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount,
                                      std::vector<std::string>& names, std::vector<std::vector<double>>& values);
 
+  // The geometry file the mesh was built from: its identity when it was read, so that the
+  // copy of its geometry section into the binary result file is known to come from the same
+  // file (the converter may have been run again in between).
+  static void noteGeometryRead(const std::string& geometryFile);
   // Binary result file: geometry section, variable header, then one record per stored time.
   static int initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                    const std::vector<std::string>& names, double t_0, double t_max,
@@ -66,6 +77,10 @@ class mvIO {
                                    const std::vector<std::vector<double>>& columns);
 
   // Parameter map: nParams names and nParams columns of nElements values.
+  // The line of a parameter map (a full path) that holds the value of `element`: line 4 of a
+  // uniform map, line 6 + element of a map of one line per element. For messages about a value
+  // refused after the map was read.
+  static std::uint64_t parameterMapLine(const std::string& fileName, std::uint64_t element);
   static void readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
                                       std::vector<std::string>& names, std::vector<std::vector<double>>& values);
 

@@ -21,6 +21,17 @@ void refuseTokenCount(std::uint64_t lineNumber, std::uint64_t expected, std::siz
 
 }  // namespace
 
+std::uint64_t mvIO::parameterMapLine(const std::string& fileName, std::uint64_t element) {
+  std::ifstream in;
+  mvPlatform::openIn(in, fileName);
+  std::string line;
+  nextLine(in, line);
+  std::vector<Span> tokens;
+  mvIOParse::splitTokens(line, tokens);
+  const bool uniform = tokens.size() == 2 && tokens[1].n == 1 && tokens[1].p[0] == '1';
+  return uniform ? 4 : 6 + element;
+}
+
 void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
                                    std::vector<std::string>& names, std::vector<std::vector<double>>& values) {
   std::ifstream in;
@@ -43,7 +54,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
     logFatal(loc_read_map);
   }
   bool ok = true;
-  const int flag = mvString::stringToInt(tokens[1].str(), ok);
+  const int flag = mvString::tokenToInt(tokens[1].str(), ok);
   if (!ok) {
     logError() << "line is misformatted: format conversion";
     errorReadingLine(in, fileName, line, 1, loc_read_map.line, loc_read_map.function, loc_read_map.file);

@@ -66,7 +66,7 @@ inline void splitTrimmedWhiteSpace(const std::string& text, std::vector<Span>& f
 
 // mvString::tokenToDouble on a token without building a string for the common case; every
 // other case (no number, hexadecimal, out of range, text after the number) goes to
-// tokenToDouble itself, which writes its messages and clears ok.
+// tokenToDouble itself, which refuses what is not wholly a number.
 inline double toDouble(const Span& token, bool& ok) {
   const char* p = token.p;
   const char* end = token.p + token.n;

@@ -140,6 +140,34 @@ double mvIO::timeFromFileName(std::string name) {
   return negative ? -time : time;
 }
 
+bool mvIO::isResultMapName(const std::string& name, const std::string& root) {
+  if (name.compare(0, root.size(), root) != 0) return false;
+  std::size_t i = root.size();
+  auto digits = [&](std::size_t count, char after) {
+    for (std::size_t k = 0; k < count; ++k, ++i)
+      if (i >= name.size() || name[i] < '0' || name[i] > '9') return false;
+    if (after == '\0') return true;
+    return i < name.size() && name[i++] == after;
+  };
+  if (i < name.size() && name[i] == '-') ++i;
+  // Four day digits, more for 10000 days or beyond.
+  if (!digits(4, '\0')) return false;
+  while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+  if (i >= name.size() || name[i++] != 'd') return false;
+  if (!digits(2, 'h') || !digits(2, 'm') || !digits(2, 's') || !digits(3, '\0')) return false;
+  const std::string ext = ".txt";
+  if (name.size() < i + ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) return false;
+  // Maps of the result roots carry no label; an extraction-time map's label holds no blank,
+  // since the solver removes blanks from it.
+  const std::size_t labelLength = name.size() - ext.size() - i;
+  if (root == "ResultTime_p") {
+    for (std::size_t k = i; k < i + labelLength; ++k)
+      if (mvString::isWhiteSpace(name[k])) return false;
+    return true;
+  }
+  return labelLength == 0;
+}
+
 int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
                                   const std::vector<std::vector<double>>& columns, std::uint64_t n) {
   if (n > max_decimals) {
@@ -291,9 +319,33 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   return 0;
 }
 
+namespace {
+struct GeometryRead {
+  std::string path;
+  std::string identity;
+};
+GeometryRead geometry_read;
+
+// Results paired with another mesh than the one computed on would look right and be wrong.
+void refuseChangedGeometry(const std::string& geometryFile) {
+  if (geometry_read.path != geometryFile || geometry_read.identity.empty()) return;
+  if (mvPlatform::fileIdentity(geometryFile) == geometry_read.identity) return;
+  logError() << "The file" << geometryFile
+             << "changed after the mesh was read from it (was the converter run again?): the results would be"
+             << "paired with another mesh. Run the solver again";
+  logFatal(loc_init_bin);
+}
+}  // namespace
+
+void mvIO::noteGeometryRead(const std::string& geometryFile) {
+  geometry_read.path = geometryFile;
+  geometry_read.identity = mvPlatform::fileIdentity(geometryFile);
+}
+
 int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                 const std::vector<std::string>& names, double t_0, double t_max,
                                 double dt_map) {
+  refuseChangedGeometry(geometryFile);
   std::ofstream out;
   mvPlatform::openOut(out, resultFile, true);
   if (!out) {
@@ -335,6 +387,7 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
     }
   }
   in.close();
+  refuseChangedGeometry(geometryFile);
   {
     mvBinaryWriter buffer(out, 1 << 16);
     buffer.putU64(names.size() + 1);

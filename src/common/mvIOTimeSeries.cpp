@@ -72,7 +72,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   nextLine(in, line);
   nextLine(in, line);
   bool ok = true;
-  const std::uint64_t n = mvString::tokenToUInt(mvString::trim(line), ok);
+  const std::uint64_t n = mvString::tokenToUInt(mvString::firstToken(line), ok);
   if (!ok) refuseLine(in, path, line, 3, loc);
 
   nextLine(in, line);
@@ -103,7 +103,14 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
     ++lineNumber;
     if (line.empty()) continue;
     mvIOParse::splitTrimmedWhiteSpace(line, fields);
-    times.push_back(fieldToDouble(in, path, line, lineNumber, fields, 0, n + 1, loc));
+    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, n + 1, loc);
+    // The conditions interpolate between samples: a time going back is refused at its line.
+    if (!times.empty() && !(time > times.back())) {
+      logError() << "Error while building bc";
+      logError() << "  Time values have to be strictly increasing:" << times.back() << "is followed by" << time;
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
+    }
+    times.push_back(time);
     for (std::uint64_t k = 1; k <= n; ++k)
       values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, n + 1, loc));
   }
@@ -147,7 +154,7 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
-  const std::string countText = mvString::trim(line);
+  const std::string countText = mvString::firstToken(line);
   bool ok = true;
   const std::uint64_t n = mvString::tokenToUInt(countText, ok);
   if (!ok) refuseLine(in, path, line, 3, loc);

@@ -5,6 +5,8 @@
 
 std::ofstream* mvMessage::outfile = nullptr;
 int mvMessage::nb_warn = 0;
+std::string mvMessage::outfile_name;
+bool mvMessage::log_failed = false;
 
 namespace {
 
@@ -64,14 +66,31 @@ mvMessage::mvMessage(mvMessageType type, std::string file, std::string function,
 
 mvMessage::~mvMessage() {
   *console << '\n' << std::flush;
-  if (outfile) *outfile << '\n' << std::flush;
+  if (outfile && outfile->is_open()) {
+    *outfile << '\n' << std::flush;
+    if (outfile->fail()) reportLogFailure();
+  }
   if (!fatal) return;
   std::cerr << "Fatal error occured. Quitting." << std::endl;
   std::exit(1);
 }
 
 void mvMessage::finalizeLog() {
-  if (outfile) outfile->close();
+  if (!outfile || !outfile->is_open()) return;
+  outfile->close();
+  if (outfile->fail()) reportLogFailure();
+}
+
+// A full disk or a removed log folder must not leave a cut log that looks complete: the user
+// hears of it on the console, and a run that would end with success ends with exit code 1.
+void mvMessage::reportLogFailure() {
+  if (log_failed) return;
+  log_failed = true;
+  const LevelFormat& f = formats[msgError];
+  std::cerr << "\x1b[38;5;" << f.colour << "m\x1b[" << f.attribute << "m" << f.label << "\x1b[25m\x1b[0m "
+            << "The console log file " << outfile_name
+            << " cannot be written: the log is incomplete from here on, the console shows every line\n"
+            << std::flush;
 }
 
 mvMessage logEmpt() { return mvMessage(msgEmpty, "", "", -1); }

@@ -51,8 +51,15 @@ class mvMessage {
 
   static std::ofstream* outfile;
   static int nb_warn;
+  // The console log file's name, for the report of a failed write.
+  static std::string outfile_name;
+  // Whether a line could not be written to the console log file (said once on the console).
+  static bool logFailed() { return log_failed; }
+  // Says on the console that the log file cannot be written, once.
+  static void reportLogFailure();
 
  private:
+  static bool log_failed;
   bool fatal;
   std::ostream* console;
 };

@@ -24,6 +24,10 @@ bool mvParameterFile::next() {
   return false;
 }
 
+void mvParameterFile::reportLine(const std::string& name) const {
+  logError() << "    in line" << line_number << "of" << name << ":" << text;
+}
+
 void mvParameterFile::reportMisformatted() const {
   logError() << "  line" << line_number << "is misformatted:" << text;
   logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";

@@ -33,6 +33,8 @@ class mvParameterFile {
   // The report of a line that is not a key and a value, as the tool programs give it:
   // "  line" n "is misformatted:" line, then what was expected.
   void reportMisformatted() const;
+  // Where a refused value stands: "    in line" n "of" the file's name as shown ":" the line.
+  void reportLine(const std::string& name) const;
 
  private:
   std::ifstream in;

@@ -8,6 +8,11 @@
 #include <streambuf>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 // Binary files are written field by field in little-endian order by shifting bytes on a
@@ -132,6 +137,15 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
   mode |= append ? std::ios::app : std::ios::trunc;
   const std::string native = nativePath(path);
   ownBuffer(out);
+  if (!append) {
+    // A file written anew replaces a link standing at its name instead of writing through it
+    // into whatever the link points to; where nothing stands, it is created exclusively, so
+    // that a link planted meanwhile is not followed either.
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(fs::path(native), ec);
+    if (fs::is_symlink(st)) fs::remove(fs::path(native), ec);
+    if (fs::is_symlink(st) || !fs::exists(st)) mode = (mode & ~std::ios::trunc) | std::ios_base::__noreplace;
+  }
   out.open(native, mode);
   if (out.is_open()) applyWriteFailure(out, native);
 }
@@ -191,6 +205,13 @@ bool isDirectory(const std::string& path) {
   return fs::is_directory(fs::path(nativePath(path)), ec);
 }
 
+bool isLink(const std::string& path) {
+  std::string native = nativePath(path);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(fs::path(native), ec));
+}
+
 bool createDirectory(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));
@@ -219,6 +240,13 @@ bool renameFile(const std::string& from, const std::string& to) {
   return !ec;
 }
 
+std::string fileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(nativePath(path).c_str(), &st) != 0) return std::string();
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 std::int64_t fileSize(const std::string& path) {
   std::error_code ec;
   auto size = fs::file_size(fs::path(nativePath(path)), ec);
@@ -237,6 +265,77 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   }
   std::sort(names.begin(), names.end());
   return true;
+}
+
+namespace {
+int run_lock_fd = -1;
+std::string run_lock_native;
+
+long lockHolder(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+}  // namespace
+
+RunLock takeRunLock(const std::string& path) {
+  RunLock lock;
+  if (run_lock_fd >= 0) return lock;  // one lock per process
+  const std::string native = nativePath(path);
+  // A few rounds: the file may be removed or replaced by its holder between the steps.
+  for (int round = 0; round < 8; ++round) {
+    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const bool created = fd >= 0;
+    if (!created) {
+      if (errno != EEXIST) return lock;
+      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) {
+        if (errno == ENOENT) continue;
+        return lock;
+      }
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      lock.holder = lockHolder(fd);
+      ::close(fd);
+      if (err == EWOULDBLOCK) lock.result = RunLock::held;
+      return lock;
+    }
+    // Hold only the file that stands at the name now (not one its holder removed meanwhile).
+    struct stat held = {};
+    struct stat named = {};
+    if (::fstat(fd, &held) != 0 || ::lstat(native.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    lock.holder = created ? 0 : lockHolder(fd);
+    const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+      ::unlink(native.c_str());
+      ::close(fd);
+      lock.holder = 0;
+      return lock;
+    }
+    run_lock_fd = fd;
+    run_lock_native = native;
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit(releaseRunLock);
+    }
+    lock.result = created ? RunLock::taken : RunLock::takenOver;
+    return lock;
+  }
+  return lock;
+}
+
+void releaseRunLock() {
+  if (run_lock_fd < 0) return;
+  // Removed while still held, so that no other run takes a file on its way out.
+  ::unlink(run_lock_native.c_str());
+  ::close(run_lock_fd);
+  run_lock_fd = -1;
 }
 
 void setErrorMode() {}

@@ -16,8 +16,8 @@ namespace mvPlatform {
 std::string nativePath(const std::string& path);
 
 // Open a file stream on a stored path. `binary` selects binary mode; for output `append` keeps
-// what the file holds. The stream's state tells whether it opened; a folder or a device is
-// not opened for reading.
+// what the file holds, otherwise a link standing at the path is replaced by the new file. The stream's state tells
+// whether it opened; a folder or a device is not opened for reading.
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
 
@@ -56,14 +56,33 @@ InputSource& addInputSource(const std::istream& in, const std::string& path, std
 // Non-throwing file-system operations on stored paths. The bool ones return true on success.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Whether a link stands at the path itself (a trailing separator is not followed).
+bool isLink(const std::string& path);
 bool createDirectory(const std::string& path);         // one level; true when it exists afterwards
 bool removeFile(const std::string& path);              // true when nothing is left at the path
 bool removeAll(const std::string& path);               // a directory with its content; true when gone
 bool renameFile(const std::string& from, const std::string& to);  // replaces `to`
+// What identifies the content of a file without reading it: device, file number, size and
+// modification time to the nanosecond; empty when the file cannot be examined. A file written
+// anew (in place or renamed onto the name) gets another identity.
+std::string fileIdentity(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 std::int64_t fileSize(const std::string& path);
 // Names (not paths) of the entries of a directory, sorted by name; false when it cannot be listed.
 bool listDirectory(const std::string& path, std::vector<std::string>& names);
+
+// ---- One run per study folder ----
+// A lock file created exclusively and held (flock) for the life of the process, so that the
+// kernel lets it go when the process is killed: a file left behind by a killed run is then
+// recognised as stale and taken over. It holds the process id of its holder.
+struct RunLock {
+  enum Result { taken, takenOver, held, failed };
+  Result result = failed;
+  long holder = 0;  // held: the process holding it; takenOver: the process that left it (0 unknown)
+};
+RunLock takeRunLock(const std::string& path);
+// Removes the lock file of this process; also run at exit, the fatal stop included.
+void releaseRunLock();
 
 // The dialogs of the error mode of another platform have no counterpart here.
 void setErrorMode();

@@ -44,7 +44,14 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
   std::ofstream* logStream = new std::ofstream();
   mvPlatform::openOut(*logStream, io->absolutePath(logFile));
   mvMessage::outfile = logStream;
+  mvMessage::outfile_name = logFile;
+  if (!logStream->is_open()) mvMessage::reportLogFailure();
   return io;
+}
+
+int closeLog() {
+  mvMessage::finalizeLog();
+  return mvMessage::logFailed() ? 1 : 0;
 }
 
 void logVersionAndCommandLine(const char* program, const std::string& folder) {

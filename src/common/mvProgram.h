@@ -21,6 +21,10 @@ int handleArguments(int argc, char** argv, const std::string& version, void (*pr
 // open as the message log.
 mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile);
 
+// Closes the console log at the end of a complete run: the exit status, 1 when the log could
+// not be written whole (said on the console).
+int closeLog();
+
 // The tools' first log lines: the version, then the command line.
 void logVersionAndCommandLine(const char* program, const std::string& folder);
 

@@ -304,20 +304,136 @@ void mvString::refuseDecimalComma(const char* text, std::size_t length, bool& ok
   ok = false;
 }
 
+// The token without the white space around it.
+namespace {
+
+void tokenBounds(const std::string& text, const char*& begin, const char*& end) {
+  begin = text.data();
+  end = text.data() + text.size();
+  while (begin < end && mvString::isWhiteSpace(*begin)) ++begin;
+  while (end > begin && mvString::isWhiteSpace(end[-1])) --end;
+}
+
+// A value of a file that is not wholly a number: the error line names it. The callers then
+// name the file and the line.
+void refuseToken(const std::string& text, const char* what, bool& ok) {
+  logError() << "  value '" + mvString::trim(text) + "'" << what;
+  ok = false;
+}
+
+// A whole decimal integer token (an optional sign, then digits only); false otherwise.
+bool wholeInteger(const std::string& text, bool allowMinus, bool& negative, std::uint64_t& magnitude) {
+  const char* p;
+  const char* end;
+  tokenBounds(text, p, end);
+  negative = false;
+  if (p < end && (*p == '+' || (allowMinus && *p == '-'))) {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == end) return false;
+  magnitude = 0;
+  for (; p < end; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    if (magnitude <= (std::uint64_t{1} << 33)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string mvString::firstToken(const std::string& text) {
+  std::size_t b = 0;
+  while (b < text.size() && isWhiteSpace(text[b])) ++b;
+  std::size_t e = b;
+  while (e < text.size() && !isWhiteSpace(text[e])) ++e;
+  return text.substr(b, e - b);
+}
+
 double mvString::tokenToDouble(const std::string& text, bool& ok) {
-  const double value = stringToDouble(text, ok);
-  refuseDecimalComma(text.data(), text.size(), ok);
+  const char* begin;
+  const char* end;
+  tokenBounds(text, begin, end);
+  const char* p = begin;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+  }
+  const bool hex = p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (p < end && *p != '+' && *p != '-' && !hex) {
+    double value = 0.0;
+    const auto res = std::from_chars(p, end, value, std::chars_format::general);
+    if (res.ec == std::errc() && res.ptr == end) return negative ? -value : value;
+    if (res.ec == std::errc::result_out_of_range && res.ptr == end) {
+      // Too small to be represented is read as strtod reads it; too large is refused.
+      const std::string whole(begin, end);
+      const double v = std::strtod(whole.c_str(), nullptr);
+      if (!std::isinf(v)) return v;
+      refuseToken(text, "is out of range", ok);
+      return 0.0;
+    }
+  }
+  bool comma = true;
+  refuseDecimalComma(text.data(), text.size(), comma);
+  if (!comma) {
+    ok = false;
+    return 0.0;
+  }
+  // Hexadecimal numbers, inf and nan: strtod's reading, but of the whole token only.
+  const std::string whole(begin, end);
+  char* stop = nullptr;
+  errno = 0;
+  const double value = whole.empty() ? 0.0 : std::strtod(whole.c_str(), &stop);
+  if (whole.empty() || stop != whole.c_str() + whole.size()) {
+    refuseToken(text, "is not a number", ok);
+    return 0.0;
+  }
+  if (errno == ERANGE && std::isinf(value)) {
+    refuseToken(text, "is out of range", ok);
+    return 0.0;
+  }
   return value;
 }
 
 std::int32_t mvString::tokenToInt(const std::string& text, bool& ok) {
-  const std::int32_t value = stringToInt(text, ok);
-  refuseDecimalComma(text.data(), text.size(), ok);
-  return value;
+  bool comma = true;
+  refuseDecimalComma(text.data(), text.size(), comma);
+  if (!comma) {
+    ok = false;
+    return 0;
+  }
+  bool negative;
+  std::uint64_t magnitude;
+  if (!wholeInteger(text, true, negative, magnitude)) {
+    refuseToken(text, "is not a whole number", ok);
+    return 0;
+  }
+  if (magnitude > (negative ? 2147483648ULL : 2147483647ULL)) {
+    refuseToken(text, "is out of range", ok);
+    return 0;
+  }
+  const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(value);
 }
 
 std::uint32_t mvString::tokenToUInt(const std::string& text, bool& ok) {
-  const std::uint32_t value = stringToUInt(text, ok);
-  refuseDecimalComma(text.data(), text.size(), ok);
-  return value;
+  bool comma = true;
+  refuseDecimalComma(text.data(), text.size(), comma);
+  if (!comma) {
+    ok = false;
+    return 0;
+  }
+  bool negative;
+  std::uint64_t magnitude;
+  // A minus sign would wrap round to a huge count or identifier.
+  if (!wholeInteger(text, false, negative, magnitude)) {
+    refuseToken(text, "is not a whole number of 0 or more", ok);
+    return 0;
+  }
+  if (magnitude > 4294967295ULL) {
+    refuseToken(text, "is out of range", ok);
+    return 0;
+  }
+  return static_cast<std::uint32_t>(magnitude);
 }

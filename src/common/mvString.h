@@ -38,12 +38,18 @@ class mvString {
   static std::int32_t stringToInt(const std::string& text, bool& ok);
   static std::uint32_t stringToUInt(const std::string& text, bool& ok);
 
-  // Numbers read from input files. A number written with a decimal comma ("1,5", "0,035")
-  // would convert to its integer part without notice: these refuse it (an error line naming
-  // the number, `ok` cleared) and otherwise convert as the conversions above.
+  // Numbers read from input files: the whole token (white space around it aside) must be the
+  // number, so that a typo ("6O", "0.O35", "7.5xyz") is never read as its leading part. A
+  // token that is no such number is refused with one error line naming it ("decimal comma in
+  // the number" for "1,5"), `ok` cleared and 0 returned; the caller names the file and line.
+  // The integer forms take a sign and digits only ("7.9" is refused); the unsigned form takes
+  // no minus sign. Values beyond the type's range are refused.
   static double tokenToDouble(const std::string& text, bool& ok);
   static std::int32_t tokenToInt(const std::string& text, bool& ok);
   static std::uint32_t tokenToUInt(const std::string& text, bool& ok);
+  // The first run of characters other than white space (empty for a blank text): the count at
+  // the start of a count line, whose further words are a remark.
+  static std::string firstToken(const std::string& text);
   // True when the number at the start of the text (after white space) is followed by a comma
   // and a digit.
   static bool hasDecimalComma(const char* text, std::size_t length);

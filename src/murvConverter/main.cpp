@@ -91,6 +91,5 @@ int main(int argc, char** argv) {
   logInfo() << "...done";
 
   logEmpt() << "Converter ran with " << mvMessage::nb_warn << " warning(s)";
-  mvMessage::finalizeLog();
-  return 0;
+  return mvProgram::closeLog();
 }

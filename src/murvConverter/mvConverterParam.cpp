@@ -17,6 +17,21 @@ constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 52};
 constexpr mvSourceLoc loc_read_refused{unit_path, "readInputFile", 187};
 constexpr mvSourceLoc loc_consistency{unit_path, "checkConsistency", 201};
 constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 236};
+
+// A file name that would lead out of primary_files\: an absolute path (a leading separator or
+// a drive letter) or a ".." step anywhere in it.
+bool leavesFolder(const std::string& name) {
+  if (!name.empty() && (name[0] == '\\' || name[0] == '/')) return true;
+  if (name.size() > 1 && name[1] == ':') return true;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 }  // namespace
 
 mvConverterParam::mvConverterParam(mvIO* io) : io(io) {
@@ -42,6 +57,11 @@ bool mvConverterParam::readInputFile() {
   // The file names are taken inside primary_files\ and must exist there.
   auto fileValue = [&](const std::string& key, const std::string& value, std::string& member) {
     member = mvFile::primary_folder + value;
+    if (leavesFolder(value)) {
+      logError() << "  unallowed value for parameter '" + key + "'" << value;
+      logError() << "    the file must lie inside" << mvFile::primary_folder << "(no absolute path, no '..')";
+      return false;
+    }
     if (!mvPlatform::exists(io->absolutePath(member))) {
       logError() << "  unallowed value for parameter '" + key + "'" << value;
       logError() << "    could not find file named" << member;
@@ -68,6 +88,7 @@ bool mvConverterParam::readInputFile() {
       continue;
     }
     bool ok = true;
+    const int before = errors;
     if (key == "a_min") {
       const double v = mvString::tokenToDouble(value, ok);
       if (ok && v > 0.0) {
@@ -132,6 +153,7 @@ bool mvConverterParam::readInputFile() {
     } else {
       reportUnknown();
     }
+    if (errors > before) file.reportLine(mvFile::input_converter_file);
   }
   file.close();
   if (errors > 0) {

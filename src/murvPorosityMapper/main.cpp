@@ -65,6 +65,5 @@ int main(int argc, char** argv) {
   pipeline->mapPorosity(param->getModel());
 
   logEmpt() << "Porosity mapper ran with " << mvMessage::nb_warn << " warning(s)";
-  mvMessage::finalizeLog();
-  return 0;
+  return mvProgram::closeLog();
 }

@@ -7,6 +7,8 @@
 #include "common/geometry/mvEdgeIntern.h"
 #include "common/geometry/mvMesh.h"
 #include "common/geometry/mvNode.h"
+#include "common/mvFile.h"
+#include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
@@ -19,9 +21,25 @@ constexpr mvSourceLoc loc_map_sp{unit_path, "mapPorosity", 188};
 constexpr mvSourceLoc loc_map_dip{unit_path, "mapPorosity", 201};
 constexpr mvSourceLoc loc_map_ddp{unit_path, "mapPorosity", 214};
 constexpr mvSourceLoc loc_map_unknown{unit_path, "mapPorosity", 220};
+constexpr mvSourceLoc loc_map_off_mesh{unit_path, "reportBuildingsOffTheMesh", 240};
 
-// Porosity from a covered measure; an element of no size is left open.
-double porosityOf(double covered, double size) { return size > 0.0 ? 1.0 - covered / size : 1.0; }
+// Measures are taken about a node of the element, where the differences of map coordinates
+// are exact; what is left is the rounding of the clipping itself, 3e-16 of the element's area
+// or length on the studies measured (7.5e-10 when clipped at map coordinates). A
+// porosity within this share of 0 or 1 is that bound: a cell a building covers wholly is
+// solid, not 1e-15 open, and buildings that only touch cover it once, not 1e-15 too much.
+constexpr double snap_tolerance = 1e-9;
+// Porosities below this are slivers worth a warning (the phi_min the user pages recommend).
+constexpr double sliver_porosity = 0.01;
+
+// Porosity from the covered share of an element; an element of no size is left open.
+double porosityOf(double covered, double size) {
+  if (!(size > 0.0)) return 1.0;
+  const double p = 1.0 - covered / size;
+  if (std::fabs(p) <= snap_tolerance) return 0.0;
+  if (std::fabs(1.0 - p) <= snap_tolerance) return 1.0;
+  return p;
+}
 
 }  // namespace
 
@@ -131,19 +149,22 @@ void mvPorosityMapperPipeline::findCandidates(double x_min, double y_min, double
 
 // ---- Covered area and length ----
 
-void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count,
-                                         double* covered) {
+double mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const double* levels, std::size_t count,
+                                           double* covered) {
   std::fill(covered, covered + count, 0.0);
-  if (count == 0 || nodes.empty()) return;
+  if (count == 0 || nodes.empty()) return 0.0;
   work.px.clear();
   work.py.clear();
-  double x_min = nodes[0]->getX(), x_max = x_min, y_min = nodes[0]->getY(), y_max = y_min;
+  const double ox = nodes[0]->getX(), oy = nodes[0]->getY();
+  double x_min = ox, x_max = x_min, y_min = oy, y_max = y_min;
   for (const mvNode* n : nodes) {
-    work.px.push_back(n->getX());
-    work.py.push_back(n->getY());
+    work.px.push_back(n->getX() - ox);
+    work.py.push_back(n->getY() - oy);
     x_min = std::min(x_min, n->getX()), x_max = std::max(x_max, n->getX());
     y_min = std::min(y_min, n->getY()), y_max = std::max(y_max, n->getY());
   }
+  // The cell's own area, measured as its covered parts are.
+  const double cell_area = std::fabs(mvGeometry::ringSignedArea(work.px.data(), work.py.data(), work.px.size()));
   // Clipping needs a convex cell. A quadrilateral with a reflex vertex is measured as its two
   // triangles on either side of the diagonal from that vertex (which lies inside it).
   std::size_t pieces = 1, cn = work.px.size();
@@ -166,9 +187,14 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
   }
   const double* cx = work.px.data();
   const double* cy = work.py.data();
+  // The ring is moved to the cell's origin first.
   auto areaIn = [&](const double* rx, const double* ry, std::size_t rn) {
-    double a = mvGeometry::ringAreaInConvex(rx, ry, rn, cx, cy, cn, work.ring);
-    if (pieces == 2) a += mvGeometry::ringAreaInConvex(rx, ry, rn, cx + 3, cy + 3, cn, work.ring);
+    work.fx.resize(rn);
+    work.fy.resize(rn);
+    for (std::size_t v = 0; v < rn; ++v) work.fx[v] = rx[v] - ox, work.fy[v] = ry[v] - oy;
+    double a = mvGeometry::ringAreaInConvex(work.fx.data(), work.fy.data(), rn, cx, cy, cn, work.ring);
+    if (pieces == 2)
+      a += mvGeometry::ringAreaInConvex(work.fx.data(), work.fy.data(), rn, cx + 3, cy + 3, cn, work.ring);
     return a;
   };
   if (raster) {
@@ -183,26 +209,35 @@ void mvPorosityMapperPipeline::coverCell(const std::vector<mvNode*>& nodes, cons
         const double ry[4] = {raster->rowLow(j), raster->rowLow(j), raster->rowHigh(j), raster->rowHigh(j)};
         const double a = areaIn(rx, ry, 4);
         if (a == 0.0) continue;
+        touched[j * raster->getX().size() + i] = 1;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) covered[k] += a;
       }
-    return;
+    return cell_area;
   }
   findCandidates(x_min, y_min, x_max, y_max);
   for (const std::uint32_t f : work.candidates) {
     const double height = buildings_height[f];
-    if (!every_footprint && !(height > levels[0])) continue;
+    // A footprint that counts at no level is measured only until it is known to reach the mesh.
+    const bool counts = every_footprint || height > levels[0];
+    if (!counts && touched[f]) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
     const double a = areaIn(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0);
     if (a == 0.0) continue;
+    touched[f] = 1;
+    if (!counts) continue;
     for (std::size_t k = 0; k < count && (every_footprint || height > levels[k]); ++k) covered[k] += a;
   }
+  return cell_area;
 }
 
-void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count,
-                                            double* covered) {
+double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count,
+                                              double* covered) {
   std::fill(covered, covered + count, 0.0);
-  if (count == 0) return;
   const double x0 = a->getX(), y0 = a->getY(), x1 = b->getX(), y1 = b->getY();
+  // Measured about the first end, as cells are about their first node.
+  const double ex = x1 - x0, ey = y1 - y0;
+  const double length = std::sqrt(ex * ex + ey * ey);
+  if (count == 0) return length;
   const double x_min = std::min(x0, x1), x_max = std::max(x0, x1);
   const double y_min = std::min(y0, y1), y_max = std::max(y0, y1);
   if (raster) {
@@ -213,26 +248,28 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
     // taller than the level, each counts it half. Pixel centres read from decimal text lie on
     // the grid only to rounding: an edge within a millionth of a pixel of a border lies on it,
     // is measured there, and the box holds the two rows (columns) on either side.
-    double sx0 = x0, sy0 = y0, sx1 = x1, sy1 = y1;
+    double sx0 = 0.0, sy0 = 0.0, sx1 = ex, sy1 = ey;
     std::uint64_t upper = 0;
     bool on_row_border = false, on_column_border = false;
     if (y0 == y1 && raster->onRowBorder(y0, box[1], upper)) {
       on_row_border = true;
       box[1] = upper - 1;
       box[3] = upper;
-      sy0 = sy1 = raster->rowLow(upper);
+      sy0 = sy1 = raster->rowLow(upper) - y0;
     } else if (x0 == x1 && raster->onColumnBorder(x0, box[0], upper)) {
       on_column_border = true;
       box[0] = upper - 1;
       box[2] = upper;
-      sx0 = sx1 = raster->columnLow(upper);
+      sx0 = sx1 = raster->columnLow(upper) - x0;
     }
     for (std::uint64_t i = box[0]; i <= box[2]; ++i)
       for (std::uint64_t j = box[1]; j <= box[3]; ++j) {
         const double height = rows[j][i];
         if (!(height > levels[0])) continue;
-        const double rx[4] = {raster->columnLow(i), raster->columnHigh(i), raster->columnHigh(i), raster->columnLow(i)};
-        const double ry[4] = {raster->rowLow(j), raster->rowLow(j), raster->rowHigh(j), raster->rowHigh(j)};
+        const double cl = raster->columnLow(i) - x0, ch = raster->columnHigh(i) - x0;
+        const double rl = raster->rowLow(j) - y0, rh = raster->rowHigh(j) - y0;
+        const double rx[4] = {cl, ch, ch, cl};
+        const double ry[4] = {rl, rl, rh, rh};
         const double l = mvGeometry::ringSegmentLength(rx, ry, 4, sx0, sy0, sx1, sy1, work.ring);
         if (l == 0.0) continue;
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) {
@@ -245,7 +282,7 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
           covered[k] += share;
         }
       }
-    return;
+    return length;
   }
   // Footprints that touch (a party wall) or overlap share stretches of the edge: the covered
   // length is that of the union of their stretches, so a stretch counts once.
@@ -257,16 +294,19 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
     const double height = buildings_height[f];
     if (!every_footprint && !(height > levels[0])) continue;
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
-    mvGeometry::ringSegmentStretches(buildings_x.data() + v0, buildings_y.data() + v0, v1 - v0, x0, y0, x1, y1,
-                                     work.ring, work.stretch_lo, work.stretch_hi);
+    work.fx.resize(v1 - v0);
+    work.fy.resize(v1 - v0);
+    for (std::uint64_t v = v0; v < v1; ++v)
+      work.fx[v - v0] = buildings_x[v] - x0, work.fy[v - v0] = buildings_y[v] - y0;
+    mvGeometry::ringSegmentStretches(work.fx.data(), work.fy.data(), v1 - v0, 0.0, 0.0, ex, ey, work.ring,
+                                     work.stretch_lo, work.stretch_hi);
     work.stretch_height.resize(work.stretch_lo.size(), height);
   }
-  if (work.stretch_lo.empty()) return;
+  if (work.stretch_lo.empty()) return length;
   work.order.resize(work.stretch_lo.size());
   for (std::uint32_t i = 0; i < work.order.size(); ++i) work.order[i] = i;
   std::sort(work.order.begin(), work.order.end(),
             [&](std::uint32_t a, std::uint32_t b) { return work.stretch_lo[a] < work.stretch_lo[b]; });
-  const double length = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
   for (std::size_t k = 0; k < count; ++k) {
     double union_t = 0.0, end = 0.0;
     for (const std::uint32_t i : work.order) {
@@ -277,6 +317,7 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
     }
     covered[k] = union_t * length;
   }
+  return length;
 }
 
 // ---- Porosity of one element ----
@@ -284,22 +325,22 @@ void mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, co
 double mvPorosityMapperPipeline::cellPorosity(mvCell* cell, double level) {
   every_footprint = param->getModel() != "ddp";
   double covered = 0.0;
-  coverCell(cell->getNodes(), &level, 1, &covered);
-  return porosityOf(covered, cell->getArea());
+  const double area = coverCell(cell->getNodes(), &level, 1, &covered);
+  return porosityOf(covered, area);
 }
 
 double mvPorosityMapperPipeline::edgePorosity(mvEdgeBoundary* edge, double level) {
   every_footprint = param->getModel() != "ddp";
   double covered = 0.0;
-  coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
-  return porosityOf(covered, edge->getLength());
+  const double length = coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
+  return porosityOf(covered, length);
 }
 
 double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) {
   every_footprint = param->getModel() != "ddp";
   double covered = 0.0;
-  coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
-  return porosityOf(covered, edge->getLength());
+  const double length = coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
+  return porosityOf(covered, length);
 }
 
 // ---- Porosity of every element ----
@@ -309,8 +350,8 @@ void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t co
   const std::vector<mvCell*> list = mesh->getCellsList();
   out.reserve(out.size() + list.size() * count);
   for (const mvCell* c : list) {
-    coverCell(c->getNodes(), levels, count, covered.data());
-    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], c->getArea()));
+    const double area = coverCell(c->getNodes(), levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], area));
   }
 }
 
@@ -320,8 +361,8 @@ void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::s
   const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
   out.reserve(out.size() + list.size() * count);
   for (const mvEdgeBoundary* e : list) {
-    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
+    const double length = coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], length));
   }
 }
 
@@ -330,8 +371,8 @@ void mvPorosityMapperPipeline::computeEdgesIntern(const double* levels, std::siz
   const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
   out.reserve(out.size() + list.size() * count);
   for (const mvEdgeIntern* e : list) {
-    coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
-    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], e->getLength()));
+    const double length = coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
+    for (std::size_t k = 0; k < count; ++k) out.push_back(porosityOf(covered[k], length));
   }
 }
 
@@ -341,7 +382,7 @@ void mvPorosityMapperPipeline::computeEdgesIntern(const double* levels, std::siz
 // reported once, with the number of elements it changed.
 void mvPorosityMapperPipeline::correct(std::size_t count, std::vector<double>& cells, std::vector<double>* bnd,
                                        std::vector<double>* in) {
-  clamped_cells = clamped_edges = capped_edges = 0;
+  clamped_cells = clamped_edges = capped_edges = sliver_cells = sliver_edges = 0;
   auto clamp = [count](std::vector<double>& values) {
     std::uint64_t changed = 0;
     for (std::size_t e = 0; e * count < values.size(); ++e) {
@@ -392,6 +433,28 @@ void mvPorosityMapperPipeline::correct(std::size_t count, std::vector<double>& c
   if (capped_edges > 0)
     logWarn() << "Edge porosity greater than that of its cell(s) capped at the cell porosity for" << capped_edges
               << "edge(s)";
+
+  // A building corner that leaves an element nearly closed is geometry, not a fault; but the
+  // porosity models drive such elements to the speed bound and tiny time steps.
+  auto slivers = [count](const std::vector<double>& values) {
+    std::uint64_t n = 0;
+    for (std::size_t e = 0; e * count < values.size(); ++e) {
+      bool any = false;
+      for (std::size_t k = 0; k < count; ++k) {
+        const double v = values[e * count + k];
+        any = any || (v > 0.0 && v < sliver_porosity);
+      }
+      n += any;
+    }
+    return n;
+  };
+  sliver_cells = slivers(cells);
+  sliver_edges = (bnd ? slivers(*bnd) : 0) + (in ? slivers(*in) : 0);
+  if (sliver_cells + sliver_edges > 0)
+    logWarn() << sliver_cells << "cell(s) and" << sliver_edges
+              << "edge(s) have a porosity between 0 and 0.01 (slivers left by building corners): the porosity "
+                 "models carry water through them at up to the speed bound v_max, with tiny time steps; with "
+                 "SP and DIP set phi_min (input.solv), e.g. phi_min 0.01, to treat them as solid";
 }
 
 int mvPorosityMapperPipeline::computeSP() {
@@ -434,10 +497,53 @@ int mvPorosityMapperPipeline::computeDDP() {
   return 0;
 }
 
+void mvPorosityMapperPipeline::reportBuildingsOffTheMesh() {
+  const std::string path = io->absolutePath(mvFile::input_porosity_mapper_buildings_file);
+  constexpr std::size_t listed = 5;
+  std::uint64_t buildings = 0;
+  std::vector<int> first_lines;
+  auto off = [&](int line) {
+    ++buildings_off_mesh;
+    if (first_lines.size() < listed) first_lines.push_back(line);
+  };
+  buildings_off_mesh = 0;
+  if (raster) {
+    const auto& rows = raster->getBuildings();
+    const auto& lines = raster->getLines();
+    const std::size_t columns = raster->getX().size();
+    // The pixels that count at the lowest level computed: every one taller than the ground for
+    // SP and DIP, taller than the first level for DDP.
+    const double lowest = every_footprint || topo_list.empty() ? 0.0 : topo_list.front();
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      for (std::size_t i = 0; i < columns; ++i) {
+        if (!(rows[j][i] > lowest)) continue;
+        ++buildings;
+        if (!touched[j * columns + i]) off(lines[j][i]);
+      }
+  } else {
+    buildings = footprintCount();
+    for (std::size_t f = 0; f < buildings; ++f)
+      if (!touched[f]) off(buildings_line[f]);
+  }
+  std::sort(first_lines.begin(), first_lines.end());
+  const char* what = raster ? "building pixel(s)" : "footprint(s)";
+  if (buildings > 0 && buildings_off_mesh == buildings) {
+    logError() << "No" << (raster ? "building pixel" : "footprint") << "of" << path << "covers any part of the mesh ("
+               << buildings << what << "read): are the buildings and the mesh in the same coordinate system?";
+    logFatal(loc_map_off_mesh);
+  }
+  if (buildings_off_mesh == 0) return;
+  const mvMessage& m = logWarn();
+  m << buildings_off_mesh << "of the" << buildings << what << "of" << path
+    << "cover no part of the mesh and are left out; first at line(s)";
+  for (const int line : first_lines) m << line;
+}
+
 bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   if (model == "sp") {
     logInfo() << "Compute SP";
     computeSP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity map";
     if (writeSp()) {
@@ -447,6 +553,7 @@ bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   } else if (model == "dip") {
     logInfo() << "Compute DIP";
     computeDIP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity maps";
     if (writeDip()) {
@@ -456,6 +563,7 @@ bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
   } else if (model == "ddp") {
     logInfo() << "Compute DDP";
     computeDDP();
+    reportBuildingsOffTheMesh();
     logInfo() << "...done";
     logInfo() << "Write porosity maps";
     if (writeDdp(-2, static_cast<int>(topo_list.size()))) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
@@ -81,7 +82,14 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
   return false;
 }
 
-bool mvPorosityMapperParam::checkConsistency() { return true; }
+// The model has no default a study could mean: a file without it is refused here, before the
+// buildings are read, rather than at the mapping step.
+bool mvPorosityMapperParam::checkConsistency() {
+  if (model != "none") return true;
+  logError() << "  " + mvFile::input_porosity_mapper_file
+             << "names no porosity model: add the line 'model sp', 'model dip' or 'model ddp'";
+  return false;
+}
 
 bool mvPorosityMapperParam::writeLog(std::string name) {
   std::ofstream out;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/geometry/mvMesh.h"
+#include "common/geometry/mvNode.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
@@ -17,6 +18,7 @@ namespace {
 const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
 constexpr mvSourceLoc loc_init_open{unit_path, "init", 413};
 constexpr mvSourceLoc loc_init_line{unit_path, "init", 447};
+constexpr mvSourceLoc loc_init_raster{unit_path, "init", 425};
 // Coordinates and heights are metres: beyond this the measures of a 1 m cell lose their digits
 // (and overflow to NaN near 1e154), so such a value is refused rather than mapped.
 constexpr double value_max = 1e12;
@@ -35,13 +37,39 @@ void mvPorosityMapperPipeline::init() {
     raster = new mvRasterBuildings();
     raster->build(path);
     topo_list = raster->getTopoList();
+    checkRasterCoversMesh(path);
   } else if (input == "footprint") {
     topo_list.push_back(0.0);
     readFootprints(path);
     std::sort(topo_list.begin(), topo_list.end());
     topo_list.erase(std::unique(topo_list.begin(), topo_list.end()), topo_list.end());
   }
+  if (raster) touched.assign(raster->getX().size() * raster->getY().size(), 0);
+  else
+    touched.assign(footprintCount(), 0);
   logInfo() << "...done";
+}
+
+// Every element is measured on the pixels under it: a mesh that reaches beyond the raster is
+// refused here, before any computation, naming both extents.
+void mvPorosityMapperPipeline::checkRasterCoversMesh(const std::string& path) {
+  const std::vector<mvNode*> nodes = mesh->getNodesList();
+  if (nodes.empty()) return;
+  double x_min = nodes[0]->getX(), x_max = x_min, y_min = nodes[0]->getY(), y_max = y_min;
+  for (const mvNode* n : nodes) {
+    x_min = std::min(x_min, n->getX()), x_max = std::max(x_max, n->getX());
+    y_min = std::min(y_min, n->getY()), y_max = std::max(y_max, n->getY());
+  }
+  if (raster->covers(x_min, y_min, x_max, y_max)) return;
+  auto text = [](double v) { return mvString::numberToStr(v, 'f', 3); };
+  logError() << "Building raster" << path << "does not cover the mesh: every cell and edge must lie on its pixels";
+  logError() << "  the pixels cover x from" << text(raster->xLow()) << "to" << text(raster->xHigh()) << ", y from"
+             << text(raster->yLow()) << "to" << text(raster->yHigh());
+  logError() << "  the mesh nodes reach x from" << text(x_min) << "to" << text(x_max) << ", y from" << text(y_min)
+             << "to" << text(y_max);
+  if (x_max < raster->xLow() || x_min > raster->xHigh() || y_max < raster->yLow() || y_min > raster->yHigh())
+    logError() << "  no pixel touches the mesh: are the raster and the mesh in the same coordinate system?";
+  logFatal(loc_init_raster);
 }
 
 // One footprint per line after the header: x1 y1 ... xn yn, and, when the count of values is
@@ -107,6 +135,7 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
     buildings_offsets.push_back(buildings_x.size());
     buildings_height.push_back(height);
     buildings_has_height.push_back(has_height ? 1 : 0);
+    buildings_line.push_back(line_number);
     if (has_height) topo_list.push_back(height);
   }
   in.close();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/geometry/mvCell.h"
 #include "common/geometry/mvGeometry.h"
 #include "common/mvMessage.h"
 
@@ -68,12 +69,23 @@ class mvPorosityMapperPipeline {
   // The height of each footprint, kept with it; has_height is 0 where the line gives none.
   std::vector<double> buildings_height;
   std::vector<unsigned char> buildings_has_height;
+  // The line of the building file that gives each footprint.
+  std::vector<int> buildings_line;
   std::uint64_t footprintCount() const { return buildings_height.size(); }
+
+  // Footprints (pixels taller than the lowest level) that cover no part of any cell the
+  // computations measured so far; one counted warning names them, and when no building at all
+  // reaches the mesh the program stops. Called by mapPorosity after the computation.
+  void reportBuildingsOffTheMesh();
+  std::uint64_t buildings_off_mesh = 0;
 
   // Counts of the last computation's corrections (see computeDIP).
   std::uint64_t clamped_cells = 0;
   std::uint64_t clamped_edges = 0;
   std::uint64_t capped_edges = 0;
+  // Elements left with a porosity strictly between 0 and 0.01 (at some level).
+  std::uint64_t sliver_cells = 0;
+  std::uint64_t sliver_edges = 0;
 
  private:
   mvIO* io;
@@ -94,6 +106,8 @@ class mvPorosityMapperPipeline {
   // Per-element working space, reused so that the loops over elements allocate nothing.
   struct Work {
     std::vector<double> px, py;
+    // A footprint or pixel moved to the element's origin.
+    std::vector<double> fx, fy;
     std::vector<std::uint32_t> candidates;
     std::vector<std::uint32_t> stamp;
     std::uint32_t current = 0;
@@ -106,13 +120,17 @@ class mvPorosityMapperPipeline {
   };
   Work work;
   bool every_footprint = true;
+  // Per footprint, or per pixel (row after row), 1 once it covers part of a cell.
+  std::vector<unsigned char> touched;
 
   void readFootprints(const std::string& path);
+  void checkRasterCoversMesh(const std::string& path);
   void buildGrid();
   void findCandidates(double x_min, double y_min, double x_max, double y_max);
-  // Covered area of a cell, or covered length of a segment, at each of `count` levels.
-  void coverCell(const std::vector<mvNode*>& nodes, const double* levels, std::size_t count, double* covered);
-  void coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
+  // Covered area of a cell, or covered length of a segment, at each of `count` levels; returns
+  // the cell's area (the segment's length) measured the same way.
+  double coverCell(const mvCell::NodeList& nodes, const double* levels, std::size_t count, double* covered);
+  double coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count, double* covered);
   // Porosities of every cell, boundary edge or internal edge at the given levels, appended
   // element after element.
   void computeCells(const double* levels, std::size_t count, std::vector<double>& out);

@@ -70,6 +70,7 @@ int mvRasterBuildings::build(std::string path) {
   mvIO::nextLine(in, line);  // header
   int line_number = 1;
   std::vector<double> row;
+  std::vector<int> row_lines;
   double x0 = 0.0, y0 = 0.0, prev_x = 0.0, prev_y = 0.0;
   double step_y = 0.0;
   int row_first_line = 0;
@@ -90,6 +91,7 @@ int mvRasterBuildings::build(std::string path) {
                  std::to_string(x.size()));
     }
     buildings.push_back(row);
+    lines.push_back(row_lines);
   };
 
   while (mvIO::nextLine(in, line)) {
@@ -111,6 +113,7 @@ int mvRasterBuildings::build(std::string path) {
       y0 = prev_y = py;
       row_first_line = line_number;
       row.push_back(pz);
+      row_lines.push_back(line_number);
       x.push_back(px);
       y.push_back(py);
       topo_list.push_back(pz);
@@ -133,6 +136,7 @@ int mvRasterBuildings::build(std::string path) {
       if (!buildings.empty() && offGrid(px, x[row.size()], delta_x))
         refuse(loc_grid, line_number, "lies off the columns of the first row");
       row.push_back(pz);
+      row_lines.push_back(line_number);
       if (py == y0) x.push_back(px);
       prev_x = px;
     } else {
@@ -144,6 +148,7 @@ int mvRasterBuildings::build(std::string path) {
       }
       if (offGrid(px, x[0], delta_x)) refuse(loc_grid, line_number, "lies off the columns of the first row");
       row.assign(1, pz);
+      row_lines.assign(1, line_number);
       y.push_back(py);
       row_first_line = line_number;
       prev_x = x0;
@@ -157,6 +162,7 @@ int mvRasterBuildings::build(std::string path) {
   if (buildings.size() < 2) refuse(loc_grid, line_number, "ends a raster of fewer than 2 rows");
 
   std::reverse(buildings.begin(), buildings.end());
+  std::reverse(lines.begin(), lines.end());
   std::reverse(y.begin(), y.end());
   std::sort(topo_list.begin(), topo_list.end());
   topo_list.erase(std::unique(topo_list.begin(), topo_list.end()), topo_list.end());
@@ -200,6 +206,11 @@ std::uint64_t mvRasterBuildings::getIndexY(double value) const {
   }
   if (value < y.front() + half) return 0;
   return indexOf(y, half, value);
+}
+
+bool mvRasterBuildings::covers(double x_min, double y_min, double x_max, double y_max) const {
+  const double sx = grid_tolerance * delta_x, sy = grid_tolerance * delta_y;
+  return x_min >= xLow() - sx && x_max <= xHigh() + sx && y_min >= yLow() - sy && y_max <= yHigh() + sy;
 }
 
 void mvRasterBuildings::boundingBox(double x_min, double y_min, double x_max, double y_max,

@@ -23,6 +23,15 @@ class mvRasterBuildings {
   const std::vector<double>& getY() const { return y; }
   const std::vector<double>& getTopoList() const { return topo_list; }
   const std::vector<std::vector<double>>& getBuildings() const { return buildings; }
+  // The line of the raster file that gives pixel (i, j): getLines()[j][i].
+  const std::vector<std::vector<int>>& getLines() const { return lines; }
+  // The rectangle the pixels cover.
+  double xLow() const { return x.front() - delta_x * 0.5; }
+  double xHigh() const { return x.back() + delta_x * 0.5; }
+  double yLow() const { return y.front() - delta_y * 0.5; }
+  double yHigh() const { return y.back() + delta_y * 0.5; }
+  // Whether the box lies within the pixels, to the rounding the lookups allow.
+  bool covers(double x_min, double y_min, double x_max, double y_max) const;
   double getDeltaX() const { return delta_x; }
   double getDeltaY() const { return delta_y; }
 
@@ -53,6 +62,7 @@ class mvRasterBuildings {
 
  private:
   std::vector<std::vector<double>> buildings;
+  std::vector<std::vector<int>> lines;
   double delta_x = 0.0;
   double delta_y = 0.0;
   std::vector<double> topo_list;

@@ -83,5 +83,6 @@ int main(int argc, char** argv) {
     logError() << "Failure while computing submersion durations";
     logFatal(loc_compute_submersion);
   }
-  return 0;
+  // The log stays open to the end (every line is flushed); a line it lost makes no success.
+  return mvMessage::logFailed() ? 1 : 0;
 }

@@ -157,7 +157,10 @@ bool mvPostProcessParam::readInputFile() {
     } else {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
     }
-    if (refused) ++errors;
+    if (refused) {
+      file.reportLine(mvFile::input_postprocess_file);
+      ++errors;
+    }
   }
   if (errors != 0) {
     logError() << "  Unallowed value(s) in parameter file";

@@ -89,10 +89,10 @@ double pieceValue(std::ifstream& in, const std::string& file, const std::string&
     const bool hex = end - p > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
     double value = 0.0;
     const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-    if (!hex && res.ec == std::errc()) return value;
+    if (!hex && res.ec == std::errc() && res.ptr == end) return value;
   }
   bool ok = true;
-  const double value = mvString::stringToDouble(std::string(begin, piece.length), ok);
+  const double value = mvString::tokenToDouble(std::string(begin, piece.length), ok);
   if (!ok) {
     logError() << "line is misformatted: format conversion";
     mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,
@@ -115,6 +115,20 @@ void readCellLine(std::ifstream& in, const std::string& file, std::size_t cell, 
                << "cell lines as the cells of" << mvFile::input_geo_file << ", found" << static_cast<std::uint64_t>(cell);
   }
   logFatal(loc_cell_lines);
+}
+
+// After the last cell line only blank lines may follow: a map with more cell lines than the
+// mesh has cells is a map of another mesh, whose first lines would pass for this one's.
+void refuseExtraCellLines(std::ifstream& in, const std::string& file, std::size_t cells, std::string& line) {
+  std::size_t number = cells + 1;
+  while (mvIO::nextLine(in, line)) {
+    ++number;
+    if (isBlank(line)) continue;
+    logError() << "  File" << file << "holds more cell lines than the" << static_cast<std::uint64_t>(cells)
+               << "cells of" << mvFile::input_geo_file << "(line" << static_cast<std::uint64_t>(number)
+               << "): it is a map of another mesh";
+    logFatal(loc_cell_lines);
+  }
 }
 
 // The cell count of the study, from the processed geometry file: the text maps must hold a
@@ -208,7 +222,8 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   }
   // A run stopped early (killed, or out of disk) leaves records that end before t_max: the
   // tables then cover only part of the run, which the user must know.
-  if (cut != 0 || (!times.empty() && times.back() < t_max)) {
+  if ((cut != 0 || (!times.empty() && times.back() < t_max)) && !early_end_said) {
+    early_end_said = true;
     const mvMessage& warning = logWarn();
     warning << "The results of" << name;
     if (times.empty())
@@ -238,7 +253,10 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   const bool extraction = kind == "resulttime" || kind == "all";
   std::vector<std::string> kept;
   for (const std::string& e : entries) {
-    if ((hydro && e.compare(0, 13, "ResultHydro_p") == 0) || (extraction && e.compare(0, 12, "ResultTime_p") == 0))
+    // Only names of the form the solver gives its maps: its own temporaries and a user's
+    // copies beside them would otherwise be read as results of their stamp.
+    if ((hydro && mvIO::isResultMapName(e, "ResultHydro_p")) ||
+        (extraction && mvIO::isResultMapName(e, "ResultTime_p")))
       kept.push_back(e);
   }
   if (kept.empty()) {
@@ -300,6 +318,7 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t ce
     cell_y.push_back(pieceValue(in, relative, line, i + 2, pieces[1]));
     cell_zb.push_back(pieceValue(in, relative, line, i + 2, pieces[2]));
   }
+  refuseExtraCellLines(in, relative, cells, line);
   in.close();
 }
 
@@ -369,6 +388,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
     }
   }
   if (inBlock > 0) sink.block(first, inBlock, values.data(), stride);
+  refuseExtraCellLines(in, relative, nCells, line);
   in.close();
   times.push_back(time);
   logInfo() << "  file" << name << "done";

@@ -67,6 +67,8 @@ class mvPostProcessPipeline {
   std::vector<double> cell_zb;
   std::vector<std::string> variable_names;
   std::vector<double> times;
+  // Both computations read the same binary file: its early end is said once per run.
+  bool early_end_said = false;
 };
 
 #endif

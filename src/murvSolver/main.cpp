@@ -13,6 +13,25 @@
 namespace {
 
 constexpr mvSourceLoc loc_build{"src\\murvSolver\\main", "main", 99};
+constexpr mvSourceLoc loc_lock{"src\\murvSolver\\main", "main", 63};
+
+// One run per study folder: two runs would empty each other's output folder and interleave
+// their records in one binary result file. Taken before the folder is touched, so that a
+// second run stops without removing the first one's log or results.
+mvPlatform::RunLock holdFolder(const mvIO& io) {
+  const std::string lockPath = io.absolutePath(mvFile::run_lock_file);
+  const mvPlatform::RunLock lock = mvPlatform::takeRunLock(lockPath);
+  if (lock.result == mvPlatform::RunLock::held) {
+    logError() << "The simulation folder" << io.getFolder() << "is in use by another murvSolver run (process"
+               << lock.holder << "). Wait for it to end; if no run is going on, remove the file" << lockPath;
+    logFatal(loc_lock);
+  }
+  if (lock.result == mvPlatform::RunLock::failed) {
+    logError() << "Can't create the lock file" << lockPath << "that holds the simulation folder for this run";
+    logFatal(loc_lock);
+  }
+  return lock;
+}
 
 // An END announcement: the console gets one more empty line, the log file does not.
 void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
@@ -52,10 +71,17 @@ int main(int argc, char** argv) {
   const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
   if (status >= 0) return status;
   const std::string arg = argv[1];
+  const mvPlatform::RunLock lock = holdFolder(mvIO(arg));
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_solver_file);
 
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
   logInfo() << "Running version : " << mvProgram::version;
+  if (lock.result == mvPlatform::RunLock::takenOver) {
+    const mvMessage& warning = logWarn();
+    warning << "The lock file" << mvFile::run_lock_file << "of an earlier run that did not end";
+    if (lock.holder != 0) warning << "(process" << lock.holder << ")";
+    warning << "is taken over: its results in" << mvFile::output_folder << "may be incomplete";
+  }
 
   // INIT: run parameters, probes and extraction times.
   logInfo() << "BEGIN INIT";
@@ -93,6 +119,7 @@ int main(int argc, char** argv) {
   if (param->getHotstart() && !hotstart)
     logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
   if (!hotstart) io->createEmptyOutputFolder(true);
+  if (hotstart) io->setAsideMapsAfter(param->getT0());
   model->importAttributesFromSolverParam(param);
 
   logInfo() << "BEGIN MODEL INITIALIZATION";
@@ -116,6 +143,5 @@ int main(int argc, char** argv) {
 
   logExit() << " Done";
   logEmpt() << "Solver ran with " << mvMessage::nb_warn << " warning(s)";
-  mvMessage::finalizeLog();
-  return 0;
+  return mvProgram::closeLog();
 }

@@ -75,6 +75,5 @@ int main(int argc, char** argv) {
 
   logInfo() << "Done";
   logEmpt() << "Zone ran with " << mvMessage::nb_warn << " warning(s)";
-  mvMessage::finalizeLog();
-  return 0;
+  return mvProgram::closeLog();
 }

@@ -53,15 +53,6 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
     return nullptr;
   }
   const std::string& name = tokens[0];
-  // A vertex written with a decimal comma would move without notice: the zone is refused.
-  for (std::size_t t = 2; t < tokens.size(); ++t) {
-    bool ok = true;
-    mvString::refuseDecimalComma(tokens[t].data(), tokens[t].size(), ok);
-    if (!ok) {
-      logError() << "line is misformatted";
-      return nullptr;
-    }
-  }
   std::vector<double> x;
   std::vector<double> y;
   if (type == "P") {
@@ -72,10 +63,11 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
       double coord[2];
       for (int j = 0; j < 2; ++j) {
         bool ok = true;
-        coord[j] = mvString::stringToDouble(tokens[2 + 2 * i + j], ok);
-        if (!ok) {
+        coord[j] = mvString::tokenToDouble(tokens[2 + 2 * i + j], ok);
+        // A vertex that is not a number would move the zone without notice.
+        if (!ok || !std::isfinite(coord[j])) {
           logError() << "line is misformatted";
-          coord[j] = 0.0;
+          return nullptr;
         }
       }
       x.push_back(coord[0]);
@@ -85,10 +77,10 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
     const std::vector<mvNode*> nodes = mesh->getNodesList();
     for (std::size_t t = 2; t < tokens.size(); ++t) {
       bool ok = true;
-      std::uint64_t id = mvString::stringToUInt(tokens[t], ok);
+      const std::uint64_t id = mvString::tokenToUInt(tokens[t], ok);
       if (!ok) {
         logError() << "line is misformatted";
-        id = 0;
+        return nullptr;
       }
       if (id >= nodes.size()) {
         logError() << "Could not find node for id" << id;

@@ -49,6 +49,7 @@ void logLocation(const mvSourceLoc& loc) { logError() << loc.file << loc.functio
 
 void logMisformatted(int lineNumber, const mvSourceLoc& loc) {
   logError() << "line is misformatted (line" << lineNumber << ")";
+  logError() << "  in file" << mvFile::input_zone_file;
   logLocation(loc);
 }
 
@@ -111,10 +112,12 @@ bool mvZonePipeline::readInput() {
       mvZone* zone = mvZone::create(mesh, line);
       if (!zone) {
         logError() << "Incoherent data to construct a zone (line" << lineNumber << ")";
+        logError() << "  in file" << mvFile::input_zone_file;
         logLocation(loc_read_zone);
         return true;
       }
       zones.push_back(zone);
+      zone_lines.push_back(lineNumber);
       continue;
     }
 
@@ -199,6 +202,22 @@ int mvZonePipeline::assignElements() {
       logError() << "Error in zone->assignElements() for zone" << zone->getName();
       return status;
     }
+  }
+  // A zone that holds no cell centre (drawn in another coordinate system, or smaller than the
+  // cells) gives its values to no cell: say so once, naming the first few by line.
+  constexpr std::size_t listed = 5;
+  std::size_t empty = 0;
+  std::vector<int> first_lines;
+  for (std::size_t z = 0; z < zones.size(); ++z) {
+    if (!zones[z]->cells().empty()) continue;
+    ++empty;
+    if (first_lines.size() < listed) first_lines.push_back(zone_lines[z]);
+  }
+  if (empty > 0) {
+    const mvMessage& m = logWarn();
+    m << empty << "of the" << zones.size() << "zone(s) of" << mvFile::input_zone_file
+      << "hold no cell centre, so their values reach no cell; first at line(s)";
+    for (const int line : first_lines) m << line;
   }
   return 0;
 }

@@ -36,6 +36,8 @@ class mvZonePipeline {
   mvIO* io;
   mvMesh* mesh;
   std::vector<mvZone*> zones;
+  // The line of input.zone that gives each zone.
+  std::vector<int> zone_lines;
   std::vector<std::string> default_names;
   std::vector<double> default_values;
   std::vector<std::string> output_files;

@@ -82,6 +82,39 @@ TEST(TemporaryFiles, WhatStandsAtTheTemporaryNameIsReplacedNeverWrittenThrough) 
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
+// A file written anew replaces a link at its name; appending and a plain file are as before.
+TEST(OutputFiles, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
+  TempDir dir;
+  const std::string victim = (dir.path() / "victim.txt").string();
+  const std::string target = (dir.path() / "log.txt").string();
+  writeFile(victim, "victim");
+  fs::create_symlink(victim, target);
+  std::ofstream out;
+  mvPlatform::openOut(out, target);
+  ASSERT_TRUE(out.is_open());
+  out << "log";
+  out.close();
+  EXPECT_EQ(readFile(victim), "victim");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(readFile(target), "log");
+  // a dangling link too
+  fs::remove(target);
+  fs::create_symlink(dir.path() / "nowhere.txt", target);
+  mvPlatform::openOut(out, target);
+  out << "again";
+  out.close();
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere.txt"));
+  EXPECT_EQ(readFile(target), "again");
+  // a plain file is truncated, and appending keeps it
+  mvPlatform::openOut(out, target);
+  out << "a";
+  out.close();
+  mvPlatform::openOut(out, target, false, true);
+  out << "b";
+  out.close();
+  EXPECT_EQ(readFile(target), "ab");
+}
+
 TEST(TemporaryFiles, AFullDiskIsReportedAndLeavesTheOldFile) {
   TempDir dir;
   const std::string target = (dir.path() / "out.txt").string();

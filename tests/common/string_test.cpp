@@ -184,10 +184,69 @@ TEST(TextUtilities, NumbersFromFilesRefuseADecimalComma) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(mvString::tokenToDouble("1.5", ok), 1.5);
   EXPECT_EQ(mvString::tokenToInt("-7", ok), -7);
-  EXPECT_EQ(mvString::tokenToUInt("7 items", ok), 7u);
+  EXPECT_EQ(mvString::tokenToUInt(" 7 ", ok), 7u);
   EXPECT_TRUE(ok);
   std::cerr.rdbuf(old);
   EXPECT_NE(sink.str().find("decimal comma in the number 0,035 (write a decimal point) \n"), std::string::npos);
+}
+
+// A typo must not turn a value into a different one: the whole token is the number or it is
+// refused, with one line naming it and no library text.
+TEST(TextUtilities, NumbersFromFilesAreWholeTokens) {
+  struct C {
+    const char* text;
+    bool real_ok;
+    double real;
+    bool int_ok;
+    long long integer;
+    bool uint_ok;
+    const char* message;  // the refusal line of the real conversion (or of the integer ones)
+  };
+  const C cases[] = {
+      {"60", true, 60, true, 60, true, ""},
+      {" -2.5e3 ", true, -2500, false, 0, false, "value '-2.5e3' is not a whole number"},
+      {"+7", true, 7, true, 7, true, ""},
+      {"0x10", true, 16, false, 0, false, ""},
+      {"1e-400", true, 0, false, 0, false, ""},
+      {"6O", false, 0, false, 0, false, "value '6O' is not a number"},
+      {"0.O35", false, 0, false, 0, false, "value '0.O35' is not a number"},
+      {"7.5xyz", false, 0, false, 0, false, "value '7.5xyz' is not a number"},
+      {"12abc", false, 0, false, 0, false, "value '12abc' is not a whole number"},
+      {"1e3x", false, 0, false, 0, false, ""},
+      {"1.5 m", false, 0, false, 0, false, ""},
+      {"7.9", true, 7.9, false, 0, false, "value '7.9' is not a whole number"},
+      {"-1", true, -1, true, -1, false, "value '-1' is not a whole number of 0 or more"},
+      {"abc", false, 0, false, 0, false, "value 'abc' is not a number"},
+      {"", false, 0, false, 0, false, "value '' is not a number"},
+      {"+", false, 0, false, 0, false, ""},
+      {"--1", false, 0, false, 0, false, ""},
+      {"1e999", false, 0, false, 0, false, "value '1e999' is out of range"},
+      {"4294967296", true, 4294967296.0, false, 0, false, "value '4294967296' is out of range"},
+      {"2147483648", true, 2147483648.0, false, 0, true, ""},
+  };
+  for (const C& c : cases) {
+    std::ostringstream sink;
+    std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
+    bool ok = true;
+    const double real = mvString::tokenToDouble(c.text, ok);
+    EXPECT_EQ(ok, c.real_ok) << c.text;
+    if (c.real_ok) {
+      EXPECT_EQ(real, c.real) << c.text;
+    }
+    ok = true;
+    const long long integer = mvString::tokenToInt(c.text, ok);
+    EXPECT_EQ(ok, c.int_ok) << c.text;
+    if (c.int_ok) {
+      EXPECT_EQ(integer, c.integer) << c.text;
+    }
+    ok = true;
+    mvString::tokenToUInt(c.text, ok);
+    EXPECT_EQ(ok, c.uint_ok) << c.text;
+    std::cerr.rdbuf(old);
+    const std::string out = sink.str();
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.text << "\n" << out;
+    EXPECT_EQ(out.find("std::"), std::string::npos) << out;
+  }
 }
 
 TEST(TextUtilities, FailedConversionWritesTwoErrorLines) {

@@ -21,6 +21,7 @@ struct Folder {
     writeFile(tmp.path() / "primary_files/bc.txt", "");
     writeFile(tmp.path() / "primary_files/topo.txt", "");
     fs::create_directories(tmp.path() / "primary_files/dir");
+    writeFile(tmp.path() / "outside/m.2dm", "");  // a file beside the study's primary_files
     fs::create_directories(tmp.path() / "log");
     io = new mvIO(tmp.str());
   }
@@ -28,7 +29,7 @@ struct Folder {
 
 TEST(ConverterParam, AcceptedValues) {
   Folder f(
-      "# comment\n= also a comment\n\nA_MIN 2x\ndefault_bc -1.7\nmesh_file Mesh.2dm   \nbc_file dir\noverwrite 1.9\n"
+      "# comment\n= also a comment\n\nA_MIN 2\ndefault_bc -1\nmesh_file Mesh.2dm   \nbc_file dir\noverwrite 1\n"
       "topo_file topo.txt\ntopo_option MEAN\nwrite_logs 0\ndefault_bc -4\n");
   mvConverterParam p(f.io);
   EXPECT_FALSE(p.readInputFile());
@@ -62,9 +63,22 @@ TEST(ConverterParam, RefusedLinesAreAllReportedThenFatal) {
       {"write_logs 5", "- 0\t do not write log files"},
       {"topo_option median", "'mean'\tcell_average building exchange"},
       {"mesh_file none.2dm", "could not find file named primary_files.none.2dm"},
-      {"bc_file ../bc.txt", "could not find file named primary_files.../bc.txt"},
+      // names that lead out of primary_files\ are refused, whether or not the file exists there
+      {"mesh_file ..\\..\\outside\\m.2dm",
+       "'mesh_file' ..\\\\..\\\\outside\\\\m.2dm \n.*the file must lie inside "
+       "primary_files\\\\ \\(no absolute path, no '..'\\)"},
+      {"mesh_file ..\\outside\\m.2dm", "the file must lie inside"},
+      {"bc_file ../outside/m.2dm", "the file must lie inside"},
+      {"topo_file sub\\..\\..\\outside\\m.2dm", "the file must lie inside"},
+      {"mesh_file /etc/hostname", "the file must lie inside"},
+      {"mesh_file C:\\m.2dm", "the file must lie inside"},
+      // a number with a typo in it is refused with the line, not read as its leading part
+      {"a_min 2x", "value '2x' is not a number \n.*'a_min' 2x(.|\n)*in line 1 of primary_files.input.conv : a_min 2x"},
+      {"default_bc -1.7", "value '-1.7' is not a whole number"},
+      {"overwrite 1.9", "value '1.9' is not a whole number(.|\n)*- 0\t do not overwrite"},
       {"topo_file none.txt", "unallowed value for parameter 'topo_file' none.txt"},
-      {" default_bc -1", "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value"},
+      {" default_bc -1",
+       "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value"},
       {"default_bc -1 # remark", "line 1 is misformatted:"},
       {"   ", "line 1 is misformatted:"},
       {"Frobnicate 1", " Unknown parameter at line 1 : Frobnicate"},

@@ -68,6 +68,24 @@ TEST(ConverterProgram, OverwriteWarningsAndFailedImport) {
   EXPECT_FALSE(fs::exists(sim / "input/geometry.murv.tmp"));
 }
 
+// Log files that are links to files elsewhere are replaced, the files they point to untouched.
+TEST(ConverterProgram, LogFilesThatAreLinksAreReplaced) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "channel";
+  murvtest::copyTree(fixture("channel"), sim);
+  fs::create_directories(sim / "log");
+  const fs::path outside = tmp.path() / "outside.txt";
+  writeFile(outside, "keep");
+  for (const char* f : {"log/cells.txt", "log/input.conv", "log/nodes.txt"}) fs::create_symlink(outside, sim / f);
+  const auto r = runProgram("murvConverter", quote(sim.string()));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(readFile(outside), "keep");
+  for (const char* f : {"log/cells.txt", "log/input.conv", "log/nodes.txt"}) {
+    EXPECT_FALSE(fs::is_symlink(sim / f)) << f;
+    EXPECT_GT(fs::file_size(sim / f), 0u) << f;
+  }
+}
+
 TEST(ConverterProgram, FilesNotGivenStopTheRunWhereTheyAreOpened) {
   struct Case {
     const char* conv;

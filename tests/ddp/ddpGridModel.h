@@ -66,7 +66,7 @@ class DdpGridModel : public GridTables<mvDdp> {
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
-    t_max = 1e300;
+    t_max = 1e5;     // no end within a test, yet a step far below it still counts as a stall
     fr_max = 100.0;  // the run-parameter defaults
     v_max = 100.0;
     topo_discontinuous = true;
@@ -130,6 +130,13 @@ class DdpGridModel : public GridTables<mvDdp> {
   void run(double t_end) {
     t_max = t_end;
     while (t < t_end && !failed) step();
+  }
+
+  // Discharge through all boundary edges in the last step (m3/s, positive in).
+  double boundaryInflow() const {
+    double v = 0;
+    for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) v += edge_bnd_F1[i] * edge_bnd_length[i];
+    return v;
   }
 
   double storage() const {

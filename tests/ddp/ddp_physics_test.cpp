@@ -202,28 +202,34 @@ TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
   // Coefficients 1 and 1 cancel the whole discharge increment of every cell whose storage grew
   // in the step: a dam break then moves no water at all after its first step's mass exchange
   // (the cells that fill never gain discharge, those that empty lose no more than they had).
-  DdpGridModel m(box(false), cellProfile, edgeProfile);
-  m.setDissipation(1.0, 1.0, 0.3);
-  m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
-  const double v0 = m.storage();
-  const std::vector<double> before = m.theta;
-  m.step();
-  ASSERT_FALSE(m.failed);
-  int filled = 0;
-  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
-    if (m.cell_xg_of(c) > 1.5) {
-      filled += m.theta[c] > before[c] + 1e-12;
-      EXPECT_NEAR(m.q[c], 0.0, 1e-14) << c;
-      EXPECT_NEAR(m.r[c], 0.0, 1e-14) << c;
+  // It acts whatever the divergence correction, which balances the step again.
+  using DivCorr = mvDivergenceCorrection::Option;
+  for (DivCorr corr : {DivCorr::none, DivCorr::limitFlux, DivCorr::limitTimeStep}) {
+    SCOPED_TRACE(static_cast<int>(corr));
+    DdpGridModel m(box(false), cellProfile, edgeProfile);
+    m.div_corr_kind = corr;
+    m.setDissipation(1.0, 1.0, 0.3);
+    m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
+    const double v0 = m.storage();
+    const std::vector<double> before = m.theta;
+    m.step();
+    ASSERT_FALSE(m.failed);
+    int filled = 0;
+    for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+      if (m.cell_xg_of(c) > 1.5) {
+        filled += m.theta[c] > before[c] + 1e-12;
+        EXPECT_NEAR(m.q[c], 0.0, 1e-14) << c;
+        EXPECT_NEAR(m.r[c], 0.0, 1e-14) << c;
+      }
     }
+    EXPECT_GT(filled, 0);
+    EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
   }
-  EXPECT_GT(filled, 0);
-  EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
 }
 
 TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
-  // A prescribed outflow larger than what a shallow cell holds drives its storage below zero:
-  // the cell is emptied (storage and discharges 0), or with detection the step fails.
+  // A prescribed outflow larger than what a shallow cell holds takes only what is there: the
+  // cell ends empty, nothing is clipped, and the detection has nothing to report.
   for (bool detect : {false, true}) {
     SCOPED_TRACE(detect);
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
@@ -233,6 +239,23 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
     for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
       if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, -5.0);
     m.setLevels([](std::uint64_t) { return 0.01; });
+    const double held = m.theta[0] * m.cell_area[0];
+    m.step();
+    EXPECT_FALSE(m.failed);
+    EXPECT_NEAR(m.theta[0], 0.0, 1e-15);
+    EXPECT_NEAR(-m.boundaryInflow() * m.dt, held, 1e-15);
+  }
+  // An internal outflow beyond the Courant limit drives a storage below zero: the cell is
+  // emptied (storage and discharges 0), or with detection the step fails.
+  for (bool detect : {false, true}) {
+    SCOPED_TRACE(detect);
+    const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
+    DdpGridModel m(
+        grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+    m.negative_depth_active = detect;
+    m.cfl_max = 3.0;
+    m.setLevels([](std::uint64_t c) { return c == 0 ? 0.01 : 0.0; });
+    m.q[0] = 0.05;
     m.step();
     EXPECT_EQ(m.failed, detect);
     if (!detect) {

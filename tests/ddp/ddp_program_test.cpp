@@ -155,3 +155,45 @@ TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {
   EXPECT_NE(r.err.find("'hotstart_time' is ignored"), std::string::npos);
   EXPECT_TRUE(has(std::string("output/") + map_t0));
 }
+
+TEST_F(DdpStudy, SaysOnceWhatItDoesNotWriteAndCountsThePreTabulatedLaws) {
+  // The mapper writes a pre-tabulated law for every element: one warning per map with the
+  // element count, not one per element. Sections asked for are not computed: said at set-up.
+  set("q_section", "1");
+  set("t_max", "1.0");
+  murvtest::writeFile(dir.path() / "input" / "qsection.txt", "1\n1 2 A\n");
+  const auto r = run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string warning = "Using pre-tabulated porosities. Number of vertical porosity levels changed to";
+  std::size_t count = 0;
+  for (std::size_t at = r.err.find(warning); at != std::string::npos; at = r.err.find(warning, at + 1)) ++count;
+  EXPECT_EQ(count, 3u) << r.err;  // cells, boundary edges, internal edges
+  EXPECT_NE(r.err.find("element(s) of input\\DDP_cell_porosity_map.txt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt)"), std::string::npos);
+  EXPECT_NE(r.err.find("q_section 1 is ignored: the DDP model computes no discharge sections"), std::string::npos);
+  EXPECT_FALSE(has("output/qsection.txt"));
+}
+
+// A log table or the probe series cut by a full disk ends the run with exit 1, naming the file.
+TEST_F(DdpStudy, AFailedWriteOfALogTableOrTheProbesNamesTheFile) {
+  murvtest::writeFile(dir.path() / "input" / "probe_locations.txt", "x y name\n1.0 0.5 P1\n");
+  const auto full = run();
+  ASSERT_EQ(full.exit_code, 0) << full.err;
+  const auto probeBytes = fs::file_size(dir.path() / "output" / "ProbesTimeSeries.txt");
+  struct Case {
+    std::string file;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {{"log/DDP_porosity_cells.txt", 100},
+                        {"log/DDP_porosity_edge_int.txt", 0},
+                        {"output/ProbesTimeSeries.txt", probeBytes - 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto r = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()),
+                                        "MURV_FAIL_WRITE='" + c.file + ":" + std::to_string(c.bytes) + "' ");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    std::string named = c.file;
+    named.replace(named.find('/'), 1, "\\");
+    EXPECT_NE(r.err.find("can't write file  " + dir.str() + "\\" + named), std::string::npos) << r.err;
+  }
+}

@@ -48,7 +48,7 @@ class DipGridModel : public GridTables<mvDip> {
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
-    t_max = 1e300;
+    t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
     fr_max = 1e300;
     v_max = 1e300;
     topo_discontinuous = true;

@@ -115,7 +115,7 @@ TEST(ReferenceList, EntriesFollowTheMethodsChosen) {
     std::vector<std::string> labels;  // entry openings, after the suite's own
   };
   const Case cases[] = {
-      {"", {"SWEs model: ", "Godunov scheme: ", "HLL  solver: ", "HLLC solver: "}},
+      {"t_max 100\n", {"SWEs model: ", "Godunov scheme: ", "HLL  solver: ", "HLLC solver: "}},
       {"model_hyperb dip\nnum_scheme muscl_evr\nmodel_runoff scs\nmodel_infiltration horton\nmodel_wind smithbanke\n",
        {"Integral porosity concept: ", "DIP model: ", "Godunov-type scheme: ", "MUSCL-EVR scheme: ", "SCS model: ",
         "Infiltration: ", "Wind stress:  "}},

@@ -62,6 +62,10 @@ TEST(ExtractionTimesDeathTest, BadLinesStop) {
   expectExtractionFatal("100 a\n #200 b\n", "line= 2 :   #200 b");
   expectExtractionFatal("abc\n", "line= 1 :  abc");
   expectExtractionFatal("100,5 a\n", "line= 1 :  100,5 a");
+  // 90.5 s or 3600s would become another time; -5 would wrap round to a time beyond any run
+  expectExtractionFatal("90.5 a\n", "value '90.5' is not a whole number");
+  expectExtractionFatal("3600s a\n", "line= 1 :  3600s a");
+  expectExtractionFatal("-5 a\n", "value '-5' is not a whole number of 0 or more");
   // A label becomes part of an output file name: it may not lead out of the output folder.
   for (const char* bad : {"100 ../../etc\n", "100 a/b\n", "100 a\\b\n", "100 x..y\n", "100 a:b\n", "100 a*\n"}) {
     expectExtractionFatal(std::string("# c\n") + bad, "[Err.] line is misformatted: a label holds only letters");
@@ -144,6 +148,8 @@ TEST(ProbesDeathTest, BadLinesStop) {
   expectProbeFatal("h\n 1 2 P1\n", {"[Err.]  line is misformatted:  1 2 P1 \n"});
   expectProbeFatal("h\n1 2 P1\nx 2 P2\n", {"[Err.] line is misformatted: format conversion \n", "line= 3 :  x 2 P2"});
   expectProbeFatal("h\n1,5 2 P1\n", {"decimal comma in the number 1,5", "line= 2 :  1,5 2 P1"});
+  // a typo is not read as the number it begins with
+  expectProbeFatal("h\n1 2 P1\n15O.5 2 P2\n", {"[Err.]   value '15O.5' is not a number \n", "line= 3 :  15O.5 2 P2"});
 }
 
 }  // namespace

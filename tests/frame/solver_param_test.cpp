@@ -52,15 +52,24 @@ const std::vector<KeyCase>& keyCases() {
       // A Courant number or largest step of 0 would give a run that never ends.
       {"cfl_max 0", true,
        "[Err.]   unallowed value for parameter 'cfl_max' 0 \n[Err.]     'cfl_max' should be positive \n", nullptr},
-      {"dt_max 0", true, "[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
-       nullptr},
+      {"dt_max 0", true,
+       "[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n", nullptr},
       {"dt_max -3", true, "[Err.]     'dt_max' should be positive \n", nullptr},
       {"cfl_max 0.5", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.5; }},
+      // far below any Courant number in use: steps too short for the run to end
+      {"cfl_max 1e-320", true,
+       "[Err.]   unallowed value for parameter 'cfl_max' 1e-320 \n"
+       "[Err.]     'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run to "
+       "end \n",
+       nullptr},
+      {"cfl_max 0.0009", true, "[Err.]     'cfl_max' should be at least 0.001", nullptr},
+      {"cfl_max 0.001", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.001; }},
       {"fr_max 0", true,
        "[Err.]   unallowed value for parameter 'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n",
        nullptr},
       {"v_max -1", true,
-       "[Err.]   unallowed value for parameter 'v_max' -1 \n[Err.]     'v_max' should be a positive number \n", nullptr},
+       "[Err.]   unallowed value for parameter 'v_max' -1 \n[Err.]     'v_max' should be a positive number \n",
+       nullptr},
       {"dt_map -1", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -1.0; }},
       {"dt_map -0.5", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -0.5; }},
       {"dt_map -2", true,
@@ -79,7 +88,7 @@ const std::vector<KeyCase>& keyCases() {
        "[Err.]     allowed values for parameter 'ddp_chi_phi_max' must be larger than unity. \n",
        nullptr},
       {"ddp_chi_theta_max abc", true,
-       "[Err.] src\\common\\mvString stringToDouble 196 \n"
+       "[Err.]   value 'abc' is not a number \n"
        "[Err.]   unallowed value for parameter 'ddp_chi_theta_max' abc \n",
        nullptr},
       {"q_section 2", true,
@@ -113,7 +122,10 @@ const std::vector<KeyCase>& keyCases() {
       {"n_por_tab_max 1", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
       {"n_por_tab_max -4", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
       {"n_por_tab_max 2", false, "", [](const mvSolverParam& p) { return p.getNPorTabMax() == 2; }},
-      {"n_decimal 7.9", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 7; }},
+      // a whole number is expected: 7.9 is not read as 7
+      {"n_decimal 7.9", true,
+       "[Err.]   value '7.9' is not a whole number \n[Err.]   unallowed value for parameter 'n_decimal' 7.9 \n",
+       nullptr},
       {"n_decimal 0", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 0; }},
       {"n_decimal 17", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 17; }},
       {"n_decimal -1", true, "[Err.]     'n_decimal' should be a positive integer \n", nullptr},
@@ -169,7 +181,8 @@ const std::vector<KeyCase>& keyCases() {
        [](const mvSolverParam& p) { return p.getModelBuildingsExchange() == "cell_average"; }},
       {"model_building x", true, "[Err.]     'cell_average'\tcell_average building exchange \n", nullptr},
       {"model_logjam RK4", false, "", [](const mvSolverParam& p) { return p.getModelLogJam() == "rk4"; }},
-      {"model_logjam x", true, "[Err.]     - ForwardEuler\t log jam model solved with a ForwardEuler scheme \n", nullptr},
+      {"model_logjam x", true, "[Err.]     - ForwardEuler\t log jam model solved with a ForwardEuler scheme \n",
+       nullptr},
       {"model_wind smithbanke", false, "", [](const mvSolverParam& p) { return p.getModelWind() == "smithbanke"; }},
       {"model_wind x", true, "[Err.]     - smithbanke\tSmith & Banke wind model \n", nullptr},
       {"model_transport_diffusion x", true, "[Err.]     - active\tscalar diffusion model \n", nullptr},
@@ -202,10 +215,10 @@ TEST(SolverParamKeys, EachValueIsAcceptedOrRefusedWithItsReport) {
   }
 }
 
-TEST(SolverParamKeys, DefaultsOfAnEmptyFileAndItsReferenceList) {
+TEST(SolverParamKeys, DefaultsOfAFileOfOneKeyAndItsReferenceList) {
   SimFolder sim;
   mvSolverParam* p = nullptr;
-  ReadResult r = readSolv(sim, p, "# only comments\n=== and this\n\n");
+  ReadResult r = readSolv(sim, p, "# only comments\n=== and this\n\nmodel_hyperb swes\n");
   EXPECT_FALSE(r.failed);
   EXPECT_TRUE(contains(r.log, "[Info] Simulation folder:  " + sim.io()->getFolder() + " \n"));
   EXPECT_TRUE(contains(r.log, "[Info] Importing parameters from file: input\\input.solv \n[Info] ...done \n"));
@@ -239,6 +252,22 @@ TEST(SolverParamKeys, DefaultsOfAnEmptyFileAndItsReferenceList) {
   delete p;
 }
 
+// A run on the defaults alone (SWES, no friction, 100 s) is no study anyone meant to run.
+TEST(SolverParamReading, AFileWithoutAnyParameterIsRefused) {
+  for (const char* text : {"", "# only comments\n=== and this\n\n"}) {
+    SimFolder sim;
+    mvSolverParam* p = nullptr;
+    ReadResult r = readSolv(sim, p, text);
+    EXPECT_TRUE(r.failed) << text;
+    EXPECT_TRUE(contains(r.log,
+                         "[Err.]   no parameter read from input\\input.solv : the file is empty or holds only "
+                         "comments \n"))
+        << r.log;
+    EXPECT_FALSE(contains(r.log, "...done"));
+    delete p;
+  }
+}
+
 TEST(SolverParamReading, LayoutOfLines) {
   // Trailing blanks and a tab between key and value are fine; keys are case-free.
   {
@@ -256,7 +285,9 @@ TEST(SolverParamReading, LayoutOfLines) {
     mvSolverParam* p = nullptr;
     ReadResult r = readSolv(sim, p, std::string("t_max 50\n") + bad + "\nfr_max 0\n");
     EXPECT_TRUE(r.failed) << bad;
-    EXPECT_TRUE(contains(r.log, "[Err.] line is misformatted \n")) << bad;
+    EXPECT_TRUE(contains(r.log, "[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv : " +
+                                    std::string(bad) + " \n"))
+        << bad << r.log;
     EXPECT_FALSE(contains(r.log, "Fr_max")) << "reading stops at the bad line";
     delete p;
   }
@@ -319,8 +350,8 @@ TEST(SolverParamDeathTest, StopsAtOnce) {
                "readInputFile "},
               "Fr_max");
   expectFatal("t_max 10\n cfl_max 1\n",
-              {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam "
-               "readParameters "});
+              {"[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv :  cfl_max 1 \n",
+               "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters "});
   expectFatal("fr_max 0\nv_max 0\n", {"'v_max' 0", "[Err.] Error in read() \n[Fat.] "});
 }
 
@@ -377,7 +408,8 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
     }
     if (std::string(c.solv) == "dt_map 200\n") {
       EXPECT_TRUE(contains(capture.text(),
-                           "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"));
+                           "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"
+                           "            (except those of t_0 and t_max) \n"));
     }
     delete p;
   }

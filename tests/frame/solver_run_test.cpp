@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
+#include "common/mvPlatform.h"
 #include "frameutil.h"
 
 namespace {
 
 using frametest::contains;
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 namespace fs = std::filesystem;
 
 // A copy of the small study, with its processed geometry written as the converter writes it.
@@ -110,10 +118,41 @@ TEST(SolverRun, HotStartKeepsEarlierResults) {
   murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
   study.set("t_0", "t_0 30");
   study.set("hotstart_time", "hotstart_time 30");
+  study.set("t_max", "t_max 40");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
   EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt"));
+  // The earlier run's maps after t_0 are set aside, not mixed with this run's; the map at
+  // 40 s in output\ is the new run's.
+  EXPECT_TRUE(contains(r.err,
+                       "Hot start:  3 result map(s) of an earlier run stored after t_0 = 30 s are moved to "
+                       "output\\earlier_run\\"))
+      << r.err;
+  const fs::path aside = study.path() / "output" / "earlier_run";
+  for (const char* name : {"ResultHydro_p0000d00h00m40s000.txt", "ResultHydro_p0000d00h00m50s000.txt",
+                           "ResultHydro_p0000d00h01m00s000.txt"})
+    EXPECT_TRUE(fs::exists(aside / name)) << name;
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m40s000.txt"));
+  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m50s000.txt"));
+  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultTime_p0000d00h00m30s000half.txt"));
+}
+
+// output\ as a link to a folder elsewhere: refused before anything there is removed.
+TEST(SolverRun, OutputFolderThatIsALinkIsRefusedBeforeAnythingIsRemoved) {
+  Study study;
+  murvtest::TempDir elsewhere;
+  murvtest::writeFile(elsewhere.path() / "precious.txt", "keep");
+  fs::create_directory_symlink(elsewhere.path(), study.path() / "output");
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "is a link to a folder elsewhere: the solver would remove files there. Nothing was "
+                       "removed"))
+      << r.err;
+  EXPECT_EQ(murvtest::readFile(elsewhere.path() / "precious.txt"), "keep");
+  EXPECT_TRUE(fs::is_symlink(study.path() / "output"));
 }
 
 TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
@@ -154,9 +193,19 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"cfl_max", " cfl_max 0.9", {"[Err.] line is misformatted \n[Err.] Error in read() \n[Fat.] "}},
+      {"cfl_max",
+       " cfl_max 0.9",
+       {"[Err.] line is misformatted \n[Err.]     in line 11 of input\\input.solv :  cfl_max 0.9 \n",
+        "[Err.] Error in read() \n[Fat.] "}},
+      // a typo in a number is not read as its leading digits
+      {"t_max",
+       "t_max 6O",
+       {"[Err.]   value '6O' is not a number \n[Err.]   unallowed value for parameter 't_max' 6O \n"
+        "[Err.]     't_max' should be a number \n[Err.]     in line 7 of input\\input.solv : t_max 6O \n",
+        "[Err.] Error in read() \n"}},
       {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
-      {"dt_max", "dt_max 0",
+      {"dt_max",
+       "dt_max 0",
        {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
         "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters "}},
       {"t_max", "t_max inf", {"[Err.]     't_max' should be a number \n", "[Err.] Error in read() \n"}},
@@ -170,6 +219,33 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     for (const std::string& e : c.expected) EXPECT_TRUE(contains(log, e)) << c.line << "\n" << e << "\n" << log;
     EXPECT_FALSE(contains(log, "BEGIN MESH BUILDING")) << c.line;
     EXPECT_TRUE(contains(r.err, "Fatal error occured. Quitting.\n"));
+  }
+}
+
+// A boundary type the model has no use for is refused at set-up, with the file, the line and
+// the type, not at the first step of the computation.
+TEST(SolverRun, BoundaryTypesTheModelDoesNotHandleAreRefusedWhenRead) {
+  const struct {
+    const char* types;
+    const char* message;
+  } cases[] = {
+      {"q phiWq", "[Err.] Boundary type 'phiWq' of code -2 is not handled by this model \n"},
+      {"Q q", "[Err.] Boundary type 'Q' of code -1 is not handled by this model \n"},
+      {"q c", "[Warn] Warning 'c-type' boundary condition has been renamed as 'fr' \n"},
+  };
+  for (const auto& c : cases) {
+    Study study;
+    murvtest::writeFile(study.path() / "input" / "hydro_boundary_time_series.txt",
+                        std::string("boundaries\nn\n2\ncodes\n-1 -2\ntypes\n") + c.types +
+                            "\n\ntime values\n0 0 0\n100 0 0\n");
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1) << c.types;
+    const std::string log = study.log();
+    expectInOrder(log, {c.message});
+    expectInOrder(log, {"[Err.]   in line 7 of input\\hydro_boundary_time_series.txt \n",
+                        "[Err.]   types handled by this model: h z q fr interp powerlaw (case counts) \n",
+                        "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions "});
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << c.types;
   }
 }
 
@@ -198,6 +274,112 @@ TEST(SolverRun, NoSectionsNoSectionFile) {
   const std::string log = study.log();
   EXPECT_TRUE(contains(log, "[Info] END MESH BUILDING \n"));
   EXPECT_FALSE(contains(log, "Reading q sections"));
+}
+
+}  // namespace
+
+namespace {
+
+// One run per study folder: a second run on a held folder stops before touching it; a lock
+// left by a killed run is taken over with a warning; every end of a run removes its lock.
+TEST(SolverRun, OneRunPerStudyFolder) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  const fs::path lockFile = study.path() / mvFile::run_lock_file;
+  EXPECT_FALSE(fs::exists(lockFile));
+  const std::string firstLog = study.log();
+  murvtest::writeFile(study.path() / "output" / "sentinel.txt", "first run");
+
+  // This test holds the folder as a running solver would.
+  ASSERT_EQ(mvPlatform::takeRunLock(lockFile.string()).result, mvPlatform::RunLock::taken);
+  auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.err, "is in use by another murvSolver run (process " + std::to_string(getpid()) + " )"))
+      << r.err;
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "sentinel.txt"));
+  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_EQ(study.log(), firstLog);
+  mvPlatform::releaseRunLock();
+  EXPECT_FALSE(fs::exists(lockFile));
+
+  // A lock file nobody holds: the run that left it was killed.
+  murvtest::writeFile(lockFile, "999999\n");
+  r = study.run();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(study.log(),
+                       "[Warn] The lock file murvSolver.lock of an earlier run that did not end (process "
+                       "999999 ) is taken over"))
+      << study.log();
+  EXPECT_FALSE(fs::exists(lockFile));
+
+  // A fatal stop removes the lock too.
+  study.set("t_max", "t_max abc");
+  r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(fs::exists(lockFile));
+}
+
+}  // namespace
+
+namespace {
+
+// A console log that cannot be written whole (a full disk): said on the console, and the run
+// that would otherwise end with success ends with exit code 1.
+TEST(SolverRun, AConsoleLogThatCannotBeWrittenIsSaidAndFailsTheRun) {
+  Study study;
+  const auto r = murvtest::runProgram("murvSolver", murvtest::quote(study.path().string()),
+                                      "MURV_FAIL_WRITE='console_Solver.log:400' ");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(count(r.err, "The console log file log\\console_Solver.log cannot be written"), 1u) << r.err;
+  EXPECT_TRUE(contains(r.err, "Solver ran with")) << r.err;
+  EXPECT_EQ(fs::file_size(study.path() / "log" / "console_Solver.log"), 400u);
+}
+
+}  // namespace
+
+namespace {
+
+// The geometry section copied into the binary result file comes from the file the mesh was
+// built from: a geometry written anew in between (the converter run again) stops the run.
+TEST(SolverRunDeathTest, AGeometryWrittenAnewAfterTheMeshWasReadStopsTheRun) {
+  Study study;
+  mvIO io(study.path().string());
+  const std::string geo = io.absolutePath(mvFile::input_geo_file);
+  const std::string bin = (study.path() / "ResultHydro.bin").string();
+  mvMesh mesh(&io);
+  ASSERT_FALSE(mesh.build());
+  EXPECT_EQ(mvIO::initBinFileMapDecimal(bin, geo, {"water_depth"}, 0.0, 1.0, 1.0), 0);
+  const std::string bytes = murvtest::readFile(study.path() / "input" / "geometry.murv");
+  fs::remove(study.path() / "input" / "geometry.murv");
+  murvtest::writeFile(study.path() / "input" / "geometry.murv", bytes);
+  EXPECT_EXIT(mvIO::initBinFileMapDecimal(bin, geo, {"water_depth"}, 0.0, 1.0, 1.0), testing::ExitedWithCode(1),
+              "changed after the mesh was read from it");
+}
+
+}  // namespace
+
+namespace {
+
+// A hot-start map is taken row by row: a map of another mesh with as many cells (here the
+// rows of this mesh's map in reverse order) is refused, naming the map and the first row.
+TEST(SolverRun, AHotStartMapOfAnotherMeshIsRefused) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  std::istringstream in(murvtest::readFile(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt"));
+  std::string header, line;
+  std::getline(in, header);
+  std::vector<std::string> rows;
+  while (std::getline(in, line)) rows.push_back(line);
+  std::string reversed = header + "\n";
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed += *it + "\n";
+  murvtest::writeFile(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt", reversed);
+  study.set("hotstart_time", "hotstart_time 30");
+  const auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.err, "The hot-start map " + study.path().string() +
+                                  "\\input\\ResultHydro_p0000d00h00m30s000.txt is not a map of this mesh:"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "the first on line 2 ( cell 0")) << r.err;
 }
 
 }  // namespace

@@ -156,13 +156,30 @@ TEST(FlowLayer, VelocityLimits) {
   std::vector<double> h = {0.1, 1.0, 1.0, 4.0};
   std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};
   std::vector<double> r = {50.0, 0.0, 0.0, 4.0 * 30.0};
-  fv::correctVelocity(4, {h, q, r}, 0.1, 1.0, 1e9);
+  fv::VelocityBoundTally tally;
+  tally.cell_bounded.assign(4, 0);
+  fv::correctVelocity(4, {h, q, r}, 0.1, 1.0, 1e9, tally);
   EXPECT_EQ(q[0], 50.0);
   EXPECT_EQ(q[1], 0.0);
-  fv::correctVelocity(4, {h, q, r}, 0.1, 0.6, 1e9);
+  EXPECT_EQ(tally.cells, 2u);  // cell 2 at Froude 1.2, cell 3 at Froude 4.8
+  EXPECT_EQ(tally.steps, 1u);
+  fv::correctVelocity(4, {h, q, r}, 0.1, 0.6, 1e9, tally);
   EXPECT_NEAR(q[2], std::sqrt(g) * 0.6, 1e-12);
+  // the tally counts each cell once and each step that bounded any cell; it keeps the fastest
+  // speed it scaled down (cell 3's 30 m/s) and what that became
+  EXPECT_EQ(tally.cells, 2u);
+  EXPECT_EQ(tally.steps, 2u);
+  EXPECT_EQ(tally.fastest_cell, 3u);
+  EXPECT_NEAR(tally.fastest, 30.0, 1e-12);
+  EXPECT_NEAR(tally.fastest_bounded, std::sqrt(g * 4.0), 1e-12);
+  // a step that bounds nothing is not counted
+  fv::correctVelocity(4, {h, q, r}, 0.1, 10.0, 1e9, tally);
+  EXPECT_EQ(tally.steps, 2u);
   // speed bound: 30 m/s against v_max 10 gives a third
   std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
-  fv::correctVelocity(1, {h2, q2, r2}, 0.1, 100.0, 10.0);
+  fv::VelocityBoundTally one;
+  one.cell_bounded.assign(1, 0);
+  fv::correctVelocity(1, {h2, q2, r2}, 0.1, 100.0, 10.0, one);
   EXPECT_NEAR(r2[0], 40.0, 1e-12);
+  EXPECT_NEAR(one.fastest_bounded, 10.0, 1e-12);
 }

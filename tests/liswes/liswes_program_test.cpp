@@ -121,7 +121,6 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
       {"fr", 1.5, "incorrect value for 'fr'-type boundary condition: 1.5", "mvLiswesHyp hypBoundaryFlux 62"},
       {"rc1", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 116"},
       {"rc2", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 122"},
-      {"c", 0.0, "Warning 'c-type' boundary condition has been renamed as 'fr'", "mvLiswesHyp hypBoundaryFlux 136"},
   };
   for (const Case& c : cases) {
     liswestest::Study s;
@@ -134,6 +133,20 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     const std::string log = r.log();
     EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
     EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+  }
+  // a type the model has no use for is refused at set-up, naming the file and the line
+  {
+    liswestest::Study s;
+    s.side_code[0] = -2;
+    s.conditions.push_back({-2, "c", {{0.0, 0.5}, {1e9, 0.5}}});
+    liswestest::StudyRun r;
+    liswestest::run(s, r);
+    EXPECT_EQ(r.solve.exit_code, 1);
+    const std::string log = r.log();
+    EXPECT_TRUE(contains(log, "Warning 'c-type' boundary condition has been renamed as 'fr'")) << log;
+    EXPECT_TRUE(contains(log, "in line 7 of input\\hydro_boundary_time_series.txt")) << log;
+    EXPECT_TRUE(contains(log, "src\\murvSolver\\models\\mvParent initBoundaryConditions")) << log;
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << log;
   }
   // with the negative-depth detection on and no correction, the first depth left below zero
   // stops the run with the shallow-water wording at this model's location
@@ -161,6 +174,20 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   liswestest::run(s, r);
   EXPECT_EQ(r.solve.exit_code, 1);
   EXPECT_TRUE(contains(r.log(), "Station code out of range for cell")) << r.log();
+  // cells without a station (code 0) are listed all together, not only the first of them
+  {
+    liswestest::Study s0;
+    s0.param["model_runoff"] = "full_rainfall";
+    liswestest::StudyRun r0;
+    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_station_codes_map.txt",
+                        "Unif 0\n\ncode\n1\n\n0\n1\n0\n1\n1\n1\n1\n1\n0\n1\n");
+    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_time_series.txt",
+                        "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
+    liswestest::run(s0, r0);
+    EXPECT_EQ(r0.solve.exit_code, 1);
+    EXPECT_TRUE(contains(r0.log(), "Precipitation station code is zero or smaller in cells =  [ 0 2 8 ]")) << r0.log();
+    EXPECT_FALSE(contains(r0.log(), "Station code out of range for cell")) << r0.log();
+  }
 }
 
 // A negative depth in the initial-conditions map would give the first-order sides a celerity that

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/geometry/mvCell.h"
 #include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvGeometry.h"
 #include "common/geometry/mvNode.h"
 #include "common/mvMessage.h"
 #include "mapper/mapperTestUtil.h"
@@ -84,6 +87,114 @@ TEST(CellAndEdgePorosity, OverlapsAreClampedWithOneWarning) {
   EXPECT_EQ(m.pipeline->phi_gamma_bnd, (V{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(m.pipeline->phi_gamma_int, V{0});
   EXPECT_EQ(mvMessage::nb_warn - warnings, 1);
+}
+
+// A block of three houses sharing walls, turned by 0.5 rad, over a grid at map coordinates:
+// elements wholly under the block are exactly solid and elements clear of it exactly open,
+// although the walls cut cells and edges at any angle, and touching houses are no overlap.
+TEST(CellAndEdgePorosity, RoundOffAtMapCoordinatesGivesExactBounds) {
+  Grid g;
+  g.nx = 9;
+  g.ny = 7;
+  g.dx = g.dy = 0.7;
+  g.x0 = 651234.37;
+  g.y0 = 5412345.81;
+  const double c = std::cos(0.5), s = std::sin(0.5), ox = g.x0 + 2.9, oy = g.y0 + 0.4;
+  auto at = [&](double u, double v, double& x, double& y) { x = ox + c * u - s * v, y = oy + s * u + c * v; };
+  std::string houses;
+  for (int k = 0; k < 3; ++k) {
+    for (const auto& [u, v] : {std::pair{1.1 * k, 0.0}, {1.1 * (k + 1), 0.0}, {1.1 * (k + 1), 3.2}, {1.1 * k, 3.2}}) {
+      double x, y;
+      at(u, v, x, y);
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17g %.17g ", x, y);
+      houses += text;
+    }
+    houses += "-5\n";
+  }
+  double bx[4], by[4];
+  at(0, 0, bx[0], by[0]);
+  at(3.3, 0, bx[1], by[1]);
+  at(3.3, 3.2, bx[2], by[2]);
+  at(0, 3.2, bx[3], by[3]);
+  auto inside = [&](const mvNode* n) { return mvGeometry::ringContains(bx, by, 4, n->getX(), n->getY()); };
+  for (const char* model : {"dip", "ddp"}) {
+    Mapper m(g, model, "footprint", houses);
+    const bool ddp = std::string(model) == "ddp";
+    ddp ? m.pipeline->computeDDP() : m.pipeline->computeDIP();
+    const V& cells = ddp ? m.pipeline->phi_omega_ddp : m.pipeline->phi_omega;
+    const V& in = ddp ? m.pipeline->phi_gamma_int_ddp : m.pipeline->phi_gamma_int;
+    const std::size_t levels = ddp ? 2 : 1;  // ground and 5 m (open everywhere)
+    EXPECT_EQ(m.pipeline->clamped_cells + m.pipeline->clamped_edges, 0u) << model;
+    int under = 0, clear = 0;
+    for (const mvCell* cell : m.mesh->getCellsList()) {
+      int corners = 0;
+      for (const mvNode* n : cell->getNodes()) corners += inside(n);
+      const double phi = cells[cell->getIdx() * levels];
+      if (corners == 4) {
+        EXPECT_EQ(phi, 0.0) << model << " cell " << cell->getIdx();
+        ++under;
+      }
+      if (phi != 0.0 && phi != 1.0) {
+        EXPECT_GT(std::min(phi, 1 - phi), 1e-6) << model << " cell " << cell->getIdx();
+      }
+      clear += phi == 1.0;
+      if (ddp) {
+        EXPECT_EQ(cells[cell->getIdx() * levels + 1], 1.0);
+      }
+    }
+    int edges_under = 0;
+    for (const mvEdgeIntern* e : m.mesh->getEdgeInternList()) {
+      const double phi = in[e->getIdx() * levels];
+      if (inside(e->getNodes()[0]) && inside(e->getNodes()[1])) {
+        EXPECT_EQ(phi, 0.0) << model;
+        ++edges_under;
+      }
+      if (phi != 0.0 && phi != 1.0) {
+        EXPECT_GT(std::min(phi, 1 - phi), 1e-6) << model << " edge " << e->getIdx();
+      }
+    }
+    EXPECT_GT(under, 6) << model;
+    EXPECT_GT(edges_under, 10) << model;
+    EXPECT_GT(clear, 20) << model;
+  }
+}
+
+// A block with a courtyard, drawn as one ring with a slit of no width (a keyhole), over a 10 x 10
+// grid of unit cells: accepted, the courtyard open, the block and its slit solid.
+TEST(CellAndEdgePorosity, CourtyardDrawnAsAKeyhole) {
+  Grid g;
+  g.nx = g.ny = 10;
+  Mapper m(g, "dip", "footprint", "0 0 10 0 10 10 0 10 0 5 3 5 3 7 7 7 7 3 3 3 3 5 0 5 -9\n");
+  ASSERT_EQ(m.pipeline->footprintCount(), 1u);
+  m.pipeline->computeDIP();
+  double covered = 0.0;
+  for (const mvCell* c : m.mesh->getCellsList()) {
+    const bool yard = c->getXG() > 3 && c->getXG() < 7 && c->getYG() > 3 && c->getYG() < 7;
+    EXPECT_EQ(m.pipeline->phi_omega[c->getIdx()], yard ? 1.0 : 0.0) << c->getXG() << " " << c->getYG();
+    covered += 1.0 - m.pipeline->phi_omega[c->getIdx()];
+  }
+  EXPECT_EQ(covered, 84.0);
+  for (const mvEdgeIntern* e : m.mesh->getEdgeInternList()) {
+    const double xm = e->getXM(), ym = e->getYM();
+    const bool yard = xm > 3 && xm < 7 && ym > 3 && ym < 7;
+    EXPECT_EQ(m.pipeline->phi_gamma_int[e->getIdx()], yard ? 1.0 : 0.0) << xm << " " << ym;
+  }
+}
+
+TEST(CellAndEdgePorosity, SliversAreCountedInOneWarning) {
+  // A building over cell 0 but a 5 mm strip: the cell, its lower and upper sides and the
+  // internal edge (capped at the cell's porosity) are slivers.
+  Mapper m(pair, "dip", "footprint", "0 0 0.995 0 0.995 1 0 1\n");
+  const int warnings = mvMessage::nb_warn;
+  m.pipeline->computeDIP();
+  EXPECT_NEAR(m.pipeline->phi_omega[0], 0.005, 1e-12);
+  EXPECT_EQ(m.pipeline->sliver_cells, 1u);
+  EXPECT_EQ(m.pipeline->sliver_edges, 3u);
+  EXPECT_EQ(mvMessage::nb_warn - warnings, 2);  // the cap and the slivers
+  Mapper open(pair, "dip", "footprint", "0 0 0.5 0 0.5 1 0 1\n");
+  open.pipeline->computeDIP();
+  EXPECT_EQ(open.pipeline->sliver_cells + open.pipeline->sliver_edges, 0u);
 }
 
 TEST(CellAndEdgePorosity, DdpLevelsCountTallerBuildingsOnly) {

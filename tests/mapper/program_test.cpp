@@ -256,7 +256,9 @@ TEST(MapperProgram, ParameterFileFaults) {
       {"model sp\nwhat 1\nmodel dip ddp\n",
        {" Unknown parameter at line 2 : what", "  line 3 is misformatted: model dip ddp",
         "  Unallowed value(s) in parameter file", "mvPorosityMapperParam readInputFile 129"}},
-      {"# only the input\ninput raster\n", {"unknown model: none", "mapPorosity"}},
+      {"# only the input\ninput raster\n",
+       {"  primary_files\\input.pmap names no porosity model: add the line 'model sp', 'model dip' or 'model ddp'",
+        "  incoherence detected.", "src\\murvPorosityMapper\\main main 108"}},
       {"model none\nwhat 1\n",
        {"  Invalid value for parameter 'model_hyp' none", "Failure during mvConverterParam::read",
         "src\\murvPorosityMapper\\main main 97"}},
@@ -272,6 +274,69 @@ TEST(MapperProgram, ParameterFileFaults) {
     // A refused value ends the reading: later lines are not examined.
     if (c.pmap.rfind("model none", 0) == 0) {
       EXPECT_EQ(r.err.find("Unknown parameter"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Buildings that miss the mesh (2 x 1 unit cells from (0, 0)): the ones that reach it are
+// mapped and the others named in one counted warning; when none reaches it, or the raster does
+// not cover the mesh, the run stops before writing a map, naming the file.
+TEST(MapperProgram, BuildingsOffTheMesh) {
+  struct Case {
+    const char* what;
+    std::string input, buildings;
+    int exit_code;
+    std::vector<std::string> expected;
+    const char* cells;  // the map's cell values when written
+  } cases[] = {
+      {"footprints partly off",
+       "footprint",
+       "0 0 1 0 1 1 0 1\n5 5 6 5 6 6\n\n1 1 2 1 2 2\n1.5 -1 2 -1 2 0\n",
+       0,
+       {"3 of the 4 footprint(s) of", "cover no part of the mesh and are left out; first at line(s) 3 5 6",
+        "Porosity mapper ran with  1  warning(s)"},
+       "0\n1\n"},
+      {"footprints shifted 100 km",
+       "footprint",
+       "100000 0 100001 0 100001 1\n100000 0 100001 1 100000 1\n",
+       1,
+       {"No footprint of",
+        "covers any part of the mesh ( 2 footprint(s) read): are the buildings and the mesh in the "
+        "same coordinate system?",
+        "reportBuildingsOffTheMesh"},
+       nullptr},
+      {"building pixels off a non-square mesh",
+       "raster",
+       "0.5 1.5 7\n1.5 1.5 0\n2.5 1.5 0\n0.5 0.5 3\n1.5 0.5 0\n2.5 0.5 0\n",
+       0,
+       {"1 of the 2 building pixel(s) of", "first at line(s) 2"},
+       "0\n1\n"},
+      {"raster short of the mesh",
+       "raster",
+       "0.25 0.75 0\n0.75 0.75 2\n0.25 0.25 0\n0.75 0.25 0\n",
+       1,
+       {"does not cover the mesh: every cell and edge must lie on its pixels",
+        "  the pixels cover x from 0.000 to 1.000 , y from 0.000 to 1.000",
+        "  the mesh nodes reach x from 0.000 to 2.000 , y from 0.000 to 1.000", "mvPorosityMapperPipeline init 425"},
+       nullptr},
+      {"raster elsewhere",
+       "raster",
+       "100000.5 0.5 1\n100001.5 0.5 0\n100000.5 -0.5 0\n100001.5 -0.5 0\n",
+       1,
+       {"no pixel touches the mesh: are the raster and the mesh in the same coordinate system?"},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    mappertest::writeStudy(dir, mappertest::Grid(), "sp", c.input, c.buildings);
+    auto r = runProgram("murvPorosityMapper", quote(dir.str()));
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.err;
+    for (const std::string& e : c.expected) EXPECT_NE(r.err.find(e), std::string::npos) << c.what << "\n" << r.err;
+    const fs::path map = dir.path() / "input" / "SP_cell_porosity_map.txt";
+    if (c.cells) {
+      EXPECT_EQ(readFile(map), std::string("Unif\t0\n==== Default Param\nPhiW\n0\n==== Distrib\n") + c.cells) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(map)) << c.what;
     }
   }
 }

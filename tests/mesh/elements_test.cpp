@@ -9,8 +9,27 @@
 
 namespace {
 
+// Room for the lists of nodes built outside a mesh, as the mesh gives it out of flat arrays.
+struct NodeRoom {
+  std::vector<mvCell*> cells = std::vector<mvCell*>(64);
+  std::vector<mvNode*> neigh = std::vector<mvNode*>(64);
+  std::vector<mvEdgeBoundary*> bnd = std::vector<mvEdgeBoundary*>(64);
+  std::vector<mvEdgeIntern*> in = std::vector<mvEdgeIntern*>(64);
+  std::size_t used = 0;
+  void give(std::initializer_list<mvNode*> nodes) {
+    for (mvNode* n : nodes) {
+      n->setCellRoom(&cells[used], 4);
+      n->setNeighRoom(&neigh[used], 4);
+      n->setEdgeRoom(&bnd[used], 4, &in[used], 4);
+      used += 4;
+    }
+  }
+};
+
 TEST(Elements, CellGeometryIsVertexMeanAndShoelace) {
   mvNode a(1, 0, 0, 0, 0.3), b(2, 1, 1, 0, 0), c(3, 2, 1, 1, 0), d(4, 3, 0, 1, 0.1);
+  NodeRoom room;
+  room.give({&a, &b, &c, &d});
   mvCell cell(1, 10, {&a, &b, &c, &d});
   EXPECT_EQ(cell.getIdx(), 10u);
   EXPECT_EQ(cell.getSMSIdx(), 1u);
@@ -20,11 +39,12 @@ TEST(Elements, CellGeometryIsVertexMeanAndShoelace) {
   EXPECT_DOUBLE_EQ(cell.getYG(), 0.5);
   EXPECT_DOUBLE_EQ(cell.getZBottom(), 0.1);
   // each node knows the cell and its two ring neighbours
-  EXPECT_EQ(a.getCells(), std::vector<mvCell*>{&cell});
-  EXPECT_EQ(a.getNeighNodes(), (std::vector<mvNode*>{&d, &b}));
+  EXPECT_EQ(a.getCells().toVector(), std::vector<mvCell*>{&cell});
+  EXPECT_EQ(a.getNeighNodes().toVector(), (std::vector<mvNode*>{&d, &b}));
 
   // a non-convex quadrilateral, both turning directions
   mvNode p(1, 0, 0, 0, 0), q(2, 1, 2, 0, 0), r(3, 2, 1, 1, 0), s(4, 3, 0, 1, 0);
+  room.give({&p, &q, &r, &s});
   mvCell ccw(5, 0, {&p, &q, &r, &s});
   mvCell cw(6, 1, {&s, &r, &q, &p});
   EXPECT_DOUBLE_EQ(ccw.getArea(), 1.5);
@@ -35,7 +55,7 @@ TEST(Elements, CellGeometryIsVertexMeanAndShoelace) {
 
 TEST(Elements, SettersStoreVerbatimAndSizeLists) {
   mvCell cell;
-  cell.setProperties(1, 2, 1.02, -6.09, 0.1, 4, 3.9, 3, 4, 0, 1);
+  cell.setProperties(1, 2, 1.02, -6.09, 0.1, 4, 3.9, 3, 3, 0, 1);
   EXPECT_EQ(cell.getIdx(), 1u);
   EXPECT_EQ(cell.getSMSIdx(), 2u);
   EXPECT_EQ(cell.getXG(), 1.02);
@@ -49,8 +69,8 @@ TEST(Elements, SettersStoreVerbatimAndSizeLists) {
   cell.addEdgeBoundary(&eb);
   cell.addEdgeIntern(&ei);
   cell.addNeigh(&other);
-  EXPECT_EQ(cell.getEdgesBoundary().size(), 5u);
-  EXPECT_EQ(cell.getEdgesBoundary()[4], &eb);
+  EXPECT_EQ(cell.getEdgesBoundary().size(), 4u);
+  EXPECT_EQ(cell.getEdgesBoundary()[3], &eb);
   EXPECT_EQ(cell.getEdgesIntern()[0], &ei);
   EXPECT_EQ(cell.getNeigh()[1], &other);
   cell.setEdgesBnd({&eb, &eb});
@@ -95,6 +115,8 @@ TEST(Elements, BoundaryEdgeOrientation) {
 
   // constructed edge: nodes (2,0),(2,1) for a cell centred at (3,0.5)
   mvNode a(1, 0, 2, 0, 0), b(2, 1, 2, 1, 0), c(3, 2, 4, 0.5, 0);
+  NodeRoom room;
+  room.give({&a, &b, &c});
   mvCell tri(1, 0, {&a, &b, &c});
   ASSERT_DOUBLE_EQ(tri.getXG(), 8.0 / 3.0);
   mvEdgeBoundary e(0, {&a, &b}, &tri, -1);
@@ -129,22 +151,26 @@ TEST(Elements, InternalEdgeOrientationAndLinks) {
 
   // constructed between two unit squares side by side
   mvNode a(1, 0, 0, 0, 0), b(2, 1, 1, 0, 0), c(3, 2, 1, 1, 0), d(4, 3, 0, 1, 0), f(5, 4, 2, 0, 0), g(6, 5, 2, 1, 0);
+  NodeRoom room;
+  room.give({&a, &b, &c, &d, &f, &g});
   mvCell A(1, 0, {&a, &b, &c, &d}), B(2, 1, {&b, &f, &g, &c});
   mvEdgeIntern shared(0, {&b, &c}, {&A, &B});
   EXPECT_EQ(shared.getCelL(), &A);
   EXPECT_EQ(shared.getCelR(), &B);
   EXPECT_EQ(shared.getNormX(), 1.0);
   EXPECT_EQ(shared.getDnorm(), 1.0);
-  EXPECT_EQ(A.getNeigh(), std::vector<mvCell*>{&B});
-  EXPECT_EQ(B.getNeigh(), std::vector<mvCell*>{&A});
-  EXPECT_EQ(b.getEdgesIntern(), std::vector<mvEdgeIntern*>{&shared});
-  EXPECT_EQ(B.getEdgesIntern(), std::vector<mvEdgeIntern*>{&shared});
+  EXPECT_EQ(A.getNeigh().toVector(), std::vector<mvCell*>{&B});
+  EXPECT_EQ(B.getNeigh().toVector(), std::vector<mvCell*>{&A});
+  EXPECT_EQ(b.getEdgesIntern().toVector(), std::vector<mvEdgeIntern*>{&shared});
+  EXPECT_EQ(B.getEdgesIntern().toVector(), std::vector<mvEdgeIntern*>{&shared});
   // b is shared by both cells but lists each ring neighbour once
-  EXPECT_EQ(b.getNeighNodes(), (std::vector<mvNode*>{&a, &c, &f}));
+  EXPECT_EQ(b.getNeighNodes().toVector(), (std::vector<mvNode*>{&a, &c, &f}));
 }
 
 TEST(Elements, CoincidentNodesGiveZeroLengthWithoutStopping) {
   mvNode a(1, 0, 1, 1, 0), b(2, 1, 1, 1, 0), c(3, 2, 0, 0, 0);
+  NodeRoom room;
+  room.give({&a, &b, &c});
   mvCell cell(1, 0, {&a, &b, &c});
   mvEdgeBoundary e(0, {&a, &b}, &cell, -1);
   EXPECT_EQ(e.getLength(), 0.0);

@@ -26,7 +26,7 @@ struct Imported {
   }
 };
 
-std::vector<std::uint64_t> smsPair(const std::vector<mvNode*>& nodes) {
+std::vector<std::uint64_t> smsPair(const mvEdgeBoundary::NodeList& nodes) {
   std::uint64_t a = nodes[0]->getSMSIdx(), b = nodes[1]->getSMSIdx();
   return a < b ? std::vector<std::uint64_t>{a, b} : std::vector<std::uint64_t>{b, a};
 }
@@ -58,7 +58,7 @@ TEST(Import, TwoTrianglesAreNumberedFromTheLowerNode) {
   // the cells list their boundary edges and the shared one
   const auto cells = m.mesh->getCellsList();
   EXPECT_EQ(cells[0]->getEdgesBoundary().size(), 2u);
-  EXPECT_EQ(cells[0]->getNeigh(), std::vector<mvCell*>{cells[1]});
+  EXPECT_EQ(cells[0]->getNeigh().toVector(), std::vector<mvCell*>{cells[1]});
 }
 
 TEST(Import, QuadAndReaderDetails) {
@@ -103,6 +103,13 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
       {"short node card", "MESH2D\nND 1 0 0\n", "Line 2 is misformatted: format conversion failed"},
       {"short element card", nodes + "E4Q 1 1 2 3\n", "Line 6 is misformatted: format conversion failed"},
       {"coordinate not a number", "ND 1 x 0 0\n", "Line 1 is misformatted: format conversion failed"},
+      // a typo is not read as the number it begins with
+      {"coordinate with a typo", "MESH2D\nND 1 1.5 2O 0\n",
+       "value '2O' is not a number(.|\n)*Line 2 is misformatted: format conversion failed \n.*in file "
+       "primary_files.m.2dm : ND 1 1.5 2O 0"},
+      {"element node with a typo", nodes + "E3T 1 1 2 3x 1\n",
+       "'3x' is not a whole number(.|\n)*Line 6 is misformatted"},
+      {"negative node id", "ND -1 0 0 0\n", "'-1' is not a whole number of 0 or more(.|\n)*Line 1 is misformatted"},
       {"coordinate nan", "MESH2D\nND 1 nan 0 0\n", "Line 2 is misformatted: format conversion failed"},
       {"coordinate -inf", "ND 1 0 -inf 0\n", "Line 1 is misformatted: format conversion failed"},
       {"level infinity", nodes + "ND 6 0 0 INFINITY\n", "Line 6 is misformatted: format conversion failed"},
@@ -178,6 +185,12 @@ TEST(BoundaryCodes, BadFilesAreRefused) {
       {one_quad, "3\n1 2 -2\n2 3 -2\n", "line 4 is misformatted : expecting 2 positive integers .nodes id. and and"},
       {one_quad, "1\n1 2 -2 7\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
       {one_quad, "1\nx 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
+      // a typo is not read as the number it begins with
+      {one_quad, "1\n1 2 -2O\n",
+       "'-2O' is not a whole number(.|\n)*line 2 is misformatted(.|\n)*in file primary_files.bc.txt"},
+      {one_quad, "1\n1 -2 -2\n", "'-2' is not a whole number of 0 or more(.|\n)*line 2 is misformatted"},
+      {one_quad, "1O\n1 2 -2\n",
+       "'1O' is not a whole number(.|\n)*expecting a positive integer(.|\n)*in line 1 of file"},
       {one_quad, "lines\n", "line is misformatted: expecting a positive integer .nb of lines to read."},
   };
   for (const Case& c : cases) {

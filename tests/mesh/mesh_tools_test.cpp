@@ -69,6 +69,11 @@ TEST(Topography, BadInputsStop) {
       {"h\n1 2\n", "min", "Line 2 is misformatted: 1 2 \n.*expecting 3 numbers : x, y, z"},
       {"h\n# c\n0.5 0.5 1 4\n", "min", "Line 3 is misformatted:"},
       {"h\n0.5 x 1\n", "min", "Line 2 is misformatted: format conversion"},
+      // a typo is not read as the number it begins with
+      {"h\n0.5 0.5 12.O\n", "min",
+       "value '12.O' is not a number \n.*Line 2 is misformatted: format conversion \n.*in file primary_files.topo.txt "
+       ": "
+       "0.5 0.5 12.O"},
       {"h\n0.5 0.5 1\nnan 0.5 1\n", "min", "Line 3 is misformatted: format conversion"},
       {"h\n0.5 inf 1\n", "min", "Line 2 is misformatted: format conversion"},
       {"h\n0.5 0.5 -Infinity\n", "min", "Line 2 is misformatted: format conversion"},
@@ -252,6 +257,8 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
       {"1\n 1 2 A\n", "expecting 2 positive integers .nodes id. and a string .qsection name.(.|\n)*line= 2"},
       {"2\n1 2 A\n", "Can't read file  input.qsection.txt , line= 3"},
       {"x\n", "expecting a positive integer .number of lines to read."},
+      {"1O sections\n1 2 A\n", "'1O' is not a whole number(.|\n)*line= 1"},
+      {"1\n1 2x A\n", "'2x' is not a whole number(.|\n)*line= 2"},
       {"1\n1,5 2 A\n", "decimal comma in the number 1,5(.|\n)*expecting 2 positive integers(.|\n)*line= 2"},
   };
   for (const Case& c : cases) {

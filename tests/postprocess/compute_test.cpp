@@ -16,6 +16,8 @@ const std::vector<std::string> default_names = {"water_depth", "unit_discharge_x
 
 using Columns = std::vector<std::vector<double>>;
 
+std::size_t count(const std::string& text, const std::string& what);
+
 // Water depths of four cells at 0, 100, ..., 900 s.
 std::vector<Record> submersionRecords() {
   std::vector<Record> records;
@@ -173,6 +175,29 @@ TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
   EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{100, 100}));
 }
 
+// Files beside the maps that only begin like them: a temporary the solver left when it was
+// stopped, a user's copies, a name with a cut stamp. Each holds depths that would show.
+TEST(PostProcessText, OnlyNamesOfTheMapFormAreRead) {
+  Study study(2, default_names);
+  study.txtMap(Record{0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}});
+  study.txtMap(Record{60, {{2, 0.5}, {0, 0}, {0, 0}, {0, 0}}});
+  const std::string good = study.read("output\\ResultHydro_p0000d00h01m00s000.txt");
+  std::string bad = good;
+  bad.replace(bad.find("2.0000000000e+00"), 16, "9.0000000000e+00");
+  for (const char* name : {"ResultHydro_p0000d00h01m00s000.txt.tmp", "ResultHydro_p0000d00h01m00s000.txt.bak",
+                           "ResultHydro_p0000d00h02m00s000 copy.txt", "ResultHydro_p0000d00h03m00s000old.txt",
+                           "ResultHydro_p0000d00h04m.txt", "ResultTime_p0000d00h05m00s000flood.txt.tmp"})
+    murvtest::writeFile(study.path(std::string("output\\") + name), bad);
+  // an extraction-time map keeps its label
+  murvtest::writeFile(study.path("output\\ResultTime_p0000d00h00m30s000flood.txt"), good);
+  study.params("compute_max 1\n");
+  const murvtest::RunResult r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
+  EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{60, 0}));
+  EXPECT_EQ(count(r.err, "  file"), 3u) << r.err;
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -196,6 +221,13 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   EXPECT_NE(r.err.find("The results of output\\ResultHydro.bin end at time 200 before t_max 900"), std::string::npos)
       << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{5, 5}));
+
+  // Both computations read the file: the early end is still said once.
+  study.params("compute_max 1\nfirst_submersion 1\ninput_format bin\n");
+  r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(count(r.err, "before t_max"), 1u) << r.err;
+  study.params("compute_max 1\ninput_format bin\n");
 
   // A run cut short while it wrote its last record: still one warning.
   const fs::path bin = study.path(mvFile::output_map_binary_file);
@@ -285,6 +317,13 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"map ending inside a line", "compute_max 1\n",
        "  File output\\ResultHydro_p0000d00h00m00s000.txt ends inside line 4 : the map is incomplete"},
       {"no geometry", "compute_max 1\n", "  Unable to open file input\\geometry.murv"},
+      // Maps of a larger mesh: their first lines would pass for this mesh's cells.
+      {"first map of a larger mesh", "compute_max 1\n",
+       "  File output\\ResultHydro_p0000d00h00m00s000.txt holds more cell lines than the 3 cells of "
+       "input\\geometry.murv (line 5 ): it is a map of another mesh"},
+      {"later map of a larger mesh", "compute_max 1\n",
+       "  File output\\ResultHydro_p0000d00h01m40s000.txt holds more cell lines than the 3 cells of "
+       "input\\geometry.murv (line 5 ): it is a map of another mesh"},
       {"geometry without cells", "compute_max 1\n", "  The geometry file input\\geometry.murv holds no cell"},
       {"binary results without cells", "compute_max 1\ninput_format bin\n",
        "  Truncated or corrupted file output\\ResultHydro.bin ( no cell )"},
@@ -292,6 +331,11 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
        "line is misformatted: format conversion \n"
        "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
        "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :  4 5 6 abc"},
+      // a number followed by other characters is not read as the number it begins with
+      {"value with a typo", "compute_max 1\n",
+       "value '7.5xyz' is not a number \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m line is misformatted: format "
+       "conversion \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "output\\ResultHydro_p0000d00h01m40s000.txt , line= 4 :  7 8 9 7.5xyz"},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +384,15 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       if (name == "binary results without cells")
         fs::copy_file(empty.path(mvFile::output_map_binary_file), study.path(mvFile::output_map_binary_file));
     }
+    if (name == "first map of a larger mesh" || name == "later map of a larger mesh") {
+      Study large(4, default_names);
+      const Record big{name[0] == 'f' ? 0.0 : 100.0, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}};
+      large.txtMap(big);
+      if (name[0] == 'l') study.txtMap(rec);
+      const std::string file =
+          name[0] == 'f' ? "output\\ResultHydro_p0000d00h00m00s000.txt" : "output\\ResultHydro_p0000d00h01m40s000.txt";
+      fs::copy_file(large.path(file), study.path(file));
+    }
     if (name == "no geometry") {
       study.txtMap(rec);
       fs::remove(study.path(mvFile::input_geo_file));
@@ -348,6 +401,11 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       study.txtMap(rec);
       murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
                           "x y zb water_depth\n1 2 3 4\n4 5 6 abc\n7 8 9 1\n");
+    }
+    if (name == "value with a typo") {
+      study.txtMap(rec);
+      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
+                          "x y zb water_depth\n1 2 3 4\n4 5 6 1\n7 8 9 7.5xyz\n");
     }
     study.params(c.params);
     const murvtest::RunResult r = study.run();

@@ -22,7 +22,7 @@ struct SetterCase {
 const SetterCase setter_cases[] = {
     {"compute_max", "1", false, "compute_max\t1", ""},
     {"compute_max", "0", false, "compute_max\t0", ""},
-    {"compute_max", "1.5", false, "compute_max\t1", ""},
+    {"compute_max", "1.5", true, "", "value '1.5' is not a whole number"},
     {"compute_max", "2", true, "", "  unallowed value for parameter 'compute_max' 2 \n"},
     {"compute_max", "yes", true, "", "    - 1\tcompute the maximums"},
     {"first_submersion", "1", false, "first_submersion\t1", ""},
@@ -30,7 +30,7 @@ const SetterCase setter_cases[] = {
     {"h_min", "0", false, "h_min\t0.000000000000000e+00", ""},
     {"h_min", "0.25", false, "h_min\t2.500000000000000e-01", ""},
     {"h_min", "-0.5", true, "", "    'h_min' should be positive"},
-    {"h_min", "abc", true, "", "stod"},
+    {"h_min", "abc", true, "", "value 'abc' is not a number"},
     {"h_min", "nan", true, "", "  unallowed value for parameter 'h_min' nan"},
     // a decimal comma would be read as its integer part
     {"h_min", "0,5", true, "", "decimal comma in the number 0,5 (write a decimal point)"},

@@ -57,6 +57,38 @@ TEST(BoundaryConditionTimeSeries, FineStepsFollowTheLinearInterpolantExactly) {
   }
 }
 
+// A step takes the mean of the series over its span and bounds its step with the largest value
+// within it: intervals before the table, inside one segment, across samples and past the end.
+TEST(BoundaryConditionTimeSeries, MeanAndLargestValueOverAStep) {
+  struct Case {
+    double t0, t1, mean, top;
+  };
+  // 0 at 10 s, 4 at 20 s, 0 at 40 s
+  const Case cases[] = {
+      {0, 10, 0.0, 0.0},       // before the table: the first value
+      {0, 20, 1.0, 4.0},       // half held, half rising
+      {10, 15, 1.0, 2.0},      // within one segment
+      {15, 30, 3.0, 4.0},      // across the peak: ((2+4)/2 x 5 + (4+2)/2 x 10) / 15
+      {30, 60, 1.0 / 3, 2.0},  // past the last sample: the last value
+      {60, 60, 0.0, 0.0},      // an empty step: the value at its time
+  };
+  mvBoundaryConditionTimeSeries bc("q");
+  bc.initialise({10, 20, 40}, {0, 4, 0});
+  for (const Case& c : cases) {
+    bc.computeMaxBC(c.t0, c.t1);
+    EXPECT_DOUBLE_EQ(bc.getBCVal(), c.top) << c.t0 << " " << c.t1;
+    bc.computeMeanBC(c.t0, c.t1);
+    EXPECT_NEAR(bc.getBCVal(), c.mean, 1e-15) << c.t0 << " " << c.t1;
+  }
+  // a held value is kept exactly, however the step falls
+  mvBoundaryConditionTimeSeries held("h");
+  held.initialise({0, 1000}, {0.1, 0.1});
+  for (double t0 : {0.0, 0.3, 7.77, 999.9}) {
+    held.computeMeanBC(t0, t0 + 0.7);
+    EXPECT_EQ(held.getBCVal(), 0.1);
+  }
+}
+
 TEST(BoundaryConditionTimeSeriesDeathTest, RefusedTables) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

@@ -27,7 +27,7 @@ BoundarySeries readBoundary(const std::string& path) {
   return s;
 }
 
-const std::string boundary_head = "title\nnumber of bc\n 2 conditions\ncodes\n  -1\t  -2x \ntypes\nh\tQ\nx\nt v1 v2\n";
+const std::string boundary_head = "title\nnumber of bc\n 2 conditions\ncodes\n  -1\t  -2 \ntypes\nh\tQ\nx\nt v1 v2\n";
 
 TEST(BoundaryTimeSeriesFile, CodesTypesTimesAndColumns) {
   TempDir dir;
@@ -54,10 +54,12 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
     const char* message;
   } cases[] = {
       {"a\nb\nx\n", "format conversion[^\n]*\n.*Can't read file [^\n]*, line= 3 :  x"},
-      {"a\nb\n0\nc\n\nd\n\ne\nf\n", "incorrect number of specified boundary conditions[^\n]*\n.* 0 defined at line 3 "
-                                    "[^\n]*\n.* 1 bc_codes defined at line 5"},
-      {"a\nb\n1\nc\n\nd\nh\ne\nf\n", "stoi[^\n]*\n.*\n.*format conversion[^\n]*\n.*line= 5 "},
-      {"a\nb\n1\nc\n99999999999\nd\nh\ne\nf\n", "out_of_range[^\n]*\n.*\n.*format conversion[^\n]*\n.*line= 5 "},
+      {"a\nb\n0\nc\n\nd\n\ne\nf\n",
+       "incorrect number of specified boundary conditions[^\n]*\n.* 0 defined at line 3 "
+       "[^\n]*\n.* 1 bc_codes defined at line 5"},
+      {"a\nb\n1\nc\n\nd\nh\ne\nf\n", "value '' is not a whole number[^\n]*\n.*format conversion[^\n]*\n.*line= 5 "},
+      {"a\nb\n1\nc\n99999999999\nd\nh\ne\nf\n",
+       "value '99999999999' is out of range[^\n]*\n.*format conversion[^\n]*\n.*line= 5 "},
       {"a\nb\n2\nc\n-1 -2\nd\nh\ne\nf\n", " 1 bc_types defined at line 7"},
       {"a\nb\n1\nc\n-1\nd\nh\ne\nf", "The file  [^\n]*bc.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\n-1\nd\nh\n", "does not contain any boundary condition values"},
@@ -68,6 +70,10 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       // A line short of values is refused with its number, not read past its end.
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
+      // times that go back (or repeat) are refused at their line
+      {boundary_head + "0 1 2\n10 3 4\n\n5 5 6\n",
+       "strictly increasing: 10 is followed by 5 [^\n]*\n.*line= 13 :  5 5 6"},
+      {boundary_head + "0 1 2\n0 3 4\n", "strictly increasing: 0 is followed by 0 [^\n]*\n.*line= 11 :  0 3 4"},
       // a decimal comma would be read as its integer part
       {boundary_head + "0 1 2\n10 0,2 4\n", "decimal comma in the number 0,2 [^\n]*\n.*line= 11 :  10 0,2 4"},
       {"a\nb\n1,0\nc\n-1\nd\nh\ne\nf\n0 1\n", "decimal comma[^\n]*\n.*line= 3 "},
@@ -153,7 +159,9 @@ TEST(StationTimeSeriesFilesDeathTest, RefusedFiles) {
     const char* message;
   } cases[] = {
       {"a\nb\n", false, "format conversion[^\n]*\n.*line= 3 "},
-      {"a\nb\n-1\nc\nd\n", false, "number of stations out of range[^\n]*\n.*line= 3 :  -1"},
+      {"a\nb\n-1\nc\nd\n", false, "'-1' is not a whole number of 0 or more[^\n]*\n.*\n.*line= 3 :  -1"},
+      // a typo in the count is not read as its leading digits
+      {"a\nb\n2O stations\nc\nd\n0 1 2\n", false, "'2O' is not a whole number[^\n]*\n.*\n.*line= 3 :  2O stations"},
       {"a\nb\n4000000000\nc\nd\n", true, "number of stations out of range"},
       {"a\nb\n1\nc\nd", false, "The file  [^\n]*s.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\nd\n0 1\n\n5 x\n", false, "format conversion[^\n]*\n.*line= 8 :  5 x"},

@@ -110,6 +110,9 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
   const Case cases[] = {
       {"Boussinesq below 1", beta_cell4, one, "q", "",
        "Cell = 4  - boussinesq coeff. should be >= 1 but is equal to  0.99"},
+      // far above any published coefficient: the wave speeds would make steps too short to end
+      {"Boussinesq above 10", [](double x, double) { return x > 4 && x < 5 ? 1e10 : 1.0; }, one, "q", "",
+       "Cell = 4  - boussinesq coeff. should be <= 10 but is equal to  1e+10"},
       {"porosity above 1, first cell only", one, phi_high, "q", "",
        "Cell = 6  - porosity should belong to [0,1] but is equal to  1.2"},
       // Boussinesq problems come before porosity problems
@@ -128,6 +131,13 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
     EXPECT_FALSE(contains(run.err, "porosity should belong") && std::string(c.what) == "both");
+    // the refused value is named with its map and line (cell k stands on line 6 + k)
+    if (std::string(c.what) == "Boussinesq below 1") {
+      EXPECT_TRUE(contains(run.err, "in line 10 of input\\Boussinesq_map.txt")) << run.err;
+    }
+    if (std::string(c.what) == "porosity above 1, first cell only") {
+      EXPECT_TRUE(contains(run.err, "in line 12 of input\\SP_cell_porosity_map.txt")) << run.err;
+    }
   }
   // both maps are required in every run; the model evaluates no rating curve
   struct Edit {
@@ -156,7 +166,7 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
          murvtest::writeFile(d / "input" / "hydro_boundary_rating_curve.txt",
                              "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
        },
-       "[Info] BC Type  powerlaw  not handled  \n"},
+       "Boundary type 'powerlaw' of code -1 is not handled by this model"},
   };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.what);

@@ -144,6 +144,16 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
        "[Err.] failure during zone_pipeline->computeParam() ", false},
       {without("Block3: linking", "Block4:"), "[Warn] Warning, block 3 not defined (only uniform values considered) ",
        true},
+      // Zones that miss the mesh: shifted 100 km, and one between two cell centres.
+      {[&] {
+         std::string zones = base;
+         zones.insert(zones.find("Block1: zones list END"),
+                      "Far P 100000 0 100010 0 100010 6\nThin P 4.6 0 4.9 0 4.9 6 4.6 6\n");
+         return zones;
+       }(),
+       "[Warn] 2 of the 4 zone(s) of primary_files\\input.zone hold no cell centre, so their values reach no cell; "
+       "first at line(s) 7 8 ",
+       true},
   };
   for (const Case& c : cases) {
     TempDir dir;

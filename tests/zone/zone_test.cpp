@@ -99,12 +99,13 @@ TEST_F(ZoneMesh, UnknownTypeOrNoVertexGivesNull) {
   }
 }
 
-TEST_F(ZoneMesh, BadCoordinateCountsAsZero) {
-  LogCapture log;
-  mvZone* z = mvZone::create(mesh, "A P x 0 2 0 2 2 0 2");
-  ASSERT_NE(z, nullptr);
-  EXPECT_TRUE(zonetest::containsInOrder(log.lines(), {"[Err.] line is misformatted "}));
-  EXPECT_TRUE(z->isInside(1.0, 1.0));
+// A vertex or node that is not wholly a number would move the zone without notice.
+TEST_F(ZoneMesh, VertexThatIsNotANumberIsRefused) {
+  for (const char* line : {"A P x 0 2 0 2 2 0 2", "A P 0 0 2O 0 2 2 0 2", "A P 0 0 2 0 2 nan 0 2", "B N 0 3x 7"}) {
+    LogCapture log;
+    EXPECT_EQ(mvZone::create(mesh, line), nullptr) << line;
+    EXPECT_TRUE(zonetest::containsInOrder(log.lines(), {"[Err.] line is misformatted "})) << line;
+  }
 }
 
 TEST_F(ZoneMesh, NodeBeyondTheListIsFatal) {

@@ -9,12 +9,9 @@ namespace {
 constexpr mvSourceLoc loc_correct_topography{"src\\common\\geometry\\mvCell", "correctTopography", 118};
 }
 
-mvCell::mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::vector<mvNode*> ring)
-    : sms_idx(sms_idx), idx(idx), nodes(std::move(ring)) {
+mvCell::mvCell(std::uint64_t sms_idx, std::uint64_t idx, const NodeList& ring)
+    : sms_idx(sms_idx), idx(idx), nodes(ring) {
   const std::size_t n = nodes.size();
-  // Each side gives at most one internal edge and one neighbour: one allocation each.
-  edges_intern.reserve(n);
-  neigh.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     mvNode* node = nodes[i];
     node->addCell(this);

@@ -2,8 +2,11 @@
 #define MV_CELL_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "common/geometry/mvElementList.h"
 
 class mvNode;
 class mvEdgeBoundary;
@@ -11,12 +14,21 @@ class mvEdgeIntern;
 
 // A triangle or quadrilateral. The geometric constructor links the cell into its nodes and
 // computes its geometry; the edges add themselves and the neighbour cells when they are built.
+// A cell has at most four nodes, sides and neighbours: its lists are held in place.
 class mvCell {
  public:
-  mvCell() = default;
-  mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::vector<mvNode*> nodes);
+  static constexpr std::size_t max_nodes = 4;
+  using NodeList = mvFixedList<mvNode*, max_nodes>;
+  using EdgeBoundaryList = mvFixedList<mvEdgeBoundary*, max_nodes>;
+  using EdgeInternList = mvFixedList<mvEdgeIntern*, max_nodes>;
+  using CellList = mvFixedList<mvCell*, max_nodes>;
 
-  // Stores verbatim; each of the four lists becomes that many null entries.
+  mvCell() = default;
+  mvCell(std::uint64_t sms_idx, std::uint64_t idx, const NodeList& nodes);
+  mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::initializer_list<mvNode*> nodes)
+      : mvCell(sms_idx, idx, NodeList(nodes)) {}
+
+  // Stores verbatim; each of the four lists becomes that many null entries (at most four).
   void setProperties(std::uint64_t idx, std::uint64_t sms_idx, double xg, double yg, double zb, double area,
                      double perimeter, std::uint64_t nb_nodes, std::uint64_t nb_edges_bnd,
                      std::uint64_t nb_edges_int, std::uint64_t nb_neigh);
@@ -42,22 +54,22 @@ class mvCell {
   double getXG() const { return xg; }
   double getYG() const { return yg; }
   double getZBottom() const { return zb; }
-  std::vector<mvNode*>& getNodes() { return nodes; }
-  const std::vector<mvNode*>& getNodes() const { return nodes; }
-  std::vector<mvEdgeBoundary*>& getEdgesBoundary() { return edges_boundary; }
-  const std::vector<mvEdgeBoundary*>& getEdgesBoundary() const { return edges_boundary; }
-  std::vector<mvEdgeIntern*>& getEdgesIntern() { return edges_intern; }
-  const std::vector<mvEdgeIntern*>& getEdgesIntern() const { return edges_intern; }
-  std::vector<mvCell*>& getNeigh() { return neigh; }
-  const std::vector<mvCell*>& getNeigh() const { return neigh; }
+  NodeList& getNodes() { return nodes; }
+  const NodeList& getNodes() const { return nodes; }
+  EdgeBoundaryList& getEdgesBoundary() { return edges_boundary; }
+  const EdgeBoundaryList& getEdgesBoundary() const { return edges_boundary; }
+  EdgeInternList& getEdgesIntern() { return edges_intern; }
+  const EdgeInternList& getEdgesIntern() const { return edges_intern; }
+  CellList& getNeigh() { return neigh; }
+  const CellList& getNeigh() const { return neigh; }
 
  private:
   std::uint64_t sms_idx = 0;
   std::uint64_t idx = 0;
-  std::vector<mvEdgeBoundary*> edges_boundary;
-  std::vector<mvEdgeIntern*> edges_intern;
-  std::vector<mvCell*> neigh;
-  std::vector<mvNode*> nodes;
+  NodeList nodes;
+  EdgeBoundaryList edges_boundary;
+  EdgeInternList edges_intern;
+  CellList neigh;
   double area = 0.0;
   double perimeter = 0.0;
   double xg = 0.0;

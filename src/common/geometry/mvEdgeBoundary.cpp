@@ -4,8 +4,9 @@
 #include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
-mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::vector<mvNode*> nodes, mvCell* cell, std::int32_t bc_code)
-    : cell(cell), idx(idx), nodes(std::move(nodes)), bc_code(bc_code) {
+mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::initializer_list<mvNode*> nodes, mvCell* cell,
+                               std::int32_t bc_code)
+    : cell(cell), idx(idx), nodes(nodes), bc_code(bc_code) {
   for (mvNode* node : this->nodes) node->addEdgeBoundary(this);
   cell->addEdgeBoundary(this);
   computeCoord();
@@ -18,7 +19,7 @@ mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::vector<mvNode*> nodes, mv
 void mvEdgeBoundary::setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1, double xm, double ym, double zm,
                                    double dnorm, double length, double norm_x, double norm_y, std::int32_t bc_code) {
   this->idx = idx;
-  nodes.assign({node0, node1});
+  nodes = NodeList{node0, node1};
   this->xm = xm;
   this->ym = ym;
   this->zm = zm;

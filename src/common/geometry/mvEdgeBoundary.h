@@ -2,7 +2,9 @@
 #define MV_EDGE_BOUNDARY_H
 
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
+
+#include "common/geometry/mvElementList.h"
 
 class mvCell;
 class mvNode;
@@ -10,8 +12,9 @@ class mvNode;
 // A cell side on the domain boundary. Its unit normal points into its cell.
 class mvEdgeBoundary {
  public:
+  using NodeList = mvPairList<mvNode*>;
   mvEdgeBoundary() = default;
-  mvEdgeBoundary(std::uint64_t idx, std::vector<mvNode*> nodes, mvCell* cell, std::int32_t bc_code);
+  mvEdgeBoundary(std::uint64_t idx, std::initializer_list<mvNode*> nodes, mvCell* cell, std::int32_t bc_code);
 
   // Stores verbatim; the cell is left as it is.
   void setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1, double xm, double ym, double zm, double dnorm,
@@ -35,8 +38,8 @@ class mvEdgeBoundary {
   double getNormX() const { return norm_x; }
   double getNormY() const { return norm_y; }
   double getDnorm() const { return dnorm; }
-  std::vector<mvNode*>& getNodes() { return nodes; }
-  const std::vector<mvNode*>& getNodes() const { return nodes; }
+  NodeList& getNodes() { return nodes; }
+  const NodeList& getNodes() const { return nodes; }
 
  private:
   double dnorm = 0.0;
@@ -48,7 +51,7 @@ class mvEdgeBoundary {
   double zm = 0.0;
   mvCell* cell = nullptr;
   std::uint64_t idx = 0;
-  std::vector<mvNode*> nodes;
+  NodeList nodes;
   std::int32_t bc_code = 0;
 };
 

@@ -4,8 +4,9 @@
 #include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
-mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::vector<mvNode*> nodes, std::vector<mvCell*> cells)
-    : cells(std::move(cells)), idx(idx), nodes(std::move(nodes)) {
+mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::initializer_list<mvNode*> nodes,
+                           std::initializer_list<mvCell*> cells)
+    : cells(cells), idx(idx), nodes(nodes) {
   for (mvNode* node : this->nodes) node->addEdgeIntern(this);
   for (mvCell* cell : this->cells) cell->addEdgeIntern(this);
   computeCoord();
@@ -20,7 +21,7 @@ mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::vector<mvNode*> nodes, std::v
 void mvEdgeIntern::setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1, double xm, double ym, double zm,
                                  double dnorm, double length, double norm_x, double norm_y) {
   this->idx = idx;
-  nodes.assign({node0, node1});
+  nodes = NodeList{node0, node1};
   this->xm = xm;
   this->ym = ym;
   this->zm = zm;

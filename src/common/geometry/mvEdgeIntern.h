@@ -2,7 +2,9 @@
 #define MV_EDGE_INTERN_H
 
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
+
+#include "common/geometry/mvElementList.h"
 
 class mvCell;
 class mvNode;
@@ -10,13 +12,15 @@ class mvNode;
 // A side shared by two cells. Its unit normal points from the left (first) cell to the right one.
 class mvEdgeIntern {
  public:
+  using NodeList = mvPairList<mvNode*>;
+  using CellList = mvPairList<mvCell*>;
   mvEdgeIntern() = default;
-  mvEdgeIntern(std::uint64_t idx, std::vector<mvNode*> nodes, std::vector<mvCell*> cells);
+  mvEdgeIntern(std::uint64_t idx, std::initializer_list<mvNode*> nodes, std::initializer_list<mvCell*> cells);
 
   // Stores verbatim; the cells are left as they are.
   void setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1, double xm, double ym, double zm, double dnorm,
                      double length, double norm_x, double norm_y);
-  void setCells(const std::vector<mvCell*>& list) { cells = list; }
+  void setCells(std::initializer_list<mvCell*> list) { cells = CellList(list); }
 
   int computeCoord();
   int computeLength();
@@ -25,8 +29,8 @@ class mvEdgeIntern {
   int computeDNorm();
 
   std::uint64_t getIdx() const { return idx; }
-  std::vector<mvCell*>& getCells() { return cells; }
-  const std::vector<mvCell*>& getCells() const { return cells; }
+  CellList& getCells() { return cells; }
+  const CellList& getCells() const { return cells; }
   mvCell* getCelL() const { return cells[0]; }
   mvCell* getCelR() const { return cells[1]; }
   double getXM() const { return xm; }
@@ -36,8 +40,8 @@ class mvEdgeIntern {
   double getNormX() const { return norm_x; }
   double getNormY() const { return norm_y; }
   double getDnorm() const { return dnorm; }
-  std::vector<mvNode*>& getNodes() { return nodes; }
-  const std::vector<mvNode*>& getNodes() const { return nodes; }
+  NodeList& getNodes() { return nodes; }
+  const NodeList& getNodes() const { return nodes; }
 
  private:
   double dnorm = 0.0;
@@ -47,9 +51,9 @@ class mvEdgeIntern {
   double xm = 0.0;
   double ym = 0.0;
   double zm = 0.0;
-  std::vector<mvCell*> cells;
+  CellList cells;
   std::uint64_t idx = 0;
-  std::vector<mvNode*> nodes;
+  NodeList nodes;
 };
 
 #endif

@@ -426,8 +426,106 @@ void mvGeometry::ringSegmentStretches(const double* ring_x, const double* ring_y
   }
 }
 
+namespace {
+
+// The ring passes through the point (px, py), coming from direction a and leaving towards b
+// (directions from the point), at its vertex `vertex` or (vertex -1) along a side. Two passes
+// cross when the directions of one lie strictly on both sides of the other. Passes that share a
+// direction run along each other from there: run the same way, the ring covers that stretch
+// twice over (it crosses itself); run opposite ways (the two sides of a slit), they only touch
+// unless they change sides along the way.
+struct Pass {
+  double ax, ay, bx, by;
+  std::ptrdiff_t vertex;
+};
+
+bool sameDirection(double ux, double uy, double vx, double vy) {
+  return ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0;
+}
+
+// Angle of v counter-clockwise from u, in [0, 2 pi).
+double angleFrom(double ux, double uy, double vx, double vy) {
+  double a = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  if (a < 0.0) a += 2.0 * pi;
+  return a;
+}
+
+enum class PassMeeting { touch, cross, p_leaves_along_q, q_leaves_along_p };
+
+PassMeeting meet(const Pass& p, const Pass& q) {
+  if (sameDirection(p.ax, p.ay, q.ax, q.ay) || sameDirection(p.bx, p.by, q.bx, q.by)) return PassMeeting::cross;
+  if (sameDirection(p.bx, p.by, q.ax, q.ay)) return PassMeeting::p_leaves_along_q;
+  if (sameDirection(p.ax, p.ay, q.bx, q.by)) return PassMeeting::q_leaves_along_p;
+  // The arc from p's first direction counter-clockwise to its second: q crosses when exactly one
+  // of its directions lies inside it.
+  const double arc = angleFrom(p.ax, p.ay, p.bx, p.by);
+  const bool a_in = angleFrom(p.ax, p.ay, q.ax, q.ay) < arc;
+  const bool b_in = angleFrom(p.ax, p.ay, q.bx, q.by) < arc;
+  return a_in != b_in ? PassMeeting::cross : PassMeeting::touch;
+}
+
+// Vertex passes p (leaving along a side) and q (coming back along the same side, the other way)
+// whose sides end at one point Q: the ring crosses itself along the side when p lies on one
+// side of q at this end and on the other side at Q. (Longer shared stretches are not followed.)
+bool crossesAlongSide(const double* xs, const double* ys, std::size_t n, const Pass& p, const Pass& q) {
+  if (p.vertex < 0 || q.vertex < 0) return false;
+  const std::size_t i = static_cast<std::size_t>(p.vertex), k = static_cast<std::size_t>(q.vertex);
+  const std::size_t i1 = i + 1 == n ? 0 : i + 1, k0 = k == 0 ? n - 1 : k - 1;
+  if (xs[i1] != xs[k0] || ys[i1] != ys[k0]) return false;
+  const std::size_t i2 = i1 + 1 == n ? 0 : i1 + 1, km = k0 == 0 ? n - 1 : k0 - 1;
+  const double qx = xs[i1], qy = ys[i1];
+  const double dx = p.bx, dy = p.by;  // from this end towards Q
+  const double here_p = angleFrom(dx, dy, p.ax, p.ay), here_q = angleFrom(dx, dy, q.bx, q.by);
+  const double there_p = angleFrom(-dx, -dy, xs[i2] - qx, ys[i2] - qy);
+  const double there_q = angleFrom(-dx, -dy, xs[km] - qx, ys[km] - qy);
+  if (here_p == here_q || there_p == there_q) return false;
+  // Seen along the side, the pass nearer counter-clockwise runs on its left; at Q the left is
+  // the other side.
+  return (here_p < here_q) == (there_p < there_q);
+}
+
+// Whether the ring crosses itself at its vertex v, where it touches other sides: every pass of
+// the ring through that point (at a vertex there, or along a side through it) against every other.
+bool crossesAtVertex(const double* xs, const double* ys, std::size_t n, std::size_t v, std::vector<Pass>& passes) {
+  const double px = xs[v], py = ys[v];
+  passes.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t prev = i == 0 ? n - 1 : i - 1, next = i + 1 == n ? 0 : i + 1;
+    if (xs[i] == px && ys[i] == py) {
+      passes.push_back({xs[prev] - px, ys[prev] - py, xs[next] - px, ys[next] - py, static_cast<std::ptrdiff_t>(i)});
+      continue;
+    }
+    // Side i -> next through the point, the point not one of its ends.
+    if (xs[next] == px && ys[next] == py) continue;
+    if (turn(xs[i], ys[i], xs[next], ys[next], px, py) != 0) continue;
+    if (!withinBox(xs[i], ys[i], xs[next], ys[next], px, py)) continue;
+    passes.push_back({xs[i] - px, ys[i] - py, xs[next] - px, ys[next] - py, -1});
+  }
+  for (std::size_t a = 0; a < passes.size(); ++a)
+    for (std::size_t b = a + 1; b < passes.size(); ++b) {
+      switch (meet(passes[a], passes[b])) {
+        case PassMeeting::cross:
+          return true;
+        case PassMeeting::p_leaves_along_q:
+          if (crossesAlongSide(xs, ys, n, passes[a], passes[b])) return true;
+          break;
+        case PassMeeting::q_leaves_along_p:
+          if (crossesAlongSide(xs, ys, n, passes[b], passes[a])) return true;
+          break;
+        case PassMeeting::touch:
+          break;
+      }
+    }
+  return false;
+}
+
+}  // namespace
+
 bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t n) {
   if (n < 3) return false;
+  // Vertices where the ring touches itself; each is examined once all sides are seen.
+  std::vector<unsigned char> touching(n, 0);
+  bool touches = false;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t i1 = i + 1 == n ? 0 : i + 1;
     const double ax = xs[i], ay = ys[i], bx = xs[i1], by = ys[i1];
@@ -449,8 +547,22 @@ bool mvGeometry::ringSelfCrosses(const double* xs, const double* ys, std::size_t
         if (ux * vy - uy * vx == 0.0 && ux * vx + uy * vy > 0.0) return true;
         continue;
       }
-      if (segmentsTouch(ax, ay, bx, by, cx, cy, dx, dy)) return true;
+      if (!segmentsTouch(ax, ay, bx, by, cx, cy, dx, dy)) continue;
+      const int d1 = turn(cx, cy, dx, dy, ax, ay), d2 = turn(cx, cy, dx, dy, bx, by);
+      const int d3 = turn(ax, ay, bx, by, cx, cy), d4 = turn(ax, ay, bx, by, dx, dy);
+      if (d1 * d2 < 0 && d3 * d4 < 0) return true;  // the sides cross between their ends
+      // Otherwise an end of one side lies on the other (a courtyard's slit, two loops meeting
+      // at a corner): whether the ring crosses there is decided at that vertex.
+      if (d1 == 0 && withinBox(cx, cy, dx, dy, ax, ay)) touching[i] = 1;
+      if (d2 == 0 && withinBox(cx, cy, dx, dy, bx, by)) touching[i1] = 1;
+      if (d3 == 0 && withinBox(ax, ay, bx, by, cx, cy)) touching[j] = 1;
+      if (d4 == 0 && withinBox(ax, ay, bx, by, dx, dy)) touching[j1] = 1;
+      touches = true;
     }
   }
+  if (!touches) return false;
+  std::vector<Pass> passes;
+  for (std::size_t v = 0; v < n; ++v)
+    if (touching[v] && crossesAtVertex(xs, ys, n, v, passes)) return true;
   return false;
 }

@@ -62,8 +62,10 @@ class mvGeometry {
   static void ringSegmentStretches(const double* ring_x, const double* ring_y, std::size_t n, double x0, double y0,
                                    double x1, double y1, RingScratch& scratch, std::vector<double>& lo,
                                    std::vector<double>& hi);
-  // True when two sides of the ring cross or touch, other than neighbouring sides at their
-  // shared vertex (a side folding back onto its neighbour counts as crossing).
+  // True when the ring crosses itself: two sides cross between their ends, the ring passes
+  // through one of its points twice from one side of itself to the other, a side has no length,
+  // or a side folds back onto its neighbour. A ring that only touches itself (a courtyard joined
+  // to the outline by a slit of no width, two parts meeting at a corner) does not cross.
   static bool ringSelfCrosses(const double* xs, const double* ys, std::size_t n);
   // Whether the point lies inside the ring by the even-odd rule (points on the contour: either).
   static bool ringContains(const double* xs, const double* ys, std::size_t n, double x, double y);

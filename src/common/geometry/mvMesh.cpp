@@ -39,19 +39,19 @@ mvMesh::mvMesh(mvIO* io) : io(io), version("2") {}
 
 std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, std::uint64_t default_code) {
   mvPlatform::prepareLargeHeap();
-  std::vector<std::vector<std::uint64_t>> element_nodes;
-  std::vector<std::uint64_t> element_ids;
-  if (read2dm(mesh_file, element_nodes, element_ids)) {
+  ElementCards elements;
+  if (read2dm(mesh_file, elements)) {
     logError() << "  Error while reading 2dm file";
     logFatal(mvMeshLoc::import_geometry_2dm);
   }
   // A file that is no 2dm mesh (a mesh of another format) gives only unknown cards.
-  if (element_ids.empty()) {
+  if (elements.ids.empty()) {
     logError() << "  No element (E3T or E4Q card) in the 2dm file" << io->absolutePath(mesh_file);
     logFatal(mvMeshLoc::import_geometry_2dm);
   }
   logInfo() << "  Building cells";
-  buildCells(std::move(element_ids), std::move(element_nodes));
+  buildCells(elements);
+  elements = ElementCards();
   logInfo() << "  ...done";
   logInfo() << "  Building edges";
   buildEdges(default_code);
@@ -63,8 +63,7 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   return 0;
 }
 
-bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& element_nodes,
-                     std::vector<std::uint64_t>& element_ids) {
+bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   const std::string path = io->absolutePath(file);
   std::ifstream in;
   mvPlatform::openIn(in, path);
@@ -93,11 +92,10 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
       if (fields.size() < n + 2) {
         ok = false;
       } else {
-        const std::uint64_t id = mvString::tokenToUInt(fields[1], ok);
-        std::vector<std::uint64_t> ring(n);
-        for (std::size_t k = 0; k < n; ++k) ring[k] = mvString::tokenToUInt(fields[2 + k], ok);
-        element_ids.push_back(id);
-        element_nodes.push_back(std::move(ring));
+        elements.ids.push_back(mvString::tokenToUInt(fields[1], ok));
+        elements.sizes.push_back(static_cast<std::uint8_t>(n));
+        for (std::size_t k = 0; k < ElementCards::slots; ++k)
+          elements.nodes.push_back(k < n ? mvString::tokenToUInt(fields[2 + k], ok) : 0);
       }
     } else if (card == "ND") {
       if (fields.size() < 5) {
@@ -119,6 +117,7 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
     }
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion failed";
+      logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::read_2dm_line);
     }
   }
@@ -134,8 +133,8 @@ bool mvMesh::read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& 
   return false;
 }
 
-std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
-                                std::vector<std::vector<std::uint64_t>> element_nodes) {
+std::int64_t mvMesh::buildCells(const ElementCards& elements) {
+  const std::vector<std::uint64_t>& element_ids = elements.ids;
   // Identifier to node, the first node of an identifier winning as a search from the start would.
   std::uint64_t max_id = 0;
   for (const mvNode* n : nodes)
@@ -157,20 +156,33 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
     return it == by_id_map.end() ? nullptr : it->second;
   };
 
+  // Each node's room in two flat arrays: its cells, and at most two ring neighbours per cell.
   {
     std::vector<std::uint32_t> uses(nodes.size(), 0);
-    for (const std::vector<std::uint64_t>& ids : element_nodes)
-      for (std::uint64_t id : ids)
-        if (mvNode* n = find(id)) ++uses[n->getIdx()];
-    for (mvNode* n : nodes) n->reserveLinks(uses[n->getIdx()]);
+    std::size_t links = 0;
+    for (std::size_t i = 0; i < element_ids.size(); ++i)
+      for (std::size_t k = 0; k < elements.sizes[i]; ++k)
+        if (mvNode* n = find(elements.nodes[i * ElementCards::slots + k])) {
+          ++uses[n->getIdx()];
+          ++links;
+        }
+    mvCell** cell_room = elementBlock<mvCell*>(links);
+    mvNode** neigh_room = elementBlock<mvNode*>(2 * links);
+    for (mvNode* n : nodes) {
+      const std::size_t k = uses[n->getIdx()];
+      n->setCellRoom(cell_room, k);
+      n->setNeighRoom(neigh_room, 2 * k);
+      cell_room += k;
+      neigh_room += 2 * k;
+    }
   }
   mvCell* block = elementBlock<mvCell>(element_ids.size());
   cells.reserve(element_ids.size());
   for (std::size_t i = 0; i < element_ids.size(); ++i) {
-    const std::vector<std::uint64_t>& ids = element_nodes[i];
-    std::vector<mvNode*> ring;
-    ring.reserve(ids.size());
-    for (std::uint64_t id : ids) {
+    const std::uint64_t* ids = &elements.nodes[i * ElementCards::slots];
+    mvCell::NodeList ring;
+    for (std::size_t k = 0; k < elements.sizes[i]; ++k) {
+      const std::uint64_t id = ids[k];
       mvNode* n = find(id);
       if (!n) {
         logError() << "  Node" << id << "for cell" << element_ids[i] << "does not exist";
@@ -194,7 +206,7 @@ std::int64_t mvMesh::buildCells(std::vector<std::uint64_t> element_ids,
       twice_area += p->getX() * q->getY() - q->getX() * p->getY();
     }
     if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
-    cells.push_back(new (block + i) mvCell(element_ids[i], i, std::move(ring)));
+    cells.push_back(new (block + i) mvCell(element_ids[i], i, ring));
   }
   return 0;
 }
@@ -213,7 +225,6 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       if (a->getIdx() < b->getIdx()) ++total;
   std::vector<Candidate> candidates;
   candidates.reserve(total);
-  for (mvNode* n : nodes) n->reserveEdges();
 
   for (mvNode* a : nodes) {
     for (mvNode* b : a->getNeighNodes()) {
@@ -222,7 +233,7 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       std::vector<mvCell*>* extra = nullptr;
       std::vector<mvCell*> more;
       for (mvCell* c : a->getCells()) {
-        const std::vector<mvNode*>& ring = c->getNodes();
+        const mvCell::NodeList& ring = c->getNodes();
         const std::size_t n = ring.size();
         for (std::size_t k = 0; k < n; ++k) {
           const mvNode* p = ring[(k + n - 1) % n];
@@ -258,9 +269,25 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
   }
   logInfo() << "   " << candidates.size() << "edges identified";
 
+  // Each node's room for its edges, in two flat arrays.
   std::size_t n_bnd = 0;
-  for (const Candidate& cand : candidates)
-    if (cand.n_cells == 1) ++n_bnd;
+  {
+    std::vector<std::uint32_t> node_bnd(nodes.size(), 0), node_int(nodes.size(), 0);
+    for (const Candidate& cand : candidates) {
+      std::vector<std::uint32_t>& count = cand.n_cells == 1 ? node_bnd : node_int;
+      ++count[cand.a->getIdx()];
+      ++count[cand.b->getIdx()];
+      if (cand.n_cells == 1) ++n_bnd;
+    }
+    mvEdgeBoundary** bnd_room = elementBlock<mvEdgeBoundary*>(2 * n_bnd);
+    mvEdgeIntern** int_room = elementBlock<mvEdgeIntern*>(2 * (candidates.size() - n_bnd));
+    for (mvNode* n : nodes) {
+      const std::size_t b = node_bnd[n->getIdx()], k = node_int[n->getIdx()];
+      n->setEdgeRoom(bnd_room, b, int_room, k);
+      bnd_room += b;
+      int_room += k;
+    }
+  }
   mvEdgeBoundary* bnd_block = elementBlock<mvEdgeBoundary>(n_bnd);
   mvEdgeIntern* int_block = elementBlock<mvEdgeIntern>(candidates.size() - n_bnd);
   edges_boundary.reserve(n_bnd);
@@ -288,9 +315,10 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   }
   logInfo() << "  Reading bc file";
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(mvIO::readLine(in), ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(mvIO::readLine(in)), ok);
   if (!ok) {
     logError() << "    line is misformatted: expecting a positive integer (nb of lines to read)";
+    logError() << "    in line 1 of file" << bc_file;
     logFatal(mvMeshLoc::assign_bc);
   }
   std::vector<std::uint64_t> first_ids, second_ids;
@@ -310,6 +338,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     if (!ok || code >= 0) {
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and a 1 negative (bc code)";
+      logError() << "    in file" << bc_file;
       logFatal(mvMeshLoc::assign_bc);
     }
     first_ids.push_back(a);

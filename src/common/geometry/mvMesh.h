@@ -14,9 +14,9 @@
 class mvIO;
 class mvBinaryReader;
 
-// The unstructured mesh of one simulation folder. It owns its lists but not the elements:
-// they live until the program ends, so that flow models may keep pointers to boundary edges
-// after the mesh itself is deleted.
+// The unstructured mesh of one simulation folder. It owns its lists but not the elements: they
+// are stored contiguously, with the flat arrays of the nodes' links, and live until the program
+// ends, so that flow models may keep pointers to boundary edges after the mesh is deleted.
 class mvMesh {
  public:
   explicit mvMesh(mvIO* io);
@@ -35,11 +35,19 @@ class mvMesh {
   std::vector<std::vector<std::int32_t>> getQSectionSigns() const { return q_section_signs; }
   std::vector<std::vector<std::string>> getQSections() const { return q_sections; }
 
+  // The element cards of a 2dm file, flat: identifiers, node counts (3 or 4) and four node
+  // identifier slots per element (unused slots 0).
+  struct ElementCards {
+    static constexpr std::size_t slots = 4;
+    std::vector<std::uint64_t> ids;
+    std::vector<std::uint8_t> sizes;
+    std::vector<std::uint64_t> nodes;
+  };
+
   // Import from a 2dm mesh file and an optional boundary-code file (converter).
   std::int64_t importGeometry(std::string mesh_file, std::string bc_file, std::uint64_t default_code);
-  bool read2dm(std::string file, std::vector<std::vector<std::uint64_t>>& element_nodes,
-               std::vector<std::uint64_t>& element_ids);
-  std::int64_t buildCells(std::vector<std::uint64_t> element_ids, std::vector<std::vector<std::uint64_t>> element_nodes);
+  bool read2dm(std::string file, ElementCards& elements);
+  std::int64_t buildCells(const ElementCards& elements);
   std::int64_t buildEdges(std::uint64_t default_code);
   bool assignBC(std::string bc_file, std::uint64_t default_code);
 

@@ -38,7 +38,7 @@ bool agrees(double stored, double computed, double scale) {
 // midpoint to the cell centre, or from the left to the right cell centre), of size `dscale`.
 template <class Edge>
 void checkEdge(const Edge* e, double dx, double dy, double dscale, const char* kind, const std::string& path) {
-  const std::vector<mvNode*>& nodes = e->getNodes();
+  const auto& nodes = e->getNodes();
   const mvNode* a = nodes[0];
   const mvNode* b = nodes[1];
   const double coords = std::fabs(a->getX()) + std::fabs(b->getX()) + std::fabs(a->getY()) + std::fabs(b->getY());
@@ -63,7 +63,7 @@ void checkEdge(const Edge* e, double dx, double dy, double dscale, const char* k
 
 void mvMesh::checkStoredGeometry(const std::string& path) const {
   for (const mvCell* c : cells) {
-    const std::vector<mvNode*>& ring = c->getNodes();
+    const mvCell::NodeList& ring = c->getNodes();
     const std::size_t n = ring.size();
     if (n < 3 || n > 4) disagrees(path, "the node count", "cell", c->getIdx());
     double sum = 0.0, terms = 0.0, sx = 0.0, sy = 0.0, ax = 0.0, ay = 0.0, perimeter = 0.0;

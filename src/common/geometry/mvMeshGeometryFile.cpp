@@ -217,6 +217,7 @@ bool mvMesh::build() {
 
 bool mvMesh::readGeometryFile() {
   const std::string path = io->absolutePath(mvFile::input_geo_file);
+  mvIO::noteGeometryRead(path);
   std::ifstream in;
   mvPlatform::openIn(in, path, true);
   if (!in.is_open()) {
@@ -304,6 +305,10 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     if (n_nodes > room || n_bnd > room - n_nodes || n_int > room - n_nodes - n_bnd ||
         n_neigh > room - n_nodes - n_bnd - n_int)
       corrupted(path, "the lists of cell " + std::to_string(i) + " exceed the file size", loc);
+    // A cell has at most four nodes, sides and neighbours: its lists hold no more.
+    constexpr std::uint64_t most = mvCell::max_nodes;
+    if (n_nodes > most || n_bnd > most || n_int > most || n_neigh > most)
+      corrupted(path, "cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours", loc);
     cell_links += n_nodes + n_bnd + n_int + n_neigh;
     mvCell* c = cell_block + i;
     c->setProperties(idx, sms, xg, yg, zb, area, perimeter, n_nodes, n_bnd, n_int, n_neigh);
@@ -366,7 +371,6 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
 
   edges_intern.reserve(ni);
   mvEdgeIntern* int_block = new mvEdgeIntern[ni];
-  std::vector<mvCell*> pair(2);
   for (std::uint64_t i = 0; i < ni; ++i) {
     std::uint64_t idx, n0, n1, cl, cr;
     double xm, ym, zm, dnorm, length, nx, ny;
@@ -386,9 +390,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
       corrupted(path, "internal-edge record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
     mvEdgeIntern* e = int_block + i;
     e->setProperties(idx, nodes[n0], nodes[n1], xm, ym, zm, dnorm, length, nx, ny);
-    pair[0] = cells[cl];
-    pair[1] = cells[cr];
-    e->setCells(pair);
+    e->setCells({cells[cl], cells[cr]});
     edges_intern.push_back(e);
   }
   logInfo() << "  internal edges ...done";
@@ -451,15 +453,17 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   }
   logInfo() << "  cells connectivities ...done";
 
+  // The nodes' cell lists share one flat array.
+  mvCell** cell_room = new mvCell*[node_links == 0 ? 1 : node_links];
   for (std::uint64_t i = 0; i < nn; ++i) {
     const std::uint64_t n_cells = node_cell_counts[i];
-    std::vector<mvCell*> list(n_cells);
+    nodes[i]->setCellRoom(cell_room, n_cells);
+    cell_room += n_cells;
     for (std::uint64_t k = 0; k < n_cells; ++k) {
       std::uint64_t v;
       index(v, nc, "a node's cell list");
-      list[k] = cells[v];
+      nodes[i]->addCell(cells[v]);
     }
-    nodes[i]->setCells(std::move(list));
   }
   logInfo() << "  nodes connectivities ...done";
   // The source trailer ends with its own size: a file cut inside it, or with bytes added, is damaged.

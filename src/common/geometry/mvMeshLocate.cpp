@@ -22,7 +22,7 @@ double clampUnit(double s) { return s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s); }
 // Angle-sum test: the signed angles under which the sides are seen from the point add up to
 // +-2 pi inside the cell and to 0 outside.
 bool cellContains(const mvCell* cell, double x, double y) {
-  const std::vector<mvNode*>& ring = cell->getNodes();
+  const mvCell::NodeList& ring = cell->getNodes();
   const std::size_t n = ring.size();
   if (n == 0) return false;
   double sum = 0.0;
@@ -51,7 +51,7 @@ struct Box {
 };
 
 bool cellBox(const mvCell* cell, Box& b) {
-  const std::vector<mvNode*>& ring = cell->getNodes();
+  const mvCell::NodeList& ring = cell->getNodes();
   if (ring.empty()) return false;
   b = {ring[0]->getX(), ring[0]->getY(), ring[0]->getX(), ring[0]->getY()};
   for (const mvNode* p : ring) {
@@ -211,6 +211,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) ok = false;
     if (!ok) {
       logError() << "    Line" << line_number << "is misformatted: format conversion";
+      logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::topography_correction);
     }
     mvCell* c = getCellFromCoordinates(x, y);
@@ -310,7 +311,7 @@ bool mvMesh::readQSections() {
   }
   std::string line = mvIO::readLine(in);
   bool ok = true;
-  const std::uint32_t n_lines = mvString::tokenToUInt(line, ok);
+  const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(line), ok);
   if (!ok) {
     logError() << "line is misformatted: expecting a positive integer (number of lines to read)";
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);

@@ -11,10 +11,6 @@ void mvNode::setCoord(std::uint64_t sms_idx, std::uint64_t idx, double x, double
   this->z = z;
 }
 
-void mvNode::addNeighNodes(const std::vector<mvNode*>& candidates) {
-  for (mvNode* candidate : candidates) addNeighNodes({candidate});
-}
-
 void mvNode::addNeighNodes(std::initializer_list<mvNode*> candidates) {
   for (mvNode* candidate : candidates) {
     bool known = false;

@@ -5,14 +5,21 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/geometry/mvElementList.h"
+
 class mvCell;
 class mvEdgeBoundary;
 class mvEdgeIntern;
 
 // A mesh vertex. Owns nothing: the lists hold pointers to elements that live as long as the
-// program.
+// program, in room that the mesh gives out of flat arrays (a node's lists have no fixed bound).
 class mvNode {
  public:
+  using CellList = mvLinkSlice<mvCell*>;
+  using EdgeBoundaryList = mvLinkSlice<mvEdgeBoundary*>;
+  using EdgeInternList = mvLinkSlice<mvEdgeIntern*>;
+  using NodeList = mvLinkSlice<mvNode*>;
+
   mvNode() = default;
   mvNode(std::uint64_t sms_idx, std::uint64_t idx, double x, double y, double z);
 
@@ -22,35 +29,35 @@ class mvNode {
   void addEdgeBoundary(mvEdgeBoundary* edge) { edges_boundary.push_back(edge); }
   void addEdgeIntern(mvEdgeIntern* edge) { edges_intern.push_back(edge); }
   // Appends each node unless one with the same 2dm identifier is already a neighbour.
-  void addNeighNodes(const std::vector<mvNode*>& candidates);
   void addNeighNodes(std::initializer_list<mvNode*> candidates);
-  void setCells(std::vector<mvCell*> list) { cells = std::move(list); }
-  // Room for the links of `n_cells` cells, so that building the mesh allocates each list once.
-  void reserveLinks(std::size_t n_cells) {
-    cells.reserve(n_cells);
-    neigh_nodes.reserve(n_cells + 2);
+  // Room for the lists, emptied: each cell of the node adds itself and at most two neighbours,
+  // each side of the node its edge.
+  void setCellRoom(mvCell** room, std::size_t n) { cells.setRoom(room, n); }
+  void setNeighRoom(mvNode** room, std::size_t n) { neigh_nodes.setRoom(room, n); }
+  void setEdgeRoom(mvEdgeBoundary** bnd_room, std::size_t n_bnd, mvEdgeIntern** int_room, std::size_t n_int) {
+    edges_boundary.setRoom(bnd_room, n_bnd);
+    edges_intern.setRoom(int_room, n_int);
   }
-  void reserveEdges() { edges_intern.reserve(neigh_nodes.size()); }
 
   std::uint64_t getIdx() const { return idx; }
   std::uint64_t getSMSIdx() const { return sms_idx; }
   double getX() const { return x; }
   double getY() const { return y; }
   double getZ() const { return z; }
-  std::vector<mvCell*>& getCells() { return cells; }
-  const std::vector<mvCell*>& getCells() const { return cells; }
-  std::vector<mvEdgeBoundary*>& getEdgesBoundary() { return edges_boundary; }
-  const std::vector<mvEdgeBoundary*>& getEdgesBoundary() const { return edges_boundary; }
-  std::vector<mvEdgeIntern*>& getEdgesIntern() { return edges_intern; }
-  const std::vector<mvEdgeIntern*>& getEdgesIntern() const { return edges_intern; }
-  std::vector<mvNode*>& getNeighNodes() { return neigh_nodes; }
-  const std::vector<mvNode*>& getNeighNodes() const { return neigh_nodes; }
+  CellList& getCells() { return cells; }
+  const CellList& getCells() const { return cells; }
+  EdgeBoundaryList& getEdgesBoundary() { return edges_boundary; }
+  const EdgeBoundaryList& getEdgesBoundary() const { return edges_boundary; }
+  EdgeInternList& getEdgesIntern() { return edges_intern; }
+  const EdgeInternList& getEdgesIntern() const { return edges_intern; }
+  NodeList& getNeighNodes() { return neigh_nodes; }
+  const NodeList& getNeighNodes() const { return neigh_nodes; }
 
  private:
-  std::vector<mvCell*> cells;
-  std::vector<mvEdgeBoundary*> edges_boundary;
-  std::vector<mvEdgeIntern*> edges_intern;
-  std::vector<mvNode*> neigh_nodes;
+  CellList cells;
+  EdgeBoundaryList edges_boundary;
+  EdgeInternList edges_intern;
+  NodeList neigh_nodes;
   std::uint64_t sms_idx = 0;
   std::uint64_t idx = 0;
   double x = 0.0;

@@ -1,6 +1,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "common/mvFile.h"
@@ -273,16 +274,22 @@ bool mvSolverParam::readInputFile() {
   logInfo() << "Importing parameters from file:" << mvFile::input_solver_file;
 
   std::uint64_t refused = 0;
+  std::uint64_t read = 0;
   while (file.next()) {
     if (!file.isPair()) {
       logError() << "line is misformatted";
+      file.reportLine(mvFile::input_solver_file);
+      logError() << "    expected 2 elements : 1 parameter name and 1 parameter value (a comment is a line of its "
+                    "own, beginning with #)";
       return true;
     }
+    ++read;
     bool found = false;
     for (const KeyEntry& entry : keys) {
       if (file.key() != entry.key) continue;
       found = true;
       const int result = (this->*entry.setter)(file.value());
+      if (result != 0) file.reportLine(mvFile::input_solver_file);
       if (entry.counted) refused += static_cast<std::uint64_t>(result);
       break;
     }
@@ -291,6 +298,13 @@ bool mvSolverParam::readInputFile() {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
       logFatal(loc_read_input_file_key);
     }
+  }
+  // A run on the defaults alone is not a study: an empty file is a mistake (a file saved
+  // empty, a study folder not yet filled).
+  if (read == 0) {
+    logError() << "  no parameter read from" << mvFile::input_solver_file
+               << ": the file is empty or holds only comments";
+    return true;
   }
   if (refused != 0) return true;
   logInfo() << "...done";
@@ -315,9 +329,15 @@ int mvSolverParam::checkConsistency() {
     logFatal(loc_consistency_div);
   }
   const double duration = t_max - t_0;
-  if (dt_map > duration) logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
-  if (dt_time_series > duration)
+  // The runs store the states of t_0 and t_max whatever the interval: the warnings say so.
+  if (dt_map > duration) {
+    logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
+    logEmpt() << "     (except those of t_0 and t_max)";
+  }
+  if (dt_time_series > duration) {
     logWarn() << "   Time step for probes storage greater than Tmax => no probes will be stored";
+    logEmpt() << "     (except those of t_0 and t_max)";
+  }
   if (cfl_max > 1.0) {
     logWarn() << "   Courant number defined value: CFLmax=" << cfl_max;
     logWarn() << "     CFLmax has to be smaller than 1 for stability constraint";
@@ -447,10 +467,21 @@ void mvSolverParam::setReferenceList() {
 
 // ---- Real values ----
 
+namespace {
+constexpr double cfl_max_lowest = 0.001;
+}  // namespace
+
 int mvSolverParam::setCFLMax(const std::string& value) {
   const bool ok = readReal(value, cfl_max);
-  // A Courant number of 0 gives a time step of 0 and a run that never ends.
-  if (ok && cfl_max > 0.0) return 0;
+  // A Courant number of 0 gives a time step of 0 and a run that never ends; one below 0.001
+  // (fifty times below the smallest in use, 0.05) makes a run take a thousand times its normal
+  // number of steps, and the smallest positive numbers make steps that never reach t_max.
+  if (ok && cfl_max >= cfl_max_lowest) return 0;
+  if (ok && cfl_max > 0.0) {
+    refuse("cfl_max", value,
+           {"    'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run to end"});
+    return 1;
+  }
   refuse("cfl_max", value, {"    'cfl_max' should be positive"});
   return 1;
 }

@@ -54,6 +54,9 @@ class mvParent {
   void setWindVelocityTimeSeriesTables();
 
  protected:
+  // The boundary type words the model handles, separated by blanks (set by the model); null:
+  // every type is taken.
+  const char* boundary_types = nullptr;
   std::vector<std::string> biblio_reference_list;
   mvIO* io;
   std::vector<mvBoundaryConditionRating*> bc_rating_curves;

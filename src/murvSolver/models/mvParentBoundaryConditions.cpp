@@ -16,6 +16,27 @@ namespace {
 
 constexpr mvSourceLoc loc_block{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 29};
 constexpr mvSourceLoc loc_missing_code{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 96};
+constexpr mvSourceLoc loc_bc_type{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 63};
+
+// True when `type` is one of the blank-separated words of `types` (null: any type).
+bool handles(const char* types, const std::string& type) {
+  if (!types) return true;
+  const std::string list = std::string(" ") + types + " ";
+  return !type.empty() && list.find(" " + type + " ") != std::string::npos;
+}
+
+// A condition whose type the model has no use for would stop the run at its first step (or,
+// misspelt, never be what the user meant): it is refused with its file and line at set-up.
+[[noreturn]] void refuseType(const std::string& type, std::int32_t code, const std::string& file, std::uint64_t line,
+                             const char* types) {
+  logError() << "Boundary type '" + type + "' of code" << code << "is not handled by this model";
+  logError() << "  in line" << line << "of" << file;
+  logError() << "  types handled by this model:" << types << "(case counts)";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logFatal(loc_bc_type);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
 
 // A key-value line of a rating-curve block: the first token, then all further tokens joined.
 std::vector<std::string> keyValue(const std::string& text) {
@@ -52,6 +73,9 @@ bool mvParent::initBoundaryConditions() {
   std::vector<std::vector<double>> ts_values;
   io->readBoundaryTimeSeriesFile(io->absolutePath(mvFile::input_hydro_boundary_timeseries), ts_codes, ts_types,
                                  ts_times, ts_values);
+  for (std::size_t k = 0; k < ts_types.size(); ++k)
+    if (!handles(boundary_types, ts_types[k]))
+      refuseType(ts_types[k], ts_codes[k], mvFile::input_hydro_boundary_timeseries, 7, boundary_types);
   for (std::size_t k = 0; k < ts_types.size(); ++k) {
     auto* bc = new mvBoundaryConditionTimeSeries(ts_types[k]);
     bc->initialise(ts_times, ts_values[k]);
@@ -67,11 +91,15 @@ bool mvParent::initBoundaryConditions() {
   } else {
     std::vector<std::vector<std::string>> blocks;
     io->readBoundaryRatingCurveFile(rating_path, blocks);
-    for (const std::vector<std::string>& block : blocks) {
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const std::vector<std::string>& block = blocks[b];
       if (block.size() != 5) refuseBlock(block, nullptr);
       const std::vector<std::string> type = keyValue(block[1]);
       if (type[0] != "type") refuseBlock(block, nullptr);
       mvBoundaryConditionRating* curve = mvBoundaryConditionRating::create(type[1]);
+      // the header line, then six lines a block: the type line is the block's third
+      if (!handles(boundary_types, type[1]))
+        refuseType(type[1], blockCode(block), mvFile::input_hydro_boundary_rating_curve, 4 + 6 * b, boundary_types);
       curve->initialise(block);
       bc_rating_curves.push_back(curve);
       rc_codes.push_back(blockCode(block));

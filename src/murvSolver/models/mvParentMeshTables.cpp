@@ -49,7 +49,7 @@ void mvParent::setMeshTables(mvMesh* mesh) {
   edge_bnd_idx.reserve(edge_bnd_nb);
   edge_bnd_bc_code.reserve(edge_bnd_nb);
   for (const mvEdgeBoundary* e : edges_bnd) {
-    const std::vector<mvNode*>& en = e->getNodes();
+    const auto& en = e->getNodes();
     edge_bnd_cell.push_back(e->getCell()->getIdx());
     edge_bnd_idx.push_back(e->getIdx());
     edge_bnd_length.push_back(e->getLength());
@@ -73,7 +73,7 @@ void mvParent::setMeshTables(mvMesh* mesh) {
   edge_int_cell_r.reserve(edge_int_nb);
   edge_int_idx.reserve(edge_int_nb);
   for (const mvEdgeIntern* e : edges_int) {
-    const std::vector<mvNode*>& en = e->getNodes();
+    const auto& en = e->getNodes();
     edge_int_cell_l.push_back(e->getCelL()->getIdx());
     edge_int_cell_r.push_back(e->getCelR()->getIdx());
     edge_int_idx.push_back(e->getIdx());

@@ -34,11 +34,12 @@ void readStationCodes(mvIO* io, const std::string& file, std::uint64_t cell_nb, 
   }
 }
 
-// Every cell's station must be one of the file's: codes count the stations from 1.
+// Every cell's station must be one of the file's: codes count the stations from 1. Cells of
+// code 0 are left to the model's station check, which lists all of them in one report.
 void checkStationCodes(const std::vector<std::uint64_t>& codes, std::uint64_t stations, const std::string& path,
                        const mvSourceLoc& loc) {
   for (std::uint64_t c = 0; c < codes.size(); ++c) {
-    if (codes[c] >= 1 && codes[c] <= stations) continue;
+    if (codes[c] <= stations) continue;
     logError() << "Station code out of range for cell " << c << " - value = " << codes[c];
     logError() << "  Station codes count the stations of" << path << "from 1 to" << stations;
     logFatal(loc);

@@ -18,7 +18,8 @@ mvBoundaryConditionTimeSeries::mvBoundaryConditionTimeSeries(std::string type)
       time_lo(0.0),
       time_hi(0.0),
       value_lo(0.0),
-      value_hi(0.0) {}
+      value_hi(0.0),
+      span_sample(0) {}
 
 void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times, const std::vector<double>& values) {
   if (times.size() != values.size()) {
@@ -80,4 +81,67 @@ void mvBoundaryConditionTimeSeries::computeValBC(const double& t) {
     return;
   }
   bc_value = value_lo + (t - time_lo) / (time_hi - time_lo) * (value_hi - value_lo);
+}
+
+template <class Piece>
+void mvBoundaryConditionTimeSeries::forEachPiece(double t0, double t1, Piece piece) {
+  const std::vector<double>& T = time_values;
+  const std::vector<double>& V = variable_values;
+  const std::uint64_t n = T.size();
+  while (span_sample + 1 < n && T[span_sample + 1] <= t0) ++span_sample;
+  double x = t0;
+  if (x < T[0]) {
+    const double x1 = t1 < T[0] ? t1 : T[0];
+    piece(x, x1, V[0], V[0]);
+    x = x1;
+  }
+  // the same interpolation as computeValBC, so that a held value is kept exactly
+  const auto at = [&T, &V](std::uint64_t k, double y) {
+    return V[k] + (y - T[k]) / (T[k + 1] - T[k]) * (V[k + 1] - V[k]);
+  };
+  for (std::uint64_t k = span_sample; x < t1 && k + 1 < n; ++k) {
+    if (T[k + 1] <= x) continue;
+    const double x1 = t1 < T[k + 1] ? t1 : T[k + 1];
+    piece(x, x1, at(k, x), at(k, x1));
+    x = x1;
+  }
+  if (x < t1) piece(x, t1, V[n - 1], V[n - 1]);
+}
+
+void mvBoundaryConditionTimeSeries::computeMeanBC(double t0, double t1) {
+  if (variable_values.size() == 1) {
+    bc_value = variable_values[0];
+    return;
+  }
+  if (!(t1 > t0)) {
+    computeValBC(t0);
+    return;
+  }
+  // Each piece weighs by its share of the interval; one piece has the weight 1 exactly, so a
+  // constant series gives its value unchanged.
+  const double span = t1 - t0;
+  double mean = 0.0;
+  forEachPiece(t0, t1, [&mean, span](double x0, double x1, double v0, double v1) {
+    mean += (x1 - x0) / span * (0.5 * (v0 + v1));
+  });
+  bc_value = mean;
+}
+
+void mvBoundaryConditionTimeSeries::computeMaxBC(double t0, double t1) {
+  if (variable_values.size() == 1) {
+    bc_value = variable_values[0];
+    return;
+  }
+  if (!(t1 > t0)) {
+    computeValBC(t0);
+    return;
+  }
+  bool first = true;
+  double top = 0.0;
+  forEachPiece(t0, t1, [&first, &top](double, double, double v0, double v1) {
+    const double v = v0 > v1 ? v0 : v1;
+    if (first || v > top) top = v;
+    first = false;
+  });
+  bc_value = top;
 }

@@ -15,6 +15,13 @@ class mvBoundaryConditionTimeSeries : public mvBoundaryCondition {
   explicit mvBoundaryConditionTimeSeries(std::string type);
 
   void computeValBC(const double& t) override;
+  // The current value becomes the mean of the series over [t0, t1] (the exact integral of the
+  // piecewise-linear series over the interval, divided by its length): what a step of that span
+  // lets through. With t1 <= t0, the value at t0. Calls must come with t0 not decreasing.
+  void computeMeanBC(double t0, double t1);
+  // The current value becomes the largest value of the series within [t0, t1]. Calls must come
+  // with t0 not decreasing.
+  void computeMaxBC(double t0, double t1);
   // Copies the samples; times must strictly increase. Stops the program on a fault.
   void initialise(const std::vector<double>& times, const std::vector<double>& values);
 
@@ -25,6 +32,13 @@ class mvBoundaryConditionTimeSeries : public mvBoundaryCondition {
   std::uint64_t next_sample;
   double time_lo, time_hi;
   double value_lo, value_hi;
+  // first sample of the segment holding the last t0 of computeMeanBC and computeMaxBC
+  std::uint64_t span_sample;
+
+  // Walks the pieces of [t0, t1] (t1 > t0): before the first sample, each segment, after the
+  // last sample; calls piece(x0, x1, v0, v1) with the series' values at both ends.
+  template <class Piece>
+  void forEachPiece(double t0, double t1, Piece piece);
 };
 
 #endif

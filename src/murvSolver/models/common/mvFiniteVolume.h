@@ -92,6 +92,31 @@ inline double dryInflowTimeStep(const V::Mesh& m, const std::vector<double>& h, 
   return dt;
 }
 
+// A boundary takes no more water out of its cell in a step than the cell holds at the step's
+// start: where the outflows of a cell's boundary edges over the step dt would take more than its
+// depth `h` (the storage of the models that keep one), their fluxes are scaled down to take
+// exactly that, as the flux correction scales them. What the boundary series then report is
+// what left. `S` is a cell-sized work vector (its entries at boundary cells are overwritten).
+inline void limitBoundaryOutflows(const V::Mesh& m, const std::vector<double>& h,
+                                  const std::vector<double>& bnd_fact_1_F1, double dt, const V::BoundaryFluxes& flux,
+                                  std::vector<double>& S) {
+  const std::uint64_t edges = m.edge_bnd_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) S[m.edge_bnd_cell[i]] = 0.0;
+  for (std::uint64_t i = 0; i < edges; ++i)
+    if (flux.F1[i] < 0.0) S[m.edge_bnd_cell[i]] -= std::fabs(bnd_fact_1_F1[i]) * flux.F1[i] * dt;
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const double taken = S[c];
+    if (flux.F1[i] < 0.0 && taken > h[c]) {
+      const double ratio = std::max(0.0, h[c]) / taken;
+      flux.F1[i] *= ratio;
+      flux.F2[i] *= ratio;
+      flux.F3[i] *= ratio;
+      flux.S2[i] *= ratio;
+    }
+  }
+}
+
 // Edge length over cell area (and porosity): the base factor of one side.
 inline double sideFactor(double length, std::uint64_t c, const std::vector<double>& cell_area,
                          const V::Porosity& porosity) {
@@ -211,11 +236,25 @@ inline void clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s,
   }
 }
 
-// Scales the discharges of wet cells that exceed the Froude or speed bound back onto it.
-inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max) {
+// What the velocity bounds changed over a run, for the warning at its end: a bounded speed is
+// no computed one, and a result map would show it as if it were.
+struct VelocityBoundTally {
+  std::vector<std::uint8_t> cell_bounded;  // per cell: scaled at least once (sized at set-up)
+  std::uint64_t cells = 0;                 // cells scaled at least once
+  std::uint64_t steps = 0;                 // steps in which any cell was scaled
+  double fastest = 0.0;                    // the fastest speed scaled down (m/s) ...
+  double fastest_bounded = 0.0;            // ... what it became
+  std::uint64_t fastest_cell = 0;
+};
+
+// Scales the discharges of wet cells that exceed the Froude or speed bound back onto it, and
+// counts what it changed into `tally`.
+inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
+                            VelocityBoundTally& tally) {
   const std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
+  bool acted = false;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
     if (!(hi > h_min)) continue;
@@ -226,8 +265,50 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
     if (k > 1.0) {
       q[i] = q[i] / k;
       r[i] = r[i] / k;
+      acted = true;
+      if (tally.cell_bounded[i] == 0) {
+        tally.cell_bounded[i] = 1;
+        ++tally.cells;
+      }
+      const double speed = sn / hi;
+      if (speed > tally.fastest) {
+        tally.fastest = speed;
+        tally.fastest_bounded = speed / k;
+        tally.fastest_cell = i;
+      }
     }
   }
+  if (acted) ++tally.steps;
+}
+
+// The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the
+// cell-sized work vector S), with that candidate; cell_nb when no cell is wet. For the report
+// of a run whose step has collapsed, not for the step itself.
+inline std::uint64_t courantLimitingCell(const V::Mesh& m, const std::vector<double>& h,
+                                         const std::vector<double>& bnd_lambda_max,
+                                         const std::vector<double>& int_lambda_max, double h_min, double cfl_max,
+                                         std::vector<double>& S, double& candidate) {
+  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(m.cell_nb), 0.0);
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
+  }
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    const double p = m.edge_int_length[i] * int_lambda_max[i];
+    if (h[m.edge_int_cell_l[i]] > h_min) S[m.edge_int_cell_l[i]] += p;
+    if (h[m.edge_int_cell_r[i]] > h_min) S[m.edge_int_cell_r[i]] += p;
+  }
+  std::uint64_t cell = m.cell_nb;
+  candidate = 0.0;
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+    if (!(h[c] > h_min)) continue;
+    const double cand = m.cell_area[c] / std::max(eps, S[c]) * cfl_max;
+    if (cell == m.cell_nb || cand < candidate) {
+      cell = c;
+      candidate = cand;
+    }
+  }
+  return cell;
 }
 
 }  // namespace mvFiniteVolume

@@ -76,7 +76,9 @@ mvFlowModel::mvFlowModel(const mvModelTexts& model_texts)
       infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
       wind_kind(mvSourceSteps::WindKind::unknown),
       store_flag_kind(out::StoreFlag::none),
-      output_format_kind(out::OutputFormat::bin) {}
+      output_format_kind(out::OutputFormat::bin) {
+  boundary_types = texts.boundary_types;
+}
 
 mvFlowModel::~mvFlowModel() = default;
 
@@ -261,7 +263,10 @@ void mvFlowModel::startNegativeDepthsDry() {
   std::uint64_t negative = 0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (h[i] < 0.0) {
+      // dry, as a level below the bottom is: no water, so no discharge either
       h[i] = 0.0;
+      q[i] = 0.0;
+      r[i] = 0.0;
       ++negative;
     }
   }
@@ -316,6 +321,7 @@ void mvFlowModel::sizeWorkVectors() {
                                                      &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
     v->resize(edge_int_nb, {0.0, 0.0});
   work_cell_sum.assign(cell_nb, 0.0);
+  velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {
     work_eta.assign(cell_nb, 0.0);
@@ -346,13 +352,24 @@ double mvFlowModel::hypComputeTimeStep() {
     const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << cell_idx[negative_cell];
   }
-  // boundaries filling dry cells (the values of the step's start, as its fluxes will read them)
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  // boundaries filling dry cells, at the largest value each series takes within the step
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
   const double step_in =
       fv::dryInflowTimeStep(meshView(), h, h_min, fact_1_F1, work_bnd_speed, cfl_max, step, work_cell_sum);
   return schedule.alignStep(t, step_in, dt_map, t_max);
+}
+
+void mvFlowModel::sampleBoundarySeries() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMeanBC(t, t + dt);
+}
+
+void mvFlowModel::limitBoundaryOutflows() {
+  // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
+  // with the others
+  if (div_corr_kind == DivCorr::limitFlux) return;
+  fv::limitBoundaryOutflows(meshView(), h, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
@@ -411,9 +428,23 @@ void mvFlowModel::hypNegativeDepths() {
   }
 }
 
-void mvFlowModel::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max); }
+void mvFlowModel::correctVelocity() {
+  fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max, velocity_bounds);
+}
 
-void mvFlowModel::checkStepAdvances() {
+namespace {
+// A run whose step stays below 1e-6 of t_max - t_0 needs more than a million steps: it is told
+// why, once. Below 1e-9 it needs more than a thousand million, which no study is meant to take:
+// it stops. Only a stretch of such steps counts, so that a short collapse (a front entering a
+// small cell) passes.
+constexpr double slow_step_ratio = 1e-6;
+constexpr double stall_step_ratio = 1e-9;
+constexpr std::uint64_t short_step_count = 1000;
+// Porosities below this are slivers of geometry rather than open space (see phi_min).
+constexpr double sliver_porosity = 0.01;
+}  // namespace
+
+void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   // a step that does not move t on would repeat for ever: stop with the time and the step
   if (!(dt > 0.0)) {
     logError() << std::string(texts.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
@@ -424,6 +455,65 @@ void mvFlowModel::checkStepAdvances() {
                << "is below the resolution of t";
     logFatal(texts.time_step);
   }
+  const double duration = t_max - t_0;
+  slow_steps = dt < slow_step_ratio * duration ? slow_steps + 1 : 0;
+  short_steps = dt < stall_step_ratio * duration ? short_steps + 1 : 0;
+  if (short_steps >= short_step_count) {
+    logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
+               << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
+               << static_cast<unsigned long long>(short_steps) << "steps; at t =" << t << "it is" << dt << "s";
+    explainShortStep(courant_depth, true);
+    logFatal(texts.time_step);
+  }
+  if (slow_steps == short_step_count) {
+    logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
+              << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
+              << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << t << "it is" << dt
+              << "s, and t_max needs more than a million steps";
+    explainShortStep(courant_depth, false);
+  }
+}
+
+void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, bool error) {
+  auto line = [error]() { return error ? logError() : logWarn(); };
+  double candidate = 0.0;
+  const std::uint64_t c = fv::courantLimitingCell(meshView(), courant_depth, edge_bnd_lambda_max, edge_int_lambda_max,
+                                                  h_min, cfl_max, work_cell_sum, candidate);
+  if (c == cell_nb) {
+    line() << "  no cell is wet: the step is shortened by the inflow into a dry cell";
+    return;
+  }
+  if (candidate > dt * (1.0 + 1e-9)) {
+    line() << "  the Courant condition allows" << candidate << "s (cell" << cell_idx[c]
+           << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
+    return;
+  }
+  double wave = 0.0;
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    if (edge_bnd_cell[i] == c) wave = std::max(wave, edge_bnd_lambda_max[i]);
+  for (std::uint64_t i = 0; i < edge_int_nb; ++i)
+    if (edge_int_cell_l[i] == c || edge_int_cell_r[i] == c) wave = std::max(wave, edge_int_lambda_max[i]);
+  line() << "  the Courant condition of cell" << cell_idx[c] << "sets it: area" << cell_area[c] << "m2, depth"
+         << courant_depth[c] << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed"
+         << wave << "m/s at its edges (cfl_max =" << cfl_max << ")";
+  const double* phi = cellPorosity();
+  if (phi != nullptr && phi[c] < sliver_porosity)
+    line() << "  its porosity" << phi[c] << "is above phi_min =" << factor_porosity.phi_min
+           << ": so closed a cell turns the least inflow into a huge depth and wave speed; set phi_min above it"
+              " (0.01 for maps of murvPorosityMapper) to make such cells solid";
+}
+
+void mvFlowModel::reportVelocityBounds() const {
+  const fv::VelocityBoundTally& b = velocity_bounds;
+  if (b.cells == 0) return;
+  logWarn() << "The velocity bounds (v_max =" << v_max << "m/s, fr_max =" << fr_max << ") scaled the discharge down in"
+            << static_cast<unsigned long long>(b.cells) << "cell(s), in" << static_cast<unsigned long long>(b.steps)
+            << "of" << static_cast<unsigned long long>(step_nb) << "step(s): the fastest," << b.fastest << "m/s in cell"
+            << cell_idx[b.fastest_cell] << ", was brought down to" << b.fastest_bounded
+            << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
+  if (factor_porosity.phi != nullptr)
+    logWarn() << "  In porosity models this comes from cells of very small porosity: phi_min (now"
+              << factor_porosity.phi_min << ") makes cells at or below it solid; 0.01 suits maps of murvPorosityMapper";
 }
 
 void mvFlowModel::logTiming() {

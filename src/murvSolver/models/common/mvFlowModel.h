@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
@@ -103,6 +104,9 @@ class mvFlowModel : public mvParent {
   virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
   virtual void hypNegativeDepths();
+  // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
+  // depth has its own).
+  virtual const std::vector<double>& courantDepth() const { return h; }
   // -- once per step: momentum diffusion, sources, velocity bounds --
   virtual void parabComputeExplicit();
   virtual void sourceRunoff();
@@ -123,7 +127,8 @@ class mvFlowModel : public mvParent {
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
-  // cell starts dry, as a level below its bottom does, with one counted warning for all.
+  // cell starts dry (no discharge), as a level below its bottom does, with one counted warning
+  // for all.
   void startNegativeDepthsDry();
   bool initBoundaries();
   // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
@@ -133,6 +138,11 @@ class mvFlowModel : public mvParent {
   void sizeWorkVectors();
 
   // ---- shared steps ----
+  // Every time-series condition takes its mean over the step [t, t + dt], so that what a
+  // boundary lets through in the step is the integral of its series, whatever the step.
+  void sampleBoundarySeries();
+  // After the boundary fluxes of the step: no boundary takes more water than its cell holds.
+  void limitBoundaryOutflows();
   void keepStateBeforeBalance();
   // The free-surface elevation of every cell and its limited slopes, into work_eta,
   // work_slope_x and work_slope_y, for the second-order reconstruction.
@@ -146,7 +156,15 @@ class mvFlowModel : public mvParent {
   // Stops the run at a boundary type the model does not handle (with the hints for the types
   // "c" and "f").
   void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
-  void checkStepAdvances();
+  // Stops a step that does not move t on, and a run whose steps have stayed so short, step after
+  // step, that it cannot reach t_max; `courant_depth` is the depth the model's Courant condition
+  // reads (to name the cell that sets the step).
+  void checkStepAdvances(const std::vector<double>& courant_depth);
+  // What sets a short step: the cell of the Courant condition and its state (as errors or as
+  // warnings).
+  void explainShortStep(const std::vector<double>& courant_depth, bool error);
+  // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
+  void reportVelocityBounds() const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -276,6 +294,10 @@ class mvFlowModel : public mvParent {
   std::vector<std::string> map_names;
   std::string series_line;
   mvStorageSchedule schedule;
+  mvFiniteVolume::VelocityBoundTally velocity_bounds;
+  std::uint64_t step_nb = 0;     // steps made by the time loop
+  std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
+  std::uint64_t short_steps = 0;
 };
 
 #endif

@@ -107,7 +107,7 @@ bool mvFlowModel::advance() {
     return true;
   }
   clock_hyperbolic += now() - c0;
-  checkStepAdvances();
+  checkStepAdvances(courantDepth());
 
   c0 = now();
   if (parab_active) parabComputeExplicit();
@@ -171,6 +171,7 @@ bool mvFlowModel::runTimeLoop() {
   while (t < t_max) {
     if (advance()) return true;
     t += dt;
+    ++step_nb;
     if (texts.storage_clock_before_check) c0 = now();
     store_maps = false;
     store_time_series = false;
@@ -215,6 +216,7 @@ bool mvFlowModel::runTimeLoop() {
   // Every line of the boundary fluxes has been flushed; the close is checked all the same.
   mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
+  reportVelocityBounds();
   logTiming();
   return false;
 }

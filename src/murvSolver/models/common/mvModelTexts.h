@@ -48,6 +48,10 @@ struct mvModelTexts {
   // the friction map's) and the lines of computeEdgeFactors.
   bool head_loss_closing_line = true;
   bool edge_factor_lines = true;
+
+  // The boundary type words the model's boundary fluxes handle, separated by blanks: a
+  // condition of any other type is refused when the boundary files are read.
+  const char* boundary_types = "h z q fr";
 };
 
 #endif

@@ -30,7 +30,11 @@ void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint6
               "           - Boussinesq coeff. map read \n", cell_nb, beta);
 }
 
-void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc) {
+void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t element) {
+  logError() << "  in line" << static_cast<ULL>(mvIO::parameterMapLine(io.absolutePath(file), element)) << "of" << file;
+}
+
+void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc) {
   if (beta.size() != cell_nb) {
     logError() << "Boussinesq parameter contains " << static_cast<ULL>(beta.size())
                << " records, while cell number is " << static_cast<ULL>(cell_nb);
@@ -41,13 +45,20 @@ void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, con
     if (!(beta[i] >= 1.0)) {
       logError() << "Cell =" << static_cast<ULL>(i) << " - boussinesq coeff. should be >= 1 but is equal to "
                  << beta[i];
+      reportMapLine(io, mvFile::input_boussinesq_file, i);
+      logFatal(loc);
+    }
+    if (beta[i] > boussinesq_max) {
+      logError() << "Cell =" << static_cast<ULL>(i) << " - boussinesq coeff. should be <= 10 but is equal to "
+                 << beta[i];
+      reportMapLine(io, mvFile::input_boussinesq_file, i);
       logFatal(loc);
     }
   }
 }
 
-void checkCellPorosity(const char* size_text, const std::vector<double>& phi, std::uint64_t cell_nb,
-                       const mvSourceLoc& loc) {
+void checkCellPorosity(const mvIO& io, const std::string& file, const char* size_text, const std::vector<double>& phi,
+                       std::uint64_t cell_nb, const mvSourceLoc& loc) {
   if (phi.size() != cell_nb) {
     logError() << size_text << static_cast<ULL>(phi.size()) << " records, while cell number is "
                << static_cast<ULL>(cell_nb);
@@ -57,6 +68,7 @@ void checkCellPorosity(const char* size_text, const std::vector<double>& phi, st
     if (!(phi[i] >= 0.0 && phi[i] <= 1.0)) {
       logError() << "Cell =" << static_cast<ULL>(i) << " - porosity should belong to [0,1] but is equal to "
                  << phi[i];
+      reportMapLine(io, file, i);
       logFatal(loc);
     }
   }

@@ -27,13 +27,22 @@ void readCellMap(const mvIO& io, const std::string& file, const std::string& ope
 void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb,
                        std::vector<double>& beta);
 
-// One value per cell, none below 1: the first fault ends the run at `loc`.
-void checkBoussinesq(const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc);
+// The largest Boussinesq coefficient accepted: five times the largest published (about 2, in
+// compound channels). Far larger ones raise the wave speeds, and shorten the step, so much that
+// a run never ends.
+constexpr double boussinesq_max = 10.0;
+
+// One value per cell, none below 1 nor above boussinesq_max: the first fault ends the run at
+// `loc`. The refusal names the map's line.
+void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc);
 
 // One value per cell (`size_text` opens the size error line), each in [0, 1]: the first fault
-// ends the run at `loc`.
-void checkCellPorosity(const char* size_text, const std::vector<double>& phi, std::uint64_t cell_nb,
-                       const mvSourceLoc& loc);
+// ends the run at `loc`, naming the line of the map `file` (relative to the simulation folder).
+void checkCellPorosity(const mvIO& io, const std::string& file, const char* size_text, const std::vector<double>& phi,
+                       std::uint64_t cell_nb, const mvSourceLoc& loc);
+
+// The error line naming where the value of `element` stands in the map `file` (relative).
+void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t element);
 
 // A log table of one value per cell: "x", "y", "idx_cell", then `column`, written to `file`
 // (a path relative to the simulation folder, passed to mvIO::absolutePath unchanged).

@@ -11,6 +11,7 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 #include "murvSolver/models/ddp/mvDdpPorosityMap.h"
 #include "murvSolver/models/ddp/mvDdpState.h"
@@ -51,6 +52,7 @@ const mvModelTexts ddp_texts = [] {
 }();
 
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
+constexpr mvSourceLoc loc_write_log_porosity{unit_path, "writeLogPorosity", 2790};
 
 // Direction of a map column, degrees to radians as the maps have always been read.
 double radians(double degrees) { return degrees * 0.7853981633974483 / 45; }
@@ -89,14 +91,27 @@ void mvDdp::importAttributesFromSolverParam(mvSolverParam* param) {
   model_momentum_dissipation = param->getModelMomentumDissipation();
   model_porosity_rainfall = param->getModelPorosityRainfall();
   n_por_tab_max = param->getNPorTabMax();
-  // the model writes no discharge-section or extraction-time output
+  // the model writes no discharge-section or extraction-time output (init says so)
+  qsection_ignored = has_qsection;
+  extraction_times_ignored = !extraction_times.empty();
   has_qsection = false;
   extraction_times.clear();
+}
+
+void mvDdp::logUnwrittenOutputs() const {
+  logInfo() << "mvDdp::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
+               " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
+               " \"calling storeResultBoundaryFluxes\" marks the probe times";
+  if (qsection_ignored) logWarn() << "q_section 1 is ignored: the DDP model computes no discharge sections";
+  if (extraction_times_ignored)
+    logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the DDP model writes no"
+                 " extraction-time maps";
 }
 
 bool mvDdp::init(mvMesh* mesh) {
   logInfo() << "mvDdp::init - START";
   if (refuseUncomputedOptions()) return true;
+  logUnwrittenOutputs();
   setUpOptions();
   dissipation_active = model_momentum_dissipation != "none";
   if (output_format == "bin" || output_format == "all") initBinaryResultFile(binaryResultNames());
@@ -190,7 +205,7 @@ bool mvDdp::setPorosityParameters() {
       logError() << "Error while reading porosity file";
       return true;
     }
-    setPorosityMap(laws, *m.reference, *m.tables);
+    setPorosityMap(laws, *m.reference, *m.tables, *m.file);
     logInfo() << std::string(29, ' ') + m.done;
   }
   theta_min_g_int.assign(edge_int_nb, 0.0);
@@ -200,18 +215,30 @@ bool mvDdp::setPorosityParameters() {
 }
 
 void mvDdp::setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
-                           mvDdpLevels::LevelTables& tables) {
+                           mvDdpLevels::LevelTables& tables, const std::string& file) {
   tables.clear();
   std::vector<double> z, phi;
   const std::uint64_t M = static_cast<std::uint64_t>(n_por_tab_max);
+  // one warning for the map, not one per element: a mapper's map holds nothing but such laws
+  std::uint64_t tabulated = 0, fewest = 0, most = 0;
   for (std::uint64_t i = 0; i < laws.size(); ++i) {
     const double* law = laws.law(i);
-    if (law[0] == -2.0)
-      logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to"
-                << static_cast<std::uint64_t>(law[1]);
+    if (law[0] == -2.0) {
+      const std::uint64_t n = static_cast<std::uint64_t>(law[1]);
+      fewest = tabulated == 0 ? n : std::min(fewest, n);
+      most = tabulated == 0 ? n : std::max(most, n);
+      ++tabulated;
+    }
     mvDdpLevels::lawTable(law, reference[i], M, z, phi);
     tables.append(z, phi);
   }
+  if (tabulated == 0) return;
+  if (fewest == most)
+    logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to" << fewest << "for"
+              << tabulated << "element(s) of" << file;
+  else
+    logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to" << fewest << "to"
+              << most << "for" << tabulated << "element(s) of" << file;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,6 +300,11 @@ void mvDdp::checkParameterConsistency() {
                  << boussinesq_coefficient[i];
       logFatal(texts.consistency);
     }
+    if (boussinesq_coefficient[i] > mvPorosityModel::boussinesq_max) {
+      logError() << "Cell =" << i << " - boussinesq coeff. should be <= 10 but is equal to "
+                 << boussinesq_coefficient[i];
+      logFatal(texts.consistency);
+    }
   }
   checkOptionConsistency();
   if (mvDdpState::checkPorosityTables(tab_w, tab_g_bnd, tab_g_int, cell_nb, edge_bnd_nb, edge_int_nb, edge_bnd_cell,
@@ -312,6 +344,7 @@ void mvDdp::storeResultProbes(double& time) {
   series_line += '\n';
   if (mvIO::writeTxtLine(probe_file, series_line) != 0) {
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
+    logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);
     logFatal(loc_store_probes);
   }
 }
@@ -384,8 +417,9 @@ void mvDdp::writeLogBoussinesq() {
 }
 
 void mvDdp::writeLogPorosity() {
-  mvDdpState::writeLogPorosity(*io, tab_w, tab_g_bnd, tab_g_int, cell_xg, cell_yg, edge_bnd_xm, edge_bnd_ym,
-                               edge_int_xm, edge_int_ym);
+  if (mvDdpState::writeLogPorosity(*io, tab_w, tab_g_bnd, tab_g_int, cell_xg, cell_yg, edge_bnd_xm, edge_bnd_ym,
+                                   edge_int_xm, edge_int_ym))
+    logFatal(loc_write_log_porosity);
 }
 
 void mvDdp::writeLogEdgeFactors() {

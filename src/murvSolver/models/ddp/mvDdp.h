@@ -57,8 +57,9 @@ class mvDdp : public mvFlowModel {
   // ---- set-up ----
   bool refuseUncomputedOptions();
   bool setPorosityParameters();
+  // Builds the level tables of one map (`file`, for its warning).
   void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
-                      mvDdpLevels::LevelTables& tables);
+                      mvDdpLevels::LevelTables& tables, const std::string& file);
   void setInitialConditions() override;
   void setBoussinesqParameter();
   void setMomentumDissipationParameters();
@@ -76,9 +77,14 @@ class mvDdp : public mvFlowModel {
   double hypComputeTimeStep() override;
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& step) override;
+  // The shared balance, then the momentum dissipation of the filling cells (from the state kept
+  // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
+  void balanceWithDissipation(const double& step);
   void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) override;
   bool hypNegativeStorages();
   void correctVelocity() override;
+  // Its Courant condition reads the depth above each cell's lowest level.
+  const std::vector<double>& courantDepth() const override { return work_depth; }
   // Set by the fluxes and the correction when they fail: the step ends and returns it.
   bool step_failed = false;
 
@@ -120,6 +126,10 @@ class mvDdp : public mvFlowModel {
   std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
       momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
   bool dissipation_active;
+  // Outputs a run parameter asked for that the model does not write (told once at set-up).
+  bool qsection_ignored = false;
+  bool extraction_times_ignored = false;
+  void logUnwrittenOutputs() const;
 
   // ---- work vectors ----
   std::vector<double> work_level;  // level of every cell in this step (edge states, time step, fluxes)

@@ -185,16 +185,18 @@ bool hypBoundaryFlux(const Row& W, double beta, double z, double u, double v, Bc
     case bcZ: {
       const double z_bc = kind == bcH ? std::max(0.0, value) + W.bottom() : value;
       const double th_bc = thetaOfZ(W, z_bc);
-      if (!(th > h_min)) {
-        // An empty inner cell has no wave to carry the boundary state in: the water enters
-        // at the critical speed of the prescribed state, as over a dry bed.
-        const double c_bc = pressureWaveCelerity(th_bc, phiOfZ(W, z_bc));
+      const double c_bc = pressureWaveCelerity(th_bc, phiOfZ(W, z_bc));
+      if (th > h_min) F1 = qn + (th_bc - th) * bound;
+      // An empty inner cell has no wave to carry the boundary state in, and a held level feeds
+      // at most critical flow (the inner wave would let more into a cell below that level, more
+      // with every step it stays there): the water enters at the critical speed of the
+      // prescribed state, as over a dry bed.
+      if (!(th > h_min) || F1 > th_bc * c_bc) {
         F1 = th_bc * c_bc;
         F2 = specificForce(F1, c_bc, pressureForceOfZ(W, z_bc));
         F3 = 0.0;
         return false;
       }
-      F1 = qn + (th_bc - th) * bound;
       break;
     }
     case bcQ:

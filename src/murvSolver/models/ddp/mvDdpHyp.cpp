@@ -27,6 +27,7 @@ mvEdgeSides::Side edgeSide(const fx::SideState& s) {
 using mvDdpLevels::eps;
 
 constexpr mvSourceLoc loc_lr_states{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypCompute", 160};
+constexpr mvSourceLoc loc_fr_value{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypComputeFluxes", 394};
 
 fx::BcKind ddpKind(mvBcKind kind) {
   switch (kind) {
@@ -153,8 +154,9 @@ double mvDdp::hypComputeTimeStep() {
   }
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
-  // at twice its critical celerity (the speed its boundary flux uses).
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  // at twice its critical celerity (the speed its boundary flux uses). A series counts with the
+  // largest value it takes within the step.
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
@@ -180,13 +182,18 @@ double mvDdp::hypComputeTimeStep() {
 
 // A failure ends the step with step_failed set.
 void mvDdp::hypComputeFluxes() {
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     const double s = edge_bnd_h[i];
     const double u = s > eps ? edge_bnd_q_rotated[i] / s : 0.0;
     const double v = s > eps ? edge_bnd_r_rotated[i] / s : 0.0;
     double F1 = 0.0, F2 = 0.0, F3 = 0.0;
+    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
+    if (edge_bnd_bc_kind[i] == bcFr) {
+      const double fr = edge_bnd_bc[i]->getBCVal();
+      if (!(fr >= 0.0 && fr <= 1.0)) reportFroudeOutOfRange(fr, loc_fr_value);
+    }
     const std::string type = edge_bnd_bc_kind[i] <= bcFr ? std::string() : edge_bnd_bc[i]->getBCType();
     // An edge closed where the water would cross it (a wall of a building standing on the
     // boundary) is a wall whatever its condition: water let in there would fill a closed cell
@@ -212,6 +219,7 @@ void mvDdp::hypComputeFluxes() {
     edge_bnd_F3[i] = F3;
     edge_bnd_S2[i] = 0.0;
   }
+  limitBoundaryOutflows();
 
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
@@ -276,7 +284,14 @@ void mvDdp::hypComputeFluxes() {
 // Balance, divergence correction, negative storages
 
 void mvDdp::hypComputeBalance(const double& step) {
-  if (dissipation_active) mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  // the dissipation measures each cell's increments from the state before the balance, which a
+  // divergence correction has kept already
+  if (dissipation_active && div_corr_kind == DivCorr::none)
+    mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
+  balanceWithDissipation(step);
+}
+
+void mvDdp::balanceWithDissipation(const double& step) {
   mvFlowModel::hypComputeBalance(step);
   if (!dissipation_active) return;
   // a filling cell loses part of its discharge increment along and across the principal
@@ -299,7 +314,7 @@ void mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& ste
   namespace dc = mvDivergenceCorrection;
   if (div_corr == DivCorr::limitFlux) {
     dc::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old}, {theta, q, r},
-                                [this, &step] { mvFlowModel::hypComputeBalance(step); });
+                                [this, &step] { balanceWithDissipation(step); });
     return;
   }
   if (div_corr == DivCorr::limitTimeStep) {
@@ -340,7 +355,7 @@ bool mvDdp::hypNegativeStorages() {
 
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
-void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max); }
+void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max, velocity_bounds); }
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level

@@ -31,12 +31,12 @@ void readLaw(std::ifstream& in, const std::string& path, const std::string& line
     refuseLine(in, path, line, number, "  a porosity law line holds at least a law type and a count");
   }
   bool ok = true;
-  const int type = mvString::stringToInt(tokens[0], ok);
+  const int type = mvString::tokenToInt(tokens[0], ok);
   if (!ok && echo) refuseLine(in, path, line, number, "line is misformatted: format conversion");
   mvDdpMap::porosityLineSize(number, ok ? type : 0, tokens);
   for (std::uint64_t k = 0; k < tokens.size(); ++k) {
     ok = true;
-    const double value = mvString::stringToDouble(tokens[k], ok);
+    const double value = mvString::tokenToDouble(tokens[k], ok);
     if (echo) logInfo() << "Assigning uniform variable - record, value = " << k << value;
     if (!ok || !std::isfinite(value)) refuseLine(in, path, line, number, "line is misformatted: format conversion");
     laws.values.push_back(value);
@@ -57,7 +57,7 @@ std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const
   if (law_type == -2.0 || law_type == -1.0 || law_type == 0.0) {
     if (T >= 2) {
       bool ok = true;
-      const int N = mvString::stringToInt(tokens[1], ok);
+      const int N = mvString::tokenToInt(tokens[1], ok);
       if (!ok) {
         logError() << "line is misformatted: format conversion";
         logFatal(loc_line_size);
@@ -112,7 +112,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
     return true;
   }
   bool ok = true;
-  const int flag = mvString::stringToInt(tokens[1], ok);
+  const int flag = mvString::tokenToInt(tokens[1], ok);
   if (!ok) refuseLine(in, path, line, 1, "line is misformatted: format conversion");
   if (flag != 0 && flag != 1) {
     logError() << "Incorrect value for 'Unif' parameter in porosity file";

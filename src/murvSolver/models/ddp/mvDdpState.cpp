@@ -250,6 +250,11 @@ bool writeOne(const mvIO& io, const std::string& file, const char* info, const c
   }
   out << buffer;
   out.close();
+  // A table cut by a full disk must not pass for the run's porosities.
+  if (out.fail()) {
+    logError() << "can't write file " << path;
+    return true;
+  }
   logEmpt() << "...done";
   return false;
 }

@@ -58,6 +58,7 @@ const mvModelTexts dip_texts = [] {
   t.porosity_columns = true;
   t.head_loss_closing_line = false;
   t.edge_factor_lines = false;
+  t.boundary_types = "h z q phiWq fr";
   return t;
 }();
 
@@ -147,9 +148,10 @@ void mvDip::setPorosityParameters() {
 }
 
 void mvDip::checkParameterConsistency() {
-  mvPorosityModel::checkBoussinesq(boussinesq_coefficient, cell_nb, loc_consistency);
+  mvPorosityModel::checkBoussinesq(*io, boussinesq_coefficient, cell_nb, loc_consistency);
   checkFrictionInfiltrationConsistency();
-  mvPorosityModel::checkCellPorosity("Cell porosity parameter contains ", phi_omega, cell_nb, loc_consistency);
+  mvPorosityModel::checkCellPorosity(*io, mvFile::input_dip_porosity_cell_file, "Cell porosity parameter contains ",
+                                     phi_omega, cell_nb, loc_consistency);
   checkEdgePorosities();
   checkRunoffHeadLossWindConsistency();
 }
@@ -170,6 +172,7 @@ void mvDip::checkEdgePorosities() {
     if (!(phi >= 0.0 && phi <= 1.0)) {
       logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity should belong to [0,1] but is equal to "
                  << phi;
+      mvPorosityModel::reportMapLine(*io, mvFile::input_dip_porosity_edge_bnd_file, k);
       failed = true;
     }
     if (phi > phi_omega[c]) {
@@ -198,6 +201,7 @@ void mvDip::checkEdgePorosities() {
     if (!(phi >= 0.0 && phi <= 1.0)) {
       logError() << "Internal edge =" << static_cast<ULL>(e) << " - porosity should belong to [0,1] but is equal to "
                  << phi;
+      mvPorosityModel::reportMapLine(*io, mvFile::input_dip_porosity_edge_int_file, e);
       failed = true;
     }
     const double left = phi_omega[edge_int_cell_l[e]], right = phi_omega[edge_int_cell_r[e]];

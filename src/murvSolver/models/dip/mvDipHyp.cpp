@@ -17,6 +17,7 @@ namespace K = mvDipKernels;
 namespace {
 
 const char* const hyp_path = "src\\murvSolver\\models\\dip\\mvDipHyp";
+constexpr mvSourceLoc loc_fr_value{hyp_path, "hypBoundaryFlux", 68};
 constexpr mvSourceLoc loc_bc_type{hyp_path, "hypBoundaryFlux", 132};
 constexpr mvSourceLoc loc_topo{hyp_path, "hypComputeFluxes", 437};
 constexpr mvSourceLoc loc_nan_flux{hyp_path, "hypComputeFluxes", 457};
@@ -112,6 +113,7 @@ void mvDip::hypMusclEvrComputeLRStates() {
 
 void mvDip::hypComputeFluxes() {
   hypBoundaryFluxes();
+  limitBoundaryOutflows();
   for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
     const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
     const std::pair<double, double> eta = edge_int_eta[i];
@@ -142,15 +144,18 @@ void mvDip::hypComputeFluxes() {
 }
 
 void mvDip::hypBoundaryFluxes() {
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     mvBoundaryCondition* bc = edge_bnd_bc[i];
     const K::BoundarySide side{boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c],
                                cell_zb[c],                edge_bnd_eta[i],  edge_bnd_q_rotated[i],
                                edge_bnd_r_rotated[i],     edge_bnd_lambda_plus[i]};
+    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
+    const double value = bc->getBCVal();
+    if (edge_bnd_dip_kind[i] == K::bcFr && !(value >= 0.0 && value <= 1.0)) reportFroudeOutOfRange(value, loc_fr_value);
     K::BoundaryFlux f;
-    const K::BoundaryFault fault = K::hypBoundaryFlux(side, edge_bnd_dip_kind[i], bc->getBCVal(), h_min, phi_min, f);
+    const K::BoundaryFault fault = K::hypBoundaryFlux(side, edge_bnd_dip_kind[i], value, h_min, phi_min, f);
     if (fault == K::BoundaryFault::edgePorosityTooSmall) specificForceFault();
     if (fault == K::BoundaryFault::unknownType) {
       logError() << "BC Type " << bc->getBCType() << " not handled ";

@@ -243,15 +243,17 @@ inline BoundaryFault hypBoundaryFlux(const BoundarySide& s, BcKind kind, double 
     case bcH:
     case bcZ: {
       const double D = std::max(0.0, kind == bcH ? value : value - s.zb);
-      if (dry) {
-        // a dry inner side has no speed to carry water in: critical inflow through the open
-        // part of the edge, as for an empty cell of the shallow-water model
-        const double c = std::sqrt(g * D);
-        f.F1 = s.phiG * D * c;
-        f.F2 = s.phiG * (D * c * c + half_g * D * D);
-      } else {
+      const double c = std::sqrt(g * D);
+      if (!dry) {
         f.F1 = s.phiW * (qn + lam * (D - h));
         f.F2 = lam * (f.F1 - s.phiW * qn) + force;
+      }
+      // a dry inner side has no speed to carry water in, and a held depth feeds at most
+      // critical flow (see the shallow-water boundary flux): critical inflow through the open
+      // part of the edge
+      if (dry || f.F1 > s.phiG * D * c) {
+        f.F1 = s.phiG * D * c;
+        f.F2 = s.phiG * (D * c * c + half_g * D * D);
       }
       break;
     }

@@ -27,6 +27,8 @@ const mvModelTexts liswes_texts = [] {
   t.negative_step = "Negative Time step in Courant limiting!  deltat :";
   t.probe_closing = ")         ";
   t.storage_clock_before_check = true;
+  // rc1 and rc2 are known to the boundary flux, which says they are not implemented
+  t.boundary_types = "h z q fr rc1 rc2";
   return t;
 }();
 

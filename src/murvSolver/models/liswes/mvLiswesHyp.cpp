@@ -43,6 +43,7 @@ void mvLiswes::hypMusclEvrComputeLRStates() {
 
 void mvLiswes::hypComputeFluxes() {
   hypBoundaryFluxes();
+  limitBoundaryOutflows();
   K::FluxFault fault = K::FluxFault::none;
   // second-order sides of dry cells may show depth: the flux then asks the cells themselves
   const std::vector<double>* cell_h = num_scheme_kind == NumScheme::musclEvr ? &h : nullptr;
@@ -75,7 +76,7 @@ void mvLiswes::hypComputeFluxes() {
 }
 
 void mvLiswes::hypBoundaryFluxes() {
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     // no rating curve is read at a level here: those types are not boundaries of this model
     const double value = edge_bnd_bc[i]->getBCVal();

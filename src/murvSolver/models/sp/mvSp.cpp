@@ -62,6 +62,7 @@ void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
 void mvSp::setInitialConditions() {
   // no hot start: always the initial-conditions map, its depth that of the water
   readInitialConditionsMap();
+  startNegativeDepthsDry();
 }
 
 void mvSp::setModelParameters() {
@@ -91,9 +92,10 @@ void mvSp::computeEdgeFactors() {
 }
 
 void mvSp::checkParameterConsistency() {
-  mvPorosityModel::checkBoussinesq(boussinesq_coefficient, cell_nb, loc_consistency);
+  mvPorosityModel::checkBoussinesq(*io, boussinesq_coefficient, cell_nb, loc_consistency);
   checkFrictionInfiltrationConsistency();
-  mvPorosityModel::checkCellPorosity("Porosity parameter contains ", porosity_cell, cell_nb, loc_consistency);
+  mvPorosityModel::checkCellPorosity(*io, mvFile::input_sp_porosity_cell_file, "Porosity parameter contains ",
+                                     porosity_cell, cell_nb, loc_consistency);
   checkRunoffHeadLossWindConsistency();
 }
 

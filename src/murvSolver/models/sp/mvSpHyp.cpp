@@ -43,6 +43,7 @@ void mvSp::hypMusclEvrComputeLRStates() {
 
 void mvSp::hypComputeFluxes() {
   hypBoundaryFluxes();
+  limitBoundaryOutflows();
   const K::CellCoefficients coefficients{boussinesq_coefficient, porosity_cell};
   bool nan_flux = false;
   const std::uint64_t i = K::internalFluxes(meshView(), edgeStates().in, coefficients, h_min, phi_min,
@@ -55,7 +56,7 @@ void mvSp::hypComputeFluxes() {
 
 void mvSp::hypBoundaryFluxes() {
   // only time series: the model evaluates no rating curve
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
     const double value = edge_bnd_bc[i]->getBCVal();

@@ -287,11 +287,13 @@ inline BoundaryFault boundaryFlux(const BoundarySide& in, mvBcKind kind, const d
     case bcH:
     case bcZ: {
       const double h_star = kind == bcH ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - in.z);
+      const double c_star = std::sqrt(g * h_star);
       if (h > h_min) {
         out.F1 = phi * (qn + lambda * (h_star - h));
         out.F2 = P0 + lambda * (out.F1 - phi * qn);
-      } else {
-        const double c_star = std::sqrt(g * h_star);
+      }
+      // a held depth feeds at most critical flow (see the shallow-water boundary flux)
+      if (!(h > h_min) || out.F1 > h_star * phi * c_star) {
         out.F1 = h_star * phi * c_star;
         out.F2 = specificForce(in.beta, phi, h_star, c_star);
       }

@@ -1,5 +1,8 @@
 #include "murvSolver/models/swes/mvSwes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
@@ -12,6 +15,7 @@ namespace {
 const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
 const char* const hyp_path = "src/murvSolver/models/swes/mvSwesHyp";
 constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 1142};
+constexpr mvSourceLoc loc_hotstart_mesh{unit_path, "setInitialConditions", 1150};
 
 // The texts and fatal locations of the shared steps, as the shallow-water model gives them.
 const mvModelTexts swes_texts = [] {
@@ -33,6 +37,7 @@ const mvModelTexts swes_texts = [] {
   t.negative_step = "Negative Time step in Courant limiting!  deltat :";
   t.probe_closing = ")             ";
   t.storage_clock_before_check = false;
+  t.boundary_types = "h z q fr interp powerlaw";
   return t;
 }();
 
@@ -53,6 +58,7 @@ void mvSwes::importAttributesFromSolverParam(mvSolverParam* param) {
 void mvSwes::setInitialConditions() {
   if (!hotstart) {
     readInitialConditionsMap();
+    startNegativeDepthsDry();
     return;
   }
   logInfo() << "mvSwes::init - reading initial conditions";
@@ -75,4 +81,39 @@ void mvSwes::setInitialConditions() {
     }
     for (std::uint64_t i = 0; i < cell_nb; ++i) (*state[k])[i] = values[col][i];
   }
+  checkHotstartCentres(path, names, values);
+  startNegativeDepthsDry();
+}
+
+// The map's rows are taken by position: a map of another mesh with the same cell count would
+// start the run from a state that belongs elsewhere. Its cell centres must be the mesh's, to
+// half a cell size (or to the precision of maps written with few decimals).
+void mvSwes::checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
+                                  const std::vector<std::vector<double>>& values) const {
+  int cx = mvString::indexOf(names, "x");
+  int cy = mvString::indexOf(names, "y");
+  if (cx < 0 || cy < 0) {
+    cx = 0;
+    cy = 1;
+  }
+  std::uint64_t wrong = 0, first = 0;
+  double firstDistance = 0.0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double dx = values[cx][i] - cell_xg[i];
+    const double dy = values[cy][i] - cell_yg[i];
+    const double distance = std::sqrt(dx * dx + dy * dy);
+    const double tolerance =
+        std::max(0.5 * std::sqrt(cell_area[i]), 1e-6 * std::max(std::fabs(cell_xg[i]), std::fabs(cell_yg[i])));
+    if (!(distance <= tolerance)) {
+      if (wrong++ == 0) {
+        first = i;
+        firstDistance = distance;
+      }
+    }
+  }
+  if (wrong == 0) return;
+  logError() << "The hot-start map" << path << "is not a map of this mesh:" << wrong
+             << "cell centre(s) differ from the mesh's, the first on line" << first + 2 << "( cell" << first
+             << ", distance" << firstDistance << "m )";
+  logFatal(loc_hotstart_mesh);
 }

@@ -21,6 +21,8 @@ class mvSwes : public mvFlowModel {
  protected:
   // ---- set-up ----
   void setInitialConditions() override;
+  void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
+                            const std::vector<std::vector<double>>& values) const;
 
   // ---- hyperbolic step (the shared hypStep) ----
   // The correction limits the fluxes or the step before the balance.

@@ -76,6 +76,7 @@ void mvSwes::hypMusclEvrComputeLRStates() {
 
 void mvSwes::hypComputeFluxes() {
   hypBoundaryFluxes();
+  limitBoundaryOutflows();
   bool nan_flux = false;
   const std::uint64_t i = mvSwesKernels::internalFluxes(meshView(), edgeStates().in, h_min, topo_discontinuous,
                                                         fluxes().in, nan_flux);
@@ -88,7 +89,7 @@ void mvSwes::hypComputeFluxes() {
 }
 
 void mvSwes::hypBoundaryFluxes() {
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeValBC(t);
+  sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     mvBoundaryCondition* bc = edge_bnd_bc[i];

@@ -249,11 +249,16 @@ inline BoundaryFault boundaryFlux(const double& z, const double& eta, const doub
     case bcH:
     case bcZ: {
       const double h_star = kind == bcH ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - z);
+      const double c_star = std::sqrt(g * h_star);
       if (h > h_min) {
         F1 = q_n + lambda * (h_star - h);
         F2 = P0 + lambda * (F1 - q_n);
-      } else {
-        const double c_star = std::sqrt(g * h_star);
+      }
+      // A depth held at the boundary feeds at most critical flow. The wet formula takes its
+      // speed from the inner cell; into a cell shallower than the held depth it would let in
+      // more, and more the longer the cell stays shallow, so that the inflow grew with every
+      // step (and depended on the Courant number and the cell size).
+      if (!(h > h_min) || F1 > h_star * c_star) {
         F1 = h_star * c_star;
         F2 = specificForce(c_star, h_star);
       }

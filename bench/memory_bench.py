@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Peak resident memory per cell of murvSolver for every flow model, beside the step rate.
+
+usage: memory_bench.py [--bin BUILD/bin] [--work FOLDER] [--cells N ...] [--models M ...]
+                       [--steps S] [--tools]
+
+For each size (100,000 and 1,000,000 cells by default) a grid of unit squares (gen_mesh.py,
+quadrilaterals, walls all round) is converted, then murvSolver runs, as a user runs it, a wet
+radial dam break (2 m inside a circle of a quarter of the width, 0.5 m outside, per-cell initial
+conditions map, no friction, storage off, fixed step 0.002 s) for each model: swes, liswes, sp
+(porosity 0.8, Boussinesq 1.1), dip (cell 0.8, edges 0.7) and ddp (tables of 5 levels). Each
+run prints the peak resident memory (kB, and bytes per cell), the step rate (cell updates per
+second of the time loop, from the solver's "Total clock time", a process clock) and the resident memory after each phase of the
+run, read from /proc when the solver prints the line that ends the phase:
+  mesh      the processed geometry read (END MESH BUILDING)
+  tables    the flat mesh tables and the initial state ("Setting up boundary conditions")
+  options   the boundary conditions and option maps ("compute edge factors")
+  init      the edge factors and work vectors (END MODEL INITIALIZATION)
+  freed     the mesh deleted (BEGIN MODEL COMPUTATION)
+With --tools it also prints the peak memory of murvConverter, murvZone (one zone over half the
+domain) and murvPorosityMapper (sp, a footprint per 50 cells) on the same meshes.
+Work folders go to /dev/shm by default and are removed at the end.
+"""
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+PHASES = [
+    ("mesh", "END MESH BUILDING"),
+    ("tables", "Setting up boundary conditions"),
+    ("options", "init - compute edge factors"),
+    ("init", "END MODEL INITIALIZATION"),
+    ("freed", "BEGIN MODEL COMPUTATION"),
+]
+
+
+def rss_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return -1
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def run_measured(cmd, marks=()):
+    """Runs cmd, reading its console line by line; returns (peak kB, {mark: rss kB}, {mark: line})."""
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, bufsize=0)
+    seen, when = {}, {}
+    buf = b""
+    while True:
+        chunk = proc.stderr.read(4096)
+        if not chunk:
+            break
+        buf += chunk
+        while b"\n" in buf:
+            line, buf = buf.split(b"\n", 1)
+            text = line.decode("utf-8", "replace")
+            for name, key in marks:
+                if name not in seen and key in text:
+                    seen[name] = rss_kib(proc.pid)
+                    when[name] = text
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit("%s failed (exit %d)" % (" ".join(cmd), proc.returncode))
+    return usage.ru_maxrss, seen, when
+
+
+def make_study(folder, n):
+    out = subprocess.run([sys.executable, os.path.join(HERE, "gen_mesh.py"), str(n), "quad", folder],
+                         check=True, capture_output=True, text=True).stdout
+    # "quad: NX x NY squares, ..."
+    words = out.split()
+    nx, ny = int(words[1]), int(words[3])
+    os.remove(os.path.join(folder, "primary_files", "bc.txt"))
+    write(os.path.join(folder, "primary_files", "input.conv"),
+          "mesh_file mesh.2dm\ndefault_bc -1\noverwrite 1\nwrite_logs 0\n")
+    return nx, ny
+
+
+def write_solver_inputs(folder, model, nx, ny, steps):
+    inp = os.path.join(folder, "input")
+    dt = 0.002
+    write(os.path.join(inp, "input.solv"),
+          "model_hyperb %s\nnum_scheme godunov\nt_0 0\nt_max %.17g\ndt_max %g\ncfl_max 0.9\nh_min 0.0001\n"
+          "dt_map 1e9\ndt_time_series 1e9\nstore_flag none\noutput_format txt\nlog_write false\n"
+          "model_friction none\n" % (model, steps * dt, dt))
+    write(os.path.join(inp, "hydro_boundary_time_series.txt"), "walls\n\n1\n\n-1\n\nq\n\n\n0 0\n")
+    ic = os.path.join(inp, "initial_conditions_map.txt")
+    if not os.path.exists(ic):
+        r2 = (0.25 * min(nx, ny)) ** 2
+        cx, cy = 0.5 * nx, 0.5 * ny
+        lines = ["Unif\t0\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n==== Distrib\n"]
+        for j in range(ny):
+            dy2 = (j + 0.5 - cy) ** 2
+            row = []
+            for i in range(nx):
+                row.append("2\t0\t0\n" if (i + 0.5 - cx) ** 2 + dy2 < r2 else "0.5\t0\t0\n")
+            lines.append("".join(row))
+        write(ic, "".join(lines))
+    maps = {
+        "SP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n0.8\n",
+        "Boussinesq_map.txt": "Unif 1\n\nbeta\n1.1\n",
+        "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n0.8\n",
+        "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n0.7\n",
+        "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n0.7\n",
+        "DDP_cell_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.6 3 0.9\n",
+        "DDP_edge_bnd_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n",
+        "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n",
+    }
+    for name, text in maps.items():
+        write(os.path.join(inp, name), text)
+
+
+def run_tools(bin_dir, folder, nx, ny, cells):
+    prim = os.path.join(folder, "primary_files")
+    peak, _, _ = run_measured([os.path.join(bin_dir, "murvConverter"), folder])
+    print("  murvConverter      %8d cells: peak %8d kB  %6.0f B/cell" % (cells, peak, peak * 1024.0 / cells))
+    write(os.path.join(prim, "input.zone"),
+          "Block1: zones list BEGIN (compulsory line)\n"
+          "Z1 P 0 0 %g 0 %g %g 0 %g\n"
+          "Block1: zones list END (compulsory line)\n"
+          "Block2: default parameter value BEGIN (compulsory line)\nn 0.03\n"
+          "Block2: default parameter value END (compulsory line)\n"
+          "Block3: linking variable-zone BEGIN (compulsory line)\nn 0.05 Z1\n"
+          "Block3: linking variable-zone END (compulsory line)\n"
+          "Block4: output file name BEGIN (compulsory line)\nfriction_manning_map.txt n\n"
+          "Block4: output file name END (compulsory line)\n" % (0.5 * nx, 0.5 * nx, ny, ny))
+    peak, _, _ = run_measured([os.path.join(bin_dir, "murvZone"), folder])
+    print("  murvZone           %8d cells: peak %8d kB  %6.0f B/cell" % (cells, peak, peak * 1024.0 / cells))
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_buildings.py"), str(cells // 50), str(nx), str(ny),
+                    folder],
+                   check=True, capture_output=True)
+    write(os.path.join(prim, "input.pmap"), "model sp\ninput footprint\n")
+    peak, _, _ = run_measured([os.path.join(bin_dir, "murvPorosityMapper"), folder])
+    print("  murvPorosityMapper %8d cells: peak %8d kB  %6.0f B/cell" % (cells, peak, peak * 1024.0 / cells))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
+    ap.add_argument("--work", default="/dev/shm/murv_memory_bench_%d" % os.getpid())
+    ap.add_argument("--cells", type=int, nargs="+", default=[100000, 1000000])
+    ap.add_argument("--models", nargs="+", default=["swes", "liswes", "sp", "dip", "ddp"])
+    ap.add_argument("--steps", type=int, default=50)
+    ap.add_argument("--tools", action="store_true")
+    a = ap.parse_args()
+    bin_dir = os.path.abspath(a.bin)
+    try:
+        for n in a.cells:
+            folder = os.path.join(a.work, "n%d" % n)
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            nx, ny = make_study(folder, n)
+            cells = nx * ny
+            if a.tools:
+                run_tools(bin_dir, folder, nx, ny, cells)
+            else:
+                subprocess.run([os.path.join(bin_dir, "murvConverter"), folder], check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            print("%d cells; resident MB after each phase: %s" % (cells, " ".join(p for p, _ in PHASES)))
+            for model in a.models:
+                write_solver_inputs(folder, model, nx, ny, a.steps)
+                marks = PHASES + [("clock", "Total clock time")]
+                peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)
+                # The solver's own process clock of the time loop.
+                clock = float(lines["clock"].split("=")[1].split()[0]) if "clock" in lines else float("nan")
+                rate = cells * a.steps / clock
+                phases = " ".join("%6.0f" % (seen.get(p, -1024) / 1024.0) for p, _ in PHASES)
+                print("  %-6s peak %8d kB %6.0f B/cell  %6.2f Mcell-steps/s  phases %s" %
+                      (model, peak, peak * 1024.0 / cells, rate / 1e6, phases), flush=True)
+            shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        shutil.rmtree(a.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
