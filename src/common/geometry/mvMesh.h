@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@
 class mvIO;
 class mvBinaryReader;
 
-// The unstructured mesh of one simulation folder. It owns its lists but not the elements: they
-// are stored contiguously, with the flat arrays of the nodes' links, and live until the program
-// ends, so that flow models may keep pointers to boundary edges after the mesh is deleted.
+// The unstructured mesh of one simulation folder. Its elements are stored contiguously, with the
+// flat arrays of the nodes' links. Those read from the geometry file are owned by the mesh and
+// freed with it (or by releaseElements); those of an import live until the program ends.
 class mvMesh {
  public:
   explicit mvMesh(mvIO* io);
@@ -74,6 +75,11 @@ class mvMesh {
   // The first cell, by index, that contains the point; null (after a warning) when none does.
   mvCell* getCellFromCoordinates(double x, double y);
 
+  // Frees the elements read from the geometry file and empties the element lists (the boundary
+  // codes and discharge sections stay): a flow model that has copied what it reads into its
+  // flat tables calls it, so that the mesh objects and the computation never share the memory.
+  void releaseElements();
+
  private:
   mvIO* io;
   std::vector<mvCell*> cells;
@@ -97,6 +103,12 @@ class mvMesh {
     std::vector<std::uint32_t> cell_ids;
   };
   LocatorGrid grid;
+  // The element blocks of the geometry-file reader.
+  std::unique_ptr<mvCell[]> cell_block;
+  std::unique_ptr<mvNode[]> node_block;
+  std::unique_ptr<mvEdgeBoundary[]> edge_bnd_block;
+  std::unique_ptr<mvEdgeIntern[]> edge_int_block;
+  std::unique_ptr<mvCell*[]> node_cell_room;
   void buildLocatorGrid();
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;
