@@ -26,10 +26,10 @@ class mvMesh {
   mvMesh& operator=(const mvMesh&) = delete;
 
   mvIO* getIO() const { return io; }
-  std::vector<mvCell*> getCellsList() const { return cells; }
-  std::vector<mvEdgeBoundary*> getEdgeBoundaryList() const { return edges_boundary; }
-  std::vector<mvEdgeIntern*> getEdgeInternList() const { return edges_intern; }
-  std::vector<mvNode*> getNodesList() const { return nodes; }
+  const std::vector<mvCell*>& getCellsList() const { return cells; }
+  const std::vector<mvEdgeBoundary*>& getEdgeBoundaryList() const { return edges_boundary; }
+  const std::vector<mvEdgeIntern*>& getEdgeInternList() const { return edges_intern; }
+  const std::vector<mvNode*>& getNodesList() const { return nodes; }
   std::vector<std::int32_t> getBcCodes() const { return bc_codes; }
   std::vector<std::vector<mvEdgeBoundary*>> getBoundaries() const { return boundaries; }
   std::vector<std::string> getQSectionNames() const { return q_section_names; }
@@ -75,10 +75,13 @@ class mvMesh {
   // The first cell, by index, that contains the point; null (after a warning) when none does.
   mvCell* getCellFromCoordinates(double x, double y);
 
-  // Frees the elements read from the geometry file and empties the element lists (the boundary
-  // codes and discharge sections stay): a flow model that has copied what it reads into its
-  // flat tables calls it, so that the mesh objects and the computation never share the memory.
-  void releaseElements();
+  // Frees the elements read from the geometry file and empties their lists (the boundary codes
+  // and discharge sections stay): a flow model that has copied what it reads into its flat
+  // tables calls it, kind by kind as it goes, so that the mesh objects and the tables are never
+  // held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
+  // mesh is only good for the release of the rest and for deletion.
+  enum class Elements { nodes, edgesIntern, all };
+  void releaseElements(Elements which = Elements::all);
 
  private:
   mvIO* io;

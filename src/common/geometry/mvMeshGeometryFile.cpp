@@ -476,16 +476,21 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   return false;
 }
 
-void mvMesh::releaseElements() {
+void mvMesh::releaseElements(Elements which) {
+  grid = LocatorGrid();
+  if (which == Elements::nodes || which == Elements::all) {
+    nodes = {};
+    node_block.reset();
+    node_cell_room.reset();
+  }
+  if (which == Elements::edgesIntern || which == Elements::all) {
+    edges_intern = {};
+    edge_int_block.reset();
+  }
+  if (which != Elements::all) return;
   cells = {};
   edges_boundary = {};
-  edges_intern = {};
-  nodes = {};
   boundaries = {};
-  grid = LocatorGrid();
   cell_block.reset();
-  node_block.reset();
   edge_bnd_block.reset();
-  edge_int_block.reset();
-  node_cell_room.reset();
 }

@@ -36,7 +36,9 @@ class mvParent {
   void checkStore(const double& t, const double& dt);
   void displayBiblio();
 
-  void setMeshTables(mvMesh* mesh);
+  // The flat tables from the mesh; with `release`, the mesh frees each kind of its elements as
+  // soon as it is copied (it is then only good for deletion).
+  void setMeshTables(mvMesh* mesh, bool release = false);
   // The per-cell edge lists and neighbours from the edge tables (part of setMeshTables).
   void setCellEdgeLists();
   // The cell holding each point, in order, up to the first point outside the mesh (logged by

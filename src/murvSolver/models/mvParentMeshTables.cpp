@@ -17,27 +17,24 @@ void countsToOffsets(std::vector<std::uint64_t>& offsets) {
 
 }  // namespace
 
-void mvParent::setMeshTables(mvMesh* mesh) {
+void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  mvParent::setMeshTables - top ";
-  const std::vector<mvCell*> cells = mesh->getCellsList();
-  const std::vector<mvEdgeBoundary*> edges_bnd = mesh->getEdgeBoundaryList();
-  const std::vector<mvEdgeIntern*> edges_int = mesh->getEdgeInternList();
-  const std::vector<mvNode*> nodes = mesh->getNodesList();
-  cell_nb = cells.size();
-  edge_bnd_nb = edges_bnd.size();
-  edge_int_nb = edges_int.size();
-  node_nb = nodes.size();
+  cell_nb = mesh->getCellsList().size();
+  edge_bnd_nb = mesh->getEdgeBoundaryList().size();
+  edge_int_nb = mesh->getEdgeInternList().size();
+  node_nb = mesh->getNodesList().size();
   logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
             << edge_bnd_nb << edge_int_nb;
 
   node_x.reserve(node_nb);
   node_y.reserve(node_nb);
   node_z.reserve(node_nb);
-  for (const mvNode* n : nodes) {
+  for (const mvNode* n : mesh->getNodesList()) {
     node_x.push_back(n->getX());
     node_y.push_back(n->getY());
     node_z.push_back(n->getZ());
   }
+  if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
   for (std::vector<double>* v : {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x,
@@ -45,7 +42,7 @@ void mvParent::setMeshTables(mvMesh* mesh) {
     v->reserve(edge_bnd_nb);
   edge_bnd_cell.reserve(edge_bnd_nb);
   edge_bnd_bc_code.reserve(edge_bnd_nb);
-  for (const mvEdgeBoundary* e : edges_bnd) {
+  for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) {
     edge_bnd_cell.push_back(e->getCell()->getIdx());
     edge_bnd_length.push_back(e->getLength());
     edge_bnd_xm.push_back(e->getXM());
@@ -62,7 +59,7 @@ void mvParent::setMeshTables(mvMesh* mesh) {
     v->reserve(edge_int_nb);
   edge_int_cell_l.reserve(edge_int_nb);
   edge_int_cell_r.reserve(edge_int_nb);
-  for (const mvEdgeIntern* e : edges_int) {
+  for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
     edge_int_cell_l.push_back(e->getCelL()->getIdx());
     edge_int_cell_r.push_back(e->getCelR()->getIdx());
     edge_int_length.push_back(e->getLength());
@@ -72,10 +69,11 @@ void mvParent::setMeshTables(mvMesh* mesh) {
     edge_int_norm_x.push_back(e->getNormX());
     edge_int_norm_y.push_back(e->getNormY());
   }
+  if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
   logInfo() << "  internal edges ...done";
 
   for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_perimeter, &cell_zb}) v->reserve(cell_nb);
-  for (const mvCell* c : cells) {
+  for (const mvCell* c : mesh->getCellsList()) {
     cell_area.push_back(c->getArea());
     cell_xg.push_back(c->getXG());
     cell_yg.push_back(c->getYG());
@@ -96,6 +94,7 @@ void mvParent::setMeshTables(mvMesh* mesh) {
   bc_code_edges.assign(boundaries.size(), {});
   for (std::size_t k = 0; k < boundaries.size(); ++k)
     for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
+  if (release) mesh->releaseElements();
 }
 
 void mvParent::setCellEdgeLists() {

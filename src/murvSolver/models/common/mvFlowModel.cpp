@@ -199,10 +199,9 @@ bool mvFlowModel::initProbes() {
 }
 
 void mvFlowModel::initMeshTables(mvMesh* mesh) {
-  setMeshTables(mesh);
-  // The probes are located and the tables hold all that the run reads: the mesh objects go
-  // before the run's own arrays are allocated.
-  mesh->releaseElements();
+  // The probes are located and the tables hold all that the run reads: the mesh objects go as
+  // the tables are made, before the run's own arrays are allocated.
+  setMeshTables(mesh, true);
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (!(cell_area[c] > 0.0)) {
