@@ -105,10 +105,20 @@ mvModelViews::Fluxes mvFlowModel::fluxes() {
           {edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R}};
 }
 
-mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
-  return {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
-          {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L, fact_2_S2_R,
-           fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}};
+mvModelViews::BalanceFactors mvFlowModel::balanceFactors() { return {{fact_1_F1}, {fact_1_F1_L, fact_1_F1_R}}; }
+
+void mvFlowModel::fillFactorTable() {
+  fv::edgeFactorTable(meshView(),
+                      {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
+                       {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
+                        fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}});
+}
+
+void mvFlowModel::freeFactorTable() {
+  for (std::vector<double>* v : {&fact_2_F2, &fact_2_F3, &fact_2_S2, &fact_3_F2, &fact_3_F3, &fact_3_S2, &fact_2_F2_L,
+                                 &fact_2_F2_R, &fact_2_F3_L, &fact_2_F3_R, &fact_2_S2_L, &fact_2_S2_R, &fact_3_F2_L,
+                                 &fact_3_F2_R, &fact_3_F3_L, &fact_3_F3_R, &fact_3_S2_L, &fact_3_S2_R})
+    std::vector<double>().swap(*v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,6 +630,7 @@ void mvFlowModel::writeLogEdgeFactors() {
   // the edge-factor table speaks as the option tables do
   const std::string name(spec.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
+  fillFactorTable();
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, names, columns);
@@ -639,5 +650,6 @@ void mvFlowModel::writeLogEdgeFactors() {
       {"fact_3_S2_L", &fact_3_S2_L}, {"fact_3_S2_R", &fact_3_S2_R}};
   for (const auto& c : in) out::addFixedColumn(c.first, edge_int_nb, *c.second, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_int_factors_file), names, columns);
+  freeFactorTable();
   logInfo() << name + " - writeLogEdgeFactors done";
 }
