@@ -30,7 +30,6 @@ class TableModel : public mvParent {
   using mvParent::cell_edges_bnd_offset;
   using mvParent::cell_edges_int_offset;
   using mvParent::cell_nb;
-  using mvParent::cell_perimeter;
   using mvParent::cell_xg;
   using mvParent::cell_yg;
   using mvParent::cell_zb;
@@ -53,8 +52,6 @@ class TableModel : public mvParent {
   using mvParent::edge_int_ym;
   using mvParent::edge_int_zm;
   using mvParent::node_nb;
-  using mvParent::node_x;
-  using mvParent::node_z;
   using mvParent::qsection_names;
   using mvParent::qsection_signs;
   using mvParent::qsections;
@@ -91,11 +88,9 @@ TEST(FlatMeshTables, OneTriangle) {
   EXPECT_EQ(m.cell_edges_bnd_offset, (TableModel::U{0, 3}));
   EXPECT_EQ(m.cell_edges_int_offset, (TableModel::U{0, 0}));
   EXPECT_DOUBLE_EQ(m.cell_area[0], 2.0);
-  EXPECT_DOUBLE_EQ(m.cell_perimeter[0], 4.0 + std::sqrt(8.0));
   EXPECT_DOUBLE_EQ(m.cell_xg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_yg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_zb[0], 2.0);
-  EXPECT_EQ(m.node_z, (std::vector<double>{1, 2, 3}));
   const std::vector<mvEdgeBoundary*> edges = mesh->getEdgeBoundaryList();
   for (std::uint64_t e = 0; e < 3; ++e) {
     EXPECT_EQ(edges[e]->getIdx(), e);

@@ -123,13 +123,9 @@ class mvParent {
   std::vector<std::uint64_t> cell_edges_int_offset;
   std::vector<std::uint64_t> cell_edges_int;
   std::vector<std::uint64_t> cell_neighbours;
-  std::vector<double> cell_perimeter;
   std::vector<double> cell_zb;
 
   std::uint64_t node_nb;
-  std::vector<double> node_x;
-  std::vector<double> node_y;
-  std::vector<double> node_z;
 };
 
 #endif

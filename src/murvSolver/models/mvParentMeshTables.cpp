@@ -26,14 +26,7 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
             << edge_bnd_nb << edge_int_nb;
 
-  node_x.reserve(node_nb);
-  node_y.reserve(node_nb);
-  node_z.reserve(node_nb);
-  for (const mvNode* n : mesh->getNodesList()) {
-    node_x.push_back(n->getX());
-    node_y.push_back(n->getY());
-    node_z.push_back(n->getZ());
-  }
+  // No step reads a node: the cells and edges carry the geometry the run needs.
   if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
@@ -72,12 +65,11 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
   logInfo() << "  internal edges ...done";
 
-  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_perimeter, &cell_zb}) v->reserve(cell_nb);
+  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_zb}) v->reserve(cell_nb);
   for (const mvCell* c : mesh->getCellsList()) {
     cell_area.push_back(c->getArea());
     cell_xg.push_back(c->getXG());
     cell_yg.push_back(c->getYG());
-    cell_perimeter.push_back(c->getPerimeter());
     cell_zb.push_back(c->getZBottom());
   }
 
