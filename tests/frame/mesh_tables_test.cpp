@@ -215,4 +215,61 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
   }
 }
 
+// The solver's tables come from a mesh read from the geometry file that frees its elements kind
+// by kind as they are copied: they must be those of a mesh kept whole, and the freed mesh keeps
+// only its boundary codes.
+TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
+  SimFolder sim;
+  LogCapture capture(sim.path() / "x.log");
+  std::string text = "MESH2D\n";
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) text += "ND " + std::to_string(1 + i + 3 * j) + " " + std::to_string(i) + " " +
+                                         std::to_string(j * 1.5) + " " + std::to_string(i + j) + "\n";
+  text += "E4Q 1 1 2 5 4 1\nE3T 2 2 3 5 1\nE3T 3 3 6 5 1\nE4Q 4 4 5 8 7 1\nE4Q 5 5 6 9 8 1\n";
+  TableModel whole;
+  mvMesh* imported = nullptr;
+  tablesOf(sim, text, "3\n1 2 -1\n2 3 -1\n9 8 -2\n", whole, imported);
+  sim.write("primary_files/input.conv", "mesh_file mesh.2dm\n");
+  ASSERT_FALSE(imported->writeGeometryFile("input\\geometry.murv", "primary_files\\input.conv",
+                                           "primary_files\\mesh.2dm", "primary_files\\bc.txt"));
+  delete imported;
+
+  mvMesh read(sim.io());
+  ASSERT_FALSE(read.build());
+  TableModel freed;
+  freed.setMeshTables(&read, true);
+  EXPECT_TRUE(read.getCellsList().empty());
+  EXPECT_TRUE(read.getNodesList().empty());
+  EXPECT_TRUE(read.getEdgeInternList().empty());
+  EXPECT_TRUE(read.getEdgeBoundaryList().empty());
+  EXPECT_EQ(read.getBcCodes(), whole.bc_codes);
+
+  EXPECT_EQ(freed.cell_nb, whole.cell_nb);
+  EXPECT_EQ(freed.node_nb, whole.node_nb);
+  EXPECT_EQ(freed.cell_area, whole.cell_area);
+  EXPECT_EQ(freed.cell_xg, whole.cell_xg);
+  EXPECT_EQ(freed.cell_yg, whole.cell_yg);
+  EXPECT_EQ(freed.cell_zb, whole.cell_zb);
+  EXPECT_EQ(freed.edge_bnd_cell, whole.edge_bnd_cell);
+  EXPECT_EQ(freed.edge_bnd_bc_code, whole.edge_bnd_bc_code);
+  EXPECT_EQ(freed.edge_bnd_length, whole.edge_bnd_length);
+  EXPECT_EQ(freed.edge_bnd_norm_x, whole.edge_bnd_norm_x);
+  EXPECT_EQ(freed.edge_bnd_zm, whole.edge_bnd_zm);
+  EXPECT_EQ(freed.edge_int_cell_l, whole.edge_int_cell_l);
+  EXPECT_EQ(freed.edge_int_cell_r, whole.edge_int_cell_r);
+  EXPECT_EQ(freed.edge_int_length, whole.edge_int_length);
+  EXPECT_EQ(freed.edge_int_norm_y, whole.edge_int_norm_y);
+  EXPECT_EQ(freed.edge_int_zm, whole.edge_int_zm);
+  EXPECT_EQ(freed.cell_edges_bnd_offset, whole.cell_edges_bnd_offset);
+  EXPECT_EQ(freed.cell_edges_int_offset, whole.cell_edges_int_offset);
+  for (std::uint64_t c = 0; c < whole.cell_nb; ++c) {
+    EXPECT_EQ(freed.bndOf(c), whole.bndOf(c)) << c;
+    EXPECT_EQ(freed.intOf(c), whole.intOf(c)) << c;
+    EXPECT_EQ(freed.neighOf(c), whole.neighOf(c)) << c;
+  }
+  ASSERT_EQ(whole.bc_codes.size(), 3u);  // -1, -2 and the default code of the other edges
+  EXPECT_EQ(freed.bc_codes, whole.bc_codes);
+  EXPECT_EQ(freed.bc_code_edges, whole.bc_code_edges);
+}
+
 }  // namespace
