@@ -64,25 +64,9 @@ inline void splitTrimmedWhiteSpace(const std::string& text, std::vector<Span>& f
   }
 }
 
-// mvString::tokenToDouble on a token without building a string for the common case; every
-// other case (no number, hexadecimal, out of range, text after the number) goes to
-// tokenToDouble itself, which refuses what is not wholly a number.
-inline double toDouble(const Span& token, bool& ok) {
-  const char* p = token.p;
-  const char* end = token.p + token.n;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  const bool hex = p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-  if (p < end && *p != '+' && *p != '-' && !hex) {
-    double value = 0.0;
-    auto res = std::from_chars(p, end, value, std::chars_format::general);
-    if (res.ec == std::errc() && res.ptr == end) return negative ? -value : value;
-  }
-  return mvString::tokenToDouble(token.str(), ok);
-}
+// mvString::tokenToDouble on a token, without building a string: it refuses what is not wholly
+// a number.
+inline double toDouble(const Span& token, bool& ok) { return mvString::tokenToDouble({token.p, token.n}, ok); }
 
 // "%.*e" of value at out (room for precision + 16 characters); returns the end.
 inline char* writeScientific(char* out, double value, int precision) {

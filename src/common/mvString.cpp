@@ -307,7 +307,7 @@ void mvString::refuseDecimalComma(const char* text, std::size_t length, bool& ok
 // The token without the white space around it.
 namespace {
 
-void tokenBounds(const std::string& text, const char*& begin, const char*& end) {
+void tokenBounds(std::string_view text, const char*& begin, const char*& end) {
   begin = text.data();
   end = text.data() + text.size();
   while (begin < end && mvString::isWhiteSpace(*begin)) ++begin;
@@ -316,28 +316,47 @@ void tokenBounds(const std::string& text, const char*& begin, const char*& end) 
 
 // A value of a file that is not wholly a number: the error line names it. The callers then
 // name the file and the line.
-void refuseToken(const std::string& text, const char* what, bool& ok) {
-  logError() << "  value '" + mvString::trim(text) + "'" << what;
+void refuseToken(std::string_view text, const char* what, bool& ok) {
+  const char* begin;
+  const char* end;
+  tokenBounds(text, begin, end);
+  logError() << "  value '" + std::string(begin, end) + "'" << what;
   ok = false;
 }
 
-// A whole decimal integer token (an optional sign, then digits only); false otherwise.
-bool wholeInteger(const std::string& text, bool allowMinus, bool& negative, std::uint64_t& magnitude) {
+// A whole decimal integer token (an optional sign, then digits only) of at most `limit` (the
+// magnitude of a negative one at most limit + 1): its value, or a refusal naming it.
+std::int64_t wholeInteger(std::string_view text, bool allowMinus, std::uint64_t limit, const char* notWhole,
+                          bool& ok) {
+  bool comma = true;
+  mvString::refuseDecimalComma(text.data(), text.size(), comma);
+  if (!comma) {
+    ok = false;
+    return 0;
+  }
   const char* p;
   const char* end;
   tokenBounds(text, p, end);
-  negative = false;
+  bool negative = false;
   if (p < end && (*p == '+' || (allowMinus && *p == '-'))) {
     negative = *p == '-';
     ++p;
   }
-  if (p == end) return false;
-  magnitude = 0;
-  for (; p < end; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    if (magnitude <= (std::uint64_t{1} << 33)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::uint64_t magnitude = 0;
+  bool digits = p < end;
+  for (; p < end && digits; ++p) {
+    if (*p < '0' || *p > '9') digits = false;
+    else if (magnitude <= (std::uint64_t{1} << 33)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  return true;
+  if (!digits) {
+    refuseToken(text, notWhole, ok);
+    return 0;
+  }
+  if (magnitude > limit + (negative ? 1 : 0)) {
+    refuseToken(text, "is out of range", ok);
+    return 0;
+  }
+  return negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace
@@ -350,7 +369,7 @@ std::string mvString::firstToken(const std::string& text) {
   return text.substr(b, e - b);
 }
 
-double mvString::tokenToDouble(const std::string& text, bool& ok) {
+double mvString::tokenToDouble(std::string_view text, bool& ok) {
   const char* begin;
   const char* end;
   tokenBounds(text, begin, end);
@@ -396,44 +415,11 @@ double mvString::tokenToDouble(const std::string& text, bool& ok) {
   return value;
 }
 
-std::int32_t mvString::tokenToInt(const std::string& text, bool& ok) {
-  bool comma = true;
-  refuseDecimalComma(text.data(), text.size(), comma);
-  if (!comma) {
-    ok = false;
-    return 0;
-  }
-  bool negative;
-  std::uint64_t magnitude;
-  if (!wholeInteger(text, true, negative, magnitude)) {
-    refuseToken(text, "is not a whole number", ok);
-    return 0;
-  }
-  if (magnitude > (negative ? 2147483648ULL : 2147483647ULL)) {
-    refuseToken(text, "is out of range", ok);
-    return 0;
-  }
-  const std::int64_t value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-  return static_cast<std::int32_t>(value);
+std::int32_t mvString::tokenToInt(std::string_view text, bool& ok) {
+  return static_cast<std::int32_t>(wholeInteger(text, true, 2147483647ULL, "is not a whole number", ok));
 }
 
-std::uint32_t mvString::tokenToUInt(const std::string& text, bool& ok) {
-  bool comma = true;
-  refuseDecimalComma(text.data(), text.size(), comma);
-  if (!comma) {
-    ok = false;
-    return 0;
-  }
-  bool negative;
-  std::uint64_t magnitude;
+std::uint32_t mvString::tokenToUInt(std::string_view text, bool& ok) {
   // A minus sign would wrap round to a huge count or identifier.
-  if (!wholeInteger(text, false, negative, magnitude)) {
-    refuseToken(text, "is not a whole number of 0 or more", ok);
-    return 0;
-  }
-  if (magnitude > 4294967295ULL) {
-    refuseToken(text, "is out of range", ok);
-    return 0;
-  }
-  return static_cast<std::uint32_t>(magnitude);
+  return static_cast<std::uint32_t>(wholeInteger(text, false, 4294967295ULL, "is not a whole number of 0 or more", ok));
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Static text utilities shared by every program.
@@ -44,9 +45,9 @@ class mvString {
   // the number" for "1,5"), `ok` cleared and 0 returned; the caller names the file and line.
   // The integer forms take a sign and digits only ("7.9" is refused); the unsigned form takes
   // no minus sign. Values beyond the type's range are refused.
-  static double tokenToDouble(const std::string& text, bool& ok);
-  static std::int32_t tokenToInt(const std::string& text, bool& ok);
-  static std::uint32_t tokenToUInt(const std::string& text, bool& ok);
+  static double tokenToDouble(std::string_view text, bool& ok);
+  static std::int32_t tokenToInt(std::string_view text, bool& ok);
+  static std::uint32_t tokenToUInt(std::string_view text, bool& ok);
   // The first run of characters other than white space (empty for a blank text): the count at
   // the start of a count line, whose further words are a remark.
   static std::string firstToken(const std::string& text);
