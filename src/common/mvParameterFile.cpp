@@ -32,3 +32,17 @@ void mvParameterFile::reportMisformatted() const {
   logError() << "  line" << line_number << "is misformatted:" << text;
   logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
 }
+
+bool mvParameterFile::readSwitch(const std::string& text, bool& flag) {
+  bool ok = true;
+  const std::int32_t v = mvString::tokenToInt(text, ok);
+  if (!ok || (v != 0 && v != 1)) return false;
+  flag = v == 1;
+  return true;
+}
+
+bool mvParameterFile::isOneOf(const std::string& value, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (value == w) return true;
+  return false;
+}

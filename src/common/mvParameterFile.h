@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class mvParameterFile {
   void reportMisformatted() const;
   // Where a refused value stands: "    in line" n "of" the file's name as shown ":" the line.
   void reportLine(const std::string& name) const;
+
+  // For the setters: a switch is the integer 0 or 1, through the integer conversion (so "1.5"
+  // is refused there, with its own lines); false on any other value, the flag then unchanged.
+  static bool readSwitch(const std::string& text, bool& flag);
+  // The value is one of the words, compared exactly.
+  static bool isOneOf(const std::string& value, std::initializer_list<const char*> words);
 
  private:
   std::ifstream in;

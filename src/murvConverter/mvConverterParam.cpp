@@ -1,11 +1,11 @@
 #include "murvConverter/mvConverterParam.h"
 
-#include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
@@ -32,6 +32,20 @@ bool leavesFolder(const std::string& name) {
   }
   return false;
 }
+
+// The keys in the order the reader compares them.
+const mvKeySetter<mvConverterParam> key_rows[] = {
+    {"a_min", &mvConverterParam::setAMin},
+    {"bc_file", &mvConverterParam::setBcFile},
+    {"default_bc", &mvConverterParam::setDefaultBc},
+    {"mesh_file", &mvConverterParam::setMeshFile},
+    {"overwrite", &mvConverterParam::setOverWrite},
+    {"topo_file", &mvConverterParam::setTopoFile},
+    {"topo_option", &mvConverterParam::setTopoOption},
+    {"write_logs", &mvConverterParam::setWriteLogs},
+};
+constexpr mvKeyTable<mvKeySetter<mvConverterParam>> key_table(key_rows);
+
 }  // namespace
 
 mvConverterParam::mvConverterParam(mvIO* io) : io(io) {
@@ -42,8 +56,7 @@ mvConverterParam::mvConverterParam(mvIO* io) : io(io) {
 }
 
 const std::vector<std::string>& mvConverterParam::acceptedKeys() {
-  static const std::vector<std::string> keys{"a_min",     "bc_file",   "default_bc",  "mesh_file",
-                                             "overwrite", "topo_file", "topo_option", "write_logs"};
+  static const std::vector<std::string> keys = key_table.keys();
   return keys;
 }
 
@@ -53,112 +66,116 @@ bool mvConverterParam::readInputFile() {
     logError() << "  Unable to open:" << mvFile::input_converter_file;
     logFatal(loc_read_open);
   }
+  // Every fault is reported with its line, and the file is read to its end before the stop.
   int errors = 0;
-  // The file names are taken inside primary_files\ and must exist there.
-  auto fileValue = [&](const std::string& key, const std::string& value, std::string& member) {
-    member = mvFile::primary_folder + value;
-    if (leavesFolder(value)) {
-      logError() << "  unallowed value for parameter '" + key + "'" << value;
-      logError() << "    the file must lie inside" << mvFile::primary_folder << "(no absolute path, no '..')";
-      return false;
-    }
-    if (!mvPlatform::exists(io->absolutePath(member))) {
-      logError() << "  unallowed value for parameter '" + key + "'" << value;
-      logError() << "    could not find file named" << member;
-      return false;
-    }
-    return true;
-  };
-  auto reportUnknown = [&] {
-    logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
-    ++errors;
-  };
-  const std::vector<std::string>& known = acceptedKeys();
   while (file.next()) {
     if (!file.isPair()) {
       file.reportMisformatted();
       ++errors;
       continue;
     }
-    const std::string& key = file.key();
-    const std::string& value = file.value();
-    // The list decides what is known (and is what the user reference is checked against).
-    if (std::find(known.begin(), known.end(), key) == known.end()) {
-      reportUnknown();
+    const mvKeySetter<mvConverterParam>* row = key_table.find(file.key());
+    if (!row) {
+      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+      ++errors;
       continue;
     }
-    bool ok = true;
-    const int before = errors;
-    if (key == "a_min") {
-      const double v = mvString::tokenToDouble(value, ok);
-      if (ok && v > 0.0) {
-        a_min = v;
-      } else {
-        logError() << "  unallowed value for parameter 'a_min'" << value;
-        logError() << "    'amin' should be a positive number";
-        ++errors;
-      }
-    } else if (key == "bc_file") {
-      if (!fileValue(key, value, bc_file)) ++errors;
-    } else if (key == "default_bc") {
-      default_bc_given = true;
-      const std::int32_t v = mvString::tokenToInt(value, ok);
-      if (ok && v < 0) {
-        default_bc = v;
-      } else {
-        logError() << "  unallowed value for parameter 'default_bc'" << value;
-        logError() << "    'default_bc' should be negative";
-        ++errors;
-      }
-    } else if (key == "mesh_file") {
-      if (!fileValue(key, value, mesh_file)) ++errors;
-    } else if (key == "overwrite") {
-      const std::int32_t v = mvString::tokenToInt(value, ok);
-      if (ok && (v == 0 || v == 1)) {
-        over_write = v == 1;
-      } else {
-        logError() << "  unallowed value for parameter 'overwrite'" << value;
-        logError() << "    allowed values for parameter 'overwrite'";
-        logError() << "    - 0\t do not overwrite existing files";
-        logError() << "    - 1\t please overwrite existing files";
-        ++errors;
-      }
-    } else if (key == "topo_file") {
-      topography = true;
-      if (!fileValue(key, value, topo_file)) ++errors;
-    } else if (key == "topo_option") {
-      topography = true;
-      const std::string v = mvString::toLower(value);
-      if (v == "min" || v == "max" || v == "mean") {
-        topo_option = v;
-      } else {
-        logError() << "  unallowed value for parameter 'topo_option'" << value;
-        logError() << "    allowed values for parameter 'topo_option'";
-        logError() << "    'min'\tno building exchange";
-        logError() << "    'max'\tcell_average building exchange";
-        logError() << "    'mean'\tcell_average building exchange";
-        ++errors;
-      }
-    } else if (key == "write_logs") {
-      const std::int32_t v = mvString::tokenToInt(value, ok);
-      if (ok && (v == 0 || v == 1)) {
-        write_logs = v == 1;
-      } else {
-        logError() << "  unallowed value for parameter 'write_logs'" << value;
-        logError() << "    allowed values for parameter 'write_logs'";
-        logError() << "    - 0\t do not write log files";
-        logError() << "    - 1\t write log files";
-        ++errors;
-      }
-    } else {
-      reportUnknown();
+    if ((this->*row->set)(file.value())) {
+      ++errors;
+      file.reportLine(mvFile::input_converter_file);
     }
-    if (errors > before) file.reportLine(mvFile::input_converter_file);
   }
   file.close();
   if (errors > 0) {
     logError() << "  Unallowed value(s) in parameter file";
     logFatal(loc_read_refused);
+  }
+  return false;
+}
+
+// ---- One setter per key: true when the value is refused ----
+
+bool mvConverterParam::setAMin(const std::string& value) {
+  bool ok = true;
+  const double v = mvString::tokenToDouble(value, ok);
+  if (ok && v > 0.0) {
+    a_min = v;
+    return false;
+  }
+  logError() << "  unallowed value for parameter 'a_min'" << value;
+  logError() << "    'amin' should be a positive number";
+  return true;
+}
+
+bool mvConverterParam::setBcFile(const std::string& value) { return refusesFile("bc_file", value, bc_file); }
+
+bool mvConverterParam::setDefaultBc(const std::string& value) {
+  // The line counts as given even when its value is refused.
+  default_bc_given = true;
+  bool ok = true;
+  const std::int32_t v = mvString::tokenToInt(value, ok);
+  if (ok && v < 0) {
+    default_bc = v;
+    return false;
+  }
+  logError() << "  unallowed value for parameter 'default_bc'" << value;
+  logError() << "    'default_bc' should be negative";
+  return true;
+}
+
+bool mvConverterParam::setMeshFile(const std::string& value) { return refusesFile("mesh_file", value, mesh_file); }
+
+bool mvConverterParam::setOverWrite(const std::string& value) {
+  if (mvParameterFile::readSwitch(value, over_write)) return false;
+  logError() << "  unallowed value for parameter 'overwrite'" << value;
+  logError() << "    allowed values for parameter 'overwrite'";
+  logError() << "    - 0\t do not overwrite existing files";
+  logError() << "    - 1\t please overwrite existing files";
+  return true;
+}
+
+bool mvConverterParam::setTopoFile(const std::string& value) {
+  topography = true;
+  return refusesFile("topo_file", value, topo_file);
+}
+
+bool mvConverterParam::setTopoOption(const std::string& value) {
+  topography = true;
+  const std::string v = mvString::toLower(value);
+  if (v == "min" || v == "max" || v == "mean") {
+    topo_option = v;
+    return false;
+  }
+  logError() << "  unallowed value for parameter 'topo_option'" << value;
+  logError() << "    allowed values for parameter 'topo_option'";
+  logError() << "    'min'\tno building exchange";
+  logError() << "    'max'\tcell_average building exchange";
+  logError() << "    'mean'\tcell_average building exchange";
+  return true;
+}
+
+bool mvConverterParam::setWriteLogs(const std::string& value) {
+  if (mvParameterFile::readSwitch(value, write_logs)) return false;
+  logError() << "  unallowed value for parameter 'write_logs'" << value;
+  logError() << "    allowed values for parameter 'write_logs'";
+  logError() << "    - 0\t do not write log files";
+  logError() << "    - 1\t write log files";
+  return true;
+}
+
+// A file name is taken inside primary_files\ and must exist there; the member holds the
+// relative path even when the name is refused.
+bool mvConverterParam::refusesFile(const char* key, const std::string& value, std::string& member) {
+  member = mvFile::primary_folder + value;
+  if (leavesFolder(value)) {
+    logError() << std::string("  unallowed value for parameter '") + key + "'" << value;
+    logError() << "    the file must lie inside" << mvFile::primary_folder << "(no absolute path, no '..')";
+    return true;
+  }
+  if (!mvPlatform::exists(io->absolutePath(member))) {
+    logError() << std::string("  unallowed value for parameter '") + key + "'" << value;
+    logError() << "    could not find file named" << member;
+    return true;
   }
   return false;
 }

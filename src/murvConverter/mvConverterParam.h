@@ -19,6 +19,17 @@ class mvConverterParam {
   bool checkConsistency();
   int writeLog();
 
+  // One setter per key of input.conv: the value as written; true when refused, after its
+  // error lines.
+  bool setAMin(const std::string& value);
+  bool setBcFile(const std::string& value);
+  bool setDefaultBc(const std::string& value);
+  bool setMeshFile(const std::string& value);
+  bool setOverWrite(const std::string& value);
+  bool setTopoFile(const std::string& value);
+  bool setTopoOption(const std::string& value);
+  bool setWriteLogs(const std::string& value);
+
   double getAMin() const { return a_min; }
   std::string getBcFileName() const { return bc_file; }
   std::int32_t getDefaultBc() const { return default_bc; }
@@ -30,6 +41,8 @@ class mvConverterParam {
   bool correctTopography() const { return topography; }
 
  private:
+  bool refusesFile(const char* key, const std::string& value, std::string& member);
+
   bool default_bc_given = false;
   mvIO* io;
   bool topography = false;

@@ -1,10 +1,10 @@
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 
-#include <algorithm>
 #include <fstream>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
@@ -15,6 +15,13 @@ const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperParam";
 constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 61};
 constexpr mvSourceLoc loc_read_refused{unit_path, "readInputFile", 129};
 constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 149};
+
+// The keys in the order the reader compares them.
+const mvKeySetter<mvPorosityMapperParam> key_rows[] = {
+    {"input", &mvPorosityMapperParam::setInput},
+    {"model", &mvPorosityMapperParam::setModel},
+};
+constexpr mvKeyTable<mvKeySetter<mvPorosityMapperParam>> key_table(key_rows);
 }  // namespace
 
 mvPorosityMapperParam::mvPorosityMapperParam(mvIO* io) : io(io) {
@@ -25,7 +32,7 @@ mvPorosityMapperParam::mvPorosityMapperParam(mvIO* io) : io(io) {
 }
 
 const std::vector<std::string>& mvPorosityMapperParam::acceptedKeys() {
-  static const std::vector<std::string> keys{"input", "model"};
+  static const std::vector<std::string> keys = key_table.keys();
   return keys;
 }
 
@@ -42,36 +49,16 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
       ++errors;
       continue;
     }
-    const std::string value = mvString::toLower(file.value());
-    // The list decides what is known (and is what the user reference is checked against).
-    const bool known = std::find(acceptedKeys().begin(), acceptedKeys().end(), file.key()) != acceptedKeys().end();
-    if (!known) {
+    const mvKeySetter<mvPorosityMapperParam>* row = key_table.find(file.key());
+    if (!row) {
       logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
       ++errors;
-    } else if (file.key() == "model") {
-      model = value;
-      if (value != "sp" && value != "dip" && value != "ddp") {
-        logError() << "  Invalid value for parameter 'model_hyp'" << file.value();
-        logError() << "    allowed values for the 'model_hyp' parameter are";
-        logError() << "    - ddp\tDepth Dependant Porosity model";
-        logError() << "    - dip\tDual Integral Porosity model";
-        logError() << "    - sp\tSingle Porosity model";
-        file.close();
-        return true;
-      }
-    } else if (file.key() == "input") {
-      input = value;
-      if (value != "footprint" && value != "raster") {
-        logError() << "  Invalid value for parameter 'input'" << file.value();
-        logError() << "    allowed values for the 'input' parameter are";
-        logError() << "    - footprint\tInput file for buildings contains the building footprints";
-        logError() << "    - raster\tInput file for building is a raster";
-        file.close();
-        return true;
-      }
-    } else {
-      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
-      ++errors;
+      continue;
+    }
+    // A refused value stops the reading at once; main then ends the run.
+    if ((this->*row->set)(file.value())) {
+      file.close();
+      return true;
     }
   }
   file.close();
@@ -80,6 +67,27 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
     logFatal(loc_read_refused);
   }
   return false;
+}
+
+bool mvPorosityMapperParam::setInput(const std::string& value) {
+  input = mvString::toLower(value);
+  if (input == "footprint" || input == "raster") return false;
+  logError() << "  Invalid value for parameter 'input'" << value;
+  logError() << "    allowed values for the 'input' parameter are";
+  logError() << "    - footprint\tInput file for buildings contains the building footprints";
+  logError() << "    - raster\tInput file for building is a raster";
+  return true;
+}
+
+bool mvPorosityMapperParam::setModel(const std::string& value) {
+  model = mvString::toLower(value);
+  if (model == "sp" || model == "dip" || model == "ddp") return false;
+  logError() << "  Invalid value for parameter 'model_hyp'" << value;
+  logError() << "    allowed values for the 'model_hyp' parameter are";
+  logError() << "    - ddp\tDepth Dependant Porosity model";
+  logError() << "    - dip\tDual Integral Porosity model";
+  logError() << "    - sp\tSingle Porosity model";
+  return true;
 }
 
 // The model has no default a study could mean: a file without it is refused here, before the

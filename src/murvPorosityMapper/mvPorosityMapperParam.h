@@ -20,6 +20,11 @@ class mvPorosityMapperParam {
   // Writes the echo of the values in use; stops the program when the file cannot be written.
   bool writeLog(std::string name);
 
+  // One setter per key of input.pmap: stores the value in lower case; true when refused, after
+  // its error lines.
+  bool setInput(const std::string& value);
+  bool setModel(const std::string& value);
+
   std::string getInput() const { return input; }
   std::string getModel() const { return model; }
 

@@ -1,11 +1,11 @@
 #include "murvPostProcess/mvPostProcessParam.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
 
 #include "common/mvFile.h"
+#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
@@ -18,20 +18,17 @@ constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 100};
 constexpr mvSourceLoc loc_read_values{unit_path, "readInputFile", 167};
 constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 353};
 
-// 0 or 1, through the integer conversion (so "1.5" reads as 1).
-bool parseFlag(const std::string& value, bool& flag) {
-  bool ok = true;
-  const std::int32_t number = mvString::tokenToInt(value, ok);
-  if (!ok || (number != 0 && number != 1)) return false;
-  flag = number == 1;
-  return true;
-}
-
-bool isOneOf(const std::string& value, std::initializer_list<const char*> allowed) {
-  for (const char* a : allowed)
-    if (value == a) return true;
-  return false;
-}
+// The keys in the order the reader compares them.
+const mvKeySetter<mvPostProcessParam> key_rows[] = {
+    {"compute_max", &mvPostProcessParam::setcomputeMax},
+    {"first_submersion", &mvPostProcessParam::setFirstSubmersion},
+    {"h_min", &mvPostProcessParam::setHmin},
+    {"input_format", &mvPostProcessParam::setInputFormat},
+    {"input_max", &mvPostProcessParam::setInputMax},
+    {"input_submersion", &mvPostProcessParam::setInputSubmersion},
+    {"submersion_durations", &mvPostProcessParam::setSubmersionDurations},
+};
+constexpr mvKeyTable<mvKeySetter<mvPostProcessParam>> key_table(key_rows);
 
 }  // namespace
 
@@ -42,7 +39,7 @@ mvPostProcessParam::mvPostProcessParam(mvIO* io) : io(io) {
 }
 
 bool mvPostProcessParam::setcomputeMax(const std::string& value) {
-  if (parseFlag(value, compute_max)) return false;
+  if (mvParameterFile::readSwitch(value, compute_max)) return false;
   logError() << "  unallowed value for parameter 'compute_max'" << value;
   logError() << "    allowed values for parameter 'compute_max'";
   logError() << "    - 0\tno computation maximums";
@@ -51,7 +48,7 @@ bool mvPostProcessParam::setcomputeMax(const std::string& value) {
 }
 
 bool mvPostProcessParam::setFirstSubmersion(const std::string& value) {
-  if (parseFlag(value, first_submersion)) return false;
+  if (mvParameterFile::readSwitch(value, first_submersion)) return false;
   logError() << "  unallowed value for parameter 'first_submersion'" << value;
   logError() << "    allowed values for parameter 'first_submersion'";
   logError() << "    - 0\tno computation of first submersion date";
@@ -71,7 +68,7 @@ bool mvPostProcessParam::setHmin(const std::string& value) {
 
 bool mvPostProcessParam::setInputFormat(const std::string& value) {
   input_format = mvString::toLower(value);
-  if (isOneOf(input_format, {"bin", "txt"})) return false;
+  if (mvParameterFile::isOneOf(input_format, {"bin", "txt"})) return false;
   logError() << "  invalid value for parameter 'input_format'" << value;
   logError() << "  Allowed values are:";
   logError() << "    'bin'\t use binary output to compute max";
@@ -81,7 +78,7 @@ bool mvPostProcessParam::setInputFormat(const std::string& value) {
 
 bool mvPostProcessParam::setInputMax(const std::string& value) {
   input_max = mvString::toLower(value);
-  if (isOneOf(input_max, {"all", "resulttime", "resulthydro"})) return false;
+  if (mvParameterFile::isOneOf(input_max, {"all", "resulttime", "resulthydro"})) return false;
   logError() << "  invalid value for parameter 'input_max'" << value;
   logError() << "  Allowed values are:";
   logError() << "    'all'\t Compute the maximum values for both ResultHydro**.txt and ResultTime**.txt files";
@@ -92,7 +89,7 @@ bool mvPostProcessParam::setInputMax(const std::string& value) {
 
 bool mvPostProcessParam::setInputSubmersion(const std::string& value) {
   input_submersion = mvString::toLower(value);
-  if (isOneOf(input_submersion, {"all", "resulttime", "resulthydro"})) return false;
+  if (mvParameterFile::isOneOf(input_submersion, {"all", "resulttime", "resulthydro"})) return false;
   logError() << "  invalid value for parameter 'input_submersion'" << value;
   logError() << "  Allowed values are:";
   logError() << "    'all'\t Compute the submersion maps for both ResultHydro**.txt and ResultTime**.txt files";
@@ -103,7 +100,7 @@ bool mvPostProcessParam::setInputSubmersion(const std::string& value) {
 
 bool mvPostProcessParam::setSubmersionDurations(const std::string& value) {
   submersion_durations = mvString::toLower(value);
-  if (isOneOf(submersion_durations, {"none", "max", "total", "all"})) return false;
+  if (mvParameterFile::isOneOf(submersion_durations, {"none", "max", "total", "all"})) return false;
   logError() << "  invalid value for parameter 'submersion_durations'" << value;
   logError() << "  Allowed values are:";
   logError() << "    'none'\t no computation of submersion durations";
@@ -114,9 +111,7 @@ bool mvPostProcessParam::setSubmersionDurations(const std::string& value) {
 }
 
 const std::vector<std::string>& mvPostProcessParam::acceptedKeys() {
-  static const std::vector<std::string> keys{"compute_max", "first_submersion",  "h_min",
-                                             "input_format", "input_max",        "input_submersion",
-                                             "submersion_durations"};
+  static const std::vector<std::string> keys = key_table.keys();
   return keys;
 }
 
@@ -133,31 +128,13 @@ bool mvPostProcessParam::readInputFile() {
       ++errors;
       continue;
     }
-    const std::string& key = file.key();
-    const std::string& value = file.value();
-    bool refused = false;
-    // The list decides what is known (and is what the user reference is checked against).
-    const bool known = std::find(acceptedKeys().begin(), acceptedKeys().end(), key) != acceptedKeys().end();
-    if (!known) {
+    const mvKeySetter<mvPostProcessParam>* row = key_table.find(file.key());
+    // An unknown key (a key of another program's file, say) is reported but does not stop the run.
+    if (!row) {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
-    } else if (key == "compute_max") {
-      refused = setcomputeMax(value);
-    } else if (key == "first_submersion") {
-      refused = setFirstSubmersion(value);
-    } else if (key == "h_min") {
-      refused = setHmin(value);
-    } else if (key == "input_format") {
-      refused = setInputFormat(value);
-    } else if (key == "input_max") {
-      refused = setInputMax(value);
-    } else if (key == "input_submersion") {
-      refused = setInputSubmersion(value);
-    } else if (key == "submersion_durations") {
-      refused = setSubmersionDurations(value);
-    } else {
-      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
+      continue;
     }
-    if (refused) {
+    if ((this->*row->set)(file.value())) {
       file.reportLine(mvFile::input_postprocess_file);
       ++errors;
     }

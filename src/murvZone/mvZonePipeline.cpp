@@ -10,6 +10,7 @@
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
@@ -31,19 +32,6 @@ const char* const kind_cell = "cell";
 const char* const kind_edge_bnd = "edge_bnd";
 const char* const kind_edge_int = "edge_int";
 
-const std::string block_begin[4] = {
-    "Block1: zones list BEGIN (compulsory line)",
-    "Block2: default parameter value BEGIN (compulsory line)",
-    "Block3: linking variable-zone BEGIN (compulsory line)",
-    "Block4: output file name BEGIN (compulsory line)",
-};
-const std::string block_end[4] = {
-    "Block1: zones list END (compulsory line)",
-    "Block2: default parameter value END (compulsory line)",
-    "Block3: linking variable-zone END (compulsory line)",
-    "Block4: output file name END (compulsory line)",
-};
-
 // The location line of the pipeline's faults: an ordinary error line, the run ends in main.
 void logLocation(const mvSourceLoc& loc) { logError() << loc.file << loc.function << loc.line; }
 
@@ -51,6 +39,16 @@ void logMisformatted(int lineNumber, const mvSourceLoc& loc) {
   logError() << "line is misformatted (line" << lineNumber << ")";
   logError() << "  in file" << mvFile::input_zone_file;
   logLocation(loc);
+}
+
+// A Block 2 or Block 3 line: at least `needed` tokens, the second a finite number (the
+// conversion logs its own lines for one that is not); false otherwise.
+bool splitValueLine(const std::string& line, std::size_t needed, std::vector<std::string>& tokens, double& value) {
+  mvString::splitWhiteSpace(line, tokens);
+  if (tokens.size() < needed) return false;
+  bool ok = true;
+  value = mvString::tokenToDouble(tokens[1], ok);
+  return ok && std::isfinite(value);
 }
 
 // A value of a parameter map: at most six significant digits, as printf's %g writes it.
@@ -78,6 +76,18 @@ mvZonePipeline::mvZonePipeline(mvMesh* mesh, mvIO* io) : io(io), mesh(mesh) {
   map_kinds[mvFile::input_wind_stations] = kind_cell;
 }
 
+// The blocks in the order of their numbers in the messages.
+const mvZonePipeline::Block mvZonePipeline::blocks[4] = {
+    {"Block1: zones list BEGIN (compulsory line)", "Block1: zones list END (compulsory line)",
+     &mvZonePipeline::readZone},
+    {"Block2: default parameter value BEGIN (compulsory line)",
+     "Block2: default parameter value END (compulsory line)", &mvZonePipeline::readDefault},
+    {"Block3: linking variable-zone BEGIN (compulsory line)", "Block3: linking variable-zone END (compulsory line)",
+     &mvZonePipeline::readLink},
+    {"Block4: output file name BEGIN (compulsory line)", "Block4: output file name END (compulsory line)",
+     &mvZonePipeline::readOutput},
+};
+
 bool mvZonePipeline::readInput() {
   const std::string& fileName = mvFile::input_zone_file;
   std::ifstream in;
@@ -89,98 +99,30 @@ bool mvZonePipeline::readInput() {
   }
   logInfo() << "Importing parameters for" << fileName;
 
+  const mvKeyTable<Block> table(blocks);
   bool read[4] = {false, false, false, false};
-  int block = 0;  // the open block, 0 outside every block
+  const Block* open = nullptr;  // null outside every block
   int lineNumber = 0;
   std::string line;
-  std::vector<std::string> tokens;
   while (mvIO::nextLine(in, line)) {
     ++lineNumber;
-    if (block == 0) {
-      for (int b = 0; b < 4; ++b)
-        if (line == block_begin[b]) block = b + 1;
+    if (!open) {
+      // Outside the blocks only a whole opening line counts; everything else is ignored.
+      open = table.find(line);
       continue;
     }
-    if (line == block_end[block - 1]) {
-      read[block - 1] = true;
-      block = 0;
+    if (line == open->end) {
+      read[table.indexOf(open)] = true;
+      open = nullptr;
       continue;
     }
     if (line.empty() || line[0] == '#' || line[0] == '=') continue;
-
-    if (block == 1) {
-      mvZone* zone = mvZone::create(mesh, line);
-      if (!zone) {
-        logError() << "Incoherent data to construct a zone (line" << lineNumber << ")";
-        logError() << "  in file" << mvFile::input_zone_file;
-        logLocation(loc_read_zone);
-        return true;
-      }
-      zones.push_back(zone);
-      zone_lines.push_back(lineNumber);
-      continue;
-    }
-
-    mvString::splitWhiteSpace(line, tokens);
-    if (block == 2) {
-      if (tokens.size() < 2) {
-        logMisformatted(lineNumber, loc_read_default);
-        return true;
-      }
-      bool ok = true;
-      const double value = mvString::tokenToDouble(tokens[1], ok);
-      if (!ok || !std::isfinite(value)) {
-        logMisformatted(lineNumber, loc_read_default);
-        return true;
-      }
-      default_names.push_back(tokens[0]);
-      default_values.push_back(value);
-    } else if (block == 3) {
-      if (tokens.size() < 3) {
-        logMisformatted(lineNumber, loc_read_link);
-        return true;
-      }
-      bool ok = true;
-      const double value = mvString::tokenToDouble(tokens[1], ok);
-      if (!ok || !std::isfinite(value)) {
-        logMisformatted(lineNumber, loc_read_link);
-        return true;
-      }
-      mvZone* zone = nullptr;
-      for (mvZone* z : zones)
-        if (z->getName() == tokens[2]) zone = z;
-      if (!zone) {
-        logError() << "Line" << lineNumber;
-        logError() << "Impossible to define parameter for zone" << tokens[2];
-        logError() << "This zone has not been defined in Block1";
-        return true;
-      }
-      if (zone->addVariable(tokens[0], value, default_names) == 1) {
-        logError() << "Error in zone->addVariable()";
-        {
-          mvMessage listing = logError();
-          listing << tokens[0] << value << "[";
-          for (const std::string& n : default_names) listing << n;
-          listing << "]";
-        }
-        logLocation(loc_read_link);
-        return true;
-      }
-    } else {
-      // A map without a column cannot be written: refuse it here, with its line.
-      if (tokens.size() < 2) {
-        logError() << "No variable given for file" << tokens[0];
-        logMisformatted(lineNumber, loc_read_output);
-        return true;
-      }
-      output_files.push_back(tokens[0]);
-      output_variables.emplace_back(tokens.begin() + 1, tokens.end());
-    }
+    if ((this->*open->read)(line, lineNumber)) return true;
   }
 
   // A block still open here lost its closing line: it counts as not read.
-  if (block != 0) logError() << "End of file reached inside block" << block;
-  if (block == 0 && read[0] && read[1] && read[3]) {
+  if (open) logError() << "End of file reached inside block" << static_cast<int>(table.indexOf(open) + 1);
+  if (!open && read[0] && read[1] && read[3]) {
     if (!read[2]) {
       logWarn() << "Warning, block 3 not defined (only uniform values considered)";
     } else {
@@ -192,6 +134,76 @@ bool mvZonePipeline::readInput() {
   logError() << "Missing zone blocks in" << fileName;
   logError() << "Blocks read (1, 2, 3, 4): " << read[0] << read[1] << read[2] << read[3];
   return true;
+}
+
+bool mvZonePipeline::readZone(const std::string& line, int lineNumber) {
+  mvZone* zone = mvZone::create(mesh, line);
+  if (!zone) {
+    logError() << "Incoherent data to construct a zone (line" << lineNumber << ")";
+    logError() << "  in file" << mvFile::input_zone_file;
+    logLocation(loc_read_zone);
+    return true;
+  }
+  zones.push_back(zone);
+  zone_lines.push_back(lineNumber);
+  return false;
+}
+
+bool mvZonePipeline::readDefault(const std::string& line, int lineNumber) {
+  std::vector<std::string> tokens;
+  double value = 0.0;
+  if (!splitValueLine(line, 2, tokens, value)) {
+    logMisformatted(lineNumber, loc_read_default);
+    return true;
+  }
+  default_names.push_back(tokens[0]);
+  default_values.push_back(value);
+  return false;
+}
+
+bool mvZonePipeline::readLink(const std::string& line, int lineNumber) {
+  std::vector<std::string> tokens;
+  double value = 0.0;
+  if (!splitValueLine(line, 3, tokens, value)) {
+    logMisformatted(lineNumber, loc_read_link);
+    return true;
+  }
+  // Of two zones of one name, the later one takes the value.
+  mvZone* zone = nullptr;
+  for (mvZone* z : zones)
+    if (z->getName() == tokens[2]) zone = z;
+  if (!zone) {
+    logError() << "Line" << lineNumber;
+    logError() << "Impossible to define parameter for zone" << tokens[2];
+    logError() << "This zone has not been defined in Block1";
+    return true;
+  }
+  if (zone->addVariable(tokens[0], value, default_names) == 1) {
+    logError() << "Error in zone->addVariable()";
+    {
+      mvMessage listing = logError();
+      listing << tokens[0] << value << "[";
+      for (const std::string& n : default_names) listing << n;
+      listing << "]";
+    }
+    logLocation(loc_read_link);
+    return true;
+  }
+  return false;
+}
+
+bool mvZonePipeline::readOutput(const std::string& line, int lineNumber) {
+  std::vector<std::string> tokens;
+  mvString::splitWhiteSpace(line, tokens);
+  // A map without a column cannot be written: refuse it here, with its line.
+  if (tokens.size() < 2) {
+    logError() << "No variable given for file" << tokens[0];
+    logMisformatted(lineNumber, loc_read_output);
+    return true;
+  }
+  output_files.push_back(tokens[0]);
+  output_variables.emplace_back(tokens.begin() + 1, tokens.end());
+  return false;
 }
 
 int mvZonePipeline::assignElements() {

@@ -33,6 +33,19 @@ class mvZonePipeline {
   const std::unordered_map<std::string, std::string>& getMapKinds() const { return map_kinds; }
 
  private:
+  // A block of input.zone: its opening line (the key), its closing line and the reader of its
+  // content lines, which returns true on a fault, after its error lines.
+  struct Block {
+    const char* key;
+    const char* end;
+    bool (mvZonePipeline::*read)(const std::string& line, int lineNumber);
+  };
+  static const Block blocks[4];
+  bool readZone(const std::string& line, int lineNumber);
+  bool readDefault(const std::string& line, int lineNumber);
+  bool readLink(const std::string& line, int lineNumber);
+  bool readOutput(const std::string& line, int lineNumber);
+
   mvIO* io;
   mvMesh* mesh;
   std::vector<mvZone*> zones;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mvKeyTable.h"
 #include "common/mvParameterFile.h"
 #include "testutil.h"
 
@@ -75,6 +76,28 @@ TEST(ParameterFile, KeyIsComparedInLowerCaseAndValueKeptAsWritten) {
   EXPECT_EQ(file.lineNumber(), 2u);
   EXPECT_FALSE(file.next());
   EXPECT_FALSE(file.open(dir.str() + "/missing.txt"));
+}
+
+struct Row {
+  const char* key;
+  int id;
+};
+const Row rows[] = {{"t_max", 1}, {"t_0", 2}, {"t", 3}};
+
+// A key is known only when written whole: no prefix, no longer key, no other case (the
+// parameter-file reader lowers keys before the look-up), and the list is in table order.
+TEST(KeyTable, FindsWholeKeysOnlyAndListsThemInOrder) {
+  const mvKeyTable<Row> table(rows);
+  struct Case {
+    const char* key;
+    int id;  // 0: unknown
+  } cases[] = {{"t_max", 1}, {"t_0", 2}, {"t", 3}, {"t_", 0}, {"t_maxx", 0}, {"T_MAX", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    const Row* row = table.find(c.key);
+    EXPECT_EQ(row ? row->id : 0, c.id) << c.key;
+  }
+  EXPECT_EQ(table.indexOf(table.find("t")), 2u);
+  EXPECT_EQ(table.keys(), (std::vector<std::string>{"t_max", "t_0", "t"}));
 }
 
 }  // namespace

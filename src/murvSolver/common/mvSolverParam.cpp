@@ -6,6 +6,7 @@
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
@@ -38,7 +39,7 @@ struct KeyEntry {
 };
 
 // The keys in the order the reader compares them.
-const KeyEntry keys[] = {
+const KeyEntry key_rows[] = {
     {"cfl_max", &mvSolverParam::setCFLMax, true},
     {"contact_restitution", &mvSolverParam::setCoeffRestitution, true},
     {"contact_ext_margin", &mvSolverParam::setContactExtMargin, true},
@@ -86,6 +87,7 @@ const KeyEntry keys[] = {
     {"transport_hydro", &mvSolverParam::setTransportHydro, true},
     {"v_max", &mvSolverParam::setVmax, true},
 };
+constexpr mvKeyTable<KeyEntry> key_table(key_rows);
 
 // Citations of the reference list (the suite itself first, then one per method).
 const char* const ref_suite =
@@ -162,21 +164,6 @@ bool readReal(const std::string& text, double& value) {
   bool ok = true;
   value = mvString::tokenToDouble(text, ok);
   return ok && std::isfinite(value);
-}
-
-// A switch value 0 or 1; false on any other text.
-bool readSwitch(const std::string& text, bool& value) {
-  bool ok = true;
-  const std::int32_t v = mvString::tokenToInt(text, ok);
-  if (!ok || (v != 0 && v != 1)) return false;
-  value = v == 1;
-  return true;
-}
-
-bool isOneOf(const std::string& value, std::initializer_list<const char*> words) {
-  for (const char* w : words)
-    if (value == w) return true;
-  return false;
 }
 
 // An extraction-time label becomes part of an output file name: only the token characters of
@@ -284,20 +271,15 @@ bool mvSolverParam::readInputFile() {
       return true;
     }
     ++read;
-    bool found = false;
-    for (const KeyEntry& entry : keys) {
-      if (file.key() != entry.key) continue;
-      found = true;
-      const int result = (this->*entry.setter)(file.value());
-      if (result != 0) file.reportLine(mvFile::input_solver_file);
-      if (entry.counted) refused += static_cast<std::uint64_t>(result);
-      break;
-    }
-    if (!found) {
-      ++refused;
+    const KeyEntry* entry = key_table.find(file.key());
+    if (!entry) {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
       logFatal(loc_read_input_file_key);
+      return true;  // not reached: the fatal line ends the run
     }
+    const int result = (this->*entry->setter)(file.value());
+    if (result != 0) file.reportLine(mvFile::input_solver_file);
+    if (entry->counted) refused += static_cast<std::uint64_t>(result);
   }
   // A run on the defaults alone is not a study: an empty file is a mistake (a file saved
   // empty, a study folder not yet filled).
@@ -311,11 +293,7 @@ bool mvSolverParam::readInputFile() {
   return false;
 }
 
-std::vector<std::string> mvSolverParam::acceptedKeys() {
-  std::vector<std::string> names;
-  for (const KeyEntry& entry : keys) names.emplace_back(entry.key);
-  return names;
-}
+std::vector<std::string> mvSolverParam::acceptedKeys() { return key_table.keys(); }
 
 int mvSolverParam::checkConsistency() {
   if (t_0 > t_max) {
@@ -661,13 +639,13 @@ int mvSolverParam::setNPorTabMax(const std::string& value) {
 // ---- Switches ----
 
 int mvSolverParam::setDdpZtab0Log(const std::string& value) {
-  if (readSwitch(value, ddp_ztab0_log)) return 0;
+  if (mvParameterFile::readSwitch(value, ddp_ztab0_log)) return 0;
   refuse("ddp_ztab0_log", value, {"    allowed values for parameter 'ddp_ztab0_log'", "    - 0\t", "    - 1\t"});
   return 1;
 }
 
 int mvSolverParam::setForceBoundaryPhiGamma(const std::string& value) {
-  if (readSwitch(value, force_boundary_phi_gamma)) return 0;
+  if (mvParameterFile::readSwitch(value, force_boundary_phi_gamma)) return 0;
   refuse("force_boundary_phi_gamma", value,
          {"    allowed values for parameter 'force_boundary_phi_gamma'",
           "    - 0\tdo not authorize boundary values of phi_gamma to be different from internal values",
@@ -677,7 +655,7 @@ int mvSolverParam::setForceBoundaryPhiGamma(const std::string& value) {
 }
 
 int mvSolverParam::setHasQsection(const std::string& value) {
-  if (readSwitch(value, has_qsection)) return 0;
+  if (mvParameterFile::readSwitch(value, has_qsection)) return 0;
   refuse("q_section", value,
          {"    allowed values for parameter 'q_section'", "    - 0\tno q sections", "    - 1\tq sections are computed"},
          true);
@@ -685,7 +663,7 @@ int mvSolverParam::setHasQsection(const std::string& value) {
 }
 
 int mvSolverParam::setReadWallFromFile(const std::string& value) {
-  if (readSwitch(value, read_wall_from_file)) return 0;
+  if (mvParameterFile::readSwitch(value, read_wall_from_file)) return 0;
   refuse("read_wall_from_file", value,
          {"    allowed values for parameter 'read_wall_from_file'", "    - 0\tno file are taking as input",
           "    - 1\ta file will be used as input"});
@@ -696,7 +674,7 @@ int mvSolverParam::setReadWallFromFile(const std::string& value) {
 
 int mvSolverParam::setDivergenceCorrection(const std::string& value) {
   div_corr = mvString::toLower(value);
-  if (isOneOf(div_corr, {"none", "limit_flux", "limit_timestep"})) return 0;
+  if (mvParameterFile::isOneOf(div_corr, {"none", "limit_flux", "limit_timestep"})) return 0;
   refuse("divergence_correction", value,
          {"    allowed values for parameter 'divergence_correction'", "    - none\tno divergence correction",
           "    - limit_flux\tfluxes correction ", "    - limit_timestep\ttimestep correction"});
@@ -715,7 +693,7 @@ int mvSolverParam::setLogWrite(const std::string& value) {
 
 int mvSolverParam::setModelBuilding(const std::string& value) {
   model_building = mvString::toLower(value);
-  if (isOneOf(model_building, {"none", "cell_average"})) return 0;
+  if (mvParameterFile::isOneOf(model_building, {"none", "cell_average"})) return 0;
   refuse("model_building", value,
          {"    allowed values for parameter 'model_building'", "    'none'\tno building exchange",
           "    'cell_average'\tcell_average building exchange"});
@@ -724,7 +702,7 @@ int mvSolverParam::setModelBuilding(const std::string& value) {
 
 int mvSolverParam::setModelFriction(const std::string& value) {
   model_friction = mvString::toLower(value);
-  if (isOneOf(model_friction, {"none", "chezy", "manning", "strickler"})) return 0;
+  if (mvParameterFile::isOneOf(model_friction, {"none", "chezy", "manning", "strickler"})) return 0;
   report("  invalid value for parameter 'model_friction'", value,
          {"  Allowed values are:", "    'none'\t no friction model", "    'chezy'\t Chezy friction model",
           "    'manning'\t Manning friction model", "    'strickler'\t  Strickler friction model"});
@@ -738,7 +716,7 @@ int mvSolverParam::setModelHyperb(const std::string& value) {
 
 int mvSolverParam::setModelInfiltration(const std::string& value) {
   model_infiltration = mvString::toLower(value);
-  if (isOneOf(model_infiltration, {"none", "h_proportional", "horton"})) return 0;
+  if (mvParameterFile::isOneOf(model_infiltration, {"none", "h_proportional", "horton"})) return 0;
   report("  Invalid value for parameter 'model_infiltration'", value,
          {"    allowed values for the 'model_infiltration' parameter are", "    - none\t(no infiltration computed)",
           "    - h_proportional\t(proportional to water depth)", "    - horton\t(Hortonian runoff, Ksat-based)"});
@@ -747,7 +725,7 @@ int mvSolverParam::setModelInfiltration(const std::string& value) {
 
 int mvSolverParam::setModelLogJam(const std::string& value) {
   model_logjam = mvString::toLower(value);
-  if (isOneOf(model_logjam, {"none", "rk4", "forwardeuler"})) return 0;
+  if (mvParameterFile::isOneOf(model_logjam, {"none", "rk4", "forwardeuler"})) return 0;
   refuse("model_logjam", value,
          {"    allowed values for parameter 'model_logjam'", "    - none\tno log jam model",
           "    - ForwardEuler\t log jam model solved with a ForwardEuler scheme",
@@ -757,7 +735,7 @@ int mvSolverParam::setModelLogJam(const std::string& value) {
 
 int mvSolverParam::setModelPorosityRainfall(const std::string& value) {
   model_porosity_rainfall = mvString::toLower(value);
-  if (isOneOf(model_porosity_rainfall, {"everywhere", "water_only"})) return 0;
+  if (mvParameterFile::isOneOf(model_porosity_rainfall, {"everywhere", "water_only"})) return 0;
   refuse("model_porosity_rainfall", value,
          {"    allowed values are:", "    - everywhere\train falling onto water + land is converted to runoff",
           "    - water_only\train falling onto land infiltrates instantaneously and is lost"});
@@ -767,7 +745,8 @@ int mvSolverParam::setModelPorosityRainfall(const std::string& value) {
 
 int mvSolverParam::setModelRunoff(const std::string& value) {
   model_runoff = mvString::toLower(value);
-  if (isOneOf(model_runoff, {"none", "full_rainfall", "infiltration_coefficient", "runoff_coefficient", "scs"}))
+  if (mvParameterFile::isOneOf(model_runoff,
+                               {"none", "full_rainfall", "infiltration_coefficient", "runoff_coefficient", "scs"}))
     return 0;
   refuse("model_runoff", value,
          {"    allowed values for parameter 'model_runoff'", "    - none\tno precipitation model",
@@ -781,7 +760,7 @@ int mvSolverParam::setModelRunoff(const std::string& value) {
 
 int mvSolverParam::setModelSingularHeadLoss(const std::string& value) {
   model_singular_head_loss = mvString::toLower(value);
-  if (isOneOf(model_singular_head_loss, {"none", "active"})) return 0;
+  if (mvParameterFile::isOneOf(model_singular_head_loss, {"none", "active"})) return 0;
   refuse("model_singular_head_loss", value,
          {"    allowed values for parameter 'model_singular_head_loss'", "    - none\tno singular head loss model",
           "    - active\tsingular head loss model"});
@@ -790,14 +769,14 @@ int mvSolverParam::setModelSingularHeadLoss(const std::string& value) {
 
 int mvSolverParam::setModelTransportReaction(const std::string& value) {
   model_transport_reaction = mvString::toLower(value);
-  if (isOneOf(model_transport_reaction, {"none", "active"})) return 0;
+  if (mvParameterFile::isOneOf(model_transport_reaction, {"none", "active"})) return 0;
   refuse("model_transport_reaction", value, {"    'model_transport_reaction' shoulde be 'none' or 'active'"});
   return 1;
 }
 
 int mvSolverParam::setModelTransportDiffusion(const std::string& value) {
   model_transport_diffusion = mvString::toLower(value);
-  if (isOneOf(model_transport_diffusion, {"none", "active"})) return 0;
+  if (mvParameterFile::isOneOf(model_transport_diffusion, {"none", "active"})) return 0;
   refuse("model_transport_diffusion", value,
          {"    allowed values for parameter 'model_transport_diffusion'", "    - none\tno scalar diffusion model",
           "    - active\tscalar diffusion model"});
@@ -806,7 +785,7 @@ int mvSolverParam::setModelTransportDiffusion(const std::string& value) {
 
 int mvSolverParam::setModelWind(const std::string& value) {
   model_wind = mvString::toLower(value);
-  if (isOneOf(model_wind, {"none", "smithbanke"})) return 0;
+  if (mvParameterFile::isOneOf(model_wind, {"none", "smithbanke"})) return 0;
   refuse("model_wind", value,
          {"    allowed values for parameter 'model_wind'", "    - none\tno wind model",
           "    - smithbanke\tSmith & Banke wind model"});
@@ -820,7 +799,7 @@ int mvSolverParam::setMomentumDiffusion(const std::string& value) {
 
 int mvSolverParam::setMomentumDissipation(const std::string& value) {
   const std::string v = mvString::toLower(value);
-  if (isOneOf(v, {"none", "active"})) {
+  if (mvParameterFile::isOneOf(v, {"none", "active"})) {
     model_momentum_dissipation = v;
     return 0;
   }
@@ -831,7 +810,7 @@ int mvSolverParam::setMomentumDissipation(const std::string& value) {
 }
 
 int mvSolverParam::setNegativeDepthDetection(const std::string& value) {
-  if (isOneOf(value, {"none", "active"})) {
+  if (mvParameterFile::isOneOf(value, {"none", "active"})) {
     negative_depth_detection = value;
     return 0;
   }
@@ -849,7 +828,7 @@ int mvSolverParam::setNumScheme(const std::string& value) {
     logError() << "    - godunov\tGodunov scheme";
     logFatal(loc_num_scheme);
   }
-  if (isOneOf(num_scheme, {"godunov", "muscl_evr"})) return 0;
+  if (mvParameterFile::isOneOf(num_scheme, {"godunov", "muscl_evr"})) return 0;
   refuse("num_scheme", value,
          {"    allowed values for parameter 'num_scheme'", "    - godunov\tGodunov scheme",
           "    - muscl_evr\tMUSCL  eigenvector-based linear reconstruction scheme"});
@@ -859,7 +838,7 @@ int mvSolverParam::setNumScheme(const std::string& value) {
 
 int mvSolverParam::setOutputFormat(const std::string& value) {
   output_format = mvString::toLower(value);
-  if (isOneOf(output_format, {"bin", "txt", "all"})) return 0;
+  if (mvParameterFile::isOneOf(output_format, {"bin", "txt", "all"})) return 0;
   report("  unallowed value for parameter 'output' :", value,
          {"    allowed values for parameter 'output'", "    - bin\tbinary output file generated",
           "    - txt\ttext output files generated", "    - all\tbinary and text files generated"});
@@ -868,7 +847,7 @@ int mvSolverParam::setOutputFormat(const std::string& value) {
 
 int mvSolverParam::setStoreFlag(const std::string& value) {
   store_flag = mvString::toLower(value);
-  if (isOneOf(store_flag, {"none", "default", "all"})) return 0;
+  if (mvParameterFile::isOneOf(store_flag, {"none", "default", "all"})) return 0;
   refuse("StoreFlag", value,
          {"    allowed values for parameter 'StoreFlag'", "    - none\tno output txt file",
           "    - default\tstore only h, q, r", "    - all\tstore all the variables"});
@@ -886,7 +865,7 @@ int mvSolverParam::setTopoDisccretization(const std::string& value) {
 
 int mvSolverParam::setTransportHydro(const std::string& value) {
   transport_hydro = mvString::toLower(value);
-  if (isOneOf(transport_hydro, {"compute", "read"})) return 0;
+  if (mvParameterFile::isOneOf(transport_hydro, {"compute", "read"})) return 0;
   refuse("transport_hydro", value,
          {"    allowed values for parameter 'transport_hydro'", "    - compute\t compute hydro solving the equations",
           "    - read\t read hydro from a file "});
