@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   announceEnd("END MODEL INITIALIZATION");
-  // The model holds flat copies of all it needs; the mesh's elements stay alive.
+  // The model holds flat copies of all it needs; it freed the mesh elements once they were made.
   delete param;
   delete mesh;
 

@@ -24,46 +24,34 @@ class TableModel : public mvParent {
   U intOf(std::uint64_t c) const { return slice(cell_edges_int, cell_edges_int_offset, c); }
   U neighOf(std::uint64_t c) const { return slice(cell_neighbours, cell_edges_int_offset, c); }
 
+  using mvParent::bc_code_edges;
   using mvParent::bc_codes;
-  using mvParent::boundaries;
   using mvParent::cell_area;
   using mvParent::cell_edges_bnd_offset;
   using mvParent::cell_edges_int_offset;
-  using mvParent::cell_idx;
   using mvParent::cell_nb;
-  using mvParent::cell_perimeter;
   using mvParent::cell_xg;
   using mvParent::cell_yg;
   using mvParent::cell_zb;
   using mvParent::edge_bnd_bc_code;
   using mvParent::edge_bnd_cell;
-  using mvParent::edge_bnd_idx;
   using mvParent::edge_bnd_length;
   using mvParent::edge_bnd_nb;
   using mvParent::edge_bnd_norm_x;
   using mvParent::edge_bnd_norm_y;
-  using mvParent::edge_bnd_x1;
-  using mvParent::edge_bnd_x2;
   using mvParent::edge_bnd_xm;
-  using mvParent::edge_bnd_y1;
-  using mvParent::edge_bnd_y2;
   using mvParent::edge_bnd_ym;
   using mvParent::edge_bnd_zm;
   using mvParent::edge_int_cell_l;
   using mvParent::edge_int_cell_r;
-  using mvParent::edge_int_idx;
   using mvParent::edge_int_length;
   using mvParent::edge_int_nb;
   using mvParent::edge_int_norm_x;
   using mvParent::edge_int_norm_y;
-  using mvParent::edge_int_x1;
   using mvParent::edge_int_xm;
   using mvParent::edge_int_ym;
   using mvParent::edge_int_zm;
-  using mvParent::node_idx;
   using mvParent::node_nb;
-  using mvParent::node_x;
-  using mvParent::node_z;
   using mvParent::qsection_names;
   using mvParent::qsection_signs;
   using mvParent::qsections;
@@ -100,27 +88,26 @@ TEST(FlatMeshTables, OneTriangle) {
   EXPECT_EQ(m.cell_edges_bnd_offset, (TableModel::U{0, 3}));
   EXPECT_EQ(m.cell_edges_int_offset, (TableModel::U{0, 0}));
   EXPECT_DOUBLE_EQ(m.cell_area[0], 2.0);
-  EXPECT_DOUBLE_EQ(m.cell_perimeter[0], 4.0 + std::sqrt(8.0));
   EXPECT_DOUBLE_EQ(m.cell_xg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_yg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_zb[0], 2.0);
-  EXPECT_EQ(m.node_idx, (TableModel::U{0, 1, 2}));
-  EXPECT_EQ(m.node_z, (std::vector<double>{1, 2, 3}));
+  const std::vector<mvEdgeBoundary*> edges = mesh->getEdgeBoundaryList();
   for (std::uint64_t e = 0; e < 3; ++e) {
-    EXPECT_EQ(m.edge_bnd_idx[e], e);
+    EXPECT_EQ(edges[e]->getIdx(), e);
     EXPECT_EQ(m.edge_bnd_cell[e], 0u);
+    const double x1 = edges[e]->getNodes()[0]->getX(), y1 = edges[e]->getNodes()[0]->getY();
+    const double x2 = edges[e]->getNodes()[1]->getX(), y2 = edges[e]->getNodes()[1]->getY();
     // Midpoint and level are the means of the end nodes; the normal points into the cell.
-    EXPECT_DOUBLE_EQ(m.edge_bnd_xm[e], 0.5 * (m.edge_bnd_x1[e] + m.edge_bnd_x2[e]));
-    EXPECT_DOUBLE_EQ(m.edge_bnd_ym[e], 0.5 * (m.edge_bnd_y1[e] + m.edge_bnd_y2[e]));
+    EXPECT_DOUBLE_EQ(m.edge_bnd_xm[e], 0.5 * (x1 + x2));
+    EXPECT_DOUBLE_EQ(m.edge_bnd_ym[e], 0.5 * (y1 + y2));
     EXPECT_GT((m.cell_xg[0] - m.edge_bnd_xm[e]) * m.edge_bnd_norm_x[e] +
                   (m.cell_yg[0] - m.edge_bnd_ym[e]) * m.edge_bnd_norm_y[e],
               0.0);
-    EXPECT_DOUBLE_EQ(m.edge_bnd_length[e], std::hypot(m.edge_bnd_x2[e] - m.edge_bnd_x1[e],
-                                                      m.edge_bnd_y2[e] - m.edge_bnd_y1[e]));
+    EXPECT_DOUBLE_EQ(m.edge_bnd_length[e], std::hypot(x2 - x1, y2 - y1));
   }
   // Without a boundary-code file there are no boundaries; without sections, no sections.
   EXPECT_TRUE(m.bc_codes.empty());
-  EXPECT_TRUE(m.boundaries.empty());
+  EXPECT_TRUE(m.bc_code_edges.empty());
   EXPECT_TRUE(m.qsection_names.empty());
   EXPECT_TRUE(m.qsections.empty());
   EXPECT_TRUE(m.qsection_signs.empty());
@@ -144,7 +131,6 @@ TEST(FlatMeshTables, TwoTrianglesSharingAnEdge) {
   ASSERT_EQ(m.cell_nb, 2u);
   ASSERT_EQ(m.edge_int_nb, 1u);
   ASSERT_EQ(m.edge_bnd_nb, 4u);
-  EXPECT_EQ(m.edge_int_idx[0], 0u);
   const std::uint64_t l = m.edge_int_cell_l[0];
   const std::uint64_t r = m.edge_int_cell_r[0];
   EXPECT_EQ(l + r, 1u);
@@ -166,14 +152,13 @@ TEST(FlatMeshTables, TwoTrianglesSharingAnEdge) {
     for (std::uint64_t e : bnd) EXPECT_EQ(m.edge_bnd_cell[e], c);
     EXPECT_DOUBLE_EQ(m.cell_area[c], 0.5);
   }
-  EXPECT_EQ(m.cell_idx, (TableModel::U{0, 1}));
   // Every code's group holds exactly the edges of that code.
-  ASSERT_EQ(m.bc_codes.size(), m.boundaries.size());
+  ASSERT_EQ(m.bc_codes.size(), m.bc_code_edges.size());
   ASSERT_EQ(m.bc_codes.size(), 2u);
   std::uint64_t grouped = 0;
   for (std::size_t k = 0; k < m.bc_codes.size(); ++k) {
-    for (const mvEdgeBoundary* e : m.boundaries[k]) EXPECT_EQ(m.edge_bnd_bc_code[e->getIdx()], m.bc_codes[k]);
-    grouped += m.boundaries[k].size();
+    for (std::uint64_t e : m.bc_code_edges[k]) EXPECT_EQ(m.edge_bnd_bc_code[e], m.bc_codes[k]);
+    grouped += m.bc_code_edges[k].size();
   }
   EXPECT_EQ(grouped, 4u);
   int bottom = 0;
@@ -184,9 +169,7 @@ TEST(FlatMeshTables, TwoTrianglesSharingAnEdge) {
     EXPECT_NEAR(m.edge_bnd_norm_y[e], 1.0, 1e-15);
   }
   EXPECT_EQ(bottom, 1);
-  // The boundary lists keep pointing at live edges once the mesh container is gone.
   delete mesh;
-  EXPECT_EQ(m.boundaries[0][0]->getBCCode(), m.bc_codes[0]);
 }
 
 TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
@@ -230,6 +213,63 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
       EXPECT_EQ(neigh[k], m.edge_int_cell_l[e] == c ? m.edge_int_cell_r[e] : m.edge_int_cell_l[e]);
     }
   }
+}
+
+// The solver's tables come from a mesh read from the geometry file that frees its elements kind
+// by kind as they are copied: they must be those of a mesh kept whole, and the freed mesh keeps
+// only its boundary codes.
+TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
+  SimFolder sim;
+  LogCapture capture(sim.path() / "x.log");
+  std::string text = "MESH2D\n";
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) text += "ND " + std::to_string(1 + i + 3 * j) + " " + std::to_string(i) + " " +
+                                         std::to_string(j * 1.5) + " " + std::to_string(i + j) + "\n";
+  text += "E4Q 1 1 2 5 4 1\nE3T 2 2 3 5 1\nE3T 3 3 6 5 1\nE4Q 4 4 5 8 7 1\nE4Q 5 5 6 9 8 1\n";
+  TableModel whole;
+  mvMesh* imported = nullptr;
+  tablesOf(sim, text, "3\n1 2 -1\n2 3 -1\n9 8 -2\n", whole, imported);
+  sim.write("primary_files/input.conv", "mesh_file mesh.2dm\n");
+  ASSERT_FALSE(imported->writeGeometryFile("input\\geometry.murv", "primary_files\\input.conv",
+                                           "primary_files\\mesh.2dm", "primary_files\\bc.txt"));
+  delete imported;
+
+  mvMesh read(sim.io());
+  ASSERT_FALSE(read.build());
+  TableModel freed;
+  freed.setMeshTables(&read, true);
+  EXPECT_TRUE(read.getCellsList().empty());
+  EXPECT_TRUE(read.getNodesList().empty());
+  EXPECT_TRUE(read.getEdgeInternList().empty());
+  EXPECT_TRUE(read.getEdgeBoundaryList().empty());
+  EXPECT_EQ(read.getBcCodes(), whole.bc_codes);
+
+  EXPECT_EQ(freed.cell_nb, whole.cell_nb);
+  EXPECT_EQ(freed.node_nb, whole.node_nb);
+  EXPECT_EQ(freed.cell_area, whole.cell_area);
+  EXPECT_EQ(freed.cell_xg, whole.cell_xg);
+  EXPECT_EQ(freed.cell_yg, whole.cell_yg);
+  EXPECT_EQ(freed.cell_zb, whole.cell_zb);
+  EXPECT_EQ(freed.edge_bnd_cell, whole.edge_bnd_cell);
+  EXPECT_EQ(freed.edge_bnd_bc_code, whole.edge_bnd_bc_code);
+  EXPECT_EQ(freed.edge_bnd_length, whole.edge_bnd_length);
+  EXPECT_EQ(freed.edge_bnd_norm_x, whole.edge_bnd_norm_x);
+  EXPECT_EQ(freed.edge_bnd_zm, whole.edge_bnd_zm);
+  EXPECT_EQ(freed.edge_int_cell_l, whole.edge_int_cell_l);
+  EXPECT_EQ(freed.edge_int_cell_r, whole.edge_int_cell_r);
+  EXPECT_EQ(freed.edge_int_length, whole.edge_int_length);
+  EXPECT_EQ(freed.edge_int_norm_y, whole.edge_int_norm_y);
+  EXPECT_EQ(freed.edge_int_zm, whole.edge_int_zm);
+  EXPECT_EQ(freed.cell_edges_bnd_offset, whole.cell_edges_bnd_offset);
+  EXPECT_EQ(freed.cell_edges_int_offset, whole.cell_edges_int_offset);
+  for (std::uint64_t c = 0; c < whole.cell_nb; ++c) {
+    EXPECT_EQ(freed.bndOf(c), whole.bndOf(c)) << c;
+    EXPECT_EQ(freed.intOf(c), whole.intOf(c)) << c;
+    EXPECT_EQ(freed.neighOf(c), whole.neighOf(c)) << c;
+  }
+  ASSERT_EQ(whole.bc_codes.size(), 3u);  // -1, -2 and the default code of the other edges
+  EXPECT_EQ(freed.bc_codes, whole.bc_codes);
+  EXPECT_EQ(freed.bc_code_edges, whole.bc_code_edges);
 }
 
 }  // namespace

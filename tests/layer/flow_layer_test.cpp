@@ -18,7 +18,8 @@ namespace {
 
 struct Factors {
   std::vector<double> b[7], i[14];
-  mvModelViews::BalanceFactors view() {
+  mvModelViews::BalanceFactors view() { return {{b[0]}, {i[0], i[1]}}; }
+  mvModelViews::FactorTable table() {
     return {{b[0], b[1], b[2], b[3], b[4], b[5], b[6]},
             {i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11], i[12], i[13]}};
   }
@@ -48,6 +49,7 @@ TEST(FlowLayer, BalanceFactorExamples) {
   const SwesGrid g = twoCells();
   Factors f;
   fv::edgeFactors(g.mesh(), {}, f.view());
+  fv::edgeFactorTable(g.mesh(), f.table());
   // boundary: e = 2 / 2 = 1; fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2
   const double bnd[7] = {1, 0, -1, 0, 1, 0, 1};
   for (int k = 0; k < 7; ++k) EXPECT_DOUBLE_EQ(f.b[k][0] == 0 ? 0 : f.b[k][0], bnd[k]) << k;
@@ -62,6 +64,51 @@ TEST(FlowLayer, BalanceFactorExamples) {
   EXPECT_DOUBLE_EQ(p.b[0][0], 2.0);
   EXPECT_DOUBLE_EQ(p.i[0][0], -1.0);
   EXPECT_DOUBLE_EQ(p.i[1][0], 0.0);
+}
+
+TEST(FlowLayer, BalanceFormsTheTabledProductsExactly) {
+  // The balance multiplies the side factors by the normal itself: its increments must be, bit for
+  // bit, those of the products in the log tables (the factors as stored before), with a porosity
+  // and on oblique edges, where the products round.
+  SwesGrid g;
+  g.cell_area = {0.7, 1.3};
+  g.edge_bnd_cell = {0, 1};
+  g.edge_bnd_length = {0.3, 1.1};
+  g.edge_bnd_norm_x = {0.28, -0.6};
+  g.edge_bnd_norm_y = {0.96, 0.8};
+  g.edge_int_cell_l = {0};
+  g.edge_int_cell_r = {1};
+  g.edge_int_length = {0.9};
+  g.edge_int_norm_x = {1.0 / 3.0};
+  g.edge_int_norm_y = {std::sqrt(8.0) / 3.0};
+  g.finish();
+  const std::vector<double> phi = {0.45, 0.9};
+  Factors f;
+  fv::edgeFactors(g.mesh(), {&phi, 1e-16}, f.view());
+  fv::edgeFactorTable(g.mesh(), f.table());
+  std::vector<double> bF1 = {0.3, -1.7}, bF2 = {2.1, 0.2}, bF3 = {-0.9, 1.3}, bS2 = {0.11, -0.4};
+  std::vector<double> iF1 = {1.9}, iF2 = {-0.7}, iF3 = {0.35}, iSL = {0.21}, iSR = {-0.17};
+  std::vector<double> h = {1.0, 2.0}, q = {0.1, -0.2}, r = {0.3, 0.05};
+  const double dt = 0.037;
+  std::vector<double> he = h, qe = q, re = r;
+  for (std::size_t e = 0; e < 2; ++e) {
+    const std::uint64_t c = g.edge_bnd_cell[e];
+    he[c] += f.b[0][e] * bF1[e] * dt;
+    qe[c] += (f.b[1][e] * bF2[e] + f.b[3][e] * bS2[e] + f.b[2][e] * bF3[e]) * dt;
+    re[c] += (f.b[4][e] * bF2[e] + f.b[6][e] * bS2[e] + f.b[5][e] * bF3[e]) * dt;
+  }
+  he[0] += f.i[0][0] * iF1[0] * dt;
+  he[1] += f.i[1][0] * iF1[0] * dt;
+  qe[0] += (f.i[2][0] * iF2[0] + f.i[6][0] * iSL[0] + f.i[4][0] * iF3[0]) * dt;
+  qe[1] += (f.i[3][0] * iF2[0] + f.i[7][0] * iSR[0] + f.i[5][0] * iF3[0]) * dt;
+  re[0] += (f.i[8][0] * iF2[0] + f.i[12][0] * iSL[0] + f.i[10][0] * iF3[0]) * dt;
+  re[1] += (f.i[9][0] * iF2[0] + f.i[13][0] * iSR[0] + f.i[11][0] * iF3[0]) * dt;
+  fv::balance(g.mesh(), {{bF1, bF2, bF3, bS2}, {iF1, iF2, iF3, iSL, iSR}}, f.view(), dt, {h, q, r});
+  for (std::size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(h[c], he[c]) << c;
+    EXPECT_EQ(q[c], qe[c]) << c;
+    EXPECT_EQ(r[c], re[c]) << c;
+  }
 }
 
 TEST(FlowLayer, TimeStepSums) {

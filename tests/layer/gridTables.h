@@ -19,8 +19,6 @@ class GridTables : public Model {
     this->cell_xg = g.cell_xg;
     this->cell_yg = g.cell_yg;
     this->cell_zb = g.cell_zb;
-    this->cell_idx.resize(g.cell_nb);
-    for (std::uint64_t c = 0; c < g.cell_nb; ++c) this->cell_idx[c] = c;
     this->edge_bnd_cell = g.edge_bnd_cell;
     this->edge_bnd_length = g.edge_bnd_length;
     this->edge_bnd_norm_x = g.edge_bnd_norm_x;
@@ -34,8 +32,6 @@ class GridTables : public Model {
     this->edge_int_norm_y = g.edge_int_norm_y;
     this->edge_int_xm = g.edge_int_xm;
     this->edge_int_ym = g.edge_int_ym;
-    this->edge_int_idx.resize(g.edge_int_nb);
-    for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) this->edge_int_idx[e] = e;
     this->setCellEdgeLists();
   }
 };

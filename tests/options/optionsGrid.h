@@ -21,7 +21,6 @@ struct OptionsGrid {
   std::vector<double> edge_int_length, edge_int_norm_x, edge_int_norm_y;
   std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx;
   std::vector<double> fact_1_F1, fact_1_F1_L, fact_1_F1_R;
-  std::vector<double> unused[18];  // the momentum factors, which the divergence correction does not read
   std::vector<std::uint64_t> no_index;
   std::vector<double> no_value;
 
@@ -31,12 +30,7 @@ struct OptionsGrid {
             edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,
             edge_int_length, edge_int_norm_x, edge_int_norm_y, no_value,        no_value};
   }
-  mvModelViews::BalanceFactors factors() {
-    std::vector<double>* u = unused;
-    return {{fact_1_F1, u[0], u[1], u[2], u[3], u[4], u[5]},
-            {fact_1_F1_L, fact_1_F1_R, u[6], u[7], u[8], u[9], u[10], u[11], u[12], u[13], u[14], u[15], u[16],
-             u[17]}};
-  }
+  mvModelViews::BalanceFactors factors() { return {{fact_1_F1}, {fact_1_F1_L, fact_1_F1_R}}; }
 
   static OptionsGrid make(int nx, int ny, double dx, double dy) {
     OptionsGrid g;

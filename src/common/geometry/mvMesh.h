@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,9 @@
 class mvIO;
 class mvBinaryReader;
 
-// The unstructured mesh of one simulation folder. It owns its lists but not the elements: they
-// are stored contiguously, with the flat arrays of the nodes' links, and live until the program
-// ends, so that flow models may keep pointers to boundary edges after the mesh is deleted.
+// The unstructured mesh of one simulation folder. Its elements are stored contiguously, with the
+// flat arrays of the nodes' links. Those read from the geometry file are owned by the mesh and
+// freed with it (or by releaseElements); those of an import live until the program ends.
 class mvMesh {
  public:
   explicit mvMesh(mvIO* io);
@@ -25,10 +26,10 @@ class mvMesh {
   mvMesh& operator=(const mvMesh&) = delete;
 
   mvIO* getIO() const { return io; }
-  std::vector<mvCell*> getCellsList() const { return cells; }
-  std::vector<mvEdgeBoundary*> getEdgeBoundaryList() const { return edges_boundary; }
-  std::vector<mvEdgeIntern*> getEdgeInternList() const { return edges_intern; }
-  std::vector<mvNode*> getNodesList() const { return nodes; }
+  const std::vector<mvCell*>& getCellsList() const { return cells; }
+  const std::vector<mvEdgeBoundary*>& getEdgeBoundaryList() const { return edges_boundary; }
+  const std::vector<mvEdgeIntern*>& getEdgeInternList() const { return edges_intern; }
+  const std::vector<mvNode*>& getNodesList() const { return nodes; }
   std::vector<std::int32_t> getBcCodes() const { return bc_codes; }
   std::vector<std::vector<mvEdgeBoundary*>> getBoundaries() const { return boundaries; }
   std::vector<std::string> getQSectionNames() const { return q_section_names; }
@@ -74,6 +75,14 @@ class mvMesh {
   // The first cell, by index, that contains the point; null (after a warning) when none does.
   mvCell* getCellFromCoordinates(double x, double y);
 
+  // Frees the elements read from the geometry file and empties their lists (the boundary codes
+  // and discharge sections stay): a flow model that has copied what it reads into its flat
+  // tables calls it, kind by kind as it goes, so that the mesh objects and the tables are never
+  // held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
+  // mesh is only good for the release of the rest and for deletion.
+  enum class Elements { nodes, edgesIntern, all };
+  void releaseElements(Elements which = Elements::all);
+
  private:
   mvIO* io;
   std::vector<mvCell*> cells;
@@ -97,6 +106,12 @@ class mvMesh {
     std::vector<std::uint32_t> cell_ids;
   };
   LocatorGrid grid;
+  // The element blocks of the geometry-file reader.
+  std::unique_ptr<mvCell[]> cell_block;
+  std::unique_ptr<mvNode[]> node_block;
+  std::unique_ptr<mvEdgeBoundary[]> edge_bnd_block;
+  std::unique_ptr<mvEdgeIntern[]> edge_int_block;
+  std::unique_ptr<mvCell*[]> node_cell_room;
   void buildLocatorGrid();
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;

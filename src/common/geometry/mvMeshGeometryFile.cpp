@@ -284,7 +284,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
                                     ni * edge_int_record_bytes + ng * boundary_min_bytes;
 
   cells.reserve(nc);
-  mvCell* cell_block = new mvCell[nc];
+  cell_block.reset(new mvCell[nc]);
   std::uint64_t cell_links = 0;  // connectivity entries promised by the cell records
   for (std::uint64_t i = 0; i < nc; ++i) {
     std::uint64_t idx, sms, n_nodes, n_bnd, n_int, n_neigh;
@@ -310,14 +310,14 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     if (n_nodes > most || n_bnd > most || n_int > most || n_neigh > most)
       corrupted(path, "cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours", loc);
     cell_links += n_nodes + n_bnd + n_int + n_neigh;
-    mvCell* c = cell_block + i;
+    mvCell* c = &cell_block[i];
     c->setProperties(idx, sms, xg, yg, zb, area, perimeter, n_nodes, n_bnd, n_int, n_neigh);
     cells.push_back(c);
   }
   logInfo() << "  cells ...done";
 
   nodes.reserve(nn);
-  mvNode* node_block = new mvNode[nn];
+  node_block.reset(new mvNode[nn]);
   std::vector<std::uint64_t> node_cell_counts(nn);
   std::uint64_t node_links = 0;
   const std::uint64_t after_nodes = nb * edge_bnd_record_bytes + ni * edge_int_record_bytes + ng * boundary_min_bytes;
@@ -336,14 +336,14 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     if (n_cells > room) corrupted(path, "the cell list of node " + std::to_string(i) + " exceeds the file size", loc);
     node_links += n_cells;
     node_cell_counts[i] = n_cells;
-    mvNode* n = node_block + i;
+    mvNode* n = &node_block[i];
     n->setCoord(sms, idx, x, y, z);
     nodes.push_back(n);
   }
   logInfo() << "  nodes ...done";
 
   edges_boundary.reserve(nb);
-  mvEdgeBoundary* bnd_block = new mvEdgeBoundary[nb];
+  edge_bnd_block.reset(new mvEdgeBoundary[nb]);
   for (std::uint64_t i = 0; i < nb; ++i) {
     std::uint64_t idx, n0, n1, c;
     double xm, ym, zm, dnorm, length, nx, ny;
@@ -362,7 +362,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     index(c, nc, "a boundary edge");
     if (idx != i)
       corrupted(path, "boundary-edge record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    mvEdgeBoundary* e = bnd_block + i;
+    mvEdgeBoundary* e = &edge_bnd_block[i];
     e->setProperties(idx, nodes[n0], nodes[n1], xm, ym, zm, dnorm, length, nx, ny, code);
     e->setCell(cells[c]);
     edges_boundary.push_back(e);
@@ -370,7 +370,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   logInfo() << "  boundary edges ...done";
 
   edges_intern.reserve(ni);
-  mvEdgeIntern* int_block = new mvEdgeIntern[ni];
+  edge_int_block.reset(new mvEdgeIntern[ni]);
   for (std::uint64_t i = 0; i < ni; ++i) {
     std::uint64_t idx, n0, n1, cl, cr;
     double xm, ym, zm, dnorm, length, nx, ny;
@@ -388,7 +388,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     index(cr, nc, "an internal edge");
     if (idx != i)
       corrupted(path, "internal-edge record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    mvEdgeIntern* e = int_block + i;
+    mvEdgeIntern* e = &edge_int_block[i];
     e->setProperties(idx, nodes[n0], nodes[n1], xm, ym, zm, dnorm, length, nx, ny);
     e->setCells({cells[cl], cells[cr]});
     edges_intern.push_back(e);
@@ -454,7 +454,8 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   logInfo() << "  cells connectivities ...done";
 
   // The nodes' cell lists share one flat array.
-  mvCell** cell_room = new mvCell*[node_links == 0 ? 1 : node_links];
+  node_cell_room.reset(new mvCell*[node_links == 0 ? 1 : node_links]);
+  mvCell** cell_room = node_cell_room.get();
   for (std::uint64_t i = 0; i < nn; ++i) {
     const std::uint64_t n_cells = node_cell_counts[i];
     nodes[i]->setCellRoom(cell_room, n_cells);
@@ -473,4 +474,23 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
     corrupted(path, "the source trailer does not match its size field", loc);
   checkStoredGeometry(path);
   return false;
+}
+
+void mvMesh::releaseElements(Elements which) {
+  grid = LocatorGrid();
+  if (which == Elements::nodes || which == Elements::all) {
+    nodes = {};
+    node_block.reset();
+    node_cell_room.reset();
+  }
+  if (which == Elements::edgesIntern || which == Elements::all) {
+    edges_intern = {};
+    edge_int_block.reset();
+  }
+  if (which != Elements::all) return;
+  cells = {};
+  edges_boundary = {};
+  boundaries = {};
+  cell_block.reset();
+  edge_bnd_block.reset();
 }

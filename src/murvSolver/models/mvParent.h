@@ -8,7 +8,6 @@
 
 class mvIO;
 class mvMesh;
-class mvEdgeBoundary;
 class mvSolverParam;
 class mvBoundaryCondition;
 class mvBoundaryConditionTimeSeries;
@@ -37,7 +36,9 @@ class mvParent {
   void checkStore(const double& t, const double& dt);
   void displayBiblio();
 
-  void setMeshTables(mvMesh* mesh);
+  // The flat tables from the mesh; with `release`, the mesh frees each kind of its elements as
+  // soon as it is copied (it is then only good for deletion).
+  void setMeshTables(mvMesh* mesh, bool release = false);
   // The per-cell edge lists and neighbours from the edge tables (part of setMeshTables).
   void setCellEdgeLists();
   // The cell holding each point, in order, up to the first point outside the mesh (logged by
@@ -82,8 +83,8 @@ class mvParent {
   bool store_time_series;
 
   // ---- Flat mesh tables (filled by setMeshTables) ----
+  // An element's index is its position in these tables (the geometry file stores them so).
   std::vector<std::int32_t> bc_codes;
-  std::vector<std::vector<mvEdgeBoundary*>> boundaries;  // per code of bc_codes; not owned
   std::vector<std::vector<std::uint64_t>> bc_code_edges;  // per code of bc_codes: its boundary edges
   std::vector<std::string> qsection_names;
   std::vector<std::vector<std::string>> qsections;
@@ -93,30 +94,20 @@ class mvParent {
   std::vector<std::int32_t> edge_bnd_bc_code;
   std::vector<mvBoundaryCondition*> edge_bnd_bc;  // filled by initBoundaryConditions
   std::vector<std::uint64_t> edge_bnd_cell;
-  std::vector<std::uint64_t> edge_bnd_idx;
   std::vector<double> edge_bnd_length;
   std::vector<double> edge_bnd_xm;
   std::vector<double> edge_bnd_ym;
   std::vector<double> edge_bnd_zm;
-  std::vector<double> edge_bnd_x1;
-  std::vector<double> edge_bnd_y1;
-  std::vector<double> edge_bnd_x2;
-  std::vector<double> edge_bnd_y2;
   std::vector<double> edge_bnd_norm_x;  // unit normal into the domain
   std::vector<double> edge_bnd_norm_y;
 
   std::uint64_t edge_int_nb;
   std::vector<std::uint64_t> edge_int_cell_l;
   std::vector<std::uint64_t> edge_int_cell_r;
-  std::vector<std::uint64_t> edge_int_idx;
   std::vector<double> edge_int_length;
   std::vector<double> edge_int_xm;
   std::vector<double> edge_int_ym;
   std::vector<double> edge_int_zm;
-  std::vector<double> edge_int_x1;
-  std::vector<double> edge_int_y1;
-  std::vector<double> edge_int_x2;
-  std::vector<double> edge_int_y2;
   std::vector<double> edge_int_norm_x;  // unit normal from the left to the right cell
   std::vector<double> edge_int_norm_y;
 
@@ -131,16 +122,10 @@ class mvParent {
   std::vector<std::uint64_t> cell_edges_bnd;
   std::vector<std::uint64_t> cell_edges_int_offset;
   std::vector<std::uint64_t> cell_edges_int;
-  std::vector<std::uint64_t> cell_idx;
   std::vector<std::uint64_t> cell_neighbours;
-  std::vector<double> cell_perimeter;
   std::vector<double> cell_zb;
 
   std::uint64_t node_nb;
-  std::vector<std::uint64_t> node_idx;
-  std::vector<double> node_x;
-  std::vector<double> node_y;
-  std::vector<double> node_z;
 };
 
 #endif

@@ -17,87 +17,59 @@ void countsToOffsets(std::vector<std::uint64_t>& offsets) {
 
 }  // namespace
 
-void mvParent::setMeshTables(mvMesh* mesh) {
+void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  mvParent::setMeshTables - top ";
-  const std::vector<mvCell*> cells = mesh->getCellsList();
-  const std::vector<mvEdgeBoundary*> edges_bnd = mesh->getEdgeBoundaryList();
-  const std::vector<mvEdgeIntern*> edges_int = mesh->getEdgeInternList();
-  const std::vector<mvNode*> nodes = mesh->getNodesList();
-  cell_nb = cells.size();
-  edge_bnd_nb = edges_bnd.size();
-  edge_int_nb = edges_int.size();
-  node_nb = nodes.size();
+  cell_nb = mesh->getCellsList().size();
+  edge_bnd_nb = mesh->getEdgeBoundaryList().size();
+  edge_int_nb = mesh->getEdgeInternList().size();
+  node_nb = mesh->getNodesList().size();
   logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
             << edge_bnd_nb << edge_int_nb;
 
-  node_idx.reserve(node_nb);
-  node_x.reserve(node_nb);
-  node_y.reserve(node_nb);
-  node_z.reserve(node_nb);
-  for (const mvNode* n : nodes) {
-    node_idx.push_back(n->getIdx());
-    node_x.push_back(n->getX());
-    node_y.push_back(n->getY());
-    node_z.push_back(n->getZ());
-  }
+  // No step reads a node: the cells and edges carry the geometry the run needs.
+  if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
-  for (std::vector<double>* v : {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_x1, &edge_bnd_y1,
-                                 &edge_bnd_x2, &edge_bnd_y2, &edge_bnd_norm_x, &edge_bnd_norm_y})
+  for (std::vector<double>* v : {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x,
+                                 &edge_bnd_norm_y})
     v->reserve(edge_bnd_nb);
   edge_bnd_cell.reserve(edge_bnd_nb);
-  edge_bnd_idx.reserve(edge_bnd_nb);
   edge_bnd_bc_code.reserve(edge_bnd_nb);
-  for (const mvEdgeBoundary* e : edges_bnd) {
-    const auto& en = e->getNodes();
+  for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) {
     edge_bnd_cell.push_back(e->getCell()->getIdx());
-    edge_bnd_idx.push_back(e->getIdx());
     edge_bnd_length.push_back(e->getLength());
     edge_bnd_xm.push_back(e->getXM());
     edge_bnd_ym.push_back(e->getYM());
     edge_bnd_zm.push_back(e->getZM());
-    edge_bnd_x1.push_back(en[0]->getX());
-    edge_bnd_y1.push_back(en[0]->getY());
-    edge_bnd_x2.push_back(en[1]->getX());
-    edge_bnd_y2.push_back(en[1]->getY());
     edge_bnd_norm_x.push_back(e->getNormX());
     edge_bnd_norm_y.push_back(e->getNormY());
     edge_bnd_bc_code.push_back(e->getBCCode());
   }
   logInfo() << "  boundary edges ...done";
 
-  for (std::vector<double>* v : {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_x1, &edge_int_y1,
-                                 &edge_int_x2, &edge_int_y2, &edge_int_norm_x, &edge_int_norm_y})
+  for (std::vector<double>* v : {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_norm_x,
+                                 &edge_int_norm_y})
     v->reserve(edge_int_nb);
   edge_int_cell_l.reserve(edge_int_nb);
   edge_int_cell_r.reserve(edge_int_nb);
-  edge_int_idx.reserve(edge_int_nb);
-  for (const mvEdgeIntern* e : edges_int) {
-    const auto& en = e->getNodes();
+  for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
     edge_int_cell_l.push_back(e->getCelL()->getIdx());
     edge_int_cell_r.push_back(e->getCelR()->getIdx());
-    edge_int_idx.push_back(e->getIdx());
     edge_int_length.push_back(e->getLength());
     edge_int_xm.push_back(e->getXM());
     edge_int_ym.push_back(e->getYM());
     edge_int_zm.push_back(e->getZM());
-    edge_int_x1.push_back(en[0]->getX());
-    edge_int_y1.push_back(en[0]->getY());
-    edge_int_x2.push_back(en[1]->getX());
-    edge_int_y2.push_back(en[1]->getY());
     edge_int_norm_x.push_back(e->getNormX());
     edge_int_norm_y.push_back(e->getNormY());
   }
+  if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
   logInfo() << "  internal edges ...done";
 
-  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_perimeter, &cell_zb}) v->reserve(cell_nb);
-  cell_idx.reserve(cell_nb);
-  for (const mvCell* c : cells) {
+  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_zb}) v->reserve(cell_nb);
+  for (const mvCell* c : mesh->getCellsList()) {
     cell_area.push_back(c->getArea());
     cell_xg.push_back(c->getXG());
     cell_yg.push_back(c->getYG());
-    cell_idx.push_back(c->getIdx());
-    cell_perimeter.push_back(c->getPerimeter());
     cell_zb.push_back(c->getZBottom());
   }
 
@@ -108,10 +80,13 @@ void mvParent::setMeshTables(mvMesh* mesh) {
   qsection_names = mesh->getQSectionNames();
   qsection_signs = mesh->getQSectionSigns();
   bc_codes = mesh->getBcCodes();
-  boundaries = mesh->getBoundaries();
+  // Each code's boundary edges by index: the model keeps no pointer into the mesh, which is freed
+  // once the tables are built.
+  const std::vector<std::vector<mvEdgeBoundary*>> boundaries = mesh->getBoundaries();
   bc_code_edges.assign(boundaries.size(), {});
   for (std::size_t k = 0; k < boundaries.size(); ++k)
     for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
+  if (release) mesh->releaseElements();
 }
 
 void mvParent::setCellEdgeLists() {

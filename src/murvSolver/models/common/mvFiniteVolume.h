@@ -127,15 +127,27 @@ inline double sideFactor(double length, std::uint64_t c, const std::vector<doubl
 
 // Balance factors of every edge, computed once per run.
 inline void edgeFactors(const V::Mesh& m, const V::Porosity& porosity, V::BalanceFactors f) {
-  const V::BoundaryFactors& b = f.bnd;
-  for (std::vector<double>* v : {&b.fact_1_F1, &b.fact_2_F2, &b.fact_2_F3, &b.fact_2_S2, &b.fact_3_F2, &b.fact_3_F3,
-                                 &b.fact_3_S2})
+  f.bnd.fact_1_F1.assign(m.edge_bnd_nb, 0.0);
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i)
+    f.bnd.fact_1_F1[i] = sideFactor(m.edge_bnd_length[i], m.edge_bnd_cell[i], m.cell_area, porosity);
+  f.in.fact_1_F1_L.assign(m.edge_int_nb, 0.0);
+  f.in.fact_1_F1_R.assign(m.edge_int_nb, 0.0);
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    f.in.fact_1_F1_L[i] = -sideFactor(m.edge_int_length[i], m.edge_int_cell_l[i], m.cell_area, porosity);
+    f.in.fact_1_F1_R[i] = sideFactor(m.edge_int_length[i], m.edge_int_cell_r[i], m.cell_area, porosity);
+  }
+}
+
+// The products of the side factors (set by edgeFactors in t's fact_1_F1, fact_1_F1_L and
+// fact_1_F1_R) with the edge normals, for the log tables: each is the product the balance forms.
+inline void edgeFactorTable(const V::Mesh& m, V::FactorTable t) {
+  const V::BoundaryFactorTable& b = t.bnd;
+  for (std::vector<double>* v : {&b.fact_2_F2, &b.fact_2_F3, &b.fact_2_S2, &b.fact_3_F2, &b.fact_3_F3, &b.fact_3_S2})
     v->assign(m.edge_bnd_nb, 0.0);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
-    const double e = sideFactor(m.edge_bnd_length[i], m.edge_bnd_cell[i], m.cell_area, porosity);
+    const double e = b.fact_1_F1[i];
     const double nx = m.edge_bnd_norm_x[i];
     const double ny = m.edge_bnd_norm_y[i];
-    b.fact_1_F1[i] = e;
     b.fact_2_F2[i] = e * nx;
     b.fact_2_F3[i] = -e * ny;
     b.fact_2_S2[i] = e * nx;
@@ -143,18 +155,16 @@ inline void edgeFactors(const V::Mesh& m, const V::Porosity& porosity, V::Balanc
     b.fact_3_F3[i] = e * nx;
     b.fact_3_S2[i] = e * ny;
   }
-  const V::InternalFactors& n = f.in;
-  for (std::vector<double>* v : {&n.fact_1_F1_L, &n.fact_1_F1_R, &n.fact_2_F2_L, &n.fact_2_F2_R, &n.fact_2_F3_L,
-                                 &n.fact_2_F3_R, &n.fact_2_S2_L, &n.fact_2_S2_R, &n.fact_3_F2_L, &n.fact_3_F2_R,
-                                 &n.fact_3_F3_L, &n.fact_3_F3_R, &n.fact_3_S2_L, &n.fact_3_S2_R})
+  const V::InternalFactorTable& n = t.in;
+  for (std::vector<double>* v : {&n.fact_2_F2_L, &n.fact_2_F2_R, &n.fact_2_F3_L, &n.fact_2_F3_R, &n.fact_2_S2_L,
+                                 &n.fact_2_S2_R, &n.fact_3_F2_L, &n.fact_3_F2_R, &n.fact_3_F3_L, &n.fact_3_F3_R,
+                                 &n.fact_3_S2_L, &n.fact_3_S2_R})
     v->assign(m.edge_int_nb, 0.0);
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const double eL = sideFactor(m.edge_int_length[i], m.edge_int_cell_l[i], m.cell_area, porosity);
-    const double eR = sideFactor(m.edge_int_length[i], m.edge_int_cell_r[i], m.cell_area, porosity);
+    const double eL = -n.fact_1_F1_L[i];
+    const double eR = n.fact_1_F1_R[i];
     const double nx = m.edge_int_norm_x[i];
     const double ny = m.edge_int_norm_y[i];
-    n.fact_1_F1_L[i] = -eL;
-    n.fact_1_F1_R[i] = eR;
     n.fact_2_F2_L[i] = -eL * nx;
     n.fact_2_F2_R[i] = eR * nx;
     n.fact_2_F3_L[i] = eL * ny;
@@ -177,26 +187,32 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
-  const V::BoundaryFactors& b = f.bnd;
+  // The products of each side factor with the normal are formed here as edgeFactorTable forms
+  // them (the same operations in the same order): reading two factors and the normal per edge
+  // costs less than reading fourteen stored products.
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     const double F1 = flux.bnd.F1[i], F2 = flux.bnd.F2[i], F3 = flux.bnd.F3[i], S2 = flux.bnd.S2[i];
-    h[c] += b.fact_1_F1[i] * F1 * dt;
-    q[c] += (b.fact_2_F2[i] * F2 + b.fact_2_S2[i] * S2 + b.fact_2_F3[i] * F3) * dt;
-    r[c] += (b.fact_3_F2[i] * F2 + b.fact_3_S2[i] * S2 + b.fact_3_F3[i] * F3) * dt;
+    const double e = f.bnd.fact_1_F1[i];
+    const double nx = m.edge_bnd_norm_x[i], ny = m.edge_bnd_norm_y[i];
+    h[c] += e * F1 * dt;
+    q[c] += (e * nx * F2 + e * nx * S2 + -e * ny * F3) * dt;
+    r[c] += (e * ny * F2 + e * ny * S2 + e * nx * F3) * dt;
   }
-  const V::InternalFactors& n = f.in;
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     const std::uint64_t L = m.edge_int_cell_l[i];
     const std::uint64_t R = m.edge_int_cell_r[i];
     const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i],
                  sr = flux.in.S2_R[i];
-    h[L] += n.fact_1_F1_L[i] * f1 * dt;
-    h[R] += n.fact_1_F1_R[i] * f1 * dt;
-    q[L] += (n.fact_2_F2_L[i] * f2 + n.fact_2_S2_L[i] * sl + n.fact_2_F3_L[i] * f3) * dt;
-    q[R] += (n.fact_2_F2_R[i] * f2 + n.fact_2_S2_R[i] * sr + n.fact_2_F3_R[i] * f3) * dt;
-    r[L] += (n.fact_3_F2_L[i] * f2 + n.fact_3_S2_L[i] * sl + n.fact_3_F3_L[i] * f3) * dt;
-    r[R] += (n.fact_3_F2_R[i] * f2 + n.fact_3_S2_R[i] * sr + n.fact_3_F3_R[i] * f3) * dt;
+    const double eL = -f.in.fact_1_F1_L[i];
+    const double eR = f.in.fact_1_F1_R[i];
+    const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];
+    h[L] += -eL * f1 * dt;
+    h[R] += eR * f1 * dt;
+    q[L] += (-eL * nx * f2 + eL * nx * sl + eL * ny * f3) * dt;
+    q[R] += (eR * nx * f2 + eR * nx * sr + -eR * ny * f3) * dt;
+    r[L] += (-eL * ny * f2 + eL * ny * sl + -eL * nx * f3) * dt;
+    r[R] += (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
   }
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
     if (std::fabs(h[c]) < eps) h[c] = 0.0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/geometry/mvMesh.h"
 #include "common/mvBoundaryCondition.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
@@ -105,10 +106,20 @@ mvModelViews::Fluxes mvFlowModel::fluxes() {
           {edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R}};
 }
 
-mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
-  return {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
-          {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L, fact_2_S2_R,
-           fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}};
+mvModelViews::BalanceFactors mvFlowModel::balanceFactors() { return {{fact_1_F1}, {fact_1_F1_L, fact_1_F1_R}}; }
+
+void mvFlowModel::fillFactorTable() {
+  fv::edgeFactorTable(meshView(),
+                      {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
+                       {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
+                        fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}});
+}
+
+void mvFlowModel::freeFactorTable() {
+  for (std::vector<double>* v : {&fact_2_F2, &fact_2_F3, &fact_2_S2, &fact_3_F2, &fact_3_F3, &fact_3_S2, &fact_2_F2_L,
+                                 &fact_2_F2_R, &fact_2_F3_L, &fact_2_F3_R, &fact_2_S2_L, &fact_2_S2_R, &fact_3_F2_L,
+                                 &fact_3_F2_R, &fact_3_F3_L, &fact_3_F3_R, &fact_3_S2_L, &fact_3_S2_R})
+    std::vector<double>().swap(*v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -199,7 +210,9 @@ bool mvFlowModel::initProbes() {
 }
 
 void mvFlowModel::initMeshTables(mvMesh* mesh) {
-  setMeshTables(mesh);
+  // The probes are located and the tables hold all that the run reads: the mesh objects go as
+  // the tables are made, before the run's own arrays are allocated.
+  setMeshTables(mesh, true);
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (!(cell_area[c] > 0.0)) {
@@ -350,7 +363,7 @@ double mvFlowModel::hypComputeTimeStep() {
                                       dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << texts.negative_step << cand << "in cell:" << cell_idx[negative_cell];
+    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   // boundaries filling dry cells, at the largest value each series takes within the step
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
@@ -405,7 +418,7 @@ void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvS
 void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   logError() << text << i;
-  logInfo() << "DEBUG INTERFACE" << edge_int_idx[i] << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "DEBUG INTERFACE" << i << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
   logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
             << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
   logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
@@ -484,7 +497,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
     return;
   }
   if (candidate > dt * (1.0 + 1e-9)) {
-    line() << "  the Courant condition allows" << candidate << "s (cell" << cell_idx[c]
+    line() << "  the Courant condition allows" << candidate << "s (cell" << c
            << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
     return;
   }
@@ -493,7 +506,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
     if (edge_bnd_cell[i] == c) wave = std::max(wave, edge_bnd_lambda_max[i]);
   for (std::uint64_t i = 0; i < edge_int_nb; ++i)
     if (edge_int_cell_l[i] == c || edge_int_cell_r[i] == c) wave = std::max(wave, edge_int_lambda_max[i]);
-  line() << "  the Courant condition of cell" << cell_idx[c] << "sets it: area" << cell_area[c] << "m2, depth"
+  line() << "  the Courant condition of cell" << c << "sets it: area" << cell_area[c] << "m2, depth"
          << courant_depth[c] << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed"
          << wave << "m/s at its edges (cfl_max =" << cfl_max << ")";
   const double* phi = cellPorosity();
@@ -509,7 +522,7 @@ void mvFlowModel::reportVelocityBounds() const {
   logWarn() << "The velocity bounds (v_max =" << v_max << "m/s, fr_max =" << fr_max << ") scaled the discharge down in"
             << static_cast<unsigned long long>(b.cells) << "cell(s), in" << static_cast<unsigned long long>(b.steps)
             << "of" << static_cast<unsigned long long>(step_nb) << "step(s): the fastest," << b.fastest << "m/s in cell"
-            << cell_idx[b.fastest_cell] << ", was brought down to" << b.fastest_bounded
+            << b.fastest_cell << ", was brought down to" << b.fastest_bounded
             << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
   if (factor_porosity.phi != nullptr)
     logWarn() << "  In porosity models this comes from cells of very small porosity: phi_min (now"
@@ -618,6 +631,7 @@ void mvFlowModel::writeLogEdgeFactors() {
   // the edge-factor table speaks as the option tables do
   const std::string name(texts.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
+  fillFactorTable();
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, names, columns);
@@ -637,5 +651,6 @@ void mvFlowModel::writeLogEdgeFactors() {
       {"fact_3_S2_L", &fact_3_S2_L}, {"fact_3_S2_R", &fact_3_S2_R}};
   for (const auto& c : in) out::addFixedColumn(c.first, edge_int_nb, *c.second, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_int_factors_file), names, columns);
+  freeFactorTable();
   logInfo() << name + " - writeLogEdgeFactors done";
 }

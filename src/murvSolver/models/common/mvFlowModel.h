@@ -188,6 +188,10 @@ class mvFlowModel : public mvParent {
   // and infiltration, then runoff, singular head loss and wind.
   void checkFrictionInfiltrationConsistency();
   void checkRunoffHeadLossWindConsistency();
+  // The products of the side factors with the normals, held only while the log tables are
+  // written (no step reads them).
+  void fillFactorTable();
+  void freeFactorTable();
 
   // ---- results ----
   void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
@@ -254,7 +258,8 @@ class mvFlowModel : public mvParent {
   std::vector<std::pair<double, double>> edge_int_h, edge_int_lambda_minus, edge_int_lambda_plus, edge_int_q_rotated,
       edge_int_r_rotated, edge_int_eta;
 
-  // ---- edge factors ----
+  // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
+  // while the log tables are written ----
   std::vector<double> fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2;
   std::vector<double> fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
       fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R;

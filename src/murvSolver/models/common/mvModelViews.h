@@ -96,9 +96,25 @@ struct Fluxes {
   InternalFluxes in;
 };
 
-// Balance factors turning edge fluxes into cell increments (length over area, side sign,
-// rotation back from the edge frame to x and y).
+// Balance factors turning edge fluxes into cell increments: the side factor of every edge side
+// (length over area, over the porosity where there is one), with the sign of the side for the
+// internal edges (negative on the left). The balance multiplies it by the edge normal itself;
+// the products are kept only for the log tables (FactorTable).
 struct BoundaryFactors {
+  std::vector<double>& fact_1_F1;
+};
+struct InternalFactors {
+  std::vector<double>& fact_1_F1_L;
+  std::vector<double>& fact_1_F1_R;
+};
+struct BalanceFactors {
+  BoundaryFactors bnd;
+  InternalFactors in;
+};
+
+// Every factor of the edge-factor log tables: the side factors and their products with the normal
+// (mass, x and y momentum rows), as the balance applies them.
+struct BoundaryFactorTable {
   std::vector<double>& fact_1_F1;
   std::vector<double>& fact_2_F2;
   std::vector<double>& fact_2_F3;
@@ -107,7 +123,7 @@ struct BoundaryFactors {
   std::vector<double>& fact_3_F3;
   std::vector<double>& fact_3_S2;
 };
-struct InternalFactors {
+struct InternalFactorTable {
   std::vector<double>& fact_1_F1_L;
   std::vector<double>& fact_1_F1_R;
   std::vector<double>& fact_2_F2_L;
@@ -123,9 +139,9 @@ struct InternalFactors {
   std::vector<double>& fact_3_S2_L;
   std::vector<double>& fact_3_S2_R;
 };
-struct BalanceFactors {
-  BoundaryFactors bnd;
-  InternalFactors in;
+struct FactorTable {
+  BoundaryFactorTable bnd;
+  InternalFactorTable in;
 };
 
 // A per-cell porosity dividing the balance factors: none (null) for the models without one; a

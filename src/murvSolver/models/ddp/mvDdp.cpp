@@ -424,6 +424,7 @@ void mvDdp::writeLogPorosity() {
 
 void mvDdp::writeLogEdgeFactors() {
   logInfo() << "mvSp - writeLogEdgeFactors";
+  fillFactorTable();
   // Both tables carry the edge's midpoint elevation as their third column.
   const auto table = [&](const char* idx_name, std::uint64_t nb, const std::vector<double>& xm,
                          const std::vector<double>& ym, const std::vector<double>& zm,
@@ -466,5 +467,6 @@ void mvDdp::writeLogEdgeFactors() {
          {"fact_3_S2_L", &fact_3_S2_L},
          {"fact_3_S2_R", &fact_3_S2_R}},
         mvFile::log_edge_int_factors_file);
+  freeFactorTable();
   logInfo() << "mvSp - writeLogEdgeFactors done";
 }

@@ -150,7 +150,7 @@ double mvDdp::hypComputeTimeStep() {
                                 dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand = cell_area[negative_cell] / std::max(eps, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << texts.negative_step << cand << "in cell:" << cell_idx[negative_cell];
+    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
@@ -262,7 +262,7 @@ void mvDdp::hypComputeFluxes() {
       }
       if (std::isnan(f.F1)) {
         logError() << "DDP - Mass flux is Not a number for internal interface " << e;
-        logInfo() << "DEBUG INTERFACE" << edge_int_idx[e] << "nx=" << edge_int_norm_x[e] << "ny="
+        logInfo() << "DEBUG INTERFACE" << e << "nx=" << edge_int_norm_x[e] << "ny="
                   << edge_int_norm_y[e];
         logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first;
         logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
