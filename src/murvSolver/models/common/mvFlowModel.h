@@ -96,6 +96,9 @@ class mvFlowModel : public mvParent {
   virtual void hypComputeLRStates(NumScheme scheme) = 0;
   virtual void hypGodunovComputeLRStates() = 0;
   virtual void hypMusclEvrComputeLRStates() = 0;
+  // True where the time step rests on first-order states whatever the scheme: hypStep then
+  // takes the Godunov states, the step, and only then the states of the scheme.
+  virtual bool timeStepFromFirstOrderStates() const { return false; }
   virtual double hypComputeTimeStep();
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);

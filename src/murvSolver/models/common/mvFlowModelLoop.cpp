@@ -55,13 +55,20 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
 
 void mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
   using mvFlowLoop::now;
+  const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
-  hypComputeLRStates(scheme);
+  hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
   clock_lr_states += now() - c0;
 
   c0 = now();
   step = hypComputeTimeStep();
   clock_time_step += now() - c0;
+
+  if (first_order_step) {
+    c0 = now();
+    hypComputeLRStates(scheme);
+    clock_lr_states += now() - c0;
+  }
 
   c0 = now();
   hypComputeFluxes();
