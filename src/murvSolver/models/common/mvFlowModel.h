@@ -56,7 +56,8 @@ class mvFlowModel : public mvParent {
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
-  void hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // The hyperbolic step; true when a step of the model set step_failed (the step ends there).
+  bool hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
   // The divergence correction after the balance (every model but SWES), from h_old, q_old,
   // r_old and the model's own balance: "limit_flux" and "limit_timestep".
   void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
@@ -89,13 +90,14 @@ class mvFlowModel : public mvParent {
   virtual void writeLogSolver(const std::string* model_porosity_rainfall = nullptr);
   virtual void writeLogEdgeFactors();
   // -- once per step: the hyperbolic step --
-  // The whole hyperbolic step, true on a failure that ends the run; the shared one is hypStep.
-  virtual bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
   // Where the model's divergence correction sits in hypStep.
   virtual DivCorrPlace divCorrPlace() const = 0;
   virtual void hypComputeLRStates(NumScheme scheme) = 0;
   virtual void hypGodunovComputeLRStates() = 0;
   virtual void hypMusclEvrComputeLRStates() = 0;
+  // True where the time step rests on first-order states whatever the scheme: hypStep then
+  // takes the Godunov states, the step, and only then the states of the scheme.
+  virtual bool timeStepFromFirstOrderStates() const { return false; }
   virtual double hypComputeTimeStep();
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);
@@ -104,6 +106,8 @@ class mvFlowModel : public mvParent {
   virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
   virtual void hypNegativeDepths();
+  // the state a correction after the balance starts from: h, q, r into h_old, q_old, r_old
+  virtual void keepStateBeforeBalance();
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
@@ -143,7 +147,6 @@ class mvFlowModel : public mvParent {
   void sampleBoundarySeries();
   // After the boundary fluxes of the step: no boundary takes more water than its cell holds.
   void limitBoundaryOutflows();
-  void keepStateBeforeBalance();
   // The free-surface elevation of every cell and its limited slopes, into work_eta,
   // work_slope_x and work_slope_y, for the second-order reconstruction.
   void computeMusclSurfaceSlopes();
@@ -303,6 +306,8 @@ class mvFlowModel : public mvParent {
   std::uint64_t step_nb = 0;     // steps made by the time loop
   std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;
+  // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
+  bool step_failed = false;
 };
 
 #endif

@@ -12,11 +12,6 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
-bool mvFlowModel::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  hypStep(div_corr, n_it_div_max, scheme, step);
-  return false;
-}
-
 bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - START";
   setUpOptions();
@@ -53,19 +48,31 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   return false;
 }
 
-void mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
   using mvFlowLoop::now;
+  step_failed = false;
+  const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
-  hypComputeLRStates(scheme);
+  hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
   clock_lr_states += now() - c0;
 
   c0 = now();
   step = hypComputeTimeStep();
   clock_time_step += now() - c0;
 
+  if (first_order_step) {
+    c0 = now();
+    hypComputeLRStates(scheme);
+    clock_lr_states += now() - c0;
+  }
+
   c0 = now();
   hypComputeFluxes();
   clock_fluxes += now() - c0;
+  if (step_failed) {
+    logError() << "Error while computing fluxes in hypCompute";
+    return true;
+  }
 
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
@@ -83,7 +90,12 @@ void mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
     if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
     clock_div_corr += now() - c0;
   }
+  if (step_failed) {
+    logError() << "Error during divergence correction";
+    return true;
+  }
   hypNegativeDepths();
+  return step_failed;
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
@@ -102,7 +114,7 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
 bool mvFlowModel::advance() {
   using mvFlowLoop::now;
   double c0 = now();
-  if (hypCompute(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt)) {
+  if (hypStep(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt)) {
     logError() << "Error while computing hyperbolic part";
     return true;
   }

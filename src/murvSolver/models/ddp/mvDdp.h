@@ -67,8 +67,7 @@ class mvDdp : public mvFlowModel {
   void checkParameterConsistency() override;
   void writeLogs() override;
 
-  // ---- hyperbolic step: its own driver, Godunov only ----
-  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& step) override;
+  // ---- hyperbolic step (the shared hypStep), Godunov only ----
   // The correction works from the state kept before the balance.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
   void hypComputeLRStates(NumScheme num_scheme) override;
@@ -81,12 +80,14 @@ class mvDdp : public mvFlowModel {
   // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
   void balanceWithDissipation(const double& step);
   void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) override;
+  // the storages theta, q, r into theta_old, q_old, r_old
+  void keepStateBeforeBalance() override;
+  // a negative storage with detection "active" sets step_failed
+  void hypNegativeDepths() override;
   bool hypNegativeStorages();
   void correctVelocity() override;
   // Its Courant condition reads the depth above each cell's lowest level.
   const std::vector<double>& courantDepth() const override { return work_depth; }
-  // Set by the fluxes and the correction when they fail: the step ends and returns it.
-  bool step_failed = false;
 
   // ---- sources ----
   void sourceWind() override;

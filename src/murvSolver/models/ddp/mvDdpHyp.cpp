@@ -1,4 +1,4 @@
-// The hyperbolic step of the depth-dependent porosity model: first-order edge states, time
+// The steps of the depth-dependent porosity model in the shared hypStep: first-order edge states, time
 // step, fluxes, balance with momentum dissipation, divergence correction after the balance,
 // negative storages and the drying of cells without water.
 
@@ -11,7 +11,6 @@
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 
@@ -46,40 +45,10 @@ fx::BcKind ddpKind(mvBcKind kind) {
 
 }  // namespace
 
-bool mvDdp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  using mvFlowLoop::now;
-  step_failed = false;
-  double c0 = now();
-  hypComputeLRStates(scheme);
-  clock_lr_states += now() - c0;
+void mvDdp::keepStateBeforeBalance() { mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old); }
 
-  c0 = now();
-  step = hypComputeTimeStep();
-  clock_time_step += now() - c0;
-
-  c0 = now();
-  hypComputeFluxes();
-  clock_fluxes += now() - c0;
-  if (step_failed) {
-    logError() << "Error while computing fluxes in hypCompute";
-    return true;
-  }
-
-  if (div_corr != DivCorr::none) mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
-  c0 = now();
-  hypComputeBalance(step);
-  clock_balance += now() - c0;
-
-  if (div_corr != DivCorr::none) {
-    c0 = now();
-    hypDivCorr(div_corr, n_it_div_max, step);
-    clock_div_corr += now() - c0;
-    if (step_failed) {
-      logError() << "Error during divergence correction";
-      return true;
-    }
-  }
-  return hypNegativeStorages();
+void mvDdp::hypNegativeDepths() {
+  if (hypNegativeStorages()) step_failed = true;
 }
 
 // ---------------------------------------------------------------------------------------------

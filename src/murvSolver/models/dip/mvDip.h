@@ -23,9 +23,9 @@ class mvDip : public mvFlowModel {
   void importAttributesFromSolverParam(mvSolverParam* param) override;
 
  protected:
-  // ---- hyperbolic step: states, fluxes, balance with dissipation, correction after it ----
-  // Its own driver: the time step from first-order states whatever the scheme.
-  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt) override;
+  // ---- hyperbolic step (the shared hypStep): states, fluxes, balance with dissipation,
+  // correction after it ----
+  bool timeStepFromFirstOrderStates() const override { return true; }
   // The correction follows the balance, from the states kept before it.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
   void hypComputeLRStates(NumScheme num_scheme) override;

@@ -8,7 +8,6 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/dip/mvDip.h"
 
@@ -31,40 +30,6 @@ void specificForceFault() {
 }
 
 }  // namespace
-
-bool mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  using mvFlowLoop::now;
-  // the time step always rests on the first-order states
-  double c0 = now();
-  hypGodunovComputeLRStates();
-  clock_lr_states += now() - c0;
-
-  c0 = now();
-  step = hypComputeTimeStep();
-  clock_time_step += now() - c0;
-
-  if (scheme != NumScheme::godunov) {
-    c0 = now();
-    hypComputeLRStates(scheme);
-    clock_lr_states += now() - c0;
-  }
-
-  c0 = now();
-  hypComputeFluxes();
-  clock_fluxes += now() - c0;
-
-  if (div_corr != DivCorr::none) keepStateBeforeBalance();
-  c0 = now();
-  hypComputeBalance(step);
-  clock_balance += now() - c0;
-
-  c0 = now();
-  if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
-  clock_div_corr += now() - c0;
-
-  hypNegativeDepths();
-  return false;
-}
 
 void mvDip::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
@@ -91,7 +56,7 @@ void mvDip::hypGodunovComputeLRStates() {
   }
 }
 
-// Runs after the first-order pass of the same step (hypCompute), whose boundary states it keeps.
+// Runs after the first-order pass of the same step (hypStep), whose boundary states it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
   computeMusclSurfaceSlopes();
