@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what MURV needs to build and test on Debian; does nothing when all is there.
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev python3)
+packages=(cmake make g++ libgtest-dev libgmock-dev python3 clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

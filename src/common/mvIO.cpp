@@ -89,8 +89,7 @@ void mvIO::setAsideMapsAfter(double t) {
   if (!mvPlatform::listDirectory(outDir, names)) return;  // no output folder: nothing to set aside
   std::vector<std::string> later;
   for (const std::string& name : names)
-    if ((isResultMapName(name, "ResultHydro_p") || isResultMapName(name, "ResultTime_p")) &&
-        timeFromFileName(name) > t)
+    if ((isResultMapName(name, "ResultHydro_p") || isResultMapName(name, "ResultTime_p")) && timeFromFileName(name) > t)
       later.push_back(name);
   if (later.empty()) return;
   refuseLinkedOutput(outDir, loc_set_aside);

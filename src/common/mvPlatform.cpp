@@ -205,11 +205,6 @@ bool isDirectory(const std::string& path) {
   return fs::is_directory(fs::path(nativePath(path)), ec);
 }
 
-bool isRegularFile(const std::string& path) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::path(nativePath(path)), ec);
-}
-
 bool isLink(const std::string& path) {
   std::string native = nativePath(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
@@ -307,7 +302,8 @@ RunLock takeRunLock(const std::string& path) {
       return lock;
     }
     // Hold only the file that stands at the name now (not one its holder removed meanwhile).
-    struct stat held {}, named {};
+    struct stat held = {};
+    struct stat named = {};
     if (::fstat(fd, &held) != 0 || ::lstat(native.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
         held.st_dev != named.st_dev) {
       ::close(fd);

@@ -16,8 +16,8 @@ namespace mvPlatform {
 std::string nativePath(const std::string& path);
 
 // Open a file stream on a stored path. `binary` selects binary mode; for output `append` keeps
-// what the file holds, otherwise a link standing at the path is replaced by the new file. The stream's state tells whether it opened; a folder or a device is
-// not opened for reading.
+// what the file holds, otherwise a link standing at the path is replaced by the new file. The stream's state tells
+// whether it opened; a folder or a device is not opened for reading.
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
 
@@ -56,7 +56,6 @@ InputSource& addInputSource(const std::istream& in, const std::string& path, std
 // Non-throwing file-system operations on stored paths. The bool ones return true on success.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-bool isRegularFile(const std::string& path);
 // Whether a link stands at the path itself (a trailing separator is not followed).
 bool isLink(const std::string& path);
 bool createDirectory(const std::string& path);         // one level; true when it exists afterwards

@@ -36,6 +36,22 @@ inline const std::vector<std::string> hydro_default = {water_depth, unit_dischar
 inline const std::vector<std::string> hydro_all_extra = {surface_elevation, velocity_x,    velocity_y, velocity_norm,
                                                          froude,            specific_head, total_head};
 
+// The porosity-weighted columns that the single and dual integral porosity models add with the
+// store flag "all".
+inline const std::vector<std::string> porosity_weighted = {"phi_by_water_depth", "phi_by_unit_discharge_x",
+                                                           "phi_by_unit_discharge_y", "phi_by_unit_discharge_norm"};
+
+// The depth-dependent porosity model's own spellings: its text maps (the two padded names of the
+// store flag "default" included) and its binary records.
+inline const std::string ddp_map_discharge_y = "unit_discharge_y ";
+inline const std::string ddp_map_discharge_norm = "unit_disch_norm  ";
+inline const std::string ddp_discharge_norm = "unit_disch_norm";
+inline const std::string ddp_binary_discharge_norm = "unit_disc_norm";
+inline const std::vector<std::string> ddp_storage = {"theta", "theta_velocity_x", "theta_velocity_y",
+                                                     "theta_veloc_norm"};
+inline const std::vector<std::string> ddp_binary_porosity_weighted = {"phi_by_wat_depth", "phi_by_disc_x",
+                                                                      "phi_by_disc_y", "phi_by_disc_norm"};
+
 // Submersion table of post-processing.
 inline const std::string first_submersion_date = "first_submersion_date";
 inline const std::string max_submersion_duration = "max_submersion_duration";

@@ -326,8 +326,7 @@ void refuseToken(std::string_view text, const char* what, bool& ok) {
 
 // A whole decimal integer token (an optional sign, then digits only) of at most `limit` (the
 // magnitude of a negative one at most limit + 1): its value, or a refusal naming it.
-std::int64_t wholeInteger(std::string_view text, bool allowMinus, std::uint64_t limit, const char* notWhole,
-                          bool& ok) {
+std::int64_t wholeInteger(std::string_view text, bool allowMinus, std::uint64_t limit, const char* notWhole, bool& ok) {
   bool comma = true;
   mvString::refuseDecimalComma(text.data(), text.size(), comma);
   if (!comma) {
@@ -346,7 +345,8 @@ std::int64_t wholeInteger(std::string_view text, bool allowMinus, std::uint64_t 
   bool digits = p < end;
   for (; p < end && digits; ++p) {
     if (*p < '0' || *p > '9') digits = false;
-    else if (magnitude <= (std::uint64_t{1} << 33)) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+    else if (magnitude <= (std::uint64_t{1} << 33))
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
   }
   if (!digits) {
     refuseToken(text, notWhole, ok);

@@ -193,7 +193,8 @@ double mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const 
     work.fy.resize(rn);
     for (std::size_t v = 0; v < rn; ++v) work.fx[v] = rx[v] - ox, work.fy[v] = ry[v] - oy;
     double a = mvGeometry::ringAreaInConvex(work.fx.data(), work.fy.data(), rn, cx, cy, cn, work.ring);
-    if (pieces == 2) a += mvGeometry::ringAreaInConvex(work.fx.data(), work.fy.data(), rn, cx + 3, cy + 3, cn, work.ring);
+    if (pieces == 2)
+      a += mvGeometry::ringAreaInConvex(work.fx.data(), work.fy.data(), rn, cx + 3, cy + 3, cn, work.ring);
     return a;
   };
   if (raster) {
@@ -229,8 +230,8 @@ double mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const 
   return cell_area;
 }
 
-double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, const double* levels,
-                                              std::size_t count, double* covered) {
+double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, const double* levels, std::size_t count,
+                                              double* covered) {
   std::fill(covered, covered + count, 0.0);
   const double x0 = a->getX(), y0 = a->getY(), x1 = b->getX(), y1 = b->getY();
   // Measured about the first end, as cells are about their first node.
@@ -295,7 +296,8 @@ double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, 
     const std::uint64_t v0 = buildings_offsets[f], v1 = buildings_offsets[f + 1];
     work.fx.resize(v1 - v0);
     work.fy.resize(v1 - v0);
-    for (std::uint64_t v = v0; v < v1; ++v) work.fx[v - v0] = buildings_x[v] - x0, work.fy[v - v0] = buildings_y[v] - y0;
+    for (std::uint64_t v = v0; v < v1; ++v)
+      work.fx[v - v0] = buildings_x[v] - x0, work.fy[v - v0] = buildings_y[v] - y0;
     mvGeometry::ringSegmentStretches(work.fx.data(), work.fy.data(), v1 - v0, 0.0, 0.0, ex, ey, work.ring,
                                      work.stretch_lo, work.stretch_hi);
     work.stretch_height.resize(work.stretch_lo.size(), height);

@@ -44,8 +44,7 @@ void mvPorosityMapperPipeline::init() {
     std::sort(topo_list.begin(), topo_list.end());
     topo_list.erase(std::unique(topo_list.begin(), topo_list.end()), topo_list.end());
   }
-  if (raster)
-    touched.assign(raster->getX().size() * raster->getY().size(), 0);
+  if (raster) touched.assign(raster->getX().size() * raster->getY().size(), 0);
   else
     touched.assign(footprintCount(), 0);
   logInfo() << "...done";

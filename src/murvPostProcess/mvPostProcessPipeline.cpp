@@ -255,7 +255,8 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   for (const std::string& e : entries) {
     // Only names of the form the solver gives its maps: its own temporaries and a user's
     // copies beside them would otherwise be read as results of their stamp.
-    if ((hydro && mvIO::isResultMapName(e, "ResultHydro_p")) || (extraction && mvIO::isResultMapName(e, "ResultTime_p")))
+    if ((hydro && mvIO::isResultMapName(e, "ResultHydro_p")) ||
+        (extraction && mvIO::isResultMapName(e, "ResultTime_p")))
       kept.push_back(e);
   }
   if (kept.empty()) {

@@ -11,12 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
-#include "swes/gridTables.h"
-#include "swes/swesGrid.h"
 
 // A table as levels and layer porosities.
 struct DdpProfile {
@@ -67,7 +66,7 @@ class DdpGridModel : public GridTables<mvDdp> {
     cfl_max = 0.9;
     dt_max = 1e9;
     dt_map = -1.0;
-    t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
+    t_max = 1e5;     // no end within a test, yet a step far below it still counts as a stall
     fr_max = 100.0;  // the run-parameter defaults
     v_max = 100.0;
     topo_discontinuous = true;
@@ -125,7 +124,7 @@ class DdpGridModel : public GridTables<mvDdp> {
       work_phi.assign(cell_nb, 0.0);
       prepared = true;
     }
-    if (advance(*this)) failed = true;
+    if (advance()) failed = true;
     t += dt;
   }
   void run(double t_end) {
@@ -147,9 +146,6 @@ class DdpGridModel : public GridTables<mvDdp> {
   }
 
   bool failed = false;
-
- protected:
-  friend class mvFlowModel;
 
  private:
   bool prepared = false;

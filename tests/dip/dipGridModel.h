@@ -11,11 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/dip/mvDip.h"
-#include "swes/gridTables.h"
-#include "swes/swesGrid.h"
 
 class DipGridModel : public GridTables<mvDip> {
  public:
@@ -96,7 +95,7 @@ class DipGridModel : public GridTables<mvDip> {
       sizeWorkVectors();
       prepared = true;
     }
-    advance(*this);
+    advance();
     t += dt;
   }
   void run(double t_end) {

@@ -52,8 +52,8 @@ const std::vector<KeyCase>& keyCases() {
       // A Courant number or largest step of 0 would give a run that never ends.
       {"cfl_max 0", true,
        "[Err.]   unallowed value for parameter 'cfl_max' 0 \n[Err.]     'cfl_max' should be positive \n", nullptr},
-      {"dt_max 0", true, "[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
-       nullptr},
+      {"dt_max 0", true,
+       "[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n", nullptr},
       {"dt_max -3", true, "[Err.]     'dt_max' should be positive \n", nullptr},
       {"cfl_max 0.5", false, "", [](const mvSolverParam& p) { return p.getCFLMax() == 0.5; }},
       // far below any Courant number in use: steps too short for the run to end
@@ -68,7 +68,8 @@ const std::vector<KeyCase>& keyCases() {
        "[Err.]   unallowed value for parameter 'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n",
        nullptr},
       {"v_max -1", true,
-       "[Err.]   unallowed value for parameter 'v_max' -1 \n[Err.]     'v_max' should be a positive number \n", nullptr},
+       "[Err.]   unallowed value for parameter 'v_max' -1 \n[Err.]     'v_max' should be a positive number \n",
+       nullptr},
       {"dt_map -1", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -1.0; }},
       {"dt_map -0.5", false, "", [](const mvSolverParam& p) { return p.getDtMap() == -0.5; }},
       {"dt_map -2", true,
@@ -122,7 +123,9 @@ const std::vector<KeyCase>& keyCases() {
       {"n_por_tab_max -4", true, "[Err.]     'n_por_tab_max' should be larger than 1 \n", nullptr},
       {"n_por_tab_max 2", false, "", [](const mvSolverParam& p) { return p.getNPorTabMax() == 2; }},
       // a whole number is expected: 7.9 is not read as 7
-      {"n_decimal 7.9", true, "[Err.]   value '7.9' is not a whole number \n[Err.]   unallowed value for parameter 'n_decimal' 7.9 \n", nullptr},
+      {"n_decimal 7.9", true,
+       "[Err.]   value '7.9' is not a whole number \n[Err.]   unallowed value for parameter 'n_decimal' 7.9 \n",
+       nullptr},
       {"n_decimal 0", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 0; }},
       {"n_decimal 17", false, "", [](const mvSolverParam& p) { return p.getNDecimal() == 17; }},
       {"n_decimal -1", true, "[Err.]     'n_decimal' should be a positive integer \n", nullptr},
@@ -178,7 +181,8 @@ const std::vector<KeyCase>& keyCases() {
        [](const mvSolverParam& p) { return p.getModelBuildingsExchange() == "cell_average"; }},
       {"model_building x", true, "[Err.]     'cell_average'\tcell_average building exchange \n", nullptr},
       {"model_logjam RK4", false, "", [](const mvSolverParam& p) { return p.getModelLogJam() == "rk4"; }},
-      {"model_logjam x", true, "[Err.]     - ForwardEuler\t log jam model solved with a ForwardEuler scheme \n", nullptr},
+      {"model_logjam x", true, "[Err.]     - ForwardEuler\t log jam model solved with a ForwardEuler scheme \n",
+       nullptr},
       {"model_wind smithbanke", false, "", [](const mvSolverParam& p) { return p.getModelWind() == "smithbanke"; }},
       {"model_wind x", true, "[Err.]     - smithbanke\tSmith & Banke wind model \n", nullptr},
       {"model_transport_diffusion x", true, "[Err.]     - active\tscalar diffusion model \n", nullptr},
@@ -255,8 +259,9 @@ TEST(SolverParamReading, AFileWithoutAnyParameterIsRefused) {
     mvSolverParam* p = nullptr;
     ReadResult r = readSolv(sim, p, text);
     EXPECT_TRUE(r.failed) << text;
-    EXPECT_TRUE(contains(r.log, "[Err.]   no parameter read from input\\input.solv : the file is empty or holds only "
-                                "comments \n"))
+    EXPECT_TRUE(contains(r.log,
+                         "[Err.]   no parameter read from input\\input.solv : the file is empty or holds only "
+                         "comments \n"))
         << r.log;
     EXPECT_FALSE(contains(r.log, "...done"));
     delete p;

@@ -125,8 +125,9 @@ TEST(SolverRun, HotStartKeepsEarlierResults) {
   EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt"));
   // The earlier run's maps after t_0 are set aside, not mixed with this run's; the map at
   // 40 s in output\ is the new run's.
-  EXPECT_TRUE(contains(r.err, "Hot start:  3 result map(s) of an earlier run stored after t_0 = 30 s are moved to "
-                              "output\\earlier_run\\"))
+  EXPECT_TRUE(contains(r.err,
+                       "Hot start:  3 result map(s) of an earlier run stored after t_0 = 30 s are moved to "
+                       "output\\earlier_run\\"))
       << r.err;
   const fs::path aside = study.path() / "output" / "earlier_run";
   for (const char* name : {"ResultHydro_p0000d00h00m40s000.txt", "ResultHydro_p0000d00h00m50s000.txt",
@@ -146,8 +147,9 @@ TEST(SolverRun, OutputFolderThatIsALinkIsRefusedBeforeAnythingIsRemoved) {
   fs::create_directory_symlink(elsewhere.path(), study.path() / "output");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "is a link to a folder elsewhere: the solver would remove files there. Nothing was "
-                              "removed"))
+  EXPECT_TRUE(contains(r.err,
+                       "is a link to a folder elsewhere: the solver would remove files there. Nothing was "
+                       "removed"))
       << r.err;
   EXPECT_EQ(murvtest::readFile(elsewhere.path() / "precious.txt"), "keep");
   EXPECT_TRUE(fs::is_symlink(study.path() / "output"));
@@ -191,16 +193,19 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"cfl_max", " cfl_max 0.9",
+      {"cfl_max",
+       " cfl_max 0.9",
        {"[Err.] line is misformatted \n[Err.]     in line 11 of input\\input.solv :  cfl_max 0.9 \n",
         "[Err.] Error in read() \n[Fat.] "}},
       // a typo in a number is not read as its leading digits
-      {"t_max", "t_max 6O",
+      {"t_max",
+       "t_max 6O",
        {"[Err.]   value '6O' is not a number \n[Err.]   unallowed value for parameter 't_max' 6O \n"
         "[Err.]     't_max' should be a number \n[Err.]     in line 7 of input\\input.solv : t_max 6O \n",
         "[Err.] Error in read() \n"}},
       {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
-      {"dt_max", "dt_max 0",
+      {"dt_max",
+       "dt_max 0",
        {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
         "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters "}},
       {"t_max", "t_max inf", {"[Err.]     't_max' should be a number \n", "[Err.] Error in read() \n"}},
@@ -301,8 +306,9 @@ TEST(SolverRun, OneRunPerStudyFolder) {
   murvtest::writeFile(lockFile, "999999\n");
   r = study.run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(study.log(), "[Warn] The lock file murvSolver.lock of an earlier run that did not end (process "
-                                    "999999 ) is taken over"))
+  EXPECT_TRUE(contains(study.log(),
+                       "[Warn] The lock file murvSolver.lock of an earlier run that did not end (process "
+                       "999999 ) is taken over"))
       << study.log();
   EXPECT_FALSE(fs::exists(lockFile));
 

@@ -129,7 +129,8 @@ TEST(StationTablesDeathTest, CodesAndSeriesAreCheckedAtSetUp) {
                      {"[Err.] Station code out of range for cell  1  - value =  3 \n",
                       "[Fat.] src\\murvSolver\\models\\mvParent setPrecipitationTimeSeriesTable "});
   // cells of code 0 are left to the model's check, which lists every such cell at once
-  expectStationFatal(Kind::rain, codeMap("0", "3"), rain, {"[Err.] Station code out of range for cell  1  - value =  3 \n"});
+  expectStationFatal(Kind::rain, codeMap("0", "3"), rain,
+                     {"[Err.] Station code out of range for cell  1  - value =  3 \n"});
   expectStationFatal(Kind::wind, codeMap("1", "2"), "w\nh\n1\n\n\n0 1 0\n",
                      {"[Err.] Station code out of range for cell  1  - value =  2 \n",
                       "[Fat.] src\\murvSolver\\models\\mvParent setWindVelocityTimeSeriesTables "});

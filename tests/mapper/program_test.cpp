@@ -289,26 +289,42 @@ TEST(MapperProgram, BuildingsOffTheMesh) {
     std::vector<std::string> expected;
     const char* cells;  // the map's cell values when written
   } cases[] = {
-      {"footprints partly off", "footprint",
-       "0 0 1 0 1 1 0 1\n5 5 6 5 6 6\n\n1 1 2 1 2 2\n1.5 -1 2 -1 2 0\n", 0,
+      {"footprints partly off",
+       "footprint",
+       "0 0 1 0 1 1 0 1\n5 5 6 5 6 6\n\n1 1 2 1 2 2\n1.5 -1 2 -1 2 0\n",
+       0,
        {"3 of the 4 footprint(s) of", "cover no part of the mesh and are left out; first at line(s) 3 5 6",
         "Porosity mapper ran with  1  warning(s)"},
        "0\n1\n"},
-      {"footprints shifted 100 km", "footprint", "100000 0 100001 0 100001 1\n100000 0 100001 1 100000 1\n", 1,
-       {"No footprint of", "covers any part of the mesh ( 2 footprint(s) read): are the buildings and the mesh in the "
-                           "same coordinate system?",
+      {"footprints shifted 100 km",
+       "footprint",
+       "100000 0 100001 0 100001 1\n100000 0 100001 1 100000 1\n",
+       1,
+       {"No footprint of",
+        "covers any part of the mesh ( 2 footprint(s) read): are the buildings and the mesh in the "
+        "same coordinate system?",
         "reportBuildingsOffTheMesh"},
        nullptr},
-      {"building pixels off a non-square mesh", "raster",
-       "0.5 1.5 7\n1.5 1.5 0\n2.5 1.5 0\n0.5 0.5 3\n1.5 0.5 0\n2.5 0.5 0\n", 0,
-       {"1 of the 2 building pixel(s) of", "first at line(s) 2"}, "0\n1\n"},
-      {"raster short of the mesh", "raster", "0.25 0.75 0\n0.75 0.75 2\n0.25 0.25 0\n0.75 0.25 0\n", 1,
+      {"building pixels off a non-square mesh",
+       "raster",
+       "0.5 1.5 7\n1.5 1.5 0\n2.5 1.5 0\n0.5 0.5 3\n1.5 0.5 0\n2.5 0.5 0\n",
+       0,
+       {"1 of the 2 building pixel(s) of", "first at line(s) 2"},
+       "0\n1\n"},
+      {"raster short of the mesh",
+       "raster",
+       "0.25 0.75 0\n0.75 0.75 2\n0.25 0.25 0\n0.75 0.25 0\n",
+       1,
        {"does not cover the mesh: every cell and edge must lie on its pixels",
         "  the pixels cover x from 0.000 to 1.000 , y from 0.000 to 1.000",
         "  the mesh nodes reach x from 0.000 to 2.000 , y from 0.000 to 1.000", "mvPorosityMapperPipeline init 425"},
        nullptr},
-      {"raster elsewhere", "raster", "100000.5 0.5 1\n100001.5 0.5 0\n100000.5 -0.5 0\n100001.5 -0.5 0\n", 1,
-       {"no pixel touches the mesh: are the raster and the mesh in the same coordinate system?"}, nullptr},
+      {"raster elsewhere",
+       "raster",
+       "100000.5 0.5 1\n100001.5 0.5 0\n100000.5 -0.5 0\n100001.5 -0.5 0\n",
+       1,
+       {"no pixel touches the mesh: are the raster and the mesh in the same coordinate system?"},
+       nullptr},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -318,8 +334,7 @@ TEST(MapperProgram, BuildingsOffTheMesh) {
     for (const std::string& e : c.expected) EXPECT_NE(r.err.find(e), std::string::npos) << c.what << "\n" << r.err;
     const fs::path map = dir.path() / "input" / "SP_cell_porosity_map.txt";
     if (c.cells) {
-      EXPECT_EQ(readFile(map), std::string("Unif\t0\n==== Default Param\nPhiW\n0\n==== Distrib\n") + c.cells)
-          << c.what;
+      EXPECT_EQ(readFile(map), std::string("Unif\t0\n==== Default Param\nPhiW\n0\n==== Distrib\n") + c.cells) << c.what;
     } else {
       EXPECT_FALSE(fs::exists(map)) << c.what;
     }

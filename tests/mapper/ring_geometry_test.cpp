@@ -38,17 +38,17 @@ const Ring keyhole = {{0, 10, 10, 0, 0, 3, 3, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 5, 
 TEST(RingMeasures, KeyholeCourtyardMeasures) {
   EXPECT_EQ(mvGeometry::ringSignedArea(keyhole.x.data(), keyhole.y.data(), keyhole.x.size()), 84.0);
   EXPECT_EQ(areaIn(keyhole, box(0, 0, 10, 10)), 84.0);
-  EXPECT_EQ(areaIn(keyhole, box(3, 3, 7, 7)), 0.0);     // the courtyard
-  EXPECT_EQ(areaIn(keyhole, box(0, 4, 3, 6)), 6.0);     // both sides of the slit
-  EXPECT_EQ(areaIn(keyhole, box(2, 2, 4, 4)), 3.0);     // a corner of the courtyard
+  EXPECT_EQ(areaIn(keyhole, box(3, 3, 7, 7)), 0.0);  // the courtyard
+  EXPECT_EQ(areaIn(keyhole, box(0, 4, 3, 6)), 6.0);  // both sides of the slit
+  EXPECT_EQ(areaIn(keyhole, box(2, 2, 4, 4)), 3.0);  // a corner of the courtyard
   mvGeometry::RingScratch s;
   auto length = [&](double x0, double y0, double x1, double y1) {
     return mvGeometry::ringSegmentLength(keyhole.x.data(), keyhole.y.data(), keyhole.x.size(), x0, y0, x1, y1, s);
   };
-  EXPECT_EQ(length(1, 4, 1, 6), 2.0);     // across the slit
-  EXPECT_EQ(length(0, 5, 3, 5), 3.0);     // along the slit
+  EXPECT_EQ(length(1, 4, 1, 6), 2.0);    // across the slit
+  EXPECT_EQ(length(0, 5, 3, 5), 3.0);    // along the slit
   EXPECT_EQ(length(-1, 5, 11, 5), 6.0);  // along the slit, across the courtyard, through the east wing
-  EXPECT_EQ(length(4, 4, 6, 6), 0.0);     // in the courtyard
+  EXPECT_EQ(length(4, 4, 6, 6), 0.0);    // in the courtyard
 }
 
 TEST(RingMeasures, AreaInsideConvexCells) {
@@ -174,9 +174,11 @@ TEST(RingMeasures, SelfCrossingRings) {
       {"three collinear vertices", {{0, 2, 1}, {0, 0, 0}}, true},
       {"a repeated vertex", {{0, 1, 1, 1, 0}, {0, 0, 1, 1, 1}}, true},
       {"a courtyard by a slit (keyhole)", keyhole, false},
-      {"the keyhole clockwise", {V(keyhole.x.rbegin(), keyhole.x.rend()), V(keyhole.y.rbegin(), keyhole.y.rend())},
+      {"the keyhole clockwise",
+       {V(keyhole.x.rbegin(), keyhole.x.rend()), V(keyhole.y.rbegin(), keyhole.y.rend())},
        false},
-      {"a slit wall from a vertex to the middle of a side", {{0, 4, 4, 2, 2, 2, 4, 4, 0}, {0, 0, 1, 1, 3, 1, 1, 4, 4}},
+      {"a slit wall from a vertex to the middle of a side",
+       {{0, 4, 4, 2, 2, 2, 4, 4, 0}, {0, 0, 1, 1, 3, 1, 1, 4, 4}},
        true},
       {"two squares meeting at a corner", {{0, 1, 1, 2, 2, 1, 1, 0}, {0, 0, 1, 1, 2, 2, 1, 1}}, false},
       {"two triangles meeting at a corner", {{0, 1, 2, 2, 1, 0}, {0, 1, 0, 2, 1, 2}}, false},
@@ -185,8 +187,9 @@ TEST(RingMeasures, SelfCrossingRings) {
       {"sides crossing between their ends", {{0, 4, 4, 2, 2, 3, 1, 0}, {0, 0, 3, 3, -1, -1, 3, 3}}, true},
       {"a corner passing through a side", {{0, 4, 4, 3, 2, 1, -1, -1}, {0, 0, 3, 3, 0, -1, -1, 3}}, true},
       {"a side run along twice the same way", {{-2, 2, 2, 0, 0, 1, 1, -2}, {0, 0, 2, 2, 0, 0, -2, -2}}, true},
-      {"a courtyard turning the same way as the outline", {{0, 10, 10, 0, 0, 3, 3, 7, 7, 3, 3, 0},
-                                                          {0, 0, 10, 10, 5, 5, 3, 3, 7, 7, 5, 5}}, true},
+      {"a courtyard turning the same way as the outline",
+       {{0, 10, 10, 0, 0, 3, 3, 7, 7, 3, 3, 0}, {0, 0, 10, 10, 5, 5, 3, 3, 7, 7, 5, 5}},
+       true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(mvGeometry::ringSelfCrosses(c.ring.x.data(), c.ring.y.data(), c.ring.x.size()), c.crosses) << c.what;

@@ -389,8 +389,8 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       const Record big{name[0] == 'f' ? 0.0 : 100.0, {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}}};
       large.txtMap(big);
       if (name[0] == 'l') study.txtMap(rec);
-      const std::string file = name[0] == 'f' ? "output\\ResultHydro_p0000d00h00m00s000.txt"
-                                              : "output\\ResultHydro_p0000d00h01m40s000.txt";
+      const std::string file =
+          name[0] == 'f' ? "output\\ResultHydro_p0000d00h00m00s000.txt" : "output\\ResultHydro_p0000d00h01m40s000.txt";
       fs::copy_file(large.path(file), study.path(file));
     }
     if (name == "no geometry") {

@@ -2,8 +2,8 @@
 #define MV_CELL_H
 
 #include <cstdint>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "common/geometry/mvElementList.h"

@@ -4,7 +4,8 @@
 #include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
-mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::initializer_list<mvNode*> nodes, mvCell* cell, std::int32_t bc_code)
+mvEdgeBoundary::mvEdgeBoundary(std::uint64_t idx, std::initializer_list<mvNode*> nodes, mvCell* cell,
+                               std::int32_t bc_code)
     : cell(cell), idx(idx), nodes(nodes), bc_code(bc_code) {
   for (mvNode* node : this->nodes) node->addEdgeBoundary(this);
   cell->addEdgeBoundary(this);

@@ -4,7 +4,8 @@
 #include "common/geometry/mvEdgeGeometry.h"
 #include "common/geometry/mvNode.h"
 
-mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::initializer_list<mvNode*> nodes, std::initializer_list<mvCell*> cells)
+mvEdgeIntern::mvEdgeIntern(std::uint64_t idx, std::initializer_list<mvNode*> nodes,
+                           std::initializer_list<mvCell*> cells)
     : cells(cells), idx(idx), nodes(nodes) {
   for (mvNode* node : this->nodes) node->addEdgeIntern(this);
   for (mvCell* cell : this->cells) cell->addEdgeIntern(this);

@@ -1,7 +1,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "common/mvFile.h"
@@ -284,7 +284,8 @@ bool mvSolverParam::readInputFile() {
   // A run on the defaults alone is not a study: an empty file is a mistake (a file saved
   // empty, a study folder not yet filled).
   if (read == 0) {
-    logError() << "  no parameter read from" << mvFile::input_solver_file << ": the file is empty or holds only comments";
+    logError() << "  no parameter read from" << mvFile::input_solver_file
+               << ": the file is empty or holds only comments";
     return true;
   }
   if (refused != 0) return true;

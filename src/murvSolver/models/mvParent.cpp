@@ -18,14 +18,13 @@ mvParent* mvMakeSp();
 namespace {
 
 const char* const unit_path = "src\\murvSolver\\models\\mvParent";
-constexpr mvSourceLoc loc_create_missing{unit_path, "create", 73};
 constexpr mvSourceLoc loc_create_unknown{unit_path, "create", 86};
 constexpr mvSourceLoc loc_interpolate{unit_path, "interpolateTimeSeries", 109};
 constexpr mvSourceLoc loc_interpolate_empty{unit_path, "interpolateTimeSeries", 114};
 
 struct ModelEntry {
   const char* name;
-  mvParent* (*make)();  // null: the model is not part of this build yet
+  mvParent* (*make)();
 };
 
 // Compared in this order, exactly and case-sensitively.
@@ -68,10 +67,6 @@ mvParent* mvParent::create(mvSolverParam* param, mvIO* io) {
   logInfo() << "  model_hyp = " << name;
   for (const ModelEntry& entry : models) {
     if (name != entry.name) continue;
-    if (entry.make == nullptr) {
-      logError() << "Hyperbolic model not available in this build:" << name;
-      logFatal(loc_create_missing);
-    }
     mvParent* model = entry.make();
     model->io = io;
     return model;

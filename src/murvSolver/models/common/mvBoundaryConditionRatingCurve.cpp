@@ -6,6 +6,7 @@
 
 #include "common/mvMessage.h"
 #include "common/mvString.h"
+#include "murvSolver/models/common/mvConstants.h"
 
 namespace {
 
@@ -128,10 +129,10 @@ void mvBoundaryConditionRatingPowerLaw::initialise(const std::vector<std::string
   splitKeyValue(block[4], key, value);
   if (key != "b") refuseBlock("5th parameter", nullptr, block);
   if (!readNumber(value, b) || b < 0.0) refuseBlock("5th parameter", "  Parameter 'b' has to be a positive number", block);
-  if (std::fabs(a) < 1e-16 || std::fabs(b) < 1e-16) {
+  if (std::fabs(a) < mvConstants::eps || std::fabs(b) < mvConstants::eps) {
     logError() << "Unsufficient parametrization";
     logError() << "User has to provide z0, a and b such as q=a.(z - z0)^b";
-    logError() << "absolute value of a and b have to be greater than" << 1e-16;
+    logError() << "absolute value of a and b have to be greater than" << mvConstants::eps;
     logFatal(loc_initialise);
   }
 }

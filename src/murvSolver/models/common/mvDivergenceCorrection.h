@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvDivergenceCorrection {
@@ -34,7 +35,7 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
                             double ratio, bool outflow_only) {
   for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k) {
     const std::uint64_t e = m.cell_edges_bnd[k];
-    if (outflow_only && !(flux.bnd.F1[e] < -1e-16)) continue;
+    if (outflow_only && !(flux.bnd.F1[e] < -mvConstants::eps)) continue;
     flux.bnd.F1[e] *= ratio;
     flux.bnd.F2[e] *= ratio;
     flux.bnd.F3[e] *= ratio;

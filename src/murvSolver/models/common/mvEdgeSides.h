@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvEdgeSides {
@@ -87,8 +88,8 @@ struct InnerSide {
 
 inline InnerSide boundaryInnerSide(double eta, double z, double qn, double rt, double h_min) {
   const double h = eta - z;
-  if (h < h_min) return {0.0, 0.0, 0.0, 1e-16};
-  return {h, qn, rt, std::max(1e-16, h)};
+  if (h < h_min) return {0.0, 0.0, 0.0, mvConstants::eps};
+  return {h, qn, rt, std::max(mvConstants::eps, h)};
 }
 
 }  // namespace mvEdgeSides

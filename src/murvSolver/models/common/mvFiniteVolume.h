@@ -12,15 +12,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvFiniteVolume {
 
 namespace V = mvModelViews;
 
-constexpr double g = 9.81;
+using mvConstants::g;
 constexpr double half_g = 4.905;
-constexpr double eps = 1e-16;
+using mvConstants::eps;
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
 // wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes

@@ -12,9 +12,10 @@
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
-#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
@@ -31,9 +32,9 @@ mvBcKind mvBcKindOf(const std::string& type) {
   return bcUnknown;
 }
 
-mvFlowModel::mvFlowModel(const mvModelSpec& model_spec)
+mvFlowModel::mvFlowModel(const mvModelTexts& model_texts)
     : mvParent(),
-      spec(model_spec),
+      texts(model_texts),
       cfl_max(0.0),
       dt_max(0.0),
       fr_max(0.0),
@@ -77,7 +78,7 @@ mvFlowModel::mvFlowModel(const mvModelSpec& model_spec)
       wind_kind(mvSourceSteps::WindKind::unknown),
       store_flag_kind(out::StoreFlag::none),
       output_format_kind(out::OutputFormat::bin) {
-  boundary_types = spec.boundary_types;
+  boundary_types = texts.boundary_types;
 }
 
 mvFlowModel::~mvFlowModel() = default;
@@ -181,7 +182,7 @@ void mvFlowModel::setUpOptions() {
 
 std::vector<std::string> mvFlowModel::binaryResultNames() const {
   std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
-  if (spec.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  if (texts.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
   return names;
 }
 
@@ -215,9 +216,9 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (!(cell_area[c] > 0.0)) {
-      logError() << std::string(spec.tag) + " - cell" << c << "has an area of" << cell_area[c]
+      logError() << std::string(texts.tag) + " - cell" << c << "has an area of" << cell_area[c]
                  << "; the mesh cannot be computed";
-      logFatal(spec.cell_area);
+      logFatal(texts.cell_area);
     }
   }
 }
@@ -231,17 +232,17 @@ void mvFlowModel::initSeriesFiles() {
       logFatal(loc);
     }
   };
-  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, spec.init_bnd_flux_file);
+  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file);
   out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  open(qsection_file, mvFile::output_qsection_file, spec.init_qsection_file);
+  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file);
   out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 void mvFlowModel::readInitialConditionsMap() {
-  logInfo() << std::string(spec.name) + "::init - reading initial conditions";
+  logInfo() << std::string(texts.name) + "::init - reading initial conditions";
   h.assign(cell_nb, 0.0);
   q.assign(cell_nb, 0.0);
   r.assign(cell_nb, 0.0);
@@ -254,7 +255,7 @@ void mvFlowModel::readInitialConditionsMap() {
     for (std::uint64_t i = 0; i < cell_nb; ++i) h[i] = std::max(0.0, values[iz][i] - cell_zb[i]);
   if (ih < 0 && iz < 0) {
     logError() << "Could find neither h nor z in initial conditions. Stopping here.";
-    logFatal(spec.initial_conditions);
+    logFatal(texts.initial_conditions);
   }
   // each discharge from its own column, or from a velocity column times the depth
   auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
@@ -264,7 +265,7 @@ void mvFlowModel::readInitialConditionsMap() {
       for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
     if (iq < 0 && iu < 0) {
       logError() << missing;
-      logFatal(spec.initial_conditions);
+      logFatal(texts.initial_conditions);
     }
   };
   discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
@@ -293,7 +294,7 @@ void mvFlowModel::setBoundaryKinds() {
 }
 
 void mvFlowModel::initFrictionMap() {
-  logInfo() << std::string(spec.name) + "::init - friction_model = " << model_friction;
+  logInfo() << std::string(texts.name) + "::init - friction_model = " << model_friction;
   if (friction_active) setFrictionParameters();
 }
 
@@ -312,10 +313,10 @@ void mvFlowModel::initOtherOptionMaps() {
 }
 
 void mvFlowModel::computeEdgeFactors() {
-  const std::string name(spec.name);
-  if (spec.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
+  const std::string name(texts.name);
+  if (texts.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
   fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
-  if (spec.edge_factor_lines) {
+  if (texts.edge_factor_lines) {
     logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
     logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
   }
@@ -361,8 +362,8 @@ double mvFlowModel::hypComputeTimeStep() {
   const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
                                       dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
-    const double cand = cell_area[negative_cell] / std::max(1e-16, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << spec.negative_step << cand << "in cell:" << negative_cell;
+    const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
+    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   // boundaries filling dry cells, at the largest value each series takes within the step
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
@@ -431,8 +432,8 @@ void mvFlowModel::hypNegativeDepths() {
   if (negative_depth_active) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
     if (c != cell_nb) {
-      logError() << std::string(spec.tag) + " - Negative water depth" << h[c] << " in cell" << c;
-      logFatal(spec.negative_depth);
+      logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
+      logFatal(texts.negative_depth);
     }
     fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
@@ -459,26 +460,26 @@ constexpr double sliver_porosity = 0.01;
 void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   // a step that does not move t on would repeat for ever: stop with the time and the step
   if (!(dt > 0.0)) {
-    logError() << std::string(spec.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
-    logFatal(spec.time_step);
+    logError() << std::string(texts.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
+    logFatal(texts.time_step);
   }
   if (t + dt == t) {
-    logError() << std::string(spec.tag) + " - the time step does not advance the time at t =" << t << ": dt ="
-               << dt << "is below the resolution of t";
-    logFatal(spec.time_step);
+    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << t << ": dt =" << dt
+               << "is below the resolution of t";
+    logFatal(texts.time_step);
   }
   const double duration = t_max - t_0;
   slow_steps = dt < slow_step_ratio * duration ? slow_steps + 1 : 0;
   short_steps = dt < stall_step_ratio * duration ? short_steps + 1 : 0;
   if (short_steps >= short_step_count) {
-    logError() << std::string(spec.tag) + " - the run cannot reach t_max: the time step has stayed below"
+    logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
                << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
                << static_cast<unsigned long long>(short_steps) << "steps; at t =" << t << "it is" << dt << "s";
     explainShortStep(courant_depth, true);
-    logFatal(spec.time_step);
+    logFatal(texts.time_step);
   }
   if (slow_steps == short_step_count) {
-    logWarn() << std::string(spec.tag) + " - the run crawls: the time step has stayed below"
+    logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
               << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
               << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << t << "it is" << dt
               << "s, and t_max needs more than a million steps";
@@ -549,7 +550,7 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   if (flag == out::StoreFlag::none) return;
   map_names = out::hydroMapNames(flag);
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-  if (spec.porosity_columns && flag == out::StoreFlag::all) {
+  if (texts.porosity_columns && flag == out::StoreFlag::all) {
     mvPorosityModel::appendPorosityNames(map_names);
     mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
   }
@@ -587,8 +588,8 @@ void mvFlowModel::storeResultQsections(double& time) {
 // Log tables
 
 void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
-  const std::string name(spec.name);
-  logInfo() << std::string(spec.log_solver_opening != nullptr ? spec.log_solver_opening : spec.name) +
+  const std::string name(texts.name);
+  logInfo() << std::string(texts.log_solver_opening != nullptr ? texts.log_solver_opening : texts.name) +
                    " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
@@ -628,7 +629,7 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
 
 void mvFlowModel::writeLogEdgeFactors() {
   // the edge-factor table speaks as the option tables do
-  const std::string name(spec.logTables());
+  const std::string name(texts.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
   fillFactorTable();
   std::vector<std::string> names;

@@ -3,10 +3,11 @@
 
 // The shared layer of the flow models: the members of the common vocabulary, the shared set-up
 // (result files, probes, mesh tables, boundary conditions, option maps, edge factors, checks,
-// log tables), the source steps, the result stores, the storage schedule, and the time loop and
-// hyperbolic-step driver as templates over the model (mvFlowModelLoop.h), which call the model's
-// own steps without a virtual call. A model derives from this class, passes its mvModelSpec,
-// and adds its own kernels and the thin methods of its Parts (see mvSwes).
+// log tables), the source steps, the result stores, the storage schedule, the time loop and the
+// hyperbolic-step driver (mvFlowModelLoop.cpp). A model derives from this class, passes its
+// mvModelTexts, and overrides the steps of the marked section below that are its own (see
+// mvSwes). Those steps are virtual and called once per run or per step, never per cell or edge:
+// the kernels they call stay plain loops over flat arrays.
 
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
-#include "murvSolver/models/common/mvModelSpec.h"
+#include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
@@ -26,8 +27,12 @@ mvBcKind mvBcKindOf(const std::string& type);
 
 class mvFlowModel : public mvParent {
  public:
-  explicit mvFlowModel(const mvModelSpec& spec);
+  explicit mvFlowModel(const mvModelTexts& texts);
   ~mvFlowModel();
+
+  // The shared road: set-up, then the time loop.
+  bool init(mvMesh* mesh) override { return initModel(mesh); }
+  bool execute() override { return runTimeLoop(); }
 
   // Options as enumerations, set once at set-up, so that no step compares texts.
   enum class NumScheme { godunov, musclEvr, unknown };
@@ -43,31 +48,76 @@ class mvFlowModel : public mvParent {
   mvModelViews::BalanceFactors balanceFactors();
 
  protected:
-  const mvModelSpec& spec;
+  const mvModelTexts& texts;
 
-  // ---- the shared road (mvFlowModelLoop.h) ----
-  template <class M>
-  static bool initModel(M& m, mvMesh* mesh);
-  template <class M>
-  static bool runTimeLoop(M& m);
+  // ---- the shared road (mvFlowModelLoop.cpp) ----
+  bool initModel(mvMesh* mesh);
+  bool runTimeLoop();
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
-  template <class M>
-  static bool advance(M& m);
-  template <class M>
-  static void hypStep(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  bool advance();
+  void hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
   // The divergence correction after the balance (every model but SWES), from h_old, q_old,
   // r_old and the model's own balance: "limit_flux" and "limit_timestep".
-  template <class M>
-  static void divCorrFluxesAfterBalance(M& m, std::uint64_t n_it_div_max);
-  template <class M>
-  static void divCorrTimeStepAfterBalance(M& m);
+  void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
+  void divCorrTimeStepAfterBalance();
   // The model's reconstruction of the scheme (any other scheme stops the run at `loc`), and its
   // correction of the option (any other option stops the run at `loc`).
-  template <class M>
-  static void chooseLRStates(M& m, NumScheme scheme, const mvSourceLoc& loc);
-  template <class M>
-  static void chooseDivCorr(M& m, DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc);
+  void chooseLRStates(NumScheme scheme, const mvSourceLoc& loc);
+  void chooseDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc);
+
+  // ==== Steps a model may replace ============================================================
+  // Every step of the shared road that a model may have as its own is declared here, once, and
+  // the model's version says `override`. Pure: the steps every model has as its own.
+  // -- once per run: set-up, log tables --
+  virtual void setInitialConditions() = 0;
+  // names of the binary result file (store flag known)
+  virtual std::vector<std::string> binaryResultNames() const;
+  virtual void initSeriesFiles();
+  // boundary types as kernel enumerations
+  virtual void setBoundaryKinds();
+  // model-only maps between the parabolic set-up and friction, after the friction map, after
+  // the other option maps
+  virtual void setModelParameters() {}
+  virtual void setModelParametersAfterFriction() {}
+  virtual void setModelParametersAfterOptions() {}
+  // the shared one divides by factor_porosity where a porosity model sets it
+  virtual void computeEdgeFactors();
+  virtual void checkParameterConsistency();
+  virtual void writeLogs();
+  // The parameter listing; the porosity models list their rain option after the diffusion one.
+  virtual void writeLogSolver(const std::string* model_porosity_rainfall = nullptr);
+  virtual void writeLogEdgeFactors();
+  // -- once per step: the hyperbolic step --
+  // The whole hyperbolic step, true on a failure that ends the run; the shared one is hypStep.
+  virtual bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // Where the model's divergence correction sits in hypStep.
+  virtual DivCorrPlace divCorrPlace() const = 0;
+  virtual void hypComputeLRStates(NumScheme scheme) = 0;
+  virtual void hypGodunovComputeLRStates() = 0;
+  virtual void hypMusclEvrComputeLRStates() = 0;
+  virtual double hypComputeTimeStep();
+  virtual void hypComputeFluxes() = 0;
+  virtual void hypComputeBalance(const double& dt);
+  virtual void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) = 0;
+  // the two kinds of hypDivCorr; the shared ones follow the balance
+  virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
+  virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
+  virtual void hypNegativeDepths();
+  // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
+  // depth has its own).
+  virtual const std::vector<double>& courantDepth() const { return h; }
+  // -- once per step: momentum diffusion, sources, velocity bounds --
+  virtual void parabComputeExplicit();
+  virtual void sourceRunoff();
+  virtual void sourceWind();
+  virtual void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+  virtual void correctVelocity();
+  // -- at the storage times --
+  virtual void storeResultMaps(const std::string& store_flag, double& time);
+  virtual void storeResultProbes(double& time);
+  virtual void storeResultBoundaryFluxes(double& time);
+  // ==== end of the steps a model may replace ==================================================
 
   // ---- shared set-up (called in this order by initModel) ----
   void importSharedAttributes(mvSolverParam* param);
@@ -75,7 +125,6 @@ class mvFlowModel : public mvParent {
   void initBinaryResultFile(const std::vector<std::string>& names);
   bool initProbes();
   void initMeshTables(mvMesh* mesh);
-  void initSeriesFiles();
   void readInitialConditionsMap();
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
   // cell starts dry (no discharge), as a level below its bottom does, with one counted warning
@@ -87,24 +136,13 @@ class mvFlowModel : public mvParent {
   void initFrictionMap();
   void initOtherOptionMaps();
   void sizeWorkVectors();
-  void setBoundaryKinds();
-  // Defaults of the model hooks, for a model that has nothing of its own there.
-  std::vector<std::string> binaryResultNames() const;
-  void setModelParameters() {}
-  void setModelParametersAfterFriction() {}
-  void setModelParametersAfterOptions() {}
-  void checkParameterConsistency();
-  void writeLogs();
 
   // ---- shared steps ----
-  double hypComputeTimeStep();
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
   // boundary lets through in the step is the integral of its series, whatever the step.
   void sampleBoundarySeries();
   // After the boundary fluxes of the step: no boundary takes more water than its cell holds.
   void limitBoundaryOutflows();
-  void hypComputeBalance(const double& dt);
-  void hypNegativeDepths();
   void keepStateBeforeBalance();
   // The free-surface elevation of every cell and its limited slopes, into work_eta,
   // work_slope_x and work_slope_y, for the second-order reconstruction.
@@ -118,7 +156,6 @@ class mvFlowModel : public mvParent {
   // Stops the run at a boundary type the model does not handle (with the hints for the types
   // "c" and "f").
   void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);
-  void correctVelocity();
   // Stops a step that does not move t on, and a run whose steps have stayed so short, step after
   // step, that it cannot reach t_max; `courant_depth` is the depth the model's Courant condition
   // reads (to name the cell that sets the step).
@@ -126,25 +163,19 @@ class mvFlowModel : public mvParent {
   // What sets a short step: the cell of the Courant condition and its state (as errors or as
   // warnings).
   void explainShortStep(const std::vector<double>& courant_depth, bool error);
-  // The depth the Courant condition reads: h (a model that reads another depth has its own).
-  const std::vector<double>& courantDepth() const { return h; }
   // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
   void reportVelocityBounds() const;
   void logTiming();
-  void parabComputeExplicit();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
   void sourceFriction(mvSourceSteps::FrictionLaw law, const double& dt);
   void sourceSingularHeadLoss(const double& dt);
-  void sourceRunoff();
   // The rain rate of every station at the middle of the step, into work_rain.
   void sampleStationRain();
   void sourceInfiltration();
-  void sourceWind();
   // Every station's wind at the middle of the step, into work_wind_x and work_wind_y; a wind
   // law no step handles stops the run.
   void sampleStationWind();
-  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
 
   // ---- option maps, checks, edge factors ----
   void setFrictionParameters();
@@ -157,23 +188,16 @@ class mvFlowModel : public mvParent {
   // and infiltration, then runoff, singular head loss and wind.
   void checkFrictionInfiltrationConsistency();
   void checkRunoffHeadLossWindConsistency();
-  void computeEdgeFactors();
   // The products of the side factors with the normals, held only while the log tables are
   // written (no step reads them).
   void fillFactorTable();
   void freeFactorTable();
 
   // ---- results ----
-  void storeResultMaps(const std::string& store_flag, double& time);
   void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
-  void storeResultProbes(double& time);
-  void storeResultBoundaryFluxes(double& time);
   void storeResultQsections(double& time);
 
   // ---- log tables ----
-  // The parameter listing; the porosity models list their rain option after the diffusion one.
-  void writeLogSolver(const std::string* model_porosity_rainfall = nullptr);
-  void writeLogEdgeFactors();
   void writeLogOptions();
   void writeLogFriction();
   void writeLogInfiltration();
@@ -276,8 +300,8 @@ class mvFlowModel : public mvParent {
   std::string series_line;
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
-  std::uint64_t step_nb = 0;      // steps made by the time loop
-  std::uint64_t slow_steps = 0;   // consecutive steps below the floors of checkStepAdvances
+  std::uint64_t step_nb = 0;     // steps made by the time loop
+  std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;
 };
 

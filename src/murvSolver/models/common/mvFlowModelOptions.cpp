@@ -1,5 +1,5 @@
 // Parameter maps of the source options, shared by the flow models: read, checked and written to
-// the log tables, with the texts and fatal locations of the model's mvModelSpec.
+// the log tables, with the texts and fatal locations of the model's mvModelTexts.
 
 #include <cmath>
 #include <string>
@@ -57,14 +57,14 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, co
 }  // namespace
 
 void mvFlowModel::setFrictionParameters() {
-  logInfo() << std::string(spec.name) + "::init - reading friction map";
+  logInfo() << std::string(texts.name) + "::init - reading friction map";
   const std::string* file = nullptr;
   if (model_friction == "chezy") file = &mvFile::input_friction_chezy_map;
   else if (model_friction == "manning") file = &mvFile::input_friction_manning_map;
   else if (model_friction == "strickler") file = &mvFile::input_friction_strickler_map;
   else {
     logError() << "Friction model not handled = " << model_friction;
-    logFatal(spec.friction_option);
+    logFatal(texts.friction_option);
   }
   std::vector<std::vector<double>> values;
   readMap(io, *file, 3, cell_nb, values);
@@ -85,7 +85,7 @@ void mvFlowModel::setFrictionParameters() {
 }
 
 void mvFlowModel::setSingularHeadLossParameters() {
-  logInfo() << std::string(spec.name) + "::init - reading singular head loss map";
+  logInfo() << std::string(texts.name) + "::init - reading singular head loss map";
   std::vector<std::vector<double>> values;
   readMap(io, mvFile::input_singular_head_loss_map, 4, cell_nb, values);
   singular_head_loss_h_threshold = values[0];
@@ -93,12 +93,12 @@ void mvFlowModel::setSingularHeadLossParameters() {
   singular_head_loss_coeff_2 = values[2];
   singular_head_loss_alpha.resize(cell_nb);
   for (std::uint64_t i = 0; i < cell_nb; ++i) singular_head_loss_alpha[i] = mvSourceSteps::degreesToRadians(values[3][i]);
-  if (spec.head_loss_closing_line) logInfo() << "             - friction map read \n";
+  if (texts.head_loss_closing_line) logInfo() << "             - friction map read \n";
 }
 
 void mvFlowModel::setRunoffParameters() {
   logInfo() << "\n \n";
-  logInfo() << std::string(spec.name) + "::init - reading runoff parameter map";
+  logInfo() << std::string(texts.name) + "::init - reading runoff parameter map";
   std::vector<std::vector<double>> values;
   if (model_runoff == "full_rainfall") {
   } else if (model_runoff == "infiltration_coefficient") {
@@ -116,14 +116,14 @@ void mvFlowModel::setRunoffParameters() {
     scs_retention.assign(cell_nb, 0.0);
   } else {
     logError() << "Runoff model not handled = " << model_runoff;
-    logFatal(spec.runoff_option);
+    logFatal(texts.runoff_option);
   }
   logInfo() << "             - Runoff parameter map read \n";
 }
 
 void mvFlowModel::setInfiltrationParameters() {
   logInfo() << "\n \n";
-  logInfo() << std::string(spec.name) + "::init - reading infiltration parameter map";
+  logInfo() << std::string(texts.name) + "::init - reading infiltration parameter map";
   logInfo() << "             - model_infiltration = " << model_infiltration;
   infiltration_param.resize(cell_nb);
   std::vector<std::vector<double>> values;
@@ -133,7 +133,7 @@ void mvFlowModel::setInfiltrationParameters() {
     readMap(io, mvFile::input_infiltration_horton_parameter_map, 1, cell_nb, values);
   } else {
     logError() << "Infiltration model not handled = " << model_infiltration;
-    logFatal(spec.infiltration_option);
+    logFatal(texts.infiltration_option);
   }
   infiltration_param = values[0];
   logInfo() << "             - Infiltration parameter map read \n";
@@ -155,26 +155,27 @@ void mvFlowModel::checkOptionConsistency() {
 void mvFlowModel::checkFrictionInfiltrationConsistency() {
   if (friction_active) {
     sizeCheck("Vector size error: friction_coeff_1.size(), cell_nb = ", friction_coeff_1.size(), cell_nb,
-              spec.consistency);
+              texts.consistency);
     negativeLines("Friction_coefficient_1 is negative - cell, value = ", friction_coeff_1);
     sizeCheck("Vector size error: friction_coeff_2.size(), cell_nb = ", friction_coeff_2.size(), cell_nb,
-              spec.consistency);
+              texts.consistency);
     negativeLines("Friction_coefficient_2 is negative - cell, value = ", friction_coeff_2);
-    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb, spec.consistency);
+    sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb,
+              texts.consistency);
   }
   if (model_infiltration == "h_proportional" || model_infiltration == "horton") {
     if (infiltration_param.size() != cell_nb) {
       logError() << "Infiltration model " << model_infiltration
                  << "Vector size error : infiltratation _param.size(), cell_nb = "
                  << static_cast<ULL>(infiltration_param.size()) << static_cast<ULL>(cell_nb);
-      logFatal(spec.consistency);
+      logFatal(texts.consistency);
     }
     std::vector<std::uint64_t> cells;
     for (std::uint64_t i = 0; i < cell_nb; ++i)
       if (infiltration_param[i] < 0) cells.push_back(i);
     if (!cells.empty()) {
       logError() << "Infiltration model = " << model_infiltration << " parameter is negative in cells = " << cells;
-      logFatal(spec.consistency);
+      logFatal(texts.consistency);
     }
   }
 }
@@ -182,15 +183,15 @@ void mvFlowModel::checkFrictionInfiltrationConsistency() {
 void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
-              cell_nb, spec.consistency);
-    stationChecks("Precipitation", precipitation_station_code, precipitation_time, spec.consistency);
+              cell_nb, texts.consistency);
+    stationChecks("Precipitation", precipitation_station_code, precipitation_time, texts.consistency);
     if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
       std::vector<std::uint64_t> cells;
       for (std::uint64_t i = 0; i < cell_nb; ++i)
         if (runoff_param[i] < 0 || runoff_param[i] > 1) cells.push_back(i);
       if (!cells.empty()) {
         logError() << "Infiltrataion / runoff coefficient < 0 or > 1 in cells = " << cells;
-        logFatal(spec.consistency);
+        logFatal(texts.consistency);
       }
     }
     if (model_runoff == "scs") {
@@ -201,23 +202,23 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
       }
       if (!ia.empty()) logError() << "SCS - Ia negative in cells = " << ia;
       if (!s.empty()) logError() << "SCS - S negative in cells = " << s;
-      if (!ia.empty() || !s.empty()) logFatal(spec.consistency);
+      if (!ia.empty() || !s.empty()) logFatal(texts.consistency);
     }
   }
   if (head_loss_active) {
     sizeCheck("Vector size error: singular_head_loss_coeff_1.size(), cell_nb = ", singular_head_loss_coeff_1.size(),
-              cell_nb, spec.consistency);
+              cell_nb, texts.consistency);
     negativeLines("singular_head_loss_coefficient_1 is negative - cell, value = ", singular_head_loss_coeff_1);
     sizeCheck("Vector size error: singular_head_loss_coeff_2.size(), cell_nb = ", singular_head_loss_coeff_2.size(),
-              cell_nb, spec.consistency);
+              cell_nb, texts.consistency);
     negativeLines("singular_head_loss_coefficient_2 is negative - cell, value = ", singular_head_loss_coeff_2);
     sizeCheck("Vector size error: singular_head_loss_alpha.size(), cell_nb = ", singular_head_loss_alpha.size(),
-              cell_nb, spec.consistency);
+              cell_nb, texts.consistency);
   }
   if (wind_active) {
     sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb,
-              spec.consistency);
-    stationChecks("Wind", wind_station_code, wind_time, spec.consistency);
+              texts.consistency);
+    stationChecks("Wind", wind_station_code, wind_time, texts.consistency);
   }
 }
 
@@ -232,7 +233,7 @@ void mvFlowModel::writeLogOptions() {
 
 void mvFlowModel::writeLogFriction() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.logTables()) + " - writeLogFriction - model_friction = " << model_friction;
+  logInfo() << std::string(texts.logTables()) + " - writeLogFriction - model_friction = " << model_friction;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -240,23 +241,23 @@ void mvFlowModel::writeLogFriction() {
   out::addFixedColumn(model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
   out::addFixedColumn(model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_friction_file), names, columns);
-  logInfo() << std::string(spec.logTables()) + " - writeLogFriction done";
+  logInfo() << std::string(texts.logTables()) + " - writeLogFriction done";
 }
 
 void mvFlowModel::writeLogInfiltration() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.name) + " - writeLogInfiltration - model_infiltration = " << model_infiltration;
+  logInfo() << std::string(texts.name) + " - writeLogInfiltration - model_infiltration = " << model_infiltration;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addFixedColumn(model_infiltration + "_parameter", cell_nb, infiltration_param, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_infiltration_file), names, columns);
-  logInfo() << std::string(spec.name) + " - writeLogInfiltration done";
+  logInfo() << std::string(texts.name) + " - writeLogInfiltration done";
 }
 
 void mvFlowModel::writeLogRunoff() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff - model_runoff = " << model_runoff;
+  logInfo() << std::string(texts.logTables()) + " - writeLogRunoff - model_runoff = " << model_runoff;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -268,12 +269,13 @@ void mvFlowModel::writeLogRunoff() {
     out::addFixedColumn("scs_S", cell_nb, scs_S, names, columns);
   }
   mvIO::createFileMapString(io->absolutePath(mvFile::log_runoff_file), names, columns);
-  logInfo() << std::string(spec.logTables()) + " - writeLogRunoff done";
+  logInfo() << std::string(texts.logTables()) + " - writeLogRunoff done";
 }
 
 void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = " << model_singular_head_loss;
+  logInfo() << std::string(texts.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = "
+            << model_singular_head_loss;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -281,18 +283,18 @@ void mvFlowModel::writeLogSingularHeadLoss() {
   out::addFixedColumn("head_loss_coeff_2", cell_nb, singular_head_loss_coeff_2, names, columns);
   out::addFixedColumn("head_loss_alpha", cell_nb, singular_head_loss_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_singular_head_loss_file), names, columns);
-  logInfo() << std::string(spec.logTables()) + " - writeSingularHeadLoss done";
+  logInfo() << std::string(texts.logTables()) + " - writeSingularHeadLoss done";
 }
 
 void mvFlowModel::writeLogWind() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(spec.logTables()) + " - writeLogWind - model_wind = " << model_wind;
+  logInfo() << std::string(texts.logTables()) + " - writeLogWind - model_wind = " << model_wind;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addIntegerColumn("wind_station", cell_nb, wind_station_code, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_wind_file), names, columns);
-  logInfo() << std::string(spec.logTables()) + " - writeLogWind done";
+  logInfo() << std::string(texts.logTables()) + " - writeLogWind done";
 }
 
 void mvFlowModel::writeLogMomentumDiffusion() { logInfo() << "Not implemented yet"; }

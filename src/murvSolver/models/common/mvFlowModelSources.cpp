@@ -24,7 +24,7 @@ void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coeffici
 void mvFlowModel::sourceFriction(mvSourceSteps::FrictionLaw law, const double& step) {
   if (law == mvSourceSteps::FrictionLaw::unknown) {
     logError() << "Friction model unknown : " << model_friction;
-    logFatal(spec.friction);
+    logFatal(texts.friction);
   }
   mvSourceSteps::friction(law, cell_nb, h_min, step, friction_coeff_1, friction_coeff_2, friction_cos_alpha,
                           friction_sin_alpha, h, q, r);
@@ -73,7 +73,7 @@ void mvFlowModel::sampleStationWind() {
   }
   if (wind_kind == mvSourceSteps::WindKind::smithBanke) return;
   logError() << "Wind model unknown : " << model_wind;
-  logFatal(spec.wind);
+  logFatal(texts.wind);
 }
 
 void mvFlowModel::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {

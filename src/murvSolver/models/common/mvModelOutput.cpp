@@ -9,6 +9,7 @@
 #include "common/mvMessage.h"
 #include "common/mvResultNames.h"
 #include "common/mvString.h"
+#include "murvSolver/models/common/mvConstants.h"
 
 namespace {
 constexpr mvSourceLoc loc_series_file{"src/murvSolver/models/common/mvModelOutput", "checkSeriesFile", 140};
@@ -61,17 +62,17 @@ void hydroColumns(StoreFlag flag, std::uint64_t cell_nb, const std::vector<doubl
   }
   if (count == 7) return;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hf = std::max(h[i], 1e-16);
+    const double hf = std::max(h[i], mvConstants::eps);
     const double vn = std::sqrt(q[i] * q[i] + r[i] * r[i]) / hf;
-    const double specific = 0.5 * vn * vn / 9.81 + h[i];
+    const double specific = 0.5 * vn * vn / mvConstants::g + h[i];
     columns[7][i] = zb[i] + h[i];
     columns[8][i] = q[i] / hf;
     columns[9][i] = r[i] / hf;
     columns[10][i] = vn;
     // the celerity floored at 1e-16, also for a negative depth read from the initial map, whose
     // square root is not a number (std::max would pass it on)
-    const double celerity = std::sqrt(9.81 * h[i]);
-    columns[11][i] = vn / (celerity > 1e-16 ? celerity : 1e-16);
+    const double celerity = std::sqrt(mvConstants::g * h[i]);
+    columns[11][i] = vn / (celerity > mvConstants::eps ? celerity : mvConstants::eps);
     columns[12][i] = specific;
     columns[13][i] = specific + zb[i];
   }

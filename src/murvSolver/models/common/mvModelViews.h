@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/models/common/mvConstants.h"
+
 // Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them).
 enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcUnknown };
 
@@ -146,7 +148,7 @@ struct FactorTable {
 // cell at or below phi_min gets zero factors.
 struct Porosity {
   const std::vector<double>* phi = nullptr;
-  double phi_min = 1e-16;
+  double phi_min = mvConstants::eps;
 };
 
 }  // namespace mvModelViews

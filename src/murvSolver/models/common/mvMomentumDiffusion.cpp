@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "murvSolver/models/common/mvConstants.h"
+
 namespace mvMomentumDiffusion {
 
 void edgeFactors(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
@@ -15,7 +17,7 @@ void edgeFactors(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& ce
     const std::uint64_t L = cell_l[e];
     const std::uint64_t R = cell_r[e];
     const double d = std::fabs((cell_xg[R] - cell_xg[L]) * norm_x[e] + (cell_yg[R] - cell_yg[L]) * norm_y[e]);
-    factor.push_back(length[e] / std::max(1e-16, d));
+    factor.push_back(length[e] / std::max(mvConstants::eps, d));
   }
 }
 
@@ -31,7 +33,7 @@ void edgeCoefficients(std::uint64_t edge_int_nb, const std::vector<std::uint64_t
       a *= porosity[L];
       b *= porosity[R];
     }
-    coefficient[e] = std::max(a, b) > 1e-16 ? (a + a) * b / (a + b) : 0.0;
+    coefficient[e] = std::max(a, b) > mvConstants::eps ? (a + a) * b / (a + b) : 0.0;
   }
 }
 
@@ -74,8 +76,8 @@ std::int32_t diffuseScalar(std::uint64_t edge_int_nb, const std::vector<std::uin
       const std::uint64_t L = cell_l[e];
       const std::uint64_t R = cell_r[e];
       if (porosity) {
-        field[L] = field[L] - (tau * flux[e] / cell_area[L]) / std::max(porosity[L], 1e-16);
-        field[R] = (tau * flux[e] / cell_area[R]) / std::max(porosity[R], 1e-16) + field[R];
+        field[L] = field[L] - (tau * flux[e] / cell_area[L]) / std::max(porosity[L], mvConstants::eps);
+        field[R] = (tau * flux[e] / cell_area[R]) / std::max(porosity[R], mvConstants::eps) + field[R];
       } else {
         field[L] = field[L] - tau * flux[e] / cell_area[L];
         field[R] = tau * flux[e] / cell_area[R] + field[R];

@@ -4,6 +4,8 @@
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvResultNames.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
 namespace mvPorosityModel {
@@ -29,8 +31,7 @@ void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint6
 }
 
 void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t element) {
-  logError() << "  in line" << static_cast<ULL>(mvIO::parameterMapLine(io.absolutePath(file), element)) << "of"
-             << file;
+  logError() << "  in line" << static_cast<ULL>(mvIO::parameterMapLine(io.absolutePath(file), element)) << "of" << file;
 }
 
 void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc) {
@@ -91,9 +92,7 @@ void writeLogBoussinesq(const mvIO& io, std::uint64_t cell_nb, const std::vector
 }
 
 void appendPorosityNames(std::vector<std::string>& names) {
-  for (const char* n : {"phi_by_water_depth", "phi_by_unit_discharge_x", "phi_by_unit_discharge_y",
-                        "phi_by_unit_discharge_norm"})
-    names.emplace_back(n);
+  names.insert(names.end(), mvResultNames::porosity_weighted.begin(), mvResultNames::porosity_weighted.end());
 }
 
 void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi, const std::vector<double>& h,
@@ -132,15 +131,15 @@ void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, 
                        const std::vector<double>& q_old, const std::vector<double>& r_old,
                        const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r) {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    if (!(depth[i] > depth_old[i] + 1e-16)) continue;
+    if (!(depth[i] > depth_old[i] + mvConstants::eps)) continue;
     const double c = maps.cos_alpha[i], s = maps.sin_alpha[i];
     const double dq = q[i] - q_old[i], dr = r[i] - r_old[i];
     const double a = (c * dq + s * dr) * maps.coeff_1[i];
     const double b = (c * dr - s * dq) * maps.coeff_2[i];
     q[i] = q[i] - (c * a - s * b);
     r[i] = r[i] - (s * a + c * b);
-    if (std::fabs(q[i]) < 1e-16) q[i] = 0.0;
-    if (std::fabs(r[i]) < 1e-16) r[i] = 0.0;
+    if (std::fabs(q[i]) < mvConstants::eps) q[i] = 0.0;
+    if (std::fabs(r[i]) < mvConstants::eps) r[i] = 0.0;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/mvMessage.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
 class mvIO;
@@ -72,7 +73,7 @@ inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb
     const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
     const double phi = porosity[i];
     double X = 0.0;  // a change the drying rule takes
-    if (!(phi > 1e-16)) {
+    if (!(phi > mvConstants::eps)) {
       X = 0.0;
     } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
       X = R;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "murvSolver/models/common/mvConstants.h"
 
-constexpr double gravity = 9.81;
+namespace {
 
 // h^(-4/3)
 inline double powMinusFourThirds(double h) { return std::exp(std::log(h) * -1.3333333333333333); }
@@ -13,18 +13,18 @@ inline double powMinusFourThirds(double h) { return std::exp(std::log(h) * -1.33
 }  // namespace
 
 double mvSource::frictionChezy1D(const double& c, const double& h, const double& u, const double& dt) {
-  if (h <= 1e-16 || c <= 1e-16) return 0.0;
-  return std::exp(-gravity * u / c / c / h * dt);
+  if (h <= mvConstants::eps || c <= mvConstants::eps) return 0.0;
+  return std::exp(-mvConstants::g * u / c / c / h * dt);
 }
 
 double mvSource::frictionManning1D(const double& n, const double& h, const double& u, const double& dt) {
-  if (h <= 1e-16) return 0.0;
-  return std::exp(-gravity * u * n * n * powMinusFourThirds(h) * dt);
+  if (h <= mvConstants::eps) return 0.0;
+  return std::exp(-mvConstants::g * u * n * n * powMinusFourThirds(h) * dt);
 }
 
 double mvSource::frictionStrickler1D(const double& k, const double& h, const double& u, const double& dt) {
-  if (h <= 1e-16 || k <= 1e-16) return 0.0;
-  return std::exp(-gravity * u / k / k * powMinusFourThirds(h) * dt);
+  if (h <= mvConstants::eps || k <= mvConstants::eps) return 0.0;
+  return std::exp(-mvConstants::g * u / k / k * powMinusFourThirds(h) * dt);
 }
 
 double mvSource::runoffScs(const double& dt, const double& ia, const double& s, const double& p, double& a,
@@ -33,8 +33,8 @@ double mvSource::runoffScs(const double& dt, const double& ia, const double& s, 
   const double filled = std::max(0.0, dt * p + a);
   a = std::min(ia, filled);
   const double excess = std::max(0.0, filled - ia) / dt;
-  const double sSafe = std::max(1e-16, s);
-  const double fNew = s * (1.0 - 1.0 / (1.0 / std::max(1.0 - f / sSafe, 1e-16) + dt * excess / sSafe));
+  const double sSafe = std::max(mvConstants::eps, s);
+  const double fNew = s * (1.0 - 1.0 / (1.0 / std::max(1.0 - f / sSafe, mvConstants::eps) + dt * excess / sSafe));
   const double runoff = (f - fNew) / dt + excess;
   f = fNew;
   return runoff;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "murvSolver/models/common/mvConstants.h"
+
 namespace mvSourceSteps {
 
 bool frictionLawFromText(const std::string& text, FrictionLaw& law) {
@@ -40,7 +42,7 @@ void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std:
                       const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
                       const std::vector<double>& alpha, const std::vector<double>& h, std::vector<double>& q,
                       std::vector<double>& r) {
-  const double dry = std::max(1e-16, h_min);
+  const double dry = std::max(mvConstants::eps, h_min);
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double c = std::cos(alpha[i]);
     const double n = std::sin(alpha[i]);
@@ -108,7 +110,7 @@ void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::v
   const std::uint64_t stations = std::min(wind_x.size(), wind_y.size());
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
-    if (!(hi > 1e-16)) continue;
+    if (!(hi > mvConstants::eps)) continue;
     const std::uint64_t code = station_code[i];
     if (code < 1 || code > stations) continue;  // no station, no wind
     const double wx = wind_x[code - 1];

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvConstants.h"
+
 namespace mvSourceSteps {
 
 // One enumeration per option; `unknown` for a text the step does not handle.
@@ -34,7 +36,7 @@ inline void dryingRule(double X, double& h, double& q, double& r) {
   double h_new = h_old + X;
   if (!(h_new > 0.0)) h_new = 0.0;
   h = h_new;
-  const double ratio = h_new / (h_old > 1e-16 ? h_old : 1e-16);
+  const double ratio = h_new / (h_old > mvConstants::eps ? h_old : mvConstants::eps);
   q = q * ratio;
   r = r * ratio;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvSource.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
@@ -15,7 +16,7 @@ void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vec
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
                   std::vector<double>& r) {
-  const double dry = h_min > 1e-16 ? h_min : 1e-16;
+  const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
     if (!(hi > dry)) {

@@ -10,7 +10,6 @@
 #include "common/mvMessage.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
@@ -26,30 +25,31 @@ const char* const hyp_path = "src\\murvSolver\\models\\ddp\\mvDdpHyp";
 
 // The texts and fatal locations of the shared steps, as the depth-dependent porosity model
 // gives them.
-const mvModelSpec ddp_spec{
-    "mvDdp",
-    "DDP",
-    {unit_path, "init", 716},                         // init_bnd_flux_file (no such file here)
-    {unit_path, "init", 716},                         // init_qsection_file (no such file here)
-    {unit_path, "init", 716},                         // cell_area
-    {unit_path, "setInitialConditions", 1207},        // initial_conditions
-    {unit_path, "setFrictionParameters", 1318},       // friction_option
-    {unit_path, "setRunoffParameters", 1407},         // runoff_option
-    {unit_path, "setInfiltrationParameters", 1446},   // infiltration_option
-    {unit_path, "checkParameterConsistency", 1502},   // consistency
-    {hyp_path, "hypComputeTimeStep", 420},            // time_step
-    {hyp_path, "hypCompute", 214},                    // negative_depth
-    {unit_path, "sourceFriction", 2210},              // friction
-    {unit_path, "sourceWind", 2388},                  // wind
-    "Negative Time step in CFL limiting!  deltat :",  // negative_step
-    ")",                                              // probe_closing
-    false,                                            // storage_clock_before_check
-    "mvSp",                                           // log_tables
-    nullptr,                                          // log_solver_opening
-    false,                                            // porosity_columns (its own columns)
-    false,                                            // head_loss_closing_line
-    false,                                            // edge_factor_lines
-};
+const mvModelTexts ddp_texts = [] {
+  mvModelTexts t{};
+  t.name = "mvDdp";
+  t.tag = "DDP";
+  t.init_bnd_flux_file = {unit_path, "init", 716};  // no such file here
+  t.init_qsection_file = {unit_path, "init", 716};  // no such file here
+  t.cell_area = {unit_path, "init", 716};
+  t.initial_conditions = {unit_path, "setInitialConditions", 1207};
+  t.friction_option = {unit_path, "setFrictionParameters", 1318};
+  t.runoff_option = {unit_path, "setRunoffParameters", 1407};
+  t.infiltration_option = {unit_path, "setInfiltrationParameters", 1446};
+  t.consistency = {unit_path, "checkParameterConsistency", 1502};
+  t.time_step = {hyp_path, "hypComputeTimeStep", 420};
+  t.negative_depth = {hyp_path, "hypCompute", 214};
+  t.friction = {unit_path, "sourceFriction", 2210};
+  t.wind = {unit_path, "sourceWind", 2388};
+  t.negative_step = "Negative Time step in CFL limiting!  deltat :";
+  t.probe_closing = ")";
+  t.storage_clock_before_check = false;
+  t.log_tables = "mvSp";
+  t.porosity_columns = false;  // its own columns
+  t.head_loss_closing_line = false;
+  t.edge_factor_lines = false;
+  return t;
+}();
 
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
 constexpr mvSourceLoc loc_write_log_porosity{unit_path, "writeLogPorosity", 2790};
@@ -62,7 +62,7 @@ double radians(double degrees) { return degrees * 0.7853981633974483 / 45; }
 mvParent* mvMakeDdp() { return new mvDdp(); }
 
 mvDdp::mvDdp()
-    : mvFlowModel(ddp_spec),
+    : mvFlowModel(ddp_texts),
       ddp_chi_phi_max(0.0),
       ddp_chi_theta_max(0.0),
       h_min_ddp(0.0),
@@ -154,8 +154,6 @@ bool mvDdp::init(mvMesh* mesh) {
   logInfo() << "mvDdp::init - done \n";
   return false;
 }
-
-bool mvDdp::execute() { return runTimeLoop(*this); }
 
 // Rain, runoff, infiltration and momentum diffusion have no step in this model: a run that
 // asks for them would end as if it had computed them.
@@ -256,11 +254,11 @@ void mvDdp::setInitialConditions() {
   q_old.assign(cell_nb, 0.0);
   r_old.assign(cell_nb, 0.0);
   if (missing == 0) return;
-  const char* texts[3] = {"Could find neither h nor z in initial conditions. Stopping here.",
-                          "Could find neither q nor u in initial conditions. Stopping here.",
-                          "Could find neither r nor v in initial conditions. Stopping here."};
-  logError() << texts[missing - 1];
-  logFatal(spec.initial_conditions);
+  const char* missing_texts[3] = {"Could find neither h nor z in initial conditions. Stopping here.",
+                                  "Could find neither q nor u in initial conditions. Stopping here.",
+                                  "Could find neither r nor v in initial conditions. Stopping here."};
+  logError() << missing_texts[missing - 1];
+  logFatal(texts.initial_conditions);
 }
 
 void mvDdp::setBoussinesqParameter() {
@@ -294,24 +292,24 @@ void mvDdp::checkParameterConsistency() {
   if (boussinesq_coefficient.size() != cell_nb) {
     logError() << "Boussinesq parameter contains " << static_cast<std::uint64_t>(boussinesq_coefficient.size())
                << " records, while cell number is " << cell_nb;
-    logFatal(spec.consistency);
+    logFatal(texts.consistency);
   }
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (!(boussinesq_coefficient[i] >= 1.0)) {
       logError() << "Cell =" << i << " - boussinesq coeff. should be >= 1 but is equal to "
                  << boussinesq_coefficient[i];
-      logFatal(spec.consistency);
+      logFatal(texts.consistency);
     }
     if (boussinesq_coefficient[i] > mvPorosityModel::boussinesq_max) {
       logError() << "Cell =" << i << " - boussinesq coeff. should be <= 10 but is equal to "
                  << boussinesq_coefficient[i];
-      logFatal(spec.consistency);
+      logFatal(texts.consistency);
     }
   }
   checkOptionConsistency();
   if (mvDdpState::checkPorosityTables(tab_w, tab_g_bnd, tab_g_int, cell_nb, edge_bnd_nb, edge_int_nb, edge_bnd_cell,
                                       edge_int_cell_l, edge_int_cell_r))
-    logFatal(spec.consistency);
+    logFatal(texts.consistency);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,7 +362,7 @@ void mvDdp::writeLogs() {
   if (wind_active) writeLogWind();
 }
 
-void mvDdp::writeLogSolver() {
+void mvDdp::writeLogSolver(const std::string*) {
   logInfo() << "mvDdp - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     // the listing of the run parameters as the stream writes them, in the model's order

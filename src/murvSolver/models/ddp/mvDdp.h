@@ -19,12 +19,8 @@ class mvDdp : public mvFlowModel {
   mvDdp();
   ~mvDdp();
 
-  bool execute() override;
   void importAttributesFromSolverParam(mvSolverParam* param) override;
   bool init(mvMesh* mesh) override;
-
-  // The correction works from the state kept before the balance.
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
 
   // ---- porosity maps ----
   static bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
@@ -58,53 +54,56 @@ class mvDdp : public mvFlowModel {
   }
 
  protected:
-  friend class mvFlowModel;
-
   // ---- set-up ----
   bool refuseUncomputedOptions();
   bool setPorosityParameters();
   // Builds the level tables of one map (`file`, for its warning).
   void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
                       mvDdpLevels::LevelTables& tables, const std::string& file);
-  void setInitialConditions();
+  void setInitialConditions() override;
   void setBoussinesqParameter();
   void setMomentumDissipationParameters();
-  std::vector<std::string> binaryResultNames() const;
-  void checkParameterConsistency();
-  void writeLogs();
+  std::vector<std::string> binaryResultNames() const override;
+  void checkParameterConsistency() override;
+  void writeLogs() override;
 
-  // ---- hyperbolic step ----
-  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& step);
-  bool hypComputeLRStates(NumScheme num_scheme);
-  bool hypGodunovComputeLRStates();
-  bool hypMusclEvrComputeLRStates();
-  double hypComputeTimeStep();
-  bool hypComputeFluxes();
-  void hypComputeBalance(const double& step);
+  // ---- hyperbolic step: its own driver, Godunov only ----
+  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& step) override;
+  // The correction works from the state kept before the balance.
+  DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
+  void hypComputeLRStates(NumScheme num_scheme) override;
+  void hypGodunovComputeLRStates() override;
+  void hypMusclEvrComputeLRStates() override;
+  double hypComputeTimeStep() override;
+  void hypComputeFluxes() override;
+  void hypComputeBalance(const double& step) override;
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
   void balanceWithDissipation(const double& step);
-  bool hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step);
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) override;
   bool hypNegativeStorages();
-  void correctVelocity();
+  void correctVelocity() override;
   // Its Courant condition reads the depth above each cell's lowest level.
-  const std::vector<double>& courantDepth() const { return work_depth; }
+  const std::vector<double>& courantDepth() const override { return work_depth; }
+  // Set by the fluxes and the correction when they fail: the step ends and returns it.
+  bool step_failed = false;
 
   // ---- sources ----
-  void sourceWind();
-  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+  void sourceWind() override;
+  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) override;
 
   // ---- results: maps and probes only ----
-  void storeResultMaps(const std::string& store_flag, double& time);
-  void storeResultProbes(double& time);
-  void storeResultBoundaryFluxes(double&) {}
-  void initSeriesFiles() {}
+  void storeResultMaps(const std::string& store_flag, double& time) override;
+  void storeResultProbes(double& time) override;
+  void storeResultBoundaryFluxes(double&) override {}
+  void initSeriesFiles() override {}
 
   // ---- log tables ----
-  void writeLogSolver();
+  // its own listing, with n_por_tab_max (it has no argument of its own)
+  void writeLogSolver(const std::string* = nullptr) override;
   void writeLogBoussinesq();
   void writeLogPorosity();
-  void writeLogEdgeFactors();
+  void writeLogEdgeFactors() override;
 
   // ---- run-parameter copies of this model ----
   double ddp_chi_phi_max;

@@ -48,22 +48,19 @@ fx::BcKind ddpKind(mvBcKind kind) {
 
 bool mvDdp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
   using mvFlowLoop::now;
+  step_failed = false;
   double c0 = now();
-  const bool states_failed = hypComputeLRStates(scheme);
+  hypComputeLRStates(scheme);
   clock_lr_states += now() - c0;
-  if (states_failed) {
-    logError() << "Error while computing LR states in hypCompute";
-    logFatal(loc_lr_states);
-  }
 
   c0 = now();
   step = hypComputeTimeStep();
   clock_time_step += now() - c0;
 
   c0 = now();
-  const bool fluxes_failed = hypComputeFluxes();
+  hypComputeFluxes();
   clock_fluxes += now() - c0;
-  if (fluxes_failed) {
+  if (step_failed) {
     logError() << "Error while computing fluxes in hypCompute";
     return true;
   }
@@ -75,9 +72,9 @@ bool mvDdp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
 
   if (div_corr != DivCorr::none) {
     c0 = now();
-    const bool corr_failed = hypDivCorr(div_corr, n_it_div_max, step);
+    hypDivCorr(div_corr, n_it_div_max, step);
     clock_div_corr += now() - c0;
-    if (corr_failed) {
+    if (step_failed) {
       logError() << "Error during divergence correction";
       return true;
     }
@@ -88,28 +85,30 @@ bool mvDdp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
 // ---------------------------------------------------------------------------------------------
 // Edge states
 
-bool mvDdp::hypComputeLRStates(NumScheme scheme) {
-  if (scheme == NumScheme::godunov) return hypGodunovComputeLRStates();
-  if (scheme == NumScheme::musclEvr) {
-    if (hypMusclEvrComputeLRStates()) {
-      logError() << "Error while computing MUSCL_EVR LR states";
-      return true;
-    }
-    return false;
+// Godunov only: any other scheme stops the run.
+void mvDdp::hypComputeLRStates(NumScheme scheme) {
+  if (scheme == NumScheme::godunov) {
+    hypGodunovComputeLRStates();
+    return;
   }
-  logError() << "Numerical scheme is not implemented : " << num_scheme;
-  return true;
+  if (scheme == NumScheme::musclEvr) {
+    hypMusclEvrComputeLRStates();
+    logError() << "Error while computing MUSCL_EVR LR states";
+  } else {
+    logError() << "Numerical scheme is not implemented : " << num_scheme;
+  }
+  logError() << "Error while computing LR states in hypCompute";
+  logFatal(loc_lr_states);
 }
 
-bool mvDdp::hypMusclEvrComputeLRStates() {
+void mvDdp::hypMusclEvrComputeLRStates() {
   logError() << "  parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =  " << model_hyp;
   logError() << "    allowed values for parameter 'num_scheme'";
   logError() << "    - none\tno numerical scheme";
   logError() << "    - godunov\tGodunov scheme";
-  return true;
 }
 
-bool mvDdp::hypGodunovComputeLRStates() {
+void mvDdp::hypGodunovComputeLRStates() {
   // every cell's level, and its table read there, once for all its edges and the time step
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     work_level[c] = zOfThetaW(c, theta[c]);
@@ -137,7 +136,6 @@ bool mvDdp::hypGodunovComputeLRStates() {
                                              boussinesq_coefficient[R], h_min, bounds, &work_cell_at[R]);
     in.store(e, edgeSide(l), edgeSide(s));
   }
-  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,7 +150,7 @@ double mvDdp::hypComputeTimeStep() {
                                 dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand = cell_area[negative_cell] / std::max(eps, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << spec.negative_step << cand << "in cell:" << negative_cell;
+    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
@@ -182,7 +180,8 @@ double mvDdp::hypComputeTimeStep() {
 // ---------------------------------------------------------------------------------------------
 // Fluxes
 
-bool mvDdp::hypComputeFluxes() {
+// A failure ends the step with step_failed set.
+void mvDdp::hypComputeFluxes() {
   sampleBoundarySeries();
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const std::uint64_t c = edge_bnd_cell[i];
@@ -212,7 +211,8 @@ bool mvDdp::hypComputeFluxes() {
       logInfo() << "  x=" << edge_bnd_xm[i] << "y=" << edge_bnd_ym[i];
       logInfo() << "  Stopping...";
       logError() << "Error while computing boundary fluxes";
-      return true;
+      step_failed = true;
+      return;
     }
     edge_bnd_F1[i] = F1;
     edge_bnd_F2[i] = F2;
@@ -231,7 +231,8 @@ bool mvDdp::hypComputeFluxes() {
     if (eta.first - cell_zb[L] > h_min || eta.second - cell_zb[R] > h_min) {
       if (!topo_discontinuous) {
         logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
-        return true;
+        step_failed = true;
+        return;
       }
       const std::pair<double, double> s = edge_int_h[e];
       const fx::Side l{boussinesq_coefficient[L], work_level[L], eta.first,
@@ -244,7 +245,7 @@ bool mvDdp::hypComputeFluxes() {
       fx::Impossible why{};
       if (fx::hypHllc(tables, l, rs, bounds, f, why)) {
         logError() << "Impossible case";
-        logError() << 1e-16;
+        logError() << eps;
         logError() << "id_edge_int = " << e;
         logError() << "Left cell = " << L;
         logError() << "Left Z_TAB = " << std::vector<double>(tables.L.z, tables.L.z + tables.L.n);
@@ -256,7 +257,8 @@ bool mvDdp::hypComputeFluxes() {
                    << "\ttheta_LR" << why.thLR;
         logError() << "min_theta=" << why.min_theta;
         logError() << "Error in HLLC";
-        return true;
+        step_failed = true;
+        return;
       }
       if (std::isnan(f.F1)) {
         logError() << "DDP - Mass flux is Not a number for internal interface " << e;
@@ -266,7 +268,8 @@ bool mvDdp::hypComputeFluxes() {
         logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
         logInfo() << "  flux1=" << f.F1 << "flux2=" << f.F2 << "flux3=" << f.F3 << "S2L=" << f.S2L << "S2R="
                   << f.S2R;
-        return true;
+        step_failed = true;
+        return;
       }
     }
     edge_int_F1[e] = f.F1;
@@ -275,7 +278,6 @@ bool mvDdp::hypComputeFluxes() {
     edge_int_S2_L[e] = f.S2L;
     edge_int_S2_R[e] = f.S2R;
   }
-  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,12 +309,13 @@ void mvDdp::balanceWithDissipation(const double& step) {
   }
 }
 
-bool mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) {
+// Any option but the two stops the step with step_failed set.
+void mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) {
   namespace dc = mvDivergenceCorrection;
   if (div_corr == DivCorr::limitFlux) {
     dc::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old}, {theta, q, r},
                                 [this, &step] { balanceWithDissipation(step); });
-    return false;
+    return;
   }
   if (div_corr == DivCorr::limitTimeStep) {
     const double shorter = dc::limitTimeStepAfterBalance(cell_nb, h_min, t, step, {theta_old, q_old, r_old},
@@ -321,10 +324,10 @@ bool mvDdp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& ste
       schedule.stepShortened();
       step = shorter;
     }
-    return false;
+    return;
   }
   logError() << "Divergence correction option is not handled: " << div_corr_option;
-  return true;
+  step_failed = true;
 }
 
 bool mvDdp::hypNegativeStorages() {

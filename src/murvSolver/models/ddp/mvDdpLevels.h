@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "murvSolver/models/common/mvConstants.h"
+
 namespace mvDdpLevels {
 
-constexpr double g = 9.81;
-constexpr double eps = 1e-16;
+using mvConstants::eps;
+using mvConstants::g;
 
 // One element's table: n ascending levels z, the porosity phi[k] of the layer above z[k]
 // (the last one extends without bound) and the storage theta[k] reached at z[k].

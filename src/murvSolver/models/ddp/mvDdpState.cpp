@@ -8,6 +8,7 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
 
 namespace mvDdpState {
@@ -61,23 +62,34 @@ int initialState(const std::vector<std::string>& names, const std::vector<std::v
   return 0;
 }
 
+namespace {
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
 const std::vector<std::string>& mapNames(bool all) {
-  static const std::vector<std::string> defaults = {"x",  "y", "zb", "water_depth", "unit_discharge_x",
-                                                    "unit_discharge_y ", "unit_disch_norm  "};
-  static const std::vector<std::string> every = {
-      "x",          "y",          "zb",          "water_depth", "unit_discharge_x", "unit_discharge_y",
-      "unit_disch_norm", "surface_elevation", "velocity_x", "velocity_y", "velocity_norm", "froude",
-      "specific_head", "total_head", "theta", "theta_velocity_x", "theta_velocity_y", "theta_veloc_norm"};
+  namespace N = mvResultNames;
+  static const std::vector<std::string> defaults = {
+      N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x, N::ddp_map_discharge_y, N::ddp_map_discharge_norm};
+  static const std::vector<std::string> every = joined(joined({N::x, N::y, N::zb, N::water_depth, N::unit_discharge_x,
+                                                               N::unit_discharge_y, N::ddp_discharge_norm},
+                                                              N::hydro_all_extra),
+                                                       N::ddp_storage);
   return all ? every : defaults;
 }
 
 const std::vector<std::string>& binaryNames(bool all) {
-  static const std::vector<std::string> defaults = {"water_depth", "unit_discharge_x", "unit_discharge_y",
-                                                    "unit_disch_norm"};
-  static const std::vector<std::string> every = {
-      "water_depth", "unit_discharge_x", "unit_discharge_y", "unit_disc_norm", "surface_elevation",
-      "velocity_x",  "velocity_y",       "velocity_norm",    "froude",         "specific_head",
-      "total_head",  "phi_by_wat_depth", "phi_by_disc_x",    "phi_by_disc_y",  "phi_by_disc_norm"};
+  namespace N = mvResultNames;
+  static const std::vector<std::string> defaults = {N::water_depth, N::unit_discharge_x, N::unit_discharge_y,
+                                                    N::ddp_discharge_norm};
+  static const std::vector<std::string> every =
+      joined(joined({N::water_depth, N::unit_discharge_x, N::unit_discharge_y, N::ddp_binary_discharge_norm},
+                    N::hydro_all_extra),
+             N::ddp_binary_porosity_weighted);
   return all ? every : defaults;
 }
 

@@ -11,7 +11,7 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
 namespace {
@@ -34,40 +34,40 @@ constexpr mvSourceLoc loc_friction{unit_path, "sourceFriction", 1432};
 constexpr mvSourceLoc loc_wind{unit_path, "sourceWind", 1515};
 
 // The texts and fatal locations of the shared steps, as the DIP model gives them.
-const mvModelSpec dip_spec = [] {
-  mvModelSpec s{};
-  s.name = "mvDip";
-  s.tag = "DIP";
-  s.init_bnd_flux_file = loc_bnd_flux_file;
-  s.init_qsection_file = loc_qsection_file;
-  s.cell_area = loc_cell_area;
-  s.initial_conditions = loc_initial;
-  s.friction_option = loc_friction_option;
-  s.runoff_option = loc_runoff_option;
-  s.infiltration_option = loc_infiltration_option;
-  s.consistency = loc_consistency;
-  s.time_step = loc_time_step;
-  s.negative_depth = loc_negative_depth;
-  s.friction = loc_friction;
-  s.wind = loc_wind;
-  s.negative_step = "Negative Time step in CFL limiting!  deltat :";
-  s.probe_closing = ")         ";
-  s.storage_clock_before_check = true;
+const mvModelTexts dip_texts = [] {
+  mvModelTexts t{};
+  t.name = "mvDip";
+  t.tag = "DIP";
+  t.init_bnd_flux_file = loc_bnd_flux_file;
+  t.init_qsection_file = loc_qsection_file;
+  t.cell_area = loc_cell_area;
+  t.initial_conditions = loc_initial;
+  t.friction_option = loc_friction_option;
+  t.runoff_option = loc_runoff_option;
+  t.infiltration_option = loc_infiltration_option;
+  t.consistency = loc_consistency;
+  t.time_step = loc_time_step;
+  t.negative_depth = loc_negative_depth;
+  t.friction = loc_friction;
+  t.wind = loc_wind;
+  t.negative_step = "Negative Time step in CFL limiting!  deltat :";
+  t.probe_closing = ")         ";
+  t.storage_clock_before_check = true;
   // its edge-factor and option tables speak as the single-porosity model's
-  s.log_tables = "mvSp";
-  s.porosity_columns = true;
-  s.head_loss_closing_line = false;
-  s.edge_factor_lines = false;
-  s.boundary_types = "h z q phiWq fr";
-  return s;
+  t.log_tables = "mvSp";
+  t.porosity_columns = true;
+  t.head_loss_closing_line = false;
+  t.edge_factor_lines = false;
+  t.boundary_types = "h z q phiWq fr";
+  return t;
 }();
 
 }  // namespace
 
 mvDip::mvDip()
-    : mvFlowModel(dip_spec),
+    : mvFlowModel(dip_texts),
       force_boundary_phi_gamma(false),
-      phi_min(1e-16),
+      phi_min(mvConstants::eps),
       momentum_diffusion_max_iter(0),
       momentum_diffusion_tolerance(0.0),
       dissipation_active(false),
@@ -82,10 +82,6 @@ void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
   phi_min = param->getPhiMin();
   importSharedAttributes(param);
 }
-
-// The shared road: set-up, then the time loop.
-bool mvDip::init(mvMesh* mesh) { return initModel(*this, mesh); }
-bool mvDip::execute() { return runTimeLoop(*this); }
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
@@ -117,7 +113,7 @@ void mvDip::setBoundaryKinds() {
 void mvDip::setModelParameters() {
   // the parabolic factors are prepared in every run, as the diffusion option may not be set
   if (!parab_active) setParabParameters();
-  mvPorosityModel::readBoussinesqMap(*io, spec.name, cell_nb, boussinesq_coefficient);
+  mvPorosityModel::readBoussinesqMap(*io, texts.name, cell_nb, boussinesq_coefficient);
   setPorosityParameters();
   rain_on = model_porosity_rainfall == "everywhere"   ? Rain::everywhere
             : model_porosity_rainfall == "water_only" ? Rain::waterOnly
@@ -187,7 +183,7 @@ void mvDip::checkEdgePorosities() {
     if (force_boundary_phi_gamma) continue;
     for (std::uint64_t j = cell_edges_int_offset[c]; j < cell_edges_int_offset[c + 1]; ++j) {
       const double inner = phi_gamma_int[cell_edges_int[j]];
-      if (std::fabs(phi - inner) > 1e-16) {
+      if (std::fabs(phi - inner) > mvConstants::eps) {
         logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity = " << phi
                    << "different than internal edge porosity " << inner;
         logError() << "This error can be ignored with parameter 'force_boundary_phi_gamma' set to '1'";

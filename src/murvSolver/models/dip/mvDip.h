@@ -18,40 +18,39 @@
 // through the open part of the edges. Its time step rests on first-order states whatever the
 // scheme, and its divergence correction follows the balance.
 class mvDip : public mvFlowModel {
-  friend class mvFlowModel;
-
  public:
   mvDip();
-  bool init(mvMesh* mesh) override;
-  bool execute() override;
   void importAttributesFromSolverParam(mvSolverParam* param) override;
-  // The correction follows the balance, from the states kept before it.
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
 
  protected:
   // ---- hyperbolic step: states, fluxes, balance with dissipation, correction after it ----
-  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
-  void hypGodunovComputeLRStates(), hypMusclEvrComputeLRStates();
-  void hypComputeFluxes(), hypBoundaryFluxes();
-  void hypComputeBalance(const double& dt);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
-  void hypDivCorrTimeStep();
+  // Its own driver: the time step from first-order states whatever the scheme.
+  bool hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt) override;
+  // The correction follows the balance, from the states kept before it.
+  DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
+  void hypComputeLRStates(NumScheme num_scheme) override;
+  void hypGodunovComputeLRStates() override;
+  void hypMusclEvrComputeLRStates() override;
+  void hypComputeFluxes() override;
+  void hypBoundaryFluxes();
+  void hypComputeBalance(const double& dt) override;
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
-  void setInitialConditions();
-  void setBoundaryKinds();
-  void setModelParameters();
-  void setModelParametersAfterFriction();
-  void setModelParametersAfterOptions();
+  void setInitialConditions() override;
+  void setBoundaryKinds() override;
+  void setModelParameters() override;
+  void setModelParametersAfterFriction() override;
+  void setModelParametersAfterOptions() override;
   void setPorosityParameters();
-  void checkParameterConsistency();
+  void checkParameterConsistency() override;
   void checkEdgePorosities();
-  void writeLogs();
+  void writeLogs() override;
   void writeLogPorosity();
 
   // ---- parabolic and rain steps of its own ----
-  void parabComputeExplicit();
-  void sourceRunoff();
+  void parabComputeExplicit() override;
+  void sourceRunoff() override;
 
   // ---- run-parameter copies ----
   bool force_boundary_phi_gamma;

@@ -32,7 +32,7 @@ void specificForceFault() {
 
 }  // namespace
 
-void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+bool mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
   using mvFlowLoop::now;
   // the time step always rests on the first-order states
   double c0 = now();
@@ -45,7 +45,7 @@ void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
 
   if (scheme != NumScheme::godunov) {
     c0 = now();
-    chooseLRStates(*this, scheme, loc_scheme);
+    hypComputeLRStates(scheme);
     clock_lr_states += now() - c0;
   }
 
@@ -59,10 +59,17 @@ void mvDip::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme s
   clock_balance += now() - c0;
 
   c0 = now();
-  if (div_corr != DivCorr::none) chooseDivCorr(*this, div_corr, n_it_div_max, loc_div_corr);
+  if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
   clock_div_corr += now() - c0;
 
   hypNegativeDepths();
+  return false;
+}
+
+void mvDip::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
+
+void mvDip::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
+  chooseDivCorr(div_corr, n_it_div_max, loc_div_corr);
 }
 
 void mvDip::hypGodunovComputeLRStates() {
@@ -165,17 +172,4 @@ void mvDip::hypComputeBalance(const double& step) {
   if (dissipation_active) keepStateBeforeBalance();
   mvFlowModel::hypComputeBalance(step);
   if (dissipation_active) mvPorosityModel::dissipateMomentum(cell_nb, h, h_old, q_old, r_old, dissipation, q, r);
-}
-
-void mvDip::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  {h, q, r}, [this] { hypComputeBalance(dt); });
-}
-
-void mvDip::hypDivCorrTimeStep() {
-  const double step =
-      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, {h, q, r});
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (step < dt) schedule.stepShortened();
-  dt = step;
 }

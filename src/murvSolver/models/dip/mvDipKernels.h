@@ -14,12 +14,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 
 namespace mvDipKernels {
 
-constexpr double g = 9.81;
-constexpr double eps = 1e-16;
+using mvConstants::eps;
+using mvConstants::g;
 constexpr double half_g = 0.5 * g;  // 4.905 exactly
 
 // Porosities seen by one side of an edge: its cell's Boussinesq coefficient and porosity, and

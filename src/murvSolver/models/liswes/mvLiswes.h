@@ -12,33 +12,22 @@
 // before it. It has no hot start: every run starts from the initial-conditions map.
 class mvLiswes : public mvFlowModel {
  public:
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
-
   mvLiswes();
-  bool execute() override;
   void importAttributesFromSolverParam(mvSolverParam* param) override;
-  bool init(mvMesh* mesh) override;
 
  protected:
-  friend class mvFlowModel;
-
   // The correction from the kept states h_old, q_old, r_old; both kinds work on the member dt.
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
-  void hypDivCorrTimeStep();
+  DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // Edge states by the scheme, then the fluxes of the boundary edges and of the internal ones.
-  void hypComputeLRStates(NumScheme num_scheme);
-  void hypGodunovComputeLRStates();
-  void hypMusclEvrComputeLRStates();
-  void hypComputeFluxes();
+  void hypComputeLRStates(NumScheme num_scheme) override;
+  void hypGodunovComputeLRStates() override;
+  void hypMusclEvrComputeLRStates() override;
+  void hypComputeFluxes() override;
   void hypBoundaryFluxes();
 
-  // One hyperbolic step: states, shared time step, fluxes, shared balance, correction, negative
-  // depths.
-  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
-
-  void setInitialConditions();
+  void setInitialConditions() override;
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 
@@ -29,11 +28,7 @@ constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 
 }  // namespace
 
-void mvLiswes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  hypStep(*this, div_corr, n_it_div_max, scheme, step);
-}
-
-void mvLiswes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
+void mvLiswes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
 void mvLiswes::hypGodunovComputeLRStates() {
   K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
@@ -106,9 +101,5 @@ void mvLiswes::hypBoundaryFluxes() {
 
 // both corrections work on the member dt, which the caller passes as the step
 void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(*this, div_corr, n_it_div_max, loc_option);
+  chooseDivCorr(div_corr, n_it_div_max, loc_option);
 }
-
-void mvLiswes::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
-
-void mvLiswes::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }

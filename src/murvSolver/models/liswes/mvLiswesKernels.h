@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelViews.h"
@@ -22,7 +23,7 @@ namespace mvLiswesKernels {
 namespace V = mvModelViews;
 using mvFiniteVolume::g;
 using mvFiniteVolume::half_g;
-constexpr double dry = 1e-16;  // depth at or below which a side holds no water
+constexpr double dry = mvConstants::eps;  // depth at or below which a side holds no water
 
 inline double lambdaMinus(const double& c) { return -c; }
 inline double lambdaPlus(const double& c) { return c; }

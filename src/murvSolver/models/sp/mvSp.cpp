@@ -4,7 +4,7 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 
@@ -15,46 +15,40 @@ const char* const hyp_path = "src/murvSolver/models/sp/mvSpHyp";
 constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 1335};
 
 // The texts and fatal locations of the shared steps, as the single-porosity model gives them.
-mvModelSpec spSpec() {
-  auto at = [](const char* function, int line) { return mvSourceLoc{unit_path, function, line}; };
-  mvModelSpec s{};
-  s.name = "mvSp";
-  s.tag = "SP";
-  s.init_bnd_flux_file = at("init", 798);
-  s.init_qsection_file = at("init", 818);
-  s.cell_area = at("init", 777);
-  s.initial_conditions = at("setInitialConditions", 1060);
-  s.friction_option = at("setFrictionParameters", 1158);
-  s.runoff_option = at("setRunoffParameters", 1241);
-  s.infiltration_option = at("setInfiltrationParameters", 1280);
-  s.consistency = loc_consistency;
-  s.time_step = at("execute", 1392);
-  s.negative_depth = {hyp_path, "hypCompute", 193};
-  s.friction = {"src/murvSolver/models/sp/mvSpSourceFriction", "sourceFriction", 34};
-  s.wind = {"src/murvSolver/models/sp/mvSpSourceWind", "sourceWind", 42};
-  s.negative_step = "Negative Time step in CFL limiting!  deltat :";
+const mvModelTexts sp_texts = [] {
+  mvModelTexts t{};
+  t.name = "mvSp";
+  t.tag = "SP";
+  t.init_bnd_flux_file = {unit_path, "init", 798};
+  t.init_qsection_file = {unit_path, "init", 818};
+  t.cell_area = {unit_path, "init", 777};
+  t.initial_conditions = {unit_path, "setInitialConditions", 1060};
+  t.friction_option = {unit_path, "setFrictionParameters", 1158};
+  t.runoff_option = {unit_path, "setRunoffParameters", 1241};
+  t.infiltration_option = {unit_path, "setInfiltrationParameters", 1280};
+  t.consistency = loc_consistency;
+  t.time_step = {unit_path, "execute", 1392};
+  t.negative_depth = {hyp_path, "hypCompute", 193};
+  t.friction = {"src/murvSolver/models/sp/mvSpSourceFriction", "sourceFriction", 34};
+  t.wind = {"src/murvSolver/models/sp/mvSpSourceWind", "sourceWind", 42};
+  t.negative_step = "Negative Time step in CFL limiting!  deltat :";
   // the probe progress line and the storage clock as in the local-inertia model
-  s.probe_closing = ")         ";
-  s.storage_clock_before_check = true;
-  s.porosity_columns = true;
-  return s;
-}
-const mvModelSpec sp_spec = spSpec();
+  t.probe_closing = ")         ";
+  t.storage_clock_before_check = true;
+  t.porosity_columns = true;
+  return t;
+}();
 
 }  // namespace
 
 mvParent* mvMakeSp() { return new mvSp(); }
 
 mvSp::mvSp()
-    : mvFlowModel(sp_spec),
+    : mvFlowModel(sp_texts),
       model_porosity_rainfall("water_only"),
       rain_area(RainArea::waterOnly),
       runoff_handled(true),
-      phi_min(1e-16) {}
-
-// The shared road: the set-up of every model with the steps below, and the time loop.
-bool mvSp::init(mvMesh* mesh) { return initModel(*this, mesh); }
-bool mvSp::execute() { return runTimeLoop(*this); }
+      phi_min(mvConstants::eps) {}
 
 void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
   importSharedAttributes(param);
@@ -83,7 +77,7 @@ void mvSp::setModelParameters() {
 }
 
 void mvSp::setBoussinesqParameter() {
-  mvPorosityModel::readBoussinesqMap(*io, spec.name, cell_nb, boussinesq_coefficient);
+  mvPorosityModel::readBoussinesqMap(*io, texts.name, cell_nb, boussinesq_coefficient);
 }
 
 void mvSp::setPorosityParameter() {

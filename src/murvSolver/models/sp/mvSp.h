@@ -18,42 +18,35 @@ class mvSp : public mvFlowModel {
  public:
   mvSp();
   void importAttributesFromSolverParam(mvSolverParam* param) override;
-  bool init(mvMesh* mesh) override;
-  bool execute() override;
-
-  // The correction works from the states kept before the balance.
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::afterBalance;
 
  protected:
-  friend class mvFlowModel;
-
   // ---- set-up: the porosity and Boussinesq maps, the edge factors and checks with them ----
-  void setModelParameters();
-  void setInitialConditions();
+  void setModelParameters() override;
+  void setInitialConditions() override;
   void setBoussinesqParameter();
   void setPorosityParameter();
-  void computeEdgeFactors();
-  void checkParameterConsistency();
+  void computeEdgeFactors() override;
+  void checkParameterConsistency() override;
 
-  // ---- hyperbolic step ----
-  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
+  // ---- hyperbolic step (the shared hypStep) ----
   // edge states with the Boussinesq speeds of each side's cell
-  void hypComputeLRStates(NumScheme num_scheme);
-  void hypGodunovComputeLRStates(), hypMusclEvrComputeLRStates();
+  void hypComputeLRStates(NumScheme num_scheme) override;
+  void hypGodunovComputeLRStates() override;
+  void hypMusclEvrComputeLRStates() override;
   // fluxes with the porosities and the solid cells
-  void hypComputeFluxes(), hypBoundaryFluxes();
-  // the correction after the balance
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
-  void hypDivCorrTimeStep();
+  void hypComputeFluxes() override;
+  void hypBoundaryFluxes();
+  // the correction after the balance, from the states kept before it
+  DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // ---- source steps ----
-  void sourceRunoff();
+  void sourceRunoff() override;
   void sourceRunoffEverywhere();
   void sourceRunoffWateronly();
 
   // ---- results and log tables ----
-  void writeLogs();
+  void writeLogs() override;
   void writeLogBoussinesq();
   void writeLogPorosity();
 

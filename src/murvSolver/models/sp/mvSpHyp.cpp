@@ -5,7 +5,6 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
 
@@ -22,16 +21,11 @@ constexpr mvSourceLoc loc_div_corr{unit_path, "hypDivCorr", 526};
 
 }  // namespace
 
-// The shared driver: states, step, fluxes, kept states, balance, correction, negative depths.
-void mvSp::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  hypStep(*this, div_corr, n_it_div_max, scheme, step);
-}
-
 void mvSp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(*this, div_corr, n_it_div_max, loc_div_corr);
+  chooseDivCorr(div_corr, n_it_div_max, loc_div_corr);
 }
 
-void mvSp::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
+void mvSp::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
 void mvSp::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
@@ -89,7 +83,3 @@ void mvSp::hypBoundaryFluxes() {
     edge_bnd_S2[i] = 0.0;
   }
 }
-
-void mvSp::hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(*this, n_it_div_max); }
-
-void mvSp::hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(*this); }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 
 namespace {
 
@@ -19,37 +18,34 @@ constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 114
 constexpr mvSourceLoc loc_hotstart_mesh{unit_path, "setInitialConditions", 1150};
 
 // The texts and fatal locations of the shared steps, as the shallow-water model gives them.
-const mvModelSpec swes_spec{
-    "mvSwes",
-    "SWES",
-    {unit_path, "init", 733},                        // init_bnd_flux_file
-    {unit_path, "init", 753},                        // init_qsection_file
-    {unit_path, "init", 712},                        // cell_area
-    {unit_path, "setInitialConditions", 1104},       // initial_conditions
-    {unit_path, "setFrictionParameters", 1208},      // friction_option
-    {unit_path, "setRunoffParameters", 1291},        // runoff_option
-    {unit_path, "setInfiltrationParameters", 1330},  // infiltration_option
-    {unit_path, "checkParameterConsistency", 1390},  // consistency
-    {unit_path, "execute", 1391},                    // time_step
-    {hyp_path, "hypCompute", 192},                   // negative_depth
-    {"src/murvSolver/models/swes/mvSwesSourceFriction", "sourceFriction", 34},  // friction
-    {"src/murvSolver/models/swes/mvSwesSourceWind", "sourceWind", 42},          // wind
-    "Negative Time step in Courant limiting!  deltat :",                        // negative_step
-    ")             ",                                                           // probe_closing
-    false,                                                                      // storage_clock_before_check
-    nullptr,                                                                    // log_tables
-    nullptr,                                                                    // log_solver_opening
-    false,                                                                      // porosity_columns
-    true,                                                                       // head_loss_closing_line
-    true,                                                                       // edge_factor_lines
-    "h z q fr interp powerlaw",                                                 // boundary_types
-};
+const mvModelTexts swes_texts = [] {
+  mvModelTexts t{};
+  t.name = "mvSwes";
+  t.tag = "SWES";
+  t.init_bnd_flux_file = {unit_path, "init", 733};
+  t.init_qsection_file = {unit_path, "init", 753};
+  t.cell_area = {unit_path, "init", 712};
+  t.initial_conditions = {unit_path, "setInitialConditions", 1104};
+  t.friction_option = {unit_path, "setFrictionParameters", 1208};
+  t.runoff_option = {unit_path, "setRunoffParameters", 1291};
+  t.infiltration_option = {unit_path, "setInfiltrationParameters", 1330};
+  t.consistency = {unit_path, "checkParameterConsistency", 1390};
+  t.time_step = {unit_path, "execute", 1391};
+  t.negative_depth = {hyp_path, "hypCompute", 192};
+  t.friction = {"src/murvSolver/models/swes/mvSwesSourceFriction", "sourceFriction", 34};
+  t.wind = {"src/murvSolver/models/swes/mvSwesSourceWind", "sourceWind", 42};
+  t.negative_step = "Negative Time step in Courant limiting!  deltat :";
+  t.probe_closing = ")             ";
+  t.storage_clock_before_check = false;
+  t.boundary_types = "h z q fr interp powerlaw";
+  return t;
+}();
 
 }  // namespace
 
 mvParent* mvMakeSwes() { return new mvSwes(); }
 
-mvSwes::mvSwes() : mvFlowModel(swes_spec), hotstart(false), hotstart_time(0.0) {}
+mvSwes::mvSwes() : mvFlowModel(swes_texts), hotstart(false), hotstart_time(0.0) {}
 
 mvSwes::~mvSwes() = default;
 
@@ -58,10 +54,6 @@ void mvSwes::importAttributesFromSolverParam(mvSolverParam* param) {
   hotstart = param->getHotstart();
   hotstart_time = param->getHotstartTime();
 }
-
-bool mvSwes::init(mvMesh* mesh) { return initModel(*this, mesh); }
-
-bool mvSwes::execute() { return runTimeLoop(*this); }
 
 void mvSwes::setInitialConditions() {
   if (!hotstart) {
@@ -78,12 +70,13 @@ void mvSwes::setInitialConditions() {
   std::string path = mvFile::input_hydro_map_file_root;
   io->computeFileNameFromTime(hotstart_time, path);
   mvIO::readHotstartMapDataFile(path, cell_nb, names, values);
-  const char* wanted[3] = {"water_depth", "unit_discharge_x", "unit_discharge_y"};
+  const std::string* wanted[3] = {&mvResultNames::water_depth, &mvResultNames::unit_discharge_x,
+                                  &mvResultNames::unit_discharge_y};
   std::vector<double>* state[3] = {&h, &q, &r};
   for (int k = 0; k < 3; ++k) {
-    const int col = mvString::indexOf(names, wanted[k]);
+    const int col = mvString::indexOf(names, *wanted[k]);
     if (col < 0) {
-      logError() << "Could not find the column" << wanted[k] << "in the hot-start map" << path << ". Stopping here.";
+      logError() << "Could not find the column" << *wanted[k] << "in the hot-start map" << path << ". Stopping here.";
       logFatal(loc_hotstart_column);
     }
     for (std::uint64_t i = 0; i < cell_nb; ++i) (*state[k])[i] = values[col][i];

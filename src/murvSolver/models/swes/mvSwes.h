@@ -16,31 +16,25 @@ class mvSwes : public mvFlowModel {
   mvSwes();
   ~mvSwes();
 
-  bool execute() override;
   void importAttributesFromSolverParam(mvSolverParam* param) override;
-  bool init(mvMesh* mesh) override;
-
-  // The correction limits the fluxes or the step before the balance.
-  static constexpr DivCorrPlace div_corr_place = DivCorrPlace::beforeBalance;
 
  protected:
-  friend class mvFlowModel;
-
   // ---- set-up ----
-  void setInitialConditions();
+  void setInitialConditions() override;
   void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
                             const std::vector<std::vector<double>>& values) const;
 
-  // ---- hyperbolic step ----
-  void hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme num_scheme, double& dt);
-  void hypComputeLRStates(NumScheme num_scheme);
-  void hypGodunovComputeLRStates();
-  void hypMusclEvrComputeLRStates();
-  void hypComputeFluxes();
+  // ---- hyperbolic step (the shared hypStep) ----
+  // The correction limits the fluxes or the step before the balance.
+  DivCorrPlace divCorrPlace() const override { return DivCorrPlace::beforeBalance; }
+  void hypComputeLRStates(NumScheme num_scheme) override;
+  void hypGodunovComputeLRStates() override;
+  void hypMusclEvrComputeLRStates() override;
+  void hypComputeFluxes() override;
   void hypBoundaryFluxes();
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max);
-  void hypDivCorrTimeStep();
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
+  void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
+  void hypDivCorrTimeStep() override;
 
   // ---- run-parameter copies of the hot start ----
   bool hotstart;

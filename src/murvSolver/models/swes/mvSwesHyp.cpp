@@ -8,7 +8,6 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
@@ -59,11 +58,7 @@ void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& 
 
 }  // namespace
 
-void mvSwes::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
-  hypStep(*this, div_corr, n_it_div_max, scheme, step);
-}
-
-void mvSwes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(*this, scheme, loc_scheme); }
+void mvSwes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
 void mvSwes::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
@@ -115,7 +110,7 @@ void mvSwes::hypBoundaryFluxes() {
 }
 
 void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(*this, div_corr, n_it_div_max, loc_option);
+  chooseDivCorr(div_corr, n_it_div_max, loc_option);
 }
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "layer/gridModel.h"
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
-#include "swes/gridModel.h"
-#include "swes/swesGrid.h"
 
 namespace ss = mvSourceSteps;
 

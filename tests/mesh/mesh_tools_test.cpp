@@ -71,7 +71,8 @@ TEST(Topography, BadInputsStop) {
       {"h\n0.5 x 1\n", "min", "Line 2 is misformatted: format conversion"},
       // a typo is not read as the number it begins with
       {"h\n0.5 0.5 12.O\n", "min",
-       "value '12.O' is not a number \n.*Line 2 is misformatted: format conversion \n.*in file primary_files.topo.txt : "
+       "value '12.O' is not a number \n.*Line 2 is misformatted: format conversion \n.*in file primary_files.topo.txt "
+       ": "
        "0.5 0.5 12.O"},
       {"h\n0.5 0.5 1\nnan 0.5 1\n", "min", "Line 3 is misformatted: format conversion"},
       {"h\n0.5 inf 1\n", "min", "Line 2 is misformatted: format conversion"},

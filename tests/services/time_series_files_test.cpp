@@ -54,10 +54,12 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
     const char* message;
   } cases[] = {
       {"a\nb\nx\n", "format conversion[^\n]*\n.*Can't read file [^\n]*, line= 3 :  x"},
-      {"a\nb\n0\nc\n\nd\n\ne\nf\n", "incorrect number of specified boundary conditions[^\n]*\n.* 0 defined at line 3 "
-                                    "[^\n]*\n.* 1 bc_codes defined at line 5"},
+      {"a\nb\n0\nc\n\nd\n\ne\nf\n",
+       "incorrect number of specified boundary conditions[^\n]*\n.* 0 defined at line 3 "
+       "[^\n]*\n.* 1 bc_codes defined at line 5"},
       {"a\nb\n1\nc\n\nd\nh\ne\nf\n", "value '' is not a whole number[^\n]*\n.*format conversion[^\n]*\n.*line= 5 "},
-      {"a\nb\n1\nc\n99999999999\nd\nh\ne\nf\n", "value '99999999999' is out of range[^\n]*\n.*format conversion[^\n]*\n.*line= 5 "},
+      {"a\nb\n1\nc\n99999999999\nd\nh\ne\nf\n",
+       "value '99999999999' is out of range[^\n]*\n.*format conversion[^\n]*\n.*line= 5 "},
       {"a\nb\n2\nc\n-1 -2\nd\nh\ne\nf\n", " 1 bc_types defined at line 7"},
       {"a\nb\n1\nc\n-1\nd\nh\ne\nf", "The file  [^\n]*bc.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\n-1\nd\nh\n", "does not contain any boundary condition values"},
@@ -69,7 +71,8 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
       // times that go back (or repeat) are refused at their line
-      {boundary_head + "0 1 2\n10 3 4\n\n5 5 6\n", "strictly increasing: 10 is followed by 5 [^\n]*\n.*line= 13 :  5 5 6"},
+      {boundary_head + "0 1 2\n10 3 4\n\n5 5 6\n",
+       "strictly increasing: 10 is followed by 5 [^\n]*\n.*line= 13 :  5 5 6"},
       {boundary_head + "0 1 2\n0 3 4\n", "strictly increasing: 0 is followed by 0 [^\n]*\n.*line= 11 :  0 3 4"},
       // a decimal comma would be read as its integer part
       {boundary_head + "0 1 2\n10 0,2 4\n", "decimal comma in the number 0,2 [^\n]*\n.*line= 11 :  10 0,2 4"},

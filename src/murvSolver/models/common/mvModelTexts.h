@@ -1,32 +1,33 @@
-#ifndef MV_MODEL_SPEC_H
-#define MV_MODEL_SPEC_H
+#ifndef MV_MODEL_TEXTS_H
+#define MV_MODEL_TEXTS_H
 
-// What a flow model states as data for the shared layer: the texts that name it, the source
-// locations of the fatal messages raised by shared steps on its behalf, and the details of its
-// time loop. One constant of this type per model (see mvSwes.cpp).
+// A flow model's fixed texts for the shared layer: the names that begin its messages, the source
+// locations of the fatal messages raised by shared steps on its behalf, and the small
+// differences of its console and log output. One constant per model, built field by field in
+// its main file (see mvSwes.cpp).
 
 #include "common/mvMessage.h"
 
-struct mvModelSpec {
+struct mvModelTexts {
   const char* name;  // the class name that begins the set-up and log texts: "mvSwes"
   const char* tag;   // the short name that begins its error lines: "SWES"
 
   // Fatal locations of the shared set-up.
-  mvSourceLoc init_bnd_flux_file;   // output\ResultBoundaryFluxes.txt cannot be created
-  mvSourceLoc init_qsection_file;   // output\qsection.txt cannot be created
-  mvSourceLoc cell_area;            // a cell without area
-  mvSourceLoc initial_conditions;   // a state column missing from the initial-conditions map
-  mvSourceLoc friction_option;      // option texts the map set-up does not handle
+  mvSourceLoc init_bnd_flux_file;  // output\ResultBoundaryFluxes.txt cannot be created
+  mvSourceLoc init_qsection_file;  // output\qsection.txt cannot be created
+  mvSourceLoc cell_area;           // a cell without area
+  mvSourceLoc initial_conditions;  // a state column missing from the initial-conditions map
+  mvSourceLoc friction_option;     // option texts the map set-up does not handle
   mvSourceLoc runoff_option;
   mvSourceLoc infiltration_option;
-  mvSourceLoc consistency;          // the parameter checks
+  mvSourceLoc consistency;  // the parameter checks
   // Fatal locations of the shared steps of the time loop.
-  mvSourceLoc time_step;            // a step that is not positive or does not advance t
-  mvSourceLoc negative_depth;       // negative depth with detection "active"
-  mvSourceLoc friction;             // friction law not handled
-  mvSourceLoc wind;                 // wind law not handled
+  mvSourceLoc time_step;       // a step that is not positive or does not advance t
+  mvSourceLoc negative_depth;  // negative depth with detection "active"
+  mvSourceLoc friction;        // friction law not handled
+  mvSourceLoc wind;            // wind law not handled
 
-  const char* negative_step;         // error text of a negative candidate time step
+  const char* negative_step;  // error text of a negative candidate time step
 
   // Time loop.
   const char* probe_closing;        // closing of the progress line of the probe store

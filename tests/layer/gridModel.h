@@ -12,16 +12,15 @@
 #include <memory>
 #include <vector>
 
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/swes/mvSwes.h"
-#include "swes/gridTables.h"
-#include "swes/swesGrid.h"
 
 template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
 class GridModelT : public GridTables<mvSwes> {
  public:
-  static constexpr DivCorrPlace div_corr_place = Place;
+  DivCorrPlace divCorrPlace() const override { return Place; }
   using mvFlowModel::cfl_max;
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
@@ -111,7 +110,7 @@ class GridModelT : public GridTables<mvSwes> {
       sizeWorkVectors();
       prepared = true;
     }
-    advance(*this);
+    advance();
     t += dt;
   }
   void run(double t_end) {
@@ -130,20 +129,17 @@ class GridModelT : public GridTables<mvSwes> {
   bool negative_before_clip = false;
 
  protected:
-  friend class mvFlowModel;
-  // The model's own step, run with this class as the model, so that the depths after the
-  // balance can be watched.
-  void hypCompute(DivCorr div_corr, std::uint64_t n_it, NumScheme scheme, double& step) {
-    hypStep(*this, div_corr, n_it, scheme, step);
-  }
-  void hypNegativeDepths() {
+  // The depths after the balance, watched before they are cleared.
+  void hypNegativeDepths() override {
     negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
     mvFlowModel::hypNegativeDepths();
   }
-  void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) {
+  void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) override {
     if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorr(option, n_it, step);
-    else if (option == DivCorr::limitFlux) divCorrFluxesAfterBalance(*this, n_it);
-    else divCorrTimeStepAfterBalance(*this);
+    else if (option == DivCorr::limitFlux)
+      divCorrFluxesAfterBalance(n_it);
+    else
+      divCorrTimeStepAfterBalance();
   }
 
  private:

@@ -384,9 +384,9 @@ TEST(SwesProgram, InitialConditionsTakeTheirColumnsByName) {
     const char* fatal;  // nullptr: the run succeeds
   };
   const Case cases[] = {
-      {"z\tu\tv", "0.1\t2\t3", nullptr},          // level and velocities: dry below the bottom
-      {"u\th\tv", "2\t0.3\t-1", nullptr},         // any column order
-      {"h\tq\tr", "-0.1\t0.5\t0.25", nullptr},    // a negative depth starts the cell dry
+      {"z\tu\tv", "0.1\t2\t3", nullptr},        // level and velocities: dry below the bottom
+      {"u\th\tv", "2\t0.3\t-1", nullptr},       // any column order
+      {"h\tq\tr", "-0.1\t0.5\t0.25", nullptr},  // a negative depth starts the cell dry
       {"h\tz\tq", "1\t1\t1", "Could find neither r nor v in initial conditions. Stopping here."},
       {"H\tQ\tR", "1\t1\t1", "Could find neither h nor z in initial conditions. Stopping here."},
       {"h\tz\tr", "1\t1\t1", "Could find neither q nor u in initial conditions. Stopping here."},

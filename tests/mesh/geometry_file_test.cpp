@@ -253,15 +253,15 @@ TEST_F(GeometryFileDamage, CorruptedFields) {
   };
   const std::size_t bnd0 = 49 + 8 * 88 + 12 * 56;
   const Case cases[] = {
-      {0, 1ULL << 40},                // huge version length
-      {9, 1ULL << 60},                // cell count the file cannot hold
-      {33, 0xFFFFFFFFFFFFFFFFULL},    // node count
-      {49 + 16, 1ULL << 50},          // node count of cell 0
-      {bnd0 + 8, 12},                 // node index one past the list
-      {bnd0 + 84, 1000},              // cell index of a boundary edge
-      {49 + 88, 5},                   // a cell record carrying another index
-      {49 + 16, 5},                   // cell 0 with five nodes
-      {49 + 40, 5},                   // cell 0 with five neighbours
+      {0, 1ULL << 40},              // huge version length
+      {9, 1ULL << 60},              // cell count the file cannot hold
+      {33, 0xFFFFFFFFFFFFFFFFULL},  // node count
+      {49 + 16, 1ULL << 50},        // node count of cell 0
+      {bnd0 + 8, 12},               // node index one past the list
+      {bnd0 + 84, 1000},            // cell index of a boundary edge
+      {49 + 88, 5},                 // a cell record carrying another index
+      {49 + 16, 5},                 // cell 0 with five nodes
+      {49 + 40, 5},                 // cell 0 with five neighbours
   };
   for (const Case& c : cases) {
     std::string bad = good;

@@ -64,8 +64,9 @@ TEST(ConverterParam, RefusedLinesAreAllReportedThenFatal) {
       {"topo_option median", "'mean'\tcell_average building exchange"},
       {"mesh_file none.2dm", "could not find file named primary_files.none.2dm"},
       // names that lead out of primary_files\ are refused, whether or not the file exists there
-      {"mesh_file ..\\..\\outside\\m.2dm", "'mesh_file' ..\\\\..\\\\outside\\\\m.2dm \n.*the file must lie inside "
-                                               "primary_files\\\\ \\(no absolute path, no '..'\\)"},
+      {"mesh_file ..\\..\\outside\\m.2dm",
+       "'mesh_file' ..\\\\..\\\\outside\\\\m.2dm \n.*the file must lie inside "
+       "primary_files\\\\ \\(no absolute path, no '..'\\)"},
       {"mesh_file ..\\outside\\m.2dm", "the file must lie inside"},
       {"bc_file ../outside/m.2dm", "the file must lie inside"},
       {"topo_file sub\\..\\..\\outside\\m.2dm", "the file must lie inside"},
@@ -76,7 +77,8 @@ TEST(ConverterParam, RefusedLinesAreAllReportedThenFatal) {
       {"default_bc -1.7", "value '-1.7' is not a whole number"},
       {"overwrite 1.9", "value '1.9' is not a whole number(.|\n)*- 0\t do not overwrite"},
       {"topo_file none.txt", "unallowed value for parameter 'topo_file' none.txt"},
-      {" default_bc -1", "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value"},
+      {" default_bc -1",
+       "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value"},
       {"default_bc -1 # remark", "line 1 is misformatted:"},
       {"   ", "line 1 is misformatted:"},
       {"Frobnicate 1", " Unknown parameter at line 1 : Frobnicate"},

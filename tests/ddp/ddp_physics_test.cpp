@@ -250,8 +250,8 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
   for (bool detect : {false, true}) {
     SCOPED_TRACE(detect);
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
-    DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.5); },
-                   [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+    DdpGridModel m(
+        grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
     m.negative_depth_active = detect;
     m.cfl_max = 3.0;
     m.setLevels([](std::uint64_t c) { return c == 0 ? 0.01 : 0.0; });

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
-#include "swes/swesGrid.h"
 
 namespace fv = mvFiniteVolume;
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,8 +47,8 @@ struct Outcome {
 bool run(const Channel& c, Outcome& o, Study& s) {
   s.write("input/initial_conditions_map.txt",
           "Unif 1\n==== Default Param\nh q r\n" + std::to_string(c.h0) + " " + std::to_string(c.q0) + " 0\n");
-  s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n2\ncodes\n-1 -3\ntypes\nq " + c.type +
-                                                      "\n\ntime wall west\n" + c.series);
+  s.write("input/hydro_boundary_time_series.txt",
+          "Boundary conditions\n\n2\ncodes\n-1 -3\ntypes\nq " + c.type + "\n\ntime wall west\n" + c.series);
   char numbers[200];
   std::snprintf(numbers, sizeof numbers, "t_max %.17g\ndt_max %.17g\ncfl_max %.17g\n", c.t_max, c.dt_max, c.cfl);
   s.write("input/input.solv", "model_hyperb " + c.model + "\nnum_scheme " + c.scheme + "\n" + numbers +
@@ -94,9 +94,9 @@ struct Scheme {
   const char* model;
   const char* scheme;
 };
-const Scheme schemes[] = {{"swes", "godunov"}, {"swes", "muscl_evr"}, {"sp", "godunov"},  {"sp", "muscl_evr"},
-                          {"dip", "godunov"},  {"dip", "muscl_evr"},  {"ddp", "godunov"}, {"liswes", "godunov"},
-                          {"liswes", "muscl_evr"}};
+const Scheme schemes[] = {{"swes", "godunov"}, {"swes", "muscl_evr"}, {"sp", "godunov"},
+                          {"sp", "muscl_evr"}, {"dip", "godunov"},    {"dip", "muscl_evr"},
+                          {"ddp", "godunov"},  {"liswes", "godunov"}, {"liswes", "muscl_evr"}};
 
 // A depth of 0.2 m held at the end of the dry channel: at most the critical discharge
 // 0.2 sqrt(0.2 g) = 0.2801 m2/s enters, and its reflection off the far wall stands at the
@@ -137,7 +137,8 @@ TEST_P(BoundaryChannel, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
 // the lake at rest exactly.
 TEST_P(BoundaryChannel, SubcriticalInflowAndTheLakeAtRestKeepTheirBoundaryFlux) {
   for (const Scheme& sc : schemes) {
-    if (std::string(sc.model) != GetParam() || std::string(sc.model) == "liswes") continue;  // no advection: another bore
+    if (std::string(sc.model) != GetParam() || std::string(sc.model) == "liswes")
+      continue;  // no advection: another bore
     for (double h0 : {0.1, 0.2}) {
       Channel c;
       c.model = sc.model;
@@ -175,23 +176,23 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
   const Hydrograph hydrographs[] = {{"0 0 0\n20 0 0.05\n40 0 0\n", 1.0}, {"0 0 0\n5 0 0.05\n10 0 0\n", 0.25}};
   const char* model = GetParam();
   for (double dt_max : {1.0, 10.0})
-      for (const Hydrograph& hg : hydrographs) {
-        Channel c;
-        c.model = model;
-        c.type = "q";
-        c.series = hg.series;
-        c.dt_max = dt_max;
-        // the local-inertia front over the dry bed clips depths below zero without a correction
-        c.div_corr = "limit_flux";
-        SCOPED_TRACE(name(c) + " " + hg.series);
-        Study s("flatchannel");
-        Outcome o;
-        ASSERT_TRUE(run(c, o, s));
-        EXPECT_NEAR(volume(o, o.maps.back()), hg.integral, 1e-9 * hg.integral);
-        if (c.model != "ddp") {
-          EXPECT_NEAR(volumeThrough(o), hg.integral, 1e-9 * hg.integral);
-        }
+    for (const Hydrograph& hg : hydrographs) {
+      Channel c;
+      c.model = model;
+      c.type = "q";
+      c.series = hg.series;
+      c.dt_max = dt_max;
+      // the local-inertia front over the dry bed clips depths below zero without a correction
+      c.div_corr = "limit_flux";
+      SCOPED_TRACE(name(c) + " " + hg.series);
+      Study s("flatchannel");
+      Outcome o;
+      ASSERT_TRUE(run(c, o, s));
+      EXPECT_NEAR(volume(o, o.maps.back()), hg.integral, 1e-9 * hg.integral);
+      if (c.model != "ddp") {
+        EXPECT_NEAR(volumeThrough(o), hg.integral, 1e-9 * hg.integral);
       }
+    }
 }
 
 // An outflow larger than the water of its cell: a discharge of 1 m2/s out of water 5 cm deep,
@@ -209,56 +210,56 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
   const Drain drains[] = {{"q", "0 0 -1\n10000 0 -1\n", 0.05, 0.0}, {"fr", "0 0 1\n10000 0 1\n", 2e-5, -1e-3}};
   const char* model = GetParam();
   for (const char* div_corr : {"none", "limit_timestep"})
-      for (const Drain& d : drains) {
-        Channel c;
-        c.model = model;
-        c.type = d.type;
-        c.series = d.series;
-        c.h0 = d.h0;
-        c.q0 = d.q0;
-        c.t_max = 5.0;
-        c.div_corr = div_corr;
-        SCOPED_TRACE(name(c));
-        Study s("flatchannel");
-        Outcome o;
-        ASSERT_TRUE(run(c, o, s));
-        const double start = volume(o, o.maps.front()), end = volume(o, o.maps.back());
-        if (c.model != "ddp") {
-          if (std::string(d.type) == "q") {
-            EXPECT_NEAR(-volumeThrough(o), start - end, 1e-9 * start);
-          } else {
-            // the film racing toward the end is clipped inside the channel too, so only the
-            // first step is checked: the end takes what its cell holds (2e-5 m3), no more
-            const std::vector<double>& t = o.flux["time"];
-            EXPECT_GE(o.flux["-3"][1] * (t[1] - t[0]), -d.h0 * o.area[0] - 1e-15);
-          }
+    for (const Drain& d : drains) {
+      Channel c;
+      c.model = model;
+      c.type = d.type;
+      c.series = d.series;
+      c.h0 = d.h0;
+      c.q0 = d.q0;
+      c.t_max = 5.0;
+      c.div_corr = div_corr;
+      SCOPED_TRACE(name(c));
+      Study s("flatchannel");
+      Outcome o;
+      ASSERT_TRUE(run(c, o, s));
+      const double start = volume(o, o.maps.front()), end = volume(o, o.maps.back());
+      if (c.model != "ddp") {
+        if (std::string(d.type) == "q") {
+          EXPECT_NEAR(-volumeThrough(o), start - end, 1e-9 * start);
+        } else {
+          // the film racing toward the end is clipped inside the channel too, so only the
+          // first step is checked: the end takes what its cell holds (2e-5 m3), no more
+          const std::vector<double>& t = o.flux["time"];
+          EXPECT_GE(o.flux["-3"][1] * (t[1] - t[0]), -d.h0 * o.area[0] - 1e-15);
         }
-        EXPECT_GE(end, 0.0);
-        EXPECT_LE(end, start);
-        for (const Table& m : o.maps)
-          for (double h : m["water_depth"]) EXPECT_GE(h, 0.0);
       }
+      EXPECT_GE(end, 0.0);
+      EXPECT_LE(end, start);
+      for (const Table& m : o.maps)
+        for (double h : m["water_depth"]) EXPECT_GE(h, 0.0);
+    }
 }
 
 TEST_P(BoundaryChannel, EveryModelRefusesAFroudeNumberOutsideZeroToOne) {
   const char* model = GetParam();
   for (const char* fr : {"1.5", "-0.2"}) {
-      Channel c;
-      c.model = model;
-      c.type = "fr";
-      c.series = std::string("0 0 ") + fr + "\n10000 0 " + fr + "\n";
-      c.h0 = 0.1;
-      c.t_max = 1.0;
-      SCOPED_TRACE(name(c) + " fr " + fr);
-      Study s("flatchannel");
-      Outcome o;
-      EXPECT_FALSE(run(c, o, s));
-      EXPECT_EQ(s.solve.exit_code, 1);
-      const std::string log = s.solve.out + s.solve.err;
-      EXPECT_NE(log.find(std::string("incorrect value for 'fr'-type boundary condition: ") + fr), std::string::npos)
-          << log;
-      EXPECT_NE(log.find("value has to be between 0 and 1"), std::string::npos);
-    }
+    Channel c;
+    c.model = model;
+    c.type = "fr";
+    c.series = std::string("0 0 ") + fr + "\n10000 0 " + fr + "\n";
+    c.h0 = 0.1;
+    c.t_max = 1.0;
+    SCOPED_TRACE(name(c) + " fr " + fr);
+    Study s("flatchannel");
+    Outcome o;
+    EXPECT_FALSE(run(c, o, s));
+    EXPECT_EQ(s.solve.exit_code, 1);
+    const std::string log = s.solve.out + s.solve.err;
+    EXPECT_NE(log.find(std::string("incorrect value for 'fr'-type boundary condition: ") + fr), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("value has to be between 0 and 1"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, BoundaryChannel, ::testing::Values("swes", "liswes", "sp", "dip", "ddp"));

@@ -107,7 +107,8 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
       {"coordinate with a typo", "MESH2D\nND 1 1.5 2O 0\n",
        "value '2O' is not a number(.|\n)*Line 2 is misformatted: format conversion failed \n.*in file "
        "primary_files.m.2dm : ND 1 1.5 2O 0"},
-      {"element node with a typo", nodes + "E3T 1 1 2 3x 1\n", "'3x' is not a whole number(.|\n)*Line 6 is misformatted"},
+      {"element node with a typo", nodes + "E3T 1 1 2 3x 1\n",
+       "'3x' is not a whole number(.|\n)*Line 6 is misformatted"},
       {"negative node id", "ND -1 0 0 0\n", "'-1' is not a whole number of 0 or more(.|\n)*Line 1 is misformatted"},
       {"coordinate nan", "MESH2D\nND 1 nan 0 0\n", "Line 2 is misformatted: format conversion failed"},
       {"coordinate -inf", "ND 1 0 -inf 0\n", "Line 1 is misformatted: format conversion failed"},
@@ -185,9 +186,11 @@ TEST(BoundaryCodes, BadFilesAreRefused) {
       {one_quad, "1\n1 2 -2 7\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
       {one_quad, "1\nx 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
       // a typo is not read as the number it begins with
-      {one_quad, "1\n1 2 -2O\n", "'-2O' is not a whole number(.|\n)*line 2 is misformatted(.|\n)*in file primary_files.bc.txt"},
+      {one_quad, "1\n1 2 -2O\n",
+       "'-2O' is not a whole number(.|\n)*line 2 is misformatted(.|\n)*in file primary_files.bc.txt"},
       {one_quad, "1\n1 -2 -2\n", "'-2' is not a whole number of 0 or more(.|\n)*line 2 is misformatted"},
-      {one_quad, "1O\n1 2 -2\n", "'1O' is not a whole number(.|\n)*expecting a positive integer(.|\n)*in line 1 of file"},
+      {one_quad, "1O\n1 2 -2\n",
+       "'1O' is not a whole number(.|\n)*expecting a positive integer(.|\n)*in line 1 of file"},
       {one_quad, "lines\n", "line is misformatted: expecting a positive integer .nb of lines to read."},
   };
   for (const Case& c : cases) {

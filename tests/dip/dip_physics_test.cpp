@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dip/dipGridModel.h"
-#include "swes/swesGrid.h"
+#include "layer/swesGrid.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "swes/swesGrid.h"
+#include "layer/swesGrid.h"
 
 template <class Model>
 class GridTables : public Model {

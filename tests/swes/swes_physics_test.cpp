@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "swes/gridModel.h"
-#include "swes/swesGrid.h"
+#include "layer/gridModel.h"
+#include "layer/swesGrid.h"
 
 namespace {
 

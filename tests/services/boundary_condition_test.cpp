@@ -65,12 +65,12 @@ TEST(BoundaryConditionTimeSeries, MeanAndLargestValueOverAStep) {
   };
   // 0 at 10 s, 4 at 20 s, 0 at 40 s
   const Case cases[] = {
-      {0, 10, 0.0, 0.0},     // before the table: the first value
-      {0, 20, 1.0, 4.0},     // half held, half rising
-      {10, 15, 1.0, 2.0},    // within one segment
-      {15, 30, 3.0, 4.0},    // across the peak: ((2+4)/2 x 5 + (4+2)/2 x 10) / 15
+      {0, 10, 0.0, 0.0},       // before the table: the first value
+      {0, 20, 1.0, 4.0},       // half held, half rising
+      {10, 15, 1.0, 2.0},      // within one segment
+      {15, 30, 3.0, 4.0},      // across the peak: ((2+4)/2 x 5 + (4+2)/2 x 10) / 15
       {30, 60, 1.0 / 3, 2.0},  // past the last sample: the last value
-      {60, 60, 0.0, 0.0},    // an empty step: the value at its time
+      {60, 60, 0.0, 0.0},      // an empty step: the value at its time
   };
   mvBoundaryConditionTimeSeries bc("q");
   bc.initialise({10, 20, 40}, {0, 4, 0});

@@ -28,7 +28,8 @@ void writeSliverStudy(const Study& s, const std::string& sliver, const std::stri
           "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q q\n\ntime wall far in\n0 0 0 0.1\n1000 0 0 0.1\n");
   s.write("input/input.solv", "model_hyperb sp\nnum_scheme godunov\nt_max " + std::to_string(t_max) +
                                   "\ndt_map 1.0\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.0001\n"
-                                  "store_flag all\noutput_format txt\nphi_min " + phi_min + "\n");
+                                  "store_flag all\noutput_format txt\nphi_min " +
+                                  phi_min + "\n");
 }
 
 struct SliverRun {
@@ -46,7 +47,8 @@ SliverRun runSliver(const std::string& phi_min) {
   if (s.conv.exit_code != 0 || r.exit_code != 0) return r;
   for (const Table& m : s.maps())
     for (std::size_t c = 0; c < m.rows(); ++c)
-      if (m["water_depth"][c] > 1e-3) r.fastest = std::max(r.fastest, m["unit_discharge_norm"][c] / m["water_depth"][c]);
+      if (m["water_depth"][c] > 1e-3)
+        r.fastest = std::max(r.fastest, m["unit_discharge_norm"][c] / m["water_depth"][c]);
   r.steps = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time").rows();
   return r;
 }
@@ -55,7 +57,8 @@ TEST(SliverPorosity, VelocityBoundsAreReportedAndPhiMinRemovesThem) {
   const SliverRun bounded = runSliver("1e-16");
   ASSERT_EQ(bounded.exit_code, 0) << bounded.err;
   // one warning at the end, with what the bounds did and the lever
-  EXPECT_TRUE(contains(bounded.err, "The velocity bounds (v_max = 100 m/s, fr_max = 100 ) scaled the discharge down in"))
+  EXPECT_TRUE(
+      contains(bounded.err, "The velocity bounds (v_max = 100 m/s, fr_max = 100 ) scaled the discharge down in"))
       << bounded.err;
   EXPECT_TRUE(contains(bounded.err, "phi_min (now 1e-16 ) makes cells at or below it solid")) << bounded.err;
 

@@ -1,0 +1,222 @@
+// The road every flow model takes, written once: the set-up (initModel), the time loop
+// (runTimeLoop) and the hyperbolic-step driver (hypStep). They call the model's own steps
+// through the virtual members of mvFlowModel.h, once per run or per step.
+
+#include <cmath>
+
+#include "common/mvFile.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+#include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+#include "murvSolver/models/common/mvModelOutput.h"
+
+bool mvFlowModel::hypCompute(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+  hypStep(div_corr, n_it_div_max, scheme, step);
+  return false;
+}
+
+bool mvFlowModel::initModel(mvMesh* mesh) {
+  logInfo() << std::string(texts.name) + "::init - START";
+  setUpOptions();
+  if (output_format == "bin" || output_format == "all") initBinaryResultFile(binaryResultNames());
+  locateProbeCells(mesh, probe_x, probe_y, probe_cells);
+  if (initProbes()) return true;
+  logInfo() << std::string(texts.name) + "::init - get mesh information() ";
+  initMeshTables(mesh);
+  initSeriesFiles();
+  has_extraction_time = !extraction_times.empty();
+  setInitialConditions();
+  logInfo() << "Setting up boundary conditions";
+  if (initBoundaryConditions()) {
+    logError() << "Error while initialising boundary conditions";
+    return true;
+  }
+  logInfo() << "  ...done";
+  setBoundaryKinds();
+  if (parab_active) setParabParameters();
+  setModelParameters();
+  initFrictionMap();
+  setModelParametersAfterFriction();
+  initOtherOptionMaps();
+  setModelParametersAfterOptions();
+  logInfo() << std::string(texts.name) + "::init - compute edge factors";
+  computeEdgeFactors();
+  sizeWorkVectors();
+  checkParameterConsistency();
+  if (log_write) {
+    logInfo() << std::string(texts.name) + "::init - write log files";
+    writeLogs();
+  }
+  logInfo() << std::string(texts.name) + "::init - done \n";
+  return false;
+}
+
+void mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+  using mvFlowLoop::now;
+  double c0 = now();
+  hypComputeLRStates(scheme);
+  clock_lr_states += now() - c0;
+
+  c0 = now();
+  step = hypComputeTimeStep();
+  clock_time_step += now() - c0;
+
+  c0 = now();
+  hypComputeFluxes();
+  clock_fluxes += now() - c0;
+
+  if (divCorrPlace() == DivCorrPlace::beforeBalance) {
+    c0 = now();
+    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
+    clock_div_corr += now() - c0;
+    c0 = now();
+    hypComputeBalance(step);
+    clock_balance += now() - c0;
+  } else {
+    if (div_corr != DivCorr::none) keepStateBeforeBalance();
+    c0 = now();
+    hypComputeBalance(step);
+    clock_balance += now() - c0;
+    c0 = now();
+    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
+    clock_div_corr += now() - c0;
+  }
+  hypNegativeDepths();
+}
+
+void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
+                                                  cellState(), [this] { hypComputeBalance(dt); });
+}
+
+void mvFlowModel::divCorrTimeStepAfterBalance() {
+  const double step =
+      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
+  // the shortened step no longer ends on the map time it may have been aligned on
+  if (step < dt) schedule.stepShortened();
+  dt = step;
+}
+
+bool mvFlowModel::advance() {
+  using mvFlowLoop::now;
+  double c0 = now();
+  if (hypCompute(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt)) {
+    logError() << "Error while computing hyperbolic part";
+    return true;
+  }
+  clock_hyperbolic += now() - c0;
+  checkStepAdvances(courantDepth());
+
+  c0 = now();
+  if (parab_active) parabComputeExplicit();
+  clock_parabolic += now() - c0;
+  c0 = now();
+  if (friction_active) sourceFriction(friction_kind, dt);
+  clock_source += now() - c0;
+  if (head_loss_active) sourceSingularHeadLoss(dt);
+  if (runoff_active) sourceRunoff();
+  if (infiltration_active) sourceInfiltration();
+  if (wind_active) sourceWind();
+
+  correctVelocity();
+  return false;
+}
+
+void mvFlowModel::chooseLRStates(NumScheme scheme, const mvSourceLoc& loc) {
+  switch (scheme) {
+    case NumScheme::godunov:
+      hypGodunovComputeLRStates();
+      return;
+    case NumScheme::musclEvr:
+      hypMusclEvrComputeLRStates();
+      return;
+    default:
+      logError() << "Numerical scheme is not implemented : " << num_scheme;
+      logFatal(loc);
+  }
+}
+
+void mvFlowModel::chooseDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc) {
+  // Both corrections work on the member dt.
+  switch (div_corr) {
+    case DivCorr::limitTimeStep:
+      hypDivCorrTimeStep();
+      return;
+    case DivCorr::limitFlux:
+      hypDivCorrFluxes(n_it_div_max);
+      return;
+    default:
+      logError() << "Divergence correction option is not handled: " << div_corr_option;
+      logFatal(loc);
+  }
+}
+
+bool mvFlowModel::runTimeLoop() {
+  using mvFlowLoop::now;
+  using mvModelOutput::progress;
+  clock_start = now();
+  clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
+      clock_parabolic = clock_source = clock_storage = 1e-16;
+  t = t_0;
+
+  double c0 = now();
+  storeResultMaps(map_storage_mode, t);
+  storeResultBoundaryFluxes(t);
+  if (probe_nb != 0) storeResultProbes(t);
+  if (has_qsection) storeResultQsections(t);
+  clock_storage += now() - c0;
+
+  while (t < t_max) {
+    if (advance()) return true;
+    t += dt;
+    ++step_nb;
+    if (texts.storage_clock_before_check) c0 = now();
+    store_maps = false;
+    store_time_series = false;
+    checkStore(t, dt);
+    schedule.decide(t, dt_map, store_maps);
+
+    if (!texts.storage_clock_before_check) c0 = now();
+    if (store_maps) {
+      progress("\r  ----> calling storeResultMaps (", t, ")                   ");
+      storeResultMaps(map_storage_mode, t);
+    }
+    if (store_time_series) {
+      progress("\r  ----> calling storeResultBoundaryFluxes (", t, ")         ");
+      storeResultBoundaryFluxes(t);
+      if (probe_nb != 0) {
+        progress("\r  ----> calling storeResultTimeSeries (", t, texts.probe_closing);
+        storeResultProbes(t);
+      }
+      if (has_qsection) {
+        progress("\r  ----> calling storeResultQsections (", t, ")              ");
+        storeResultQsections(t);
+      }
+    }
+    while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
+      progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
+      storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
+    }
+    clock_storage += now() - c0;
+  }
+
+  c0 = now();
+  storeResultMaps(map_storage_mode, t);
+  storeResultBoundaryFluxes(t);
+  if (probe_nb != 0) {
+    storeResultProbes(t);
+    mvModelOutput::closeSeriesFile(probe_file, *io, mvFile::output_probes_file);
+  }
+  if (has_qsection) {
+    storeResultQsections(t);
+    mvModelOutput::closeSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
+  }
+  // Every line of the boundary fluxes has been flushed; the close is checked all the same.
+  mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
+  clock_storage += now() - c0;
+  reportVelocityBounds();
+  logTiming();
+  return false;
+}
