@@ -223,8 +223,9 @@ TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
   LogCapture capture(sim.path() / "x.log");
   std::string text = "MESH2D\n";
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 3; ++i) text += "ND " + std::to_string(1 + i + 3 * j) + " " + std::to_string(i) + " " +
-                                         std::to_string(j * 1.5) + " " + std::to_string(i + j) + "\n";
+    for (int i = 0; i < 3; ++i)
+      text += "ND " + std::to_string(1 + i + 3 * j) + " " + std::to_string(i) + " " + std::to_string(j * 1.5) + " " +
+              std::to_string(i + j) + "\n";
   text += "E4Q 1 1 2 5 4 1\nE3T 2 2 3 5 1\nE3T 3 3 6 5 1\nE4Q 4 4 5 8 7 1\nE4Q 5 5 6 9 8 1\n";
   TableModel whole;
   mvMesh* imported = nullptr;

@@ -30,8 +30,8 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
-  for (std::vector<double>* v : {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x,
-                                 &edge_bnd_norm_y})
+  for (std::vector<double>* v :
+       {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x, &edge_bnd_norm_y})
     v->reserve(edge_bnd_nb);
   edge_bnd_cell.reserve(edge_bnd_nb);
   edge_bnd_bc_code.reserve(edge_bnd_nb);
@@ -47,8 +47,8 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   }
   logInfo() << "  boundary edges ...done";
 
-  for (std::vector<double>* v : {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_norm_x,
-                                 &edge_int_norm_y})
+  for (std::vector<double>* v :
+       {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_norm_x, &edge_int_norm_y})
     v->reserve(edge_int_nb);
   edge_int_cell_l.reserve(edge_int_nb);
   edge_int_cell_r.reserve(edge_int_nb);

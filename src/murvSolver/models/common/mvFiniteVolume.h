@@ -156,9 +156,9 @@ inline void edgeFactorTable(const V::Mesh& m, V::FactorTable t) {
     b.fact_3_S2[i] = e * ny;
   }
   const V::InternalFactorTable& n = t.in;
-  for (std::vector<double>* v : {&n.fact_2_F2_L, &n.fact_2_F2_R, &n.fact_2_F3_L, &n.fact_2_F3_R, &n.fact_2_S2_L,
-                                 &n.fact_2_S2_R, &n.fact_3_F2_L, &n.fact_3_F2_R, &n.fact_3_F3_L, &n.fact_3_F3_R,
-                                 &n.fact_3_S2_L, &n.fact_3_S2_R})
+  for (std::vector<double>* v :
+       {&n.fact_2_F2_L, &n.fact_2_F2_R, &n.fact_2_F3_L, &n.fact_2_F3_R, &n.fact_2_S2_L, &n.fact_2_S2_R, &n.fact_3_F2_L,
+        &n.fact_3_F2_R, &n.fact_3_F3_L, &n.fact_3_F3_R, &n.fact_3_S2_L, &n.fact_3_S2_R})
     v->assign(m.edge_int_nb, 0.0);
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     const double eL = -n.fact_1_F1_L[i];

@@ -506,9 +506,9 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
     if (edge_bnd_cell[i] == c) wave = std::max(wave, edge_bnd_lambda_max[i]);
   for (std::uint64_t i = 0; i < edge_int_nb; ++i)
     if (edge_int_cell_l[i] == c || edge_int_cell_r[i] == c) wave = std::max(wave, edge_int_lambda_max[i]);
-  line() << "  the Courant condition of cell" << c << "sets it: area" << cell_area[c] << "m2, depth"
-         << courant_depth[c] << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed"
-         << wave << "m/s at its edges (cfl_max =" << cfl_max << ")";
+  line() << "  the Courant condition of cell" << c << "sets it: area" << cell_area[c] << "m2, depth" << courant_depth[c]
+         << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed" << wave
+         << "m/s at its edges (cfl_max =" << cfl_max << ")";
   const double* phi = cellPorosity();
   if (phi != nullptr && phi[c] < sliver_porosity)
     line() << "  its porosity" << phi[c] << "is above phi_min =" << factor_porosity.phi_min

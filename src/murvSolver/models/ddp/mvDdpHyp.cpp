@@ -262,8 +262,7 @@ void mvDdp::hypComputeFluxes() {
       }
       if (std::isnan(f.F1)) {
         logError() << "DDP - Mass flux is Not a number for internal interface " << e;
-        logInfo() << "DEBUG INTERFACE" << e << "nx=" << edge_int_norm_x[e] << "ny="
-                  << edge_int_norm_y[e];
+        logInfo() << "DEBUG INTERFACE" << e << "nx=" << edge_int_norm_x[e] << "ny=" << edge_int_norm_y[e];
         logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first;
         logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
         logInfo() << "  flux1=" << f.F1 << "flux2=" << f.F2 << "flux3=" << f.F3 << "S2L=" << f.S2L << "S2R="
