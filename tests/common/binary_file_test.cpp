@@ -8,7 +8,7 @@
 
 #include "common/mvBinaryFile.h"
 #include "common/mvPlatform.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

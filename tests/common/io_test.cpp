@@ -5,7 +5,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvPlatform.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

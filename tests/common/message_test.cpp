@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/mvMessage.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "common/mvKeyTable.h"
 #include "common/mvParameterFile.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

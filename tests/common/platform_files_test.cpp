@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "common/mvPlatform.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

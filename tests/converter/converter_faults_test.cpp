@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

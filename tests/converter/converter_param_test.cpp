@@ -2,7 +2,7 @@
 
 #include "common/mvIO.h"
 #include "murvConverter/mvConverterParam.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

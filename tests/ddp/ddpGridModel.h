@@ -89,11 +89,11 @@ class DdpGridModel : public GridTables<mvDdp> {
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.
   void setDissipation(double coeff_1, double coeff_2, double alpha) {
     dissipation_active = true;
-    momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
-    momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
-    momentum_dissipation_alpha.assign(cell_nb, alpha);
-    momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
-    momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
+    dissipation.momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
+    dissipation.momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
+    dissipation.momentum_dissipation_alpha.assign(cell_nb, alpha);
+    dissipation.momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
+    dissipation.momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
   }
 
   // One wind station for every cell, blowing at (wind_x, wind_y) m/s at all times.
@@ -118,10 +118,6 @@ class DdpGridModel : public GridTables<mvDdp> {
     if (!prepared) {
       computeEdgeFactors();
       sizeWorkVectors();
-      work_level.assign(cell_nb, 0.0);
-      work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
-      work_depth.assign(cell_nb, 0.0);
-      work_phi.assign(cell_nb, 0.0);
       prepared = true;
     }
     if (advance()) failed = true;

@@ -8,7 +8,7 @@
 
 #include "common/mvMessage.h"
 #include "murvSolver/models/ddp/mvDdpPorosityMap.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 using murvtest::TempDir;
 using murvtest::writeFile;

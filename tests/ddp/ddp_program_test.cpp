@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 
@@ -107,9 +107,13 @@ TEST_F(DdpStudy, WaterRisesOverTheWallAndThePostProcessingReadsTheResults) {
   // the porosity tables and the edge factors in the log
   EXPECT_EQ(file("log/DDP_porosity_cells.txt").rfind("x\ty\tNbTab\n", 0), 0u);
   EXPECT_EQ(file("log/DDP_porosity_edge_int.txt").rfind("x\ty\tNbTab\tzTab\tPhi\tTheta\n", 0), 0u);
-  EXPECT_EQ(file("log/edge_int_factors.txt").rfind("x\ty\tz\tidx_edge_int\t", 0), 0u);
+  EXPECT_EQ(file("log/edge_bnd_factors.txt").rfind("x\ty\tz\tidx_edge\tfact_1_F1\t", 0), 0u);
+  EXPECT_EQ(file("log/edge_int_factors.txt").rfind("x\ty\tz\tidx_edge_int\tfact_1_F1_L\t", 0), 0u);
+  // the listing has the model's two parameters in their places
   const std::string log = file("log/console_Solver.log");
-  EXPECT_NE(log.find("n_por_tab_max                  = 5\n"), std::string::npos);
+  EXPECT_NE(log.find("n_it_div_max                   = 10\nn_por_tab_max                  = 5\n"), std::string::npos);
+  EXPECT_NE(log.find("model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"),
+            std::string::npos);
   EXPECT_NE(log.find("mvSp - writeLogFriction - model_friction = "), std::string::npos);
   EXPECT_TRUE(has("log/friction.txt"));
   EXPECT_TRUE(has("log/Boussinesq_log_file.txt"));
@@ -143,6 +147,31 @@ TEST_F(DdpStudy, StepsTheModelDoesNotComputeAreRefusedAtInitialisation) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_NE(refused.err.find("model_infiltration"), std::string::npos);
   EXPECT_NE(refused.err.find("Error while initialising the model"), std::string::npos);
+}
+
+// A faulty map stops the set-up with exit 1: a Boussinesq coefficient below 1 with its map line,
+// a porosity map that cannot be read before the initial conditions are.
+TEST_F(DdpStudy, AFaultyMapStopsTheSetUp) {
+  const fs::path beta = dir.path() / "input" / "Boussinesq_map.txt";
+  const std::string beta_text = file("input/Boussinesq_map.txt");
+  // the map lists every cell from its sixth line: cell 7 stands on line 13
+  std::istringstream in(beta_text);
+  std::string line, edited;
+  for (int n = 1; std::getline(in, line); ++n) edited += (n == 13 ? std::string("0.99") : line) + "\n";
+  murvtest::writeFile(beta, edited);
+  auto r = run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Cell = 7  - boussinesq coeff. should be >= 1 but is equal to  0.99"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("in line 13 of input\\Boussinesq_map.txt"), std::string::npos) << r.err;
+
+  murvtest::writeFile(beta, beta_text);
+  fs::remove(dir.path() / "input" / "DDP_edge_int_porosity_map.txt");
+  r = run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("Error while reading porosity file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error while initialising the model"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("reading initial conditions"), std::string::npos) << r.err;
 }
 
 TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {

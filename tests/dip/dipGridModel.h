@@ -76,11 +76,11 @@ class DipGridModel : public GridTables<mvDip> {
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.
   void setDissipation(double coeff_1, double coeff_2, double alpha) {
     dissipation_active = true;
-    momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
-    momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
-    momentum_dissipation_alpha.assign(cell_nb, alpha);
-    momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
-    momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
+    dissipation.momentum_dissipation_coeff_1.assign(cell_nb, coeff_1);
+    dissipation.momentum_dissipation_coeff_2.assign(cell_nb, coeff_2);
+    dissipation.momentum_dissipation_alpha.assign(cell_nb, alpha);
+    dissipation.momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
+    dissipation.momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
   }
   void setMomentumDiffusion() {
     parab_active = true;

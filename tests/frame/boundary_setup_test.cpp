@@ -2,7 +2,7 @@
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvBoundaryCondition.h"
-#include "frameutil.h"
+#include "frameTestUtil.h"
 #include "murvSolver/models/common/mvBoundaryConditionRatingCurve.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/mvParent.h"

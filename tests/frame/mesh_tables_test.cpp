@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/geometry/mvMesh.h"
-#include "frameutil.h"
+#include "frameTestUtil.h"
 #include "murvSolver/models/mvParent.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frameutil.h"
+#include "frameTestUtil.h"
 #include "murvSolver/common/mvSolverParam.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "frameutil.h"
+#include "frameTestUtil.h"
 #include "murvSolver/common/mvSolverParam.h"
 
 namespace {

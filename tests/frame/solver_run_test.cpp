@@ -4,7 +4,7 @@
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvPlatform.h"
-#include "frameutil.h"
+#include "frameTestUtil.h"
 
 namespace {
 

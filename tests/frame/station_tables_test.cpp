@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/geometry/mvMesh.h"
-#include "frameutil.h"
+#include "frameTestUtil.h"
 #include "murvSolver/models/mvParent.h"
 
 namespace {

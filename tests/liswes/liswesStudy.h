@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace liswestest {
 

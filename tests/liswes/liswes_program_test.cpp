@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "liswes/liswesStudy.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/mvIO.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
-#include "testutil.h"
+#include "testUtil.h"
 #include "zone/zoneGridMesh.h"
 
 namespace mappertest {

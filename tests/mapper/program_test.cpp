@@ -9,7 +9,7 @@
 #include "common/mvIO.h"
 #include "mapper/mapperTestUtil.h"
 #include "murvSolver/models/ddp/mvDdpPorosityMap.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

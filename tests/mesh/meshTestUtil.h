@@ -10,7 +10,7 @@
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
 #include "common/mvPlatform.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace meshtest {
 

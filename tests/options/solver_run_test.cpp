@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

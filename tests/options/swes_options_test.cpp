@@ -11,7 +11,7 @@
 #include "common/mvIO.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "options/optionsGrid.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

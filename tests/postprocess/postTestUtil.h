@@ -10,7 +10,7 @@
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace posttest {
 

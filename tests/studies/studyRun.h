@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace studytest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
-#include "testutil.h"
+#include "testUtil.h"
 #include "zone/zoneTestSupport.h"
 
 namespace {

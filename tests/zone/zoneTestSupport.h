@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/mvMessage.h"
-#include "testutil.h"
+#include "testUtil.h"
 #include "zone/zoneGridMesh.h"
 
 namespace zonetest {

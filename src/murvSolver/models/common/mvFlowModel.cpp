@@ -587,7 +587,7 @@ void mvFlowModel::storeResultQsections(double& time) {
 // ---------------------------------------------------------------------------------------------
 // Log tables
 
-void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
+void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall, const std::int64_t* n_por_tab_max) {
   const std::string name(texts.name);
   logInfo() << std::string(texts.log_solver_opening != nullptr ? texts.log_solver_opening : texts.name) +
                    " - writeLogSolver";
@@ -611,6 +611,7 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
     out::listingLine(o, "model_wind", model_wind);
     out::listingLine(o, "momentum_diffusion_coefficient", momentum_diffusion_coefficient);
     out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(n_it_div_max));
+    if (n_por_tab_max != nullptr) out::listingLine(o, "n_por_tab_max", static_cast<std::uint64_t>(*n_por_tab_max));
     out::listingLine(o, "negative_depth_detection", negative_depth_detection);
     out::listingLine(o, "num_scheme", num_scheme);
     out::listingLine(o, "t_0", t_0);
@@ -627,14 +628,23 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall) {
   logInfo() << name + " - writeLogSolver done";
 }
 
-void mvFlowModel::writeLogEdgeFactors() {
+void mvFlowModel::writeLogEdgeFactors(bool level_column) {
   // the edge-factor table speaks as the option tables do
   const std::string name(texts.logTables());
   logInfo() << name + " - writeLogEdgeFactors";
   fillFactorTable();
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
-  out::elementColumns("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, names, columns);
+  // x, y, then the level column where asked, then the index
+  const auto elements = [&](const char* idx_name, std::uint64_t nb, const std::vector<double>& xm,
+                            const std::vector<double>& ym, const std::vector<double>& zm) {
+    out::elementColumns(idx_name, nb, xm, ym, names, columns);
+    if (!level_column) return;
+    out::addFixedColumn("z", nb, zm, names, columns);
+    std::rotate(names.begin() + 2, names.end() - 1, names.end());
+    std::rotate(columns.begin() + 2, columns.end() - 1, columns.end());
+  };
+  elements("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, edge_bnd_zm);
   // the column of fact_3_F2 carries the label "fact_1_F1", as the table always has
   const std::pair<const char*, const std::vector<double>*> bnd[] = {
       {"fact_1_F1", &fact_1_F1}, {"fact_2_F2", &fact_2_F2}, {"fact_2_F3", &fact_2_F3}, {"fact_2_S2", &fact_2_S2},
@@ -642,7 +652,7 @@ void mvFlowModel::writeLogEdgeFactors() {
   for (const auto& c : bnd) out::addFixedColumn(c.first, edge_bnd_nb, *c.second, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_bnd_factors_file), names, columns);
 
-  out::elementColumns("idx_edge", edge_int_nb, edge_int_xm, edge_int_ym, names, columns);
+  elements(texts.edge_int_factor_index, edge_int_nb, edge_int_xm, edge_int_ym, edge_int_zm);
   const std::pair<const char*, const std::vector<double>*> in[] = {
       {"fact_1_F1_L", &fact_1_F1_L}, {"fact_1_F1_R", &fact_1_F1_R}, {"fact_2_F2_L", &fact_2_F2_L},
       {"fact_2_F2_R", &fact_2_F2_R}, {"fact_2_F3_L", &fact_2_F3_L}, {"fact_2_F3_R", &fact_2_F3_R},

@@ -71,6 +71,12 @@ class mvFlowModel : public mvParent {
   // Every step of the shared road that a model may have as its own is declared here, once, and
   // the model's version says `override`. Pure: the steps every model has as its own.
   // -- once per run: set-up, log tables --
+  // Options the model has no step for, before anything is read: true stops the set-up (the
+  // model has said why).
+  virtual bool refuseUncomputedOptions() { return false; }
+  // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
+  // read and the set-up stops
+  virtual bool setModelParametersBeforeInitialConditions() { return false; }
   virtual void setInitialConditions() = 0;
   // names of the binary result file (store flag known)
   virtual std::vector<std::string> binaryResultNames() const;
@@ -84,11 +90,10 @@ class mvFlowModel : public mvParent {
   virtual void setModelParametersAfterOptions() {}
   // the shared one divides by factor_porosity where a porosity model sets it
   virtual void computeEdgeFactors();
+  // the work buffers of the steps (a model with buffers of its own adds them)
+  virtual void sizeWorkVectors();
   virtual void checkParameterConsistency();
   virtual void writeLogs();
-  // The parameter listing; the porosity models list their rain option after the diffusion one.
-  virtual void writeLogSolver(const std::string* model_porosity_rainfall = nullptr);
-  virtual void writeLogEdgeFactors();
   // -- once per step: the hyperbolic step --
   // Where the model's divergence correction sits in hypStep.
   virtual DivCorrPlace divCorrPlace() const = 0;
@@ -139,7 +144,6 @@ class mvFlowModel : public mvParent {
   // wind stations.
   void initFrictionMap();
   void initOtherOptionMaps();
-  void sizeWorkVectors();
 
   // ---- shared steps ----
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
@@ -201,6 +205,13 @@ class mvFlowModel : public mvParent {
   void storeResultQsections(double& time);
 
   // ---- log tables ----
+  // The parameter listing; the porosity models list their rain option after the diffusion one,
+  // the depth-dependent one its table size after the correction's iteration count.
+  void writeLogSolver(const std::string* model_porosity_rainfall = nullptr,
+                      const std::int64_t* n_por_tab_max = nullptr);
+  // The edge-factor tables; with `level_column`, each edge's midpoint elevation as their third
+  // column, "z".
+  void writeLogEdgeFactors(bool level_column = false);
   void writeLogOptions();
   void writeLogFriction();
   void writeLogInfiltration();

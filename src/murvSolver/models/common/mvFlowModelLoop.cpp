@@ -14,6 +14,7 @@
 
 bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - START";
+  if (refuseUncomputedOptions()) return true;
   setUpOptions();
   if (output_format == "bin" || output_format == "all") initBinaryResultFile(binaryResultNames());
   locateProbeCells(mesh, probe_x, probe_y, probe_cells);
@@ -22,6 +23,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   initMeshTables(mesh);
   initSeriesFiles();
   has_extraction_time = !extraction_times.empty();
+  if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
   logInfo() << "Setting up boundary conditions";
   if (initBoundaryConditions()) {

@@ -48,6 +48,8 @@ struct mvModelTexts {
   // the friction map's) and the lines of computeEdgeFactors.
   bool head_loss_closing_line = true;
   bool edge_factor_lines = true;
+  // The index column of the internal edges' factor table.
+  const char* edge_int_factor_index = "idx_edge";
 
   // The boundary type words the model's boundary fluxes handle, separated by blanks: a
   // condition of any other type is refused when the boundary files are read.

@@ -109,38 +109,52 @@ void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi
   }
 }
 
-void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps maps) {
+void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& maps) {
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
   mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_momentum_dissipation_parameters_map), 3, cell_nb,
                                 names, values);
-  maps.coeff_1 = values[0];
-  maps.coeff_2 = values[1];
-  maps.alpha.resize(cell_nb);
-  maps.cos_alpha.resize(cell_nb);
-  maps.sin_alpha.resize(cell_nb);
+  maps.momentum_dissipation_coeff_1 = values[0];
+  maps.momentum_dissipation_coeff_2 = values[1];
+  maps.momentum_dissipation_alpha.resize(cell_nb);
+  maps.momentum_dissipation_cos_alpha.resize(cell_nb);
+  maps.momentum_dissipation_sin_alpha.resize(cell_nb);
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double alpha = mvSourceSteps::degreesToRadians(values[2][i]);
-    maps.alpha[i] = alpha;
-    maps.cos_alpha[i] = std::cos(alpha);
-    maps.sin_alpha[i] = std::sin(alpha);
+    maps.momentum_dissipation_alpha[i] = alpha;
+    maps.momentum_dissipation_cos_alpha[i] = std::cos(alpha);
+    maps.momentum_dissipation_sin_alpha[i] = std::sin(alpha);
   }
 }
 
-void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
-                       const std::vector<double>& q_old, const std::vector<double>& r_old,
-                       const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r) {
+namespace {
+// The loop of dissipateMomentum, one copy with and one without the rounding to zero.
+template <bool zero_round_off>
+void dissipate(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
+               const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
+               std::vector<double>& q, std::vector<double>& r) {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (!(depth[i] > depth_old[i] + mvConstants::eps)) continue;
-    const double c = maps.cos_alpha[i], s = maps.sin_alpha[i];
+    const double c = maps.momentum_dissipation_cos_alpha[i], s = maps.momentum_dissipation_sin_alpha[i];
     const double dq = q[i] - q_old[i], dr = r[i] - r_old[i];
-    const double a = (c * dq + s * dr) * maps.coeff_1[i];
-    const double b = (c * dr - s * dq) * maps.coeff_2[i];
+    const double a = (c * dq + s * dr) * maps.momentum_dissipation_coeff_1[i];
+    const double b = (c * dr - s * dq) * maps.momentum_dissipation_coeff_2[i];
     q[i] = q[i] - (c * a - s * b);
     r[i] = r[i] - (s * a + c * b);
-    if (std::fabs(q[i]) < mvConstants::eps) q[i] = 0.0;
-    if (std::fabs(r[i]) < mvConstants::eps) r[i] = 0.0;
+    if constexpr (zero_round_off) {
+      if (std::fabs(q[i]) < mvConstants::eps) q[i] = 0.0;
+      if (std::fabs(r[i]) < mvConstants::eps) r[i] = 0.0;
+    }
   }
+}
+}  // namespace
+
+void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
+                       const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
+                       std::vector<double>& q, std::vector<double>& r, bool zero_round_off) {
+  if (zero_round_off) dissipate<true>(cell_nb, depth, depth_old, q_old, r_old, maps, q, r);
+  else
+    dissipate<false>(cell_nb, depth, depth_old, q_old, r_old, maps, q, r);
 }
 
 }  // namespace mvPorosityModel

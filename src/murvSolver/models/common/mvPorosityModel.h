@@ -98,21 +98,19 @@ inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb
 // the fractions of the momentum gained in a step that are taken away along (coeff_1) and across
 // (coeff_2) a principal direction (alpha in radians, with its cosine and sine).
 struct DissipationMaps {
-  std::vector<double>& coeff_1;
-  std::vector<double>& coeff_2;
-  std::vector<double>& alpha;
-  std::vector<double>& cos_alpha;
-  std::vector<double>& sin_alpha;
+  std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
+      momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
 };
 
 // Reads input\cell_momentum_dissipation_map.txt: coefficient 1, coefficient 2, direction in degrees.
-void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps maps);
+void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& maps);
 
 // Every cell whose stored depth grew in the balance (above its value before it by more than
-// 1e-16) loses those fractions of the momentum it gained; values below 1e-16 become 0.
+// 1e-16) loses those fractions of the momentum it gained; with `zero_round_off` (the dual
+// integral model), discharges below 1e-16 then become 0.
 void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
-                       const std::vector<double>& q_old, const std::vector<double>& r_old,
-                       const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r);
+                       const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
+                       std::vector<double>& q, std::vector<double>& r, bool zero_round_off = true);
 
 }  // namespace mvPorosityModel
 

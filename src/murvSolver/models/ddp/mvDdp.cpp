@@ -1,14 +1,11 @@
 #include "murvSolver/models/ddp/mvDdp.h"
 
 #include <algorithm>
-#include <cmath>
-#include <sstream>
 #include <utility>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
-#include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
@@ -48,14 +45,12 @@ const mvModelTexts ddp_texts = [] {
   t.porosity_columns = false;  // its own columns
   t.head_loss_closing_line = false;
   t.edge_factor_lines = false;
+  t.edge_int_factor_index = "idx_edge_int";
   return t;
 }();
 
 constexpr mvSourceLoc loc_store_probes{unit_path, "storeResultProbes", 2593};
 constexpr mvSourceLoc loc_write_log_porosity{unit_path, "writeLogPorosity", 2790};
-
-// Direction of a map column, degrees to radians as the maps have always been read.
-double radians(double degrees) { return degrees * 0.7853981633974483 / 45; }
 
 }  // namespace
 
@@ -91,7 +86,7 @@ void mvDdp::importAttributesFromSolverParam(mvSolverParam* param) {
   model_momentum_dissipation = param->getModelMomentumDissipation();
   model_porosity_rainfall = param->getModelPorosityRainfall();
   n_por_tab_max = param->getNPorTabMax();
-  // the model writes no discharge-section or extraction-time output (init says so)
+  // the model writes no discharge-section or extraction-time output (the set-up says so)
   qsection_ignored = has_qsection;
   extraction_times_ignored = !extraction_times.empty();
   has_qsection = false;
@@ -108,53 +103,6 @@ void mvDdp::logUnwrittenOutputs() const {
                  " extraction-time maps";
 }
 
-bool mvDdp::init(mvMesh* mesh) {
-  logInfo() << "mvDdp::init - START";
-  if (refuseUncomputedOptions()) return true;
-  logUnwrittenOutputs();
-  setUpOptions();
-  dissipation_active = model_momentum_dissipation != "none";
-  if (output_format == "bin" || output_format == "all") initBinaryResultFile(binaryResultNames());
-  locateProbeCells(mesh, probe_x, probe_y, probe_cells);
-  if (initProbes()) return true;
-  logInfo() << "mvDdp::init - get mesh information() ";
-  initMeshTables(mesh);
-  if (setPorosityParameters()) return true;
-  setInitialConditions();
-  logInfo() << "Setting up boundary conditions";
-  if (initBoundaryConditions()) {
-    logError() << "Error while initializing boundary conditions";
-    return true;
-  }
-  logInfo() << "  ...done";
-  setBoundaryKinds();
-  setParabParameters();
-  setBoussinesqParameter();
-  logInfo() << "mvDdp::init - friction_model = " << model_friction;
-  if (friction_active) setFrictionParameters();
-  logInfo() << "mvDdp::init - model_momentum_dissipation = " << model_momentum_dissipation;
-  if (dissipation_active) setMomentumDissipationParameters();
-  if (head_loss_active) setSingularHeadLossParameters();
-  if (wind_active) {
-    setWindStationCodes();
-    setWindVelocityTimeSeriesTables();
-  }
-  logInfo() << "mvDdp::init - compute edge factors";
-  computeEdgeFactors();
-  sizeWorkVectors();
-  work_level.assign(cell_nb, 0.0);
-  work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
-  work_depth.assign(cell_nb, 0.0);
-  work_phi.assign(cell_nb, 0.0);
-  checkParameterConsistency();
-  if (log_write) {
-    logInfo() << "mvDdp::init - write log files";
-    writeLogs();
-  }
-  logInfo() << "mvDdp::init - done \n";
-  return false;
-}
-
 // Rain, runoff, infiltration and momentum diffusion have no step in this model: a run that
 // asks for them would end as if it had computed them.
 bool mvDdp::refuseUncomputedOptions() {
@@ -169,6 +117,7 @@ bool mvDdp::refuseUncomputedOptions() {
     logError() << std::string("    the DDP model does not compute it: set '") + o.first + "' to none";
     refused = true;
   }
+  if (!refused) logUnwrittenOutputs();
   return refused;
 }
 
@@ -261,51 +210,28 @@ void mvDdp::setInitialConditions() {
   logFatal(texts.initial_conditions);
 }
 
-void mvDdp::setBoussinesqParameter() {
-  logInfo() << "mvDdp::init - reading Boussinesq coeff. map";
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> values;
-  mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_boussinesq_file), 1, cell_nb, names, values);
-  boussinesq_coefficient = values[0];
-  logInfo() << "           - Boussinesq coeff. map read \n";
+void mvDdp::setModelParameters() {
+  // the parabolic factors are prepared in every run, though the model refuses the diffusion
+  setParabParameters();
+  mvPorosityModel::readBoussinesqMap(*io, texts.name, cell_nb, boussinesq_coefficient);
 }
 
-void mvDdp::setMomentumDissipationParameters() {
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> values;
-  mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_momentum_dissipation_parameters_map), 3, cell_nb,
-                                names, values);
-  momentum_dissipation_coeff_1 = values[0];
-  momentum_dissipation_coeff_2 = values[1];
-  momentum_dissipation_alpha.resize(cell_nb);
-  momentum_dissipation_cos_alpha.resize(cell_nb);
-  momentum_dissipation_sin_alpha.resize(cell_nb);
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double a = radians(values[2][i]);
-    momentum_dissipation_alpha[i] = a;
-    momentum_dissipation_cos_alpha[i] = std::cos(a);
-    momentum_dissipation_sin_alpha[i] = std::sin(a);
-  }
+void mvDdp::setModelParametersAfterFriction() {
+  logInfo() << "mvDdp::init - model_momentum_dissipation = " << model_momentum_dissipation;
+  dissipation_active = model_momentum_dissipation != "none";
+  if (dissipation_active) mvPorosityModel::readDissipationMap(*io, cell_nb, dissipation);
+}
+
+void mvDdp::sizeWorkVectors() {
+  mvFlowModel::sizeWorkVectors();
+  work_level.assign(cell_nb, 0.0);
+  work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
+  work_depth.assign(cell_nb, 0.0);
+  work_phi.assign(cell_nb, 0.0);
 }
 
 void mvDdp::checkParameterConsistency() {
-  if (boussinesq_coefficient.size() != cell_nb) {
-    logError() << "Boussinesq parameter contains " << static_cast<std::uint64_t>(boussinesq_coefficient.size())
-               << " records, while cell number is " << cell_nb;
-    logFatal(texts.consistency);
-  }
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    if (!(boussinesq_coefficient[i] >= 1.0)) {
-      logError() << "Cell =" << i << " - boussinesq coeff. should be >= 1 but is equal to "
-                 << boussinesq_coefficient[i];
-      logFatal(texts.consistency);
-    }
-    if (boussinesq_coefficient[i] > mvPorosityModel::boussinesq_max) {
-      logError() << "Cell =" << i << " - boussinesq coeff. should be <= 10 but is equal to "
-                 << boussinesq_coefficient[i];
-      logFatal(texts.consistency);
-    }
-  }
+  mvPorosityModel::checkBoussinesq(*io, boussinesq_coefficient, cell_nb, texts.consistency);
   checkOptionConsistency();
   if (mvDdpState::checkPorosityTables(tab_w, tab_g_bnd, tab_g_int, cell_nb, edge_bnd_nb, edge_int_nb, edge_bnd_cell,
                                       edge_int_cell_l, edge_int_cell_r))
@@ -353,120 +279,15 @@ void mvDdp::storeResultProbes(double& time) {
 // Log tables
 
 void mvDdp::writeLogs() {
-  writeLogSolver();
-  writeLogBoussinesq();
+  writeLogSolver(&model_porosity_rainfall, &n_por_tab_max);
+  mvPorosityModel::writeLogBoussinesq(*io, cell_nb, cell_xg, cell_yg, boussinesq_coefficient);
   writeLogPorosity();
-  writeLogEdgeFactors();
-  if (friction_active) writeLogFriction();
-  if (head_loss_active) writeLogSingularHeadLoss();
-  if (wind_active) writeLogWind();
-}
-
-void mvDdp::writeLogSolver(const std::string*) {
-  logInfo() << "mvDdp - writeLogSolver";
-  if (mvMessage::outfile != nullptr) {
-    // the listing of the run parameters as the stream writes them, in the model's order
-    const auto text = [](const auto& value) {
-      std::ostringstream s;
-      s << value;
-      return s.str();
-    };
-    const std::pair<const char*, std::string> items[] = {
-        {"cfl_max", text(cfl_max)},
-        {"div_corr_option", div_corr_option},
-        {"dt_max", text(dt_max)},
-        {"dt_map", text(dt_map)},
-        {"dt_time_series", text(dt_time_series)},
-        {"fr_max", text(fr_max)},
-        {"h_min", text(h_min)},
-        {"map_storage_mode", map_storage_mode},
-        {"model_friction", model_friction},
-        {"model_hyp", model_hyp},
-        {"model_infiltration", model_infiltration},
-        {"model_momentum_diffusion", model_momentum_diffusion},
-        {"model_porosity_rainfall", model_porosity_rainfall},
-        {"model_runoff", model_runoff},
-        {"model_singular_head_loss", model_singular_head_loss},
-        {"model_wind", model_wind},
-        {"momentum_diffusion_coefficient", text(momentum_diffusion_coefficient)},
-        {"n_it_div_max", text(static_cast<std::uint64_t>(n_it_div_max))},
-        {"n_por_tab_max", text(static_cast<std::uint64_t>(n_por_tab_max))},
-        {"negative_depth_detection", negative_depth_detection},
-        {"num_scheme", num_scheme},
-        {"t_0", text(t_0)},
-        {"t_max", text(t_max)},
-        {"topo_discretization", topo_discretization},
-        {"v_max", text(v_max)}};
-    std::ostream& o = *mvMessage::outfile;
-    for (const auto& item : items) out::listingLine(o, item.first, item.second);
-    for (std::uint64_t k = 0; k < probe_names.size(); ++k)
-      out::listingLine(o, "probe name, x, y", probe_names[k] + "\t" + text(probe_x[k]) + "\t" + text(probe_y[k]));
-    o.flush();
-  }
-  logInfo() << "mvDdp - writeLogSolver done";
-}
-
-void mvDdp::writeLogBoussinesq() {
-  logInfo() << "mvSp - writeLogBoussinesq";
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> columns;
-  out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
-  out::addFixedColumn("Boussinesq_coefficient", cell_nb, boussinesq_coefficient, names, columns);
-  mvIO::createFileMapString(io->absolutePath("log/Boussinesq_log_file.txt"), names, columns);
-  logInfo() << "mvSp - writeLogBoussinesq done";
+  writeLogEdgeFactors(true);
+  writeLogOptions();
 }
 
 void mvDdp::writeLogPorosity() {
   if (mvDdpState::writeLogPorosity(*io, tab_w, tab_g_bnd, tab_g_int, cell_xg, cell_yg, edge_bnd_xm, edge_bnd_ym,
                                    edge_int_xm, edge_int_ym))
     logFatal(loc_write_log_porosity);
-}
-
-void mvDdp::writeLogEdgeFactors() {
-  logInfo() << "mvSp - writeLogEdgeFactors";
-  fillFactorTable();
-  // Both tables carry the edge's midpoint elevation as their third column.
-  const auto table = [&](const char* idx_name, std::uint64_t nb, const std::vector<double>& xm,
-                         const std::vector<double>& ym, const std::vector<double>& zm,
-                         const std::vector<std::pair<const char*, const std::vector<double>*>>& factors,
-                         const std::string& file) {
-    std::vector<std::string> names;
-    std::vector<std::vector<std::string>> columns;
-    out::elementColumns(idx_name, nb, xm, ym, names, columns);
-    std::vector<std::string> z_column;
-    z_column.reserve(nb);
-    for (std::uint64_t i = 0; i < nb; ++i) z_column.push_back(out::fixed6(zm[i]));
-    names.insert(names.begin() + 2, "z");
-    columns.insert(columns.begin() + 2, std::move(z_column));
-    for (const auto& f : factors) out::addFixedColumn(f.first, nb, *f.second, names, columns);
-    mvIO::createFileMapString(io->absolutePath(file), names, columns);
-  };
-  // the column of fact_3_F2 carries the label "fact_1_F1", as the table always has
-  table("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, edge_bnd_zm,
-        {{"fact_1_F1", &fact_1_F1},
-         {"fact_2_F2", &fact_2_F2},
-         {"fact_2_F3", &fact_2_F3},
-         {"fact_2_S2", &fact_2_S2},
-         {"fact_1_F1", &fact_3_F2},
-         {"fact_3_F3", &fact_3_F3},
-         {"fact_3_S2", &fact_3_S2}},
-        mvFile::log_edge_bnd_factors_file);
-  table("idx_edge_int", edge_int_nb, edge_int_xm, edge_int_ym, edge_int_zm,
-        {{"fact_1_F1_L", &fact_1_F1_L},
-         {"fact_1_F1_R", &fact_1_F1_R},
-         {"fact_2_F2_L", &fact_2_F2_L},
-         {"fact_2_F2_R", &fact_2_F2_R},
-         {"fact_2_F3_L", &fact_2_F3_L},
-         {"fact_2_F3_R", &fact_2_F3_R},
-         {"fact_2_S2_L", &fact_2_S2_L},
-         {"fact_2_S2_R", &fact_2_S2_R},
-         {"fact_1_F1_L", &fact_3_F2_L},
-         {"fact_1_F1_R", &fact_3_F2_R},
-         {"fact_3_F3_L", &fact_3_F3_L},
-         {"fact_3_F3_R", &fact_3_F3_R},
-         {"fact_3_S2_L", &fact_3_S2_L},
-         {"fact_3_S2_R", &fact_3_S2_R}},
-        mvFile::log_edge_int_factors_file);
-  freeFactorTable();
-  logInfo() << "mvSp - writeLogEdgeFactors done";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/ddp/mvDdpLevels.h"
 
 // The depth-dependent porosity model: every cell and edge has a porosity that depends on the
@@ -20,7 +21,6 @@ class mvDdp : public mvFlowModel {
   ~mvDdp();
 
   void importAttributesFromSolverParam(mvSolverParam* param) override;
-  bool init(mvMesh* mesh) override;
 
   // ---- porosity maps ----
   static bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
@@ -54,15 +54,20 @@ class mvDdp : public mvFlowModel {
   }
 
  protected:
-  // ---- set-up ----
-  bool refuseUncomputedOptions();
+  // ---- set-up (the shared initModel) ----
+  // Refuses the options it has no step for; tells what it does not write.
+  bool refuseUncomputedOptions() override;
+  // the level tables, which the initial storages are read through
+  bool setModelParametersBeforeInitialConditions() override { return setPorosityParameters(); }
   bool setPorosityParameters();
   // Builds the level tables of one map (`file`, for its warning).
   void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
                       mvDdpLevels::LevelTables& tables, const std::string& file);
   void setInitialConditions() override;
-  void setBoussinesqParameter();
-  void setMomentumDissipationParameters();
+  // the parabolic factors and the Boussinesq map; the dissipation map after the friction map
+  void setModelParameters() override;
+  void setModelParametersAfterFriction() override;
+  void sizeWorkVectors() override;
   std::vector<std::string> binaryResultNames() const override;
   void checkParameterConsistency() override;
   void writeLogs() override;
@@ -100,11 +105,7 @@ class mvDdp : public mvFlowModel {
   void initSeriesFiles() override {}
 
   // ---- log tables ----
-  // its own listing, with n_por_tab_max (it has no argument of its own)
-  void writeLogSolver(const std::string* = nullptr) override;
-  void writeLogBoussinesq();
   void writeLogPorosity();
-  void writeLogEdgeFactors() override;
 
   // ---- run-parameter copies of this model ----
   double ddp_chi_phi_max;
@@ -124,8 +125,7 @@ class mvDdp : public mvFlowModel {
 
   // ---- per-cell parameter maps of this model ----
   std::vector<double> boussinesq_coefficient;
-  std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
-      momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
+  mvPorosityModel::DissipationMaps dissipation;
   bool dissipation_active;
   // Outputs a run parameter asked for that the model does not write (told once at set-up).
   bool qsection_ignored = false;

@@ -261,20 +261,10 @@ void mvDdp::hypComputeBalance(const double& step) {
 
 void mvDdp::balanceWithDissipation(const double& step) {
   mvFlowModel::hypComputeBalance(step);
-  if (!dissipation_active) return;
   // a filling cell loses part of its discharge increment along and across the principal
-  // direction
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(theta[c] > theta_old[c] + eps)) continue;
-    const double dq = q[c] - q_old[c];
-    const double dr = r[c] - r_old[c];
-    const double cs = momentum_dissipation_cos_alpha[c];
-    const double sn = momentum_dissipation_sin_alpha[c];
-    const double a = (dq * cs + dr * sn) * momentum_dissipation_coeff_1[c];
-    const double b = (dr * cs - dq * sn) * momentum_dissipation_coeff_2[c];
-    q[c] -= cs * a - sn * b;
-    r[c] -= sn * a + cs * b;
-  }
+  // direction; the discharges left are kept as they come
+  if (dissipation_active)
+    mvPorosityModel::dissipateMomentum(cell_nb, theta, theta_old, q_old, r_old, dissipation, q, r, false);
 }
 
 // Any option but the two stops the step with step_failed set.

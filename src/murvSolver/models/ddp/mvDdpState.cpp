@@ -18,16 +18,6 @@ using mvDdpLevels::g;
 using mvDdpLevels::LevelTables;
 using mvDdpLevels::Row;
 
-namespace {
-
-int columnOf(const std::vector<std::string>& names, const char* name) {
-  for (std::size_t k = 0; k < names.size(); ++k)
-    if (names[k] == name) return static_cast<int>(k);
-  return -1;
-}
-
-}  // namespace
-
 int initialState(const std::vector<std::string>& names, const std::vector<std::vector<double>>& values,
                  const LevelTables& cells, std::vector<double>& theta, std::vector<double>& q,
                  std::vector<double>& r) {
@@ -35,7 +25,7 @@ int initialState(const std::vector<std::string>& names, const std::vector<std::v
   theta.assign(n, 0.0);
   q.assign(n, 0.0);
   r.assign(n, 0.0);
-  const int ch = columnOf(names, "h"), cz = columnOf(names, "z");
+  const int ch = mvString::indexOf(names, "h"), cz = mvString::indexOf(names, "z");
   if (ch < 0 && cz < 0) return 1;
   for (std::uint64_t i = 0; i < n; ++i) {
     const Row w = cells.row(i);
@@ -45,7 +35,7 @@ int initialState(const std::vector<std::string>& names, const std::vector<std::v
   // A unit discharge is a velocity times the depth above the lowest level; the model keeps the
   // velocity times the storage.
   const auto fill = [&](const char* discharge, const char* velocity, std::vector<double>& out) {
-    const int cq = columnOf(names, discharge), cu = columnOf(names, velocity);
+    const int cq = mvString::indexOf(names, discharge), cu = mvString::indexOf(names, velocity);
     if (cq < 0 && cu < 0) return false;
     for (std::uint64_t i = 0; i < n; ++i) {
       if (cu >= 0) {

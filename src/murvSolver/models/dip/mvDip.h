@@ -61,11 +61,7 @@ class mvDip : public mvFlowModel {
 
   // ---- porosities, Boussinesq coefficient, momentum dissipation ----
   std::vector<double> phi_omega, phi_gamma_bnd, phi_gamma_int, boussinesq_coefficient;
-  std::vector<double> momentum_dissipation_coeff_1, momentum_dissipation_coeff_2, momentum_dissipation_alpha,
-      momentum_dissipation_cos_alpha, momentum_dissipation_sin_alpha;
-  mvPorosityModel::DissipationMaps dissipation{momentum_dissipation_coeff_1, momentum_dissipation_coeff_2,
-                                               momentum_dissipation_alpha, momentum_dissipation_cos_alpha,
-                                               momentum_dissipation_sin_alpha};
+  mvPorosityModel::DissipationMaps dissipation;
 
   // ---- set-up products: options and boundary types as enumerations ----
   bool dissipation_active;

@@ -1,5 +1,5 @@
-#ifndef MURV_FRAME_UTIL_H
-#define MURV_FRAME_UTIL_H
+#ifndef MURV_FRAME_TEST_UTIL_H
+#define MURV_FRAME_TEST_UTIL_H
 
 // Helpers of the frame tests: a simulation folder in a temporary directory and the log lines
 // written while an object of the frame works on it.
@@ -8,7 +8,7 @@
 
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
-#include "testutil.h"
+#include "testUtil.h"
 
 namespace frametest {
 

@@ -1,5 +1,5 @@
-#ifndef MURV_TESTUTIL_H
-#define MURV_TESTUTIL_H
+#ifndef MURV_TEST_UTIL_H
+#define MURV_TEST_UTIL_H
 
 // Small helpers shared by the test programs: temporary folders, running a built program,
 // reading files back.
