@@ -112,6 +112,9 @@ class mvMesh {
   std::unique_ptr<mvEdgeBoundary[]> edge_bnd_block;
   std::unique_ptr<mvEdgeIntern[]> edge_int_block;
   std::unique_ptr<mvCell*[]> node_cell_room;
+  // The geometry file's sections, read and written as its layout places them.
+  class FileReader;
+  class FileWriter;
   void buildLocatorGrid();
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;
