@@ -91,7 +91,7 @@ TEST(FlatMeshTables, OneTriangle) {
   EXPECT_DOUBLE_EQ(m.cell_xg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_yg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_zb[0], 2.0);
-  const std::vector<mvEdgeBoundary*> edges = mesh->getEdgeBoundaryList();
+  const auto edges = mesh->getEdgeBoundaryList();
   for (std::uint64_t e = 0; e < 3; ++e) {
     EXPECT_EQ(edges[e]->getIdx(), e);
     EXPECT_EQ(m.edge_bnd_cell[e], 0u);
@@ -195,7 +195,7 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
   EXPECT_EQ(m.edge_bnd_nb, 10u);
   EXPECT_EQ(m.cell_edges_bnd_offset.back(), 10u);
   EXPECT_EQ(m.cell_edges_int_offset.back(), 14u);
-  const std::vector<mvCell*> cells = mesh->getCellsList();
+  const auto cells = mesh->getCellsList();
   for (std::uint64_t c = 0; c < 6; ++c) {
     TableModel::U expectBnd, expectInt;
     for (const mvEdgeBoundary* e : cells[c]->getEdgesBoundary()) expectBnd.push_back(e->getIdx());

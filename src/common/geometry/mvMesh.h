@@ -15,9 +15,9 @@
 class mvIO;
 class mvBinaryReader;
 
-// The unstructured mesh of one simulation folder. Its elements are stored contiguously, with the
-// flat arrays of the nodes' links. Those read from the geometry file are owned by the mesh and
-// freed with it (or by releaseElements); those of an import live until the program ends.
+// The unstructured mesh of one simulation folder. It owns its elements, each kind side by side
+// in one block, and the flat arrays of the nodes' links; they are freed with it (or by
+// releaseElements).
 class mvMesh {
  public:
   explicit mvMesh(mvIO* io);
@@ -26,10 +26,10 @@ class mvMesh {
   mvMesh& operator=(const mvMesh&) = delete;
 
   mvIO* getIO() const { return io; }
-  const std::vector<mvCell*>& getCellsList() const { return cells; }
-  const std::vector<mvEdgeBoundary*>& getEdgeBoundaryList() const { return edges_boundary; }
-  const std::vector<mvEdgeIntern*>& getEdgeInternList() const { return edges_intern; }
-  const std::vector<mvNode*>& getNodesList() const { return nodes; }
+  mvElementRange<mvCell> getCellsList() const { return cells.range(); }
+  mvElementRange<mvEdgeBoundary> getEdgeBoundaryList() const { return edges_boundary.range(); }
+  mvElementRange<mvEdgeIntern> getEdgeInternList() const { return edges_intern.range(); }
+  mvElementRange<mvNode> getNodesList() const { return nodes.range(); }
   std::vector<std::int32_t> getBcCodes() const { return bc_codes; }
   std::vector<std::vector<mvEdgeBoundary*>> getBoundaries() const { return boundaries; }
   std::vector<std::string> getQSectionNames() const { return q_section_names; }
@@ -59,6 +59,7 @@ class mvMesh {
   // Mesh log tables; true when a file cannot be created.
   bool writeLog();
   bool writeLogCell(std::vector<mvCell*> list, std::string path);
+  bool writeLogCell(mvElementRange<mvCell> list, std::string path);
   bool writeLogEdgeBoundary();
   bool writeLogEdgeIntern();
   bool writeLogNode();
@@ -85,10 +86,15 @@ class mvMesh {
 
  private:
   mvIO* io;
-  std::vector<mvCell*> cells;
-  std::vector<mvEdgeBoundary*> edges_boundary;
-  std::vector<mvEdgeIntern*> edges_intern;
-  std::vector<mvNode*> nodes;
+  mvElementStore<mvCell> cells;
+  mvElementStore<mvEdgeBoundary> edges_boundary;
+  mvElementStore<mvEdgeIntern> edges_intern;
+  mvElementStore<mvNode> nodes;
+  // The nodes' lists: each node's slice of these arrays.
+  std::unique_ptr<mvCell*[]> node_cell_room;
+  std::unique_ptr<mvNode*[]> node_neigh_room;
+  std::unique_ptr<mvEdgeBoundary*[]> node_bnd_room;
+  std::unique_ptr<mvEdgeIntern*[]> node_int_room;
   std::string version;
   std::vector<std::int32_t> bc_codes;
   std::vector<std::vector<mvEdgeBoundary*>> boundaries;
@@ -106,12 +112,6 @@ class mvMesh {
     std::vector<std::uint32_t> cell_ids;
   };
   LocatorGrid grid;
-  // The element blocks of the geometry-file reader.
-  std::unique_ptr<mvCell[]> cell_block;
-  std::unique_ptr<mvNode[]> node_block;
-  std::unique_ptr<mvEdgeBoundary[]> edge_bnd_block;
-  std::unique_ptr<mvEdgeIntern[]> edge_int_block;
-  std::unique_ptr<mvCell*[]> node_cell_room;
   // The geometry file's sections, read and written as its layout places them.
   class FileReader;
   class FileWriter;

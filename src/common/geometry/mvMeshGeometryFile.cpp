@@ -312,7 +312,6 @@ class mvMesh::FileReader {
     const std::uint64_t after_cells = nn * layout::node::bytes + nb * layout::edge_bnd::bytes +
                                       ni * layout::edge_int::bytes + ng * boundary_min_bytes;
     m.cells.reserve(nc);
-    m.cell_block.reset(new mvCell[nc]);
     for (std::uint64_t i = 0; i < nc; ++i) {
       const layout::RecordIn rec = record(layout::cell::bytes, "a cell record");
       const std::uint64_t idx = rec.u64(layout::cell::idx);
@@ -330,11 +329,9 @@ class mvMesh::FileReader {
       if (n_nodes > most || n_bnd > most || n_int > most || n_neigh > most)
         fail("cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours");
       cell_links += n_nodes + n_bnd + n_int + n_neigh;
-      mvCell* c = &m.cell_block[i];
-      c->setProperties(idx, rec.u64(layout::cell::sms), rec.f64(layout::cell::x), rec.f64(layout::cell::y),
-                       rec.f64(layout::cell::zb), rec.f64(layout::cell::area), rec.f64(layout::cell::perimeter),
-                       n_nodes, n_bnd, n_int, n_neigh);
-      m.cells.push_back(c);
+      m.cells.emplace()->setProperties(idx, rec.u64(layout::cell::sms), rec.f64(layout::cell::x),
+                                       rec.f64(layout::cell::y), rec.f64(layout::cell::zb), rec.f64(layout::cell::area),
+                                       rec.f64(layout::cell::perimeter), n_nodes, n_bnd, n_int, n_neigh);
     }
   }
 
@@ -342,7 +339,6 @@ class mvMesh::FileReader {
     const std::uint64_t after_nodes =
         nb * layout::edge_bnd::bytes + ni * layout::edge_int::bytes + ng * boundary_min_bytes;
     m.nodes.reserve(nn);
-    m.node_block.reset(new mvNode[nn]);
     node_cell_counts.resize(nn);
     for (std::uint64_t i = 0; i < nn; ++i) {
       const layout::RecordIn rec = record(layout::node::bytes, "a node record");
@@ -354,33 +350,28 @@ class mvMesh::FileReader {
       if (n_cells > room) fail("the cell list of node " + std::to_string(i) + " exceeds the file size");
       node_links += n_cells;
       node_cell_counts[i] = n_cells;
-      mvNode* n = &m.node_block[i];
-      n->setCoord(rec.u64(layout::node::sms), idx, rec.f64(layout::node::x), rec.f64(layout::node::y),
-                  rec.f64(layout::node::z));
-      m.nodes.push_back(n);
+      m.nodes.emplace()->setCoord(rec.u64(layout::node::sms), idx, rec.f64(layout::node::x), rec.f64(layout::node::y),
+                                  rec.f64(layout::node::z));
     }
   }
 
   void edgesBoundary() {
     m.edges_boundary.reserve(nb);
-    m.edge_bnd_block.reset(new mvEdgeBoundary[nb]);
     for (std::uint64_t i = 0; i < nb; ++i) {
       const layout::RecordIn rec = record(layout::edge_bnd::bytes, "a boundary-edge record");
       const EdgeHead head = edgeHead(rec, "a boundary edge");
       const std::uint64_t c = index(rec.u64(layout::edge_bnd::cell), nc, "a boundary edge");
       if (head.idx != i)
         fail("boundary-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
-      mvEdgeBoundary* e = &m.edge_bnd_block[i];
+      mvEdgeBoundary* e = m.edges_boundary.emplace();
       e->setProperties(head.idx, m.nodes[head.n0], m.nodes[head.n1], head.xm, head.ym, head.zm, head.dnorm, head.length,
                        head.nx, head.ny, rec.i32(layout::edge_bnd::code));
       e->setCell(m.cells[c]);
-      m.edges_boundary.push_back(e);
     }
   }
 
   void edgesIntern() {
     m.edges_intern.reserve(ni);
-    m.edge_int_block.reset(new mvEdgeIntern[ni]);
     for (std::uint64_t i = 0; i < ni; ++i) {
       const layout::RecordIn rec = record(layout::edge_int::bytes, "an internal-edge record");
       const EdgeHead head = edgeHead(rec, "an internal edge");
@@ -388,11 +379,10 @@ class mvMesh::FileReader {
       const std::uint64_t cr = index(rec.u64(layout::edge_int::cell_right), nc, "an internal edge");
       if (head.idx != i)
         fail("internal-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
-      mvEdgeIntern* e = &m.edge_int_block[i];
+      mvEdgeIntern* e = m.edges_intern.emplace();
       e->setProperties(head.idx, m.nodes[head.n0], m.nodes[head.n1], head.xm, head.ym, head.zm, head.dnorm, head.length,
                        head.nx, head.ny);
       e->setCells({m.cells[cl], m.cells[cr]});
-      m.edges_intern.push_back(e);
     }
   }
 
@@ -534,18 +524,15 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
 void mvMesh::releaseElements(Elements which) {
   grid = LocatorGrid();
   if (which == Elements::nodes || which == Elements::all) {
-    nodes = {};
-    node_block.reset();
+    nodes.release();
     node_cell_room.reset();
+    node_neigh_room.reset();
+    node_bnd_room.reset();
+    node_int_room.reset();
   }
-  if (which == Elements::edgesIntern || which == Elements::all) {
-    edges_intern = {};
-    edge_int_block.reset();
-  }
+  if (which == Elements::edgesIntern || which == Elements::all) edges_intern.release();
   if (which != Elements::all) return;
-  cells = {};
-  edges_boundary = {};
+  cells.release();
+  edges_boundary.release();
   boundaries = {};
-  cell_block.reset();
-  edge_bnd_block.reset();
 }

@@ -282,7 +282,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
 std::int64_t mvMesh::checkQuality(double a_min) {
   if (!(a_min > 0.0)) return 0;
   const std::string all_path = io->absolutePath(mvFile::log_cell_file);
-  if (writeLogCell(cells, all_path)) {
+  if (writeLogCell(cells.range(), all_path)) {
     logError() << "  Error in writeLogCell()";
     logFatal(mvMeshLoc::check_quality);
   }
