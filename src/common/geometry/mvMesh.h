@@ -10,6 +10,7 @@
 #include "common/geometry/mvCell.h"
 #include "common/geometry/mvEdgeBoundary.h"
 #include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvGeometryTables.h"
 #include "common/geometry/mvNode.h"
 
 class mvIO;
@@ -64,22 +65,32 @@ class mvMesh {
   bool writeLogEdgeIntern();
   bool writeLogNode();
 
-  // The processed geometry file.
+  // The processed geometry file. `build` reads it into element objects, or, with Form::tables,
+  // into flat tables only (getTables): a flow model copies its tables from those, and point
+  // location and the discharge sections work on them, without an object per element.
+  enum class Form { elements, tables };
   bool writeGeometryFile(std::string file, std::string param_file, std::string mesh_file, std::string bc_file);
-  bool build();
+  bool build(Form form = Form::elements);
   bool readGeometryFile();
   bool readGeometryFileV2(mvBinaryReader& in, const std::string& path);
 
   // Discharge sections of input\qsection.txt.
   bool readQSections();
 
-  // The first cell, by index, that contains the point; null (after a warning) when none does.
+  // The first cell, by index, that contains the point; null (after a warning) when none does, or
+  // when the mesh holds no cell objects (read as tables: locateCell answers there).
   mvCell* getCellFromCoordinates(double x, double y);
+  // The same as an index, -1 when no cell does; works on either form.
+  std::int64_t locateCell(double x, double y);
 
-  // Frees the elements read from the geometry file and empties their lists (the boundary codes
-  // and discharge sections stay): a flow model that has copied what it reads into its flat
-  // tables calls it, kind by kind as it goes, so that the mesh objects and the tables are never
-  // held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
+  // The flat tables of a mesh built with Form::tables (null otherwise); a flow model may move
+  // their arrays out.
+  mvGeometryTables* getTables() const { return tables.get(); }
+
+  // Frees the elements read from the geometry file, or its flat tables, and empties their lists
+  // (the boundary codes and discharge sections stay): a flow model that has copied what it reads
+  // into its own tables calls it, kind by kind as it goes, so that the mesh and the model's
+  // tables are never held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
   // mesh is only good for the release of the rest and for deletion.
   enum class Elements { nodes, edgesIntern, all };
   void releaseElements(Elements which = Elements::all);
@@ -112,9 +123,20 @@ class mvMesh {
     std::vector<std::uint32_t> cell_ids;
   };
   LocatorGrid grid;
-  // The geometry file's sections, read and written as its layout places them.
+  // The geometry file's sections, read and written as its layout places them; what is read goes
+  // to the element objects or to the flat tables.
+  template <class Sink>
   class FileReader;
   class FileWriter;
+  class ElementSink;
+  class TableSink;
+  template <class Sink>
+  void readSections(Sink& sink, mvBinaryReader& r, const std::string& path);
+  Form form = Form::elements;
+  std::unique_ptr<mvGeometryTables> tables;
+  // The nodes of cell c in ring order, as points; returns their count.
+  std::size_t cellRing(std::uint64_t c, mvGeometryPoint (&ring)[mvCell::max_nodes]) const;
+  std::uint64_t cellCount() const { return tables ? tables->cellCount() : cells.size(); }
   void buildLocatorGrid();
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;

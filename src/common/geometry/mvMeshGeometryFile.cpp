@@ -1,6 +1,7 @@
 // Writing and reading the processed geometry file.
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -237,16 +238,18 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
   return false;
 }
 
-bool mvMesh::build() {
+bool mvMesh::build(Form form) {
+  this->form = form;
   logInfo() << "Reading mesh from:" << mvFile::input_geo_file;
   if (readGeometryFile()) {
     logError() << "Unable to read mesh from:" << mvFile::input_geo_file;
     return true;
   }
-  logInfo() << "   " << cells.size() << "cells";
-  logInfo() << "   " << nodes.size() << "nodes";
-  logInfo() << "   " << edges_intern.size() << "internal edges";
-  logInfo() << "   " << edges_boundary.size() << "boundary edges";
+  const mvGeometryTables* t = tables.get();
+  logInfo() << "   " << (t ? t->cellCount() : cells.size()) << "cells";
+  logInfo() << "   " << (t ? t->nodeCount() : nodes.size()) << "nodes";
+  logInfo() << "   " << (t ? t->in.size() : edges_intern.size()) << "internal edges";
+  logInfo() << "   " << (t ? t->bnd.size() : edges_boundary.size()) << "boundary edges";
   logInfo() << "...done";
   return false;
 }
@@ -279,12 +282,28 @@ bool mvMesh::readGeometryFile() {
   return true;
 }
 
+namespace {
+
+// The fields of a cell record and the head both edge records share, as the reader hands them on.
+struct CellFields {
+  std::uint64_t idx, sms, n_nodes, n_bnd, n_int, n_neigh;
+  double area, perimeter, x, y, zb;
+};
+struct EdgeHead {
+  std::uint64_t idx, n0, n1;
+  double xm, ym, zm, dnorm, length, nx, ny;
+};
+
+}  // namespace
+
 // The geometry section read section by section as the layout places the fields. Every count
 // is checked against what the file still holds before it sizes anything, every index against
-// the list it points into; a damaged file stops the program naming what is wrong.
+// the list it points into; a damaged file stops the program naming what is wrong. What is read
+// goes to `Sink`: the mesh's element objects or its flat tables.
+template <class Sink>
 class mvMesh::FileReader {
  public:
-  FileReader(mvMesh& mesh, mvBinaryReader& r, const std::string& path) : m(mesh), r(r), path(path) {}
+  FileReader(Sink& sink, mvBinaryReader& r, const std::string& path) : sink(sink), r(r), path(path) {}
 
   void counts() {
     u64(nc, "the counts");
@@ -311,34 +330,41 @@ class mvMesh::FileReader {
   void cells() {
     const std::uint64_t after_cells = nn * layout::node::bytes + nb * layout::edge_bnd::bytes +
                                       ni * layout::edge_int::bytes + ng * boundary_min_bytes;
-    m.cells.reserve(nc);
+    sink.reserveCells(nc);
+    link_counts.resize(nc);
     for (std::uint64_t i = 0; i < nc; ++i) {
       const layout::RecordIn rec = record(layout::cell::bytes, "a cell record");
-      const std::uint64_t idx = rec.u64(layout::cell::idx);
-      const std::uint64_t n_nodes = rec.u64(layout::cell::node_count);
-      const std::uint64_t n_bnd = rec.u64(layout::cell::edge_bnd_count);
-      const std::uint64_t n_int = rec.u64(layout::cell::edge_int_count);
-      const std::uint64_t n_neigh = rec.u64(layout::cell::neigh_count);
-      if (idx != i) fail("cell record " + std::to_string(i) + " carries index " + std::to_string(idx));
+      const CellFields f{rec.u64(layout::cell::idx),
+                         rec.u64(layout::cell::sms),
+                         rec.u64(layout::cell::node_count),
+                         rec.u64(layout::cell::edge_bnd_count),
+                         rec.u64(layout::cell::edge_int_count),
+                         rec.u64(layout::cell::neigh_count),
+                         rec.f64(layout::cell::area),
+                         rec.f64(layout::cell::perimeter),
+                         rec.f64(layout::cell::x),
+                         rec.f64(layout::cell::y),
+                         rec.f64(layout::cell::zb)};
+      if (f.idx != i) fail("cell record " + std::to_string(i) + " carries index " + std::to_string(f.idx));
       const std::uint64_t room = (r.left() - (nc - i - 1) * layout::cell::bytes - after_cells) / 8 - cell_links;
-      if (n_nodes > room || n_bnd > room - n_nodes || n_int > room - n_nodes - n_bnd ||
-          n_neigh > room - n_nodes - n_bnd - n_int)
+      if (f.n_nodes > room || f.n_bnd > room - f.n_nodes || f.n_int > room - f.n_nodes - f.n_bnd ||
+          f.n_neigh > room - f.n_nodes - f.n_bnd - f.n_int)
         fail("the lists of cell " + std::to_string(i) + " exceed the file size");
       // A cell has at most four nodes, sides and neighbours: its lists hold no more.
       constexpr std::uint64_t most = mvCell::max_nodes;
-      if (n_nodes > most || n_bnd > most || n_int > most || n_neigh > most)
+      if (f.n_nodes > most || f.n_bnd > most || f.n_int > most || f.n_neigh > most)
         fail("cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours");
-      cell_links += n_nodes + n_bnd + n_int + n_neigh;
-      m.cells.emplace()->setProperties(idx, rec.u64(layout::cell::sms), rec.f64(layout::cell::x),
-                                       rec.f64(layout::cell::y), rec.f64(layout::cell::zb), rec.f64(layout::cell::area),
-                                       rec.f64(layout::cell::perimeter), n_nodes, n_bnd, n_int, n_neigh);
+      cell_links += f.n_nodes + f.n_bnd + f.n_int + f.n_neigh;
+      link_counts[i] = {static_cast<std::uint8_t>(f.n_nodes), static_cast<std::uint8_t>(f.n_bnd),
+                        static_cast<std::uint8_t>(f.n_int), static_cast<std::uint8_t>(f.n_neigh)};
+      sink.cell(f);
     }
   }
 
   void nodes() {
     const std::uint64_t after_nodes =
         nb * layout::edge_bnd::bytes + ni * layout::edge_int::bytes + ng * boundary_min_bytes;
-    m.nodes.reserve(nn);
+    sink.reserveNodes(nn);
     node_cell_counts.resize(nn);
     for (std::uint64_t i = 0; i < nn; ++i) {
       const layout::RecordIn rec = record(layout::node::bytes, "a node record");
@@ -350,28 +376,25 @@ class mvMesh::FileReader {
       if (n_cells > room) fail("the cell list of node " + std::to_string(i) + " exceeds the file size");
       node_links += n_cells;
       node_cell_counts[i] = n_cells;
-      m.nodes.emplace()->setCoord(rec.u64(layout::node::sms), idx, rec.f64(layout::node::x), rec.f64(layout::node::y),
-                                  rec.f64(layout::node::z));
+      sink.node(rec.u64(layout::node::sms), idx, rec.f64(layout::node::x), rec.f64(layout::node::y),
+                rec.f64(layout::node::z));
     }
   }
 
   void edgesBoundary() {
-    m.edges_boundary.reserve(nb);
+    sink.reserveEdgesBoundary(nb);
     for (std::uint64_t i = 0; i < nb; ++i) {
       const layout::RecordIn rec = record(layout::edge_bnd::bytes, "a boundary-edge record");
       const EdgeHead head = edgeHead(rec, "a boundary edge");
       const std::uint64_t c = index(rec.u64(layout::edge_bnd::cell), nc, "a boundary edge");
       if (head.idx != i)
         fail("boundary-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
-      mvEdgeBoundary* e = m.edges_boundary.emplace();
-      e->setProperties(head.idx, m.nodes[head.n0], m.nodes[head.n1], head.xm, head.ym, head.zm, head.dnorm, head.length,
-                       head.nx, head.ny, rec.i32(layout::edge_bnd::code));
-      e->setCell(m.cells[c]);
+      sink.edgeBoundary(head, rec.i32(layout::edge_bnd::code), c);
     }
   }
 
   void edgesIntern() {
-    m.edges_intern.reserve(ni);
+    sink.reserveEdgesIntern(ni);
     for (std::uint64_t i = 0; i < ni; ++i) {
       const layout::RecordIn rec = record(layout::edge_int::bytes, "an internal-edge record");
       const EdgeHead head = edgeHead(rec, "an internal edge");
@@ -379,67 +402,50 @@ class mvMesh::FileReader {
       const std::uint64_t cr = index(rec.u64(layout::edge_int::cell_right), nc, "an internal edge");
       if (head.idx != i)
         fail("internal-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
-      mvEdgeIntern* e = m.edges_intern.emplace();
-      e->setProperties(head.idx, m.nodes[head.n0], m.nodes[head.n1], head.xm, head.ym, head.zm, head.dnorm, head.length,
-                       head.nx, head.ny);
-      e->setCells({m.cells[cl], m.cells[cr]});
+      sink.edgeIntern(head, cl, cr);
     }
   }
 
   // Per boundary its edge count and edges, then one code per boundary.
   void boundaries() {
-    m.boundaries.reserve(ng);
+    std::vector<std::uint64_t> list;
     for (std::uint64_t g = 0; g < ng; ++g) {
       std::uint64_t k;
       u64(k, "a boundary record");
       if (k > r.left() / 8) fail("a boundary record exceeds the file size");
-      std::vector<mvEdgeBoundary*> list;
-      list.reserve(k);
-      for (std::uint64_t j = 0; j < k; ++j) list.push_back(m.edges_boundary[readIndex(nb, "a boundary")]);
-      m.boundaries.push_back(std::move(list));
+      list.resize(k);
+      for (std::uint64_t& e : list) e = readIndex(nb, "a boundary");
+      sink.boundary(list);
     }
-    m.bc_codes.reserve(ng);
     for (std::uint64_t g = 0; g < ng; ++g) {
       std::int32_t code;
       if (!r.getI32(code)) fail("file ends inside the boundary codes");
-      m.bc_codes.push_back(code);
+      sink.boundaryCode(code);
     }
   }
 
   // Per cell its nodes, boundary edges, internal edges and neighbours, as many as its record says.
   void cellLinks() {
-    std::vector<mvNode*> ring;
-    std::vector<mvEdgeBoundary*> bnd_list;
-    std::vector<mvEdgeIntern*> int_list;
-    std::vector<mvCell*> cell_list;
-    auto readList = [&](auto& list, const auto& elements, std::uint64_t size, const char* what) {
-      for (auto& item : list) item = elements[readIndex(size, what)];
-    };
-    for (mvCell* c : m.cells) {
-      ring.resize(c->getNodes().size());
-      bnd_list.resize(c->getEdgesBoundary().size());
-      int_list.resize(c->getEdgesIntern().size());
-      cell_list.resize(c->getNeigh().size());
-      readList(ring, m.nodes, nn, "a cell's node list");
-      readList(bnd_list, m.edges_boundary, nb, "a cell's boundary-edge list");
-      readList(int_list, m.edges_intern, ni, "a cell's internal-edge list");
-      readList(cell_list, m.cells, nc, "a cell's neighbour list");
-      c->setNodes(ring);
-      c->setEdgesBnd(bnd_list);
-      c->setEdgesInt(int_list);
-      c->setNeigh(cell_list);
+    const std::uint64_t sizes[4] = {nn, nb, ni, nc};
+    const char* what[4] = {"a cell's node list", "a cell's boundary-edge list", "a cell's internal-edge list",
+                           "a cell's neighbour list"};
+    std::uint64_t lists[4][mvCell::max_nodes];
+    for (std::uint64_t i = 0; i < nc; ++i) {
+      for (int k = 0; k < 4; ++k)
+        for (std::uint8_t j = 0; j < link_counts[i][k]; ++j) lists[k][j] = readIndex(sizes[k], what[k]);
+      sink.cellLinks(i, lists, link_counts[i].data());
     }
+    link_counts = {};
   }
 
-  // Per node its cells, as many as its record says; the nodes' lists share one flat array.
+  // Per node its cells, as many as its record says.
   void nodeLinks() {
-    m.node_cell_room.reset(new mvCell*[node_links == 0 ? 1 : node_links]);
-    mvCell** cell_room = m.node_cell_room.get();
+    sink.reserveNodeLinks(node_links);
+    std::vector<std::uint64_t> list;
     for (std::uint64_t i = 0; i < nn; ++i) {
-      const std::uint64_t n_cells = node_cell_counts[i];
-      m.nodes[i]->setCellRoom(cell_room, n_cells);
-      cell_room += n_cells;
-      for (std::uint64_t k = 0; k < n_cells; ++k) m.nodes[i]->addCell(m.cells[readIndex(nc, "a node's cell list")]);
+      list.resize(node_cell_counts[i]);
+      for (std::uint64_t& c : list) c = readIndex(nc, "a node's cell list");
+      sink.nodeCells(i, list);
     }
   }
 
@@ -452,10 +458,6 @@ class mvMesh::FileReader {
   }
 
  private:
-  struct EdgeHead {
-    std::uint64_t idx, n0, n1;
-    double xm, ym, zm, dnorm, length, nx, ny;
-  };
   EdgeHead edgeHead(const layout::RecordIn& rec, const char* what) {
     return {rec.u64(layout::edge::idx),
             index(rec.u64(layout::edge::node_0), nn, what),
@@ -490,18 +492,153 @@ class mvMesh::FileReader {
   }
 
   const mvSourceLoc& loc = mvMeshLoc::read_geometry_file_v2;
-  mvMesh& m;
+  Sink& sink;
   mvBinaryReader& r;
   const std::string& path;
   std::uint64_t nc = 0, nb = 0, ni = 0, nn = 0, ng = 0;
   std::uint64_t cell_links = 0;  // connectivity entries promised by the cell records
   std::uint64_t node_links = 0;
+  std::vector<std::array<std::uint8_t, 4>> link_counts;  // per cell: nodes, boundary edges, internal edges, neighbours
   std::vector<std::uint64_t> node_cell_counts;
   char scratch[std::max({layout::cell::bytes, layout::node::bytes, layout::edge_bnd::bytes, layout::edge_int::bytes})];
 };
 
-bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
-  FileReader section(*this, r, path);
+// The geometry file into the mesh's element objects, linked to each other.
+class mvMesh::ElementSink {
+ public:
+  explicit ElementSink(mvMesh& mesh) : m(mesh) {}
+  void reserveCells(std::uint64_t n) { m.cells.reserve(n); }
+  void cell(const CellFields& f) {
+    m.cells.emplace()->setProperties(f.idx, f.sms, f.x, f.y, f.zb, f.area, f.perimeter, f.n_nodes, f.n_bnd, f.n_int,
+                                     f.n_neigh);
+  }
+  void reserveNodes(std::uint64_t n) { m.nodes.reserve(n); }
+  void node(std::uint64_t sms, std::uint64_t idx, double x, double y, double z) {
+    m.nodes.emplace()->setCoord(sms, idx, x, y, z);
+  }
+  void reserveEdgesBoundary(std::uint64_t n) { m.edges_boundary.reserve(n); }
+  void edgeBoundary(const EdgeHead& h, std::int32_t code, std::uint64_t cell) {
+    mvEdgeBoundary* e = m.edges_boundary.emplace();
+    e->setProperties(h.idx, m.nodes[h.n0], m.nodes[h.n1], h.xm, h.ym, h.zm, h.dnorm, h.length, h.nx, h.ny, code);
+    e->setCell(m.cells[cell]);
+  }
+  void reserveEdgesIntern(std::uint64_t n) { m.edges_intern.reserve(n); }
+  void edgeIntern(const EdgeHead& h, std::uint64_t cl, std::uint64_t cr) {
+    mvEdgeIntern* e = m.edges_intern.emplace();
+    e->setProperties(h.idx, m.nodes[h.n0], m.nodes[h.n1], h.xm, h.ym, h.zm, h.dnorm, h.length, h.nx, h.ny);
+    e->setCells({m.cells[cl], m.cells[cr]});
+  }
+  void boundary(const std::vector<std::uint64_t>& edges) {
+    std::vector<mvEdgeBoundary*> list;
+    list.reserve(edges.size());
+    for (std::uint64_t e : edges) list.push_back(m.edges_boundary[e]);
+    m.boundaries.push_back(std::move(list));
+  }
+  void boundaryCode(std::int32_t code) { m.bc_codes.push_back(code); }
+  void cellLinks(std::uint64_t i, const std::uint64_t (&lists)[4][mvCell::max_nodes], const std::uint8_t* counts) {
+    mvCell* c = m.cells[i];
+    auto fill = [&](auto& list, const auto& elements, int k) {
+      list.assign(counts[k], nullptr);
+      for (std::uint8_t j = 0; j < counts[k]; ++j) list[j] = elements[lists[k][j]];
+    };
+    fill(c->getNodes(), m.nodes, 0);
+    fill(c->getEdgesBoundary(), m.edges_boundary, 1);
+    fill(c->getEdgesIntern(), m.edges_intern, 2);
+    fill(c->getNeigh(), m.cells, 3);
+  }
+  // The nodes' cell lists share one flat array.
+  void reserveNodeLinks(std::uint64_t total) {
+    m.node_cell_room.reset(new mvCell*[total == 0 ? 1 : total]);
+    room = m.node_cell_room.get();
+  }
+  void nodeCells(std::uint64_t i, const std::vector<std::uint64_t>& cells) {
+    mvNode* n = m.nodes[i];
+    n->setCellRoom(room, cells.size());
+    room += cells.size();
+    for (std::uint64_t c : cells) n->addCell(m.cells[c]);
+  }
+
+ private:
+  mvMesh& m;
+  mvCell** room = nullptr;
+};
+
+// The geometry file into flat tables; the cells' edge and neighbour lists and the nodes' cell
+// lists are checked and left: the solver derives its own from the edges.
+class mvMesh::TableSink {
+ public:
+  explicit TableSink(mvMesh& mesh) : t(*mesh.tables), m(mesh) {}
+  void reserveCells(std::uint64_t n) {
+    for (std::vector<double>* v : {&t.cell_area, &t.cell_perimeter, &t.cell_xg, &t.cell_yg, &t.cell_zb}) v->reserve(n);
+    t.cell_node_count.reserve(n);
+    t.cell_nodes.reserve(n * mvGeometryTables::ring_slots);
+  }
+  void cell(const CellFields& f) {
+    t.cell_area.push_back(f.area);
+    t.cell_perimeter.push_back(f.perimeter);
+    t.cell_xg.push_back(f.x);
+    t.cell_yg.push_back(f.y);
+    t.cell_zb.push_back(f.zb);
+  }
+  void reserveNodes(std::uint64_t n) {
+    for (std::vector<double>* v : {&t.node_x, &t.node_y, &t.node_z}) v->reserve(n);
+  }
+  void node(std::uint64_t, std::uint64_t, double x, double y, double z) {
+    t.node_x.push_back(x);
+    t.node_y.push_back(y);
+    t.node_z.push_back(z);
+  }
+  void reserveEdgesBoundary(std::uint64_t n) {
+    reserve(t.bnd, n, {&t.bnd_cell});
+    t.bnd_code.reserve(n);
+  }
+  void edgeBoundary(const EdgeHead& h, std::int32_t code, std::uint64_t cell) {
+    push(t.bnd, h, {{&t.bnd_cell, cell}});
+    t.bnd_code.push_back(code);
+  }
+  void reserveEdgesIntern(std::uint64_t n) { reserve(t.in, n, {&t.in_cell_l, &t.in_cell_r}); }
+  void edgeIntern(const EdgeHead& h, std::uint64_t cl, std::uint64_t cr) {
+    push(t.in, h, {{&t.in_cell_l, cl}, {&t.in_cell_r, cr}});
+  }
+  void boundary(const std::vector<std::uint64_t>& edges) { t.boundaries.push_back(edges); }
+  void boundaryCode(std::int32_t code) { m.bc_codes.push_back(code); }
+  void cellLinks(std::uint64_t, const std::uint64_t (&lists)[4][mvCell::max_nodes], const std::uint8_t* counts) {
+    t.cell_node_count.push_back(counts[0]);
+    for (std::size_t k = 0; k < mvGeometryTables::ring_slots; ++k)
+      t.cell_nodes.push_back(k < counts[0] ? lists[0][k] : 0);
+  }
+  void reserveNodeLinks(std::uint64_t) {}
+  void nodeCells(std::uint64_t, const std::vector<std::uint64_t>&) {}
+
+ private:
+  // An edge kind's columns, with its cell columns.
+  using CellColumn = std::vector<std::uint64_t>*;
+  static void reserve(mvGeometryTables::Edges& e, std::uint64_t n, std::initializer_list<CellColumn> cells) {
+    for (CellColumn c : cells) c->reserve(n);
+    e.node_0.reserve(n);
+    e.node_1.reserve(n);
+    for (std::vector<double>* v : {&e.xm, &e.ym, &e.zm, &e.dnorm, &e.length, &e.norm_x, &e.norm_y}) v->reserve(n);
+  }
+  static void push(mvGeometryTables::Edges& e, const EdgeHead& h,
+                   std::initializer_list<std::pair<CellColumn, std::uint64_t>> cells) {
+    for (const auto& c : cells) c.first->push_back(c.second);
+    e.node_0.push_back(h.n0);
+    e.node_1.push_back(h.n1);
+    e.xm.push_back(h.xm);
+    e.ym.push_back(h.ym);
+    e.zm.push_back(h.zm);
+    e.dnorm.push_back(h.dnorm);
+    e.length.push_back(h.length);
+    e.norm_x.push_back(h.nx);
+    e.norm_y.push_back(h.ny);
+  }
+  mvGeometryTables& t;
+  mvMesh& m;
+};
+
+template <class Sink>
+void mvMesh::readSections(Sink& sink, mvBinaryReader& r, const std::string& path) {
+  FileReader<Sink> section(sink, r, path);
   section.counts();
   section.cells();
   logInfo() << "  cells ...done";
@@ -517,6 +654,17 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
   section.nodeLinks();
   logInfo() << "  nodes connectivities ...done";
   section.trailer();
+}
+
+bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
+  if (form == Form::tables) {
+    tables.reset(new mvGeometryTables);
+    TableSink sink(*this);
+    readSections(sink, r, path);
+  } else {
+    ElementSink sink(*this);
+    readSections(sink, r, path);
+  }
   checkStoredGeometry(path);
   return false;
 }
@@ -529,10 +677,28 @@ void mvMesh::releaseElements(Elements which) {
     node_neigh_room.reset();
     node_bnd_room.reset();
     node_int_room.reset();
+    // With the nodes go the tables that only lead to them or only served the checks.
+    if (tables) {
+      for (std::vector<double>* v : {&tables->node_x, &tables->node_y, &tables->node_z, &tables->cell_perimeter,
+                                     &tables->bnd.dnorm, &tables->in.dnorm})
+        *v = {};
+      for (std::vector<std::uint64_t>* v :
+           {&tables->cell_nodes, &tables->bnd.node_0, &tables->bnd.node_1, &tables->in.node_0, &tables->in.node_1})
+        *v = {};
+      tables->cell_node_count = {};
+    }
   }
-  if (which == Elements::edgesIntern || which == Elements::all) edges_intern.release();
+  if (which == Elements::edgesIntern || which == Elements::all) {
+    edges_intern.release();
+    if (tables) {
+      tables->in = {};
+      tables->in_cell_l = {};
+      tables->in_cell_r = {};
+    }
+  }
   if (which != Elements::all) return;
   cells.release();
   edges_boundary.release();
   boundaries = {};
+  tables.reset();
 }
