@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   mvIO io(folder.string());
   Timer t0;
   auto* mesh = new mvMesh(&io);
-  mesh->build();
+  mesh->build(mvMesh::Form::tables);
   const double tBuild = t0.seconds();
   const long memMesh = peakMegabytes();
 

@@ -81,7 +81,7 @@ bool runModel(mvIO* io, Run& run) {
   mvSolverParam* param = new mvSolverParam(io);
   param->readParameters();
   mvMesh* mesh = new mvMesh(io);
-  if (mesh->build()) return false;
+  if (mesh->build(mvMesh::Form::tables)) return false;
   run.peak_mesh = peakMemoryKiB();
   DamBreak<Model>* model = new DamBreak<Model>();
   model->setIOPointer(io);

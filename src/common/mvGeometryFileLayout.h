@@ -47,6 +47,14 @@ constexpr std::uint64_t bytes = 96;
 constexpr std::uint64_t cell_left = 80, cell_right = 88;
 }  // namespace edge_int
 
+// Every record is its fields end to end, in the order of their offsets.
+static_assert(cell::zb + 8 == cell::bytes && node::edge_count + 8 == node::bytes, "cell and node records");
+static_assert(edge::norm_y + 8 == edge_bnd::code && edge_bnd::code + 4 == edge_bnd::cell &&
+                  edge_bnd::cell + 8 == edge_bnd::bytes,
+              "boundary-edge record");
+static_assert(edge::norm_y + 8 == edge_int::cell_left && edge_int::cell_right + 8 == edge_int::bytes,
+              "internal-edge record");
+
 struct Counts {
   std::uint64_t cells = 0, edges_bnd = 0, edges_int = 0, nodes = 0, boundaries = 0;
 };
@@ -61,6 +69,33 @@ inline double f64At(const char* record, std::uint64_t offset) {
   std::memcpy(&v, record + offset, 8);
   return v;
 }
+
+inline std::int32_t i32At(const char* record, std::uint64_t offset) {
+  std::int32_t v;
+  std::memcpy(&v, record + offset, 4);
+  return v;
+}
+
+// A record read in place: its fields at their offsets.
+struct RecordIn {
+  const char* at;
+  std::uint64_t u64(std::uint64_t offset) const { return u64At(at, offset); }
+  double f64(std::uint64_t offset) const { return f64At(at, offset); }
+  std::int32_t i32(std::uint64_t offset) const { return i32At(at, offset); }
+};
+
+// A record put together field by field at its offsets, then written whole.
+template <std::uint64_t Bytes>
+class RecordOut {
+ public:
+  void u64(std::uint64_t offset, std::uint64_t v) { std::memcpy(bytes + offset, &v, 8); }
+  void f64(std::uint64_t offset, double v) { std::memcpy(bytes + offset, &v, 8); }
+  void i32(std::uint64_t offset, std::int32_t v) { std::memcpy(bytes + offset, &v, 4); }
+  void writeTo(mvBinaryWriter& w) const { w.putBytes(bytes, Bytes); }
+
+ private:
+  char bytes[Bytes] = {};
+};
 
 // Reads the version text, which must be the one this layout describes, and the five counts.
 inline bool readCounts(mvBinaryReader& r, Counts& counts, const char*& what) {

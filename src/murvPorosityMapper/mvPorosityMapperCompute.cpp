@@ -347,7 +347,7 @@ double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) 
 
 void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t count, std::vector<double>& out) {
   std::vector<double> covered(count);
-  const std::vector<mvCell*> list = mesh->getCellsList();
+  const auto list = mesh->getCellsList();
   out.reserve(out.size() + list.size() * count);
   for (const mvCell* c : list) {
     const double area = coverCell(c->getNodes(), levels, count, covered.data());
@@ -358,7 +358,7 @@ void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t co
 void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::size_t count,
                                                     std::vector<double>& out) {
   std::vector<double> covered(count);
-  const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+  const auto list = mesh->getEdgeBoundaryList();
   out.reserve(out.size() + list.size() * count);
   for (const mvEdgeBoundary* e : list) {
     const double length = coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
@@ -368,7 +368,7 @@ void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::s
 
 void mvPorosityMapperPipeline::computeEdgesIntern(const double* levels, std::size_t count, std::vector<double>& out) {
   std::vector<double> covered(count);
-  const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+  const auto list = mesh->getEdgeInternList();
   out.reserve(out.size() + list.size() * count);
   for (const mvEdgeIntern* e : list) {
     const double length = coverSegment(e->getNodes()[0], e->getNodes()[1], levels, count, covered.data());
@@ -402,7 +402,7 @@ void mvPorosityMapperPipeline::correct(std::size_t count, std::vector<double>& c
   if (bnd) clamped_edges += clamp(*bnd);
   if (in) clamped_edges += clamp(*in);
   if (bnd) {
-    const std::vector<mvEdgeBoundary*> list = mesh->getEdgeBoundaryList();
+    const auto list = mesh->getEdgeBoundaryList();
     for (std::size_t e = 0; e < list.size(); ++e) {
       const double* w = &cells[list[e]->getCell()->getIdx() * count];
       bool any = false;
@@ -414,7 +414,7 @@ void mvPorosityMapperPipeline::correct(std::size_t count, std::vector<double>& c
     }
   }
   if (in) {
-    const std::vector<mvEdgeIntern*> list = mesh->getEdgeInternList();
+    const auto list = mesh->getEdgeInternList();
     for (std::size_t e = 0; e < list.size(); ++e) {
       const double* wl = &cells[list[e]->getCells()[0]->getIdx() * count];
       const double* wr = &cells[list[e]->getCells()[1]->getIdx() * count];

@@ -53,7 +53,7 @@ void mvPorosityMapperPipeline::init() {
 // Every element is measured on the pixels under it: a mesh that reaches beyond the raster is
 // refused here, before any computation, naming both extents.
 void mvPorosityMapperPipeline::checkRasterCoversMesh(const std::string& path) {
-  const std::vector<mvNode*> nodes = mesh->getNodesList();
+  const auto nodes = mesh->getNodesList();
   if (nodes.empty()) return;
   double x_min = nodes[0]->getX(), x_max = x_min, y_min = nodes[0]->getY(), y_max = y_min;
   for (const mvNode* n : nodes) {

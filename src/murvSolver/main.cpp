@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   logInfo() << "Creating the mesh";
   mvMesh* mesh = new mvMesh(io);
   logEmpt() << "        ...done";
-  if (mesh->build()) {
+  // The run reads the geometry file into flat tables: it never needs an object per element.
+  if (mesh->build(mvMesh::Form::tables)) {
     logError() << "Error while building mesh";
     logFatal(loc_build);
   }

@@ -74,7 +74,7 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
       y.push_back(coord[1]);
     }
   } else {
-    const std::vector<mvNode*> nodes = mesh->getNodesList();
+    const auto nodes = mesh->getNodesList();
     for (std::size_t t = 2; t < tokens.size(); ++t) {
       bool ok = true;
       const std::uint64_t id = mvString::tokenToUInt(tokens[t], ok);

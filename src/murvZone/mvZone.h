@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/geometry/mvElementList.h"
+
 class mvMesh;
 class mvCell;
 class mvEdgeBoundary;
@@ -20,9 +22,9 @@ struct mvZonePoints {
 // each zone scans flat arrays instead of walking the mesh objects again.
 struct mvZoneElements {
   explicit mvZoneElements(mvMesh* mesh);
-  std::vector<mvCell*> cells;
-  std::vector<mvEdgeBoundary*> edges_bnd;
-  std::vector<mvEdgeIntern*> edges_int;
+  mvElementRange<mvCell> cells;
+  mvElementRange<mvEdgeBoundary> edges_bnd;
+  mvElementRange<mvEdgeIntern> edges_int;
   mvZonePoints cell_points;
   mvZonePoints edge_bnd_points;
   mvZonePoints edge_int_points;

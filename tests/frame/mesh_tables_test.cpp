@@ -91,7 +91,7 @@ TEST(FlatMeshTables, OneTriangle) {
   EXPECT_DOUBLE_EQ(m.cell_xg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_yg[0], 2.0 / 3.0);
   EXPECT_DOUBLE_EQ(m.cell_zb[0], 2.0);
-  const std::vector<mvEdgeBoundary*> edges = mesh->getEdgeBoundaryList();
+  const auto edges = mesh->getEdgeBoundaryList();
   for (std::uint64_t e = 0; e < 3; ++e) {
     EXPECT_EQ(edges[e]->getIdx(), e);
     EXPECT_EQ(m.edge_bnd_cell[e], 0u);
@@ -195,7 +195,7 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
   EXPECT_EQ(m.edge_bnd_nb, 10u);
   EXPECT_EQ(m.cell_edges_bnd_offset.back(), 10u);
   EXPECT_EQ(m.cell_edges_int_offset.back(), 14u);
-  const std::vector<mvCell*> cells = mesh->getCellsList();
+  const auto cells = mesh->getCellsList();
   for (std::uint64_t c = 0; c < 6; ++c) {
     TableModel::U expectBnd, expectInt;
     for (const mvEdgeBoundary* e : cells[c]->getEdgesBoundary()) expectBnd.push_back(e->getIdx());
@@ -215,9 +215,9 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
   }
 }
 
-// The solver's tables come from a mesh read from the geometry file that frees its elements kind
-// by kind as they are copied: they must be those of a mesh kept whole, and the freed mesh keeps
-// only its boundary codes.
+// The solver's tables come from a mesh read from the geometry file, as flat tables or as elements,
+// that frees them kind by kind as they are copied: they must be those of a mesh kept whole, and
+// the freed mesh keeps only its boundary codes.
 TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
   SimFolder sim;
   LogCapture capture(sim.path() / "x.log");
@@ -235,42 +235,58 @@ TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
                                            "primary_files\\mesh.2dm", "primary_files\\bc.txt"));
   delete imported;
 
-  mvMesh read(sim.io());
-  ASSERT_FALSE(read.build());
-  TableModel freed;
-  freed.setMeshTables(&read, true);
-  EXPECT_TRUE(read.getCellsList().empty());
-  EXPECT_TRUE(read.getNodesList().empty());
-  EXPECT_TRUE(read.getEdgeInternList().empty());
-  EXPECT_TRUE(read.getEdgeBoundaryList().empty());
-  EXPECT_EQ(read.getBcCodes(), whole.bc_codes);
+  // Read into element objects or into flat tables, freed as the tables are made or kept whole.
+  struct Read {
+    mvMesh::Form form;
+    bool release;
+  };
+  for (const Read r :
+       {Read{mvMesh::Form::elements, true}, Read{mvMesh::Form::tables, true}, Read{mvMesh::Form::tables, false}}) {
+    SCOPED_TRACE(std::string(r.form == mvMesh::Form::tables ? "tables" : "elements") + (r.release ? ", freed" : ""));
+    mvMesh read(sim.io());
+    ASSERT_FALSE(read.build(r.form));
+    TableModel freed;
+    freed.setMeshTables(&read, r.release);
+    EXPECT_EQ(read.getTables() != nullptr, r.form == mvMesh::Form::tables && !r.release);
+    EXPECT_TRUE(read.getCellsList().empty() || !r.release);
+    EXPECT_TRUE(read.getNodesList().empty() || !r.release);
+    EXPECT_TRUE(read.getEdgeInternList().empty() || !r.release);
+    EXPECT_TRUE(read.getEdgeBoundaryList().empty() || !r.release);
+    EXPECT_EQ(read.getBcCodes(), whole.bc_codes);
 
-  EXPECT_EQ(freed.cell_nb, whole.cell_nb);
-  EXPECT_EQ(freed.node_nb, whole.node_nb);
-  EXPECT_EQ(freed.cell_area, whole.cell_area);
-  EXPECT_EQ(freed.cell_xg, whole.cell_xg);
-  EXPECT_EQ(freed.cell_yg, whole.cell_yg);
-  EXPECT_EQ(freed.cell_zb, whole.cell_zb);
-  EXPECT_EQ(freed.edge_bnd_cell, whole.edge_bnd_cell);
-  EXPECT_EQ(freed.edge_bnd_bc_code, whole.edge_bnd_bc_code);
-  EXPECT_EQ(freed.edge_bnd_length, whole.edge_bnd_length);
-  EXPECT_EQ(freed.edge_bnd_norm_x, whole.edge_bnd_norm_x);
-  EXPECT_EQ(freed.edge_bnd_zm, whole.edge_bnd_zm);
-  EXPECT_EQ(freed.edge_int_cell_l, whole.edge_int_cell_l);
-  EXPECT_EQ(freed.edge_int_cell_r, whole.edge_int_cell_r);
-  EXPECT_EQ(freed.edge_int_length, whole.edge_int_length);
-  EXPECT_EQ(freed.edge_int_norm_y, whole.edge_int_norm_y);
-  EXPECT_EQ(freed.edge_int_zm, whole.edge_int_zm);
-  EXPECT_EQ(freed.cell_edges_bnd_offset, whole.cell_edges_bnd_offset);
-  EXPECT_EQ(freed.cell_edges_int_offset, whole.cell_edges_int_offset);
-  for (std::uint64_t c = 0; c < whole.cell_nb; ++c) {
-    EXPECT_EQ(freed.bndOf(c), whole.bndOf(c)) << c;
-    EXPECT_EQ(freed.intOf(c), whole.intOf(c)) << c;
-    EXPECT_EQ(freed.neighOf(c), whole.neighOf(c)) << c;
+    EXPECT_EQ(freed.cell_nb, whole.cell_nb);
+    EXPECT_EQ(freed.node_nb, whole.node_nb);
+    EXPECT_EQ(freed.cell_area, whole.cell_area);
+    EXPECT_EQ(freed.cell_xg, whole.cell_xg);
+    EXPECT_EQ(freed.cell_yg, whole.cell_yg);
+    EXPECT_EQ(freed.cell_zb, whole.cell_zb);
+    EXPECT_EQ(freed.edge_bnd_cell, whole.edge_bnd_cell);
+    EXPECT_EQ(freed.edge_bnd_bc_code, whole.edge_bnd_bc_code);
+    EXPECT_EQ(freed.edge_bnd_length, whole.edge_bnd_length);
+    EXPECT_EQ(freed.edge_bnd_xm, whole.edge_bnd_xm);
+    EXPECT_EQ(freed.edge_bnd_ym, whole.edge_bnd_ym);
+    EXPECT_EQ(freed.edge_bnd_norm_x, whole.edge_bnd_norm_x);
+    EXPECT_EQ(freed.edge_bnd_norm_y, whole.edge_bnd_norm_y);
+    EXPECT_EQ(freed.edge_bnd_zm, whole.edge_bnd_zm);
+    EXPECT_EQ(freed.edge_int_cell_l, whole.edge_int_cell_l);
+    EXPECT_EQ(freed.edge_int_cell_r, whole.edge_int_cell_r);
+    EXPECT_EQ(freed.edge_int_length, whole.edge_int_length);
+    EXPECT_EQ(freed.edge_int_xm, whole.edge_int_xm);
+    EXPECT_EQ(freed.edge_int_ym, whole.edge_int_ym);
+    EXPECT_EQ(freed.edge_int_norm_x, whole.edge_int_norm_x);
+    EXPECT_EQ(freed.edge_int_norm_y, whole.edge_int_norm_y);
+    EXPECT_EQ(freed.edge_int_zm, whole.edge_int_zm);
+    EXPECT_EQ(freed.cell_edges_bnd_offset, whole.cell_edges_bnd_offset);
+    EXPECT_EQ(freed.cell_edges_int_offset, whole.cell_edges_int_offset);
+    for (std::uint64_t c = 0; c < whole.cell_nb; ++c) {
+      EXPECT_EQ(freed.bndOf(c), whole.bndOf(c)) << c;
+      EXPECT_EQ(freed.intOf(c), whole.intOf(c)) << c;
+      EXPECT_EQ(freed.neighOf(c), whole.neighOf(c)) << c;
+    }
+    EXPECT_EQ(freed.bc_codes, whole.bc_codes);
+    EXPECT_EQ(freed.bc_code_edges, whole.bc_code_edges);
   }
   ASSERT_EQ(whole.bc_codes.size(), 3u);  // -1, -2 and the default code of the other edges
-  EXPECT_EQ(freed.bc_codes, whole.bc_codes);
-  EXPECT_EQ(freed.bc_code_edges, whole.bc_code_edges);
 }
 
 }  // namespace

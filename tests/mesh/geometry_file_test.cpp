@@ -124,6 +124,72 @@ TEST(GeometryFile, RoundTripKeepsEveryValueAndLink) {
   EXPECT_FALSE(mvPlatform::exists(folder + "/input/geometry.murv.tmp"));
 }
 
+// Read as flat tables, the file gives what its element objects hold, index for index.
+TEST(GeometryFile, TablesHoldWhatTheElementsHold) {
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  mvIO* io = nullptr;
+  delete convertMixed(folder, io);
+  mvMesh e(io), f(io);
+  ASSERT_FALSE(e.build());
+  ASSERT_FALSE(f.build(mvMesh::Form::tables));
+  const mvGeometryTables* t = f.getTables();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(e.getTables(), nullptr);
+  EXPECT_TRUE(f.getCellsList().empty() && f.getNodesList().empty() && f.getEdgeInternList().empty());
+
+  const auto cells = e.getCellsList();
+  ASSERT_EQ(t->cellCount(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const mvCell* c = cells[i];
+    EXPECT_TRUE(sameBits(t->cell_area[i], c->getArea()));
+    EXPECT_TRUE(sameBits(t->cell_perimeter[i], c->getPerimeter()));
+    EXPECT_TRUE(sameBits(t->cell_xg[i], c->getXG()));
+    EXPECT_TRUE(sameBits(t->cell_yg[i], c->getYG()));
+    EXPECT_TRUE(sameBits(t->cell_zb[i], c->getZBottom()));
+    ASSERT_EQ(t->cell_node_count[i], c->getNodes().size());
+    for (std::size_t k = 0; k < c->getNodes().size(); ++k)
+      EXPECT_EQ(t->cell_nodes[i * mvGeometryTables::ring_slots + k], c->getNodes()[k]->getIdx());
+  }
+  const auto nodes = e.getNodesList();
+  ASSERT_EQ(t->nodeCount(), nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    EXPECT_TRUE(sameBits(t->node_x[i], nodes[i]->getX()));
+    EXPECT_TRUE(sameBits(t->node_y[i], nodes[i]->getY()));
+    EXPECT_TRUE(sameBits(t->node_z[i], nodes[i]->getZ()));
+  }
+  auto sameEdge = [&](const mvGeometryTables::Edges& te, std::size_t i, const auto* x) {
+    EXPECT_EQ(te.node_0[i], x->getNodes()[0]->getIdx());
+    EXPECT_EQ(te.node_1[i], x->getNodes()[1]->getIdx());
+    EXPECT_TRUE(sameBits(te.xm[i], x->getXM()) && sameBits(te.ym[i], x->getYM()) && sameBits(te.zm[i], x->getZM()));
+    EXPECT_TRUE(sameBits(te.length[i], x->getLength()) && sameBits(te.dnorm[i], x->getDnorm()));
+    EXPECT_TRUE(sameBits(te.norm_x[i], x->getNormX()) && sameBits(te.norm_y[i], x->getNormY()));
+  };
+  const auto bnd = e.getEdgeBoundaryList();
+  ASSERT_EQ(t->bnd.size(), bnd.size());
+  for (std::size_t i = 0; i < bnd.size(); ++i) {
+    sameEdge(t->bnd, i, bnd[i]);
+    EXPECT_EQ(t->bnd_cell[i], bnd[i]->getCell()->getIdx());
+    EXPECT_EQ(t->bnd_code[i], bnd[i]->getBCCode());
+  }
+  const auto in = e.getEdgeInternList();
+  ASSERT_EQ(t->in.size(), in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    sameEdge(t->in, i, in[i]);
+    EXPECT_EQ(t->in_cell_l[i], in[i]->getCelL()->getIdx());
+    EXPECT_EQ(t->in_cell_r[i], in[i]->getCelR()->getIdx());
+  }
+  EXPECT_EQ(f.getBcCodes(), e.getBcCodes());
+  const std::vector<std::vector<mvEdgeBoundary*>> boundaries = e.getBoundaries();
+  ASSERT_EQ(t->boundaries.size(), boundaries.size());
+  for (std::size_t g = 0; g < t->boundaries.size(); ++g) {
+    std::vector<std::uint64_t> idx;
+    for (const mvEdgeBoundary* x : boundaries[g]) idx.push_back(x->getIdx());
+    EXPECT_EQ(t->boundaries[g], idx);
+  }
+  delete io;
+}
+
 TEST(GeometryFile, OneTriangleLayout) {
   murvtest::TempDir tmp;
   const std::string folder = makeFolder(tmp);
@@ -223,16 +289,18 @@ class GeometryFileDamage : public ::testing::Test {
     convertMixed(folder, io);
     good = readText(folder + "/input/geometry.murv");
   }
-  void expectRefused(const std::string& bytes) {
+  // Refused alike whether read into element objects or into flat tables.
+  void expectRefused(const std::string& bytes, const std::string& message = "geometry.murv is truncated or corrupted") {
     writeText(folder + "/input/geometry.murv", bytes);
-    EXPECT_EXIT(
-        {
-          mvIO io(folder);
-          mvMesh mesh(&io);
-          mesh.build();
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), "geometry.murv is truncated or corrupted");
+    for (mvMesh::Form form : {mvMesh::Form::elements, mvMesh::Form::tables})
+      EXPECT_EXIT(
+          {
+            mvIO io(folder);
+            mvMesh mesh(&io);
+            mesh.build(form);
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(1), message);
   }
   murvtest::TempDir tmp;
   std::string folder;
@@ -299,15 +367,7 @@ TEST_F(GeometryFileDamage, StoredValuesThatDisagreeWithTheNodes) {
     std::string bad = good;
     std::memcpy(&bad[c.offset], &c.value, 8);
     ASSERT_NE(bad, good);
-    writeText(folder + "/input/geometry.murv", bad);
-    EXPECT_EXIT(
-        {
-          mvIO io(folder);
-          mvMesh mesh(&io);
-          mesh.build();
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), std::string("geometry.murv is truncated or corrupted: ") + c.what);
+    expectRefused(bad, std::string("geometry.murv is truncated or corrupted: ") + c.what);
   }
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+
+#include "common/mvFile.h"
 
 #include "common/mvMessage.h"
 #include "meshTestUtil.h"
@@ -25,6 +28,14 @@ struct Imported {
     io = new mvIO(folder);
     mesh = new mvMesh(io);
     mesh->importGeometry("primary_files\\m.2dm", "", default_minus_one);
+  }
+  // The imported mesh through its geometry file, read back in the given form.
+  std::unique_ptr<mvMesh> readBack(mvMesh::Form form) {
+    writeText(folder + "/primary_files/input.conv", "mesh_file m.2dm\n");
+    mesh->writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, "primary_files\\m.2dm", "");
+    auto read = std::make_unique<mvMesh>(io);
+    read->build(form);
+    return read;
   }
 };
 
@@ -226,6 +237,15 @@ TEST(PointLocation, GridGivesTheSameCellAsAFullScan) {
     ASSERT_EQ(m.mesh->getCellFromCoordinates(p.first, p.second), scanFirst(*m.mesh, p.first, p.second))
         << p.first << " " << p.second;
   }
+  // The mesh read as flat tables finds the same cells.
+  std::unique_ptr<mvMesh> tables = m.readBack(mvMesh::Form::tables);
+  ASSERT_NE(tables->getTables(), nullptr);
+  EXPECT_TRUE(tables->getCellsList().empty());
+  for (const auto& p : points) {
+    const mvCell* c = m.mesh->getCellFromCoordinates(p.first, p.second);
+    ASSERT_EQ(tables->locateCell(p.first, p.second), c ? static_cast<std::int64_t>(c->getIdx()) : -1)
+        << p.first << " " << p.second;
+  }
 }
 
 TEST(DischargeSections, EdgesNamedAndSigned) {
@@ -245,6 +265,13 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
   EXPECT_EQ(m.mesh->getQSections(), (std::vector<std::vector<std::string>>{{"int_0", "int_0"}, {bname}}));
   EXPECT_EQ(m.mesh->getQSectionSigns(),
             (std::vector<std::vector<std::int32_t>>{{forward, -forward}, {bottom_sign}}));
+  // The same sections from the mesh read as flat tables.
+  std::unique_ptr<mvMesh> tables = m.readBack(mvMesh::Form::tables);
+  ASSERT_NE(tables->getTables(), nullptr);
+  EXPECT_FALSE(tables->readQSections());
+  EXPECT_EQ(tables->getQSectionNames(), m.mesh->getQSectionNames());
+  EXPECT_EQ(tables->getQSections(), m.mesh->getQSections());
+  EXPECT_EQ(tables->getQSectionSigns(), m.mesh->getQSectionSigns());
 
   struct Case {
     const char* text;

@@ -265,14 +265,14 @@ TEST_F(Pipeline, EdgeMapsFollowTheirMidpoints) {
   ASSERT_FALSE(pipeline->readInput());
   ASSERT_EQ(pipeline->assignElements(), 0);
   ASSERT_FALSE(pipeline->computeParam());
-  const std::vector<mvEdgeIntern*> internal = mesh->getEdgeInternList();
+  const auto internal = mesh->getEdgeInternList();
   auto rows = zonetest::mapRows(map("DIP_edge_int_porosity_map.txt"), nullptr);
   ASSERT_EQ(rows.size(), internal.size());
   for (mvEdgeIntern* e : internal) {
     const bool in = e->getXM() == 1.0 && e->getYM() == 0.5;
     EXPECT_EQ(rows[e->getIdx()][0], in ? "0.5" : "1") << e->getIdx();
   }
-  const std::vector<mvEdgeBoundary*> boundary = mesh->getEdgeBoundaryList();
+  const auto boundary = mesh->getEdgeBoundaryList();
   rows = zonetest::mapRows(map("DIP_edge_bnd_porosity_map.txt"), nullptr);
   ASSERT_EQ(rows.size(), boundary.size());
   int inside = 0;

@@ -193,7 +193,7 @@ TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
   mvIO io(dir.str());
   mvMesh mesh(&io);
   ASSERT_FALSE(mesh.build());
-  const std::vector<mvCell*> cells = mesh.getCellsList();
+  const auto cells = mesh.getCellsList();
   std::vector<std::string> names;
   std::vector<std::vector<double>> n, ic;
   mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_friction_manning_map), 3, cells.size(), names, n);

@@ -4,13 +4,19 @@
 // The link lists of the mesh elements, without a heap block per list. A cell has at most four
 // nodes, sides and neighbours (mvFixedList) and an edge two nodes and two cells (mvPairList):
 // those lists are held inline. A node's lists have no such bound: they are slices of flat arrays that the mesh
-// sizes once for all nodes (mvLinkSlice).
+// sizes once for all nodes (mvLinkSlice). The mesh keeps the elements of each kind side by side
+// (mvElementStore) and hands them out as lists of pointers (mvElementRange).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Up to N entries held in place. Going beyond N is a fault of the caller: the readers refuse such
@@ -116,6 +122,91 @@ class mvLinkSlice {
   T* items = nullptr;
   std::uint32_t count = 0;
   std::uint32_t room = 0;
+};
+
+// Iterates over elements stored side by side, handing out a pointer to each, as a walk over a
+// list of pointers would.
+template <class T>
+class mvElementIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = T*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = T* const*;
+  using reference = T*;
+
+  explicit mvElementIterator(T* at) : at(at) {}
+  T* operator*() const { return at; }
+  mvElementIterator& operator++() {
+    ++at;
+    return *this;
+  }
+  bool operator==(const mvElementIterator& other) const { return at == other.at; }
+  bool operator!=(const mvElementIterator& other) const { return at != other.at; }
+
+ private:
+  T* at;
+};
+
+// The elements of one kind, stored side by side by the mesh, seen as a list of pointers to them.
+template <class T>
+class mvElementRange {
+ public:
+  mvElementRange() = default;
+  mvElementRange(T* first, std::size_t count) : first(first), count(count) {}
+
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* operator[](std::size_t k) const { return first + k; }
+  mvElementIterator<T> begin() const { return mvElementIterator<T>(first); }
+  mvElementIterator<T> end() const { return mvElementIterator<T>(first + count); }
+  std::vector<T*> toVector() const { return std::vector<T*>(begin(), end()); }
+
+ private:
+  T* first = nullptr;
+  std::size_t count = 0;
+};
+
+// Owns the elements of one kind in one block. Each is made in place, in index order, at its
+// final address (an element links itself into its nodes and cells as it is made), and never
+// moves. Elements hold no resources: the block is freed without destructor calls.
+template <class T>
+class mvElementStore {
+  static_assert(std::is_trivially_destructible<T>::value, "elements are freed without destructor calls");
+
+ public:
+  // Room for n elements, the previous ones freed.
+  void reserve(std::size_t n) {
+    items.reset(static_cast<T*>(::operator new(n == 0 ? sizeof(T) : n * sizeof(T))));
+    count = 0;
+    room = n;
+  }
+  // Makes the next element in place. Beyond the room is a fault of the caller, which counts the
+  // elements first: it stops the program rather than write past the block.
+  template <class... Args>
+  T* emplace(Args&&... args) {
+    if (count == room) std::abort();
+    return new (items.get() + count++) T(std::forward<Args>(args)...);
+  }
+  void release() {
+    items.reset();
+    count = room = 0;
+  }
+
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* operator[](std::size_t k) const { return items.get() + k; }
+  mvElementIterator<T> begin() const { return mvElementIterator<T>(items.get()); }
+  mvElementIterator<T> end() const { return mvElementIterator<T>(items.get() + count); }
+  mvElementRange<T> range() const { return mvElementRange<T>(items.get(), count); }
+
+ private:
+  struct Free {
+    void operator()(T* block) const { ::operator delete(block); }
+  };
+  std::unique_ptr<T, Free> items;
+  std::size_t count = 0;
+  std::size_t room = 0;
 };
 
 #endif

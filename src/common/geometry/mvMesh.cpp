@@ -15,13 +15,6 @@
 
 namespace {
 
-// Raw room for n elements; they are constructed in place and, like every mesh element,
-// live until the program ends.
-template <class T>
-T* elementBlock(std::size_t n) {
-  return static_cast<T*>(::operator new(n == 0 ? sizeof(T) : n * sizeof(T)));
-}
-
 struct PairHash {
   std::size_t operator()(const std::pair<std::uint64_t, std::uint64_t>& p) const {
     std::uint64_t h = p.first * 0x9E3779B97F4A7C15ULL ^ (p.second + 0x632BE59BD9B4E019ULL + (p.first << 6));
@@ -123,11 +116,10 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   }
   in.close();
 
-  mvNode* block = elementBlock<mvNode>(node_cards.size());
-  nodes.reserve(nodes.size() + node_cards.size());
+  nodes.reserve(node_cards.size());
   for (std::size_t i = 0; i < node_cards.size(); ++i) {
     const NodeCard& nd = node_cards[i];
-    nodes.push_back(new (block + i) mvNode(nd.id, nodes.size(), nd.x, nd.y, nd.z));
+    nodes.emplace(nd.id, i, nd.x, nd.y, nd.z);
   }
   logInfo() << "  ...done";
   return false;
@@ -166,8 +158,10 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
           ++uses[n->getIdx()];
           ++links;
         }
-    mvCell** cell_room = elementBlock<mvCell*>(links);
-    mvNode** neigh_room = elementBlock<mvNode*>(2 * links);
+    node_cell_room.reset(new mvCell*[links == 0 ? 1 : links]);
+    node_neigh_room.reset(new mvNode*[links == 0 ? 1 : 2 * links]);
+    mvCell** cell_room = node_cell_room.get();
+    mvNode** neigh_room = node_neigh_room.get();
     for (mvNode* n : nodes) {
       const std::size_t k = uses[n->getIdx()];
       n->setCellRoom(cell_room, k);
@@ -176,7 +170,6 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
       neigh_room += 2 * k;
     }
   }
-  mvCell* block = elementBlock<mvCell>(element_ids.size());
   cells.reserve(element_ids.size());
   for (std::size_t i = 0; i < element_ids.size(); ++i) {
     const std::uint64_t* ids = &elements.nodes[i * ElementCards::slots];
@@ -206,7 +199,7 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
       twice_area += p->getX() * q->getY() - q->getX() * p->getY();
     }
     if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
-    cells.push_back(new (block + i) mvCell(element_ids[i], i, ring));
+    cells.emplace(element_ids[i], i, ring);
   }
   return 0;
 }
@@ -279,8 +272,11 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       ++count[cand.b->getIdx()];
       if (cand.n_cells == 1) ++n_bnd;
     }
-    mvEdgeBoundary** bnd_room = elementBlock<mvEdgeBoundary*>(2 * n_bnd);
-    mvEdgeIntern** int_room = elementBlock<mvEdgeIntern*>(2 * (candidates.size() - n_bnd));
+    const std::size_t n_int = candidates.size() - n_bnd;
+    node_bnd_room.reset(new mvEdgeBoundary*[n_bnd == 0 ? 1 : 2 * n_bnd]);
+    node_int_room.reset(new mvEdgeIntern*[n_int == 0 ? 1 : 2 * n_int]);
+    mvEdgeBoundary** bnd_room = node_bnd_room.get();
+    mvEdgeIntern** int_room = node_int_room.get();
     for (mvNode* n : nodes) {
       const std::size_t b = node_bnd[n->getIdx()], k = node_int[n->getIdx()];
       n->setEdgeRoom(bnd_room, b, int_room, k);
@@ -288,18 +284,15 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       int_room += k;
     }
   }
-  mvEdgeBoundary* bnd_block = elementBlock<mvEdgeBoundary>(n_bnd);
-  mvEdgeIntern* int_block = elementBlock<mvEdgeIntern>(candidates.size() - n_bnd);
   edges_boundary.reserve(n_bnd);
   edges_intern.reserve(candidates.size() - n_bnd);
   const std::int32_t code = static_cast<std::int32_t>(static_cast<std::uint32_t>(default_code & 0xFFFFFFFFULL));
   for (const Candidate& cand : candidates) {
     if (cand.n_cells == 1) {
-      const std::size_t k = edges_boundary.size();
-      edges_boundary.push_back(new (bnd_block + k) mvEdgeBoundary(k, {cand.a, cand.b}, cand.c0, code));
+      edges_boundary.emplace(edges_boundary.size(), std::initializer_list<mvNode*>{cand.a, cand.b}, cand.c0, code);
     } else {
-      const std::size_t k = edges_intern.size();
-      edges_intern.push_back(new (int_block + k) mvEdgeIntern(k, {cand.a, cand.b}, {cand.c0, cand.c1}));
+      edges_intern.emplace(edges_intern.size(), std::initializer_list<mvNode*>{cand.a, cand.b},
+                           std::initializer_list<mvCell*>{cand.c0, cand.c1});
     }
   }
   return 0;

@@ -10,14 +10,15 @@
 #include "common/geometry/mvCell.h"
 #include "common/geometry/mvEdgeBoundary.h"
 #include "common/geometry/mvEdgeIntern.h"
+#include "common/geometry/mvGeometryTables.h"
 #include "common/geometry/mvNode.h"
 
 class mvIO;
 class mvBinaryReader;
 
-// The unstructured mesh of one simulation folder. Its elements are stored contiguously, with the
-// flat arrays of the nodes' links. Those read from the geometry file are owned by the mesh and
-// freed with it (or by releaseElements); those of an import live until the program ends.
+// The unstructured mesh of one simulation folder. It owns its elements, each kind side by side
+// in one block, and the flat arrays of the nodes' links; they are freed with it (or by
+// releaseElements).
 class mvMesh {
  public:
   explicit mvMesh(mvIO* io);
@@ -26,10 +27,10 @@ class mvMesh {
   mvMesh& operator=(const mvMesh&) = delete;
 
   mvIO* getIO() const { return io; }
-  const std::vector<mvCell*>& getCellsList() const { return cells; }
-  const std::vector<mvEdgeBoundary*>& getEdgeBoundaryList() const { return edges_boundary; }
-  const std::vector<mvEdgeIntern*>& getEdgeInternList() const { return edges_intern; }
-  const std::vector<mvNode*>& getNodesList() const { return nodes; }
+  mvElementRange<mvCell> getCellsList() const { return cells.range(); }
+  mvElementRange<mvEdgeBoundary> getEdgeBoundaryList() const { return edges_boundary.range(); }
+  mvElementRange<mvEdgeIntern> getEdgeInternList() const { return edges_intern.range(); }
+  mvElementRange<mvNode> getNodesList() const { return nodes.range(); }
   std::vector<std::int32_t> getBcCodes() const { return bc_codes; }
   std::vector<std::vector<mvEdgeBoundary*>> getBoundaries() const { return boundaries; }
   std::vector<std::string> getQSectionNames() const { return q_section_names; }
@@ -59,36 +60,52 @@ class mvMesh {
   // Mesh log tables; true when a file cannot be created.
   bool writeLog();
   bool writeLogCell(std::vector<mvCell*> list, std::string path);
+  bool writeLogCell(mvElementRange<mvCell> list, std::string path);
   bool writeLogEdgeBoundary();
   bool writeLogEdgeIntern();
   bool writeLogNode();
 
-  // The processed geometry file.
+  // The processed geometry file. `build` reads it into element objects, or, with Form::tables,
+  // into flat tables only (getTables): a flow model copies its tables from those, and point
+  // location and the discharge sections work on them, without an object per element.
+  enum class Form { elements, tables };
   bool writeGeometryFile(std::string file, std::string param_file, std::string mesh_file, std::string bc_file);
-  bool build();
+  bool build(Form form = Form::elements);
   bool readGeometryFile();
   bool readGeometryFileV2(mvBinaryReader& in, const std::string& path);
 
   // Discharge sections of input\qsection.txt.
   bool readQSections();
 
-  // The first cell, by index, that contains the point; null (after a warning) when none does.
+  // The first cell, by index, that contains the point; null (after a warning) when none does, or
+  // when the mesh holds no cell objects (read as tables: locateCell answers there).
   mvCell* getCellFromCoordinates(double x, double y);
+  // The same as an index, -1 when no cell does; works on either form.
+  std::int64_t locateCell(double x, double y);
 
-  // Frees the elements read from the geometry file and empties their lists (the boundary codes
-  // and discharge sections stay): a flow model that has copied what it reads into its flat
-  // tables calls it, kind by kind as it goes, so that the mesh objects and the tables are never
-  // held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
+  // The flat tables of a mesh built with Form::tables (null otherwise); a flow model may move
+  // their arrays out.
+  mvGeometryTables* getTables() const { return tables.get(); }
+
+  // Frees the elements read from the geometry file, or its flat tables, and empties their lists
+  // (the boundary codes and discharge sections stay): a flow model that has copied what it reads
+  // into its own tables calls it, kind by kind as it goes, so that the mesh and the model's
+  // tables are never held whole at once. Other elements' links to a freed kind dangle: once a kind is freed the
   // mesh is only good for the release of the rest and for deletion.
   enum class Elements { nodes, edgesIntern, all };
   void releaseElements(Elements which = Elements::all);
 
  private:
   mvIO* io;
-  std::vector<mvCell*> cells;
-  std::vector<mvEdgeBoundary*> edges_boundary;
-  std::vector<mvEdgeIntern*> edges_intern;
-  std::vector<mvNode*> nodes;
+  mvElementStore<mvCell> cells;
+  mvElementStore<mvEdgeBoundary> edges_boundary;
+  mvElementStore<mvEdgeIntern> edges_intern;
+  mvElementStore<mvNode> nodes;
+  // The nodes' lists: each node's slice of these arrays.
+  std::unique_ptr<mvCell*[]> node_cell_room;
+  std::unique_ptr<mvNode*[]> node_neigh_room;
+  std::unique_ptr<mvEdgeBoundary*[]> node_bnd_room;
+  std::unique_ptr<mvEdgeIntern*[]> node_int_room;
   std::string version;
   std::vector<std::int32_t> bc_codes;
   std::vector<std::vector<mvEdgeBoundary*>> boundaries;
@@ -106,12 +123,20 @@ class mvMesh {
     std::vector<std::uint32_t> cell_ids;
   };
   LocatorGrid grid;
-  // The element blocks of the geometry-file reader.
-  std::unique_ptr<mvCell[]> cell_block;
-  std::unique_ptr<mvNode[]> node_block;
-  std::unique_ptr<mvEdgeBoundary[]> edge_bnd_block;
-  std::unique_ptr<mvEdgeIntern[]> edge_int_block;
-  std::unique_ptr<mvCell*[]> node_cell_room;
+  // The geometry file's sections, read and written as its layout places them; what is read goes
+  // to the element objects or to the flat tables.
+  template <class Sink>
+  class FileReader;
+  class FileWriter;
+  class ElementSink;
+  class TableSink;
+  template <class Sink>
+  void readSections(Sink& sink, mvBinaryReader& r, const std::string& path);
+  Form form = Form::elements;
+  std::unique_ptr<mvGeometryTables> tables;
+  // The nodes of cell c in ring order, as points; returns their count.
+  std::size_t cellRing(std::uint64_t c, mvGeometryPoint (&ring)[mvCell::max_nodes]) const;
+  std::uint64_t cellCount() const { return tables ? tables->cellCount() : cells.size(); }
   void buildLocatorGrid();
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;

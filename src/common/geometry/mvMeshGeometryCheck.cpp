@@ -3,6 +3,7 @@
 // were computed from. A damaged value (an area of 2e-314, a length or a normal changed) would
 // otherwise pass every size check and steer a run to a step of 1e-300 s.
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,8 +40,8 @@ bool agrees(double stored, double computed, double scale) {
 template <class Edge>
 void checkEdge(const Edge* e, double dx, double dy, double dscale, const char* kind, const std::string& path) {
   const auto& nodes = e->getNodes();
-  const mvNode* a = nodes[0];
-  const mvNode* b = nodes[1];
+  const auto* a = nodes[0];
+  const auto* b = nodes[1];
   const double coords = std::fabs(a->getX()) + std::fabs(b->getX()) + std::fabs(a->getY()) + std::fabs(b->getY());
   double xm, ym, zm;
   mvEdgeGeometry::midpoint(nodes, xm, ym, zm);
@@ -59,32 +60,83 @@ void checkEdge(const Edge* e, double dx, double dy, double dscale, const char* k
   if (!agrees(e->getDnorm(), dnorm, dscale)) disagrees(path, "the normal distance", kind, e->getIdx());
 }
 
+// An edge of the flat tables, read as an edge object is.
+class TableEdge {
+ public:
+  TableEdge(const mvGeometryTables& t, const mvGeometryTables::Edges& edges, std::uint64_t i) : e(edges), i(i) {
+    a = {t.node_x[e.node_0[i]], t.node_y[e.node_0[i]], t.node_z[e.node_0[i]]};
+    b = {t.node_x[e.node_1[i]], t.node_y[e.node_1[i]], t.node_z[e.node_1[i]]};
+  }
+  std::array<const mvGeometryPoint*, 2> getNodes() const { return {&a, &b}; }
+  std::uint64_t getIdx() const { return i; }
+  double getXM() const { return e.xm[i]; }
+  double getYM() const { return e.ym[i]; }
+  double getZM() const { return e.zm[i]; }
+  double getLength() const { return e.length[i]; }
+  double getNormX() const { return e.norm_x[i]; }
+  double getNormY() const { return e.norm_y[i]; }
+  double getDnorm() const { return e.dnorm[i]; }
+
+ private:
+  const mvGeometryTables::Edges& e;
+  std::uint64_t i;
+  mvGeometryPoint a, b;
+};
+
+void checkCell(std::uint64_t idx, const mvGeometryPoint* ring, std::size_t n, double area, double stored_perimeter,
+               double xg, double yg, const std::string& path) {
+  if (n < 3 || n > 4) disagrees(path, "the node count", "cell", idx);
+  double sum = 0.0, terms = 0.0, sx = 0.0, sy = 0.0, ax = 0.0, ay = 0.0, perimeter = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const mvGeometryPoint& p = ring[i];
+    const mvGeometryPoint& q = ring[(i + 1) % n];
+    const double t1 = p.x * q.y, t2 = q.x * p.y;
+    sum += t1 - t2;
+    terms += std::fabs(t1) + std::fabs(t2);
+    sx += p.x;
+    sy += p.y;
+    ax += std::fabs(p.x);
+    ay += std::fabs(p.y);
+    const double dx = p.x - q.x, dy = p.y - q.y;
+    perimeter += std::sqrt(dx * dx + dy * dy);
+  }
+  const double count = static_cast<double>(n);
+  if (!agrees(area, 0.5 * std::fabs(sum), terms)) disagrees(path, "the area", "cell", idx);
+  if (!agrees(stored_perimeter, perimeter, ax + ay)) disagrees(path, "the perimeter", "cell", idx);
+  if (!agrees(xg, sx / count, ax / count) || !agrees(yg, sy / count, ay / count))
+    disagrees(path, "the centre", "cell", idx);
+}
+
 }  // namespace
 
 void mvMesh::checkStoredGeometry(const std::string& path) const {
-  for (const mvCell* c : cells) {
-    const mvCell::NodeList& ring = c->getNodes();
-    const std::size_t n = ring.size();
-    if (n < 3 || n > 4) disagrees(path, "the node count", "cell", c->getIdx());
-    double sum = 0.0, terms = 0.0, sx = 0.0, sy = 0.0, ax = 0.0, ay = 0.0, perimeter = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const mvNode* p = ring[i];
-      const mvNode* q = ring[(i + 1) % n];
-      const double t1 = p->getX() * q->getY(), t2 = q->getX() * p->getY();
-      sum += t1 - t2;
-      terms += std::fabs(t1) + std::fabs(t2);
-      sx += p->getX();
-      sy += p->getY();
-      ax += std::fabs(p->getX());
-      ay += std::fabs(p->getY());
-      const double dx = p->getX() - q->getX(), dy = p->getY() - q->getY();
-      perimeter += std::sqrt(dx * dx + dy * dy);
+  const mvGeometryTables* t = tables.get();
+  mvGeometryPoint ring[mvCell::max_nodes];
+  for (std::uint64_t c = 0; c < cellCount(); ++c) {
+    const std::size_t n = cellRing(c, ring);
+    if (t) {
+      checkCell(c, ring, n, t->cell_area[c], t->cell_perimeter[c], t->cell_xg[c], t->cell_yg[c], path);
+    } else {
+      const mvCell* x = cells[c];
+      checkCell(x->getIdx(), ring, n, x->getArea(), x->getPerimeter(), x->getXG(), x->getYG(), path);
     }
-    const double count = static_cast<double>(n);
-    if (!agrees(c->getArea(), 0.5 * std::fabs(sum), terms)) disagrees(path, "the area", "cell", c->getIdx());
-    if (!agrees(c->getPerimeter(), perimeter, ax + ay)) disagrees(path, "the perimeter", "cell", c->getIdx());
-    if (!agrees(c->getXG(), sx / count, ax / count) || !agrees(c->getYG(), sy / count, ay / count))
-      disagrees(path, "the centre", "cell", c->getIdx());
+  }
+  if (t) {
+    for (std::uint64_t i = 0; i < t->bnd.size(); ++i) {
+      const TableEdge e(*t, t->bnd, i);
+      const std::uint64_t c = t->bnd_cell[i];
+      const double scale =
+          std::fabs(t->cell_xg[c]) + std::fabs(e.getXM()) + std::fabs(t->cell_yg[c]) + std::fabs(e.getYM());
+      checkEdge(&e, t->cell_xg[c] - e.getXM(), t->cell_yg[c] - e.getYM(), scale, "boundary edge", path);
+    }
+    for (std::uint64_t i = 0; i < t->in.size(); ++i) {
+      const TableEdge e(*t, t->in, i);
+      const std::uint64_t l = t->in_cell_l[i], r = t->in_cell_r[i];
+      const double scale =
+          std::fabs(t->cell_xg[l]) + std::fabs(t->cell_xg[r]) + std::fabs(t->cell_yg[l]) + std::fabs(t->cell_yg[r]);
+      checkEdge(&e, t->cell_xg[r] - t->cell_xg[l], t->cell_yg[r] - t->cell_yg[l], scale, "internal edge", path);
+    }
+    return;
   }
   for (const mvEdgeBoundary* e : edges_boundary) {
     const mvCell* c = e->getCell();

@@ -1,5 +1,7 @@
 // Writing and reading the processed geometry file.
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,14 +14,12 @@
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 
+namespace layout = mvGeometryFileLayout;
+
 namespace {
 
-constexpr std::uint64_t cell_record_bytes = mvGeometryFileLayout::cell::bytes;
-constexpr std::uint64_t node_record_bytes = mvGeometryFileLayout::node::bytes;
-constexpr std::uint64_t edge_bnd_record_bytes = mvGeometryFileLayout::edge_bnd::bytes;
-constexpr std::uint64_t edge_int_record_bytes = mvGeometryFileLayout::edge_int::bytes;
 // A boundary needs at least its count and its code.
-constexpr std::uint64_t boundary_min_bytes = 8 + mvGeometryFileLayout::boundary_code_bytes;
+constexpr std::uint64_t boundary_min_bytes = 8 + layout::boundary_code_bytes;
 // No version text of a real file comes near this; a longer one is a damaged length field.
 constexpr std::uint64_t version_max_bytes = 1024;
 
@@ -87,6 +87,103 @@ bool writeSourceBlock(mvBinaryWriter& w, const std::string& path, std::uint64_t&
 
 }  // namespace
 
+// The geometry section, written section by section as the layout places the fields.
+class mvMesh::FileWriter {
+ public:
+  FileWriter(const mvMesh& mesh, mvBinaryWriter& w) : m(mesh), w(w) {}
+
+  void counts() {
+    w.putText(m.version);
+    for (std::uint64_t n :
+         {m.cells.size(), m.edges_boundary.size(), m.edges_intern.size(), m.nodes.size(), m.boundaries.size()})
+      w.putU64(n);
+  }
+  void cells() {
+    for (const mvCell* c : m.cells) {
+      layout::RecordOut<layout::cell::bytes> rec;
+      rec.u64(layout::cell::idx, c->getIdx());
+      rec.u64(layout::cell::sms, c->getSMSIdx());
+      rec.u64(layout::cell::node_count, c->getNodes().size());
+      rec.u64(layout::cell::edge_bnd_count, c->getEdgesBoundary().size());
+      rec.u64(layout::cell::edge_int_count, c->getEdgesIntern().size());
+      rec.u64(layout::cell::neigh_count, c->getNeigh().size());
+      rec.f64(layout::cell::area, c->getArea());
+      rec.f64(layout::cell::perimeter, c->getPerimeter());
+      rec.f64(layout::cell::x, c->getXG());
+      rec.f64(layout::cell::y, c->getYG());
+      rec.f64(layout::cell::zb, c->getZBottom());
+      rec.writeTo(w);
+    }
+  }
+  void nodes() {
+    for (const mvNode* n : m.nodes) {
+      layout::RecordOut<layout::node::bytes> rec;
+      rec.u64(layout::node::idx, n->getIdx());
+      rec.u64(layout::node::sms, n->getSMSIdx());
+      rec.f64(layout::node::x, n->getX());
+      rec.f64(layout::node::y, n->getY());
+      rec.f64(layout::node::z, n->getZ());
+      rec.u64(layout::node::cell_count, n->getCells().size());
+      rec.u64(layout::node::edge_count, n->getEdgesBoundary().size() + n->getEdgesIntern().size());
+      rec.writeTo(w);
+    }
+  }
+  void edgesBoundary() {
+    for (const mvEdgeBoundary* e : m.edges_boundary) {
+      layout::RecordOut<layout::edge_bnd::bytes> rec;
+      edgeHead(rec, e);
+      rec.i32(layout::edge_bnd::code, e->getBCCode());
+      rec.u64(layout::edge_bnd::cell, e->getCell()->getIdx());
+      rec.writeTo(w);
+    }
+  }
+  void edgesIntern() {
+    for (const mvEdgeIntern* e : m.edges_intern) {
+      layout::RecordOut<layout::edge_int::bytes> rec;
+      edgeHead(rec, e);
+      rec.u64(layout::edge_int::cell_left, e->getCelL()->getIdx());
+      rec.u64(layout::edge_int::cell_right, e->getCelR()->getIdx());
+      rec.writeTo(w);
+    }
+  }
+  void boundaries() {
+    for (const std::vector<mvEdgeBoundary*>& boundary : m.boundaries) {
+      w.putU64(boundary.size());
+      for (const mvEdgeBoundary* e : boundary) w.putU64(e->getIdx());
+    }
+    for (std::size_t g = 0; g < m.boundaries.size(); ++g) w.putI32(m.bc_codes[g]);
+  }
+  void cellLinks() {
+    for (const mvCell* c : m.cells) {
+      for (const mvNode* n : c->getNodes()) w.putU64(n->getIdx());
+      for (const mvEdgeBoundary* e : c->getEdgesBoundary()) w.putU64(e->getIdx());
+      for (const mvEdgeIntern* e : c->getEdgesIntern()) w.putU64(e->getIdx());
+      for (const mvCell* n : c->getNeigh()) w.putU64(n->getIdx());
+    }
+  }
+  void nodeLinks() {
+    for (const mvNode* n : m.nodes)
+      for (const mvCell* c : n->getCells()) w.putU64(c->getIdx());
+  }
+
+ private:
+  template <class Record, class Edge>
+  static void edgeHead(Record& rec, const Edge* e) {
+    rec.u64(layout::edge::idx, e->getIdx());
+    rec.u64(layout::edge::node_0, e->getNodes()[0]->getIdx());
+    rec.u64(layout::edge::node_1, e->getNodes()[1]->getIdx());
+    rec.f64(layout::edge::xm, e->getXM());
+    rec.f64(layout::edge::ym, e->getYM());
+    rec.f64(layout::edge::zm, e->getZM());
+    rec.f64(layout::edge::dnorm, e->getDnorm());
+    rec.f64(layout::edge::length, e->getLength());
+    rec.f64(layout::edge::norm_x, e->getNormX());
+    rec.f64(layout::edge::norm_y, e->getNormY());
+  }
+  const mvMesh& m;
+  mvBinaryWriter& w;
+};
+
 bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::string mesh_file, std::string bc_file) {
   const std::string input_dir = io->absolutePath(mvFile::input_folder);
   if (!mvPlatform::isDirectory(input_dir)) mvPlatform::createDirectory(input_dir);
@@ -101,79 +198,19 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
   }
   {
     mvBinaryWriter w(out);
-    w.putText(version);
-    w.putU64(cells.size());
-    w.putU64(edges_boundary.size());
-    w.putU64(edges_intern.size());
-    w.putU64(nodes.size());
-    w.putU64(boundaries.size());
-
-    for (const mvCell* c : cells) {
-      w.putU64(c->getIdx());
-      w.putU64(c->getSMSIdx());
-      w.putU64(c->getNodes().size());
-      w.putU64(c->getEdgesBoundary().size());
-      w.putU64(c->getEdgesIntern().size());
-      w.putU64(c->getNeigh().size());
-      w.putF64(c->getArea());
-      w.putF64(c->getPerimeter());
-      w.putF64(c->getXG());
-      w.putF64(c->getYG());
-      w.putF64(c->getZBottom());
-    }
+    FileWriter section(*this, w);
+    section.counts();
+    section.cells();
     logInfo() << "  cells ...done";
-
-    for (const mvNode* n : nodes) {
-      w.putU64(n->getIdx());
-      w.putU64(n->getSMSIdx());
-      w.putF64(n->getX());
-      w.putF64(n->getY());
-      w.putF64(n->getZ());
-      w.putU64(n->getCells().size());
-      w.putU64(n->getEdgesBoundary().size() + n->getEdgesIntern().size());
-    }
+    section.nodes();
     logInfo() << "  nodes ...done";
-
-    // Both edge records open with the same ten fields.
-    auto putEdgeHead = [&w](const auto* e) {
-      w.putU64(e->getIdx());
-      w.putU64(e->getNodes()[0]->getIdx());
-      w.putU64(e->getNodes()[1]->getIdx());
-      w.putF64(e->getXM());
-      w.putF64(e->getYM());
-      w.putF64(e->getZM());
-      w.putF64(e->getDnorm());
-      w.putF64(e->getLength());
-      w.putF64(e->getNormX());
-      w.putF64(e->getNormY());
-    };
-    for (const mvEdgeBoundary* e : edges_boundary) {
-      putEdgeHead(e);
-      w.putI32(e->getBCCode());
-      w.putU64(e->getCell()->getIdx());
-    }
-    for (const mvEdgeIntern* e : edges_intern) {
-      putEdgeHead(e);
-      w.putU64(e->getCells()[0]->getIdx());
-      w.putU64(e->getCells()[1]->getIdx());
-    }
+    section.edgesBoundary();
+    section.edgesIntern();
     logInfo() << "  edges ...done";
-
-    for (const std::vector<mvEdgeBoundary*>& boundary : boundaries) {
-      w.putU64(boundary.size());
-      for (const mvEdgeBoundary* e : boundary) w.putU64(e->getIdx());
-    }
-    for (std::size_t i = 0; i < boundaries.size(); ++i) w.putI32(bc_codes[i]);
-
-    for (const mvCell* c : cells) {
-      for (const mvNode* n : c->getNodes()) w.putU64(n->getIdx());
-      for (const mvEdgeBoundary* e : c->getEdgesBoundary()) w.putU64(e->getIdx());
-      for (const mvEdgeIntern* e : c->getEdgesIntern()) w.putU64(e->getIdx());
-      for (const mvCell* n : c->getNeigh()) w.putU64(n->getIdx());
-    }
+    section.boundaries();
+    section.cellLinks();
     logInfo() << "  cells connectivities ...done";
-    for (const mvNode* n : nodes)
-      for (const mvCell* c : n->getCells()) w.putU64(c->getIdx());
+    section.nodeLinks();
     logInfo() << "  nodes connectivities ...done";
 
     std::uint64_t trailer_size = 0;
@@ -201,16 +238,18 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
   return false;
 }
 
-bool mvMesh::build() {
+bool mvMesh::build(Form form) {
+  this->form = form;
   logInfo() << "Reading mesh from:" << mvFile::input_geo_file;
   if (readGeometryFile()) {
     logError() << "Unable to read mesh from:" << mvFile::input_geo_file;
     return true;
   }
-  logInfo() << "   " << cells.size() << "cells";
-  logInfo() << "   " << nodes.size() << "nodes";
-  logInfo() << "   " << edges_intern.size() << "internal edges";
-  logInfo() << "   " << edges_boundary.size() << "boundary edges";
+  const mvGeometryTables* t = tables.get();
+  logInfo() << "   " << (t ? t->cellCount() : cells.size()) << "cells";
+  logInfo() << "   " << (t ? t->nodeCount() : nodes.size()) << "nodes";
+  logInfo() << "   " << (t ? t->in.size() : edges_intern.size()) << "internal edges";
+  logInfo() << "   " << (t ? t->bnd.size() : edges_boundary.size()) << "boundary edges";
   logInfo() << "...done";
   return false;
 }
@@ -243,235 +282,389 @@ bool mvMesh::readGeometryFile() {
   return true;
 }
 
-bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
-  const mvSourceLoc& loc = mvMeshLoc::read_geometry_file_v2;
-  auto u64 = [&](std::uint64_t& v, const char* what) {
-    if (!r.getU64(v)) corrupted(path, std::string("file ends inside ") + what, loc);
-  };
-  auto f64 = [&](double& v, const char* what) {
-    if (!r.getF64(v)) corrupted(path, std::string("file ends inside ") + what, loc);
-  };
-  auto index = [&](std::uint64_t& v, std::uint64_t size, const char* what) {
-    u64(v, what);
-    if (v >= size)
-      corrupted(path, std::string(what) + " refers to index " + std::to_string(v) + " of a list of " + std::to_string(size),
-                loc);
-  };
+namespace {
 
-  std::uint64_t nc, nb, ni, nn, ng;
-  u64(nc, "the counts");
-  u64(nb, "the counts");
-  u64(ni, "the counts");
-  u64(nn, "the counts");
-  u64(ng, "the counts");
-  // Nothing can be computed on a mesh without cells.
-  if (nc == 0) {
-    logError() << "  The geometry file" << path << "holds no cell";
-    logFatal(loc);
-  }
-  // The records of all kinds must fit in what the file holds before anything is allocated.
-  {
+// The fields of a cell record and the head both edge records share, as the reader hands them on.
+struct CellFields {
+  std::uint64_t idx, sms, n_nodes, n_bnd, n_int, n_neigh;
+  double area, perimeter, x, y, zb;
+};
+struct EdgeHead {
+  std::uint64_t idx, n0, n1;
+  double xm, ym, zm, dnorm, length, nx, ny;
+};
+
+}  // namespace
+
+// The geometry section read section by section as the layout places the fields. Every count
+// is checked against what the file still holds before it sizes anything, every index against
+// the list it points into; a damaged file stops the program naming what is wrong. What is read
+// goes to `Sink`: the mesh's element objects or its flat tables.
+template <class Sink>
+class mvMesh::FileReader {
+ public:
+  FileReader(Sink& sink, mvBinaryReader& r, const std::string& path) : sink(sink), r(r), path(path) {}
+
+  void counts() {
+    u64(nc, "the counts");
+    u64(nb, "the counts");
+    u64(ni, "the counts");
+    u64(nn, "the counts");
+    u64(ng, "the counts");
+    // Nothing can be computed on a mesh without cells.
+    if (nc == 0) {
+      logError() << "  The geometry file" << path << "holds no cell";
+      logFatal(loc);
+    }
+    // The records of all kinds must fit in what the file holds before anything is allocated.
     const std::uint64_t counts[5] = {nc, nn, nb, ni, ng};
-    const std::uint64_t sizes[5] = {cell_record_bytes, node_record_bytes, edge_bnd_record_bytes,
-                                    edge_int_record_bytes, boundary_min_bytes};
+    const std::uint64_t sizes[5] = {layout::cell::bytes, layout::node::bytes, layout::edge_bnd::bytes,
+                                    layout::edge_int::bytes, boundary_min_bytes};
     std::uint64_t need = 0;
     for (int k = 0; k < 5; ++k) {
-      if (counts[k] > (r.left() - need) / sizes[k]) corrupted(path, "the counts exceed the file size", loc);
+      if (counts[k] > (r.left() - need) / sizes[k]) fail("the counts exceed the file size");
       need += counts[k] * sizes[k];
     }
   }
-  const std::uint64_t after_cells = nn * node_record_bytes + nb * edge_bnd_record_bytes +
-                                    ni * edge_int_record_bytes + ng * boundary_min_bytes;
 
-  cells.reserve(nc);
-  cell_block.reset(new mvCell[nc]);
-  std::uint64_t cell_links = 0;  // connectivity entries promised by the cell records
-  for (std::uint64_t i = 0; i < nc; ++i) {
-    std::uint64_t idx, sms, n_nodes, n_bnd, n_int, n_neigh;
-    double area, perimeter, xg, yg, zb;
-    u64(idx, "a cell record");
-    u64(sms, "a cell record");
-    u64(n_nodes, "a cell record");
-    u64(n_bnd, "a cell record");
-    u64(n_int, "a cell record");
-    u64(n_neigh, "a cell record");
-    f64(area, "a cell record");
-    f64(perimeter, "a cell record");
-    f64(xg, "a cell record");
-    f64(yg, "a cell record");
-    f64(zb, "a cell record");
-    if (idx != i) corrupted(path, "cell record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    const std::uint64_t room = (r.left() - (nc - i - 1) * cell_record_bytes - after_cells) / 8 - cell_links;
-    if (n_nodes > room || n_bnd > room - n_nodes || n_int > room - n_nodes - n_bnd ||
-        n_neigh > room - n_nodes - n_bnd - n_int)
-      corrupted(path, "the lists of cell " + std::to_string(i) + " exceed the file size", loc);
-    // A cell has at most four nodes, sides and neighbours: its lists hold no more.
-    constexpr std::uint64_t most = mvCell::max_nodes;
-    if (n_nodes > most || n_bnd > most || n_int > most || n_neigh > most)
-      corrupted(path, "cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours", loc);
-    cell_links += n_nodes + n_bnd + n_int + n_neigh;
-    mvCell* c = &cell_block[i];
-    c->setProperties(idx, sms, xg, yg, zb, area, perimeter, n_nodes, n_bnd, n_int, n_neigh);
-    cells.push_back(c);
-  }
-  logInfo() << "  cells ...done";
-
-  nodes.reserve(nn);
-  node_block.reset(new mvNode[nn]);
-  std::vector<std::uint64_t> node_cell_counts(nn);
-  std::uint64_t node_links = 0;
-  const std::uint64_t after_nodes = nb * edge_bnd_record_bytes + ni * edge_int_record_bytes + ng * boundary_min_bytes;
-  for (std::uint64_t i = 0; i < nn; ++i) {
-    std::uint64_t idx, sms, n_cells, n_edges;
-    double x, y, z;
-    u64(idx, "a node record");
-    u64(sms, "a node record");
-    f64(x, "a node record");
-    f64(y, "a node record");
-    f64(z, "a node record");
-    u64(n_cells, "a node record");
-    u64(n_edges, "a node record");
-    if (idx != i) corrupted(path, "node record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    const std::uint64_t room = (r.left() - (nn - i - 1) * node_record_bytes - after_nodes) / 8 - cell_links - node_links;
-    if (n_cells > room) corrupted(path, "the cell list of node " + std::to_string(i) + " exceeds the file size", loc);
-    node_links += n_cells;
-    node_cell_counts[i] = n_cells;
-    mvNode* n = &node_block[i];
-    n->setCoord(sms, idx, x, y, z);
-    nodes.push_back(n);
-  }
-  logInfo() << "  nodes ...done";
-
-  edges_boundary.reserve(nb);
-  edge_bnd_block.reset(new mvEdgeBoundary[nb]);
-  for (std::uint64_t i = 0; i < nb; ++i) {
-    std::uint64_t idx, n0, n1, c;
-    double xm, ym, zm, dnorm, length, nx, ny;
-    std::int32_t code;
-    u64(idx, "a boundary-edge record");
-    index(n0, nn, "a boundary edge");
-    index(n1, nn, "a boundary edge");
-    f64(xm, "a boundary-edge record");
-    f64(ym, "a boundary-edge record");
-    f64(zm, "a boundary-edge record");
-    f64(dnorm, "a boundary-edge record");
-    f64(length, "a boundary-edge record");
-    f64(nx, "a boundary-edge record");
-    f64(ny, "a boundary-edge record");
-    if (!r.getI32(code)) corrupted(path, "file ends inside a boundary-edge record", loc);
-    index(c, nc, "a boundary edge");
-    if (idx != i)
-      corrupted(path, "boundary-edge record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    mvEdgeBoundary* e = &edge_bnd_block[i];
-    e->setProperties(idx, nodes[n0], nodes[n1], xm, ym, zm, dnorm, length, nx, ny, code);
-    e->setCell(cells[c]);
-    edges_boundary.push_back(e);
-  }
-  logInfo() << "  boundary edges ...done";
-
-  edges_intern.reserve(ni);
-  edge_int_block.reset(new mvEdgeIntern[ni]);
-  for (std::uint64_t i = 0; i < ni; ++i) {
-    std::uint64_t idx, n0, n1, cl, cr;
-    double xm, ym, zm, dnorm, length, nx, ny;
-    u64(idx, "an internal-edge record");
-    index(n0, nn, "an internal edge");
-    index(n1, nn, "an internal edge");
-    f64(xm, "an internal-edge record");
-    f64(ym, "an internal-edge record");
-    f64(zm, "an internal-edge record");
-    f64(dnorm, "an internal-edge record");
-    f64(length, "an internal-edge record");
-    f64(nx, "an internal-edge record");
-    f64(ny, "an internal-edge record");
-    index(cl, nc, "an internal edge");
-    index(cr, nc, "an internal edge");
-    if (idx != i)
-      corrupted(path, "internal-edge record " + std::to_string(i) + " carries index " + std::to_string(idx), loc);
-    mvEdgeIntern* e = &edge_int_block[i];
-    e->setProperties(idx, nodes[n0], nodes[n1], xm, ym, zm, dnorm, length, nx, ny);
-    e->setCells({cells[cl], cells[cr]});
-    edges_intern.push_back(e);
-  }
-  logInfo() << "  internal edges ...done";
-
-  boundaries.reserve(ng);
-  for (std::uint64_t g = 0; g < ng; ++g) {
-    std::uint64_t k;
-    u64(k, "a boundary record");
-    if (k > r.left() / 8) corrupted(path, "a boundary record exceeds the file size", loc);
-    std::vector<mvEdgeBoundary*> list;
-    list.reserve(k);
-    for (std::uint64_t j = 0; j < k; ++j) {
-      std::uint64_t e;
-      index(e, nb, "a boundary");
-      list.push_back(edges_boundary[e]);
-    }
-    boundaries.push_back(std::move(list));
-  }
-  bc_codes.reserve(ng);
-  for (std::uint64_t g = 0; g < ng; ++g) {
-    std::int32_t code;
-    if (!r.getI32(code)) corrupted(path, "file ends inside the boundary codes", loc);
-    bc_codes.push_back(code);
-  }
-
-  std::vector<mvNode*> ring;
-  std::vector<mvEdgeBoundary*> bnd_list;
-  std::vector<mvEdgeIntern*> int_list;
-  std::vector<mvCell*> cell_list;
-  for (mvCell* c : cells) {
-    const std::size_t n_nodes = c->getNodes().size();
-    const std::size_t n_bnd = c->getEdgesBoundary().size();
-    const std::size_t n_int = c->getEdgesIntern().size();
-    const std::size_t n_neigh = c->getNeigh().size();
-    ring.resize(n_nodes);
-    bnd_list.resize(n_bnd);
-    int_list.resize(n_int);
-    cell_list.resize(n_neigh);
-    std::uint64_t v;
-    for (std::size_t k = 0; k < n_nodes; ++k) {
-      index(v, nn, "a cell's node list");
-      ring[k] = nodes[v];
-    }
-    for (std::size_t k = 0; k < n_bnd; ++k) {
-      index(v, nb, "a cell's boundary-edge list");
-      bnd_list[k] = edges_boundary[v];
-    }
-    for (std::size_t k = 0; k < n_int; ++k) {
-      index(v, ni, "a cell's internal-edge list");
-      int_list[k] = edges_intern[v];
-    }
-    for (std::size_t k = 0; k < n_neigh; ++k) {
-      index(v, nc, "a cell's neighbour list");
-      cell_list[k] = cells[v];
-    }
-    c->setNodes(ring);
-    c->setEdgesBnd(bnd_list);
-    c->setEdgesInt(int_list);
-    c->setNeigh(cell_list);
-  }
-  logInfo() << "  cells connectivities ...done";
-
-  // The nodes' cell lists share one flat array.
-  node_cell_room.reset(new mvCell*[node_links == 0 ? 1 : node_links]);
-  mvCell** cell_room = node_cell_room.get();
-  for (std::uint64_t i = 0; i < nn; ++i) {
-    const std::uint64_t n_cells = node_cell_counts[i];
-    nodes[i]->setCellRoom(cell_room, n_cells);
-    cell_room += n_cells;
-    for (std::uint64_t k = 0; k < n_cells; ++k) {
-      std::uint64_t v;
-      index(v, nc, "a node's cell list");
-      nodes[i]->addCell(cells[v]);
+  void cells() {
+    const std::uint64_t after_cells = nn * layout::node::bytes + nb * layout::edge_bnd::bytes +
+                                      ni * layout::edge_int::bytes + ng * boundary_min_bytes;
+    sink.reserveCells(nc);
+    link_counts.resize(nc);
+    for (std::uint64_t i = 0; i < nc; ++i) {
+      const layout::RecordIn rec = record(layout::cell::bytes, "a cell record");
+      const CellFields f{rec.u64(layout::cell::idx),
+                         rec.u64(layout::cell::sms),
+                         rec.u64(layout::cell::node_count),
+                         rec.u64(layout::cell::edge_bnd_count),
+                         rec.u64(layout::cell::edge_int_count),
+                         rec.u64(layout::cell::neigh_count),
+                         rec.f64(layout::cell::area),
+                         rec.f64(layout::cell::perimeter),
+                         rec.f64(layout::cell::x),
+                         rec.f64(layout::cell::y),
+                         rec.f64(layout::cell::zb)};
+      if (f.idx != i) fail("cell record " + std::to_string(i) + " carries index " + std::to_string(f.idx));
+      const std::uint64_t room = (r.left() - (nc - i - 1) * layout::cell::bytes - after_cells) / 8 - cell_links;
+      if (f.n_nodes > room || f.n_bnd > room - f.n_nodes || f.n_int > room - f.n_nodes - f.n_bnd ||
+          f.n_neigh > room - f.n_nodes - f.n_bnd - f.n_int)
+        fail("the lists of cell " + std::to_string(i) + " exceed the file size");
+      // A cell has at most four nodes, sides and neighbours: its lists hold no more.
+      constexpr std::uint64_t most = mvCell::max_nodes;
+      if (f.n_nodes > most || f.n_bnd > most || f.n_int > most || f.n_neigh > most)
+        fail("cell " + std::to_string(i) + " lists more than four nodes, edges or neighbours");
+      cell_links += f.n_nodes + f.n_bnd + f.n_int + f.n_neigh;
+      link_counts[i] = {static_cast<std::uint8_t>(f.n_nodes), static_cast<std::uint8_t>(f.n_bnd),
+                        static_cast<std::uint8_t>(f.n_int), static_cast<std::uint8_t>(f.n_neigh)};
+      sink.cell(f);
     }
   }
-  logInfo() << "  nodes connectivities ...done";
+
+  void nodes() {
+    const std::uint64_t after_nodes =
+        nb * layout::edge_bnd::bytes + ni * layout::edge_int::bytes + ng * boundary_min_bytes;
+    sink.reserveNodes(nn);
+    node_cell_counts.resize(nn);
+    for (std::uint64_t i = 0; i < nn; ++i) {
+      const layout::RecordIn rec = record(layout::node::bytes, "a node record");
+      const std::uint64_t idx = rec.u64(layout::node::idx);
+      const std::uint64_t n_cells = rec.u64(layout::node::cell_count);
+      if (idx != i) fail("node record " + std::to_string(i) + " carries index " + std::to_string(idx));
+      const std::uint64_t room =
+          (r.left() - (nn - i - 1) * layout::node::bytes - after_nodes) / 8 - cell_links - node_links;
+      if (n_cells > room) fail("the cell list of node " + std::to_string(i) + " exceeds the file size");
+      node_links += n_cells;
+      node_cell_counts[i] = n_cells;
+      sink.node(rec.u64(layout::node::sms), idx, rec.f64(layout::node::x), rec.f64(layout::node::y),
+                rec.f64(layout::node::z));
+    }
+  }
+
+  void edgesBoundary() {
+    sink.reserveEdgesBoundary(nb);
+    for (std::uint64_t i = 0; i < nb; ++i) {
+      const layout::RecordIn rec = record(layout::edge_bnd::bytes, "a boundary-edge record");
+      const EdgeHead head = edgeHead(rec, "a boundary edge");
+      const std::uint64_t c = index(rec.u64(layout::edge_bnd::cell), nc, "a boundary edge");
+      if (head.idx != i)
+        fail("boundary-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
+      sink.edgeBoundary(head, rec.i32(layout::edge_bnd::code), c);
+    }
+  }
+
+  void edgesIntern() {
+    sink.reserveEdgesIntern(ni);
+    for (std::uint64_t i = 0; i < ni; ++i) {
+      const layout::RecordIn rec = record(layout::edge_int::bytes, "an internal-edge record");
+      const EdgeHead head = edgeHead(rec, "an internal edge");
+      const std::uint64_t cl = index(rec.u64(layout::edge_int::cell_left), nc, "an internal edge");
+      const std::uint64_t cr = index(rec.u64(layout::edge_int::cell_right), nc, "an internal edge");
+      if (head.idx != i)
+        fail("internal-edge record " + std::to_string(i) + " carries index " + std::to_string(head.idx));
+      sink.edgeIntern(head, cl, cr);
+    }
+  }
+
+  // Per boundary its edge count and edges, then one code per boundary.
+  void boundaries() {
+    std::vector<std::uint64_t> list;
+    for (std::uint64_t g = 0; g < ng; ++g) {
+      std::uint64_t k;
+      u64(k, "a boundary record");
+      if (k > r.left() / 8) fail("a boundary record exceeds the file size");
+      list.resize(k);
+      for (std::uint64_t& e : list) e = readIndex(nb, "a boundary");
+      sink.boundary(list);
+    }
+    for (std::uint64_t g = 0; g < ng; ++g) {
+      std::int32_t code;
+      if (!r.getI32(code)) fail("file ends inside the boundary codes");
+      sink.boundaryCode(code);
+    }
+  }
+
+  // Per cell its nodes, boundary edges, internal edges and neighbours, as many as its record says.
+  void cellLinks() {
+    const std::uint64_t sizes[4] = {nn, nb, ni, nc};
+    const char* what[4] = {"a cell's node list", "a cell's boundary-edge list", "a cell's internal-edge list",
+                           "a cell's neighbour list"};
+    std::uint64_t lists[4][mvCell::max_nodes];
+    for (std::uint64_t i = 0; i < nc; ++i) {
+      for (int k = 0; k < 4; ++k)
+        for (std::uint8_t j = 0; j < link_counts[i][k]; ++j) lists[k][j] = readIndex(sizes[k], what[k]);
+      sink.cellLinks(i, lists, link_counts[i].data());
+    }
+    link_counts = {};
+  }
+
+  // Per node its cells, as many as its record says.
+  void nodeLinks() {
+    sink.reserveNodeLinks(node_links);
+    std::vector<std::uint64_t> list;
+    for (std::uint64_t i = 0; i < nn; ++i) {
+      list.resize(node_cell_counts[i]);
+      for (std::uint64_t& c : list) c = readIndex(nc, "a node's cell list");
+      sink.nodeCells(i, list);
+    }
+  }
+
   // The source trailer ends with its own size: a file cut inside it, or with bytes added, is damaged.
-  const std::uint64_t trailer = r.left();
-  std::uint64_t trailer_size = 0;
-  if (trailer < 8 + 12 || !r.skip(trailer - 8) || !r.getU64(trailer_size) || trailer_size != trailer - 8)
-    corrupted(path, "the source trailer does not match its size field", loc);
+  void trailer() {
+    const std::uint64_t trailer = r.left();
+    std::uint64_t trailer_size = 0;
+    if (trailer < 8 + 12 || !r.skip(trailer - 8) || !r.getU64(trailer_size) || trailer_size != trailer - 8)
+      fail("the source trailer does not match its size field");
+  }
+
+ private:
+  EdgeHead edgeHead(const layout::RecordIn& rec, const char* what) {
+    return {rec.u64(layout::edge::idx),
+            index(rec.u64(layout::edge::node_0), nn, what),
+            index(rec.u64(layout::edge::node_1), nn, what),
+            rec.f64(layout::edge::xm),
+            rec.f64(layout::edge::ym),
+            rec.f64(layout::edge::zm),
+            rec.f64(layout::edge::dnorm),
+            rec.f64(layout::edge::length),
+            rec.f64(layout::edge::norm_x),
+            rec.f64(layout::edge::norm_y)};
+  }
+  [[noreturn]] void fail(const std::string& what) const { corrupted(path, what, loc); }
+  void u64(std::uint64_t& v, const char* what) {
+    if (!r.getU64(v)) fail(std::string("file ends inside ") + what);
+  }
+  // The next record, copied out: a boundary-edge record is no multiple of 8 bytes, so records
+  // are not aligned in the file.
+  layout::RecordIn record(std::uint64_t bytes, const char* what) {
+    if (!r.getBytes(scratch, bytes)) fail(std::string("file ends inside ") + what);
+    return {scratch};
+  }
+  std::uint64_t index(std::uint64_t v, std::uint64_t size, const char* what) const {
+    if (v >= size)
+      fail(std::string(what) + " refers to index " + std::to_string(v) + " of a list of " + std::to_string(size));
+    return v;
+  }
+  std::uint64_t readIndex(std::uint64_t size, const char* what) {
+    std::uint64_t v;
+    u64(v, what);
+    return index(v, size, what);
+  }
+
+  const mvSourceLoc& loc = mvMeshLoc::read_geometry_file_v2;
+  Sink& sink;
+  mvBinaryReader& r;
+  const std::string& path;
+  std::uint64_t nc = 0, nb = 0, ni = 0, nn = 0, ng = 0;
+  std::uint64_t cell_links = 0;  // connectivity entries promised by the cell records
+  std::uint64_t node_links = 0;
+  std::vector<std::array<std::uint8_t, 4>> link_counts;  // per cell: nodes, boundary edges, internal edges, neighbours
+  std::vector<std::uint64_t> node_cell_counts;
+  char scratch[std::max({layout::cell::bytes, layout::node::bytes, layout::edge_bnd::bytes, layout::edge_int::bytes})];
+};
+
+// The geometry file into the mesh's element objects, linked to each other.
+class mvMesh::ElementSink {
+ public:
+  explicit ElementSink(mvMesh& mesh) : m(mesh) {}
+  void reserveCells(std::uint64_t n) { m.cells.reserve(n); }
+  void cell(const CellFields& f) {
+    m.cells.emplace()->setProperties(f.idx, f.sms, f.x, f.y, f.zb, f.area, f.perimeter, f.n_nodes, f.n_bnd, f.n_int,
+                                     f.n_neigh);
+  }
+  void reserveNodes(std::uint64_t n) { m.nodes.reserve(n); }
+  void node(std::uint64_t sms, std::uint64_t idx, double x, double y, double z) {
+    m.nodes.emplace()->setCoord(sms, idx, x, y, z);
+  }
+  void reserveEdgesBoundary(std::uint64_t n) { m.edges_boundary.reserve(n); }
+  void edgeBoundary(const EdgeHead& h, std::int32_t code, std::uint64_t cell) {
+    mvEdgeBoundary* e = m.edges_boundary.emplace();
+    e->setProperties(h.idx, m.nodes[h.n0], m.nodes[h.n1], h.xm, h.ym, h.zm, h.dnorm, h.length, h.nx, h.ny, code);
+    e->setCell(m.cells[cell]);
+  }
+  void reserveEdgesIntern(std::uint64_t n) { m.edges_intern.reserve(n); }
+  void edgeIntern(const EdgeHead& h, std::uint64_t cl, std::uint64_t cr) {
+    mvEdgeIntern* e = m.edges_intern.emplace();
+    e->setProperties(h.idx, m.nodes[h.n0], m.nodes[h.n1], h.xm, h.ym, h.zm, h.dnorm, h.length, h.nx, h.ny);
+    e->setCells({m.cells[cl], m.cells[cr]});
+  }
+  void boundary(const std::vector<std::uint64_t>& edges) {
+    std::vector<mvEdgeBoundary*> list;
+    list.reserve(edges.size());
+    for (std::uint64_t e : edges) list.push_back(m.edges_boundary[e]);
+    m.boundaries.push_back(std::move(list));
+  }
+  void boundaryCode(std::int32_t code) { m.bc_codes.push_back(code); }
+  void cellLinks(std::uint64_t i, const std::uint64_t (&lists)[4][mvCell::max_nodes], const std::uint8_t* counts) {
+    mvCell* c = m.cells[i];
+    auto fill = [&](auto& list, const auto& elements, int k) {
+      list.assign(counts[k], nullptr);
+      for (std::uint8_t j = 0; j < counts[k]; ++j) list[j] = elements[lists[k][j]];
+    };
+    fill(c->getNodes(), m.nodes, 0);
+    fill(c->getEdgesBoundary(), m.edges_boundary, 1);
+    fill(c->getEdgesIntern(), m.edges_intern, 2);
+    fill(c->getNeigh(), m.cells, 3);
+  }
+  // The nodes' cell lists share one flat array.
+  void reserveNodeLinks(std::uint64_t total) {
+    m.node_cell_room.reset(new mvCell*[total == 0 ? 1 : total]);
+    room = m.node_cell_room.get();
+  }
+  void nodeCells(std::uint64_t i, const std::vector<std::uint64_t>& cells) {
+    mvNode* n = m.nodes[i];
+    n->setCellRoom(room, cells.size());
+    room += cells.size();
+    for (std::uint64_t c : cells) n->addCell(m.cells[c]);
+  }
+
+ private:
+  mvMesh& m;
+  mvCell** room = nullptr;
+};
+
+// The geometry file into flat tables; the cells' edge and neighbour lists and the nodes' cell
+// lists are checked and left: the solver derives its own from the edges.
+class mvMesh::TableSink {
+ public:
+  explicit TableSink(mvMesh& mesh) : t(*mesh.tables), m(mesh) {}
+  void reserveCells(std::uint64_t n) {
+    for (std::vector<double>* v : {&t.cell_area, &t.cell_perimeter, &t.cell_xg, &t.cell_yg, &t.cell_zb}) v->reserve(n);
+    t.cell_node_count.reserve(n);
+    t.cell_nodes.reserve(n * mvGeometryTables::ring_slots);
+  }
+  void cell(const CellFields& f) {
+    t.cell_area.push_back(f.area);
+    t.cell_perimeter.push_back(f.perimeter);
+    t.cell_xg.push_back(f.x);
+    t.cell_yg.push_back(f.y);
+    t.cell_zb.push_back(f.zb);
+  }
+  void reserveNodes(std::uint64_t n) {
+    for (std::vector<double>* v : {&t.node_x, &t.node_y, &t.node_z}) v->reserve(n);
+  }
+  void node(std::uint64_t, std::uint64_t, double x, double y, double z) {
+    t.node_x.push_back(x);
+    t.node_y.push_back(y);
+    t.node_z.push_back(z);
+  }
+  void reserveEdgesBoundary(std::uint64_t n) {
+    reserve(t.bnd, n, {&t.bnd_cell});
+    t.bnd_code.reserve(n);
+  }
+  void edgeBoundary(const EdgeHead& h, std::int32_t code, std::uint64_t cell) {
+    push(t.bnd, h, {{&t.bnd_cell, cell}});
+    t.bnd_code.push_back(code);
+  }
+  void reserveEdgesIntern(std::uint64_t n) { reserve(t.in, n, {&t.in_cell_l, &t.in_cell_r}); }
+  void edgeIntern(const EdgeHead& h, std::uint64_t cl, std::uint64_t cr) {
+    push(t.in, h, {{&t.in_cell_l, cl}, {&t.in_cell_r, cr}});
+  }
+  void boundary(const std::vector<std::uint64_t>& edges) { t.boundaries.push_back(edges); }
+  void boundaryCode(std::int32_t code) { m.bc_codes.push_back(code); }
+  void cellLinks(std::uint64_t, const std::uint64_t (&lists)[4][mvCell::max_nodes], const std::uint8_t* counts) {
+    t.cell_node_count.push_back(counts[0]);
+    for (std::size_t k = 0; k < mvGeometryTables::ring_slots; ++k)
+      t.cell_nodes.push_back(k < counts[0] ? lists[0][k] : 0);
+  }
+  void reserveNodeLinks(std::uint64_t) {}
+  void nodeCells(std::uint64_t, const std::vector<std::uint64_t>&) {}
+
+ private:
+  // An edge kind's columns, with its cell columns.
+  using CellColumn = std::vector<std::uint64_t>*;
+  static void reserve(mvGeometryTables::Edges& e, std::uint64_t n, std::initializer_list<CellColumn> cells) {
+    for (CellColumn c : cells) c->reserve(n);
+    e.node_0.reserve(n);
+    e.node_1.reserve(n);
+    for (std::vector<double>* v : {&e.xm, &e.ym, &e.zm, &e.dnorm, &e.length, &e.norm_x, &e.norm_y}) v->reserve(n);
+  }
+  static void push(mvGeometryTables::Edges& e, const EdgeHead& h,
+                   std::initializer_list<std::pair<CellColumn, std::uint64_t>> cells) {
+    for (const auto& c : cells) c.first->push_back(c.second);
+    e.node_0.push_back(h.n0);
+    e.node_1.push_back(h.n1);
+    e.xm.push_back(h.xm);
+    e.ym.push_back(h.ym);
+    e.zm.push_back(h.zm);
+    e.dnorm.push_back(h.dnorm);
+    e.length.push_back(h.length);
+    e.norm_x.push_back(h.nx);
+    e.norm_y.push_back(h.ny);
+  }
+  mvGeometryTables& t;
+  mvMesh& m;
+};
+
+template <class Sink>
+void mvMesh::readSections(Sink& sink, mvBinaryReader& r, const std::string& path) {
+  FileReader<Sink> section(sink, r, path);
+  section.counts();
+  section.cells();
+  logInfo() << "  cells ...done";
+  section.nodes();
+  logInfo() << "  nodes ...done";
+  section.edgesBoundary();
+  logInfo() << "  boundary edges ...done";
+  section.edgesIntern();
+  logInfo() << "  internal edges ...done";
+  section.boundaries();
+  section.cellLinks();
+  logInfo() << "  cells connectivities ...done";
+  section.nodeLinks();
+  logInfo() << "  nodes connectivities ...done";
+  section.trailer();
+}
+
+bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
+  if (form == Form::tables) {
+    tables.reset(new mvGeometryTables);
+    TableSink sink(*this);
+    readSections(sink, r, path);
+  } else {
+    ElementSink sink(*this);
+    readSections(sink, r, path);
+  }
   checkStoredGeometry(path);
   return false;
 }
@@ -479,18 +672,33 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
 void mvMesh::releaseElements(Elements which) {
   grid = LocatorGrid();
   if (which == Elements::nodes || which == Elements::all) {
-    nodes = {};
-    node_block.reset();
+    nodes.release();
     node_cell_room.reset();
+    node_neigh_room.reset();
+    node_bnd_room.reset();
+    node_int_room.reset();
+    // With the nodes go the tables that only lead to them or only served the checks.
+    if (tables) {
+      for (std::vector<double>* v : {&tables->node_x, &tables->node_y, &tables->node_z, &tables->cell_perimeter,
+                                     &tables->bnd.dnorm, &tables->in.dnorm})
+        *v = {};
+      for (std::vector<std::uint64_t>* v :
+           {&tables->cell_nodes, &tables->bnd.node_0, &tables->bnd.node_1, &tables->in.node_0, &tables->in.node_1})
+        *v = {};
+      tables->cell_node_count = {};
+    }
   }
   if (which == Elements::edgesIntern || which == Elements::all) {
-    edges_intern = {};
-    edge_int_block.reset();
+    edges_intern.release();
+    if (tables) {
+      tables->in = {};
+      tables->in_cell_l = {};
+      tables->in_cell_r = {};
+    }
   }
   if (which != Elements::all) return;
-  cells = {};
-  edges_boundary = {};
+  cells.release();
+  edges_boundary.release();
   boundaries = {};
-  cell_block.reset();
-  edge_bnd_block.reset();
+  tables.reset();
 }

@@ -21,16 +21,14 @@ double clampUnit(double s) { return s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s); }
 
 // Angle-sum test: the signed angles under which the sides are seen from the point add up to
 // +-2 pi inside the cell and to 0 outside.
-bool cellContains(const mvCell* cell, double x, double y) {
-  const mvCell::NodeList& ring = cell->getNodes();
-  const std::size_t n = ring.size();
+bool cellContains(const mvGeometryPoint* ring, std::size_t n, double x, double y) {
   if (n == 0) return false;
   double sum = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
-    const mvNode* p = ring[k];
-    const mvNode* q = ring[(k + 1) % n];
-    const double ux = p->getX() - x, uy = p->getY() - y;
-    const double vx = q->getX() - x, vy = q->getY() - y;
+    const mvGeometryPoint& p = ring[k];
+    const mvGeometryPoint& q = ring[(k + 1) % n];
+    const double ux = p.x - x, uy = p.y - y;
+    const double vx = q.x - x, vy = q.y - y;
     const double nu = std::max(std::sqrt(ux * ux + uy * uy), 1e-16);
     const double nv = std::max(std::sqrt(vx * vx + vy * vy), 1e-16);
     const double s = (ux * vy - vx * uy) / nu / nv;
@@ -50,15 +48,14 @@ struct Box {
   double x0, y0, x1, y1;
 };
 
-bool cellBox(const mvCell* cell, Box& b) {
-  const mvCell::NodeList& ring = cell->getNodes();
-  if (ring.empty()) return false;
-  b = {ring[0]->getX(), ring[0]->getY(), ring[0]->getX(), ring[0]->getY()};
-  for (const mvNode* p : ring) {
-    b.x0 = std::min(b.x0, p->getX());
-    b.x1 = std::max(b.x1, p->getX());
-    b.y0 = std::min(b.y0, p->getY());
-    b.y1 = std::max(b.y1, p->getY());
+bool cellBox(const mvGeometryPoint* ring, std::size_t n, Box& b) {
+  if (n == 0) return false;
+  b = {ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+  for (std::size_t k = 0; k < n; ++k) {
+    b.x0 = std::min(b.x0, ring[k].x);
+    b.x1 = std::max(b.x1, ring[k].x);
+    b.y0 = std::min(b.y0, ring[k].y);
+    b.y1 = std::max(b.y1, ring[k].y);
   }
   // A cell with a coordinate that is not finite never passes the angle-sum test.
   return std::isfinite(b.x0) && std::isfinite(b.x1) && std::isfinite(b.y0) && std::isfinite(b.y1);
@@ -73,18 +70,35 @@ std::int64_t binOf(double v, double origin, double inv, std::int64_t count) {
 
 }  // namespace
 
+std::size_t mvMesh::cellRing(std::uint64_t c, mvGeometryPoint (&ring)[mvCell::max_nodes]) const {
+  if (tables) {
+    const mvGeometryTables& t = *tables;
+    const std::size_t n = t.cell_node_count[c];
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint64_t p = t.cell_nodes[c * mvGeometryTables::ring_slots + k];
+      ring[k] = {t.node_x[p], t.node_y[p], t.node_z[p]};
+    }
+    return n;
+  }
+  const mvCell::NodeList& nodes = cells[c]->getNodes();
+  for (std::size_t k = 0; k < nodes.size(); ++k) ring[k] = {nodes[k]->getX(), nodes[k]->getY(), nodes[k]->getZ()};
+  return nodes.size();
+}
+
 // A cell can only pass the angle-sum test for a point inside its bounding box, so testing the
 // cells listed in the point's bin, by increasing index, gives the same first cell as a scan of
 // the whole list.
 void mvMesh::buildLocatorGrid() {
   grid = LocatorGrid();
   grid.built = true;
-  std::vector<Box> boxes(cells.size());
-  std::vector<char> usable(cells.size(), 0);
+  const std::size_t count = cellCount();
+  std::vector<Box> boxes(count);
+  std::vector<char> usable(count, 0);
   Box all{0, 0, 0, 0};
   bool any = false;
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (!cellBox(cells[i], boxes[i])) continue;
+  mvGeometryPoint ring[mvCell::max_nodes];
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!cellBox(ring, cellRing(i, ring), boxes[i])) continue;
     usable[i] = 1;
     if (!any) {
       all = boxes[i];
@@ -101,7 +115,7 @@ void mvMesh::buildLocatorGrid() {
     return;
   }
   const double w = all.x1 - all.x0, h = all.y1 - all.y0;
-  const double target = std::max(1.0, static_cast<double>(cells.size()));
+  const double target = std::max(1.0, static_cast<double>(count));
   std::int64_t nx = 1, ny = 1;
   if (w > 0.0 && h > 0.0) {
     nx = static_cast<std::int64_t>(std::ceil(std::sqrt(target * w / h)));
@@ -119,7 +133,7 @@ void mvMesh::buildLocatorGrid() {
   }
   // Cells far larger than a bin (long slivers) are listed in many bins; a coarser grid keeps
   // the lists within a few entries per cell.
-  const std::uint64_t entry_limit = 32 * static_cast<std::uint64_t>(cells.size()) + 1024;
+  const std::uint64_t entry_limit = 32 * static_cast<std::uint64_t>(count) + 1024;
   for (;;) {
     grid.nx = nx;
     grid.ny = ny;
@@ -128,7 +142,7 @@ void mvMesh::buildLocatorGrid() {
     grid.inv_dx = w > 0.0 ? static_cast<double>(nx) / w : 0.0;
     grid.inv_dy = h > 0.0 ? static_cast<double>(ny) / h : 0.0;
     std::uint64_t entries = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (!usable[i]) continue;
       const std::int64_t sx = binOf(boxes[i].x1, grid.x0, grid.inv_dx, nx) - binOf(boxes[i].x0, grid.x0, grid.inv_dx, nx);
       const std::int64_t sy = binOf(boxes[i].y1, grid.y0, grid.inv_dy, ny) - binOf(boxes[i].y0, grid.y0, grid.inv_dy, ny);
@@ -147,7 +161,7 @@ void mvMesh::buildLocatorGrid() {
       grid.cell_ids.resize(grid.offsets.back());
       fill.assign(grid.offsets.begin(), grid.offsets.end() - 1);
     }
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (!usable[i]) continue;
       const std::int64_t ix0 = binOf(boxes[i].x0, grid.x0, grid.inv_dx, nx);
       const std::int64_t ix1 = binOf(boxes[i].x1, grid.x0, grid.inv_dx, nx);
@@ -165,19 +179,25 @@ void mvMesh::buildLocatorGrid() {
   }
 }
 
-mvCell* mvMesh::getCellFromCoordinates(double x, double y) {
+std::int64_t mvMesh::locateCell(double x, double y) {
   if (!grid.built) buildLocatorGrid();
   if (grid.nx > 0 && std::isfinite(x) && std::isfinite(y)) {
     const std::int64_t ix = binOf(x, grid.x0, grid.inv_dx, grid.nx);
     const std::int64_t iy = binOf(y, grid.y0, grid.inv_dy, grid.ny);
     const std::size_t bin = static_cast<std::size_t>(iy * grid.nx + ix);
+    mvGeometryPoint ring[mvCell::max_nodes];
     for (std::uint64_t k = grid.offsets[bin]; k < grid.offsets[bin + 1]; ++k) {
-      mvCell* c = cells[grid.cell_ids[k]];
-      if (cellContains(c, x, y)) return c;
+      const std::uint32_t c = grid.cell_ids[k];
+      if (cellContains(ring, cellRing(c, ring), x, y)) return c;
     }
   }
   logWarn() << "getCellFromCoordinates" << "Could not find cell for coordinates " << x << y;
-  return nullptr;
+  return -1;
+}
+
+mvCell* mvMesh::getCellFromCoordinates(double x, double y) {
+  const std::int64_t c = locateCell(x, y);
+  return c < 0 || cells.empty() ? nullptr : cells[static_cast<std::size_t>(c)];
 }
 
 std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::string& method) {
@@ -282,7 +302,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
 std::int64_t mvMesh::checkQuality(double a_min) {
   if (!(a_min > 0.0)) return 0;
   const std::string all_path = io->absolutePath(mvFile::log_cell_file);
-  if (writeLogCell(cells, all_path)) {
+  if (writeLogCell(cells.range(), all_path)) {
     logError() << "  Error in writeLogCell()";
     logFatal(mvMeshLoc::check_quality);
   }
@@ -351,9 +371,31 @@ bool mvMesh::readQSections() {
   };
   std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, EdgeRef>> by_pair;
   auto key_ok = [](std::uint64_t v) { return v <= 0xFFFFFFFFULL; };
-  for (const mvEdgeBoundary* e : edges_boundary) {
-    const std::uint64_t p = e->getNodes()[0]->getIdx() + 1, q = e->getNodes()[1]->getIdx() + 1;
-    if (key_ok(p) && key_ok(q)) by_pair[p].emplace(q, EdgeRef{true, e->getIdx()});
+  // Each edge's end nodes, from the elements or the flat tables.
+  auto addEdges = [&](bool boundary, auto&& ends, std::uint64_t count) {
+    for (std::uint64_t e = 0; e < count; ++e) {
+      std::uint64_t p = 0, q = 0;
+      ends(e, p, q);
+      ++p, ++q;
+      if (key_ok(p) && key_ok(q)) by_pair[p].emplace(q, EdgeRef{boundary, e});
+    }
+  };
+  auto tableEnds = [](const mvGeometryTables::Edges& edges) {
+    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+      p = edges.node_0[e];
+      q = edges.node_1[e];
+    };
+  };
+  auto elementEnds = [](const auto& edges) {
+    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+      p = edges[e]->getNodes()[0]->getIdx();
+      q = edges[e]->getNodes()[1]->getIdx();
+    };
+  };
+  if (tables) {
+    addEdges(true, tableEnds(tables->bnd), tables->bnd.size());
+  } else {
+    addEdges(true, elementEnds(edges_boundary), edges_boundary.size());
   }
   auto lookup = [&](std::uint64_t a, std::uint64_t b, EdgeRef& ref, int& sign) {
     const EdgeRef* best = nullptr;
@@ -376,9 +418,10 @@ bool mvMesh::readQSections() {
     sign = best_sign;
     return true;
   };
-  for (const mvEdgeIntern* e : edges_intern) {
-    const std::uint64_t p = e->getNodes()[0]->getIdx() + 1, q = e->getNodes()[1]->getIdx() + 1;
-    if (key_ok(p) && key_ok(q)) by_pair[p].emplace(q, EdgeRef{false, e->getIdx()});
+  if (tables) {
+    addEdges(false, tableEnds(tables->in), tables->in.size());
+  } else {
+    addEdges(false, elementEnds(edges_intern), edges_intern.size());
   }
 
   for (const std::string& section : q_section_names) {

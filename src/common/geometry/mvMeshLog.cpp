@@ -11,7 +11,7 @@ using mvMeshText::appendE10;
 using mvMeshText::appendInt;
 
 bool mvMesh::writeLog() {
-  if (writeLogCell(cells, io->absolutePath(mvFile::log_cell_file))) {
+  if (writeLogCell(cells.range(), io->absolutePath(mvFile::log_cell_file))) {
     logError() << "Error in writeLogCell()";
     return true;
   }
@@ -168,12 +168,18 @@ void nodeRow(std::string& b, const mvNode* n) {
 
 }  // namespace
 
-bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) {
+namespace {
+template <class List>
+bool writeCellTable(const List& list, const std::string& path) {
   const char* header =
       "CellNum\tSMSNum\tXg\tYg\tZb\tA\tNbNodes\tNodeNum\tNodeNum\tNodeNum\tNodeNum\tEdgeNum\tEdgeNum\tEdgeNum\t"
       "EdgeNum\tNeighborCellNum\tNeighborCellNum\tNeighborCellNum\tNeighborCellNum\n";
   return writeTable(path, "  Unable to open the cell log file:", "  Writing cell log file:", header, list, cellRow);
 }
+}  // namespace
+
+bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) { return writeCellTable(list, path); }
+bool mvMesh::writeLogCell(mvElementRange<mvCell> list, std::string path) { return writeCellTable(list, path); }
 
 bool mvMesh::writeLogEdgeBoundary() {
   return writeTable(io->absolutePath(mvFile::log_edge_bnd_file), "    Unable to open the boundary edge log file:",

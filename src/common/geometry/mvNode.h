@@ -11,8 +11,8 @@ class mvCell;
 class mvEdgeBoundary;
 class mvEdgeIntern;
 
-// A mesh vertex. Owns nothing: the lists hold pointers to elements that live as long as the
-// program, in room that the mesh gives out of flat arrays (a node's lists have no fixed bound).
+// A mesh vertex. Owns nothing: the lists hold pointers to elements of its mesh, in room that the
+// mesh gives out of flat arrays (a node's lists have no fixed bound).
 class mvNode {
  public:
   using CellList = mvLinkSlice<mvCell*>;

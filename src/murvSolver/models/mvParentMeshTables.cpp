@@ -1,3 +1,6 @@
+#include <type_traits>
+#include <utility>
+
 #include "common/geometry/mvMesh.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/mvParent.h"
@@ -15,14 +18,31 @@ void countsToOffsets(std::vector<std::uint64_t>& offsets) {
   }
 }
 
+// The flat tables' column into the model's: handed over when the mesh is being released (copied,
+// converted to the model's index type, where the types differ), copied otherwise.
+template <class To, class From>
+void take(To& to, From& from, bool release) {
+  if constexpr (std::is_same<To, From>::value) {
+    if (release) {
+      to = std::move(from);
+      from = From();
+      return;
+    }
+  }
+  to.assign(from.begin(), from.end());
+  if (release) from = From();
+}
+
 }  // namespace
 
 void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  mvParent::setMeshTables - top ";
-  cell_nb = mesh->getCellsList().size();
-  edge_bnd_nb = mesh->getEdgeBoundaryList().size();
-  edge_int_nb = mesh->getEdgeInternList().size();
-  node_nb = mesh->getNodesList().size();
+  // A mesh read as flat tables hands over its arrays; one read as objects is copied element by element.
+  mvGeometryTables* t = mesh->getTables();
+  cell_nb = t ? t->cellCount() : mesh->getCellsList().size();
+  edge_bnd_nb = t ? t->bnd.size() : mesh->getEdgeBoundaryList().size();
+  edge_int_nb = t ? t->in.size() : mesh->getEdgeInternList().size();
+  node_nb = t ? t->nodeCount() : mesh->getNodesList().size();
   logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
             << edge_bnd_nb << edge_int_nb;
 
@@ -30,47 +50,76 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
-  for (std::vector<double>* v :
-       {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x, &edge_bnd_norm_y})
-    v->reserve(edge_bnd_nb);
-  edge_bnd_cell.reserve(edge_bnd_nb);
-  edge_bnd_bc_code.reserve(edge_bnd_nb);
-  for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) {
-    edge_bnd_cell.push_back(e->getCell()->getIdx());
-    edge_bnd_length.push_back(e->getLength());
-    edge_bnd_xm.push_back(e->getXM());
-    edge_bnd_ym.push_back(e->getYM());
-    edge_bnd_zm.push_back(e->getZM());
-    edge_bnd_norm_x.push_back(e->getNormX());
-    edge_bnd_norm_y.push_back(e->getNormY());
-    edge_bnd_bc_code.push_back(e->getBCCode());
+  if (t) {
+    take(edge_bnd_cell, t->bnd_cell, release);
+    take(edge_bnd_length, t->bnd.length, release);
+    take(edge_bnd_xm, t->bnd.xm, release);
+    take(edge_bnd_ym, t->bnd.ym, release);
+    take(edge_bnd_zm, t->bnd.zm, release);
+    take(edge_bnd_norm_x, t->bnd.norm_x, release);
+    take(edge_bnd_norm_y, t->bnd.norm_y, release);
+    take(edge_bnd_bc_code, t->bnd_code, release);
+  } else {
+    for (std::vector<double>* v :
+         {&edge_bnd_length, &edge_bnd_xm, &edge_bnd_ym, &edge_bnd_zm, &edge_bnd_norm_x, &edge_bnd_norm_y})
+      v->reserve(edge_bnd_nb);
+    edge_bnd_cell.reserve(edge_bnd_nb);
+    edge_bnd_bc_code.reserve(edge_bnd_nb);
+    for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) {
+      edge_bnd_cell.push_back(e->getCell()->getIdx());
+      edge_bnd_length.push_back(e->getLength());
+      edge_bnd_xm.push_back(e->getXM());
+      edge_bnd_ym.push_back(e->getYM());
+      edge_bnd_zm.push_back(e->getZM());
+      edge_bnd_norm_x.push_back(e->getNormX());
+      edge_bnd_norm_y.push_back(e->getNormY());
+      edge_bnd_bc_code.push_back(e->getBCCode());
+    }
   }
   logInfo() << "  boundary edges ...done";
 
-  for (std::vector<double>* v :
-       {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_norm_x, &edge_int_norm_y})
-    v->reserve(edge_int_nb);
-  edge_int_cell_l.reserve(edge_int_nb);
-  edge_int_cell_r.reserve(edge_int_nb);
-  for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
-    edge_int_cell_l.push_back(e->getCelL()->getIdx());
-    edge_int_cell_r.push_back(e->getCelR()->getIdx());
-    edge_int_length.push_back(e->getLength());
-    edge_int_xm.push_back(e->getXM());
-    edge_int_ym.push_back(e->getYM());
-    edge_int_zm.push_back(e->getZM());
-    edge_int_norm_x.push_back(e->getNormX());
-    edge_int_norm_y.push_back(e->getNormY());
+  if (t) {
+    take(edge_int_cell_l, t->in_cell_l, release);
+    take(edge_int_cell_r, t->in_cell_r, release);
+    take(edge_int_length, t->in.length, release);
+    take(edge_int_xm, t->in.xm, release);
+    take(edge_int_ym, t->in.ym, release);
+    take(edge_int_zm, t->in.zm, release);
+    take(edge_int_norm_x, t->in.norm_x, release);
+    take(edge_int_norm_y, t->in.norm_y, release);
+  } else {
+    for (std::vector<double>* v :
+         {&edge_int_length, &edge_int_xm, &edge_int_ym, &edge_int_zm, &edge_int_norm_x, &edge_int_norm_y})
+      v->reserve(edge_int_nb);
+    edge_int_cell_l.reserve(edge_int_nb);
+    edge_int_cell_r.reserve(edge_int_nb);
+    for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
+      edge_int_cell_l.push_back(e->getCelL()->getIdx());
+      edge_int_cell_r.push_back(e->getCelR()->getIdx());
+      edge_int_length.push_back(e->getLength());
+      edge_int_xm.push_back(e->getXM());
+      edge_int_ym.push_back(e->getYM());
+      edge_int_zm.push_back(e->getZM());
+      edge_int_norm_x.push_back(e->getNormX());
+      edge_int_norm_y.push_back(e->getNormY());
+    }
   }
   if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
   logInfo() << "  internal edges ...done";
 
-  for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_zb}) v->reserve(cell_nb);
-  for (const mvCell* c : mesh->getCellsList()) {
-    cell_area.push_back(c->getArea());
-    cell_xg.push_back(c->getXG());
-    cell_yg.push_back(c->getYG());
-    cell_zb.push_back(c->getZBottom());
+  if (t) {
+    take(cell_area, t->cell_area, release);
+    take(cell_xg, t->cell_xg, release);
+    take(cell_yg, t->cell_yg, release);
+    take(cell_zb, t->cell_zb, release);
+  } else {
+    for (std::vector<double>* v : {&cell_area, &cell_xg, &cell_yg, &cell_zb}) v->reserve(cell_nb);
+    for (const mvCell* c : mesh->getCellsList()) {
+      cell_area.push_back(c->getArea());
+      cell_xg.push_back(c->getXG());
+      cell_yg.push_back(c->getYG());
+      cell_zb.push_back(c->getZBottom());
+    }
   }
 
   setCellEdgeLists();
@@ -82,10 +131,16 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   bc_codes = mesh->getBcCodes();
   // Each code's boundary edges by index: the model keeps no pointer into the mesh, which is freed
   // once the tables are built.
-  const std::vector<std::vector<mvEdgeBoundary*>> boundaries = mesh->getBoundaries();
-  bc_code_edges.assign(boundaries.size(), {});
-  for (std::size_t k = 0; k < boundaries.size(); ++k)
-    for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
+  if (t) {
+    bc_code_edges.assign(t->boundaries.size(), {});
+    for (std::size_t k = 0; k < t->boundaries.size(); ++k)
+      bc_code_edges[k].assign(t->boundaries[k].begin(), t->boundaries[k].end());
+  } else {
+    const std::vector<std::vector<mvEdgeBoundary*>> boundaries = mesh->getBoundaries();
+    bc_code_edges.assign(boundaries.size(), {});
+    for (std::size_t k = 0; k < boundaries.size(); ++k)
+      for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
+  }
   if (release) mesh->releaseElements();
 }
 
@@ -126,9 +181,9 @@ std::uint64_t mvParent::locateProbeCells(mvMesh* mesh, const std::vector<double>
                                          std::vector<std::uint64_t>& cells) {
   cells.clear();
   for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) {
-    const mvCell* cell = mesh->getCellFromCoordinates(x[k], y[k]);
-    if (cell == nullptr) break;
-    cells.push_back(cell->getIdx());
+    const std::int64_t cell = mesh->locateCell(x[k], y[k]);
+    if (cell < 0) break;
+    cells.push_back(static_cast<std::uint64_t>(cell));
   }
   return cells.size();
 }
