@@ -285,7 +285,8 @@ TEST(FlatMeshTables, CountsAboveTheIndexLimitAreRefused) {
     const char* named;  // the count the error names, or null when the mesh is taken
   };
   const Case cases[] = {{most, most, most, most, nullptr},
-                        {over, 10, 10, 10, "The mesh has 2147483648 cells, more than the flow models take (2147483647)"},
+                        {over, 10, 10, 10,
+                         "The mesh has 2147483648 cells, more than the flow models take (2147483647)"},
                         {10, over, 10, 10, "2147483648 nodes"},
                         {10, 10, over, 10, "2147483648 boundary edges"},
                         {10, 10, 10, std::uint64_t{1} << 40, "1099511627776 internal edges"}};

@@ -22,8 +22,10 @@ void countsToOffsets(std::vector<mvIndex>& offsets) {
 
 bool mvParent::meshCountsRefused(std::uint64_t cells, std::uint64_t nodes, std::uint64_t edges_bnd,
                                  std::uint64_t edges_int) {
-  const std::pair<const char*, std::uint64_t> counts[] = {
-      {"cells", cells}, {"nodes", nodes}, {"boundary edges", edges_bnd}, {"internal edges", edges_int}};
+  const std::pair<const char*, std::uint64_t> counts[] = {{"cells", cells},
+                                                          {"nodes", nodes},
+                                                          {"boundary edges", edges_bnd},
+                                                          {"internal edges", edges_int}};
   bool refused = false;
   for (const auto& c : counts) {
     if (c.second <= mv_index_count_max) continue;

@@ -162,10 +162,9 @@ bool checkRange(const LevelTables& t, const char* what) {
 
 }  // namespace
 
-bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const LevelTables& in,
-                         std::uint64_t cell_nb, std::uint64_t edge_bnd_nb, std::uint64_t edge_int_nb,
-                         const std::vector<mvIndex>& edge_bnd_cell,
-                         const std::vector<mvIndex>& edge_int_cell_l,
+bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const LevelTables& in, std::uint64_t cell_nb,
+                         std::uint64_t edge_bnd_nb, std::uint64_t edge_int_nb,
+                         const std::vector<mvIndex>& edge_bnd_cell, const std::vector<mvIndex>& edge_int_cell_l,
                          const std::vector<mvIndex>& edge_int_cell_r) {
   if (cells.size() != cell_nb) {
     logError() << "Cell porosity parameter contains " << cells.size() << " records, while cell number is "
