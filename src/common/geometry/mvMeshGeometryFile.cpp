@@ -478,19 +478,20 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
 
 void mvMesh::releaseElements(Elements which) {
   grid = LocatorGrid();
+  // `list = {}` would only empty a list and keep its room: each is swapped with an empty one.
   if (which == Elements::nodes || which == Elements::all) {
-    nodes = {};
+    std::vector<mvNode*>().swap(nodes);
     node_block.reset();
     node_cell_room.reset();
   }
   if (which == Elements::edgesIntern || which == Elements::all) {
-    edges_intern = {};
+    std::vector<mvEdgeIntern*>().swap(edges_intern);
     edge_int_block.reset();
   }
   if (which != Elements::all) return;
-  cells = {};
-  edges_boundary = {};
-  boundaries = {};
+  std::vector<mvCell*>().swap(cells);
+  std::vector<mvEdgeBoundary*>().swap(edges_boundary);
+  std::vector<std::vector<mvEdgeBoundary*>>().swap(boundaries);
   cell_block.reset();
   edge_bnd_block.reset();
 }

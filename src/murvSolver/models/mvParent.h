@@ -47,6 +47,9 @@ class mvParent {
                                 std::uint64_t edges_int);
   // The per-cell edge lists and neighbours from the edge tables (part of setMeshTables).
   void setCellEdgeLists();
+  // Frees the internal edges' midpoints (xm, ym, zm), for a model whose steps never read them
+  // once it is set up.
+  void releaseEdgeMidpoints();
   // The cell holding each point, in order, up to the first point outside the mesh (logged by
   // the mesh); returns the count located, so that a model never reads the mesh itself.
   std::uint64_t locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,

@@ -144,6 +144,10 @@ void mvParent::setCellEdgeLists() {
   }
 }
 
+void mvParent::releaseEdgeMidpoints() {
+  for (std::vector<double>* v : {&edge_int_xm, &edge_int_ym, &edge_int_zm}) std::vector<double>().swap(*v);
+}
+
 std::uint64_t mvParent::locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,
                                          std::vector<std::uint64_t>& cells) {
   cells.clear();

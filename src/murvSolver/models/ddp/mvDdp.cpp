@@ -120,6 +120,9 @@ bool mvDdp::init(mvMesh* mesh) {
   logInfo() << "mvDdp::init - get mesh information() ";
   initMeshTables(mesh);
   if (setPorosityParameters()) return true;
+  // Its first-order steps never read the internal edges' midpoints: without the log tables
+  // their room goes to the work vectors.
+  if (!log_write) releaseEdgeMidpoints();
   setInitialConditions();
   logInfo() << "Setting up boundary conditions";
   if (initBoundaryConditions()) {
