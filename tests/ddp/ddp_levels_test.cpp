@@ -60,7 +60,7 @@ TEST(DdpLevelTables, WorkedTablesOfEveryLawType) {
     for (std::size_t k = 0; k < c.z.size(); ++k) {
       EXPECT_NEAR(t.z[k], c.z[k], 1e-12) << k;
       EXPECT_NEAR(t.phi[k], c.phi[k], 1e-12) << k;
-      EXPECT_NEAR(t.theta[k], c.theta[k], 1e-12) << k;
+      EXPECT_NEAR(mvDdpLevels::storageAt(t.row(0), k), c.theta[k], 1e-12) << k;
     }
   }
 }
@@ -123,6 +123,49 @@ TEST(DdpLevelFunctions, ValuesAtAndAroundTheLevels) {
     EXPECT_NEAR(pressureForceOfZ(p, 3 + d), 4.905 * d * d, 1e-12 * (1 + d * d));
     EXPECT_DOUBLE_EQ(pressureWaveCelerity(d, phiOfZ(p, 3 + d)), std::sqrt(9.81 * d));
   }
+}
+
+// The storages are summed up the levels as each function walks them: every walk gives the same
+// storage to the last bit, on levels that repeat and on levels exactly hit.
+TEST(DdpLevelFunctions, EveryWalkGivesTheSameStorage) {
+  const LevelTables t = rowOf({1, 2, 2, 2.7, 3.1}, {0.5, 0.3, 0.25, 0.6, 1.0});
+  const Row w = t.row(0);
+  EXPECT_EQ(storageAt(w, 3), 0.5 + 0.0 + 0.7 * 0.25);
+  for (double z : {0.5, 1.0, 1.5, 2.0, 2.0 + 1e-12, 2.7, 2.9, 3.1, 7.0}) {
+    SCOPED_TRACE(z);
+    const AtLevel at = atLevel(w, z);
+    EXPECT_EQ(at.phi, phiOfZ(w, z));
+    EXPECT_EQ(at.theta, thetaOfZ(w, z));
+    const std::int64_t k = layerOf(w, z);
+    if (k >= 0) {
+      EXPECT_EQ(at.theta, storageAt(w, k) + (z - w.z[k]) * w.phi[k]);
+      EXPECT_NEAR(zOfTheta(w, at.theta), z, 1e-12);
+    }
+  }
+}
+
+// A map's tables are sized from its laws before they are built: no room beyond what they hold.
+TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
+  Laws laws;
+  for (const std::vector<double>& law :
+       {std::vector<double>{-2, 3, 0, 0.1, 1, 0.5, 2, 1}, {2, 4, 0, 0.6, 3, 0.9}, {1, 2, 0.5, 0.7}, {0, 3, 0, 1, 2}}) {
+    laws.values.insert(laws.values.end(), law.begin(), law.end());
+    laws.offset.push_back(laws.values.size());
+  }
+  EXPECT_EQ(mapLevels(laws, 6), 3u + 6 + 6 + 6);
+  LevelTables t;
+  t.reserve(laws.size(), mapLevels(laws, 6));
+  std::vector<double> z, phi;
+  for (std::uint64_t i = 0; i < laws.size(); ++i) {
+    ASSERT_TRUE(lawTable(laws.law(i), 10.0, 6, z, phi));
+    t.append(z, phi);
+  }
+  EXPECT_EQ(t.z.size(), 21u);
+  EXPECT_EQ(t.z.capacity(), t.z.size());
+  EXPECT_EQ(t.phi.capacity(), t.phi.size());
+  EXPECT_EQ(t.offset.capacity(), t.offset.size());
+  EXPECT_EQ(t.rowSize(0), 3u);
+  EXPECT_EQ(t.row(3).z[0], 10.0);
 }
 
 TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {

@@ -89,7 +89,7 @@ TEST(DdpResults, StorageBackToDepthDischargeAndFroude) {
 
 TEST(DdpPorosityChecks, EdgesNoMoreOpenThanTheirCellsOverTheLevelsBothHave) {
   const LevelTables cells = tables({{{0, 1}, {0.5, 1.0}}, {{0, 1}, {0.8, 1.0}}});
-  const std::vector<std::uint64_t> bnd_cell = {0}, left = {0}, right = {1};
+  const std::vector<mvIndex> bnd_cell = {0}, left = {0}, right = {1};
   const auto check = [&](const LevelTables& bnd, const LevelTables& in) {
     return mvDdpState::checkPorosityTables(cells, bnd, in, 2, bnd.size(), in.size(), bnd_cell, left, right);
   };

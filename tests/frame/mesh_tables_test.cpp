@@ -19,7 +19,7 @@ class TableModel : public mvParent {
   void importAttributesFromSolverParam(mvSolverParam*) override {}
   bool init(mvMesh*) override { return false; }
 
-  using U = std::vector<std::uint64_t>;
+  using U = std::vector<mvIndex>;
   U bndOf(std::uint64_t c) const { return slice(cell_edges_bnd, cell_edges_bnd_offset, c); }
   U intOf(std::uint64_t c) const { return slice(cell_edges_int, cell_edges_int_offset, c); }
   U neighOf(std::uint64_t c) const { return slice(cell_neighbours, cell_edges_int_offset, c); }
@@ -143,7 +143,7 @@ TEST(FlatMeshTables, TwoTrianglesSharingAnEdge) {
   const double nx = m.cell_xg[r] > m.cell_xg[l] ? s : -s;
   EXPECT_NEAR(m.edge_int_norm_x[0], nx, 1e-15);
   EXPECT_NEAR(m.edge_int_norm_y[0], -nx, 1e-15);
-  for (std::uint64_t c = 0; c < 2; ++c) {
+  for (mvIndex c = 0; c < 2; ++c) {
     EXPECT_EQ(m.intOf(c), (TableModel::U{0}));
     EXPECT_EQ(m.neighOf(c), (TableModel::U{1 - c}));
     const TableModel::U bnd = m.bndOf(c);
@@ -290,3 +290,33 @@ TEST(FlatMeshTables, TablesMadeWhileTheMeshIsFreedAreTheSame) {
 }
 
 }  // namespace
+
+// The index tables hold 32-bit indices: a mesh whose cells, nodes or edges of either kind
+// number more than 2^31 - 1 is refused, each such count named with the limit.
+TEST(FlatMeshTables, CountsAboveTheIndexLimitAreRefused) {
+  SimFolder sim;
+  const std::uint64_t most = 2147483647, over = most + 1;
+  struct Case {
+    std::uint64_t cells, nodes, edges_bnd, edges_int;
+    const char* named;  // the count the error names, or null when the mesh is taken
+  };
+  const Case cases[] = {{most, most, most, most, nullptr},
+                        {over, 10, 10, 10,
+                         "The mesh has 2147483648 cells, more than the flow models take (2147483647)"},
+                        {10, over, 10, 10, "2147483648 nodes"},
+                        {10, 10, over, 10, "2147483648 boundary edges"},
+                        {10, 10, 10, std::uint64_t{1} << 40, "1099511627776 internal edges"}};
+  for (const Case& c : cases) {
+    LogCapture capture(sim.path() / "x.log");
+    const bool refused = mvParent::meshCountsRefused(c.cells, c.nodes, c.edges_bnd, c.edges_int);
+    const std::string log = capture.text();
+    EXPECT_EQ(refused, c.named != nullptr) << c.cells << " " << c.edges_int;
+    if (c.named) {
+      EXPECT_NE(log.find(c.named), std::string::npos) << log;
+      EXPECT_NE(log.find("[Err.] The mesh has"), std::string::npos) << log;
+      EXPECT_NE(log.find("(2147483647)"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("[Err.]"), std::string::npos) << log;
+    }
+  }
+}

@@ -16,14 +16,14 @@ struct SwesGrid {
   std::vector<double> cell_area, cell_xg, cell_yg, cell_zb;
   // neighbours of cell c across its internal edges, in edge order:
   // cell_neighbours[cell_neighbour_offset[c] .. cell_neighbour_offset[c + 1])
-  std::vector<std::uint64_t> cell_neighbour_offset, cell_neighbours;
-  std::vector<std::uint64_t> edge_bnd_cell;
+  std::vector<mvIndex> cell_neighbour_offset, cell_neighbours;
+  std::vector<mvIndex> edge_bnd_cell;
   std::vector<double> edge_bnd_length, edge_bnd_xm, edge_bnd_ym, edge_bnd_norm_x, edge_bnd_norm_y;
   std::vector<int> edge_bnd_side;  // 0 west, 1 east, 2 south, 3 north
-  std::vector<std::uint64_t> edge_int_cell_l, edge_int_cell_r;
+  std::vector<mvIndex> edge_int_cell_l, edge_int_cell_r;
   std::vector<double> edge_int_length, edge_int_xm, edge_int_ym, edge_int_norm_x, edge_int_norm_y;
   // edge lists of every cell, as the frame builds them (see finish)
-  std::vector<std::uint64_t> cell_edges_bnd_offset, cell_edges_bnd, cell_edges_int_offset, cell_edges_int;
+  std::vector<mvIndex> cell_edges_bnd_offset, cell_edges_bnd, cell_edges_int_offset, cell_edges_int;
 
   // Counts and per-cell lists from the edge tables: call after filling the tables by hand.
   void finish() {
@@ -43,8 +43,8 @@ struct SwesGrid {
       in[edge_int_cell_r[e]].push_back(e);
       nb[edge_int_cell_r[e]].push_back(edge_int_cell_l[e]);
     }
-    auto flatten = [](const std::vector<std::vector<std::uint64_t>>& lists, std::vector<std::uint64_t>& offsets,
-                      std::vector<std::uint64_t>& index) {
+    auto flatten = [](const std::vector<std::vector<std::uint64_t>>& lists, std::vector<mvIndex>& offsets,
+                      std::vector<mvIndex>& index) {
       offsets.assign(1, 0);
       index.clear();
       for (const auto& l : lists) {

@@ -20,7 +20,7 @@ namespace {
 // right), and one boundary edge on the right of the last cell (positive flux into the domain).
 struct Row {
   std::uint64_t n, edge_bnd_nb = 1, edge_int_nb;
-  std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx, no_index;
+  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, no_index;
   std::vector<double> no_value;
   std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R;
   std::vector<double> h, q, r, h_old, q_old, r_old;

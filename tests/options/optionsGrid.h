@@ -15,13 +15,13 @@
 struct OptionsGrid {
   std::uint64_t cell_nb = 0, edge_bnd_nb = 0, edge_int_nb = 0;
   std::vector<double> cell_area, cell_xg, cell_yg, cell_zb;
-  std::vector<std::uint64_t> edge_bnd_cell;
+  std::vector<mvIndex> edge_bnd_cell;
   std::vector<double> edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y;
-  std::vector<std::uint64_t> edge_int_cell_l, edge_int_cell_r;
+  std::vector<mvIndex> edge_int_cell_l, edge_int_cell_r;
   std::vector<double> edge_int_length, edge_int_norm_x, edge_int_norm_y;
-  std::vector<std::uint64_t> bnd_off, bnd_idx, int_off, int_idx;
+  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx;
   std::vector<double> fact_1_F1, fact_1_F1_L, fact_1_F1_R;
-  std::vector<std::uint64_t> no_index;
+  std::vector<mvIndex> no_index;
   std::vector<double> no_value;
 
   mvModelViews::Mesh mesh() const {

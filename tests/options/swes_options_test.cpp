@@ -65,12 +65,11 @@ class SwesProbe : public mvSwes {
     dt = 1.0;
   }
   void correct(DivCorr option) { hypDivCorr(option, 10, dt); }
-  using mvSwes::edge_int_cell_r;
+  using mvSwes::checkOptionConsistency;
   using mvSwes::dt;
   using mvSwes::edge_bnd_F1;
+  using mvSwes::edge_int_cell_r;
   using mvSwes::edge_int_F1;
-  using mvSwes::schedule;
-  using mvSwes::checkOptionConsistency;
   using mvSwes::edge_int_parab_factor;
   using mvSwes::friction_alpha;
   using mvSwes::friction_coeff_1;
@@ -83,10 +82,12 @@ class SwesProbe : public mvSwes {
   using mvSwes::model_runoff;
   using mvSwes::model_singular_head_loss;
   using mvSwes::model_wind;
+  using mvSwes::parab_active;
   using mvSwes::precipitation_rate;
   using mvSwes::precipitation_station_code;
   using mvSwes::precipitation_time;
   using mvSwes::runoff_param;
+  using mvSwes::schedule;
   using mvSwes::scs_abstraction;
   using mvSwes::scs_I_a;
   using mvSwes::scs_retention;
@@ -155,6 +156,10 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
   m.setSingularHeadLossParameters();
   m.setRunoffParameters();
   m.setInfiltrationParameters();
+  // the diffusion factors only for a run that diffuses
+  m.setParabParameters();
+  EXPECT_TRUE(m.edge_int_parab_factor.empty());
+  m.parab_active = true;
   m.setParabParameters();
   testing::internal::GetCapturedStderr();
   for (std::uint64_t i = 0; i < 3; ++i) {

@@ -16,7 +16,7 @@ struct Grid {
   std::vector<double> xg, yg, xm, ym;
   std::vector<std::vector<unsigned long long>> neighbours;
   std::vector<unsigned long long> cell_l, cell_r;
-  std::vector<std::uint64_t> offsets, index;
+  std::vector<mvIndex> offsets, index;
 
   Grid(int nx, int ny, unsigned seed) {
     std::mt19937 gen(seed);
@@ -86,7 +86,7 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValuesAndBothListFormsAgree
   for (std::size_t c = 0; c < v.size(); ++c) v[c] = std::sin(g.xg[c]) * 3.0 + g.yg[c] + 0.5 * noise(gen);
   std::vector<double> sx(v.size()), sy(v.size()), fx(v.size()), fy(v.size());
   mvHyp::computeMusclSlopes(g.xg, g.yg, g.neighbours, g.xm, g.ym, g.cell_l, g.cell_r, v, sx, sy);
-  std::vector<std::uint64_t> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
+  std::vector<mvIndex> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
   mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.xm, g.ym, l, r, v, fx, fy);
   EXPECT_EQ(sx, fx);
   EXPECT_EQ(sy, fy);

@@ -671,6 +671,7 @@ bool mvMesh::readGeometryFileV2(mvBinaryReader& r, const std::string& path) {
 
 void mvMesh::releaseElements(Elements which) {
   grid = LocatorGrid();
+  // `list = {}` would only empty a list and keep its room: each is swapped with an empty one.
   if (which == Elements::nodes || which == Elements::all) {
     nodes.release();
     node_cell_room.reset();
@@ -681,24 +682,24 @@ void mvMesh::releaseElements(Elements which) {
     if (tables) {
       for (std::vector<double>* v : {&tables->node_x, &tables->node_y, &tables->node_z, &tables->cell_perimeter,
                                      &tables->bnd.dnorm, &tables->in.dnorm})
-        *v = {};
+        std::vector<double>().swap(*v);
       for (std::vector<std::uint64_t>* v :
            {&tables->cell_nodes, &tables->bnd.node_0, &tables->bnd.node_1, &tables->in.node_0, &tables->in.node_1})
-        *v = {};
-      tables->cell_node_count = {};
+        std::vector<std::uint64_t>().swap(*v);
+      decltype(tables->cell_node_count)().swap(tables->cell_node_count);
     }
   }
   if (which == Elements::edgesIntern || which == Elements::all) {
     edges_intern.release();
     if (tables) {
       tables->in = {};
-      tables->in_cell_l = {};
-      tables->in_cell_r = {};
+      std::vector<std::uint64_t>().swap(tables->in_cell_l);
+      std::vector<std::uint64_t>().swap(tables->in_cell_r);
     }
   }
   if (which != Elements::all) return;
   cells.release();
   edges_boundary.release();
-  boundaries = {};
+  decltype(boundaries)().swap(boundaries);
   tables.reset();
 }

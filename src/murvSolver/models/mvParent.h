@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/mvMeshIndex.h"
+
 class mvIO;
 class mvMesh;
 class mvSolverParam;
@@ -39,8 +41,15 @@ class mvParent {
   // The flat tables from the mesh; with `release`, the mesh frees each kind of its elements as
   // soon as it is copied (it is then only good for deletion).
   void setMeshTables(mvMesh* mesh, bool release = false);
+  // Whether a mesh has more cells, nodes or edges than the index tables hold (each such count
+  // logged as an error with the limit); setMeshTables stops on it before building a table.
+  static bool meshCountsRefused(std::uint64_t cells, std::uint64_t nodes, std::uint64_t edges_bnd,
+                                std::uint64_t edges_int);
   // The per-cell edge lists and neighbours from the edge tables (part of setMeshTables).
   void setCellEdgeLists();
+  // Frees the internal edges' midpoints (xm, ym, zm), for a model whose steps never read them
+  // once it is set up.
+  void releaseEdgeMidpoints();
   // The cell holding each point, in order, up to the first point outside the mesh (logged by
   // the mesh); returns the count located, so that a model never reads the mesh itself.
   std::uint64_t locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,
@@ -93,7 +102,7 @@ class mvParent {
   std::uint64_t edge_bnd_nb;
   std::vector<std::int32_t> edge_bnd_bc_code;
   std::vector<mvBoundaryCondition*> edge_bnd_bc;  // filled by initBoundaryConditions
-  std::vector<std::uint64_t> edge_bnd_cell;
+  std::vector<mvIndex> edge_bnd_cell;
   std::vector<double> edge_bnd_length;
   std::vector<double> edge_bnd_xm;
   std::vector<double> edge_bnd_ym;
@@ -102,8 +111,8 @@ class mvParent {
   std::vector<double> edge_bnd_norm_y;
 
   std::uint64_t edge_int_nb;
-  std::vector<std::uint64_t> edge_int_cell_l;
-  std::vector<std::uint64_t> edge_int_cell_r;
+  std::vector<mvIndex> edge_int_cell_l;
+  std::vector<mvIndex> edge_int_cell_r;
   std::vector<double> edge_int_length;
   std::vector<double> edge_int_xm;
   std::vector<double> edge_int_ym;
@@ -118,11 +127,11 @@ class mvParent {
   // Cell c's boundary edges are cell_edges_bnd[cell_edges_bnd_offset[c] .. cell_edges_bnd_offset[c + 1]),
   // ascending; likewise its internal edges in cell_edges_int, and at the same positions of
   // cell_neighbours the cell across each of them. Both offset arrays hold cell_nb + 1 entries.
-  std::vector<std::uint64_t> cell_edges_bnd_offset;
-  std::vector<std::uint64_t> cell_edges_bnd;
-  std::vector<std::uint64_t> cell_edges_int_offset;
-  std::vector<std::uint64_t> cell_edges_int;
-  std::vector<std::uint64_t> cell_neighbours;
+  std::vector<mvIndex> cell_edges_bnd_offset;
+  std::vector<mvIndex> cell_edges_bnd;
+  std::vector<mvIndex> cell_edges_int_offset;
+  std::vector<mvIndex> cell_edges_int;
+  std::vector<mvIndex> cell_neighbours;
   std::vector<double> cell_zb;
 
   std::uint64_t node_nb;

@@ -1,3 +1,4 @@
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -9,10 +10,10 @@ namespace {
 
 // Per-cell lists as offsets plus indices: `count[c]` entries per cell become the offsets
 // 0, count[0], count[0] + count[1], ... (cell_nb + 1 entries).
-void countsToOffsets(std::vector<std::uint64_t>& offsets) {
-  std::uint64_t sum = 0;
-  for (std::uint64_t& o : offsets) {
-    const std::uint64_t count = o;
+void countsToOffsets(std::vector<mvIndex>& offsets) {
+  mvIndex sum = 0;
+  for (mvIndex& o : offsets) {
+    const mvIndex count = o;
     o = sum;
     sum += count;
   }
@@ -35,6 +36,22 @@ void take(To& to, From& from, bool release) {
 
 }  // namespace
 
+bool mvParent::meshCountsRefused(std::uint64_t cells, std::uint64_t nodes, std::uint64_t edges_bnd,
+                                 std::uint64_t edges_int) {
+  const std::pair<const char*, std::uint64_t> counts[] = {{"cells", cells},
+                                                          {"nodes", nodes},
+                                                          {"boundary edges", edges_bnd},
+                                                          {"internal edges", edges_int}};
+  bool refused = false;
+  for (const auto& c : counts) {
+    if (c.second <= mv_index_count_max) continue;
+    logError() << std::string("The mesh has ") + std::to_string(c.second) + " " + c.first +
+                      ", more than the flow models take (" + std::to_string(mv_index_count_max) + ")";
+    refused = true;
+  }
+  return refused;
+}
+
 void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  mvParent::setMeshTables - top ";
   // A mesh read as flat tables hands over its arrays; one read as objects is copied element by element.
@@ -45,6 +62,8 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   node_nb = t ? t->nodeCount() : mesh->getNodesList().size();
   logInfo() << "  mvParent::setMeshTables - number of cells, nodes, edges_bnd, edges_int = " << cell_nb << node_nb
             << edge_bnd_nb << edge_int_nb;
+  if (meshCountsRefused(cell_nb, node_nb, edge_bnd_nb, edge_int_nb))
+    logFatal("src\\murvSolver\\models\\mvParentMeshTables", "setMeshTables", __LINE__);
 
   // No step reads a node: the cells and edges carry the geometry the run needs.
   if (release) mesh->releaseElements(mvMesh::Elements::nodes);
@@ -66,7 +85,7 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
     edge_bnd_cell.reserve(edge_bnd_nb);
     edge_bnd_bc_code.reserve(edge_bnd_nb);
     for (const mvEdgeBoundary* e : mesh->getEdgeBoundaryList()) {
-      edge_bnd_cell.push_back(e->getCell()->getIdx());
+      edge_bnd_cell.push_back(static_cast<mvIndex>(e->getCell()->getIdx()));
       edge_bnd_length.push_back(e->getLength());
       edge_bnd_xm.push_back(e->getXM());
       edge_bnd_ym.push_back(e->getYM());
@@ -94,8 +113,8 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
     edge_int_cell_l.reserve(edge_int_nb);
     edge_int_cell_r.reserve(edge_int_nb);
     for (const mvEdgeIntern* e : mesh->getEdgeInternList()) {
-      edge_int_cell_l.push_back(e->getCelL()->getIdx());
-      edge_int_cell_r.push_back(e->getCelR()->getIdx());
+      edge_int_cell_l.push_back(static_cast<mvIndex>(e->getCelL()->getIdx()));
+      edge_int_cell_r.push_back(static_cast<mvIndex>(e->getCelR()->getIdx()));
       edge_int_length.push_back(e->getLength());
       edge_int_xm.push_back(e->getXM());
       edge_int_ym.push_back(e->getYM());
@@ -151,8 +170,8 @@ void mvParent::setCellEdgeLists() {
   countsToOffsets(cell_edges_bnd_offset);
   cell_edges_bnd.assign(edge_bnd_nb, 0);
   {
-    std::vector<std::uint64_t> fill(cell_edges_bnd_offset.begin(), cell_edges_bnd_offset.end() - 1);
-    for (std::uint64_t t = 0; t < edge_bnd_nb; ++t) cell_edges_bnd[fill[edge_bnd_cell[t]]++] = t;
+    std::vector<mvIndex> fill(cell_edges_bnd_offset.begin(), cell_edges_bnd_offset.end() - 1);
+    for (std::uint64_t t = 0; t < edge_bnd_nb; ++t) cell_edges_bnd[fill[edge_bnd_cell[t]]++] = static_cast<mvIndex>(t);
   }
 
   // Internal edges per cell, and at the same positions the cell across each of them.
@@ -165,16 +184,21 @@ void mvParent::setCellEdgeLists() {
   cell_edges_int.assign(2 * edge_int_nb, 0);
   cell_neighbours.assign(2 * edge_int_nb, 0);
   {
-    std::vector<std::uint64_t> fill(cell_edges_int_offset.begin(), cell_edges_int_offset.end() - 1);
-    for (std::uint64_t i = 0; i < edge_int_nb; ++i) {
-      const std::uint64_t l = edge_int_cell_l[i];
-      const std::uint64_t r = edge_int_cell_r[i];
+    std::vector<mvIndex> fill(cell_edges_int_offset.begin(), cell_edges_int_offset.end() - 1);
+    for (std::uint64_t k = 0; k < edge_int_nb; ++k) {
+      const mvIndex i = static_cast<mvIndex>(k);
+      const mvIndex l = edge_int_cell_l[i];
+      const mvIndex r = edge_int_cell_r[i];
       cell_edges_int[fill[l]] = i;
       cell_neighbours[fill[l]++] = r;
       cell_edges_int[fill[r]] = i;
       cell_neighbours[fill[r]++] = l;
     }
   }
+}
+
+void mvParent::releaseEdgeMidpoints() {
+  for (std::vector<double>* v : {&edge_int_xm, &edge_int_ym, &edge_int_zm}) std::vector<double>().swap(*v);
 }
 
 std::uint64_t mvParent::locateProbeCells(mvMesh* mesh, const std::vector<double>& x, const std::vector<double>& y,

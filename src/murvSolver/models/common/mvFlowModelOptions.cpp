@@ -141,6 +141,9 @@ void mvFlowModel::setInfiltrationParameters() {
 
 void mvFlowModel::setParabParameters() {
   logInfo() << "setParabParameters - top";
+  // Some models pass here in every run; three internal-edge arrays that no step reads are not
+  // kept for a run that diffuses no momentum.
+  if (!parab_active) return;
   mvMomentumDiffusion::edgeFactors(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_xg, cell_yg, edge_int_norm_x,
                                    edge_int_norm_y, edge_int_length, edge_int_parab_factor);
   work_parab_coefficient.assign(edge_int_nb, 0.0);

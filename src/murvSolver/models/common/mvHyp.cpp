@@ -75,13 +75,13 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
 }
 
 void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                               const std::vector<std::uint64_t>& neighbour_offsets,
-                               const std::vector<std::uint64_t>& neighbour_index, const std::vector<double>& xm,
-                               const std::vector<double>& ym, const std::vector<std::uint64_t>& cell_l,
-                               const std::vector<std::uint64_t>& cell_r, const std::vector<double>& values,
+                               const std::vector<mvIndex>& neighbour_offsets,
+                               const std::vector<mvIndex>& neighbour_index, const std::vector<double>& xm,
+                               const std::vector<double>& ym, const std::vector<mvIndex>& cell_l,
+                               const std::vector<mvIndex>& cell_r, const std::vector<double>& values,
                                std::vector<double>& slope_x, std::vector<double>& slope_y) {
   const std::size_t cells = values.size();
-  const std::uint64_t* idx = neighbour_index.data();
+  const mvIndex* idx = neighbour_index.data();
   for (std::size_t j = 0; j < cells; ++j) {
     const std::uint64_t begin = neighbour_offsets[j];
     cellGradient(j, idx + begin, static_cast<std::size_t>(neighbour_offsets[j + 1] - begin), xg.data(), yg.data(),

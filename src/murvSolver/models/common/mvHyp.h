@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/mvMeshIndex.h"
+
 // Helpers of the hyperbolic step shared by the flow models.
 class mvHyp {
  public:
@@ -24,10 +26,10 @@ class mvHyp {
   // The same with the neighbour lists as one offsets array (cell count + 1 entries) and one
   // index array: the neighbours of cell j are index[offsets[j]] to index[offsets[j + 1] - 1].
   static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                                 const std::vector<std::uint64_t>& neighbour_offsets,
-                                 const std::vector<std::uint64_t>& neighbour_index, const std::vector<double>& xm,
-                                 const std::vector<double>& ym, const std::vector<std::uint64_t>& cell_l,
-                                 const std::vector<std::uint64_t>& cell_r, const std::vector<double>& values,
+                                 const std::vector<mvIndex>& neighbour_offsets,
+                                 const std::vector<mvIndex>& neighbour_index, const std::vector<double>& xm,
+                                 const std::vector<double>& ym, const std::vector<mvIndex>& cell_l,
+                                 const std::vector<mvIndex>& cell_r, const std::vector<double>& values,
                                  std::vector<double>& slope_x, std::vector<double>& slope_y);
 
  private:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/mvMeshIndex.h"
 
 // Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them).
 enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcUnknown };
@@ -28,17 +29,17 @@ struct Mesh {
   const std::vector<double>& cell_yg;
   const std::vector<double>& cell_zb;
   // per-cell edge lists and neighbours: offsets (cell_nb + 1) into one index array
-  const std::vector<std::uint64_t>& cell_edges_bnd_offset;
-  const std::vector<std::uint64_t>& cell_edges_bnd;
-  const std::vector<std::uint64_t>& cell_edges_int_offset;
-  const std::vector<std::uint64_t>& cell_edges_int;
-  const std::vector<std::uint64_t>& cell_neighbours;
-  const std::vector<std::uint64_t>& edge_bnd_cell;
+  const std::vector<mvIndex>& cell_edges_bnd_offset;
+  const std::vector<mvIndex>& cell_edges_bnd;
+  const std::vector<mvIndex>& cell_edges_int_offset;
+  const std::vector<mvIndex>& cell_edges_int;
+  const std::vector<mvIndex>& cell_neighbours;
+  const std::vector<mvIndex>& edge_bnd_cell;
   const std::vector<double>& edge_bnd_length;
   const std::vector<double>& edge_bnd_norm_x;  // into the domain
   const std::vector<double>& edge_bnd_norm_y;
-  const std::vector<std::uint64_t>& edge_int_cell_l;
-  const std::vector<std::uint64_t>& edge_int_cell_r;
+  const std::vector<mvIndex>& edge_int_cell_l;
+  const std::vector<mvIndex>& edge_int_cell_r;
   const std::vector<double>& edge_int_length;
   const std::vector<double>& edge_int_norm_x;  // from the left to the right cell
   const std::vector<double>& edge_int_norm_y;

@@ -8,10 +8,10 @@
 
 namespace mvMomentumDiffusion {
 
-void edgeFactors(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                 const std::vector<std::uint64_t>& cell_r, const std::vector<double>& cell_xg,
-                 const std::vector<double>& cell_yg, const std::vector<double>& norm_x,
-                 const std::vector<double>& norm_y, const std::vector<double>& length, std::vector<double>& factor) {
+void edgeFactors(std::uint64_t edge_int_nb, const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                 const std::vector<double>& cell_xg, const std::vector<double>& cell_yg,
+                 const std::vector<double>& norm_x, const std::vector<double>& norm_y,
+                 const std::vector<double>& length, std::vector<double>& factor) {
   factor.reserve(factor.size() + edge_int_nb);
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = cell_l[e];
@@ -21,9 +21,9 @@ void edgeFactors(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& ce
   }
 }
 
-void edgeCoefficients(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                      const std::vector<std::uint64_t>& cell_r, const std::vector<double>& h, double nu,
-                      const double* porosity, std::vector<double>& coefficient) {
+void edgeCoefficients(std::uint64_t edge_int_nb, const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                      const std::vector<double>& h, double nu, const double* porosity,
+                      std::vector<double>& coefficient) {
   for (std::uint64_t e = 0; e < edge_int_nb; ++e) {
     const std::uint64_t L = cell_l[e];
     const std::uint64_t R = cell_r[e];
@@ -37,8 +37,8 @@ void edgeCoefficients(std::uint64_t edge_int_nb, const std::vector<std::uint64_t
   }
 }
 
-std::int32_t diffuseScalar(std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& cell_l,
-                           const std::vector<std::uint64_t>& cell_r, const std::vector<double>& cell_area,
+std::int32_t diffuseScalar(std::uint64_t edge_int_nb, const std::vector<mvIndex>& cell_l,
+                           const std::vector<mvIndex>& cell_r, const std::vector<double>& cell_area,
                            const double* porosity, const std::vector<double>& factor,
                            const std::vector<double>& coefficient, const std::vector<double>& depth, double dt,
                            double duration, std::vector<double>& field, std::vector<double>& flux) {

@@ -124,6 +124,14 @@ bool mvDdp::refuseUncomputedOptions() {
 // ---------------------------------------------------------------------------------------------
 // Porosity maps and level tables
 
+bool mvDdp::setModelParametersBeforeInitialConditions() {
+  if (setPorosityParameters()) return true;
+  // Its first-order steps never read the internal edges' midpoints: without the log tables
+  // their room goes to the work vectors.
+  if (!log_write) releaseEdgeMidpoints();
+  return false;
+}
+
 bool mvDdp::setPorosityParameters() {
   struct Map {
     const char* reading;
@@ -168,6 +176,14 @@ void mvDdp::setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<doub
   tables.clear();
   std::vector<double> z, phi;
   const std::uint64_t M = static_cast<std::uint64_t>(n_por_tab_max);
+  const std::uint64_t levels = mvDdpLevels::mapLevels(laws, M);
+  if (levels > mvDdpLevels::LevelTables::level_count_max) {
+    logError() << "The porosity laws of " + file + " make tables of " + std::to_string(levels) +
+                      " levels in all, more than the model takes (" +
+                      std::to_string(mvDdpLevels::LevelTables::level_count_max) + ")";
+    logFatal(unit_path, "setPorosityMap", __LINE__);
+  }
+  tables.reserve(laws.size(), levels);
   // one warning for the map, not one per element: a mapper's map holds nothing but such laws
   std::uint64_t tabulated = 0, fewest = 0, most = 0;
   for (std::uint64_t i = 0; i < laws.size(); ++i) {

@@ -58,7 +58,7 @@ class mvDdp : public mvFlowModel {
   // Refuses the options it has no step for; tells what it does not write.
   bool refuseUncomputedOptions() override;
   // the level tables, which the initial storages are read through
-  bool setModelParametersBeforeInitialConditions() override { return setPorosityParameters(); }
+  bool setModelParametersBeforeInitialConditions() override;
   bool setPorosityParameters();
   // Builds the level tables of one map (`file`, for its warning).
   void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,

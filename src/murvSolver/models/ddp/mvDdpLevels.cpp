@@ -2,16 +2,15 @@
 
 namespace mvDdpLevels {
 
+void LevelTables::reserve(std::uint64_t rows, std::uint64_t levels) {
+  offset.reserve(offset.size() + rows);
+  for (std::vector<double>* v : {&z, &phi}) v->reserve(v->size() + levels);
+}
+
 void LevelTables::append(const std::vector<double>& levels, const std::vector<double>& porosities) {
-  const std::uint64_t n = levels.size();
-  double storage = 0.0;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    if (k > 0) storage += (levels[k] - levels[k - 1]) * porosities[k - 1];
-    z.push_back(levels[k]);
-    phi.push_back(porosities[k]);
-    theta.push_back(storage);
-  }
-  offset.push_back(z.size());
+  z.insert(z.end(), levels.begin(), levels.end());
+  phi.insert(phi.end(), porosities.begin(), porosities.begin() + static_cast<std::ptrdiff_t>(levels.size()));
+  offset.push_back(static_cast<Offset>(z.size()));
 }
 
 const char* lawFault(const double* law, std::uint64_t size) {
@@ -61,6 +60,18 @@ void tabulatePorosity(std::uint64_t N, const std::vector<double>& z_in, const st
   }
   for (std::uint64_t k = 0; k + 1 < N; ++k) phi_out[k] = (p[k] + p[k + 1]) * 0.5;
   phi_out[N - 1] = phi_in[last];
+}
+
+std::uint64_t lawLevels(const double* law, std::uint64_t M) {
+  const double type = law[0];
+  if (type == -2.0) return law[1] > 0.0 ? static_cast<std::uint64_t>(law[1]) : 0;
+  return type == -1.0 || type == 0.0 || type == 1.0 || type == 2.0 || type == 3.0 ? M : 0;
+}
+
+std::uint64_t mapLevels(const Laws& laws, std::uint64_t M) {
+  std::uint64_t levels = 0;
+  for (std::uint64_t i = 0; i < laws.size(); ++i) levels += lawLevels(laws.law(i), M);
+  return levels;
 }
 
 bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out,

@@ -3,7 +3,7 @@
 
 // Depth-dependent porosity: the level tables of cells and edges and the pure functions that
 // read them (porosity, storage, level of a storage, hydrostatic force) plus the wave-speed
-// formulas built on them. The tables of one element kind live in three flat arrays with one
+// formulas built on them. The tables of one element kind live in two flat arrays with one
 // offset array, so that a row is a view and no function allocates.
 
 #include <algorithm>
@@ -18,34 +18,51 @@ namespace mvDdpLevels {
 using mvConstants::eps;
 using mvConstants::g;
 
-// One element's table: n ascending levels z, the porosity phi[k] of the layer above z[k]
-// (the last one extends without bound) and the storage theta[k] reached at z[k].
+// One element's table: n ascending levels z and the porosity phi[k] of the layer above z[k]
+// (the last one extends without bound). The storage reached at z[k] is not stored: it is the
+// sum of the layers below, added from the bottom up (storageAt), which the functions here form
+// as they walk up the levels. The tables are the model's largest arrays; a third array of
+// storages would make them half as large again.
 struct Row {
   const double* z;
   const double* phi;
-  const double* theta;
   std::uint64_t n;
   double bottom() const { return z[0]; }
+  // the storage of the layer above z[k] up to z[k + 1]
+  double layerStorage(std::uint64_t k) const { return (z[k + 1] - z[k]) * phi[k]; }
 };
 
-// The tables of every element of one kind, row after row.
+// Storage reached at level z[k].
+inline double storageAt(const Row& t, std::uint64_t k) {
+  double s = 0.0;
+  for (std::uint64_t j = 0; j < k; ++j) s += t.layerStorage(j);
+  return s;
+}
+
+// The tables of every element of one kind, row after row. The row offsets are 32-bit: a kind's
+// tables hold at most level_count_max levels in all.
 struct LevelTables {
-  std::vector<std::uint64_t> offset{0};
-  std::vector<double> z, phi, theta;
+  using Offset = std::uint32_t;
+  static constexpr std::uint64_t level_count_max = 4294967295;  // 2^32 - 1
+
+  std::vector<Offset> offset{0};
+  std::vector<double> z, phi;
 
   std::uint64_t size() const { return offset.size() - 1; }
   std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
   Row row(std::uint64_t i) const {
-    const std::uint64_t o = offset[i];
-    return Row{z.data() + o, phi.data() + o, theta.data() + o, offset[i + 1] - o};
+    const Offset o = offset[i];
+    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o};
   }
   void clear() {
     offset.assign(1, 0);
     z.clear();
     phi.clear();
-    theta.clear();
   }
-  // Appends a row of levels and layer porosities; the storages follow from them.
+  // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
+  // memory than they hold (the largest arrays of the model).
+  void reserve(std::uint64_t rows, std::uint64_t levels);
+  // Appends a row of levels and layer porosities.
   void append(const std::vector<double>& levels, const std::vector<double>& porosities);
 };
 
@@ -63,9 +80,13 @@ inline double phiOfZ(const Row& t, double z) {
   return k < 0 ? 0.0 : t.phi[k];
 }
 
+// The walk of layerOf, adding up the layers passed.
 inline double thetaOfZ(const Row& t, double z) {
-  const std::int64_t k = layerOf(t, z);
-  return k < 0 ? 0.0 : t.theta[k] + (z - t.z[k]) * t.phi[k];
+  if (!(z > t.z[0])) return 0.0;
+  double s = 0.0;
+  std::uint64_t k = 0;
+  while (k + 1 < t.n && z > t.z[k + 1]) s += t.layerStorage(k++);
+  return s + (z - t.z[k]) * t.phi[k];
 }
 
 // Inverse of thetaOfZ. A layer of porosity 0 is never chosen below the top level; a cell
@@ -73,11 +94,15 @@ inline double thetaOfZ(const Row& t, double z) {
 // than an infinite one.
 inline double zOfTheta(const Row& t, double theta) {
   if (theta <= 0.0) return t.z[0];
-  for (std::uint64_t k = 1; k < t.n; ++k)
-    if (t.theta[k] >= theta) return t.z[k - 1] + (theta - t.theta[k - 1]) / t.phi[k - 1];
+  double below = 0.0;  // the storage at z[k - 1]
+  for (std::uint64_t k = 1; k < t.n; ++k) {
+    const double at = below + t.layerStorage(k - 1);
+    if (at >= theta) return t.z[k - 1] + (theta - below) / t.phi[k - 1];
+    below = at;
+  }
   const std::uint64_t top = t.n - 1;
   if (t.phi[top] <= 0.0) return t.z[top];
-  return t.z[top] + (theta - t.theta[top]) / t.phi[top];
+  return t.z[top] + (theta - below) / t.phi[top];
 }
 
 // Porosity, storage and pressure force at level z in one walk of the table: the values of
@@ -88,17 +113,23 @@ struct AtLevel {
 inline AtLevel atLevel(const Row& t, double z) {
   if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
   double s = 0.0;
+  double stored = 0.0;  // the storage at z[k]
+  // a level on z[m] belongs to the layer under it: m is the highest level below z
+  std::uint64_t m = 0;
+  double stored_m = 0.0;  // the storage at z[m]
   std::uint64_t k = 0;
   while (k + 1 < t.n && z >= t.z[k + 1]) {
     s += (z - (t.z[k] + t.z[k + 1]) * 0.5) * t.phi[k] * (t.z[k + 1] - t.z[k]);
+    stored += t.layerStorage(k);
     ++k;
+    if (t.z[k] < z) {
+      m = k;
+      stored_m = stored;
+    }
   }
   const double d = std::max(0.0, z - t.z[k]);
   s += t.phi[k] * d * d * 0.5;
-  // a level on z[m] belongs to the layer under it
-  std::uint64_t m = k;
-  while (m > 0 && z <= t.z[m]) --m;
-  return AtLevel{t.phi[m], t.theta[m] + (z - t.z[m]) * t.phi[m], g * s};
+  return AtLevel{t.phi[m], stored_m + (z - t.z[m]) * t.phi[m], g * s};
 }
 
 // 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
@@ -142,6 +173,12 @@ const char* lawFault(const double* law, std::uint64_t size);
 // N >= 2 equally spaced levels.
 void tabulatePorosity(std::uint64_t N, const std::vector<double>& z_in, const std::vector<double>& phi_in,
                       std::vector<double>& z_out, std::vector<double>& phi_out);
+
+// The number of levels of the table of a law (lawTable): its own count for a pre-tabulated law,
+// M for the resampled types, 0 for a type that builds nothing.
+std::uint64_t lawLevels(const double* law, std::uint64_t M);
+// The number of levels of the tables of every law of a map.
+std::uint64_t mapLevels(const Laws& laws, std::uint64_t M);
 
 // Levels and layer porosities of the table of a law above the reference elevation r, with M
 // levels for the resampled types. Returns false for a type that builds nothing.

@@ -152,11 +152,10 @@ bool checkRange(const LevelTables& t, const char* what) {
 
 }  // namespace
 
-bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const LevelTables& in,
-                         std::uint64_t cell_nb, std::uint64_t edge_bnd_nb, std::uint64_t edge_int_nb,
-                         const std::vector<std::uint64_t>& edge_bnd_cell,
-                         const std::vector<std::uint64_t>& edge_int_cell_l,
-                         const std::vector<std::uint64_t>& edge_int_cell_r) {
+bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const LevelTables& in, std::uint64_t cell_nb,
+                         std::uint64_t edge_bnd_nb, std::uint64_t edge_int_nb,
+                         const std::vector<mvIndex>& edge_bnd_cell, const std::vector<mvIndex>& edge_int_cell_l,
+                         const std::vector<mvIndex>& edge_int_cell_r) {
   if (cells.size() != cell_nb) {
     logError() << "Cell porosity parameter contains " << cells.size() << " records, while cell number is "
                << cell_nb;
@@ -222,8 +221,11 @@ bool writeOne(const mvIO& io, const std::string& file, const char* info, const c
     return true;
   }
   std::string buffer = header;
+  std::vector<double> storages;
   for (std::uint64_t i = 0; i < t.size(); ++i) {
     const Row w = t.row(i);
+    storages.assign(w.n, 0.0);
+    for (std::uint64_t k = 1; k < w.n; ++k) storages[k] = storages[k - 1] + w.layerStorage(k - 1);
     buffer += mvString::numberToStr(x[i], 'f', 6);
     buffer += '\t';
     buffer += mvString::numberToStr(y[i], 'f', 6);
@@ -232,7 +234,7 @@ bool writeOne(const mvIO& io, const std::string& file, const char* info, const c
     buffer += '\n';
     appendRow(buffer, "\tzTab", w.z, w.n);
     appendRow(buffer, "\tPhi ", w.phi, w.n);
-    appendRow(buffer, "\tTheta", w.theta, w.n);
+    appendRow(buffer, "\tTheta", storages.data(), w.n);
     if (buffer.size() > (1u << 16)) {
       out << buffer;
       buffer.clear();

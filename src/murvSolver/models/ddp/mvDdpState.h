@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "murvSolver/models/ddp/mvDdpLevels.h"
+#include "murvSolver/models/mvMeshIndex.h"
 
 class mvIO;
 
@@ -39,9 +40,8 @@ void probeValues(const mvDdpLevels::Row& w, double theta, double q, double r, do
 // over the positions both tables have.
 bool checkPorosityTables(const mvDdpLevels::LevelTables& cells, const mvDdpLevels::LevelTables& bnd,
                          const mvDdpLevels::LevelTables& in, std::uint64_t cell_nb, std::uint64_t edge_bnd_nb,
-                         std::uint64_t edge_int_nb, const std::vector<std::uint64_t>& edge_bnd_cell,
-                         const std::vector<std::uint64_t>& edge_int_cell_l,
-                         const std::vector<std::uint64_t>& edge_int_cell_r);
+                         std::uint64_t edge_int_nb, const std::vector<mvIndex>& edge_bnd_cell,
+                         const std::vector<mvIndex>& edge_int_cell_l, const std::vector<mvIndex>& edge_int_cell_r);
 
 // The three porosity log files; true when one cannot be opened (the later ones are not written).
 bool writeLogPorosity(const mvIO& io, const mvDdpLevels::LevelTables& cells, const mvDdpLevels::LevelTables& bnd,

@@ -52,7 +52,7 @@ inline SideState sideState(double h, double q, double r, double zb, double nx, d
 // Boundary-edge states (the same under both reconstructions).
 inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
   const std::uint64_t edges = m.edge_bnd_nb;
-  const std::uint64_t* cell = m.edge_bnd_cell.data();
+  const mvIndex* cell = m.edge_bnd_cell.data();
   const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
   const double *nx = m.edge_bnd_norm_x.data(), *ny = m.edge_bnd_norm_y.data();
   const mvEdgeSides::BoundaryArrays o(out);
@@ -65,7 +65,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 // Godunov internal-edge states: each side takes its cell's values.
 inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
   const std::uint64_t edges = m.edge_int_nb;
-  const std::uint64_t *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const mvIndex *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
   const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
   const double *norm_x = m.edge_int_norm_x.data(), *norm_y = m.edge_int_norm_y.data();
   const mvEdgeSides::InternalArrays o(out);
@@ -121,8 +121,8 @@ struct MusclSlopes {
 inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const MusclSlopes& e, double dt,
                                    const V::InternalStates& out) {
   // the arrays read in the loop, taken out of the views once
-  const std::uint64_t* cell_l = m.edge_int_cell_l.data();
-  const std::uint64_t* cell_r = m.edge_int_cell_r.data();
+  const mvIndex* cell_l = m.edge_int_cell_l.data();
+  const mvIndex* cell_r = m.edge_int_cell_r.data();
   const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
   const double *eta = e.eta.data(), *sx = e.slope_x.data(), *sy = e.slope_y.data();
   const double *xg = m.cell_xg.data(), *yg = m.cell_yg.data();
@@ -198,7 +198,7 @@ inline std::uint64_t internalFluxes(const V::Mesh& m, const V::InternalStates& s
   nan_flux = false;
   // the arrays of the loop, taken out of the views once
   const std::uint64_t edges = m.edge_int_nb;
-  const std::uint64_t *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const mvIndex *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
   const double* zb = m.cell_zb.data();
   const Pair *eta = st.eta.data(), *qr = st.q_rotated.data(), *rr = st.r_rotated.data();
   const Pair *lm = st.lambda_minus.data(), *lp = st.lambda_plus.data();
