@@ -19,9 +19,9 @@ namespace mvFiniteVolume {
 
 namespace V = mvModelViews;
 
-using mvConstants::g;
-constexpr double half_g = 4.905;
 using mvConstants::eps;
+using mvConstants::g;
+using mvConstants::half_g;
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
 // wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes

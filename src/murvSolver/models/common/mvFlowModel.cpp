@@ -407,6 +407,10 @@ void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
   logFatal(loc);
 }
 
+void mvFlowModel::reportTopoDiscretization() const {
+  logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+}
+
 void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
   logInfo() << "BC Type " << type << " not handled ";
   if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";

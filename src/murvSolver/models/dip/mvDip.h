@@ -28,13 +28,10 @@ class mvDip : public mvFlowModel {
   bool timeStepFromFirstOrderStates() const override { return true; }
   // The correction follows the balance, from the states kept before it.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
-  void hypBoundaryFluxes();
   void hypComputeBalance(const double& dt) override;
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
   void setInitialConditions() override;
