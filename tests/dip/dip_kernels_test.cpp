@@ -28,7 +28,7 @@ K::FluxSide side(double h, double q, double zb, double beta, double phiW, double
 struct Inner {
   double beta, phiG, phiW, zb, eta, qn, rt, lp;
 };
-K::Fault boundaryFlux(const Inner& s, K::BcKind kind, double value, double h_min, double phi_min, K::BoundaryFlux& f) {
+K::Fault boundaryFlux(const Inner& s, mvBcKind kind, double value, double h_min, double phi_min, K::BoundaryFlux& f) {
   return K::hypBoundaryFlux({{0, s.zb, s.eta - s.zb, s.eta, s.qn, s.rt, 0.0, s.lp}, {s.beta, s.phiW, s.eta}}, s.phiG,
                             kind, value, h_min, phi_min, f);
 }
@@ -196,7 +196,7 @@ TEST(DipMusclSide, StillFlatWaterGivesTheCellState) {
 
 namespace {
 
-K::BoundaryFlux bnd(double h, double qn, K::BcKind kind, double value, double phiG = 0.5, double phiW = 0.8,
+K::BoundaryFlux bnd(double h, double qn, mvBcKind kind, double value, double phiG = 0.5, double phiW = 0.8,
                     double zb = 0.0, double lp = -1.0) {
   if (lp < 0) lp = K::firstOrderSide(h, qn, 0.0, zb, 1, 0, {1.0, phiG, phiW}, phi_min).lp;
   K::BoundaryFlux f;
@@ -212,52 +212,52 @@ TEST(DipBoundary, DischargeTypesBringThePrescribedDischargeInEveryState) {
   for (double h : {0.0, 0.01, 2.0}) {
     for (double value : {0.3, -0.3}) {
       SCOPED_TRACE(std::to_string(h) + " " + std::to_string(value));
-      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcQ, value).F1, value * 0.8);
-      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcPhiWq, value).F1, value);
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, bcQ, value).F1, value * 0.8);
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, bcPhiWq, value).F1, value);
     }
   }
   // an outflow carries the tangential momentum out with it; an inflow brings none
-  EXPECT_NE(bnd(2.0, -0.2, K::bcQ, -0.3).F3, 0.0);
-  EXPECT_EQ(bnd(2.0, 0.2, K::bcQ, 0.3).F3, 0.0);
+  EXPECT_NE(bnd(2.0, -0.2, bcQ, -0.3).F3, 0.0);
+  EXPECT_EQ(bnd(2.0, 0.2, bcQ, 0.3).F3, 0.0);
 }
 
 TEST(DipBoundary, LevelTypesFillAnExactlyDryCell) {
   // an empty inner cell has no wave speed: the inflow is critical through the open edge
-  const K::BoundaryFlux h = bnd(0.0, 0.0, K::bcH, 0.5, 0.4, 0.8, 0.0, 0.0);
+  const K::BoundaryFlux h = bnd(0.0, 0.0, bcH, 0.5, 0.4, 0.8, 0.0, 0.0);
   EXPECT_DOUBLE_EQ(h.F1, 0.4 * 0.5 * std::sqrt(K::g * 0.5));
-  const K::BoundaryFlux z = bnd(0.0, 0.0, K::bcZ, 1.5, 0.4, 0.8, 1.0, 0.0);
+  const K::BoundaryFlux z = bnd(0.0, 0.0, bcZ, 1.5, 0.4, 0.8, 1.0, 0.0);
   EXPECT_DOUBLE_EQ(z.F1, h.F1);
   EXPECT_DOUBLE_EQ(z.F2, h.F2);
   // a level below the bottom, or a negative depth, lets nothing in
-  EXPECT_EQ(bnd(0.0, 0.0, K::bcZ, 0.5, 0.4, 0.8, 1.0, 0.0).F1, 0.0);
-  EXPECT_EQ(bnd(0.0, 0.0, K::bcH, -0.5, 0.4, 0.8, 0.0, 0.0).F1, 0.0);
+  EXPECT_EQ(bnd(0.0, 0.0, bcZ, 0.5, 0.4, 0.8, 1.0, 0.0).F1, 0.0);
+  EXPECT_EQ(bnd(0.0, 0.0, bcH, -0.5, 0.4, 0.8, 0.0, 0.0).F1, 0.0);
   // into a wet cell: the inflow grows with the depth difference, a lower value drains it
-  EXPECT_GT(bnd(1.0, 0.0, K::bcH, 1.5).F1, 0.0);
-  EXPECT_LT(bnd(1.0, 0.0, K::bcH, -0.5).F1, 0.0);
-  EXPECT_EQ(bnd(1.0, 0.0, K::bcH, 1.0).F1, 0.0);
+  EXPECT_GT(bnd(1.0, 0.0, bcH, 1.5).F1, 0.0);
+  EXPECT_LT(bnd(1.0, 0.0, bcH, -0.5).F1, 0.0);
+  EXPECT_EQ(bnd(1.0, 0.0, bcH, 1.0).F1, 0.0);
 }
 
 TEST(DipBoundary, WallsHoldStillWaterAndPassNothing) {
   // a zero discharge, a Froude number 0 and a closed edge are walls: the still water's
   // pressure over the whole edge, as its internal edges give it
   const double h = 1.3, expected = 0.8 * K::half_g * h * h;
-  EXPECT_NEAR(bnd(h, 0.0, K::bcQ, 0.0).F2, expected, 1e-12);
-  EXPECT_NEAR(bnd(h, 0.0, K::bcFr, 0.0).F2, expected, 1e-12);
-  for (K::BcKind kind : {K::bcQ, K::bcH, K::bcFr}) {
+  EXPECT_NEAR(bnd(h, 0.0, bcQ, 0.0).F2, expected, 1e-12);
+  EXPECT_NEAR(bnd(h, 0.0, bcFr, 0.0).F2, expected, 1e-12);
+  for (mvBcKind kind : {bcQ, bcH, bcFr}) {
     const K::BoundaryFlux f = bnd(h, 0.5, kind, 3.0, 0.0);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_NEAR(f.F2, expected, 1e-12);
   }
   // a blocked inner cell: nothing at all
-  const K::BoundaryFlux b = bnd(h, 0.5, K::bcH, 3.0, 0.0, 0.0);
+  const K::BoundaryFlux b = bnd(h, 0.5, bcH, 3.0, 0.0, 0.0);
   EXPECT_EQ(b.F1, 0.0);
   EXPECT_EQ(b.F2, 0.0);
 }
 
 TEST(DipBoundary, FaultsAreReported) {
   K::BoundaryFlux f;
-  EXPECT_EQ(boundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, K::bcUnknown, 1.0, h_min, phi_min, f), K::Fault::unknownType);
-  EXPECT_EQ(boundaryFlux({1, 1e-17, 0.5, 0, 1, 0, 0, 1}, K::bcQ, 1.0, h_min, 0.0, f), K::Fault::edgePorosityTooSmall);
+  EXPECT_EQ(boundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, bcUnknown, 1.0, h_min, phi_min, f), K::Fault::unknownType);
+  EXPECT_EQ(boundaryFlux({1, 1e-17, 0.5, 0, 1, 0, 0, 1}, bcQ, 1.0, h_min, 0.0, f), K::Fault::edgePorosityTooSmall);
 }
 
 TEST(DipDissipation, CutsTheMomentumGainedAlongAndAcrossTheDirection) {

@@ -102,8 +102,7 @@ TEST(EdgeLoops, InternalLoopReportsTheFirstEdgeThatStopsOnce) {
   const Case cases[] = {
       {"mass flux not a number: stored, then reported", true, Fault::none, nan, Fault::notANumber, true},
       {"the kernel's fault: not stored", true, Fault::impossibleCase, 1.0, Fault::impossibleCase, false},
-      {"bottom discretisation not handled: no kernel call", false, Fault::none, 1.0, Fault::topoDiscretization,
-       false},
+      {"bottom discretisation not handled: no kernel call", false, Fault::none, 1.0, Fault::topoDiscretization, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

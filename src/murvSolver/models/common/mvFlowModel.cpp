@@ -29,6 +29,7 @@ mvBcKind mvBcKindOf(const std::string& type) {
   if (type == "powerlaw") return bcPowerLaw;
   if (type == "rc1") return bcRc1;
   if (type == "rc2") return bcRc2;
+  if (type == "phiWq") return bcPhiWq;
   return bcUnknown;
 }
 

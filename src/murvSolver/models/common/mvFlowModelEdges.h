@@ -73,8 +73,7 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double* zb = cell_zb.data();
   const Pair *h_s = edge_int_h.data(), *eta = edge_int_eta.data(), *qr = edge_int_q_rotated.data(),
-             *rr = edge_int_r_rotated.data(), *lm = edge_int_lambda_minus.data(),
-             *lp = edge_int_lambda_plus.data();
+             *rr = edge_int_r_rotated.data(), *lm = edge_int_lambda_minus.data(), *lp = edge_int_lambda_plus.data();
   double *F1 = edge_int_F1.data(), *F2 = edge_int_F2.data(), *F3 = edge_int_F3.data(), *S2_L = edge_int_S2_L.data(),
          *S2_R = edge_int_S2_R.data();
   const std::uint64_t edges = edge_int_nb;
@@ -88,10 +87,9 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
     if (e.first - z_L > h_min || e.second - z_R > h_min) {
       Fault fault = Fault::topoDiscretization;
       if (topo_discontinuous)
-        fault = flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm[i].first, lp[i].first},
-                     FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm[i].second,
-                              lp[i].second},
-                     f);
+        fault =
+            flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm[i].first, lp[i].first},
+                 FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm[i].second, lp[i].second}, f);
       if (fault != Fault::none) {
         report(i, fault);
         return true;

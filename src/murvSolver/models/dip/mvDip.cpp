@@ -93,23 +93,6 @@ void mvDip::setInitialConditions() {
   startNegativeDepthsDry();
 }
 
-void mvDip::setBoundaryKinds() {
-  mvFlowModel::setBoundaryKinds();
-  edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcUnknown);
-  const std::pair<const char*, mvDipKernels::BcKind> kinds[] = {{"h", mvDipKernels::bcH},
-                                                                {"z", mvDipKernels::bcZ},
-                                                                {"q", mvDipKernels::bcQ},
-                                                                {"phiWq", mvDipKernels::bcPhiWq},
-                                                                {"fr", mvDipKernels::bcFr}};
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const std::string type = edge_bnd_bc[i]->getBCType();
-    for (const auto& k : kinds)
-      if (type == k.first) edge_bnd_dip_kind[i] = k.second;
-    // the shared time step bounds the filling of dry cells: a "phiWq" inflow enters as a discharge
-    if (edge_bnd_dip_kind[i] == mvDipKernels::bcPhiWq) edge_bnd_bc_kind[i] = bcQ;
-  }
-}
-
 // The model's own maps: Boussinesq and porosities before the friction map, the dissipation map
 // after it, the transport set-up after the other option maps.
 void mvDip::setModelParameters() {

@@ -35,7 +35,6 @@ class mvDip : public mvFlowModel {
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
   void setInitialConditions() override;
-  void setBoundaryKinds() override;
   void setModelParameters() override;
   void setModelParametersAfterFriction() override;
   void setModelParametersAfterOptions() override;
@@ -64,10 +63,9 @@ class mvDip : public mvFlowModel {
                                                momentum_dissipation_alpha, momentum_dissipation_cos_alpha,
                                                momentum_dissipation_sin_alpha};
 
-  // ---- set-up products: options and boundary types as enumerations ----
+  // ---- set-up products: options as enumerations ----
   bool dissipation_active;
   enum class Rain { everywhere, waterOnly, none } rain_on;
-  std::vector<mvDipKernels::BcKind> edge_bnd_dip_kind;
 };
 
 #endif

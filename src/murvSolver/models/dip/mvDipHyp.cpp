@@ -64,10 +64,9 @@ void mvDip::hypComputeFluxes() {
   };
   edgeFluxes(
       false,
-      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind, double value, K::BoundaryFlux& f) {
-        const K::BcKind kind = edge_bnd_dip_kind[i];
+      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, K::BoundaryFlux& f) {
         // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
-        if (kind == K::bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
+        if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
         return K::hypBoundaryFlux(side(in), phi_gamma_bnd[i], kind, value, h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault, double value) {

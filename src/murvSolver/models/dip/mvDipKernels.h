@@ -199,15 +199,13 @@ using FluxSide = mvEdgeSides::SideWith<PorousCell>;
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
-// Boundary types the DIP boundary flux knows.
-enum BcKind : std::uint8_t { bcH, bcZ, bcQ, bcPhiWq, bcFr, bcUnknown };
-
 // Flux through a boundary edge of porosity phiG with inner side s. F1 counts into the domain and
 // is porosity-weighted (the balance divides it by phiW).
-inline Fault hypBoundaryFlux(const FluxSide& s, double phiG, BcKind kind, double value, double h_min, double phi_min,
+inline Fault hypBoundaryFlux(const FluxSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
                              BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
-  if (kind == bcUnknown) return Fault::unknownType;
+  // the types "h", "z", "q", "phiWq" and "fr"
+  if (kind != bcH && kind != bcZ && kind != bcQ && kind != bcPhiWq && kind != bcFr) return Fault::unknownType;
   const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(s.eta, s.z, s.qn, s.rt, h_min);
   const double h = in.h, qn = in.qn, rt = in.rt, hF = in.h_f;
   const bool dry = s.eta - s.z < h_min;
