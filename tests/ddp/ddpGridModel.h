@@ -78,7 +78,7 @@ class DdpGridModel : public GridTables<mvDdp> {
   }
 
   void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "?"};
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
     conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
     conditions.back()->initialise({0.0}, {value});
     conditions.back()->computeValBC(0.0);

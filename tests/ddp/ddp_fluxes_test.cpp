@@ -29,11 +29,24 @@ struct Edge {
 EdgeFlux solve(const Edge& e, double zL, double uL, double zR, double uR, double vL = 0.0, double vR = 0.0) {
   EdgeFlux f{};
   Impossible why{};
-  const Side l{1.0, zL, zL, uL, vL};
-  const Side r{1.0, zR, zR, uR, vR};
-  EXPECT_FALSE(hypHllc(e.view(), l, r, RatioBounds{20.0, 20.0}, f, why));
-  for (double v : {f.F1, f.F2, f.F3, f.S2L, f.S2R}) EXPECT_TRUE(std::isfinite(v));
+  // storage 1: the discharges are the velocities
+  const FluxSide l{{0, 0.0, 1.0, zL, uL, vL, 0.0, 0.0}, {1.0, zL}};
+  const FluxSide r{{1, 0.0, 1.0, zR, uR, vR, 0.0, 0.0}, {1.0, zR}};
+  EXPECT_EQ(hypHllc(e.view(), l, r, RatioBounds{20.0, 20.0}, f, why), Fault::none);
+  for (double v : {f.F1, f.F2, f.F3, f.S2_L, f.S2_R}) EXPECT_TRUE(std::isfinite(v));
   return f;
+}
+
+// The boundary flux of the inner cell W at level z with velocities u, v: true for a kind the model
+// does not handle.
+bool boundaryFlux(const mvDdpLevels::Row& W, double beta, double z, double u, double v, mvBcKind kind, double value,
+                  double h_min, double& F1, double& F2, double& F3) {
+  BoundaryFlux f{};
+  const Fault fault = hypBoundaryFlux(W, beta, {0, 0.0, 1.0, z, u, v, 0.0, 0.0}, kind, value, h_min, f);
+  F1 = f.F1;
+  F2 = f.F2;
+  F3 = f.F3;
+  return fault != Fault::none;
 }
 
 }  // namespace
@@ -61,8 +74,8 @@ TEST(DdpRiemann, WaterAtRestStaysAtRestWhateverThePorosities) {
     EXPECT_NEAR(f.F1, 0.0, 1e-12);
     const double PL = mvDdpLevels::pressureForceOfZ(c.e.L.row(0), c.z);
     const double PR = mvDdpLevels::pressureForceOfZ(c.e.R.row(0), c.z);
-    EXPECT_NEAR(f.F2 - f.S2L, PL, 1e-9 * PL);
-    EXPECT_NEAR(f.F2 + f.S2R, PR, 1e-9 * PR);
+    EXPECT_NEAR(f.F2 - f.S2_L, PL, 1e-9 * PL);
+    EXPECT_NEAR(f.F2 + f.S2_R, PR, 1e-9 * PR);
   }
 }
 
@@ -73,7 +86,7 @@ TEST(DdpRiemann, MirroredStatesGiveMirroredFluxes) {
   EXPECT_NEAR(a.F1, -b.F1, 1e-12);
   EXPECT_NEAR(a.F2, b.F2, 1e-12);
   EXPECT_NEAR(a.F3, -b.F3, 1e-12);
-  EXPECT_NEAR(a.S2L, -b.S2R, 1e-12);
+  EXPECT_NEAR(a.S2_L, -b.S2_R, 1e-12);
   EXPECT_GT(a.F1, 0.0);  // from the higher level to the lower one
 }
 
@@ -97,22 +110,22 @@ TEST(DdpRiemann, WaterBelowTheOtherSideOrBehindAClosedEdgeDoesNotPass) {
   const EdgeFlux f = solve(step, 1.0, 0.0, 2.0, 0.0);
   EXPECT_EQ(f.F1, 0.0);
   EXPECT_EQ(f.F2, 0.0);
-  EXPECT_EQ(f.S2R, 0.0);
-  EXPECT_NEAR(f.S2L, -4.905, 1e-12);  // the whole cell force is taken by the closed edge
+  EXPECT_EQ(f.S2_R, 0.0);
+  EXPECT_NEAR(f.S2_L, -4.905, 1e-12);  // the whole cell force is taken by the closed edge
   // its mirror
   const Edge mirror{table({2}, {1}), table({0}, {1}), table({2}, {1})};
   const EdgeFlux m = solve(mirror, 2.0, 0.0, 1.0, 0.0);
   EXPECT_EQ(m.F1, 0.0);
-  EXPECT_EQ(m.S2L, 0.0);
-  EXPECT_NEAR(m.S2R, 4.905, 1e-12);
+  EXPECT_EQ(m.S2_L, 0.0);
+  EXPECT_NEAR(m.S2_R, 4.905, 1e-12);
   // an edge closed at every level passes nothing, even with a level difference and motion
   const Edge closed{table({0}, {1}), table({0}, {1}), table({0}, {0})};
   const EdgeFlux c = solve(closed, 2.0, 0.5, 1.0, -0.3);
   EXPECT_EQ(c.F1, 0.0);
   EXPECT_EQ(c.F2, 0.0);
   EXPECT_EQ(c.F3, 0.0);
-  EXPECT_NEAR(c.S2L, -9.81 * 2.0, 1e-12);
-  EXPECT_NEAR(c.S2R, 4.905, 1e-12);
+  EXPECT_NEAR(c.S2_L, -9.81 * 2.0, 1e-12);
+  EXPECT_NEAR(c.S2_R, 4.905, 1e-12);
 }
 
 TEST(DdpRiemann, WaterToppingAWallPassesWithoutNaN) {
@@ -123,7 +136,7 @@ TEST(DdpRiemann, WaterToppingAWallPassesWithoutNaN) {
   const Edge wall{table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})};
   const EdgeFlux rest = solve(wall, 1.5, 0.0, 0.5, 0.0);
   EXPECT_EQ(rest.F1, 0.0);
-  EXPECT_LT(rest.F2 - rest.S2L, 4.905 * 1.5 * 1.5 - 1e-3);
+  EXPECT_LT(rest.F2 - rest.S2_L, 4.905 * 1.5 * 1.5 - 1e-3);
   EXPECT_GT(solve(wall, 1.5, 0.5, 0.5, 0.0).F1, 0.0);
   EXPECT_GT(solve(wall, 1.0 + 1e-7, 0.5, 0.5, 0.0).F1, 0.0);
   EXPECT_GT(solve(wall, 1.5, 0.0, 0.0, 0.0).F1, 0.0);  // onto a dry cell behind the wall
@@ -136,33 +149,33 @@ TEST(DdpBoundary, PrescribedStatesAndDischarges) {
   const mvDdpLevels::Row w = plain.row(0);
   double F1, F2, F3;
   // a level equal to the cell's at rest: a wall, F2 the hydrostatic force
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.5, 0.0, 0.0, bcZ, 1.5, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 1.5, 0.0, 0.0, bcZ, 1.5, 1e-5, F1, F2, F3));
   EXPECT_NEAR(F1, 0.0, 1e-15);
   EXPECT_NEAR(F2, 4.905 * 1.5 * 1.5, 1e-12);
   // a higher prescribed depth fills, a lower one drains
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 1.5, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 1.5, 1e-5, F1, F2, F3));
   EXPECT_GT(F1, 0.0);
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 0.5, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 0.5, 1e-5, F1, F2, F3));
   EXPECT_LT(F1, 0.0);
   // an exactly dry cell takes the prescribed state in at once, at its critical speed
-  for (BcKind k : {bcH, bcZ}) {
-    ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 0.0, 0.0, 0.0, k, 0.8, 1e-5, F1, F2, F3));
+  for (mvBcKind k : {bcH, bcZ}) {
+    ASSERT_FALSE(boundaryFlux(w, 1.0, 0.0, 0.0, 0.0, k, 0.8, 1e-5, F1, F2, F3));
     EXPECT_NEAR(F1, 0.8 * std::sqrt(9.81 * 0.8), 1e-12);
     EXPECT_NEAR(F2, 0.8 * 9.81 * 0.8 + 4.905 * 0.64, 1e-12);
     EXPECT_EQ(F3, 0.0);
   }
   // a negative depth is a depth of 0: nothing enters a dry cell
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 0.0, 0.0, 0.0, bcH, -1.0, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 0.0, 0.0, 0.0, bcH, -1.0, 1e-5, F1, F2, F3));
   EXPECT_EQ(F1, 0.0);
   // a prescribed discharge keeps its sign; outflow carries the tangential velocity out
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, -0.2, 0.3, bcQ, -0.4, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 1.0, -0.2, 0.3, bcQ, -0.4, 1e-5, F1, F2, F3));
   EXPECT_EQ(F1, -0.4);
   EXPECT_NEAR(F3, -0.4 * 0.3, 1e-15);
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 1.0, 0.2, 0.3, bcQ, 0.4, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 1.0, 0.2, 0.3, bcQ, 0.4, 1e-5, F1, F2, F3));
   EXPECT_EQ(F1, 0.4);
   EXPECT_EQ(F3, 0.0);
   // Froude outflow at the given number of the cell's celerity
-  ASSERT_FALSE(hypBoundaryFlux(w, 1.0, 2.0, 0.0, 0.0, bcFr, 0.5, 1e-5, F1, F2, F3));
+  ASSERT_FALSE(boundaryFlux(w, 1.0, 2.0, 0.0, 0.0, bcFr, 0.5, 1e-5, F1, F2, F3));
   EXPECT_NEAR(F1, -0.5 * std::sqrt(9.81 * 2.0) * 2.0, 1e-12);
-  EXPECT_TRUE(hypBoundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcUnhandled, 0.0, 1e-5, F1, F2, F3));
+  EXPECT_TRUE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcUnknown, 0.0, 1e-5, F1, F2, F3));
 }

@@ -55,22 +55,18 @@ class DipGridModel : public GridTables<mvDip> {
     num_scheme_kind = NumScheme::godunov;
     n_it_div_max = 10;
     edge_bnd_bc.resize(edge_bnd_nb);
-    edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcQ);
     edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
-    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, mvDipKernels::bcQ, 0.0);
+    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
   // A constant condition of the given type and value on boundary edge e.
-  void setBoundary(std::uint64_t e, mvDipKernels::BcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "phiWq", "fr", "?"};
+  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
     conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
     conditions.back()->initialise({0.0}, {value});
     conditions.back()->computeValBC(0.0);
     edge_bnd_bc[e] = conditions.back().get();
-    edge_bnd_dip_kind[e] = kind;
-    // the shared kinds, as mvDip::setBoundaryKinds leaves them
-    static const mvBcKind shared[] = {bcH, bcZ, bcQ, bcQ, bcFr, bcUnknown};
-    edge_bnd_bc_kind[e] = shared[kind];
+    edge_bnd_bc_kind[e] = kind;
   }
 
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.

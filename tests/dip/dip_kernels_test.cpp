@@ -19,14 +19,23 @@ const double h_min = 1e-4;
 const double phi_min = 1e-16;
 
 // First-order side of an edge with normal (1, 0) for a cell of depth h, discharge q, bottom zb.
-K::EdgeSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
-  const K::SideState s = K::firstOrderSide(h, q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
-  return {beta, phiW, zb, h + zb, s.eta, s.qn, s.rt, s.lm, s.lp};
+K::FluxSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
+  const K::Side s = K::firstOrderSide(h, q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
+  return {{0, zb, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phiW, h + zb}};
+}
+
+// The inner side of a boundary edge: coefficient, porosities, bottom, level, discharges, plus speed.
+struct Inner {
+  double beta, phiG, phiW, zb, eta, qn, rt, lp;
+};
+K::Fault boundaryFlux(const Inner& s, mvBcKind kind, double value, double h_min, double phi_min, K::BoundaryFlux& f) {
+  return K::hypBoundaryFlux({{0, s.zb, s.eta - s.zb, s.eta, s.qn, s.rt, 0.0, s.lp}, {s.beta, s.phiW, s.eta}}, s.phiG,
+                            kind, value, h_min, phi_min, f);
 }
 
 bool finite(const K::EdgeFlux& f) {
-  return std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.F3) && std::isfinite(f.S2L) &&
-         std::isfinite(f.S2R);
+  return std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.F3) && std::isfinite(f.S2_L) &&
+         std::isfinite(f.S2_R);
 }
 
 }  // namespace
@@ -41,7 +50,7 @@ TEST(DipWaveSpeeds, ReduceToShallowWaterAndSlowDownInPorousCells) {
   EXPECT_NEAR(K::lambdaMinus({1.3, 0.2, 0.8}, c, 0.0), -c / 2, 1e-14);
   // a closed edge or a blocked cell has no wave speed at all
   for (const K::Medium m : {K::Medium{1, 0.0, 0.5}, K::Medium{1, 0.0, 0.0}}) {
-    const K::SideState s = K::firstOrderSide(2.0, 1.0, 0.0, 0.0, 1, 0, m, phi_min);
+    const K::Side s = K::firstOrderSide(2.0, 1.0, 0.0, 0.0, 1, 0, m, phi_min);
     EXPECT_EQ(s.lm, 0.0);
     EXPECT_EQ(s.lp, 0.0);
   }
@@ -66,16 +75,16 @@ TEST(DipRiemann, StillWaterAcrossStepsAndPorosityJumpsStaysStill) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const double hL = std::max(0.0, k.level - k.zbL), hR = std::max(0.0, k.level - k.zbR);
-    const K::EdgeSide L = side(hL, 0.0, k.zbL, k.betaL, k.phiWL, k.phiG);
-    const K::EdgeSide R = side(hR, 0.0, k.zbR, k.betaR, k.phiWR, k.phiG);
+    const K::FluxSide L = side(hL, 0.0, k.zbL, k.betaL, k.phiWL, k.phiG);
+    const K::FluxSide R = side(hR, 0.0, k.zbR, k.betaR, k.phiWR, k.phiG);
     K::EdgeFlux f;
-    ASSERT_TRUE(K::hypHllc(L, R, k.phiG, h_min, phi_min, f));
+    ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, k.phiG, h_min, phi_min, f));
     const double scale = K::half_g * k.level * k.level;
     EXPECT_NEAR(f.F1, 0.0, 1e-14);
     EXPECT_NEAR(f.F3, 0.0, 1e-14);
     // momentum the left cell loses through the edge (along the normal), and the right gains
-    EXPECT_NEAR(f.F2 - f.S2L, K::half_g * k.phiWL * hL * hL, 1e-13 * scale);
-    EXPECT_NEAR(f.F2 + f.S2R, K::half_g * k.phiWR * hR * hR, 1e-13 * scale);
+    EXPECT_NEAR(f.F2 - f.S2_L, K::half_g * k.phiWL * hL * hL, 1e-13 * scale);
+    EXPECT_NEAR(f.F2 + f.S2_R, K::half_g * k.phiWR * hR * hR, 1e-13 * scale);
   }
 }
 
@@ -86,9 +95,9 @@ TEST(DipRiemann, UniformFlowIsCarriedExactly) {
   };
   for (const Case& k : {Case{1.5, 0.8, 0.3, 1.0, 1.0, 1.0}, Case{0.7, -0.4, 0.2, 0.8, 0.5, 1.2},
                         Case{2.0, 1.1, -0.6, 0.5, 0.5, 1.0}}) {
-    const K::EdgeSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
+    const K::FluxSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
     K::EdgeFlux f;
-    ASSERT_TRUE(K::hypHllc(s, s, k.phiG, h_min, phi_min, f));
+    ASSERT_EQ(K::Fault::none, K::hypHllc(s, s, k.phiG, h_min, phi_min, f));
     const double u = k.q / k.h, R = k.phiW / k.phiG;
     EXPECT_NEAR(f.F1, k.phiW * k.q, 1e-13);
     EXPECT_NEAR(f.F2, k.phiG * (k.beta * R * R * k.h * u * u + K::half_g * k.h * k.h), 1e-12);
@@ -112,10 +121,10 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
         SCOPED_TRACE("phiG " + std::to_string(phiG) + " left " + std::to_string(a) + " right " +
                      std::to_string(b));
         const double edgePhi = phiG;
-        const K::EdgeSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
-        const K::EdgeSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);
+        const K::FluxSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
+        const K::FluxSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);
         K::EdgeFlux f{1, 1, 1, 1, 1};
-        ASSERT_TRUE(K::hypHllc(L, R, edgePhi, h_min, phi_min, f));
+        ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, edgePhi, h_min, phi_min, f));
         EXPECT_TRUE(finite(f));
         const bool open = edgePhi > phi_min;
         if (!open || sides[a].phiW == 0.0 || sides[b].phiW == 0.0 || (sides[a].h == 0 && sides[b].h == 0)) {
@@ -125,13 +134,13 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
         }
         // no pressure acts on a blocked side; a wet porous side against a wall feels its own
         if (sides[a].phiW == 0.0) {
-          EXPECT_EQ(f.S2L, 0.0);
+          EXPECT_EQ(f.S2_L, 0.0);
         }
         if (sides[b].phiW == 0.0) {
-          EXPECT_EQ(f.S2R, 0.0);
+          EXPECT_EQ(f.S2_R, 0.0);
         }
         if (!open && sides[a].phiW > 0 && sides[a].h > 0) {
-          EXPECT_DOUBLE_EQ(f.S2L, -0.5 * sides[a].phiW * K::g * 1.5 * 1.5);
+          EXPECT_DOUBLE_EQ(f.S2_L, -0.5 * sides[a].phiW * K::g * 1.5 * 1.5);
         }
       }
     }
@@ -142,57 +151,57 @@ TEST(DipRiemann, WaterEntersADryCellOnlyOnceItTopsItsBottom) {
   // dry porous left cell with bottom 1.0; wet right cell with bottom 0
   for (double levelR : {0.9, 1.0 + h_min, 1.3}) {
     SCOPED_TRACE(levelR);
-    const K::EdgeSide L = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
-    const K::EdgeSide R = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    const K::FluxSide L = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    const K::FluxSide R = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
     K::EdgeFlux f;
-    ASSERT_TRUE(K::hypHllc(L, R, 0.5, h_min, phi_min, f));
+    ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, 0.5, h_min, phi_min, f));
     if (levelR <= 1.0 + h_min) {
       EXPECT_EQ(f.F1, 0.0);
-      EXPECT_DOUBLE_EQ(f.S2R, 0.5 * 0.6 * K::g * levelR * levelR);
+      EXPECT_DOUBLE_EQ(f.S2_R, 0.5 * 0.6 * K::g * levelR * levelR);
     } else {
       EXPECT_LT(f.F1, 0.0);  // toward the left
     }
     // the mirror image gives the mirrored flux
-    const K::EdgeSide L2 = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
-    const K::EdgeSide R2 = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    const K::FluxSide L2 = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    const K::FluxSide R2 = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
     K::EdgeFlux f2;
-    ASSERT_TRUE(K::hypHllc(L2, R2, 0.5, h_min, phi_min, f2));
+    ASSERT_EQ(K::Fault::none, K::hypHllc(L2, R2, 0.5, h_min, phi_min, f2));
     EXPECT_NEAR(f2.F1, -f.F1, 1e-14);
     EXPECT_NEAR(f2.F2, f.F2, 1e-12);
-    EXPECT_NEAR(f2.S2L, -f.S2R, 1e-12);
+    EXPECT_NEAR(f2.S2_L, -f.S2_R, 1e-12);
   }
 }
 
 TEST(DipRiemann, EdgePorosityBelowTheFloorIsAFault) {
   // with phi_min set below 1e-16 an open edge can be too narrow for the momentum flux
-  const K::EdgeSide L = side(1.0, 0.0, 0.0, 1.0, 0.5, 1e-17);
-  const K::EdgeSide R = side(1.2, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  const K::FluxSide L = side(1.0, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  const K::FluxSide R = side(1.2, 0.0, 0.0, 1.0, 0.5, 1e-17);
   K::EdgeFlux f;
-  EXPECT_FALSE(K::hypHllc(L, R, 1e-17, h_min, 0.0, f));
+  EXPECT_EQ(K::hypHllc(L, R, 1e-17, h_min, 0.0, f), K::Fault::edgePorosityTooSmall);
 }
 
 TEST(DipMusclSide, StillFlatWaterGivesTheCellState) {
-  const K::CellSurface c{1.2, 0.0, 0.0, 0.3, 1.5, 0.0, 0.0, 0.0, 0.0};
-  const K::SideState s = K::musclEvrSide(true, c, {0.5, 0.2, 1, 0}, {1.0, 0.5, 0.8}, 0.1, phi_min);
-  const K::SideState f = K::firstOrderSide(1.2, 0.0, 0.0, 0.3, 1, 0, {1.0, 0.5, 0.8}, phi_min);
+  const mvEdgeSides::CellSurface c{1.2, 0.0, 0.0, 0.3, 1.5, 0.0, 0.0, 0.0, 0.0};
+  const K::Side s = K::musclEvrSide(true, c, {0.5, 0.2, 1, 0}, {1.0, 0.5, 0.8}, 0.1, phi_min);
+  const K::Side f = K::firstOrderSide(1.2, 0.0, 0.0, 0.3, 1, 0, {1.0, 0.5, 0.8}, phi_min);
   EXPECT_DOUBLE_EQ(s.h, 1.2);
   EXPECT_DOUBLE_EQ(s.eta, 1.5);
   EXPECT_DOUBLE_EQ(s.lp, f.lp);
   // on a sloping surface the edge depth is read where the waves come from, not at the midpoint
-  const K::CellSurface sl{1.2, 0.0, 0.0, 0.3, 1.5, 0.1, 0.0, 0.0, 0.0};
-  const K::SideState a = K::musclEvrSide(true, sl, {0.5, 0.0, 1, 0}, {1.0, 1.0, 1.0}, 0.1, phi_min);
+  const mvEdgeSides::CellSurface sl{1.2, 0.0, 0.0, 0.3, 1.5, 0.1, 0.0, 0.0, 0.0};
+  const K::Side a = K::musclEvrSide(true, sl, {0.5, 0.0, 1, 0}, {1.0, 1.0, 1.0}, 0.1, phi_min);
   const double cel = std::sqrt(K::g * 1.2);
   EXPECT_NEAR(a.h, 1.2 + 0.1 * (0.5 - 0.5 * (cel * 0.05)), 1e-14);
 }
 
 namespace {
 
-K::BoundaryFlux bnd(double h, double qn, K::BcKind kind, double value, double phiG = 0.5, double phiW = 0.8,
+K::BoundaryFlux bnd(double h, double qn, mvBcKind kind, double value, double phiG = 0.5, double phiW = 0.8,
                     double zb = 0.0, double lp = -1.0) {
   if (lp < 0) lp = K::firstOrderSide(h, qn, 0.0, zb, 1, 0, {1.0, phiG, phiW}, phi_min).lp;
   K::BoundaryFlux f;
-  EXPECT_EQ(K::hypBoundaryFlux({1.0, phiG, phiW, zb, zb + h, qn, 0.1 * qn, lp}, kind, value, h_min, phi_min, f),
-            K::BoundaryFault::none);
+  EXPECT_EQ(boundaryFlux({1.0, phiG, phiW, zb, zb + h, qn, 0.1 * qn, lp}, kind, value, h_min, phi_min, f),
+            K::Fault::none);
   return f;
 }
 
@@ -203,54 +212,52 @@ TEST(DipBoundary, DischargeTypesBringThePrescribedDischargeInEveryState) {
   for (double h : {0.0, 0.01, 2.0}) {
     for (double value : {0.3, -0.3}) {
       SCOPED_TRACE(std::to_string(h) + " " + std::to_string(value));
-      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcQ, value).F1, value * 0.8);
-      EXPECT_DOUBLE_EQ(bnd(h, 0.0, K::bcPhiWq, value).F1, value);
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, bcQ, value).F1, value * 0.8);
+      EXPECT_DOUBLE_EQ(bnd(h, 0.0, bcPhiWq, value).F1, value);
     }
   }
   // an outflow carries the tangential momentum out with it; an inflow brings none
-  EXPECT_NE(bnd(2.0, -0.2, K::bcQ, -0.3).F3, 0.0);
-  EXPECT_EQ(bnd(2.0, 0.2, K::bcQ, 0.3).F3, 0.0);
+  EXPECT_NE(bnd(2.0, -0.2, bcQ, -0.3).F3, 0.0);
+  EXPECT_EQ(bnd(2.0, 0.2, bcQ, 0.3).F3, 0.0);
 }
 
 TEST(DipBoundary, LevelTypesFillAnExactlyDryCell) {
   // an empty inner cell has no wave speed: the inflow is critical through the open edge
-  const K::BoundaryFlux h = bnd(0.0, 0.0, K::bcH, 0.5, 0.4, 0.8, 0.0, 0.0);
+  const K::BoundaryFlux h = bnd(0.0, 0.0, bcH, 0.5, 0.4, 0.8, 0.0, 0.0);
   EXPECT_DOUBLE_EQ(h.F1, 0.4 * 0.5 * std::sqrt(K::g * 0.5));
-  const K::BoundaryFlux z = bnd(0.0, 0.0, K::bcZ, 1.5, 0.4, 0.8, 1.0, 0.0);
+  const K::BoundaryFlux z = bnd(0.0, 0.0, bcZ, 1.5, 0.4, 0.8, 1.0, 0.0);
   EXPECT_DOUBLE_EQ(z.F1, h.F1);
   EXPECT_DOUBLE_EQ(z.F2, h.F2);
   // a level below the bottom, or a negative depth, lets nothing in
-  EXPECT_EQ(bnd(0.0, 0.0, K::bcZ, 0.5, 0.4, 0.8, 1.0, 0.0).F1, 0.0);
-  EXPECT_EQ(bnd(0.0, 0.0, K::bcH, -0.5, 0.4, 0.8, 0.0, 0.0).F1, 0.0);
+  EXPECT_EQ(bnd(0.0, 0.0, bcZ, 0.5, 0.4, 0.8, 1.0, 0.0).F1, 0.0);
+  EXPECT_EQ(bnd(0.0, 0.0, bcH, -0.5, 0.4, 0.8, 0.0, 0.0).F1, 0.0);
   // into a wet cell: the inflow grows with the depth difference, a lower value drains it
-  EXPECT_GT(bnd(1.0, 0.0, K::bcH, 1.5).F1, 0.0);
-  EXPECT_LT(bnd(1.0, 0.0, K::bcH, -0.5).F1, 0.0);
-  EXPECT_EQ(bnd(1.0, 0.0, K::bcH, 1.0).F1, 0.0);
+  EXPECT_GT(bnd(1.0, 0.0, bcH, 1.5).F1, 0.0);
+  EXPECT_LT(bnd(1.0, 0.0, bcH, -0.5).F1, 0.0);
+  EXPECT_EQ(bnd(1.0, 0.0, bcH, 1.0).F1, 0.0);
 }
 
 TEST(DipBoundary, WallsHoldStillWaterAndPassNothing) {
   // a zero discharge, a Froude number 0 and a closed edge are walls: the still water's
   // pressure over the whole edge, as its internal edges give it
   const double h = 1.3, expected = 0.8 * K::half_g * h * h;
-  EXPECT_NEAR(bnd(h, 0.0, K::bcQ, 0.0).F2, expected, 1e-12);
-  EXPECT_NEAR(bnd(h, 0.0, K::bcFr, 0.0).F2, expected, 1e-12);
-  for (K::BcKind kind : {K::bcQ, K::bcH, K::bcFr}) {
+  EXPECT_NEAR(bnd(h, 0.0, bcQ, 0.0).F2, expected, 1e-12);
+  EXPECT_NEAR(bnd(h, 0.0, bcFr, 0.0).F2, expected, 1e-12);
+  for (mvBcKind kind : {bcQ, bcH, bcFr}) {
     const K::BoundaryFlux f = bnd(h, 0.5, kind, 3.0, 0.0);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_NEAR(f.F2, expected, 1e-12);
   }
   // a blocked inner cell: nothing at all
-  const K::BoundaryFlux b = bnd(h, 0.5, K::bcH, 3.0, 0.0, 0.0);
+  const K::BoundaryFlux b = bnd(h, 0.5, bcH, 3.0, 0.0, 0.0);
   EXPECT_EQ(b.F1, 0.0);
   EXPECT_EQ(b.F2, 0.0);
 }
 
 TEST(DipBoundary, FaultsAreReported) {
   K::BoundaryFlux f;
-  EXPECT_EQ(K::hypBoundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, K::bcUnknown, 1.0, h_min, phi_min, f),
-            K::BoundaryFault::unknownType);
-  EXPECT_EQ(K::hypBoundaryFlux({1, 1e-17, 0.5, 0, 1, 0, 0, 1}, K::bcQ, 1.0, h_min, 0.0, f),
-            K::BoundaryFault::edgePorosityTooSmall);
+  EXPECT_EQ(boundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, bcUnknown, 1.0, h_min, phi_min, f), K::Fault::unknownType);
+  EXPECT_EQ(boundaryFlux({1, 1e-17, 0.5, 0, 1, 0, 0, 1}, bcQ, 1.0, h_min, 0.0, f), K::Fault::edgePorosityTooSmall);
 }
 
 TEST(DipDissipation, CutsTheMomentumGainedAlongAndAcrossTheDirection) {

@@ -233,10 +233,10 @@ TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
   // enters), or by a depth (the front advances into the dry cells)
   struct Case {
     const char* name;
-    K::BcKind kind;
+    mvBcKind kind;
     double value;
   };
-  for (const Case& k : {Case{"q", K::bcQ, 0.4}, Case{"phiWq", K::bcPhiWq, 0.3}, Case{"h", K::bcH, 0.5}}) {
+  for (const Case& k : {Case{"q", bcQ, 0.4}, Case{"phiWq", bcPhiWq, 0.3}, Case{"h", bcH, 0.5}}) {
     SCOPED_TRACE(k.name);
     SwesGrid grid = SwesGrid::make(30, 2, 30.0, 2.0, false, [](double, double) { return 0.0; });
     DipGridModel m(grid);
@@ -255,8 +255,8 @@ TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
       if (m.h[c] > 1e-3) wet_to = std::max(wet_to, grid.cell_xg[c]);
     EXPECT_GT(wet_to, 3.0);
-    if (k.kind != K::bcH) {
-      const double Q = k.kind == K::bcQ ? k.value * 0.6 : k.value;
+    if (k.kind != bcH) {
+      const double Q = k.kind == bcQ ? k.value * 0.6 : k.value;
       EXPECT_NEAR(m.volume(), Q * inflow_length * 5.0, 1e-10);
     }
   }
@@ -295,7 +295,7 @@ TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
     // a type the DIP boundary flux does not know (a rating curve, say) stops at the first step
     DipGridModel m(grid);
     std::fill(m.h.begin(), m.h.end(), 1.0);
-    m.setBoundary(0, K::bcUnknown, 1.0);
+    m.setBoundary(0, bcUnknown, 1.0);
     EXPECT_EXIT(m.step(), ::testing::ExitedWithCode(1), "BC Type");
   }
   {

@@ -62,7 +62,7 @@ class GridModelT : public GridTables<mvSwes> {
 
   // A constant condition of the given type and value on boundary edge e.
   void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "?"};
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
     conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
     conditions.back()->initialise({0.0}, {value});
     conditions.back()->computeValBC(0.0);
@@ -134,10 +134,13 @@ class GridModelT : public GridTables<mvSwes> {
     negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
     mvFlowModel::hypNegativeDepths();
   }
-  void hypDivCorr(DivCorr option, std::uint64_t n_it, double& step) override {
-    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorr(option, n_it, step);
-    else if (option == DivCorr::limitFlux)
+  void hypDivCorrFluxes(std::uint64_t n_it) override {
+    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorrFluxes(n_it);
+    else
       divCorrFluxesAfterBalance(n_it);
+  }
+  void hypDivCorrTimeStep() override {
+    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorrTimeStep();
     else
       divCorrTimeStepAfterBalance();
   }

@@ -17,13 +17,33 @@ namespace {
 
 const double s = 1e-16;
 
+// The Riemann solver on the bottoms, levels, discharges and speeds of both sides.
+K::EdgeFlux hllc(RiemannCase kind, double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL,
+                 double rR, double lmL, double lmR, double lpL, double lpR, bool holdsL = true, bool holdsR = true) {
+  return K::hypHllc(kind, {0, zbL, etaL - zbL, etaL, qL, rL, lmL, lpL}, {1, zbR, etaR - zbR, etaR, qR, rR, lmR, lpR},
+                    holdsL, holdsR);
+}
+
+// The boundary flux of an inner side of bottom zb, level eta, discharges qn, qt and speed lp.
+K::Fault boundaryFlux(double zb, double eta, double qn, double qt, double lp, mvBcKind kind, double value, double h_min,
+                      mvEdgeSides::BoundaryFlux& f) {
+  return K::hypBoundaryFlux({0, zb, eta - zb, eta, qn, qt, -lp, lp}, kind, value, h_min, f);
+}
+
+// A second-order side: toward +1 for a left cell, -1 for a right one; dx, dy from the cell
+// centre to the edge midpoint.
+K::Side musclEvrSide(double toward, double h, double q, double r, double zb, double eta, double sx, double sy,
+                     double dx, double dy, double nx, double ny, double dt) {
+  return K::musclEvrSide(toward > 0, {h, q, r, zb, eta, sx, sy, 0.0, 0.0}, {dx, dy, nx, ny}, dt);
+}
+
 // Fluxes of an internal edge from the levels and discharges of both sides, with the speeds of
 // a first-order state (-c, +c of each side's depth).
 K::EdgeFlux edgeFlux(double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL = 0.0,
                      double rR = 0.0) {
   const double cL = std::sqrt(9.81 * std::max(0.0, etaL - zbL));
   const double cR = std::sqrt(9.81 * std::max(0.0, etaR - zbR));
-  return K::hypHllc(K::riemannCase(zbL, zbR, etaL, etaR), zbL, zbR, etaL, etaR, qL, qR, rL, rR, -cL, -cR, cL, cR);
+  return hllc(K::riemannCase(zbL, zbR, etaL, etaR), zbL, zbR, etaL, etaR, qL, qR, rL, rR, -cL, -cR, cL, cR);
 }
 
 const char* name(RiemannCase c) {
@@ -95,7 +115,7 @@ TEST(LiswesKernels, EveryStateHasACase) {
           (c == RiemannCase::general ? general : walls)++;
           // and the fluxes of that case are numbers
           const K::EdgeFlux f = edgeFlux(zbL, zbR, etaL, etaR, 0.1, -0.1);
-          EXPECT_TRUE(std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.S2L) && std::isfinite(f.S2R))
+          EXPECT_TRUE(std::isfinite(f.F1) && std::isfinite(f.F2) && std::isfinite(f.S2_L) && std::isfinite(f.S2_R))
               << name(c);
         }
   EXPECT_GT(general, 0);
@@ -113,8 +133,8 @@ TEST(LiswesKernels, GeneralCaseFluxes) {
     EXPECT_NEAR(f.F1, q, 1e-15);
     EXPECT_NEAR(f.F2, 4.905 * h * h, 1e-14);
     EXPECT_NEAR(f.F3, q * r / h, 1e-15);
-    EXPECT_EQ(f.S2L, 0.0);
-    EXPECT_EQ(f.S2R, 0.0);
+    EXPECT_EQ(f.S2_L, 0.0);
+    EXPECT_EQ(f.S2_R, 0.0);
   }
   // still water over a bottom step: no mass crosses and each cell feels its own hydrostatic
   // force (the balance gives the left cell F2 - S2L and the right cell F2 + S2R)
@@ -123,8 +143,8 @@ TEST(LiswesKernels, GeneralCaseFluxes) {
     const K::EdgeFlux f = edgeFlux(0.0, 0.4, 1.0, 1.0, 0.0, 0.0);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_EQ(f.F3, 0.0);
-    EXPECT_NEAR(f.F2 - f.S2L, 4.905 * hL * hL, 1e-14);
-    EXPECT_NEAR(f.F2 + f.S2R, 4.905 * hR * hR, 1e-14);
+    EXPECT_NEAR(f.F2 - f.S2_L, 4.905 * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2_R, 4.905 * hR * hR, 1e-14);
   }
   // the velocity enters no speed: a fast flow gets the bounds -c, +c, and the formulas by hand
   {
@@ -156,18 +176,18 @@ TEST(LiswesKernels, WallCases) {
   EXPECT_EQ(l.F1, 0.0);
   EXPECT_EQ(l.F2, 0.0);
   EXPECT_EQ(l.F3, 0.0);
-  EXPECT_EQ(l.S2R, 0.0);
-  EXPECT_NEAR(l.S2L, -0.5 * std::pow(std::sqrt(9.81 * h) + 0.5 * q / h, 4) / 9.81, 1e-12);
+  EXPECT_EQ(l.S2_R, 0.0);
+  EXPECT_NEAR(l.S2_L, -0.5 * std::pow(std::sqrt(9.81 * h) + 0.5 * q / h, 4) / 9.81, 1e-12);
   // the mirror case: the same pressure on the right cell, flow toward the wall being -q there
   const K::EdgeFlux r = edgeFlux(2.0, 0.0, 2.0, h, 0.0, -q);
   EXPECT_EQ(r.F1, 0.0);
-  EXPECT_EQ(r.S2L, 0.0);
-  EXPECT_NEAR(r.S2R, -l.S2L, 1e-12);
+  EXPECT_EQ(r.S2_L, 0.0);
+  EXPECT_NEAR(r.S2_R, -l.S2_L, 1e-12);
   // at rest a wall holds exactly the hydrostatic force
-  EXPECT_NEAR(edgeFlux(0.0, 2.0, h, 2.0, 0.0, 0.0).S2L, -4.905 * h * h, 1e-13);
+  EXPECT_NEAR(edgeFlux(0.0, 2.0, h, 2.0, 0.0, 0.0).S2_L, -4.905 * h * h, 1e-13);
   // a flow leaving the wall faster than 2c leaves no water against it: no pressure
   const double fast = -3.0 * std::sqrt(9.81 * h) * h;
-  EXPECT_EQ(edgeFlux(0.0, 2.0, h, 2.0, fast, 0.0).S2L, 0.0);
+  EXPECT_EQ(edgeFlux(0.0, 2.0, h, 2.0, fast, 0.0).S2_L, 0.0);
 }
 
 // A side that holds no water gives none: beside water leaving faster than c, the formula would
@@ -185,26 +205,26 @@ TEST(LiswesKernels, DrySideGivesNoWater) {
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_EQ(f.F2, 0.0);
     EXPECT_EQ(f.F3, 0.0);
-    EXPECT_EQ(f.S2L, 0.0);
-    EXPECT_NEAR(f.S2R, K::wallPressure(c - 0.5 * q / h), 1e-14);
+    EXPECT_EQ(f.S2_L, 0.0);
+    EXPECT_NEAR(f.S2_R, K::wallPressure(c - 0.5 * q / h), 1e-14);
     // mirrored
     const K::EdgeFlux m = edgeFlux(0.0, 0.0, h, s, -q, 0.0);
     EXPECT_EQ(m.F1, 0.0);
-    EXPECT_EQ(m.S2R, 0.0);
-    EXPECT_NEAR(m.S2L, -f.S2R, 1e-14);
+    EXPECT_EQ(m.S2_R, 0.0);
+    EXPECT_NEAR(m.S2_L, -f.S2_R, 1e-14);
   }
   // slower water still flows onto the dry cell
   EXPECT_LT(edgeFlux(0.0, 0.0, 0.0, h, 0.0, 0.5 * c * h).F1, 0.0);
   // a second-order side with depth, of a cell that is dry: nothing behind it to give
-  const K::EdgeFlux drained = K::hypHllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7,
-                                         1.0, 1.7, false, true);
+  const K::EdgeFlux drained =
+      hllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7, 1.0, 1.7, false, true);
   EXPECT_EQ(drained.F1, 0.0);
-  EXPECT_GT(drained.S2R, 0.0);  // the right cell's water stands against a wall
-  EXPECT_GT(K::hypHllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7, 1.0, 1.7).F1, 0.0);
+  EXPECT_GT(drained.S2_R, 0.0);  // the right cell's water stands against a wall
+  EXPECT_GT(hllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7, 1.0, 1.7).F1, 0.0);
 }
 
 TEST(LiswesKernels, BoundaryFluxes) {
-  using K::BoundaryFault;
+  using BoundaryFault = K::Fault;
   const double h_min = 1e-4, zb = 1.0;
   struct Case {
     const char* what;
@@ -233,49 +253,49 @@ TEST(LiswesKernels, BoundaryFluxes) {
        0.0},
   };
   for (const Case& k : cases) {
-    K::EdgeFlux f;
-    ASSERT_EQ(K::hypBoundaryFlux(zb, zb + k.h, k.qn, k.qt, std::sqrt(9.81 * k.h), k.kind, k.value, h_min, f),
+    mvEdgeSides::BoundaryFlux f;
+    ASSERT_EQ(boundaryFlux(zb, zb + k.h, k.qn, k.qt, std::sqrt(9.81 * k.h), k.kind, k.value, h_min, f),
               BoundaryFault::none)
         << k.what;
     EXPECT_NEAR(f.F1, k.F1, 1e-12) << k.what;
     EXPECT_NEAR(f.F2, k.F2, 1e-12) << k.what;
     EXPECT_NEAR(f.F3, k.F3, 1e-12) << k.what;
-    EXPECT_EQ(f.S2L, 0.0);
+    EXPECT_EQ(f.S2, 0.0);
   }
-  K::EdgeFlux f;
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcFr, 1.5, h_min, f), BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcFr, -0.1, h_min, f), BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcRc1, 0, h_min, f), BoundaryFault::notImplemented);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcRc2, 0, h_min, f), BoundaryFault::notImplemented);
-  EXPECT_EQ(K::hypBoundaryFlux(zb, zb + h, 0, 0, c, bcInterp, 0, h_min, f), BoundaryFault::notHandled);
+  mvEdgeSides::BoundaryFlux f;
+  EXPECT_EQ(boundaryFlux(zb, zb + h, 0, 0, c, bcFr, 1.5, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(boundaryFlux(zb, zb + h, 0, 0, c, bcFr, -0.1, h_min, f), BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(boundaryFlux(zb, zb + h, 0, 0, c, bcRc1, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(boundaryFlux(zb, zb + h, 0, 0, c, bcRc2, 0, h_min, f), BoundaryFault::notImplemented);
+  EXPECT_EQ(boundaryFlux(zb, zb + h, 0, 0, c, bcInterp, 0, h_min, f), BoundaryFault::unknownType);
 }
 
 TEST(LiswesKernels, EdgeStates) {
   // first order: the speeds are -c and +c whatever the velocity; the discharges rotate
-  const K::EdgeSide a = K::cellSide(0.5, 3.0, 4.0, 1.0, 0.6, 0.8);
+  const K::Side a = K::cellSide(0.5, 3.0, 4.0, 1.0, 0.6, 0.8);
   EXPECT_EQ(a.eta, 1.5);
   EXPECT_NEAR(a.qn, 0.6 * 3 + 0.8 * 4, 1e-15);
   EXPECT_NEAR(a.rt, 0.6 * 4 - 0.8 * 3, 1e-15);
-  EXPECT_EQ(a.c, std::sqrt(9.81 * 0.5));
-  EXPECT_EQ(K::cellSide(0.0, 0.2, 0.0, 0.0, 1, 0).c, 0.0);  // an empty cell has no wave
+  EXPECT_EQ(a.lmax, std::sqrt(9.81 * 0.5));
+  EXPECT_EQ(K::cellSide(0.0, 0.2, 0.0, 0.0, 1, 0).lmax, 0.0);  // an empty cell has no wave
 
   // second order, a free surface rising along x with slope 0.1, edge normal along x
   const double h = 1.0, zb = 0.0, eta = 1.0, sx = 0.1, dx = 0.5, dt = 0.2;
   const double reach = std::sqrt(9.81 * h) * 0.5 * dt;
   // first step (dt 0): the depth at the midpoint
-  K::EdgeSide m = K::musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, 0.0);
+  K::Side m = musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, 0.0);
   EXPECT_NEAR(m.h, 1.0 + 0.1 * dx, 1e-15);
   // left cell: the midpoint and the point reached back into the cell along +c
-  m = K::musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, dt);
+  m = musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, dt);
   EXPECT_NEAR(m.h, 0.5 * ((1.0 + 0.1 * dx) + (1.0 + 0.1 * (dx - reach))), 1e-15);
   EXPECT_NEAR(m.qn, 0.4 * m.h, 1e-15);  // the cell velocity on the rebuilt depth
   EXPECT_NEAR(m.rt, 0.2 * m.h, 1e-15);
-  EXPECT_NEAR(m.c, std::sqrt(9.81 * m.h), 1e-15);
+  EXPECT_NEAR(m.lmax, std::sqrt(9.81 * m.h), 1e-15);
   // right cell (centre beyond the edge): the point forward into the cell along -c
-  m = K::musclEvrSide(-1, h, 0.4, 0.2, zb, eta, sx, 0, -dx, 0, 1, 0, dt);
+  m = musclEvrSide(-1, h, 0.4, 0.2, zb, eta, sx, 0, -dx, 0, 1, 0, dt);
   EXPECT_NEAR(m.h, 0.5 * ((1.0 - 0.1 * dx) + (1.0 + 0.1 * (-dx + reach))), 1e-15);
   // a surface below the bottom at both points gives an empty side, never a negative one
-  m = K::musclEvrSide(+1, 0.01, 0, 0, zb, 0.01, -1.0, 0, dx, 0, 1, 0, dt);
+  m = musclEvrSide(+1, 0.01, 0, 0, zb, 0.01, -1.0, 0, dx, 0, 1, 0, dt);
   EXPECT_EQ(m.h, 0.0);
-  EXPECT_EQ(m.c, 0.0);
+  EXPECT_EQ(m.lmax, 0.0);
 }

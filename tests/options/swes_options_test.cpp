@@ -64,7 +64,7 @@ class SwesProbe : public mvSwes {
     h_min = 0.0;
     dt = 1.0;
   }
-  void correct(DivCorr option) { hypDivCorr(option, 10, dt); }
+  void correct(DivCorr option) { hypDivCorr(option, 10); }
   using mvSwes::checkOptionConsistency;
   using mvSwes::dt;
   using mvSwes::edge_bnd_F1;

@@ -18,14 +18,33 @@ constexpr double g = 9.81;
 
 // A first-order side for the Riemann solver from the cell values (discharges already in the
 // edge frame).
-K::RiemannSide side(double beta, double phi, double z, double h, double qn, double rt) {
-  const K::SideState s = K::sideState({beta, h, qn, rt, z}, 1.0, 0.0);
-  return {beta, phi, z, s.eta, s.qn, s.rt, s.lm, s.lp};
+K::FluxSide side(double beta, double phi, double z, double h, double qn, double rt) {
+  const K::Side s = K::sideState({beta, h, qn, rt, z}, 1.0, 0.0);
+  return {{0, z, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phi}};
 }
 
 // Mirror of a side across the edge (the normal turns round).
-K::RiemannSide mirrored(double beta, double phi, double z, double h, double qn, double rt) {
+K::FluxSide mirrored(double beta, double phi, double z, double h, double qn, double rt) {
   return side(beta, phi, z, h, -qn, -rt);
+}
+
+// The inner side of a boundary edge: coefficients, bottom, level, discharges and plus speed.
+struct Inner {
+  double beta, phi, z, eta, qn, rt, lp;
+};
+K::Fault boundaryFlux(const Inner& in, mvBcKind kind, double value, double h_min, K::BoundaryFlux& f) {
+  return K::hypBoundaryFlux({{0, in.z, in.eta - in.z, in.eta, in.qn, in.rt, 0.0, in.lp}, {in.beta, in.phi}}, kind,
+                            value, h_min, f);
+}
+
+// A cell for the second-order side: its state, surface level, slopes and centre.
+struct MusclCell {
+  K::CellState state;
+  double eta, slope_x, slope_y, xg, yg;
+};
+K::Side musclEvrSide(bool left, const MusclCell& c, const mvEdgeSides::EdgeFrame& e, double dt) {
+  const K::CellState& s = c.state;
+  return K::musclEvrSide(left, s.beta, {s.h, s.q, s.r, s.zb, c.eta, c.slope_x, c.slope_y, c.xg, c.yg}, e, dt);
 }
 
 }  // namespace
@@ -43,7 +62,7 @@ TEST(SpKernels, SpeedsAreTheEigenvaluesOfTheFluxJacobian) {
         EXPECT_DOUBLE_EQ(lm, u - c);
         EXPECT_DOUBLE_EQ(lp, u + c);
       }
-      const K::SideState s = K::sideState({beta, h, u * h, 0.3, 0.0}, 1.0, 0.0);
+      const K::Side s = K::sideState({beta, h, u * h, 0.3, 0.0}, 1.0, 0.0);
       EXPECT_EQ(s.lm, K::lambdaMinus(beta, c, s.qn / h));
       EXPECT_EQ(s.lp, K::lambdaPlus(beta, c, s.qn / h));
       EXPECT_DOUBLE_EQ(s.lmax, std::max(std::fabs(lm), std::fabs(lp)));
@@ -60,7 +79,7 @@ TEST(SpKernels, UniformFlowGivesItsPhysicalFlux) {
     for (double phi : {1.0, 0.4}) {
       for (double u : {-6.0, -1.0, 0.5, 7.0}) {
         const double h = 0.6, q = u * h, r = 0.25;
-        const K::EdgeFlux f = K::hllc(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
+        const K::EdgeFlux f = K::hypHllc(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
         EXPECT_NEAR(f.F1, phi * q, 1e-12);
         // the two cells take F2 - S2_L and F2 + S2_R: both the physical momentum flux
         EXPECT_NEAR(f.F2 - f.S2_L, phi * (beta * h * u * u + 4.905 * h * h), 1e-11);
@@ -79,8 +98,7 @@ TEST(SpKernels, StillWaterGivesEachCellItsOwnHydrostaticForce) {
   };
   for (const Case& c : {Case{0.0, 0.0, 1.0, 0.3}, Case{0.0, 0.4, 0.8, 0.8}, Case{0.5, 0.1, 0.2, 0.9}}) {
     const double eta = 1.0, hL = eta - c.zL, hR = eta - c.zR;
-    const K::EdgeFlux f =
-        K::hllc(side(1.1, c.phiL, c.zL, hL, 0, 0), side(1.3, c.phiR, c.zR, hR, 0, 0), 1e-4, 1e-16);
+    const K::EdgeFlux f = K::hypHllc(side(1.1, c.phiL, c.zL, hL, 0, 0), side(1.3, c.phiR, c.zR, hR, 0, 0), 1e-4, 1e-16);
     EXPECT_DOUBLE_EQ(f.F1, 0.0);
     EXPECT_DOUBLE_EQ(f.F3, 0.0);
     EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * c.phiL * g * hL * hL, 1e-12);
@@ -92,7 +110,7 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
   const double h_min = 1e-4, phi_min = 0.05;
   struct Case {
     const char* what;
-    K::RiemannSide L, R;
+    K::FluxSide L, R;
     double S2_L, S2_R;  // expected; F1 = F2 = F3 = 0 in every case
   };
   const double h = 0.7, phi = 0.6;
@@ -110,7 +128,7 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const K::EdgeFlux f = K::hllc(c.L, c.R, h_min, phi_min);
+    const K::EdgeFlux f = K::hypHllc(c.L, c.R, h_min, phi_min);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_EQ(f.F2, 0.0);
     EXPECT_EQ(f.F3, 0.0);
@@ -123,9 +141,9 @@ TEST(SpKernels, MirroredEdgeGivesMirroredFluxes) {
   // turning an edge round swaps its sides and the sign of the normal: the mass and momentum
   // fluxes change sign, the source terms swap with a sign
   const K::EdgeFlux a =
-      K::hllc(side(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), side(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), 1e-4, 1e-16);
+      K::hypHllc(side(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), side(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), 1e-4, 1e-16);
   const K::EdgeFlux b =
-      K::hllc(mirrored(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), mirrored(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), 1e-4, 1e-16);
+      K::hypHllc(mirrored(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), mirrored(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), 1e-4, 1e-16);
   EXPECT_NEAR(a.F1, -b.F1, 1e-12);
   EXPECT_NEAR(a.F2, b.F2, 1e-12);
   EXPECT_NEAR(a.F3, b.F3, 1e-12);
@@ -136,11 +154,11 @@ TEST(SpKernels, MirroredEdgeGivesMirroredFluxes) {
 
 TEST(SpKernels, MusclSideWithoutSlopesIsTheCellState) {
   // no slope: the rebuilt depth is the cell's, whatever the step; the speeds carry beta
-  const K::MusclCell mc{{1.2, 0.9, 0.6, -0.3, 0.4}, 1.3, 0.0, 0.0, 0.0, 0.0};
-  const K::EdgeGeometry e{0.5, 0.2, 0.6, 0.8};
+  const MusclCell mc{{1.2, 0.9, 0.6, -0.3, 0.4}, 1.3, 0.0, 0.0, 0.0, 0.0};
+  const mvEdgeSides::EdgeFrame e{0.5, 0.2, 0.6, 0.8};
   for (bool left : {true, false}) {
-    const K::SideState m = K::musclEvrSide(left, mc, e, 0.3);
-    const K::SideState s = K::sideState(mc.state, e.nx, e.ny);
+    const K::Side m = musclEvrSide(left, mc, e, 0.3);
+    const K::Side s = K::sideState(mc.state, e.nx, e.ny);
     EXPECT_NEAR(m.h, s.h, 1e-14);
     EXPECT_NEAR(m.qn, s.qn, 1e-14);
     EXPECT_NEAR(m.rt, s.rt, 1e-14);
@@ -148,8 +166,8 @@ TEST(SpKernels, MusclSideWithoutSlopesIsTheCellState) {
     EXPECT_NEAR(m.lp, s.lp, 1e-13);
   }
   // a sloping surface: at dt = 0 the depth is read at the midpoint itself
-  const K::MusclCell sl{{1.0, 0.9, 0.0, 0.0, 0.4}, 1.3, 0.1, -0.2, 0.0, 0.0};
-  EXPECT_NEAR(K::musclEvrSide(true, sl, e, 0.0).h, 0.9 + 0.1 * 0.5 - 0.2 * 0.2, 1e-14);
+  const MusclCell sl{{1.0, 0.9, 0.0, 0.0, 0.4}, 1.3, 0.1, -0.2, 0.0, 0.0};
+  EXPECT_NEAR(musclEvrSide(true, sl, e, 0.0).h, 0.9 + 0.1 * 0.5 - 0.2 * 0.2, 1e-14);
 }
 
 TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
@@ -158,10 +176,9 @@ TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
     for (double value : {0.01, 1.0, 100.0, -0.5}) {
       for (double h : {0.0, 1e-3, 0.05, 2.0, 30.0}) {
         for (double qn : {0.0, 0.4}) {
-          const K::SideState s = K::sideState({1.1, h, h > 0 ? qn : 0.0, 0.2, 0.5}, 1.0, 0.0);
-          K::BoundaryFluxes f{};
-          ASSERT_EQ(K::boundaryFlux({1.1, phi, 0.5, s.eta, s.qn, s.rt, s.lp}, bcQ, value, 1e-4, f),
-                    K::BoundaryFault::none);
+          const K::Side s = K::sideState({1.1, h, h > 0 ? qn : 0.0, 0.2, 0.5}, 1.0, 0.0);
+          K::BoundaryFlux f{};
+          ASSERT_EQ(boundaryFlux({1.1, phi, 0.5, s.eta, s.qn, s.rt, s.lp}, bcQ, value, 1e-4, f), K::Fault::none);
           EXPECT_EQ(f.F1, value);
           const double hh = h < 1e-4 ? 0.0 : h;
           const double u = hh > 0 ? s.qn / hh : 0.0;
@@ -174,53 +191,53 @@ TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {
     }
   }
   // a still inner cell behind a zero discharge is a closed wall
-  K::BoundaryFluxes f{};
-  const K::SideState s = K::sideState({1.0, 0.8, 0.0, 0.0, 0.0}, 1.0, 0.0);
-  K::boundaryFlux({1.0, 0.5, 0.0, s.eta, 0, 0, s.lp}, bcQ, 0.0, 1e-4, f);
+  K::BoundaryFlux f{};
+  const K::Side s = K::sideState({1.0, 0.8, 0.0, 0.0, 0.0}, 1.0, 0.0);
+  boundaryFlux({1.0, 0.5, 0.0, s.eta, 0, 0, s.lp}, bcQ, 0.0, 1e-4, f);
   EXPECT_EQ(f.F1, 0.0);
   EXPECT_DOUBLE_EQ(f.F2, 0.5 * 0.5 * g * 0.8 * 0.8);
 }
 
 TEST(SpKernels, LevelAndFroudeBoundaries) {
   const double phi = 0.5, beta = 1.2, h_min = 1e-4;
-  K::BoundaryFluxes f{};
+  K::BoundaryFlux f{};
   // "h" and "z" at the inner level and at rest: no flow, the cell's hydrostatic force
-  const K::SideState rest = K::sideState({beta, 0.8, 0.0, 0.0, 0.2}, 1.0, 0.0);
+  const K::Side rest = K::sideState({beta, 0.8, 0.0, 0.0, 0.2}, 1.0, 0.0);
   for (auto [kind, value] : {std::pair{bcH, 0.8}, std::pair{bcZ, 1.0}}) {
-    K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, kind, value, h_min, f);
+    boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, kind, value, h_min, f);
     EXPECT_NEAR(f.F1, 0.0, 1e-15);
     EXPECT_NEAR(f.F2, 0.5 * phi * g * 0.8 * 0.8, 1e-12);
   }
   // a higher level drives water in; a lower one lets it out
-  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcZ, 1.1, h_min, f);
+  boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcZ, 1.1, h_min, f);
   EXPECT_GT(f.F1, 0.0);
   EXPECT_EQ(f.F3, 0.0);
-  K::boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcH, 0.5, h_min, f);
+  boundaryFlux({beta, phi, 0.2, rest.eta, 0, 0, rest.lp}, bcH, 0.5, h_min, f);
   EXPECT_LT(f.F1, 0.0);
   // into an empty cell: the critical inflow of the target depth through the open fraction;
   // negative depths and levels below the bottom mean no water
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, 0.5, h_min, f);
+  boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, 0.5, h_min, f);
   EXPECT_NEAR(f.F1, 0.5 * phi * std::sqrt(g * 0.5), 1e-14);
   EXPECT_NEAR(f.F2, K::specificForce(beta, phi, 0.5, std::sqrt(g * 0.5)), 1e-12);
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, -1.0, h_min, f);
+  boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcH, -1.0, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
-  K::boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcZ, 0.1, h_min, f);
+  boundaryFlux({beta, phi, 0.2, 0.2, 0, 0, 0}, bcZ, 0.1, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
   // "fr": 0 closes the edge, a supercritical outflow leaves; values outside [0, 1] are refused
-  const K::SideState out = K::sideState({1.0, 0.5, -2.0, 0.1, 0.0}, 1.0, 0.0);
-  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 0.0, h_min, f);
+  const K::Side out = K::sideState({1.0, 0.5, -2.0, 0.1, 0.0}, 1.0, 0.0);
+  boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 0.0, h_min, f);
   EXPECT_EQ(f.F1, 0.0);
-  K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0, h_min, f);
+  boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0, h_min, f);
   EXPECT_LT(f.F1, 0.0);
   EXPECT_NEAR(f.F3, f.F1 * 0.1 / 0.5, 1e-14);
-  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0000001, h_min, f),
-            K::BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, -0.1, h_min, f),
-            K::BoundaryFault::froudeOutOfRange);
+  EXPECT_EQ(boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, 1.0000001, h_min, f),
+            K::Fault::froudeOutOfRange);
+  EXPECT_EQ(boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, bcFr, -0.1, h_min, f),
+            K::Fault::froudeOutOfRange);
   // the model handles no rating curve
   for (mvBcKind kind : {bcInterp, bcPowerLaw, bcRc1, bcUnknown})
-    EXPECT_EQ(K::boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, kind, 1.0, h_min, f),
-              K::BoundaryFault::unknownType);
+    EXPECT_EQ(boundaryFlux({1.0, phi, 0.0, out.eta, out.qn, out.rt, out.lp}, kind, 1.0, h_min, f),
+              K::Fault::unknownType);
 }
 
 TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {

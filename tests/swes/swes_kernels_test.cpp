@@ -13,9 +13,7 @@ namespace K = mvSwesKernels;
 
 namespace {
 
-struct Flux {
-  double F1, F2, F3, S2L, S2R;
-};
+using Flux = mvEdgeSides::EdgeFlux;
 
 Flux riemann(double zL, double zR, double etaL, double qL, double rL, double etaR, double qR, double rR,
              double h_min = 1e-4) {
@@ -26,10 +24,21 @@ Flux riemann(double zL, double zR, double etaL, double qL, double rL, double eta
     return std::make_pair(u - c, u + c);
   };
   auto l = side(etaL, zL, qL), rr = side(etaR, zR, qR);
-  Flux f{};
-  K::hllc(zL, zR, etaL, qL, rL, etaR, qR, rR, l.first, rr.first, l.second, rr.second, h_min, f.F1, f.F2, f.F3, f.S2L,
-          f.S2R);
-  return f;
+  return K::hypHllc({0, zL, etaL - zL, etaL, qL, rL, l.first, l.second},
+                    {1, zR, etaR - zR, etaR, qR, rR, rr.first, rr.second}, h_min);
+}
+
+using mvEdgeSides::Fault;
+
+// The boundary flux of an inner side of bottom z, level eta, discharges qn, rt and speed lp.
+Fault boundaryFlux(double z, double eta, double qn, double rt, double lp, mvBcKind kind, double value, double h_min,
+                   double& F1, double& F2, double& F3) {
+  mvEdgeSides::BoundaryFlux f{};
+  const Fault fault = K::hypBoundaryFlux({0, z, eta - z, eta, qn, rt, 0.0, lp}, kind, value, h_min, f);
+  F1 = f.F1;
+  F2 = f.F2;
+  F3 = f.F3;
+  return fault;
 }
 
 }  // namespace
@@ -46,8 +55,8 @@ TEST(SwesKernels, RiemannSolverCases) {
   Flux f = riemann(0, 0, 1e-4, 0, 0, 0.5e-4, 0, 0);
   EXPECT_EQ(f.F1, 0);
   EXPECT_EQ(f.F2, 0);
-  EXPECT_EQ(f.S2L, 0);
-  EXPECT_EQ(f.S2R, 0);
+  EXPECT_EQ(f.S2_L, 0);
+  EXPECT_EQ(f.S2_R, 0);
 
   // still water over a bottom step: no mass, each side its own hydrostatic force
   {
@@ -60,8 +69,8 @@ TEST(SwesKernels, RiemannSolverCases) {
     EXPECT_NEAR(f.F2, 4.905 * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
     // with the balance factors the left cell gets -(F2 - S2L) and the right cell F2 + S2R along
     // the normal: each its own hydrostatic force
-    EXPECT_NEAR(f.F2 - f.S2L, 4.905 * hL * hL, 1e-14);
-    EXPECT_NEAR(f.F2 + f.S2R, 4.905 * hR * hR, 1e-14);
+    EXPECT_NEAR(f.F2 - f.S2_L, 4.905 * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2_R, 4.905 * hR * hR, 1e-14);
   }
 
   // left dry, right water exactly level with the left bottom plus h_min: a wall
@@ -73,23 +82,23 @@ TEST(SwesKernels, RiemannSolverCases) {
     const double c = std::sqrt(9.81 * hR) - 0.5 * 0.3 / hR;
     EXPECT_EQ(f.F1, 0);
     EXPECT_EQ(f.F2, 0);
-    EXPECT_EQ(f.S2L, 0);
-    EXPECT_NEAR(f.S2R, 0.5 * std::pow(c, 4) / 9.81, 1e-12);
+    EXPECT_EQ(f.S2_L, 0);
+    EXPECT_NEAR(f.S2_R, 0.5 * std::pow(c, 4) / 9.81, 1e-12);
   }
   // right dry above the left water: wall on the right of the left cell
   {
     f = riemann(0.0, 2.0, 1.0, -0.5, 0, 2.0, 0, 0);
     const double c = std::sqrt(9.81) + 0.5 * -0.5;
     EXPECT_EQ(f.F1, 0);
-    EXPECT_EQ(f.S2R, 0);
-    EXPECT_NEAR(f.S2L, -0.5 * std::pow(c, 4) / 9.81, 1e-12);
+    EXPECT_EQ(f.S2_R, 0);
+    EXPECT_NEAR(f.S2_L, -0.5 * std::pow(c, 4) / 9.81, 1e-12);
   }
   // flow leaving a wall faster than 2c: no water stays at the wall, no pressure
   {
     f = riemann(1.0, 0.0, 1.0, 0, 0, 1.0, 10.0 * 1.0, 0);  // right: h 1, u 10 > 2c = 6.26
-    EXPECT_EQ(f.S2R, 0.0);
+    EXPECT_EQ(f.S2_R, 0.0);
     f = riemann(0.0, 1.0, 1.0, -10.0, 0, 1.0, 0, 0);  // left: u -10 away from the wall on its right
-    EXPECT_EQ(f.S2L, 0.0);
+    EXPECT_EQ(f.S2_L, 0.0);
   }
   // right dry and lower than the left surface: general case, upwind tangential ratio of the left
   {
@@ -103,7 +112,7 @@ TEST(SwesKernels, RiemannSolverCases) {
     Flux b = riemann(0.0, 0.1, 0.9, 0.1, 0.3, 1.3, -0.4, 0.2);
     EXPECT_NEAR(a.F1, -b.F1, 1e-14);
     EXPECT_NEAR(a.F2, b.F2, 1e-14);
-    EXPECT_NEAR(a.S2L, -b.S2R, 1e-14);
+    EXPECT_NEAR(a.S2_L, -b.S2_R, 1e-14);
     EXPECT_NEAR(a.F3, -b.F3, 1e-14);
   }
 }
@@ -140,20 +149,17 @@ TEST(SwesKernels, BoundaryFluxCases) {
   };
   for (const Case& c : cases) {
     double F1, F2, F3;
-    EXPECT_EQ(K::boundaryFlux(c.z, c.eta, c.qn, c.rt, c.lp, c.kind, c.value, hm, F1, F2, F3),
-              K::BoundaryFault::none)
-        << c.what;
+    EXPECT_EQ(boundaryFlux(c.z, c.eta, c.qn, c.rt, c.lp, c.kind, c.value, hm, F1, F2, F3), Fault::none) << c.what;
     EXPECT_NEAR(F1, c.F1, 1e-12) << c.what;
     EXPECT_NEAR(F2, c.F2, 1e-12) << c.what;
     EXPECT_NEAR(F3, c.F3, 1e-12) << c.what;
   }
   // inner depth exactly h_min: the state is kept but h and z use the empty-side formulas
   double F1, F2, F3;
-  K::boundaryFlux(0, hm, 1e-5, 0, 0, bcH, 0.5, hm, F1, F2, F3);
+  boundaryFlux(0, hm, 1e-5, 0, 0, bcH, 0.5, hm, F1, F2, F3);
   EXPECT_NEAR(F1, 0.5 * std::sqrt(g * 0.5), 1e-12);
   // Froude number outside [0, 1] and unknown types are faults
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0000001, hm, F1, F2, F3),
-            K::BoundaryFault::froudeOutOfRange);
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0, hm, F1, F2, F3), K::BoundaryFault::none);
-  EXPECT_EQ(K::boundaryFlux(0, h, -1, 0, lpo, bcUnknown, 1.0, hm, F1, F2, F3), K::BoundaryFault::unknownType);
+  EXPECT_EQ(boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0000001, hm, F1, F2, F3), Fault::froudeOutOfRange);
+  EXPECT_EQ(boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0, hm, F1, F2, F3), Fault::none);
+  EXPECT_EQ(boundaryFlux(0, h, -1, 0, lpo, bcUnknown, 1.0, hm, F1, F2, F3), Fault::unknownType);
 }

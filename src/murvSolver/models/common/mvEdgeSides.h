@@ -1,21 +1,76 @@
 #ifndef MV_EDGE_SIDES_H
 #define MV_EDGE_SIDES_H
 
-// One side of an edge as the reconstructions of the flow models produce it (depth, level,
-// discharges in the edge frame, the two characteristic speeds and the largest wave speed), and
-// the stores of such sides into the edge-state views. Each model computes its sides with its own
-// speeds; where they go is the same for all.
+// The contract between the flow models' edge kernels and the shared layer. A model's
+// reconstruction gives a `Side` per edge side (stored into the edge-state views); its flux
+// kernels take `FluxSide`s (a stored side with its cell and bottom) and give an `EdgeFlux` for an
+// internal edge or a `BoundaryFlux` for a boundary edge, with a `Fault` where the run must stop.
+// The two edge loops that call them are the layer's (mvFlowModelEdges.h). A model whose kernels
+// need more of a side's cell (coefficients, porosities, level tables) takes `SideWith<Cell>`:
+// the shared side and the model's values of the cell, read as `side.own`.
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvEdgeSides {
 
+// One side of an edge as a reconstruction gives it: depth, level, discharges in the edge frame
+// (normal, tangential), the two characteristic speeds and the largest wave speed.
 struct Side {
   double h, eta, qn, rt, lm, lp, lmax;
+};
+
+// A cell's state and free surface (level and limited slopes) with its centre, from which a
+// second-order reconstruction builds its sides, and the midpoint and normal of the edge.
+struct CellSurface {
+  double h, q, r, zb, eta, slope_x, slope_y, xg, yg;
+};
+struct EdgeFrame {
+  double xm, ym, nx, ny;
+};
+
+// One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
+// side.
+struct FluxSide {
+  std::uint64_t cell;
+  double z, h, eta, qn, rt, lm, lp;
+};
+
+// The shared side extended with what a model's kernels read of its cell.
+template <class Cell>
+struct SideWith : FluxSide {
+  Cell own;
+};
+
+// Fluxes of an internal edge: mass, normal and tangential momentum, and the source terms of the
+// edge on its left and right cell.
+struct EdgeFlux {
+  double F1, F2, F3, S2_L, S2_R;
+};
+
+// Fluxes of a boundary edge (F1 counts into the domain) and its source term on the inner cell.
+struct BoundaryFlux {
+  double F1, F2, F3, S2;
+};
+
+// What stops the run (or the step) at an edge. Internal edges: a wet edge while the bottom
+// discretisation is not handled, a mass flux that is not a number, a state no case of the
+// Riemann solver covers, an edge porosity too small for the specific force. Boundary edges: a
+// Froude number outside [0, 1], a type the model names but does not offer, a type it does not
+// handle, and the edge porosity again.
+enum class Fault : std::uint8_t {
+  none,
+  topoDiscretization,
+  notANumber,
+  impossibleCase,
+  edgePorosityTooSmall,
+  froudeOutOfRange,
+  notImplemented,
+  unknownType
 };
 
 // The edge-state arrays of a view, taken out of it once (before a loop over the edges).
@@ -62,22 +117,51 @@ struct InternalArrays : SideArrays<mvModelViews::Pair> {
   }
 };
 
-// The same stores straight into a view (for a single edge; in a loop take the arrays once).
-inline void storeBoundary(const mvModelViews::BoundaryStates& out, std::uint64_t i, const Side& s) {
-  BoundaryArrays(out).store(i, s);
+// The loops of the reconstructions: the inner side of every boundary edge, side(i, c) for edge i
+// of cell c, and both sides of every internal edge, side(i, c, left) for its left then right cell.
+// The side is built inline in the loop (flatten), as a model's own loop would.
+template <class SideOf>
+inline void boundaryStates(const mvModelViews::Mesh& m, const mvModelViews::BoundaryStates& out, SideOf&& side) {
+  const BoundaryArrays o(out);
+  const auto* cell = m.edge_bnd_cell.data();
+  const std::uint64_t edges = m.edge_bnd_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) o.store(i, side(i, cell[i]));
 }
-inline void storeInternal(const mvModelViews::InternalStates& out, std::uint64_t i, const Side& l, const Side& r) {
-  InternalArrays(out).store(i, l, r);
+template <class SideOf>
+[[gnu::flatten]] inline void internalStates(const mvModelViews::Mesh& m, const mvModelViews::InternalStates& out,
+                                            SideOf&& side) {
+  const InternalArrays o(out);
+  const auto *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const std::uint64_t edges = m.edge_int_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const Side l = side(i, cell_l[i], true);
+    const Side r = side(i, cell_r[i], false);
+    o.store(i, l, r);
+  }
 }
 
-// The fluxes of internal edge i.
-inline void storeInternalFlux(const mvModelViews::InternalFluxes& out, std::uint64_t i, double F1, double F2,
-                              double F3, double S2_L, double S2_R) {
-  out.F1[i] = F1;
-  out.F2[i] = F2;
-  out.F3[i] = F3;
-  out.S2_L[i] = S2_L;
-  out.S2_R[i] = S2_R;
+// The free-surface elevation of every cell and its limited slopes, from which the second-order
+// reconstructions build their sides.
+struct MusclSlopes {
+  const std::vector<double>& eta;
+  const std::vector<double>& slope_x;
+  const std::vector<double>& slope_y;
+};
+
+// Both sides of every internal edge from the surfaces of their cells: side(i, c, left, surface,
+// frame).
+template <class SideOf>
+inline void musclEvrStates(const mvModelViews::Mesh& m, const mvModelViews::CellState& s, const MusclSlopes& sl,
+                           const mvModelViews::InternalStates& out, SideOf&& side) {
+  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
+  const double *eta = sl.eta.data(), *sx = sl.slope_x.data(), *sy = sl.slope_y.data();
+  const double *xg = m.cell_xg.data(), *yg = m.cell_yg.data();
+  const double *xm = m.edge_int_xm.data(), *ym = m.edge_int_ym.data(), *nx = m.edge_int_norm_x.data(),
+               *ny = m.edge_int_norm_y.data();
+  internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool left) {
+    return side(i, c, left, CellSurface{h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]},
+                EdgeFrame{xm[i], ym[i], nx[i], ny[i]});
+  });
 }
 
 // The inner side of a boundary edge as the boundary fluxes see it: a depth below h_min counts as

@@ -19,9 +19,9 @@ namespace mvFiniteVolume {
 
 namespace V = mvModelViews;
 
-using mvConstants::g;
-constexpr double half_g = 4.905;
 using mvConstants::eps;
+using mvConstants::g;
+using mvConstants::half_g;
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
 // wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
@@ -56,7 +56,8 @@ inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const 
 
 // Speed at which water that a boundary condition lets in runs into a dry cell: the celerity of
 // the prescribed depth ("h", "z" above the cell bottom) or twice the critical celerity of a
-// prescribed inflow ("q" > 0, the speed its boundary flux uses). 0 where nothing enters.
+// prescribed inflow ("q" or "phiWq" > 0, the speed its boundary flux uses). 0 where nothing
+// enters.
 inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
   switch (kind) {
     case bcH:
@@ -64,6 +65,7 @@ inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
     case bcZ:
       return value > zb ? std::sqrt(g * (value - zb)) : 0.0;
     case bcQ:
+    case bcPhiWq:
       return value > 0.0 ? 2.0 * std::cbrt(g * value) : 0.0;
     default:
       return 0.0;

@@ -29,6 +29,7 @@ mvBcKind mvBcKindOf(const std::string& type) {
   if (type == "powerlaw") return bcPowerLaw;
   if (type == "rc1") return bcRc1;
   if (type == "rc2") return bcRc2;
+  if (type == "phiWq") return bcPhiWq;
   return bcUnknown;
 }
 
@@ -405,6 +406,10 @@ void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
   logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
   logWarn() << "  value has to be between 0 and 1";
   logFatal(loc);
+}
+
+void mvFlowModel::reportTopoDiscretization() const {
+  logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
 }
 
 void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {

@@ -62,10 +62,11 @@ class mvFlowModel : public mvParent {
   // r_old and the model's own balance: "limit_flux" and "limit_timestep".
   void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
   void divCorrTimeStepAfterBalance();
-  // The model's reconstruction of the scheme (any other scheme stops the run at `loc`), and its
-  // correction of the option (any other option stops the run at `loc`).
-  void chooseLRStates(NumScheme scheme, const mvSourceLoc& loc);
-  void chooseDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc);
+  // The model's edge states of the scheme (any other scheme stops the run at the texts'
+  // scheme_choice), and its correction of the option, on the member dt (any other option stops
+  // the run at the texts' div_corr_choice, or fails the step where they give none).
+  void hypComputeLRStates(NumScheme scheme);
+  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max);
 
   // ==== Steps a model may replace ============================================================
   // Every step of the shared road that a model may have as its own is declared here, once, and
@@ -97,16 +98,15 @@ class mvFlowModel : public mvParent {
   // -- once per step: the hyperbolic step --
   // Where the model's divergence correction sits in hypStep.
   virtual DivCorrPlace divCorrPlace() const = 0;
-  virtual void hypComputeLRStates(NumScheme scheme) = 0;
   virtual void hypGodunovComputeLRStates() = 0;
   virtual void hypMusclEvrComputeLRStates() = 0;
   // True where the time step rests on first-order states whatever the scheme: hypStep then
   // takes the Godunov states, the step, and only then the states of the scheme.
   virtual bool timeStepFromFirstOrderStates() const { return false; }
   virtual double hypComputeTimeStep();
+  // the model's kernels in the shared edge loops (edgeFluxes)
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);
-  virtual void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) = 0;
   // the two kinds of hypDivCorr; the shared ones follow the balance
   virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
@@ -145,6 +145,16 @@ class mvFlowModel : public mvParent {
   void initFrictionMap();
   void initOtherOptionMaps();
 
+  // ---- the fluxes of a step (mvFlowModelEdges.h): the two edge loops over the model's kernels,
+  // the boundary outflows limited between them ----
+  template <class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
+  void edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux, BoundaryReport&& boundary_report,
+                  InternalFlux&& internal_flux, InternalReport&& internal_report);
+  template <class Flux, class Report>
+  bool boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, Report&& report);
+  template <class Flux, class Report>
+  bool internalEdgeFluxes(Flux&& flux, Report&& report);
+
   // ---- shared steps ----
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
   // boundary lets through in the step is the integral of its series, whatever the step.
@@ -160,6 +170,8 @@ class mvFlowModel : public mvParent {
   // wording), then the edge, its two sides and its fluxes.
   void reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
                              const char* text = "Swes - Mass flux is Not a number for internal interface ");
+  // The error line of a wet internal edge while the bottom discretisation is not handled.
+  void reportTopoDiscretization() const;
   // Stops the run at a boundary type the model does not handle (with the hints for the types
   // "c" and "f").
   void reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc);

@@ -78,7 +78,7 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
 
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
+    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
     clock_div_corr += now() - c0;
     c0 = now();
     hypComputeBalance(step);
@@ -89,7 +89,7 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
     hypComputeBalance(step);
     clock_balance += now() - c0;
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max, step);
+    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
     clock_div_corr += now() - c0;
   }
   if (step_failed) {
@@ -138,7 +138,7 @@ bool mvFlowModel::advance() {
   return false;
 }
 
-void mvFlowModel::chooseLRStates(NumScheme scheme, const mvSourceLoc& loc) {
+void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
   switch (scheme) {
     case NumScheme::godunov:
       hypGodunovComputeLRStates();
@@ -148,11 +148,11 @@ void mvFlowModel::chooseLRStates(NumScheme scheme, const mvSourceLoc& loc) {
       return;
     default:
       logError() << "Numerical scheme is not implemented : " << num_scheme;
-      logFatal(loc);
+      logFatal(texts.scheme_choice);
   }
 }
 
-void mvFlowModel::chooseDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, const mvSourceLoc& loc) {
+void mvFlowModel::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max) {
   // Both corrections work on the member dt.
   switch (div_corr) {
     case DivCorr::limitTimeStep:
@@ -163,7 +163,8 @@ void mvFlowModel::chooseDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, co
       return;
     default:
       logError() << "Divergence correction option is not handled: " << div_corr_option;
-      logFatal(loc);
+      if (texts.div_corr_choice.file != nullptr) logFatal(texts.div_corr_choice);
+      step_failed = true;
   }
 }
 

@@ -26,6 +26,10 @@ struct mvModelTexts {
   mvSourceLoc negative_depth;  // negative depth with detection "active"
   mvSourceLoc friction;        // friction law not handled
   mvSourceLoc wind;            // wind law not handled
+  // Fatal locations of the hyperbolic step's choices: a numerical scheme the model has no edge
+  // states for, a divergence-correction option it does not handle (none given: the step fails).
+  mvSourceLoc scheme_choice;
+  mvSourceLoc div_corr_choice{nullptr, nullptr, 0};
 
   const char* negative_step;  // error text of a negative candidate time step
 

@@ -12,8 +12,9 @@
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/mvMeshIndex.h"
 
-// Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them).
-enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcUnknown };
+// Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them);
+// bcPhiWq is the porosity-weighted discharge of the dual-integral-porosity model.
+enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcPhiWq, bcUnknown };
 
 namespace mvModelViews {
 

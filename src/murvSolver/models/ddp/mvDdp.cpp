@@ -36,6 +36,7 @@ const mvModelTexts ddp_texts = [] {
   t.consistency = {unit_path, "checkParameterConsistency", 1502};
   t.time_step = {hyp_path, "hypComputeTimeStep", 420};
   t.negative_depth = {hyp_path, "hypCompute", 214};
+  t.scheme_choice = {hyp_path, "hypCompute", 160};  // no correction option stops the run: it fails the step
   t.friction = {unit_path, "sourceFriction", 2210};
   t.wind = {unit_path, "sourceWind", 2388};
   t.negative_step = "Negative Time step in CFL limiting!  deltat :";

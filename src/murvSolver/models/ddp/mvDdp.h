@@ -75,7 +75,6 @@ class mvDdp : public mvFlowModel {
   // ---- hyperbolic step (the shared hypStep), Godunov only ----
   // The correction works from the state kept before the balance.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
@@ -84,7 +83,8 @@ class mvDdp : public mvFlowModel {
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
   void balanceWithDissipation(const double& step);
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& step) override;
+  void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
+  void hypDivCorrTimeStep() override;
   // the storages theta, q, r into theta_old, q_old, r_old
   void keepStateBeforeBalance() override;
   // a negative storage with detection "active" sets step_failed

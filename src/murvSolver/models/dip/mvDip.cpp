@@ -48,6 +48,8 @@ const mvModelTexts dip_texts = [] {
   t.consistency = loc_consistency;
   t.time_step = loc_time_step;
   t.negative_depth = loc_negative_depth;
+  t.scheme_choice = {"src\\murvSolver\\models\\dip\\mvDipHyp", "hypComputeLRStates", 491};
+  t.div_corr_choice = {"src\\murvSolver\\models\\dip\\mvDipHyp", "hypDivCorr", 601};
   t.friction = loc_friction;
   t.wind = loc_wind;
   t.negative_step = "Negative Time step in CFL limiting!  deltat :";
@@ -89,23 +91,6 @@ void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
 void mvDip::setInitialConditions() {
   readInitialConditionsMap();
   startNegativeDepthsDry();
-}
-
-void mvDip::setBoundaryKinds() {
-  mvFlowModel::setBoundaryKinds();
-  edge_bnd_dip_kind.assign(edge_bnd_nb, mvDipKernels::bcUnknown);
-  const std::pair<const char*, mvDipKernels::BcKind> kinds[] = {{"h", mvDipKernels::bcH},
-                                                                {"z", mvDipKernels::bcZ},
-                                                                {"q", mvDipKernels::bcQ},
-                                                                {"phiWq", mvDipKernels::bcPhiWq},
-                                                                {"fr", mvDipKernels::bcFr}};
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const std::string type = edge_bnd_bc[i]->getBCType();
-    for (const auto& k : kinds)
-      if (type == k.first) edge_bnd_dip_kind[i] = k.second;
-    // the shared time step bounds the filling of dry cells: a "phiWq" inflow enters as a discharge
-    if (edge_bnd_dip_kind[i] == mvDipKernels::bcPhiWq) edge_bnd_bc_kind[i] = bcQ;
-  }
 }
 
 // The model's own maps: Boussinesq and porosities before the friction map, the dissipation map

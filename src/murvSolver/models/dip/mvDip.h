@@ -28,17 +28,13 @@ class mvDip : public mvFlowModel {
   bool timeStepFromFirstOrderStates() const override { return true; }
   // The correction follows the balance, from the states kept before it.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
-  void hypBoundaryFluxes();
   void hypComputeBalance(const double& dt) override;
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
   void setInitialConditions() override;
-  void setBoundaryKinds() override;
   void setModelParameters() override;
   void setModelParametersAfterFriction() override;
   void setModelParametersAfterOptions() override;
@@ -63,10 +59,9 @@ class mvDip : public mvFlowModel {
   std::vector<double> phi_omega, phi_gamma_bnd, phi_gamma_int, boussinesq_coefficient;
   mvPorosityModel::DissipationMaps dissipation;
 
-  // ---- set-up products: options and boundary types as enumerations ----
+  // ---- set-up products: options as enumerations ----
   bool dissipation_active;
   enum class Rain { everywhere, waterOnly, none } rain_on;
-  std::vector<mvDipKernels::BcKind> edge_bnd_dip_kind;
 };
 
 #endif

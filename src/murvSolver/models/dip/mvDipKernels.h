@@ -21,7 +21,7 @@ namespace mvDipKernels {
 
 using mvConstants::eps;
 using mvConstants::g;
-constexpr double half_g = 0.5 * g;  // 4.905 exactly
+using mvConstants::half_g;
 
 // Porosities seen by one side of an edge: its cell's Boussinesq coefficient and porosity, and
 // the edge porosity.
@@ -68,11 +68,14 @@ inline double hypHCriticalPhiWq(double value, double phiG) {
 // ---------------------------------------------------------------------------------------------
 // Edge states
 
-using SideState = mvEdgeSides::Side;
+using mvEdgeSides::BoundaryFlux;
+using mvEdgeSides::EdgeFlux;
+using mvEdgeSides::Fault;
+using mvEdgeSides::Side;
 
 // Speeds of a side (and the larger in magnitude); none through a closed edge or out of a
 // blocked cell.
-inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, SideState& s) {
+inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, Side& s) {
   if (closed(m, phi_min)) {
     s.lm = s.lp = s.lmax = 0.0;
     return;
@@ -86,9 +89,9 @@ inline void sideSpeeds(const Medium& m, double phi_min, double h, double u, Side
 }
 
 // First-order state: the cell's own values in the edge frame (normal nx, ny).
-inline SideState firstOrderSide(double h, double q, double r, double zb, double nx, double ny, const Medium& m,
-                                double phi_min) {
-  SideState s;
+inline Side firstOrderSide(double h, double q, double r, double zb, double nx, double ny, const Medium& m,
+                           double phi_min) {
+  Side s;
   s.h = h;
   s.eta = h + zb;
   s.qn = nx * q + ny * r;
@@ -97,32 +100,25 @@ inline SideState firstOrderSide(double h, double q, double r, double zb, double 
   return s;
 }
 
-// A cell's free surface, its limited slopes and its centre, for the second-order states.
-struct CellSurface {
-  double h, q, r, zb, level, slope_x, slope_y, xg, yg;
-};
-struct EdgeFrame {
-  double xm, ym, nx, ny;
-};
-
 // Second-order state of one side: the depth read on the limited free surface at the two
 // points from which the side's waves reach the edge midpoint in half a step (left side: the
 // speeds that move toward the edge are the positive ones, right side the negative ones). Only
 // the depth is rebuilt; the side keeps its cell's velocity.
-inline SideState musclEvrSide(bool left, const CellSurface& c, const EdgeFrame& e, const Medium& m, double dt,
-                              double phi_min) {
+[[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
+                                                const mvEdgeSides::EdgeFrame& e, const Medium& m, double dt,
+                                                double phi_min) {
   const double hs = std::max(c.h, eps);
   const double u = (e.nx * c.q + e.ny * c.r) / hs;
   const double v = (e.nx * c.r - e.ny * c.q) / hs;
-  SideState cell;
+  Side cell;
   sideSpeeds(m, phi_min, hs, u, cell);
   double depth = 0.0;
   for (const double s0 : {cell.lm, cell.lp}) {
     const double d = (left ? std::max(0.0, s0) : std::min(0.0, s0)) * 0.5 * dt;
-    const double A = c.level + (e.xm - c.xg - d * e.nx) * c.slope_x + (e.ym - c.yg - d * e.ny) * c.slope_y - c.zb;
+    const double A = c.eta + (e.xm - c.xg - d * e.nx) * c.slope_x + (e.ym - c.yg - d * e.ny) * c.slope_y - c.zb;
     depth += std::max(0.0, A);
   }
-  SideState s;
+  Side s;
   s.h = depth / 2.0;
   s.eta = c.zb + s.h;
   s.qn = u * s.h;
@@ -134,147 +130,131 @@ inline SideState musclEvrSide(bool left, const CellSurface& c, const EdgeFrame& 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
 
-// One side of an internal edge: Boussinesq coefficient, cell porosity, cell bottom and level,
-// and the reconstructed state at the edge (level, normal and tangential discharges, speeds).
-struct EdgeSide {
-  double beta, phiW, zb, level, eta, qn, rt, lm, lp;
+// A side of an edge as the fluxes take it, with its cell's Boussinesq coefficient, porosity and
+// level.
+struct PorousCell {
+  double beta, phiW, level;
 };
-struct EdgeFlux {
-  double F1, F2, F3, S2L, S2R;
-};
+using FluxSide = mvEdgeSides::SideWith<PorousCell>;
 
-// Returns false when the general flux needs a specific force through an edge porosity below
-// 1e-16 (a fault the caller reports); the fluxes are then 0.
-inline bool hypHllc(const EdgeSide& L, const EdgeSide& R, double phiG, double h_min, double phi_min, EdgeFlux& f) {
+// Fluxes of an internal edge of porosity phiG. The fault edgePorosityTooSmall where the general
+// flux needs a specific force through an edge porosity below 1e-16; the fluxes are then 0.
+[[gnu::always_inline]] inline Fault hypHllc(const FluxSide& L, const FluxSide& R, double phiG, double h_min,
+                                            double phi_min, EdgeFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0, 0.0};
-  const double hL = L.eta - L.zb;
-  const double hR = R.eta - R.zb;
+  const double hL = L.eta - L.z;
+  const double hR = R.eta - R.z;
   const bool wetL = hL > h_min, wetR = hR > h_min;
-  const bool blockedL = L.phiW <= phi_min, blockedR = R.phiW <= phi_min;
+  const bool blockedL = L.own.phiW <= phi_min, blockedR = R.own.phiW <= phi_min;
   const bool openL = wetL && !blockedL, openR = wetR && !blockedR;
-  if (!wetL && !wetR) return true;
+  if (!wetL && !wetR) return Fault::none;
   if (phiG <= phi_min) {
     // a closed edge is a wall for the water on each side
-    if (openL) f.S2L = -0.5 * L.phiW * g * hL * hL;
-    if (openR) f.S2R = 0.5 * R.phiW * g * hR * hR;
-    return true;
+    if (openL) f.S2_L = -0.5 * L.own.phiW * g * hL * hL;
+    if (openR) f.S2_R = 0.5 * R.own.phiW * g * hR * hR;
+    return Fault::none;
   }
   bool general = false;
   if (openL && openR) {
     general = true;
   } else if (openL) {
     // the right cell is blocked, or dry and porous: water enters it once it tops its bottom
-    if (!blockedR && L.eta > R.zb + h_min)
-      general = true;
+    if (!blockedR && L.eta > R.z + h_min) general = true;
     else
-      f.S2L = -0.5 * L.phiW * g * hL * hL;
+      f.S2_L = -0.5 * L.own.phiW * g * hL * hL;
   } else if (openR) {
     // the left cell is blocked, or dry and porous
-    if (!blockedL && R.eta > L.zb + h_min)
-      general = true;
+    if (!blockedL && R.eta > L.z + h_min) general = true;
     else
-      f.S2R = 0.5 * R.phiW * g * hR * hR;
+      f.S2_R = 0.5 * R.own.phiW * g * hR * hR;
   }
-  if (!general) return true;
-  if (edgePorosityTooSmall(phiG)) return false;
+  if (!general) return Fault::none;
+  if (edgePorosityTooSmall(phiG)) return Fault::edgePorosityTooSmall;
 
   const double uL = L.qn / std::max(eps, hL);
   const double uR = R.qn / std::max(eps, hR);
   const double SL = std::min({0.0, L.lm, R.lm});
   const double SR = std::max({0.0, L.lp, R.lp});
   const double D = std::max(eps, SR - SL);
-  f.F1 = (SR * L.phiW * L.qn - SL * R.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) / D;
+  f.F1 = (SR * L.own.phiW * L.qn - SL * R.own.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) / D;
   // pressure of the bottom step: each side's water column against the part of the step it faces
-  const double hcL = L.level - L.zb, hcR = R.level - R.zb;
-  const double dL = std::max(0.0, std::min(R.zb, L.level) - L.zb);
-  const double dR = std::max(0.0, std::min(L.zb, R.level) - R.zb);
-  const double PL = -0.5 * g * dL * (hcL + std::max(0.0, L.level - R.zb));
-  const double PR = 0.5 * g * dR * (hcR + std::max(0.0, R.level - L.zb));
+  const double hcL = L.own.level - L.z, hcR = R.own.level - R.z;
+  const double dL = std::max(0.0, std::min(R.z, L.own.level) - L.z);
+  const double dR = std::max(0.0, std::min(L.z, R.own.level) - R.z);
+  const double PL = -0.5 * g * dL * (hcL + std::max(0.0, L.own.level - R.z));
+  const double PR = 0.5 * g * dR * (hcR + std::max(0.0, R.own.level - L.z));
   const double P = phiG * (PL + PR);
   // the solid part of the edge pushes back on a cell more porous than the edge
-  f.S2L = -SL * P / D + half_g * hcL * hcL * std::min(0.0, phiG - L.phiW);
-  f.S2R = SR * P / D + half_g * hcR * hcR * std::max(0.0, R.phiW - phiG);
-  const double FL = specificForce({L.beta, phiG, L.phiW}, hL, uL);
-  const double FR = specificForce({R.beta, phiG, R.phiW}, hR, uR);
-  f.F2 = (SR * FL - SL * FR + SL * SR * (R.phiW * R.qn - L.phiW * L.qn)) / D;
-  if (f.F1 >= 0.0)
-    f.F3 = f.F1 * (L.phiW / std::max(eps, phiG)) * L.rt / std::max(eps, hL);
+  f.S2_L = -SL * P / D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
+  f.S2_R = SR * P / D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
+  const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, uL);
+  const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, uR);
+  f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) / D;
+  if (f.F1 >= 0.0) f.F3 = f.F1 * (L.own.phiW / std::max(eps, phiG)) * L.rt / std::max(eps, hL);
   else
-    f.F3 = f.F1 * (R.phiW / std::max(eps, phiG)) * R.rt / std::max(eps, hR);
-  return true;
+    f.F3 = f.F1 * (R.own.phiW / std::max(eps, phiG)) * R.rt / std::max(eps, hR);
+  return Fault::none;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
-// Boundary types the DIP boundary flux knows.
-enum BcKind : std::uint8_t { bcH, bcZ, bcQ, bcPhiWq, bcFr, bcUnknown };
-
-enum class BoundaryFault { none, unknownType, edgePorosityTooSmall };
-
-// The inner side of a boundary edge: Boussinesq coefficient, edge and cell porosities, cell
-// bottom, level at the edge, normal (into the domain) and tangential discharges, lambda+.
-struct BoundarySide {
-  double beta, phiG, phiW, zb, eta, qn, rt, lp;
-};
-struct BoundaryFlux {
-  double F1, F2, F3, S2;
-};
-
-// F1 counts into the domain and is porosity-weighted (the balance divides it by phiW).
-inline BoundaryFault hypBoundaryFlux(const BoundarySide& s, BcKind kind, double value, double h_min,
-                                     double phi_min, BoundaryFlux& f) {
+// Flux through a boundary edge of porosity phiG with inner side s. F1 counts into the domain and
+// is porosity-weighted (the balance divides it by phiW).
+inline Fault hypBoundaryFlux(const FluxSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
+                             BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
-  if (kind == bcUnknown) return BoundaryFault::unknownType;
-  const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(s.eta, s.zb, s.qn, s.rt, h_min);
+  // the types "h", "z", "q", "phiWq" and "fr"
+  if (kind != bcH && kind != bcZ && kind != bcQ && kind != bcPhiWq && kind != bcFr) return Fault::unknownType;
+  const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(s.eta, s.z, s.qn, s.rt, h_min);
   const double h = in.h, qn = in.qn, rt = in.rt, hF = in.h_f;
-  const bool dry = s.eta - s.zb < h_min;
-  if (s.phiG <= phi_min || s.phiW <= phi_min) {
+  const bool dry = s.eta - s.z < h_min;
+  if (phiG <= phi_min || s.own.phiW <= phi_min) {
     // a closed boundary edge: the wall holds the water's pressure, nothing passes
-    if (s.phiW > phi_min) f.F2 = s.phiW * half_g * h * h;
-    return BoundaryFault::none;
+    if (s.own.phiW > phi_min) f.F2 = s.own.phiW * half_g * h * h;
+    return Fault::none;
   }
-  if (edgePorosityTooSmall(s.phiG)) return BoundaryFault::edgePorosityTooSmall;
-  const Medium m{s.beta, s.phiG, s.phiW};
+  if (edgePorosityTooSmall(phiG)) return Fault::edgePorosityTooSmall;
+  const Medium m{s.own.beta, phiG, s.own.phiW};
   const double u = qn / hF;
   const double lam = std::max(0.0, s.lp);
   const double force = specificForce(m, h, u);
   switch (kind) {
     case bcH:
     case bcZ: {
-      const double D = std::max(0.0, kind == bcH ? value : value - s.zb);
+      const double D = std::max(0.0, kind == bcH ? value : value - s.z);
       const double c = std::sqrt(g * D);
       if (!dry) {
-        f.F1 = s.phiW * (qn + lam * (D - h));
-        f.F2 = lam * (f.F1 - s.phiW * qn) + force;
+        f.F1 = s.own.phiW * (qn + lam * (D - h));
+        f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
       }
       // a dry inner side has no speed to carry water in, and a held depth feeds at most
       // critical flow (see the shallow-water boundary flux): critical inflow through the open
       // part of the edge
-      if (dry || f.F1 > s.phiG * D * c) {
-        f.F1 = s.phiG * D * c;
-        f.F2 = s.phiG * (D * c * c + half_g * D * D);
+      if (dry || f.F1 > phiG * D * c) {
+        f.F1 = phiG * D * c;
+        f.F2 = phiG * (D * c * c + half_g * D * D);
       }
       break;
     }
     case bcQ:
     case bcPhiWq:
       // the prescribed porosity-weighted discharge, in every state and with its sign
-      f.F1 = kind == bcQ ? value * s.phiW : value;
-      f.F2 = lam * (f.F1 - s.phiW * qn) + force;
+      f.F1 = kind == bcQ ? value * s.own.phiW : value;
+      f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
       break;
     case bcFr: {
       const double c = std::max(0.0, (u - 2.0 * std::sqrt(g * hF)) / (-value - 2.0));
-      f.F1 = -value * c * c * c * s.phiW / g;
-      f.F2 = lam * (f.F1 - s.phiW * qn) + force;
+      f.F1 = -value * c * c * c * s.own.phiW / g;
+      f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
       break;
     }
     default:
-      return BoundaryFault::unknownType;
+      return Fault::unknownType;
   }
   f.F3 = f.F1 > 0.0 ? 0.0 : f.F1 * rt / std::max(eps, h);
-  f.F2 += std::max(0.0, s.phiW - s.phiG) * 0.5 * g * h * h;
-  return BoundaryFault::none;
+  f.F2 += std::max(0.0, s.own.phiW - phiG) * 0.5 * g * h * h;
+  return Fault::none;
 }
 
 }  // namespace mvDipKernels

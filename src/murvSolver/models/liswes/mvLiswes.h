@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 
 // The local-inertia model: the shallow-water state (depth and unit discharges) without the
@@ -18,14 +19,12 @@ class mvLiswes : public mvFlowModel {
  protected:
   // The correction from the kept states h_old, q_old, r_old; both kinds work on the member dt.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // Edge states by the scheme, then the fluxes of the boundary edges and of the internal ones.
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
-  void hypBoundaryFluxes();
+  void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault);
 
   void setInitialConditions() override;
 };

@@ -4,7 +4,7 @@
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 
@@ -18,8 +18,6 @@ constexpr mvSourceLoc hyp(const char* routine, int line) {
 }
 constexpr mvSourceLoc loc_topo = hyp("hypComputeFluxes", 376);
 constexpr mvSourceLoc loc_nan_flux = hyp("hypComputeFluxes", 396);
-constexpr mvSourceLoc loc_scheme = hyp("hypComputeLRStates", 430);
-constexpr mvSourceLoc loc_option = hyp("hypDivCorr", 540);
 constexpr mvSourceLoc loc_impossible = hyp("hypHllc", 773);
 constexpr mvSourceLoc loc_fr_value = hyp("hypBoundaryFlux", 62);
 constexpr mvSourceLoc loc_rc1 = hyp("hypBoundaryFlux", 116);
@@ -27,8 +25,6 @@ constexpr mvSourceLoc loc_rc2 = hyp("hypBoundaryFlux", 122);
 constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 
 }  // namespace
-
-void mvLiswes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
 void mvLiswes::hypGodunovComputeLRStates() {
   K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
@@ -38,25 +34,41 @@ void mvLiswes::hypGodunovComputeLRStates() {
 void mvLiswes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
-  K::musclEvrInternalStates(meshView(), cellState(), work_eta, work_slope_x, work_slope_y, dt, edgeStates().in);
+  K::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt, edgeStates().in);
 }
 
 void mvLiswes::hypComputeFluxes() {
-  hypBoundaryFluxes();
-  limitBoundaryOutflows();
-  K::FluxFault fault = K::FluxFault::none;
+  using mvEdgeSides::Fault;
   // second-order sides of dry cells may show depth: the flux then asks the cells themselves
-  const std::vector<double>* cell_h = num_scheme_kind == NumScheme::musclEvr ? &h : nullptr;
-  const std::uint64_t i =
-      K::internalFluxes(meshView(), cell_h, edgeStates().in, h_min, topo_discontinuous, fluxes().in, fault);
-  if (fault == K::FluxFault::none) return;
-  if (fault == K::FluxFault::topoDiscretization) {
-    logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+  const double* cell_h = num_scheme_kind == NumScheme::musclEvr ? h.data() : nullptr;
+  // no rating curve is read at a level here: those types are not boundaries of this model
+  edgeFluxes(
+      false,
+      [this](std::uint64_t, const K::FluxSide& in, mvBcKind kind, double value, mvEdgeSides::BoundaryFlux& f) {
+        return K::hypBoundaryFlux(in, kind, value, h_min, f);
+      },
+      [this](std::uint64_t i, Fault fault, double value) {
+        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+        if (fault == Fault::notImplemented) {
+          logInfo() << "  Not implemented...";
+          logFatal(edge_bnd_bc_kind[i] == bcRc1 ? loc_rc1 : loc_rc2);
+        }
+        reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
+      },
+      [this, cell_h](std::uint64_t, const K::FluxSide& l, const K::FluxSide& r, K::EdgeFlux& f) {
+        return K::internalFlux(l, r, cell_h, h_min, f);
+      },
+      [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
+}
+
+void mvLiswes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
+  if (fault == mvEdgeSides::Fault::topoDiscretization) {
+    reportTopoDiscretization();
     logFatal(loc_topo);
   }
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   const double etaL = edge_int_eta[i].first, etaR = edge_int_eta[i].second;
-  if (fault == K::FluxFault::impossibleCase) {
+  if (fault == mvEdgeSides::Fault::impossibleCase) {
     // the fluxes are printed as the solver received them: zero
     const double hL = etaL - cell_zb[L], hR = etaR - cell_zb[R];
     logError() << "SWES model HLLC solver before Stopping for impossible case ";
@@ -73,33 +85,4 @@ void mvLiswes::hypComputeFluxes() {
     logFatal(loc_impossible);
   }
   reportNanInternalFlux(i, loc_nan_flux);
-}
-
-void mvLiswes::hypBoundaryFluxes() {
-  sampleBoundarySeries();
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    // no rating curve is read at a level here: those types are not boundaries of this model
-    const double value = edge_bnd_bc[i]->getBCVal();
-    K::EdgeFlux f;
-    const K::BoundaryFault fault =
-        K::hypBoundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i], edge_bnd_r_rotated[i],
-                           edge_bnd_lambda_plus[i], edge_bnd_bc_kind[i], value, h_min, f);
-    if (fault != K::BoundaryFault::none) {
-      if (fault == K::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-      if (fault == K::BoundaryFault::notImplemented) {
-        logInfo() << "  Not implemented...";
-        logFatal(edge_bnd_bc_kind[i] == bcRc1 ? loc_rc1 : loc_rc2);
-      }
-      reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
-    }
-    edge_bnd_F1[i] = f.F1;
-    edge_bnd_F2[i] = f.F2;
-    edge_bnd_F3[i] = f.F3;
-    edge_bnd_S2[i] = 0.0;
-  }
-}
-
-// both corrections work on the member dt, which the caller passes as the step
-void mvLiswes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(div_corr, n_it_div_max, loc_option);
 }

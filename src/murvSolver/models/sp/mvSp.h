@@ -30,15 +30,12 @@ class mvSp : public mvFlowModel {
 
   // ---- hyperbolic step (the shared hypStep) ----
   // edge states with the Boussinesq speeds of each side's cell
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   // fluxes with the porosities and the solid cells
   void hypComputeFluxes() override;
-  void hypBoundaryFluxes();
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
 
   // ---- source steps ----
   void sourceRunoff() override;

@@ -4,7 +4,7 @@
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/sp/mvSp.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
 
@@ -16,16 +16,8 @@ const char* const unit_path = "src/murvSolver/models/sp/mvSpHyp";
 // Fatal locations of the step, by routine.
 constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 63}, loc_bc_type{unit_path, "hypBoundaryFlux", 119};
 constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 362}, loc_nan_flux{unit_path, "hypComputeFluxes", 382};
-constexpr mvSourceLoc loc_scheme{unit_path, "hypComputeLRStates", 416};
-constexpr mvSourceLoc loc_div_corr{unit_path, "hypDivCorr", 526};
 
 }  // namespace
-
-void mvSp::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(div_corr, n_it_div_max, loc_div_corr);
-}
-
-void mvSp::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
 
 void mvSp::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
@@ -42,44 +34,33 @@ void mvSp::hypMusclEvrComputeLRStates() {
 }
 
 void mvSp::hypComputeFluxes() {
-  hypBoundaryFluxes();
-  limitBoundaryOutflows();
-  const K::CellCoefficients coefficients{boussinesq_coefficient, porosity_cell};
-  bool nan_flux = false;
-  const std::uint64_t i = K::internalFluxes(meshView(), edgeStates().in, coefficients, h_min, phi_min,
-                                            topo_discontinuous, fluxes().in, nan_flux);
-  if (i == edge_int_nb) return;
-  if (nan_flux) reportNanInternalFlux(i, loc_nan_flux, "SP - Mass flux is Not a number for internal interface ");
-  logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
-  logFatal(loc_topo);
-}
-
-void mvSp::hypBoundaryFluxes() {
+  using mvEdgeSides::Fault;
+  const double *beta = boussinesq_coefficient.data(), *phi = porosity_cell.data();
   // only time series: the model evaluates no rating curve
-  sampleBoundarySeries();
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const std::uint64_t c = edge_bnd_cell[i];
-    const double value = edge_bnd_bc[i]->getBCVal();
-    const K::BoundarySide inner{boussinesq_coefficient[c], porosity_cell[c], cell_zb[c],           edge_bnd_eta[i],
-                                edge_bnd_q_rotated[i],     edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i]};
-    K::BoundaryFluxes f{0.0, 0.0, 0.0};
-    switch (K::boundaryFlux(inner, edge_bnd_bc_kind[i], value, h_min, f)) {
-      case K::BoundaryFault::froudeOutOfRange:
-        reportFroudeOutOfRange(value, loc_fr_value);
-        break;
-      case K::BoundaryFault::unknownType:
+  edgeFluxes(
+      false,
+      [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
+                        K::BoundaryFlux& f) {
+        const std::uint64_t c = in.cell;
+        const Fault fault = K::hypBoundaryFlux({in, {beta[c], phi[c]}}, kind, value, h_min, f);
+        // a solid cell closes its boundary edges too: what a condition would let in there never
+        // reaches the water (its balance factors are 0) and must not be counted as entering
+        if (!(phi[c] > phi_min)) f = {0.0, 0.0, 0.0, 0.0};
+        return fault;
+      },
+      [this](std::uint64_t i, Fault fault, double value) {
+        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
         logFatal(loc_bc_type);
-        break;
-      default:
-        break;
-    }
-    // a solid cell closes its boundary edges too: what a condition would let in there never
-    // reaches the water (its balance factors are 0) and must not be counted as entering
-    if (!(porosity_cell[c] > phi_min)) f = {0.0, 0.0, 0.0};
-    edge_bnd_F1[i] = f.F1;
-    edge_bnd_F2[i] = f.F2;
-    edge_bnd_F3[i] = f.F3;
-    edge_bnd_S2[i] = 0.0;
-  }
+      },
+      [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, K::EdgeFlux& f) {
+        f = K::hypHllc({l, {beta[l.cell], phi[l.cell]}}, {r, {beta[r.cell], phi[r.cell]}}, h_min, phi_min);
+        return Fault::none;
+      },
+      [this](std::uint64_t i, Fault fault) {
+        if (fault == Fault::notANumber)
+          reportNanInternalFlux(i, loc_nan_flux, "SP - Mass flux is Not a number for internal interface ");
+        reportTopoDiscretization();
+        logFatal(loc_topo);
+      });
 }

@@ -27,12 +27,9 @@ class mvSwes : public mvFlowModel {
   // ---- hyperbolic step (the shared hypStep) ----
   // The correction limits the fluxes or the step before the balance.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::beforeBalance; }
-  void hypComputeLRStates(NumScheme num_scheme) override;
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
-  void hypBoundaryFluxes();
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double& dt) override;
   void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
   void hypDivCorrTimeStep() override;
 

@@ -8,6 +8,7 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
@@ -16,10 +17,8 @@ namespace {
 const char* const unit_path = "src/murvSolver/models/swes/mvSwesHyp";
 constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 359};
 constexpr mvSourceLoc loc_nan_flux{unit_path, "hypComputeFluxes", 379};
-constexpr mvSourceLoc loc_scheme{unit_path, "hypComputeLRStates", 412};
 constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 62};
 constexpr mvSourceLoc loc_bc_type{unit_path, "hypBoundaryFlux", 126};
-constexpr mvSourceLoc loc_option{unit_path, "hypDivCorr", 521};
 constexpr mvSourceLoc loc_flux_nan_bnd{unit_path, "hypDivCorrFluxes", 554};
 constexpr mvSourceLoc loc_flux_mismatch{unit_path, "hypDivCorrFluxes", 572};
 constexpr mvSourceLoc loc_flux_nan_int{unit_path, "hypDivCorrFluxes", 578};
@@ -58,8 +57,6 @@ void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& 
 
 }  // namespace
 
-void mvSwes::hypComputeLRStates(NumScheme scheme) { chooseLRStates(scheme, loc_scheme); }
-
 void mvSwes::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
   mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
@@ -75,42 +72,26 @@ void mvSwes::hypMusclEvrComputeLRStates() {
 }
 
 void mvSwes::hypComputeFluxes() {
-  hypBoundaryFluxes();
-  limitBoundaryOutflows();
-  bool nan_flux = false;
-  const std::uint64_t i = mvSwesKernels::internalFluxes(meshView(), edgeStates().in, h_min, topo_discontinuous,
-                                                        fluxes().in, nan_flux);
-  if (i == edge_int_nb) return;
-  if (!nan_flux) {
-    logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
-    logFatal(loc_topo);
-  }
-  reportNanInternalFlux(i, loc_nan_flux);
-}
-
-void mvSwes::hypBoundaryFluxes() {
-  sampleBoundarySeries();
-  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
-    const mvBcKind kind = edge_bnd_bc_kind[i];
-    mvBoundaryCondition* bc = edge_bnd_bc[i];
-    // a rating curve is read at each edge's own level, just before the edge's flux
-    if (kind == bcInterp || kind == bcPowerLaw) bc->computeValBC(edge_bnd_eta[i]);
-    const double value = bc->getBCVal();
-    double F1 = 0.0, F2 = 0.0, F3 = 0.0;
-    const mvSwesKernels::BoundaryFault fault =
-        mvSwesKernels::boundaryFlux(cell_zb[edge_bnd_cell[i]], edge_bnd_eta[i], edge_bnd_q_rotated[i],
-                                    edge_bnd_r_rotated[i], edge_bnd_lambda_plus[i], kind, value, h_min, F1, F2, F3);
-    if (fault == mvSwesKernels::BoundaryFault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-    if (fault == mvSwesKernels::BoundaryFault::unknownType) reportUnhandledBoundaryType(bc->getBCType(), loc_bc_type);
-    edge_bnd_F1[i] = F1;
-    edge_bnd_F2[i] = F2;
-    edge_bnd_F3[i] = F3;
-    edge_bnd_S2[i] = 0.0;
-  }
-}
-
-void mvSwes::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max, double&) {
-  chooseDivCorr(div_corr, n_it_div_max, loc_option);
+  using mvEdgeSides::Fault;
+  edgeFluxes(
+      true,
+      [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
+             mvEdgeSides::BoundaryFlux& f) { return mvSwesKernels::hypBoundaryFlux(in, kind, value, h_min, f); },
+      [this](std::uint64_t i, Fault fault, double value) {
+        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+        reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
+      },
+      [this](std::uint64_t, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, mvEdgeSides::EdgeFlux& f) {
+        f = mvSwesKernels::hypHllc(l, r, h_min);
+        return Fault::none;
+      },
+      [this](std::uint64_t i, Fault fault) {
+        if (fault == Fault::topoDiscretization) {
+          reportTopoDiscretization();
+          logFatal(loc_topo);
+        }
+        reportNanInternalFlux(i, loc_nan_flux);
+      });
 }
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
