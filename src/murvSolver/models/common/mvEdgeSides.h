@@ -103,16 +103,20 @@ struct BoundaryArrays : SideArrays<double> {
   }
 };
 
-// Both sides of internal edge i; its wave speed is the larger of the two.
+// Both sides of internal edge i; its wave speed is the larger of the two. A model whose Riemann
+// solver takes its own speeds keeps no side speeds (`wave_speeds` false: their arrays are empty).
 struct InternalArrays : SideArrays<mvModelViews::Pair> {
   explicit InternalArrays(const mvModelViews::InternalStates& v) : SideArrays<mvModelViews::Pair>(v) {}
+  template <bool wave_speeds = true>
   void store(std::uint64_t i, const Side& l, const Side& r) const {
     h[i] = {l.h, r.h};
     eta[i] = {l.eta, r.eta};
     q_rotated[i] = {l.qn, r.qn};
     r_rotated[i] = {l.rt, r.rt};
-    lambda_minus[i] = {l.lm, r.lm};
-    lambda_plus[i] = {l.lp, r.lp};
+    if constexpr (wave_speeds) {
+      lambda_minus[i] = {l.lm, r.lm};
+      lambda_plus[i] = {l.lp, r.lp};
+    }
     lambda_max[i] = std::max(r.lmax, l.lmax);
   }
 };
@@ -127,7 +131,7 @@ inline void boundaryStates(const mvModelViews::Mesh& m, const mvModelViews::Boun
   const std::uint64_t edges = m.edge_bnd_nb;
   for (std::uint64_t i = 0; i < edges; ++i) o.store(i, side(i, cell[i]));
 }
-template <class SideOf>
+template <bool wave_speeds = true, class SideOf>
 [[gnu::flatten]] inline void internalStates(const mvModelViews::Mesh& m, const mvModelViews::InternalStates& out,
                                             SideOf&& side) {
   const InternalArrays o(out);
@@ -136,7 +140,7 @@ template <class SideOf>
   for (std::uint64_t i = 0; i < edges; ++i) {
     const Side l = side(i, cell_l[i], true);
     const Side r = side(i, cell_r[i], false);
-    o.store(i, l, r);
+    o.store<wave_speeds>(i, l, r);
   }
 }
 

@@ -147,12 +147,14 @@ class mvFlowModel : public mvParent {
 
   // ---- the fluxes of a step (mvFlowModelEdges.h): the two edge loops over the model's kernels,
   // the boundary outflows limited between them ----
-  template <class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
+  // (`wave_speeds` false: the internal sides carry no speeds, see internal_wave_speeds)
+  template <bool wave_speeds = true, class BoundaryFlux, class BoundaryReport, class InternalFlux,
+            class InternalReport>
   void edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux, BoundaryReport&& boundary_report,
                   InternalFlux&& internal_flux, InternalReport&& internal_report);
   template <class Flux, class Report>
   bool boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, Report&& report);
-  template <class Flux, class Report>
+  template <bool wave_speeds = true, class Flux, class Report>
   bool internalEdgeFluxes(Flux&& flux, Report&& report);
 
   // ---- shared steps ----
@@ -283,6 +285,9 @@ class mvFlowModel : public mvParent {
   std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R, edge_int_lambda_max;
   std::vector<std::pair<double, double>> edge_int_h, edge_int_lambda_minus, edge_int_lambda_plus, edge_int_q_rotated,
       edge_int_r_rotated, edge_int_eta;
+  // False for a model whose Riemann solver takes no side speeds: the internal edges' speed pairs
+  // are then never sized (its state and flux loops run with wave_speeds false).
+  bool internal_wave_speeds = true;
 
   // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
   // while the log tables are written ----

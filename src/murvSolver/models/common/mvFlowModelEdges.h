@@ -14,13 +14,13 @@
 
 // The fluxes of a step: the boundary edges, their outflows limited (no boundary takes more water
 // than its cell holds), then the internal edges; a fault at a boundary edge ends there.
-template <class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
+template <bool wave_speeds, class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
 void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux,
                              BoundaryReport&& boundary_report, InternalFlux&& internal_flux,
                              InternalReport&& internal_report) {
   if (boundaryEdgeFluxes(rating_curves_at_level, boundary_flux, boundary_report)) return;
   limitBoundaryOutflows();
-  internalEdgeFluxes(internal_flux, internal_report);
+  internalEdgeFluxes<wave_speeds>(internal_flux, internal_report);
 }
 
 // Boundary edges: the time series take their mean over the step, then for each edge its
@@ -65,7 +65,7 @@ bool mvFlowModel::boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, R
 // bottom discretisation is handled) the kernel flux(i, left side, right side, f). The fluxes are
 // stored, then a mass flux that is not a number stops. A fault goes to report(i, fault) and
 // ends the loop (true); the fluxes of a kernel's fault are not stored.
-template <class Flux, class Report>
+template <bool wave_speeds, class Flux, class Report>
 bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
   using namespace mvEdgeSides;
   using Pair = mvModelViews::Pair;
@@ -86,10 +86,15 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
     EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
     if (e.first - z_L > h_min || e.second - z_R > h_min) {
       Fault fault = Fault::topoDiscretization;
+      Pair lm_i{0.0, 0.0}, lp_i{0.0, 0.0};
+      if constexpr (wave_speeds) {
+        lm_i = lm[i];
+        lp_i = lp[i];
+      }
       if (topo_discontinuous)
-        fault =
-            flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm[i].first, lp[i].first},
-                 FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm[i].second, lp[i].second}, f);
+        fault = flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm_i.first, lp_i.first},
+                     FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm_i.second, lp_i.second},
+                     f);
       if (fault != Fault::none) {
         report(i, fault);
         return true;

@@ -65,7 +65,10 @@ mvDdp::mvDdp()
       n_por_tab_max(0),
       theta(h),
       theta_old(h_old),
-      dissipation_active(false) {}
+      dissipation_active(false) {
+  // its Riemann solver takes its own wave speeds from the level tables
+  internal_wave_speeds = false;
+}
 
 mvDdp::~mvDdp() = default;
 

@@ -59,7 +59,7 @@ void mvDdp::hypGodunovComputeLRStates() {
                             boussinesq_coefficient[c], h_min);
   });
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
-  mvEdgeSides::internalStates(m, states.in, [this, &bounds](std::uint64_t e, std::uint64_t c, bool) {
+  mvEdgeSides::internalStates<false>(m, states.in, [this, &bounds](std::uint64_t e, std::uint64_t c, bool) {
     return fx::internalSide(tab_w.row(c), tab_g_int.row(e), theta[c], work_level[c], q[c], r[c], edge_int_norm_x[e],
                             edge_int_norm_y[e], boussinesq_coefficient[c], h_min, bounds, &work_cell_at[c]);
   });
@@ -150,7 +150,7 @@ void mvDdp::hypComputeFluxes() {
                 << "S2L=" << edge_int_S2_L[e] << "S2R=" << edge_int_S2_R[e];
     }
   };
-  edgeFluxes(
+  edgeFluxes<false>(
       false,
       [this, beta](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
                    mvEdgeSides::BoundaryFlux& f) {
