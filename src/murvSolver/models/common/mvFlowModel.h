@@ -148,8 +148,7 @@ class mvFlowModel : public mvParent {
   // ---- the fluxes of a step (mvFlowModelEdges.h): the two edge loops over the model's kernels,
   // the boundary outflows limited between them ----
   // (`wave_speeds` false: the internal sides carry no speeds, see internal_wave_speeds)
-  template <bool wave_speeds = true, class BoundaryFlux, class BoundaryReport, class InternalFlux,
-            class InternalReport>
+  template <bool wave_speeds = true, class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
   void edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux, BoundaryReport&& boundary_report,
                   InternalFlux&& internal_flux, InternalReport&& internal_report);
   template <class Flux, class Report>

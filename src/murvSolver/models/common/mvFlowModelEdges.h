@@ -92,9 +92,9 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
         lp_i = lp[i];
       }
       if (topo_discontinuous)
-        fault = flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm_i.first, lp_i.first},
-                     FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm_i.second, lp_i.second},
-                     f);
+        fault =
+            flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm_i.first, lp_i.first},
+                 FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm_i.second, lp_i.second}, f);
       if (fault != Fault::none) {
         report(i, fault);
         return true;
