@@ -170,7 +170,8 @@ class mvBinaryReader {
   void allocate(std::uint64_t want) {
     const std::uint64_t new_room = (want + 7) / 8 * 8;
     // The shift that align() gave the chunk start is kept.
-    const std::size_t shift = base ? static_cast<std::size_t>(base - (reinterpret_cast<char*>(storage.data()) + 8 + room)) : 0;
+    const std::size_t shift =
+        base ? static_cast<std::size_t>(base - (reinterpret_cast<char*>(storage.data()) + 8 + room)) : 0;
     std::vector<double> grown(static_cast<std::size_t>((8 + new_room + 8 + chunk + 8) / 8));
     char* new_base = reinterpret_cast<char*>(grown.data()) + 8 + new_room + shift;
     const std::size_t filled = static_cast<std::size_t>(end - base);
@@ -188,7 +189,8 @@ class mvBinaryReader {
     char* first = reinterpret_cast<char*>(storage.data()) + 8 + room;
     const std::size_t shift = (8 - misfit) % 8;
     std::size_t baseShift = static_cast<std::size_t>(base - first);
-    std::ptrdiff_t delta = static_cast<std::ptrdiff_t>((baseShift + shift) % 8) - static_cast<std::ptrdiff_t>(baseShift);
+    std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>((baseShift + shift) % 8) - static_cast<std::ptrdiff_t>(baseShift);
     std::memmove(cur + delta, cur, static_cast<std::size_t>(end - cur));
     cur += delta;
     end += delta;

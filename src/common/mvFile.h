@@ -30,8 +30,10 @@ inline const std::string input_friction_strickler_map = input_folder + "friction
 inline const std::string input_hydro_boundary_timeseries = input_folder + "hydro_boundary_time_series.txt";
 inline const std::string input_hydro_boundary_rating_curve = input_folder + "hydro_boundary_rating_curve.txt";
 inline const std::string input_hydro_map_file_root = input_folder + "ResultHydro_p";
-inline const std::string input_infiltration_h_proportional_parameter_map = input_folder + "infiltration_h_proportional_parameter_map.txt";
-inline const std::string input_infiltration_horton_parameter_map = input_folder + "infiltration_horton_parameter_map.txt";
+inline const std::string input_infiltration_h_proportional_parameter_map =
+    input_folder + "infiltration_h_proportional_parameter_map.txt";
+inline const std::string input_infiltration_horton_parameter_map =
+    input_folder + "infiltration_horton_parameter_map.txt";
 inline const std::string input_hotstart_file = input_folder + "ResultHydro_";
 inline const std::string input_geo_file = input_folder + "geometry.murv";
 inline const std::string input_initial_conditions_file = input_folder + "initial_conditions_map.txt";

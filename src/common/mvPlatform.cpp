@@ -34,7 +34,8 @@ class FullDiskBuffer : public std::streambuf {
     return file->sputc(traits_type::to_char_type(c));
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    const std::streamsize k = static_cast<std::streamsize>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n)));
+    const std::streamsize k =
+        static_cast<std::streamsize>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n)));
     const std::streamsize done = k > 0 ? file->sputn(s, k) : 0;
     left -= static_cast<std::uint64_t>(done);
     return done;

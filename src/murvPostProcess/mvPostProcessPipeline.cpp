@@ -112,7 +112,8 @@ void readCellLine(std::ifstream& in, const std::string& file, std::size_t cell, 
                << ": the map is incomplete";
   } else {
     logError() << "  Not enough lines in file" << file << ": expected" << static_cast<std::uint64_t>(cells)
-               << "cell lines as the cells of" << mvFile::input_geo_file << ", found" << static_cast<std::uint64_t>(cell);
+               << "cell lines as the cells of" << mvFile::input_geo_file << ", found"
+               << static_cast<std::uint64_t>(cell);
   }
   logFatal(loc_cell_lines);
 }

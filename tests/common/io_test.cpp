@@ -140,7 +140,8 @@ TEST(FolderAccessDeathTest, UnreadableLineIsFatal) {
         std::ifstream in(dir.path() / "f.txt");
         mvIO::errorReadingLine(in, "input\\f.txt", "abc", 3, 77, "reader", "src\\common\\mvIO");
       },
-      ::testing::ExitedWithCode(1), "Can.t read file  input.f.txt , line= 3 :  abc \n.*src\\\\common\\\\mvIO reader 77");
+      ::testing::ExitedWithCode(1),
+      "Can.t read file  input.f.txt , line= 3 :  abc \n.*src\\\\common\\\\mvIO reader 77");
 }
 
 TEST(FileNames, ConstantsAreRelativeWithOneBackslash) {

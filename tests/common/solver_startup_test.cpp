@@ -49,7 +49,8 @@ TEST(SolverStartUp, CaseAndDashesMakeAFolderPath) {
   for (const char* arg : {"-H", "-V", "-help"}) {
     auto r = runProgram("murvSolver", std::string("'") + arg + "'");
     EXPECT_EQ(r.exit_code, 1) << arg;
-    EXPECT_EQ(r.err, std::string("Folder ") + arg + " does not exist\nUse option -h or --help to display option menu\n");
+    EXPECT_EQ(r.err,
+              std::string("Folder ") + arg + " does not exist\nUse option -h or --help to display option menu\n");
   }
 }
 

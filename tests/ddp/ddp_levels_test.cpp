@@ -226,8 +226,10 @@ TEST(DdpLevelFunctions, ClosedTopLayerHoldsTheCellAtItsTop) {
 TEST(DdpLevelFunctions, WaveSpeedsAtRestAndWithoutContrast) {
   const double c = 2.0;
   for (double chi : {1.0, 0.25, 4.0, 0.0}) {
-    EXPECT_NEAR(lambdaPlus(0.0, c, 1.0, chi, 1.0), c / std::sqrt(std::max(1e-16, chi)), 1e-9 * c / std::sqrt(std::max(1e-16, chi)));
-    EXPECT_NEAR(lambdaMinus(0.0, c, 1.0, chi, 1.0), -c / std::sqrt(std::max(1e-16, chi)), 1e-9 * c / std::sqrt(std::max(1e-16, chi)));
+    EXPECT_NEAR(lambdaPlus(0.0, c, 1.0, chi, 1.0), c / std::sqrt(std::max(1e-16, chi)),
+                1e-9 * c / std::sqrt(std::max(1e-16, chi)));
+    EXPECT_NEAR(lambdaMinus(0.0, c, 1.0, chi, 1.0), -c / std::sqrt(std::max(1e-16, chi)),
+                1e-9 * c / std::sqrt(std::max(1e-16, chi)));
   }
   // no contrast: beta u -/+ sqrt(beta (beta - 1) u^2 + c^2)
   const double u = 0.7, beta = 1.2;

@@ -260,7 +260,8 @@ TEST(SolverRun, UnreadableGeometryStopsTheMeshBuilding) {
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = study.log();
-  expectInOrder(log, {"[Info] BEGIN MESH BUILDING \n", "[Err.] Error while building mesh \n[Fat.] src\\murvSolver\\main main "});
+  expectInOrder(log, {"[Info] BEGIN MESH BUILDING \n",
+                      "[Err.] Error while building mesh \n[Fat.] src\\murvSolver\\main main "});
   EXPECT_FALSE(contains(log, "BEGIN MODEL BUILDING"));
 }
 

@@ -115,7 +115,8 @@ TEST(StationTablesDeathTest, CodesAndSeriesAreCheckedAtSetUp) {
   const std::string rainFatal = "[Fat.] src\\murvSolver\\models\\mvParent setPrecipitationStationCodes ";
   const std::string windFatal = "[Fat.] src\\murvSolver\\models\\mvParent setWindStationCodes ";
   expectStationFatal(Kind::rain, codeMap("1", "2.5"), rain,
-                     {"[Err.] Non-integer/negative precipitation code read for cell  1  - value =  2.5 \n" + rainFatal});
+                     {"[Err.] Non-integer/negative precipitation code read for cell  1  - value =  2.5 \n" +
+                      rainFatal});
   expectStationFatal(Kind::rain, codeMap("-1", "1"), rain,
                      {"[Err.] Non-integer/negative precipitation code read for cell  0  - value =  -1 \n" + rainFatal});
   expectStationFatal(Kind::wind, codeMap("1", "nan"), "w\nh\n1\n\n\n0 1 0\n",

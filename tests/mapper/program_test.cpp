@@ -213,7 +213,8 @@ TEST(MapperProgram, PorosityModelsRunOnTheMappersMaps) {
     const char* scheme;
     const char* cell_map;
     std::size_t ground_value;  // position of the ground porosity in a cell's map line
-  } cases[] = {{"dip", "muscl_evr", "DIP_cell_porosity_map.txt", 0}, {"ddp", "godunov", "DDP_cell_porosity_map.txt", 3}};
+  } cases[] = {{"dip", "muscl_evr", "DIP_cell_porosity_map.txt", 0},
+               {"ddp", "godunov", "DDP_cell_porosity_map.txt", 3}};
   for (const Case& c : cases) {
     TempDir dir;
     murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
@@ -347,9 +348,12 @@ TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
     std::string model, input, buildings;
     std::string expected;
   } cases[] = {
-      {"bow tie", "sp", "footprint", "0 0 1 0 1 1 0 1\n0 0 1 1 1 0 0 1\n", "line 3 : the footprint outline crosses itself"},
-      {"no height for ddp", "ddp", "footprint", "0 0 1 0 1 1 -2\n0 0 1 0 1 1\n", "line 3 : the footprint has no height"},
-      {"positive height", "sp", "footprint", "0 0 1 0 1 1 2\n", "line 2 : the building height is written as a negative"},
+      {"bow tie", "sp", "footprint", "0 0 1 0 1 1 0 1\n0 0 1 1 1 0 0 1\n",
+       "line 3 : the footprint outline crosses itself"},
+      {"no height for ddp", "ddp", "footprint", "0 0 1 0 1 1 -2\n0 0 1 0 1 1\n",
+       "line 3 : the footprint has no height"},
+      {"positive height", "sp", "footprint", "0 0 1 0 1 1 2\n",
+       "line 2 : the building height is written as a negative"},
       {"two vertices", "sp", "footprint", "0 0 1 0 -2\n", "line 2 : the footprint has fewer than 3 distinct vertices"},
       {"not a number", "sp", "footprint", "0 0 1 0 1 x\n", "line 2 : a value is not a finite number"},
       {"decimal comma", "sp", "footprint", "0 0 1 0 1 0,5\n", "line 2 : a value is not a finite number"},
@@ -357,7 +361,8 @@ TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
        "0 0 1 0 1 1\n-1e308 0 1e308 0 0 3\n", "line 3 : a value lies beyond 1e12 in magnitude"},
       {"pixels far beyond any map", "sp", "raster", "-1e300 0.5 0\n1e300 0.5 0\n",
        "line 2 holds a value beyond 1e12 in magnitude"},
-      {"decimal comma in a raster", "sp", "raster", "0.5 0.5 0\n1,5 0.5 0\n", "line 3 holds a value that is not a finite"},
+      {"decimal comma in a raster", "sp", "raster", "0.5 0.5 0\n1,5 0.5 0\n",
+       "line 3 holds a value that is not a finite"},
       {"one row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n", "fewer than 2 rows"},
       {"one column", "sp", "raster", "0.5 0.5 0\n0.5 -0.5 0\n", "line 2 starts a first row of fewer than 2 pixels"},
       {"short row", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n", "line 5 ends a row of 1 pixels"},
@@ -368,7 +373,8 @@ TEST(MapperProgram, BuildingFilesRefusedNamingTheLine) {
       {"irregular rows", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 -0.5 0\n1.5 -0.5 0\n0.5 -2 0\n1.5 -2 0\n",
        "line 6 breaks the regular spacing of the rows"},
       {"short data line", "sp", "raster", "0.5 0.5 0\n1.5 0.5\n", "line 3 holds fewer than 3 values"},
-      {"rows ascending", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 1.5 0\n", "  y values should be in descending order"},
+      {"rows ascending", "sp", "raster", "0.5 0.5 0\n1.5 0.5 0\n0.5 1.5 0\n",
+       "  y values should be in descending order"},
   };
   for (const Case& c : cases) {
     TempDir dir;

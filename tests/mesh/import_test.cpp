@@ -31,7 +31,8 @@ std::vector<std::uint64_t> smsPair(const mvEdgeBoundary::NodeList& nodes) {
   return a < b ? std::vector<std::uint64_t>{a, b} : std::vector<std::uint64_t>{b, a};
 }
 
-const char* const two_triangles = "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\n";
+const char* const two_triangles =
+    "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\n";
 const char* const one_quad = "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE4Q 1 1 2 3 4 1\n";
 
 TEST(Import, TwoTrianglesAreNumberedFromTheLowerNode) {

@@ -121,7 +121,8 @@ TEST(Quality, SmallCellsAreListedWithOneWarning) {
   EXPECT_FALSE(mvPlatform::exists(m.folder + "/log/cells.txt"));
   m.mesh->checkQuality(0.5);  // 0.5 is not smaller than 0.5
   EXPECT_EQ(mvMessage::nb_warn, warnings);
-  EXPECT_EQ(readText(m.folder + "/log/cells_small.txt").find('\n') + 1, readText(m.folder + "/log/cells_small.txt").size());
+  EXPECT_EQ(readText(m.folder + "/log/cells_small.txt").find('\n') + 1,
+            readText(m.folder + "/log/cells_small.txt").size());
   m.mesh->checkQuality(0.6);
   EXPECT_EQ(mvMessage::nb_warn, warnings + 2);
   const std::string small = readText(m.folder + "/log/cells_small.txt");
@@ -134,11 +135,13 @@ TEST(MeshLogs, OneTriangleTables) {
   Imported m("ND 1 0 0 1\nND 2 2 0 2\nND 3 0 2 3\nE3T 7 1 2 3 1\n");
   EXPECT_FALSE(m.mesh->writeLog());
   const std::string cells = readText(m.folder + "/log/cells.txt");
-  EXPECT_EQ(cells.substr(cells.find('\n') + 1),
-            "0\t7\t6.6666666667e-01\t6.6666666667e-01\t2.0000000000e+00\t2.0000000000e+00\t3\t1\t2\t3\t-999\t0\t1\t2\t-999\t"
-            "-999\t\n");
+  EXPECT_EQ(
+      cells.substr(cells.find('\n') + 1),
+      "0\t7\t6.6666666667e-01\t6.6666666667e-01\t2.0000000000e+00\t2.0000000000e+00\t3\t1\t2\t3\t-999\t0\t1\t2\t-999\t"
+      "-999\t\n");
   const std::string bnd = readText(m.folder + "/log/edges_boundary.txt");
-  EXPECT_EQ(bnd.substr(0, bnd.find('\n')), "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCell\tBC");
+  EXPECT_EQ(bnd.substr(0, bnd.find('\n')),
+            "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCell\tBC");
   EXPECT_NE(bnd.find("\n0\t0.0000000000e+00\t1.0000000000e+00\t2.0000000000e+00\t2.0000000000e+00\t1\t3\t"
                      "1.0000000000e+00\t-0.0000000000e+00\t0\t-1\n"),
             std::string::npos);

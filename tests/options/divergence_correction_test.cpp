@@ -86,7 +86,8 @@ TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
       if (option == dc::Option::none) {
         sawNegative = sawNegative || hmin < -1e-6;
       } else {
-        ASSERT_GE(hmin, -1e-14) << "step " << step << " option " << int(option) << " cell " << (std::min_element(h.begin(), h.end()) - h.begin());
+        ASSERT_GE(hmin, -1e-14) << "step " << step << " option " << int(option) << " cell "
+                                << (std::min_element(h.begin(), h.end()) - h.begin());
       }
       for (std::uint64_t c = 0; c < g.cell_nb; ++c)
         if (h[c] < 0) h[c] = 0;  // the clipping of the hyperbolic step

@@ -138,7 +138,8 @@ TEST(SwesOptions, FrictionMapInDegreesKeptInRadians) {
 
   m.writeLogFriction();
   const std::string table = murvtest::readFile(dir.path() / "log" / "friction.txt");
-  EXPECT_EQ(table.substr(0, table.find('\n') + 1), "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t\n");
+  EXPECT_EQ(table.substr(0, table.find('\n') + 1),
+            "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t\n");
   EXPECT_NE(table.find("3.000000\t0.500000\t1\t0.020000\t0.030000\t1.570796\t\n"), std::string::npos) << table;
 }
 

@@ -164,23 +164,29 @@ TEST(BoundaryConditionRatingDeathTest, RefusedBlocks) {
     Block block;
     std::string message;
   } cases[] = {
-      {true, interpBlock("zz 1", "h_val 0 1", "q_val 0 1"), "- 3rd parameter[^\n]*\n.*\\[ bc_code -1 type interp zz 1 h_val 0 1 q_val 0 1 \\]"},
+      {true, interpBlock("zz 1", "h_val 0 1", "q_val 0 1"),
+       "- 3rd parameter[^\n]*\n.*\\[ bc_code -1 type interp zz 1 h_val 0 1 q_val 0 1 \\]"},
       {true, interpBlock("", "h_val 0 1", "q_val 0 1"), "- 3rd parameter"},
-      {true, interpBlock("z0 abc", "h_val x", "q_val 0 1"), "- 3rd parameter[^\n]*\n.*  Parameter 'z0' has to be number"},
+      {true, interpBlock("z0 abc", "h_val x", "q_val 0 1"),
+       "- 3rd parameter[^\n]*\n.*  Parameter 'z0' has to be number"},
       {true, interpBlock("z0 nan", "h_val 0 1", "q_val 0 1"), "Parameter 'z0' has to be number"},
       {true, interpBlock("z0 1", "h_val", "q_val 0 1"), "- 4th parameter[^\n]*\n.*" + std::string(echo)},
       {true, interpBlock("z0 1", "hval 0 1", "q_val 0 1"), "- 4th parameter"},
-      {true, interpBlock("z0 1", "h_val 0 x", "q_val 0 1"), "- 4th parameter[^\n]*\n.*  Parameter 'h_val' has to be a "
-                                                             "number list"},
+      {true, interpBlock("z0 1", "h_val 0 x", "q_val 0 1"),
+       "- 4th parameter[^\n]*\n.*  Parameter 'h_val' has to be a "
+       "number list"},
       {true, interpBlock("z0 1", "h_val 0 1", "q_val"), "- 5th parameter"},
       {true, interpBlock("z0 1", "h_val 0 1", "q_val 0 y"), "  Parameter 'q_val' has to be a number list"},
-      {true, interpBlock("z0 1", "h_val 0 1", "q_val 0 1 2"), "- 4th and 5th parameters[^\n]*\n.*  Parameters 'h_val' "
-                                                               "and 'q_val' have to contain number lists with the same "
-                                                               "number of element"},
-      {true, interpBlock("z0 1", "h_val 0", "q_val 5"), "- 4th and 5th parameters[^\n]*\n.*have to contain at least two "
-                                                         "values"},
-      {true, interpBlock("z0 1", "h_val 0 1 1", "q_val 0 1 2"), "- 4th parameter[^\n]*\n.*  Parameter 'h_val' has to be "
-                                                                 "a strictly increasing number list"},
+      {true, interpBlock("z0 1", "h_val 0 1", "q_val 0 1 2"),
+       "- 4th and 5th parameters[^\n]*\n.*  Parameters 'h_val' "
+       "and 'q_val' have to contain number lists with the same "
+       "number of element"},
+      {true, interpBlock("z0 1", "h_val 0", "q_val 5"),
+       "- 4th and 5th parameters[^\n]*\n.*have to contain at least two "
+       "values"},
+      {true, interpBlock("z0 1", "h_val 0 1 1", "q_val 0 1 2"),
+       "- 4th parameter[^\n]*\n.*  Parameter 'h_val' has to be "
+       "a strictly increasing number list"},
       {true, interpBlock("z0 1", "h_val 2 1", "q_val 0 1"), "strictly increasing"},
       {true, {"", "", "", "", ""}, "- 3rd parameter[^\n]*\n.*\\[      \\]"},
       {true, {"bc_code -1"}, "- 3rd parameter"},
@@ -189,9 +195,11 @@ TEST(BoundaryConditionRatingDeathTest, RefusedBlocks) {
       {false, {"", "", "z0 0", "a inf", "b 1"}, "Parameter 'a' has to be a positive number"},
       {false, {"", "", "z0 0", "a 1", "c 1"}, "- 5th parameter"},
       {false, {"", "", "z0 0", "a 1", "b -2"}, "  Parameter 'b' has to be a positive number"},
-      {false, {"", "", "z0 0", "a 0", "b 1"}, "Unsufficient parametrization[^\n]*\n.*User has to provide z0, a and b "
-                                              "such as q=a.\\(z - z0\\)\\^b[^\n]*\n.*absolute value of a and b have to "
-                                              "be greater than 1e-16"},
+      {false,
+       {"", "", "z0 0", "a 0", "b 1"},
+       "Unsufficient parametrization[^\n]*\n.*User has to provide z0, a and b "
+       "such as q=a.\\(z - z0\\)\\^b[^\n]*\n.*absolute value of a and b have to "
+       "be greater than 1e-16"},
   };
   for (const auto& c : cases) {
     EXPECT_EXIT(
@@ -207,10 +215,11 @@ TEST(BoundaryConditionRatingDeathTest, RefusedBlocks) {
         testing::ExitedWithCode(1), c.message)
         << c.message;
   }
-  EXPECT_EXIT(mvBoundaryConditionRating::create("Interp"), testing::ExitedWithCode(1),
-              "Creating rating curve[^\n]*\n.*  Unknown rating curve type: Interp[^\n]*\n.*  Allowed rating curve types "
-              "\\(keyword type\\) are:[^\n]*\n.*    - interp   : discharge is interpolated based on the user-defined "
-              "rating-curve[^\n]*\n.*    - powerlaw : discharge is computed based on a powerlaw");
+  EXPECT_EXIT(
+      mvBoundaryConditionRating::create("Interp"), testing::ExitedWithCode(1),
+      "Creating rating curve[^\n]*\n.*  Unknown rating curve type: Interp[^\n]*\n.*  Allowed rating curve types "
+      "\\(keyword type\\) are:[^\n]*\n.*    - interp   : discharge is interpolated based on the user-defined "
+      "rating-curve[^\n]*\n.*    - powerlaw : discharge is computed based on a powerlaw");
 }
 
 }  // namespace

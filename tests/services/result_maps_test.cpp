@@ -152,10 +152,12 @@ TEST(HotstartMapDeathTest, RefusedMaps) {
     std::string content;
     const char* message;
   } cases[] = {
-      {"a b c d e f g h i j k l m n\n1\n", "line  1  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 14 found\\)"},
+      {"a b c d e f g h i j k l m n\n1\n",
+       "line  1  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 14 found\\)"},
       {header + "1 2 3 4 5 6 7\n", "line  3  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 0 found\\)"},
-      {header + "1 2 3 4 5 6 7", "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing "
-                                 "variable parameters: 2 1"},
+      {header + "1 2 3 4 5 6 7",
+       "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing "
+       "variable parameters: 2 1"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n", "line  3  is misformatted[^\n]*\n.*expecting 7 parameters \\( 6 found"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 7 8\n", "expecting 7 parameters \\( 8 found"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 x 7\n",

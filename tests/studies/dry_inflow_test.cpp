@@ -32,9 +32,10 @@ void runCase(const Case& c) {
   Study s("drychannel");
   const bool ddp = std::string(c.model) == "ddp";
   const double phi = std::string(c.model) == "swes" || std::string(c.model) == "liswes" ? 1.0 : 0.8;
-  s.write("input/hydro_boundary_time_series.txt",
-          "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q " + std::string(c.type) + "\n\ntime wall far in\n0 0 0 " +
-              std::to_string(c.value) + "\n1000 0 0 " + std::to_string(c.value) + "\n");
+  s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q " +
+                                                      std::string(c.type) + "\n\ntime wall far in\n0 0 0 " +
+                                                      std::to_string(c.value) + "\n1000 0 0 " +
+                                                      std::to_string(c.value) + "\n");
   s.write("input/input.solv", std::string("model_hyperb ") + c.model + "\nnum_scheme " + c.scheme +
                                   "\nt_max 4.0\ndt_map 1.0\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.0001\n"
                                   "div_corr limit_flux\nstore_flag all\noutput_format txt\nn_decimal 15\n"

@@ -45,7 +45,8 @@ inline Table readTable(const fs::path& file, const std::string& first_name) {
   while (std::getline(in, line)) {
     std::istringstream row(line);
     std::string v;
-    for (std::size_t k = 0; k < names.size() && row >> v; ++k) t.col[names[k]].push_back(std::strtod(v.c_str(), nullptr));
+    for (std::size_t k = 0; k < names.size() && row >> v; ++k)
+      t.col[names[k]].push_back(std::strtod(v.c_str(), nullptr));
   }
   return t;
 }

@@ -206,8 +206,9 @@ TEST(ZoneVariables, OnlyVariablesWithADefault) {
   EXPECT_EQ(zone.addVariable("N", 0.1, defaults), 1);
   EXPECT_EQ(zone.getVariables(), (std::vector<std::string>{"h", "h"}));
   EXPECT_EQ(zone.getValue(1), 3.0);
-  EXPECT_TRUE(zonetest::containsInOrder(
-      log.lines(), {"[Err.] cannot assign parameter N ", "[Err.] no default value have been specified for this parameter "}));
+  EXPECT_TRUE(
+      zonetest::containsInOrder(log.lines(), {"[Err.] cannot assign parameter N ",
+                                              "[Err.] no default value have been specified for this parameter "}));
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ bool agrees(double stored, double computed, double scale) {
 
 // `what` of element `kind` `index`, as "the area of cell 12".
 [[noreturn]] void disagrees(const std::string& path, const char* what, const char* kind, std::uint64_t index) {
-  logError() << "  The geometry file" << path << "is truncated or corrupted:"
-             << std::string(what) + " of " + kind + " " + std::to_string(index) << "does not match its node coordinates";
+  logError() << "  The geometry file" << path
+             << "is truncated or corrupted:" << std::string(what) + " of " + kind + " " + std::to_string(index)
+             << "does not match its node coordinates";
   logFatal(mvMeshLoc::read_geometry_file_v2);
   std::exit(1);  // not reached: the fatal message ends the program
 }

@@ -268,7 +268,8 @@ bool mvMesh::readGeometryFile() {
   std::uint64_t length = 0;
   if (!r.getU64(length)) corrupted(path, "no version text", mvMeshLoc::read_geometry_file);
   if (length > r.left()) corrupted(path, "version text longer than the file", mvMeshLoc::read_geometry_file);
-  if (length > version_max_bytes) corrupted(path, "version text of " + std::to_string(length) + " bytes", mvMeshLoc::read_geometry_file);
+  if (length > version_max_bytes)
+    corrupted(path, "version text of " + std::to_string(length) + " bytes", mvMeshLoc::read_geometry_file);
   std::string text(static_cast<std::size_t>(length), '\0');
   if (!r.getBytes(&text[0], text.size())) corrupted(path, "version text cut short", mvMeshLoc::read_geometry_file);
   version = text;

@@ -144,8 +144,10 @@ void mvMesh::buildLocatorGrid() {
     std::uint64_t entries = 0;
     for (std::size_t i = 0; i < count; ++i) {
       if (!usable[i]) continue;
-      const std::int64_t sx = binOf(boxes[i].x1, grid.x0, grid.inv_dx, nx) - binOf(boxes[i].x0, grid.x0, grid.inv_dx, nx);
-      const std::int64_t sy = binOf(boxes[i].y1, grid.y0, grid.inv_dy, ny) - binOf(boxes[i].y0, grid.y0, grid.inv_dy, ny);
+      const std::int64_t sx =
+          binOf(boxes[i].x1, grid.x0, grid.inv_dx, nx) - binOf(boxes[i].x0, grid.x0, grid.inv_dx, nx);
+      const std::int64_t sy =
+          binOf(boxes[i].y1, grid.y0, grid.inv_dy, ny) - binOf(boxes[i].y0, grid.y0, grid.inv_dy, ny);
       entries += static_cast<std::uint64_t>(sx + 1) * static_cast<std::uint64_t>(sy + 1);
     }
     if (entries <= entry_limit || (nx == 1 && ny == 1)) break;

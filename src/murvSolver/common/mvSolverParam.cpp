@@ -613,7 +613,8 @@ int mvSolverParam::setNDecimal(const std::string& value) {
   if (ok && n_decimal >= 0 && n_decimal <= 17) return 0;
   if (ok && n_decimal > 17) {
     // More decimals than a double holds only lengthens every result file.
-    refuse("n_decimal", value, {"    'n_decimal' should be a positive integer", "    'n_decimal' should be at most 17"});
+    refuse("n_decimal", value,
+           {"    'n_decimal' should be a positive integer", "    'n_decimal' should be at most 17"});
   } else {
     refuse("n_decimal", value, {"    'n_decimal' should be a positive integer"});
   }

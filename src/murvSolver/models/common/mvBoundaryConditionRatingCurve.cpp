@@ -125,10 +125,12 @@ void mvBoundaryConditionRatingPowerLaw::initialise(const std::vector<std::string
   std::string key, value;
   splitKeyValue(block[3], key, value);
   if (key != "a") refuseBlock("4th parameter", nullptr, block);
-  if (!readNumber(value, a) || a < 0.0) refuseBlock("4th parameter", "  Parameter 'a' has to be a positive number", block);
+  if (!readNumber(value, a) || a < 0.0)
+    refuseBlock("4th parameter", "  Parameter 'a' has to be a positive number", block);
   splitKeyValue(block[4], key, value);
   if (key != "b") refuseBlock("5th parameter", nullptr, block);
-  if (!readNumber(value, b) || b < 0.0) refuseBlock("5th parameter", "  Parameter 'b' has to be a positive number", block);
+  if (!readNumber(value, b) || b < 0.0)
+    refuseBlock("5th parameter", "  Parameter 'b' has to be a positive number", block);
   if (std::fabs(a) < mvConstants::eps || std::fabs(b) < mvConstants::eps) {
     logError() << "Unsufficient parametrization";
     logError() << "User has to provide z0, a and b such as q=a.(z - z0)^b";

@@ -92,7 +92,8 @@ void mvFlowModel::setSingularHeadLossParameters() {
   singular_head_loss_coeff_1 = values[1];
   singular_head_loss_coeff_2 = values[2];
   singular_head_loss_alpha.resize(cell_nb);
-  for (std::uint64_t i = 0; i < cell_nb; ++i) singular_head_loss_alpha[i] = mvSourceSteps::degreesToRadians(values[3][i]);
+  for (std::uint64_t i = 0; i < cell_nb; ++i)
+    singular_head_loss_alpha[i] = mvSourceSteps::degreesToRadians(values[3][i]);
   if (texts.head_loss_closing_line) logInfo() << "             - friction map read \n";
 }
 

@@ -75,7 +75,8 @@ void checkCellPorosity(const mvIO& io, const std::string& file, const char* size
 }
 
 void writeCellLogTable(const mvIO& io, const std::string& file, const char* column, std::uint64_t cell_nb,
-                       const std::vector<double>& xg, const std::vector<double>& yg, const std::vector<double>& values) {
+                       const std::vector<double>& xg, const std::vector<double>& yg,
+                       const std::vector<double>& values) {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   mvModelOutput::elementColumns("idx_cell", cell_nb, xg, yg, names, columns);

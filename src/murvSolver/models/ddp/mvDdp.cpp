@@ -111,8 +111,9 @@ void mvDdp::logUnwrittenOutputs() const {
 // asks for them would end as if it had computed them.
 bool mvDdp::refuseUncomputedOptions() {
   const std::pair<const char*, const std::string*> options[] = {{"model_runoff", &model_runoff},
-                                                                 {"model_infiltration", &model_infiltration},
-                                                                 {"model_momentum_diffusion", &model_momentum_diffusion}};
+                                                                {"model_infiltration", &model_infiltration},
+                                                                {"model_momentum_diffusion",
+                                                                 &model_momentum_diffusion}};
   bool refused = false;
   for (const auto& o : options) {
     if (*o.second == "none") continue;

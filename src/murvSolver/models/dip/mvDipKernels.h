@@ -3,8 +3,8 @@
 
 // The kernels of the dual-integral-porosity model that are its own: the edge states with the
 // porosity-dependent wave speeds, the Riemann solver that knows a cell porosity on each side
-// and an edge porosity between them, and the boundary fluxes. Plain functions over values; they allocate nothing and compare no text (boundary types become
-// BcKind at set-up).
+// and an edge porosity between them, and the boundary fluxes. Plain functions over values; they allocate nothing and
+// compare no text (boundary types become BcKind at set-up).
 //
 // Porosities at or below phi_min block the flow: such an edge is a wall with no wave speed
 // and such a cell is never changed by the edge terms, so fully built-over cells and closed
