@@ -82,8 +82,6 @@ class mvFlowModel : public mvParent {
   // names of the binary result file (store flag known)
   virtual std::vector<std::string> binaryResultNames() const;
   virtual void initSeriesFiles();
-  // boundary types as kernel enumerations
-  virtual void setBoundaryKinds();
   // model-only maps between the parabolic set-up and friction, after the friction map, after
   // the other option maps
   virtual void setModelParameters() {}
@@ -129,6 +127,8 @@ class mvFlowModel : public mvParent {
   // ==== end of the steps a model may replace ==================================================
 
   // ---- shared set-up (called in this order by initModel) ----
+  // boundary types as kernel enumerations
+  void setBoundaryKinds();
   void importSharedAttributes(mvSolverParam* param);
   void setUpOptions();
   void initBinaryResultFile(const std::vector<std::string>& names);
