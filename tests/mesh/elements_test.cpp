@@ -53,6 +53,26 @@ TEST(Elements, CellGeometryIsVertexMeanAndShoelace) {
   EXPECT_DOUBLE_EQ(ccw.getYG(), 0.5);
 }
 
+// Real studies sit at map coordinates (hundreds of kilometres): a small cell's area must not be
+// lost to round-off in products of those coordinates. A 10 cm square and a sliver triangle at
+// UTM-like coordinates, clockwise or not: their true areas come from the sides' lengths (the
+// difference of two nearby coordinates is exact).
+TEST(Elements, SmallCellsAtMapCoordinatesKeepTheirArea) {
+  const double x0 = 651234.567, y0 = 5412345.678;
+  mvNode a(1, 0, x0, y0, 0), b(2, 1, x0 + 0.1, y0, 0), c(3, 2, x0 + 0.1, y0 + 0.1, 0), d(4, 3, x0, y0 + 0.1, 0);
+  mvNode e(5, 4, x0 + 0.01, y0 + 0.002, 0);
+  NodeRoom room;
+  room.give({&a, &b, &c, &d, &e});
+  const mvCell square(1, 0, {&a, &b, &c, &d});
+  const mvCell clockwise(2, 1, {&a, &d, &c, &b});
+  const mvCell sliver(3, 2, {&a, &b, &e});
+  const double width = b.getX() - a.getX(), height = d.getY() - a.getY();
+  EXPECT_NEAR(square.getArea(), width * height, 1e-12 * width * height);
+  EXPECT_NEAR(clockwise.getArea(), width * height, 1e-12 * width * height);
+  const double sliver_area = 0.5 * width * (e.getY() - a.getY());
+  EXPECT_NEAR(sliver.getArea(), sliver_area, 1e-12 * sliver_area);
+}
+
 TEST(Elements, SettersStoreVerbatimAndSizeLists) {
   mvCell cell;
   cell.setProperties(1, 2, 1.02, -6.09, 0.1, 4, 3.9, 3, 3, 0, 1);

@@ -40,11 +40,15 @@ void mvCell::setProperties(std::uint64_t idx, std::uint64_t sms_idx, double xg, 
 
 int mvCell::computeArea() {
   const std::size_t n = nodes.size();
+  if (n == 0) return 0;
+  // Measured about the first node: at map coordinates (hundreds of kilometres) the products of
+  // raw coordinates lose a small cell's area to round-off (a 10 cm square read 2 % small).
+  const double x0 = nodes[0]->getX(), y0 = nodes[0]->getY();
   double sum = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const mvNode* a = nodes[i];
     const mvNode* b = nodes[(i + 1) % n];
-    sum += a->getX() * b->getY() - b->getX() * a->getY();
+    sum += (a->getX() - x0) * (b->getY() - y0) - (b->getX() - x0) * (a->getY() - y0);
   }
   area = 0.5 * std::fabs(sum);
   return 0;

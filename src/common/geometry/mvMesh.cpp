@@ -192,11 +192,13 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
     }
     // Every cell turns counter-clockwise, whatever the file's order: point tests and later
     // programs then never meet a clockwise ring. The ring keeps its first node.
+    // (about the first node, as the cell's area: raw map coordinates would blur a small cell's sign)
+    const double x0 = ring[0]->getX(), y0 = ring[0]->getY();
     double twice_area = 0.0;
     for (std::size_t k = 0; k < ring.size(); ++k) {
       const mvNode* p = ring[k];
       const mvNode* q = ring[(k + 1) % ring.size()];
-      twice_area += p->getX() * q->getY() - q->getX() * p->getY();
+      twice_area += (p->getX() - x0) * (q->getY() - y0) - (q->getX() - x0) * (p->getY() - y0);
     }
     if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
     cells.emplace(element_ids[i], i, ring);
