@@ -77,15 +77,6 @@ class DdpGridModel : public GridTables<mvDdp> {
     for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
-  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
-    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
-    conditions.back()->initialise({0.0}, {value});
-    conditions.back()->computeValBC(0.0);
-    edge_bnd_bc[e] = conditions.back().get();
-    edge_bnd_bc_kind[e] = kind;
-  }
-
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.
   void setDissipation(double coeff_1, double coeff_2, double alpha) {
     dissipation_active = true;
@@ -145,7 +136,6 @@ class DdpGridModel : public GridTables<mvDdp> {
 
  private:
   bool prepared = false;
-  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
 };
 
 #endif

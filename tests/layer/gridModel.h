@@ -60,16 +60,6 @@ class GridModelT : public GridTables<mvSwes> {
     for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
-  // A constant condition of the given type and value on boundary edge e.
-  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
-    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
-    conditions.back()->initialise({0.0}, {value});
-    conditions.back()->computeValBC(0.0);
-    edge_bnd_bc[e] = conditions.back().get();
-    edge_bnd_bc_kind[e] = kind;
-  }
-
   // Source options, as their set-up leaves them.
   void setFriction(mvSourceSteps::FrictionLaw law, double coeff_1, double coeff_2, double alpha) {
     friction_active = true;
@@ -147,7 +137,6 @@ class GridModelT : public GridTables<mvSwes> {
 
  private:
   bool prepared = false;
-  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
 };
 
 using GridModel = GridModelT<>;

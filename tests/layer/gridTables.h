@@ -5,11 +5,25 @@
 // shared time loop on small grids without a simulation folder.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 
 template <class Model>
 class GridTables : public Model {
+ public:
+  // A constant condition of the given type and value on boundary edge e.
+  void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
+    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
+    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
+    conditions.back()->initialise({0.0}, {value});
+    conditions.back()->computeValBC(0.0);
+    this->edge_bnd_bc[e] = conditions.back().get();
+    this->edge_bnd_bc_kind[e] = kind;
+  }
+
  protected:
   explicit GridTables(const SwesGrid& g) {
     this->cell_nb = g.cell_nb;
@@ -34,6 +48,9 @@ class GridTables : public Model {
     this->edge_int_ym = g.edge_int_ym;
     this->setCellEdgeLists();
   }
+
+ private:
+  std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
 };
 
 #endif
