@@ -105,20 +105,6 @@ class DdpGridModel : public GridTables<mvDdp> {
   double level(std::uint64_t c) const { return zOfThetaW(c, theta[c]); }
   double depth(std::uint64_t c) const { return level(c) - tab_w.row(c).bottom(); }
 
-  void step() {
-    if (!prepared) {
-      computeEdgeFactors();
-      sizeWorkVectors();
-      prepared = true;
-    }
-    if (advance()) failed = true;
-    t += dt;
-  }
-  void run(double t_end) {
-    t_max = t_end;
-    while (t < t_end && !failed) step();
-  }
-
   // Discharge through all boundary edges in the last step (m3/s, positive in).
   double boundaryInflow() const {
     double v = 0;
@@ -132,10 +118,6 @@ class DdpGridModel : public GridTables<mvDdp> {
     return v;
   }
 
-  bool failed = false;
-
- private:
-  bool prepared = false;
 };
 
 #endif

@@ -73,22 +73,6 @@ class DipGridModel : public GridTables<mvDip> {
     setParabParameters();
   }
 
-  // One step of the shared time loop, and t moved on by it.
-  void step() {
-    if (!prepared) {
-      factor_porosity = {&phi_omega, phi_min};  // as the porosity maps leave it
-      computeEdgeFactors();
-      sizeWorkVectors();
-      prepared = true;
-    }
-    advance();
-    t += dt;
-  }
-  void run(double t_end) {
-    t_max = t_end;
-    while (t < t_end) step();
-  }
-
   // The stored volume: area x cell porosity x depth.
   double volume() const {
     double v = 0;
@@ -96,8 +80,8 @@ class DipGridModel : public GridTables<mvDip> {
     return v;
   }
 
- private:
-  bool prepared = false;
+ protected:
+  void beforeFirstStep() override { factor_porosity = {&phi_omega, phi_min}; }  // as the porosity maps leave it
 };
 
 #endif

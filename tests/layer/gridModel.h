@@ -93,21 +93,6 @@ class GridModelT : public GridTables<mvSwes> {
     wind_station_code.assign(cell_nb, 1);
   }
 
-  // One step of the shared time loop, and t moved on by it.
-  void step() {
-    if (!prepared) {
-      computeEdgeFactors();
-      sizeWorkVectors();
-      prepared = true;
-    }
-    advance();
-    t += dt;
-  }
-  void run(double t_end) {
-    t_max = t_end;
-    while (t < t_end) step();
-  }
-
   double volume() const {
     double v = 0;
     for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];
@@ -135,8 +120,6 @@ class GridModelT : public GridTables<mvSwes> {
       divCorrTimeStepAfterBalance();
   }
 
- private:
-  bool prepared = false;
 };
 
 using GridModel = GridModelT<>;

@@ -24,6 +24,24 @@ class GridTables : public Model {
     this->edge_bnd_bc_kind[e] = kind;
   }
 
+  // One step of the shared time loop, and t moved on by it; a failed step (a model that fails
+  // a step rather than stopping the run) ends run().
+  void step() {
+    if (!prepared) {
+      beforeFirstStep();
+      this->computeEdgeFactors();
+      this->sizeWorkVectors();
+      prepared = true;
+    }
+    if (this->advance()) failed = true;
+    this->t += this->dt;
+  }
+  void run(double t_end) {
+    this->t_max = t_end;
+    while (this->t < t_end && !failed) step();
+  }
+  bool failed = false;
+
  protected:
   explicit GridTables(const SwesGrid& g) {
     this->cell_nb = g.cell_nb;
@@ -49,8 +67,12 @@ class GridTables : public Model {
     this->setCellEdgeLists();
   }
 
+  // what the set-up of a model leaves before its first step, where the grid has to stand in
+  virtual void beforeFirstStep() {}
+
  private:
   std::vector<std::unique_ptr<mvBoundaryConditionTimeSeries>> conditions;
+  bool prepared = false;
 };
 
 #endif
