@@ -6,12 +6,15 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace murvtest {
 
@@ -87,6 +90,29 @@ inline RunResult runProgram(const std::string& program, const std::string& args,
 }
 
 inline std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Column `name` of a text result map.
+inline std::vector<double> mapColumn(const fs::path& file, const std::string& name) {
+  std::ifstream in(file);
+  EXPECT_TRUE(in.good()) << file;
+  std::string line;
+  std::getline(in, line);
+  std::istringstream head(line);
+  std::string word;
+  int col = -1;
+  for (int k = 0; head >> word; ++k)
+    if (word == name) col = k;
+  EXPECT_GE(col, 0) << name;
+  std::vector<double> v;
+  while (std::getline(in, line)) {
+    std::istringstream row(line);
+    double x = 0;
+    for (int k = 0; k <= col && row >> x; ++k) {
+    }
+    v.push_back(x);
+  }
+  return v;
+}
 
 }  // namespace murvtest
 

@@ -29,27 +29,7 @@ murvtest::RunResult runStudy(const std::string& fixture, const TempDir& dir,
   return murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
 }
 
-// Column `name` of a text result map.
-std::vector<double> mapColumn(const fs::path& file, const std::string& name) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  std::istringstream head(line);
-  std::string word;
-  int col = -1;
-  for (int k = 0; head >> word; ++k)
-    if (word == name) col = k;
-  EXPECT_GE(col, 0) << name;
-  std::vector<double> v;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    double x = 0;
-    for (int k = 0; k <= col && row >> x; ++k) {
-    }
-    v.push_back(x);
-  }
-  return v;
-}
+using murvtest::mapColumn;
 
 }  // namespace
 

@@ -136,28 +136,7 @@ inline fs::path resultMap(const fs::path& dir, int seconds) {
   return dir / "output" / stamp;
 }
 
-// Column `name` of a text result map.
-inline std::vector<double> column(const fs::path& file, const std::string& name) {
-  std::ifstream in(file);
-  EXPECT_TRUE(in.good()) << file;
-  std::string line;
-  std::getline(in, line);
-  std::istringstream head(line);
-  std::string word;
-  int col = -1;
-  for (int k = 0; head >> word; ++k)
-    if (word == name) col = k;
-  EXPECT_GE(col, 0) << name;
-  std::vector<double> v;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    double x = 0;
-    for (int k = 0; k <= col && row >> x; ++k) {
-    }
-    v.push_back(x);
-  }
-  return v;
-}
+using murvtest::mapColumn;
 
 // Stored volume, the sum of area x porosity x depth.
 inline double volume(const Study& s, const std::vector<double>& h) {

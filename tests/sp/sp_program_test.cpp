@@ -58,11 +58,11 @@ TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
   const fs::path last = sptest::resultMap(sim, 60);
   const std::vector<std::string> porosity_columns = {"phi_by_water_depth", "phi_by_unit_discharge_x",
                                                      "phi_by_unit_discharge_y", "phi_by_unit_discharge_norm"};
-  const std::vector<double> x = sptest::column(last, "x"), y = sptest::column(last, "y");
-  const std::vector<double> h = sptest::column(last, "water_depth");
-  const std::vector<double> phi_h = sptest::column(last, "phi_by_water_depth");
-  const std::vector<double> norm = sptest::column(last, "unit_discharge_norm");
-  const std::vector<double> phi_norm = sptest::column(last, "phi_by_unit_discharge_norm");
+  const std::vector<double> x = sptest::mapColumn(last, "x"), y = sptest::mapColumn(last, "y");
+  const std::vector<double> h = sptest::mapColumn(last, "water_depth");
+  const std::vector<double> phi_h = sptest::mapColumn(last, "phi_by_water_depth");
+  const std::vector<double> norm = sptest::mapColumn(last, "unit_discharge_norm");
+  const std::vector<double> phi_norm = sptest::mapColumn(last, "phi_by_unit_discharge_norm");
   ASSERT_EQ(h.size(), 480u);
   int block = 0;
   for (std::size_t c = 0; c < h.size(); ++c) {
@@ -195,8 +195,8 @@ TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"));
   EXPECT_TRUE(contains(readFile(dir.path() / "log" / "console_Solver.log"), "Solver ran with  1  warning(s)"));
-  for (double h : sptest::column(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
-  for (double h : sptest::column(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
+  for (double h : sptest::mapColumn(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
+  for (double h : sptest::mapColumn(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
 }
 
 // The example study with buildings, as scripts/run_example.sh runs it: the cell porosities from
@@ -211,8 +211,8 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
     ASSERT_EQ(run.exit_code, 0) << program << run.err;
   }
   const fs::path last = sptest::resultMap(sim, 60);
-  const std::vector<double> x = sptest::column(last, "x"), h = sptest::column(last, "water_depth");
-  const std::vector<double> phi_h = sptest::column(last, "phi_by_water_depth");
+  const std::vector<double> x = sptest::mapColumn(last, "x"), h = sptest::mapColumn(last, "water_depth");
+  const std::vector<double> phi_h = sptest::mapColumn(last, "phi_by_water_depth");
   ASSERT_EQ(h.size(), 480u);
   int built = 0;
   for (std::size_t c = 0; c < h.size(); ++c) {

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using murvtest::TempDir;
-using sptest::column;
+using sptest::mapColumn;
 using sptest::Study;
 
 struct Result {
@@ -28,8 +28,8 @@ Result runAndRead(const Study& s, const TempDir& dir) {
   const murvtest::RunResult run = sptest::run(s, dir.path());
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const fs::path map = sptest::resultMap(dir.path(), static_cast<int>(s.t_max));
-  Result res{column(map, "x"), column(map, "water_depth"), column(map, "unit_discharge_x"),
-             column(map, "unit_discharge_y")};
+  Result res{mapColumn(map, "x"), mapColumn(map, "water_depth"), mapColumn(map, "unit_discharge_x"),
+             mapColumn(map, "unit_discharge_y")};
   EXPECT_EQ(res.h.size(), s.cellCount());
   for (std::size_t c = 0; c < res.x.size(); ++c) EXPECT_NEAR(res.x[c], s.xc(c), 1e-12);  // cell order
   return res;
