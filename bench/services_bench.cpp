@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   mvMessage::outfile = nullptr;
 
-  const std::vector<std::string> names = {"x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y",
-                                          "unit_discharge_norm"};
+  const std::vector<std::string> names = {
+      "x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm"};
   std::vector<std::vector<double>> columns(7, std::vector<double>(cells));
   for (std::size_t c = 0; c < cells; ++c)
     for (std::size_t j = 0; j < 7; ++j) columns[j][c] = (c % 1000) * 1.234567 - 300.0 + j * 0.001 * c;

@@ -129,11 +129,11 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_solver_file),
         "model_hyperb " + model_name + "\nnum_scheme " + scheme + "\nt_0 0\nt_max " + t_max +
             "\ndt_max 0.002\ncfl_max 0.9\nh_min 0.0001\ndt_map 1e9\ndt_time_series 1e9\nstore_flag none\n"
-            "output_format txt\nlog_write false\nmodel_friction " + friction + "\n");
+            "output_format txt\nlog_write false\nmodel_friction " +
+            friction + "\n");
   if (friction == "manning")
     write(io->absolutePath(mvFile::input_friction_manning_map), "Unif 1\n\nn_1 n_2 alpha\n0.03 0.03 0\n");
-  write(io->absolutePath(mvFile::input_hydro_boundary_timeseries),
-        "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
+  write(io->absolutePath(mvFile::input_hydro_boundary_timeseries), "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
   write(io->absolutePath(mvFile::input_initial_conditions_file), "Unif\t1\n==== Default Param\nh\tq\tr\n0.5\t0\t0\n");
   write(io->absolutePath(mvFile::input_sp_porosity_cell_file), "Unif 1\n\nPhiW\n0.8\n");
   write(io->absolutePath(mvFile::input_boussinesq_file), "Unif 1\n\nbeta\n1.1\n");

@@ -59,14 +59,16 @@ int main(int argc, char** argv) {
       zoneFile += "\n";
     }
   zoneFile += "Block1: zones list END (compulsory line)\n";
-  zoneFile += "Block2: default parameter value BEGIN (compulsory line)\nn 0.03\n"
-              "Block2: default parameter value END (compulsory line)\n";
+  zoneFile +=
+      "Block2: default parameter value BEGIN (compulsory line)\nn 0.03\n"
+      "Block2: default parameter value END (compulsory line)\n";
   zoneFile += "Block3: linking variable-zone BEGIN (compulsory line)\n";
   for (int z = 0; z < zonesPerSide * zonesPerSide; ++z)
     zoneFile += "n " + std::to_string(0.01 + 0.0001 * z) + " Z" + std::to_string(z) + "\n";
   zoneFile += "Block3: linking variable-zone END (compulsory line)\n";
-  zoneFile += "Block4: output file name BEGIN (compulsory line)\nfriction_manning_map.txt n\n"
-              "Block4: output file name END (compulsory line)\n";
+  zoneFile +=
+      "Block4: output file name BEGIN (compulsory line)\nfriction_manning_map.txt n\n"
+      "Block4: output file name END (compulsory line)\n";
   {
     std::ofstream out(folder / "primary_files" / "input.zone");
     out << zoneFile;

@@ -79,8 +79,8 @@ inline RunResult runProgram(const std::string& program, const std::string& args,
   TempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
-  const std::string cmd = prefix + "'" + MURV_BIN_DIR + "/" + program + "' " + args + " >'" +
-                          outPath.string() + "' 2>'" + errPath.string() + "' </dev/null";
+  const std::string cmd = prefix + "'" + MURV_BIN_DIR + "/" + program + "' " + args + " >'" + outPath.string() +
+                          "' 2>'" + errPath.string() + "' </dev/null";
   int status = std::system(cmd.c_str());
   RunResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

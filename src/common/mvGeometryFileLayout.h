@@ -104,8 +104,8 @@ inline bool readCounts(mvBinaryReader& r, Counts& counts, const char*& what) {
   char text[2] = {0, 0};
   if (!r.getU64(length) || length != 1 || !r.getBytes(text, 1) || text[0] != '2') return false;
   what = "counts";
-  return r.getU64(counts.cells) && r.getU64(counts.edges_bnd) && r.getU64(counts.edges_int) &&
-         r.getU64(counts.nodes) && r.getU64(counts.boundaries);
+  return r.getU64(counts.cells) && r.getU64(counts.edges_bnd) && r.getU64(counts.edges_int) && r.getU64(counts.nodes) &&
+         r.getU64(counts.boundaries);
 }
 
 // Walks the geometry section from the start of the file: `cellRecord(const char* record)` sees
@@ -148,8 +148,7 @@ bool walkSection(mvBinaryReader& r, Counts& counts, CellRecord&& cellRecord, con
     r.advance(node::bytes);
   }
   what = "edges";
-  if (!r.skipItems(counts.edges_bnd, edge_bnd::bytes) || !r.skipItems(counts.edges_int, edge_int::bytes))
-    return false;
+  if (!r.skipItems(counts.edges_bnd, edge_bnd::bytes) || !r.skipItems(counts.edges_int, edge_int::bytes)) return false;
   what = "boundaries";
   for (std::uint64_t g = 0; g < counts.boundaries; ++g) {
     std::uint64_t k = 0;

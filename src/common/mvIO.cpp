@@ -176,9 +176,8 @@ void mvIO::stringSplit(const std::string& text, std::vector<std::string>& tokens
   }
 }
 
-void mvIO::errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText,
-                            int lineNumber, int callerLine, const std::string& callerFunction,
-                            const std::string& callerFile) {
+void mvIO::errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText, int lineNumber,
+                            int callerLine, const std::string& callerFunction, const std::string& callerFile) {
   in.close();
   logError() << "Can't read file " << fileName << ", line=" << lineNumber << ": " << lineText;
   logFatal(callerFile, callerFunction, callerLine);

@@ -37,9 +37,9 @@ class mvIO {
   // Maximal runs of letters, digits and "-_.+".
   static std::vector<std::string> stringSplit(const std::string& text);
   static void stringSplit(const std::string& text, std::vector<std::string>& tokens);
-  [[noreturn]] static void errorReadingLine(std::ifstream& in, const std::string& fileName,
-                                            const std::string& lineText, int lineNumber, int callerLine,
-                                            const std::string& callerFunction, const std::string& callerFile);
+  [[noreturn]] static void errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText,
+                                            int lineNumber, int callerLine, const std::string& callerFunction,
+                                            const std::string& callerFile);
   // Writes the text and flushes; 1 when the stream failed.
   static int writeTxtLine(std::ofstream& out, std::string text);
 
@@ -71,8 +71,7 @@ class mvIO {
   static void noteGeometryRead(const std::string& geometryFile);
   // Binary result file: geometry section, variable header, then one record per stored time.
   static int initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
-                                   const std::vector<std::string>& names, double t_0, double t_max,
-                                   double dt_map);
+                                   const std::vector<std::string>& names, double t_0, double t_max, double dt_map);
   static int fillBinFileMapDecimal(const std::string& resultFile, double t,
                                    const std::vector<std::vector<double>>& columns);
 

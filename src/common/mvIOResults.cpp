@@ -52,8 +52,8 @@ void appendStamp(double t, std::string& out) {
   }
   const double whole = std::trunc(t);
   const double fraction = t - whole;
-  std::uint64_t seconds = whole < 1.8e19 ? static_cast<std::uint64_t>(whole)
-                                         : std::numeric_limits<std::uint64_t>::max() / 2;
+  std::uint64_t seconds =
+      whole < 1.8e19 ? static_cast<std::uint64_t>(whole) : std::numeric_limits<std::uint64_t>::max() / 2;
   std::uint64_t millis = static_cast<std::uint64_t>(fraction * 1000.0 + 0.499999);
   if (millis >= 1000) {
     millis -= 1000;
@@ -253,8 +253,8 @@ int mvIO::createFileMapString(const std::string& fileName, const std::vector<std
   return 0;
 }
 
-int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount,
-                                  std::vector<std::string>& names, std::vector<std::vector<double>>& values) {
+int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cellCount, std::vector<std::string>& names,
+                                  std::vector<std::vector<double>>& values) {
   std::ifstream in;
   mvPlatform::openIn(in, fileName);
   if (!in) {
@@ -343,8 +343,7 @@ void mvIO::noteGeometryRead(const std::string& geometryFile) {
 }
 
 int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
-                                const std::vector<std::string>& names, double t_0, double t_max,
-                                double dt_map) {
+                                const std::vector<std::string>& names, double t_0, double t_max, double dt_map) {
   refuseChangedGeometry(geometryFile);
   std::ofstream out;
   mvPlatform::openOut(out, resultFile, true);
@@ -363,7 +362,8 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
     mvBinaryReader walker(in, mvPlatform::fileSize(geometryFile));
     mvGeometryFileLayout::Counts counts;
     const char* what = "";
-    if (!mvGeometryFileLayout::walkSection(walker, counts, [](const char*) {}, what)) {
+    if (!mvGeometryFileLayout::walkSection(
+            walker, counts, [](const char*) {}, what)) {
       logError() << "can't read file " << geometryFile << ": geometry section incomplete";
       logFatal(loc_init_bin);
     }

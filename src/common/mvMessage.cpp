@@ -20,12 +20,9 @@ struct LevelFormat {
 };
 
 const LevelFormat formats[] = {
-    {"[Debug]", "208", "1", true, nullptr, "[Debug] "},
-    {nullptr, nullptr, nullptr, false, "", "       "},
-    {"[EXIT]", "10", "1", false, nullptr, "[EXIT] "},
-    {nullptr, nullptr, nullptr, false, "[Info] ", "[Info] "},
-    {"[Warn]", "208", "1", true, nullptr, "[Warn] "},
-    {"[Err.]", "196", "1", true, nullptr, "[Err.] "},
+    {"[Debug]", "208", "1", true, nullptr, "[Debug] "}, {nullptr, nullptr, nullptr, false, "", "       "},
+    {"[EXIT]", "10", "1", false, nullptr, "[EXIT] "},   {nullptr, nullptr, nullptr, false, "[Info] ", "[Info] "},
+    {"[Warn]", "208", "1", true, nullptr, "[Warn] "},   {"[Err.]", "196", "1", true, nullptr, "[Err.] "},
     {"[Fat.]", "13", "1;4", true, nullptr, "[Fat.] "},
 };
 
@@ -47,8 +44,7 @@ mvMessage::mvMessage(mvMessageType type, std::string file, std::string function,
   const LevelFormat& f = formats[static_cast<int>(type)];
   std::string console_prefix;
   if (f.label) {
-    console_prefix = std::string("\x1b[38;5;") + f.colour + "m\x1b[" + f.attribute + "m" + f.label +
-                     "\x1b[25m\x1b[0m";
+    console_prefix = std::string("\x1b[38;5;") + f.colour + "m\x1b[" + f.attribute + "m" + f.label + "\x1b[25m\x1b[0m";
     if (f.blank_after) console_prefix += ' ';
   } else {
     console_prefix = f.plain_console;

@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-enum mvMessageType {
-  msgDebug = 0,
-  msgEmpty = 1,
-  msgExit = 2,
-  msgInfo = 3,
-  msgWarn = 4,
-  msgError = 5,
-  msgFatal = 6
-};
+enum mvMessageType { msgDebug = 0, msgEmpty = 1, msgExit = 2, msgInfo = 3, msgWarn = 4, msgError = 5, msgFatal = 6 };
 
 // Where a fatal (or debug) line says it was raised: the source path from `src` on, the
 // function and the line. Each unit keeps its locations in one table of these.
@@ -82,8 +74,7 @@ const mvMessage& operator<<(const mvMessage& message, const T& value) {
 // text may be megabytes long: only its start is shown.
 inline const mvMessage& operator<<(const mvMessage& message, const std::string& value) {
   constexpr std::size_t shown = 300;
-  if (std::min(value.find('\0'), value.size()) <= shown)
-    message.put(value.c_str());
+  if (std::min(value.find('\0'), value.size()) <= shown) message.put(value.c_str());
   else
     message.put(value.substr(0, shown) + "[...]");
   return message;

@@ -58,9 +58,9 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Whether a link stands at the path itself (a trailing separator is not followed).
 bool isLink(const std::string& path);
-bool createDirectory(const std::string& path);         // one level; true when it exists afterwards
-bool removeFile(const std::string& path);              // true when nothing is left at the path
-bool removeAll(const std::string& path);               // a directory with its content; true when gone
+bool createDirectory(const std::string& path);                    // one level; true when it exists afterwards
+bool removeFile(const std::string& path);                         // true when nothing is left at the path
+bool removeAll(const std::string& path);                          // a directory with its content; true when gone
 bool renameFile(const std::string& from, const std::string& to);  // replaces `to`
 // What identifies the content of a file without reading it: device, file number, size and
 // modification time to the nanosecond; empty when the file cannot be examined. A file written

@@ -60,7 +60,8 @@ void logVersionAndCommandLine(const char* program, const std::string& folder) {
 }
 
 void printConverterUsage(int argc) {
-  std::cerr << "murvConverter should receive 1 parameter" << " and received " << (argc - 1) << std::endl;
+  std::cerr << "murvConverter should receive 1 parameter"
+            << " and received " << (argc - 1) << std::endl;
   std::cerr << "  The parameter can be:" << std::endl;
   std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
   std::cerr << "    -h or --help : displays the help menu" << std::endl;
@@ -84,6 +85,5 @@ void printConverterHelp() {
   std::cout << "CREATED FILES :" << std::endl;
   std::cout << "  " << mvFile::input_geo_file << std::endl;
 }
-
 
 }  // namespace mvProgram

@@ -33,8 +33,9 @@ inline const std::string total_head = "total_head";
 // The hydraulic result list of the store flag "default", and what "all" adds to it.
 inline const std::vector<std::string> hydro_default = {water_depth, unit_discharge_x, unit_discharge_y,
                                                        unit_discharge_norm};
-inline const std::vector<std::string> hydro_all_extra = {surface_elevation, velocity_x,    velocity_y, velocity_norm,
-                                                         froude,            specific_head, total_head};
+inline const std::vector<std::string> hydro_all_extra = {surface_elevation, velocity_x, velocity_y,
+                                                         velocity_norm,     froude,     specific_head,
+                                                         total_head};
 
 // The porosity-weighted columns that the single and dual integral porosity models add with the
 // store flag "all".

@@ -28,8 +28,20 @@ void reportConversion(const char* kind, const char* reason, const char* function
 
 bool isMetaChar(char c) {
   switch (c) {
-    case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
-    case '(': case ')': case '[': case ']': case '{': case '}':
+    case '\\':
+    case '^':
+    case '$':
+    case '.':
+    case '|':
+    case '?':
+    case '*':
+    case '+':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
       return true;
     default:
       return false;
@@ -161,9 +173,15 @@ std::string mvString::trim(const std::string& text) { return ltrim(rtrim(text));
 std::string mvString::numberToStr(double value, char format, int precision) {
   std::chars_format fmt;
   switch (format) {
-    case 'f': fmt = std::chars_format::fixed; break;
-    case 'e': fmt = std::chars_format::scientific; break;
-    case 'g': fmt = std::chars_format::general; break;
+    case 'f':
+      fmt = std::chars_format::fixed;
+      break;
+    case 'e':
+      fmt = std::chars_format::scientific;
+      break;
+    case 'g':
+      fmt = std::chars_format::general;
+      break;
     default:
       logError() << "format unknown: " << format;
       logFatal(unit_path, "numberToStr", line_number_to_str);

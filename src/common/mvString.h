@@ -22,8 +22,7 @@ class mvString {
   // The stretches of `text` between the matches of the ECMAScript expression.
   static std::vector<std::string> splitStr(const std::string& text, const std::string& expression);
   // The first n pieces joined, then the rest joined.
-  static std::vector<std::string> splitStrOnce(const std::string& text, const std::string& expression,
-                                               std::uint64_t n);
+  static std::vector<std::string> splitStrOnce(const std::string& text, const std::string& expression, std::uint64_t n);
 
   static std::string ltrim(const std::string& text);
   static std::string rtrim(const std::string& text);
@@ -57,9 +56,7 @@ class mvString {
   // Logs the error line and clears `ok` when the text has a decimal comma.
   static void refuseDecimalComma(const char* text, std::size_t length, bool& ok);
 
-  static bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  }
+  static bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
   // Splitting at runs of white space, as splitStr(text, regexWhiteSpace()) without a regex.
   static void splitWhiteSpace(const std::string& text, std::vector<std::string>& pieces);
 };

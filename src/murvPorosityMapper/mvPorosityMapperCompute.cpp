@@ -87,12 +87,10 @@ void mvPorosityMapperPipeline::buildGrid() {
   grid.inv_dx = static_cast<double>(grid.nx) / w;
   grid.inv_dy = static_cast<double>(grid.ny) / h;
   auto binX = [&](double x) {
-    return std::clamp(static_cast<std::int64_t>(std::floor((x - grid.x0) * grid.inv_dx)), std::int64_t{0},
-                      grid.nx - 1);
+    return std::clamp(static_cast<std::int64_t>(std::floor((x - grid.x0) * grid.inv_dx)), std::int64_t{0}, grid.nx - 1);
   };
   auto binY = [&](double y) {
-    return std::clamp(static_cast<std::int64_t>(std::floor((y - grid.y0) * grid.inv_dy)), std::int64_t{0},
-                      grid.ny - 1);
+    return std::clamp(static_cast<std::int64_t>(std::floor((y - grid.y0) * grid.inv_dy)), std::int64_t{0}, grid.ny - 1);
   };
   grid.offsets.assign(static_cast<std::size_t>(grid.nx * grid.ny) + 1, 0);
   for (int pass = 0; pass < 2; ++pass) {
@@ -108,8 +106,7 @@ void mvPorosityMapperPipeline::buildGrid() {
       for (std::int64_t j = j0; j <= j1; ++j)
         for (std::int64_t k = i0; k <= i1; ++k) {
           const std::size_t bin = static_cast<std::size_t>(j * grid.nx + k);
-          if (pass == 0)
-            ++grid.offsets[bin + 1];
+          if (pass == 0) ++grid.offsets[bin + 1];
           else
             grid.ids[fill[bin]++] = static_cast<std::uint32_t>(i);
         }
@@ -172,8 +169,8 @@ double mvPorosityMapperPipeline::coverCell(const mvCell::NodeList& nodes, const 
     const double area = mvGeometry::ringSignedArea(work.px.data(), work.py.data(), 4);
     for (std::size_t r = 0; r < 4; ++r) {
       const std::size_t p = (r + 3) % 4, q = (r + 1) % 4;
-      const double turn = (work.px[r] - work.px[p]) * (work.py[q] - work.py[r]) -
-                          (work.py[r] - work.py[p]) * (work.px[q] - work.px[r]);
+      const double turn =
+          (work.px[r] - work.px[p]) * (work.py[q] - work.py[r]) - (work.py[r] - work.py[p]) * (work.px[q] - work.px[r]);
       if (turn * area < 0.0) {
         const double x[4] = {work.px[r], work.px[q], work.px[(r + 2) % 4], work.px[p]};
         const double y[4] = {work.py[r], work.py[q], work.py[(r + 2) % 4], work.py[p]};
@@ -275,8 +272,7 @@ double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, 
         for (std::size_t k = 0; k < count && height > levels[k]; ++k) {
           const double z = levels[k];
           double share = l;
-          if (on_row_border && rows[box[1]][i] > z && rows[box[3]][i] > z)
-            share = l / 2;
+          if (on_row_border && rows[box[1]][i] > z && rows[box[3]][i] > z) share = l / 2;
           else if (on_column_border && rows[j][box[0]] > z && rows[j][box[2]] > z)
             share = l / 2;
           covered[k] += share;
@@ -355,8 +351,7 @@ void mvPorosityMapperPipeline::computeCells(const double* levels, std::size_t co
   }
 }
 
-void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::size_t count,
-                                                    std::vector<double>& out) {
+void mvPorosityMapperPipeline::computeEdgesBoundary(const double* levels, std::size_t count, std::vector<double>& out) {
   std::vector<double> covered(count);
   const auto list = mesh->getEdgeBoundaryList();
   out.reserve(out.size() + list.size() * count);

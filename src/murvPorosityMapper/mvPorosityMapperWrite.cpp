@@ -34,9 +34,7 @@ void appendInt(std::string& text, long long value) {
 // run never leaves a partial map for the solver to read.
 class MapFile {
  public:
-  MapFile(const std::string& path, const mvSourceLoc& loc) : path(path), loc(loc) {
-    mvPlatform::openTemp(out, path);
-  }
+  MapFile(const std::string& path, const mvSourceLoc& loc) : path(path), loc(loc) { mvPlatform::openTemp(out, path); }
   bool isOpen() const { return out.is_open(); }
   // Drops the unfinished file.
   void abandon() { mvPlatform::discardTemp(out, path); }

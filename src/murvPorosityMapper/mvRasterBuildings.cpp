@@ -42,8 +42,7 @@ std::uint64_t indexOf(const std::vector<double>& centres, double half, double va
   std::size_t lo = 0, hi = centres.size() - 1;  // the answer lies in [lo, hi]
   while (lo < hi) {
     const std::size_t mid = lo + (hi - lo + 1) / 2;
-    if (value > centres[mid] - half)
-      lo = mid;
+    if (value > centres[mid] - half) lo = mid;
     else
       hi = mid - 1;
   }
@@ -177,13 +176,13 @@ std::uint64_t mvRasterBuildings::getIndexX(double value) const {
   // A mesh whose outline follows the raster's lies on it to the rounding of the grid.
   const double slack = grid_tolerance * delta_x;
   if (value < x.front() - half - slack) {
-    logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is smaller than minimal x :"
-               << mvString::numberToStr(x.front() - half, 'e', 10);
+    logError() << "Argument" << mvString::numberToStr(value, 'e', 10)
+               << "is smaller than minimal x :" << mvString::numberToStr(x.front() - half, 'e', 10);
     logFatal(loc_x_small);
   }
   if (value > x.back() + half + slack) {
-    logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is greater than maximal x :"
-               << mvString::numberToStr(x.back() + half, 'e', 10);
+    logError() << "Argument" << mvString::numberToStr(value, 'e', 10)
+               << "is greater than maximal x :" << mvString::numberToStr(x.back() + half, 'e', 10);
     logFatal(loc_x_great);
   }
   if (value < x.front() + half) return 0;
@@ -195,13 +194,13 @@ std::uint64_t mvRasterBuildings::getIndexY(double value) const {
   // A mesh whose outline follows the raster's lies on it to the rounding of the grid.
   const double slack = grid_tolerance * delta_y;
   if (value < y.front() - half - slack) {
-    logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is smaller than minimal y :"
-               << mvString::numberToStr(y.front() - half, 'e', 10);
+    logError() << "Argument" << mvString::numberToStr(value, 'e', 10)
+               << "is smaller than minimal y :" << mvString::numberToStr(y.front() - half, 'e', 10);
     logFatal(loc_y_small);
   }
   if (value > y.back() + half + slack) {
-    logError() << "Argument" << mvString::numberToStr(value, 'e', 10) << "is greater than maximal y :"
-               << mvString::numberToStr(y.back() + half, 'e', 10);
+    logError() << "Argument" << mvString::numberToStr(value, 'e', 10)
+               << "is greater than maximal y :" << mvString::numberToStr(y.back() + half, 'e', 10);
     logFatal(loc_y_great);
   }
   if (value < y.front() + half) return 0;
@@ -213,8 +212,7 @@ bool mvRasterBuildings::covers(double x_min, double y_min, double x_max, double 
   return x_min >= xLow() - sx && x_max <= xHigh() + sx && y_min >= yLow() - sy && y_max <= yHigh() + sy;
 }
 
-void mvRasterBuildings::boundingBox(double x_min, double y_min, double x_max, double y_max,
-                                    std::uint64_t* box) const {
+void mvRasterBuildings::boundingBox(double x_min, double y_min, double x_max, double y_max, std::uint64_t* box) const {
   box[0] = getIndexX(x_min);
   box[1] = getIndexY(y_min);
   box[2] = getIndexX(x_max);

@@ -18,7 +18,8 @@ constexpr mvSourceLoc loc_compute_max{unit_path, "main", 130};
 constexpr mvSourceLoc loc_compute_submersion{unit_path, "main", 141};
 
 void printUsage(int argc) {
-  std::cerr << "murvPostProcess should receive exactly 1 parameter," << " received " << (argc - 1) << "." << '\n';
+  std::cerr << "murvPostProcess should receive exactly 1 parameter,"
+            << " received " << (argc - 1) << "." << '\n';
   std::cerr << "  The parameter can be:" << '\n';
   std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << '\n';
   std::cerr << "    -h or --help to show this message" << '\n';

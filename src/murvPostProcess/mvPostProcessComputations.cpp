@@ -27,8 +27,7 @@ class MaxSink : public mvResultSink {
     nCells = results.cellCount();
     kind.assign(nVars, plain);
     for (std::size_t v = 0; v < nVars; ++v) {
-      if (names[v].find("_norm") != std::string::npos)
-        kind[v] = norm;
+      if (names[v].find("_norm") != std::string::npos) kind[v] = norm;
       else if (names[v].find("_x") != std::string::npos || names[v].find("_y") != std::string::npos)
         kind[v] = component;
     }

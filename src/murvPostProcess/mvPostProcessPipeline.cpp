@@ -227,8 +227,7 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     early_end_said = true;
     const mvMessage& warning = logWarn();
     warning << "The results of" << name;
-    if (times.empty())
-      warning << "hold no complete record";
+    if (times.empty()) warning << "hold no complete record";
     else
       warning << "end at time" << times.back();
     warning << "before t_max" << t_max;
@@ -341,8 +340,8 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   mvIO::nextLine(in, line);
   mvString::splitWhiteSpace(line, header);
   std::vector<long> column(nVars, -1);
-  const bool sameHeader = header.size() == nVars + 3 && std::equal(variable_names.begin(), variable_names.end(),
-                                                                    header.begin() + 3);
+  const bool sameHeader =
+      header.size() == nVars + 3 && std::equal(variable_names.begin(), variable_names.end(), header.begin() + 3);
   if (sameHeader) {
     for (std::size_t k = 0; k < nVars; ++k) column[k] = static_cast<long>(k + 3);
   } else {
@@ -377,8 +376,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   for (std::size_t i = 0; i < nCells; ++i) {
     readCellLine(in, relative, i, nCells, line);
     splitPieces(line, pieces);
-    if (pieces.size() < needed)
-      badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
+    if (pieces.size() < needed) badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
       if (column[k] >= 0) row[k] = pieceValue(in, relative, line, i + 2, pieces[static_cast<std::size_t>(column[k])]);

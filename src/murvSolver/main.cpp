@@ -1,12 +1,12 @@
 #include <iostream>
 #include <string>
 
+#include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "common/mvProgram.h"
-#include "common/geometry/mvMesh.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/mvParent.h"
 
@@ -37,7 +37,8 @@ mvPlatform::RunLock holdFolder(const mvIO& io) {
 void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
 
 void printUsage(int argc) {
-  std::cerr << "murvSolver should receive only 1 parameter" << " and received " << (argc - 1) << "." << std::endl;
+  std::cerr << "murvSolver should receive only 1 parameter"
+            << " and received " << (argc - 1) << "." << std::endl;
   std::cerr << "  The parameter can be:" << std::endl;
   std::cerr << "    the path of the simulation folder (containing the 'input' folder)" << std::endl;
   std::cerr << "    -h or --help to show this message" << std::endl;

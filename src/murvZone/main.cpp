@@ -14,7 +14,8 @@ namespace {
 constexpr mvSourceLoc loc_build_mesh{"src/murvZone/main", "main", 92};
 
 void printUsage(int argc) {
-  std::cerr << "murvZone should receive exactly 1 parameter," << " received " << (argc - 1) << "." << std::endl;
+  std::cerr << "murvZone should receive exactly 1 parameter,"
+            << " received " << (argc - 1) << "." << std::endl;
   std::cerr << "  The parameter can be:" << std::endl;
   std::cerr << "    the path of the simulation folder (containing the 'primary_files' and 'input' folders)"
             << std::endl;

@@ -124,8 +124,7 @@ bool mvZone::isInside(double a, double b) const {
     double s = (ux * vy - uy * vx) / g;
     s = s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s);
     const double c = (ux * vx + uy * vy) / g;
-    if (c > 0)
-      sum += std::asin(s);
+    if (c > 0) sum += std::asin(s);
     else if (s >= 0)
       sum += pi - std::asin(s);
     else
@@ -174,8 +173,8 @@ void mvZone::pointsInside(const mvZonePoints& points, std::vector<std::uint64_t>
 
   // A side closer than this to a tile makes the tile "near a side"; it covers rounding in the
   // coordinates and in the tile arithmetic with a wide margin.
-  const double margin = 1e-6 * (width + height) +
-                        1e-9 * (std::fabs(xmin) + std::fabs(xmax) + std::fabs(ymin) + std::fabs(ymax));
+  const double margin =
+      1e-6 * (width + height) + 1e-9 * (std::fabs(xmin) + std::fabs(xmax) + std::fabs(ymin) + std::fabs(ymax));
   const double tw = width / tiles;
   const double th = height / tiles;
   const double halfDiagonal = 0.5 * std::sqrt(tw * tw + th * th);

@@ -1,7 +1,7 @@
 #include "murvZone/mvZonePipeline.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 
 #include "common/geometry/mvCell.h"
@@ -80,8 +80,8 @@ mvZonePipeline::mvZonePipeline(mvMesh* mesh, mvIO* io) : io(io), mesh(mesh) {
 const mvZonePipeline::Block mvZonePipeline::blocks[4] = {
     {"Block1: zones list BEGIN (compulsory line)", "Block1: zones list END (compulsory line)",
      &mvZonePipeline::readZone},
-    {"Block2: default parameter value BEGIN (compulsory line)",
-     "Block2: default parameter value END (compulsory line)", &mvZonePipeline::readDefault},
+    {"Block2: default parameter value BEGIN (compulsory line)", "Block2: default parameter value END (compulsory line)",
+     &mvZonePipeline::readDefault},
     {"Block3: linking variable-zone BEGIN (compulsory line)", "Block3: linking variable-zone END (compulsory line)",
      &mvZonePipeline::readLink},
     {"Block4: output file name BEGIN (compulsory line)", "Block4: output file name END (compulsory line)",

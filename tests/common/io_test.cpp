@@ -119,9 +119,15 @@ TEST(FolderAccessDeathTest, ALineWithoutEndIsRefusedWithFileAndLine) {
 
 TEST(FolderAccess, TokenSplitterMatchesItsRegularExpression) {
   const std::regex token("[a-zA-Z0-9-_.+]+", std::regex::ECMAScript);
-  const std::vector<std::string> texts = {
-      "  12.5e-3\t-7 name_1 a+b,c", "C:\\dir\\file.txt", "", "   ", "E4Q 1 2 3 4 5\r", "x=\"q\";y:z/w",
-      "caf\xc3\xa9 1", "--+._", "a\tb,\tc;d"};
+  const std::vector<std::string> texts = {"  12.5e-3\t-7 name_1 a+b,c",
+                                          "C:\\dir\\file.txt",
+                                          "",
+                                          "   ",
+                                          "E4Q 1 2 3 4 5\r",
+                                          "x=\"q\";y:z/w",
+                                          "caf\xc3\xa9 1",
+                                          "--+._",
+                                          "a\tb,\tc;d"};
   for (const std::string& text : texts) {
     std::vector<std::string> expected;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it)

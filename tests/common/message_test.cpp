@@ -47,16 +47,15 @@ TEST(MessageLog, LineLayoutPerLevel) {
   const Case cases[] = {
       {"info", [] { logInfo() << "BEGIN INIT"; }, "[Info] BEGIN INIT \n", "[Info] BEGIN INIT \n"},
       {"empty", [] { logEmpt() << "...done"; }, "...done \n", "       ...done \n"},
-      {"exit", [] { logExit() << " Done"; },
-       ESC + "[38;5;10m" + ESC + "[1m[EXIT]" + ESC + "[25m" + ESC + "[0m Done \n", "[EXIT]  Done \n"},
-      {"warn", [] { logWarn() << "w"; },
-       ESC + "[38;5;208m" + ESC + "[1m[Warn]" + ESC + "[25m" + ESC + "[0m w \n", "[Warn] w \n"},
-      {"error", [] { logError() << "e"; },
-       ESC + "[38;5;196m" + ESC + "[1m[Err.]" + ESC + "[25m" + ESC + "[0m e \n", "[Err.] e \n"},
-      {"count", [] { logEmpt() << "Solver ran with " << 2 << " warning(s)"; },
-       "Solver ran with  2  warning(s) \n", "       Solver ran with  2  warning(s) \n"},
-      {"double", [] { logInfo() << 0.1234567891 << 1e20; }, "[Info] 0.123457 1e+20 \n",
-       "[Info] 0.123457 1e+20 \n"},
+      {"exit", [] { logExit() << " Done"; }, ESC + "[38;5;10m" + ESC + "[1m[EXIT]" + ESC + "[25m" + ESC + "[0m Done \n",
+       "[EXIT]  Done \n"},
+      {"warn", [] { logWarn() << "w"; }, ESC + "[38;5;208m" + ESC + "[1m[Warn]" + ESC + "[25m" + ESC + "[0m w \n",
+       "[Warn] w \n"},
+      {"error", [] { logError() << "e"; }, ESC + "[38;5;196m" + ESC + "[1m[Err.]" + ESC + "[25m" + ESC + "[0m e \n",
+       "[Err.] e \n"},
+      {"count", [] { logEmpt() << "Solver ran with " << 2 << " warning(s)"; }, "Solver ran with  2  warning(s) \n",
+       "       Solver ran with  2  warning(s) \n"},
+      {"double", [] { logInfo() << 0.1234567891 << 1e20; }, "[Info] 0.123457 1e+20 \n", "[Info] 0.123457 1e+20 \n"},
   };
   for (const Case& c : cases) {
     MessageCapture cap;

@@ -30,11 +30,22 @@ Pieces splitByRegex(const std::string& text, const std::string& expression) {
 }
 
 TEST(TextUtilities, SplitMatchesItsRegularExpression) {
-  const std::vector<std::string> texts = {
-      "",       "  a b",    "a b  ",        "a",          " ",         "\t\r\n",    "a\tb\vc\fd\re\nf",
-      "key  a  b", "E4Q 1 2 3 4 5", "  12.5e-3\t-7 name_1 a+b,c", "a,,b", ",a,", "x;y", "a\xe9 b"};
+  const std::vector<std::string> texts = {"",
+                                          "  a b",
+                                          "a b  ",
+                                          "a",
+                                          " ",
+                                          "\t\r\n",
+                                          "a\tb\vc\fd\re\nf",
+                                          "key  a  b",
+                                          "E4Q 1 2 3 4 5",
+                                          "  12.5e-3\t-7 name_1 a+b,c",
+                                          "a,,b",
+                                          ",a,",
+                                          "x;y",
+                                          "a\xe9 b"};
   for (const std::string& expr : {std::string("\\s+"), std::string(","), std::string(";"), std::string("\t"),
-                                   std::string("[,;]+"), std::string("ab")}) {
+                                  std::string("[,;]+"), std::string("ab")}) {
     for (const std::string& text : texts) {
       EXPECT_EQ(mvString::splitStr(text, expr), splitByRegex(text, expr)) << "text '" << text << "' expr " << expr;
     }
@@ -81,9 +92,9 @@ TEST(TextUtilities, NumberToStrFollowsPrintf) {
     const char* expected;
   };
   const Case cases[] = {
-      {2.0, 'f', 2, "2.00"},          {-1.5, 'e', 3, "-1.500e+00"},     {1.0e100, 'e', 1, "1.0e+100"},
-      {0.0001234, 'g', 3, "0.000123"}, {0.1, 'e', 10, "1.0000000000e-01"}, {-0.5, 'e', 10, "-5.0000000000e-01"},
-      {-0.0, 'e', 2, "-0.00e+00"},    {123456789.0, 'g', 6, "1.23457e+08"}, {1e300, 'f', 0, nullptr},
+      {2.0, 'f', 2, "2.00"},           {-1.5, 'e', 3, "-1.500e+00"},         {1.0e100, 'e', 1, "1.0e+100"},
+      {0.0001234, 'g', 3, "0.000123"}, {0.1, 'e', 10, "1.0000000000e-01"},   {-0.5, 'e', 10, "-5.0000000000e-01"},
+      {-0.0, 'e', 2, "-0.00e+00"},     {123456789.0, 'g', 6, "1.23457e+08"}, {1e300, 'f', 0, nullptr},
   };
   for (const Case& c : cases) {
     char buf[512];
@@ -110,10 +121,10 @@ TEST(TextUtilities, NumberConversions) {
     double value;
     bool ok;
   };
-  const D doubles[] = {{" 42", 42, true},   {"abc", 0, false},   {"1e3x", 1000, true}, {"0x10", 16, true},
-                       {"-2.5", -2.5, true}, {"+4", 4, true},    {"1.5 m", 1.5, true}, {"", 0, false},
-                       {"-", 0, false},     {"+-5", 0, false},   {"--5", 0, false},    {".5", 0.5, true},
-                       {"1e999", 0, false}, {"-1e999", 0, false}, {"1e-400", 0, true}, {"12abc", 12, true}};
+  const D doubles[] = {{" 42", 42, true},    {"abc", 0, false},    {"1e3x", 1000, true}, {"0x10", 16, true},
+                       {"-2.5", -2.5, true}, {"+4", 4, true},      {"1.5 m", 1.5, true}, {"", 0, false},
+                       {"-", 0, false},      {"+-5", 0, false},    {"--5", 0, false},    {".5", 0.5, true},
+                       {"1e999", 0, false},  {"-1e999", 0, false}, {"1e-400", 0, true},  {"12abc", 12, true}};
   for (const D& c : doubles) {
     bool ok = true;
     double v = mvString::stringToDouble(c.text, ok);
@@ -131,18 +142,29 @@ TEST(TextUtilities, NumberConversions) {
     long long value;
     bool ok;
   };
-  const I ints[] = {{"-7", -7, true},          {"+", 0, false},          {"3.7", 3, true},
-                    {"0x10", 0, true},         {" 12abc", 12, true},     {"2147483647", 2147483647, true},
-                    {"-2147483648", -2147483648LL, true}, {"2147483648", 0, false}, {"3000000000", 0, false},
-                    {"99999999999999999999999", 0, false}, {"abc", 0, false}};
+  const I ints[] = {{"-7", -7, true},
+                    {"+", 0, false},
+                    {"3.7", 3, true},
+                    {"0x10", 0, true},
+                    {" 12abc", 12, true},
+                    {"2147483647", 2147483647, true},
+                    {"-2147483648", -2147483648LL, true},
+                    {"2147483648", 0, false},
+                    {"3000000000", 0, false},
+                    {"99999999999999999999999", 0, false},
+                    {"abc", 0, false}};
   for (const I& c : ints) {
     bool flag = true;
     long long v = mvString::stringToInt(c.text, flag);
     EXPECT_EQ(flag, c.ok) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
   }
-  const I uints[] = {{"-1", 4294967295LL, true}, {"4294967295", 4294967295LL, true}, {"4294967296", 0, false},
-                     {"17", 17, true},           {"x", 0, false},                    {"-4294967296", 0, false}};
+  const I uints[] = {{"-1", 4294967295LL, true},
+                     {"4294967295", 4294967295LL, true},
+                     {"4294967296", 0, false},
+                     {"17", 17, true},
+                     {"x", 0, false},
+                     {"-4294967296", 0, false}};
   for (const I& c : uints) {
     bool flag = true;
     long long v = mvString::stringToUInt(c.text, flag);
@@ -161,10 +183,10 @@ TEST(TextUtilities, NumbersFromFilesRefuseADecimalComma) {
     const char* text;
     bool comma;
   };
-  const C cases[] = {{"1,5", true},     {"0,035", true},  {" -2,5e3", true}, {"+.5,1", true},   {"1.5,2", true},
-                     {"1e3,5", true},   {"12,", false},   {"1,x", false},    {"1, 5", false},   {",5", false},
-                     {"a,5", false},    {".,5", false},   {"1.5", false},    {"12abc", false},  {"1;5", false},
-                     {"inf,5", false},  {"1e,5", false},   {"", false}};
+  const C cases[] = {{"1,5", true},    {"0,035", true}, {" -2,5e3", true}, {"+.5,1", true},  {"1.5,2", true},
+                     {"1e3,5", true},  {"12,", false},  {"1,x", false},    {"1, 5", false},  {",5", false},
+                     {"a,5", false},   {".,5", false},  {"1.5", false},    {"12abc", false}, {"1;5", false},
+                     {"inf,5", false}, {"1e,5", false}, {"", false}};
   std::ostringstream sink;
   std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());
   for (const C& c : cases) {

@@ -108,7 +108,10 @@ TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
   const fs::path sim = tmp.path() / "study";
   murvtest::copyTree(std::string(MURV_SOURCE_DIR) + "/examples/dambreak", sim);
   // version "2", then five counts of zero
-  std::string empty("\x01\0\0\0\0\0\0\0" "2", 9);
+  std::string empty(
+      "\x01\0\0\0\0\0\0\0"
+      "2",
+      9);
   empty += std::string(40, '\0');
   writeFile(sim / "input/geometry.murv", empty);
   for (const char* program : {"murvZone", "murvSolver"}) {
@@ -119,9 +122,14 @@ TEST(ConverterFaults, EveryProgramRefusesAGeometryWithoutCells) {
 }
 
 TEST(ConverterFaults, AFullDiskWhileWritingAMeshLogStopsTheRun) {
-  const char* logs[] = {"log/cells.txt",         "log/cells_small.txt",  "log/edges_boundary.txt",
-                        "log/edges_intern.txt",  "log/nodes.txt",        "log/topography_corrected_cells.txt",
-                        "log/topography_before_correction.txt", "log/topography_after_correction.txt"};
+  const char* logs[] = {"log/cells.txt",
+                        "log/cells_small.txt",
+                        "log/edges_boundary.txt",
+                        "log/edges_intern.txt",
+                        "log/nodes.txt",
+                        "log/topography_corrected_cells.txt",
+                        "log/topography_before_correction.txt",
+                        "log/topography_after_correction.txt"};
   for (const char* log : logs) {
     SCOPED_TRACE(log);
     Channel c;

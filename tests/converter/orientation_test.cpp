@@ -54,8 +54,7 @@ TEST(ElementOrientation, ClockwiseElementsGiveTheSameRunAsCounterClockwiseOnes) 
     murvtest::copyTree(std::string(MURV_SOURCE_DIR) + "/examples/dambreak", sim);
     // probes on a node shared by several cells, on a shared side and inside a cell
     writeFile(sim / "input/probe_locations.txt", "x y name\n10 2 Node\n10 1.75 Side\n12.1 2.1 Inside\n");
-    writeFile(sim / "input/input.solv",
-              readFile(sim / "input/input.solv") + "t_max 5\ndt_map 5\ndt_time_series 1\n");
+    writeFile(sim / "input/input.solv", readFile(sim / "input/input.solv") + "t_max 5\ndt_map 5\ndt_time_series 1\n");
   }
   const std::string mesh = readFile(given / "primary_files/mesh.2dm");
   ASSERT_NE(turned(mesh), mesh);

@@ -117,7 +117,6 @@ class DdpGridModel : public GridTables<mvDdp> {
     for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * theta[c];
     return v;
   }
-
 };
 
 #endif

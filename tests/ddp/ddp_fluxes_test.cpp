@@ -63,8 +63,9 @@ TEST(DdpRiemann, WaterAtRestStaysAtRestWhateverThePorosities) {
   const std::vector<Case> cases = {
       {"plain", {table({0}, {1}), table({0}, {1}), table({0}, {1})}, 1.3},
       {"narrow edge", {table({0}, {1}), table({0}, {0.6}), table({0}, {0.4})}, 1.3},
-      {"depth-dependent", {table({0, 1, 2}, {0.5, 0.8, 1}), table({0, 0.5, 2}, {0.9, 0.7, 1}),
-                           table({0, 1, 1.5}, {0.2, 0.5, 0.7})}, 1.7},
+      {"depth-dependent",
+       {table({0, 1, 2}, {0.5, 0.8, 1}), table({0, 0.5, 2}, {0.9, 0.7, 1}), table({0, 1, 1.5}, {0.2, 0.5, 0.7})},
+       1.7},
       {"wall partly overtopped", {table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})}, 1.4},
       {"wall not reached", {table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})}, 0.6},
   };

@@ -75,9 +75,9 @@ TEST(DdpPorosityMap, OneLawPerElementWithOrWithoutTrailingLines) {
 
 TEST(DdpPorosityMap, RefusedHeadersAndMissingLawsFailTheRead) {
   const std::string three = "1 2 0 1\n1 2 0 1\n1 2 0 1";
-  EXPECT_TRUE(readMap(header0 + three, 4).refused);           // too few laws, last line unended
-  EXPECT_TRUE(readMap(header0 + three + "\n", 4).refused);    // too few laws, last line ended
-  EXPECT_TRUE(readMap("Unif 0 extra\n", 1).refused);          // three tokens on line 1
+  EXPECT_TRUE(readMap(header0 + three, 4).refused);         // too few laws, last line unended
+  EXPECT_TRUE(readMap(header0 + three + "\n", 4).refused);  // too few laws, last line ended
+  EXPECT_TRUE(readMap("Unif 0 extra\n", 1).refused);        // three tokens on line 1
   EXPECT_TRUE(readMap("Unif -1\n", 1).refused);
   EXPECT_TRUE(readMap("Unif 2\n", 1).refused);
   EXPECT_TRUE(readMap("", 1).refused);

@@ -14,9 +14,7 @@ namespace {
 
 // Porosities that vary from cell to cell and with the level (levels 0, 0.5 and 1.2 m); an
 // edge is 0.7 times as open as the more closed of its cells at every level.
-DdpProfile cellProfile(std::uint64_t c) {
-  return {{0.0, 0.5, 1.2}, {0.3 + 0.1 * (c % 5), 0.55 + 0.1 * (c % 3), 0.9}};
-}
+DdpProfile cellProfile(std::uint64_t c) { return {{0.0, 0.5, 1.2}, {0.3 + 0.1 * (c % 5), 0.55 + 0.1 * (c % 3), 0.9}}; }
 DdpProfile edgeProfile(std::uint64_t L, std::uint64_t R) {
   const DdpProfile a = cellProfile(L), b = cellProfile(R);
   DdpProfile e = a;
@@ -78,10 +76,10 @@ TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
 TEST(DdpPhysics, UniformPorosityLeavesTheDepthsOfThePlainModel) {
   // Storage, discharges and fluxes all scale with a porosity that is the same everywhere:
   // levels and velocities are those of porosity 1.
-  DdpGridModel plain(box(true), [](std::uint64_t) { return uniform(1.0); },
-                     [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
-  DdpGridModel porous(box(true), [](std::uint64_t) { return uniform(0.4); },
-                      [](std::uint64_t, std::uint64_t) { return uniform(0.4); });
+  DdpGridModel plain(
+      box(true), [](std::uint64_t) { return uniform(1.0); }, [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  DdpGridModel porous(
+      box(true), [](std::uint64_t) { return uniform(0.4); }, [](std::uint64_t, std::uint64_t) { return uniform(0.4); });
   for (DdpGridModel* m : {&plain, &porous})
     m->setLevels([&](std::uint64_t k) { return m->cell_xg_of(k) < 1.5 ? 1.0 : 0.2; });
   for (int k = 0; k < 150; ++k) {
@@ -100,10 +98,12 @@ TEST(DdpPhysics, WindDrivesWaterAmongBuildingsAsInOpenWater) {
   // The stress acts on the open share of a cell, the water it drives fills only that share:
   // with a porosity the same everywhere the velocities are those of porosity 1, the storage
   // discharges the porosity times the plain ones.
-  DdpGridModel plain(box(false), [](std::uint64_t) { return uniform(1.0); },
-                     [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
-  DdpGridModel porous(box(false), [](std::uint64_t) { return uniform(0.5); },
-                      [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+  DdpGridModel plain(
+      box(false), [](std::uint64_t) { return uniform(1.0); },
+      [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  DdpGridModel porous(
+      box(false), [](std::uint64_t) { return uniform(0.5); },
+      [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
   for (DdpGridModel* m : {&plain, &porous}) {
     m->setWind(15.0, 5.0);
     m->setLevels([](std::uint64_t) { return 0.5; });
@@ -126,8 +126,8 @@ TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
   // solution h = (2 c0 - (x - 10) / t)^2 / (9 g) between the rarefaction head and the front.
   const double g = 9.81, h0 = 1.0, c0 = std::sqrt(g * h0), x0 = 10.0, t_end = 1.0;
   const SwesGrid grid = SwesGrid::make(200, 1, 20.0, 0.1, false, [](double, double) { return 0.0; });
-  DdpGridModel m(grid, [](std::uint64_t) { return uniform(1.0); },
-                 [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+  DdpGridModel m(
+      grid, [](std::uint64_t) { return uniform(1.0); }, [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
   m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < x0 ? h0 : 0.0; });
   m.run(t_end);
   ASSERT_FALSE(m.failed);
@@ -149,8 +149,8 @@ TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
   // in the first step, at a step the Courant condition of the entering wave bounds, and runs
   // down the channel; the cells it has not reached yet stay exactly empty.
   const SwesGrid grid = SwesGrid::make(40, 2, 20.0, 1.0, false, [](double, double) { return 0.0; });
-  DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.6); },
-                 [](std::uint64_t, std::uint64_t) { return uniform(0.6); });
+  DdpGridModel m(
+      grid, [](std::uint64_t) { return uniform(0.6); }, [](std::uint64_t, std::uint64_t) { return uniform(0.6); });
   for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
     if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcZ, 0.5);
   m.step();
@@ -178,10 +178,11 @@ TEST(DdpPhysics, NearlyClosedBuildingsKeepVelocitiesAndStepsBounded) {
     const SwesGrid grid = SwesGrid::make(40, 2, 20.0, 1.0, false, [](double, double) { return 0.0; });
     const auto building = [&](double x) { return x > 15.0 && x < 16.0; };
     const DdpProfile open{{0.0, 3.0}, {1.0, 1.0}}, roof{{0.0, 3.0}, {sliver, 1.0}};
-    DdpGridModel m(grid, [&](std::uint64_t c) { return building(grid.cell_xg[c]) ? roof : open; },
-                   [&](std::uint64_t L, std::uint64_t R) {
-                     return building(grid.cell_xg[L]) || building(grid.cell_xg[R]) ? roof : open;
-                   });
+    DdpGridModel m(
+        grid, [&](std::uint64_t c) { return building(grid.cell_xg[c]) ? roof : open; },
+        [&](std::uint64_t L, std::uint64_t R) {
+          return building(grid.cell_xg[L]) || building(grid.cell_xg[R]) ? roof : open;
+        });
     m.setLevels([&](std::uint64_t c) { return m.cell_xg_of(c) < 10.0 ? 6.0 : 1.0; });
     double u_max = 0.0;
     int steps = 0;
@@ -233,8 +234,8 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
   for (bool detect : {false, true}) {
     SCOPED_TRACE(detect);
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
-    DdpGridModel m(grid, [](std::uint64_t) { return uniform(0.5); },
-                   [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
+    DdpGridModel m(
+        grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
     m.negative_depth_active = detect;
     for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
       if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, -5.0);

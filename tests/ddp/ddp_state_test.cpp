@@ -98,7 +98,7 @@ TEST(DdpPorosityChecks, EdgesNoMoreOpenThanTheirCellsOverTheLevelsBothHave) {
   EXPECT_FALSE(check(ok_bnd, ok_in));
   // an edge table longer than its cells' is compared where both have an entry
   EXPECT_FALSE(check(tables({{{0, 1, 2}, {0.5, 1.0, 1.0}}}), tables({{{0, 0.5, 1, 2}, {0.1, 0.2, 0.9, 1.0}}})));
-  EXPECT_TRUE(check(tables({{{0, 1}, {0.6, 1.0}}}), ok_in));   // boundary edge more open than its cell
+  EXPECT_TRUE(check(tables({{{0, 1}, {0.6, 1.0}}}), ok_in));    // boundary edge more open than its cell
   EXPECT_TRUE(check(ok_bnd, tables({{{0, 1}, {0.6, 0.9}}})));   // internal edge more open than its left cell
   EXPECT_TRUE(check(ok_bnd, tables({{{0, 1}, {0.3, 1.2}}})));   // porosity above 1
   EXPECT_TRUE(check(ok_bnd, tables({{{0, 1}, {-0.1, 0.9}}})));  // porosity below 0

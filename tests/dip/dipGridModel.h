@@ -31,10 +31,10 @@ class DipGridModel : public GridTables<mvDip> {
   using mvFlowModel::h;
   using mvFlowModel::h_min;
   using mvFlowModel::num_scheme_kind;
+  using mvFlowModel::NumScheme;
   using mvFlowModel::q;
   using mvFlowModel::r;
   using mvFlowModel::t;
-  using mvFlowModel::NumScheme;
 
   // Porosities and coefficients 1 everywhere; every boundary edge a wall (a zero discharge).
   explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g) {

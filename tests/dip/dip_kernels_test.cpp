@@ -93,8 +93,8 @@ TEST(DipRiemann, UniformFlowIsCarriedExactly) {
   struct Case {
     double h, q, r, phiW, phiG, beta;
   };
-  for (const Case& k : {Case{1.5, 0.8, 0.3, 1.0, 1.0, 1.0}, Case{0.7, -0.4, 0.2, 0.8, 0.5, 1.2},
-                        Case{2.0, 1.1, -0.6, 0.5, 0.5, 1.0}}) {
+  for (const Case& k :
+       {Case{1.5, 0.8, 0.3, 1.0, 1.0, 1.0}, Case{0.7, -0.4, 0.2, 0.8, 0.5, 1.2}, Case{2.0, 1.1, -0.6, 0.5, 0.5, 1.0}}) {
     const K::FluxSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
     K::EdgeFlux f;
     ASSERT_EQ(K::Fault::none, K::hypHllc(s, s, k.phiG, h_min, phi_min, f));
@@ -118,8 +118,7 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
   for (double phiG : {0.4, 0.0}) {
     for (std::size_t a = 0; a < sides.size(); ++a) {
       for (std::size_t b = 0; b < sides.size(); ++b) {
-        SCOPED_TRACE("phiG " + std::to_string(phiG) + " left " + std::to_string(a) + " right " +
-                     std::to_string(b));
+        SCOPED_TRACE("phiG " + std::to_string(phiG) + " left " + std::to_string(a) + " right " + std::to_string(b));
         const double edgePhi = phiG;
         const K::FluxSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
         const K::FluxSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);

@@ -209,9 +209,9 @@ TEST(DipBlocking, SolidCellsAndClosedEdgesPassNoWater) {
     }
     for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e) {
       const double xm = grid.edge_int_xm[e];
-      const bool wall = solidColumn ? (m.phi_omega[grid.edge_int_cell_l[e]] == 0.0 ||
-                                       m.phi_omega[grid.edge_int_cell_r[e]] == 0.0)
-                                    : std::fabs(xm - 10.0) < 1e-9;
+      const bool wall =
+          solidColumn ? (m.phi_omega[grid.edge_int_cell_l[e]] == 0.0 || m.phi_omega[grid.edge_int_cell_r[e]] == 0.0)
+                      : std::fabs(xm - 10.0) < 1e-9;
       if (wall) m.phi_gamma_int[e] = 0.0;
     }
     for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)

@@ -86,8 +86,8 @@ TEST(UserReference, EveryAcceptedKeyIsDocumentedAndNoOther) {
     std::set_difference(documented.begin(), documented.end(), accepted.begin(), accepted.end(),
                         std::back_inserter(unknown));
     EXPECT_TRUE(undocumented.empty()) << c.page << " (" << c.heading << ") lacks:" << listOf(undocumented);
-    EXPECT_TRUE(unknown.empty()) << c.page << " (" << c.heading << ") lists what the reader refuses:"
-                                 << listOf(unknown);
+    EXPECT_TRUE(unknown.empty()) << c.page << " (" << c.heading
+                                 << ") lists what the reader refuses:" << listOf(unknown);
   }
 }
 

@@ -27,8 +27,9 @@ class BcModel : public mvParent {
 
 // The unit square cut along its diagonal: the bottom edge has code -1, the three others -2.
 void prepareMesh(SimFolder& sim, BcModel& model) {
-  sim.write("primary_files/mesh.2dm", "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\n"
-                                      "E3T 2 1 3 4 1\n");
+  sim.write("primary_files/mesh.2dm",
+            "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\n"
+            "E3T 2 1 3 4 1\n");
   sim.write("primary_files/bc.txt", "4\n1 2 -1\n2 3 -2\n3 4 -2\n4 1 -2\n");
   mvMesh mesh(sim.io());
   mesh.importGeometry("primary_files\\mesh.2dm", "primary_files\\bc.txt", 0);
@@ -65,9 +66,10 @@ TEST(BoundarySetUp, TimeSeriesOnly) {
   EXPECT_EQ(m.bc_time_series[1]->getBCType(), "q");
   m.bc_time_series[1]->computeValBC(5.0);
   EXPECT_DOUBLE_EQ(m.bc_time_series[1]->getBCVal(), 3.0);
-  EXPECT_TRUE(contains(capture.text(), "[Info]   Assigning the boundary time series \n[Info]   ... Done \n"
-                                       "[Info]   Assigning the rating curves \n"
-                                       "[Info]   ... no rating curve boundary condition \n"));
+  EXPECT_TRUE(contains(capture.text(),
+                       "[Info]   Assigning the boundary time series \n[Info]   ... Done \n"
+                       "[Info]   Assigning the rating curves \n"
+                       "[Info]   ... no rating curve boundary condition \n"));
 }
 
 TEST(BoundarySetUp, RatingCurvesAndPrecedence) {
@@ -133,7 +135,8 @@ TEST(BoundarySetUpDeathTest, Refusals) {
   // Type line with another key, and a block of five empty texts.
   expectSetUpFatal(ts, "t\n" + block("bc_code -2", "kind interp", "z0 0", "h_val 0 1", "q_val 0 1"),
                    {"[Err.] Impossible to create rating curve boundary - 1st parameter \n"
-                    "[Err.] [ bc_code -2 kind interp z0 0 h_val 0 1 q_val 0 1 ]\n" + fatal});
+                    "[Err.] [ bc_code -2 kind interp z0 0 h_val 0 1 q_val 0 1 ]\n" +
+                    fatal});
   expectSetUpFatal(ts, "t\n" + block("", "", "", "", ""),
                    {"[Err.] Impossible to create rating curve boundary - 1st parameter \n[Err.] [      ]\n" + fatal});
   // Code lines: another key; not a number; a value whose truncation is not negative.

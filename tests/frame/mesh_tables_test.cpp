@@ -178,8 +178,8 @@ TEST(FlatMeshTables, MixedCellsOfAQuadGrid) {
   LogCapture capture(sim.path() / "x.log");
   std::string text = "MESH2D\n";
   for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 4; ++i) text += "ND " + std::to_string(1 + i + 4 * j) + " " + std::to_string(i) + " " +
-                                         std::to_string(j) + " 0\n";
+    for (int i = 0; i < 4; ++i)
+      text += "ND " + std::to_string(1 + i + 4 * j) + " " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
   int id = 1;
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 3; ++i) {

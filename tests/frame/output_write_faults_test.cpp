@@ -51,9 +51,9 @@ TEST(SolverWriteFaults, SeriesFilesThatCannotBeWrittenEndTheRun) {
     const char* file;
     const char* bytes;
   };
-  const Case cases[] = {{"ProbesTimeSeries.txt", "0"},      {"ProbesTimeSeries.txt", "500"},
-                        {"ResultBoundaryFluxes.txt", "0"},  {"ResultBoundaryFluxes.txt", "300"},
-                        {"qsection.txt", "0"},              {"qsection.txt", "300"}};
+  const Case cases[] = {
+      {"ProbesTimeSeries.txt", "0"},       {"ProbesTimeSeries.txt", "500"}, {"ResultBoundaryFluxes.txt", "0"},
+      {"ResultBoundaryFluxes.txt", "300"}, {"qsection.txt", "0"},           {"qsection.txt", "300"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " after " + c.bytes + " bytes");
     FullDiskRun study;

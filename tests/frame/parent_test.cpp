@@ -37,9 +37,9 @@ TEST(StorageClock, FlagsFromIntervals) {
       {10, 5, 35, true},        // several multiples in one step
       {10, -5, 5, false},       // quotients truncate toward zero
       {10, -12, -8, true},
-      {-1, 3, 3.1, true},       // every step
+      {-1, 3, 3.1, true},  // every step
       {-0.5, 3, 3.1, true},
-      {0, 0, 1e9, false},       // never
+      {0, 0, 1e9, false},  // never
       {1e-17, 0, 5, false},
       // Long runs with short intervals: quotients far beyond 32 bits still compare rightly.
       {1e-3, 3e7 - 1e-3, 3e7, true},
@@ -78,8 +78,8 @@ TEST(TimeSeriesInterpolation, HeldOutsideLinearInside) {
   ProbeModel m;
   const std::vector<double> times{0, 10, 20};
   const std::vector<double> values{1, 3, 2};
-  const std::pair<double, double> cases[] = {{-5, 1}, {0, 1}, {5, 2}, {10, 3}, {15, 2.5}, {20, 2}, {100, 2},
-                                             {-1e-17, 1}};
+  const std::pair<double, double> cases[] = {{-5, 1},   {0, 1},  {5, 2},   {10, 3},
+                                             {15, 2.5}, {20, 2}, {100, 2}, {-1e-17, 1}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(m.interpolateTimeSeries(times, values, c.first), c.second) << c.first;
   for (double t : {-10.0, 0.0, 5.0, 1e9}) EXPECT_EQ(m.interpolateTimeSeries({30}, {2.5}, t), 2.5);
   // A step series: equal times are passed by the search like a walk from the start.

@@ -15,9 +15,10 @@ TEST(ExtractionTimes, AbsentFileGivesAnEmptyList) {
   mvSolverParam p(sim.io());
   EXPECT_FALSE(p.readExtractionTime());
   EXPECT_TRUE(p.getExtractionTimes().empty());
-  EXPECT_TRUE(contains(capture.text(), "[Info] Check for (not mandatory) Extra Output Times from: " +
-                                           sim.io()->getFolder() + "input\\extraction_times_list.txt \n"
-                                           "[Info] ... no Extra Output Times file provided \n"));
+  EXPECT_TRUE(
+      contains(capture.text(), "[Info] Check for (not mandatory) Extra Output Times from: " + sim.io()->getFolder() +
+                                   "input\\extraction_times_list.txt \n"
+                                   "[Info] ... no Extra Output Times file provided \n"));
 }
 
 TEST(ExtractionTimes, SortedWithLabelsAndDuplicatesWarned) {

@@ -306,8 +306,7 @@ TEST(SolverParamReading, TwoRefusalsAreBothReportedAndNoListIsBuilt) {
 }
 
 // The run ends inside the reader; the log file (written by the child) is checked afterwards.
-void expectFatal(const std::string& solv, const std::vector<std::string>& expected,
-                 const std::string& absent = "") {
+void expectFatal(const std::string& solv, const std::vector<std::string>& expected, const std::string& absent = "") {
   SimFolder sim;
   sim.write("input/input.solv", solv);
   const auto logPath = sim.path() / "fatal.log";
@@ -402,9 +401,10 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
       EXPECT_TRUE(c.check(*p)) << c.solv;
     }
     if (c.warnings == 3) {
-      EXPECT_TRUE(contains(capture.text(), "[Warn]    Courant number defined value: CFLmax= 1.5 \n"
-                                           "[Warn]      CFLmax has to be smaller than 1 for stability constraint \n"
-                                           "[Warn]      CFLmax has been reduced to 1 \n"));
+      EXPECT_TRUE(contains(capture.text(),
+                           "[Warn]    Courant number defined value: CFLmax= 1.5 \n"
+                           "[Warn]      CFLmax has to be smaller than 1 for stability constraint \n"
+                           "[Warn]      CFLmax has been reduced to 1 \n"));
     }
     if (std::string(c.solv) == "dt_map 200\n") {
       EXPECT_TRUE(contains(capture.text(),

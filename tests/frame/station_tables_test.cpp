@@ -26,8 +26,9 @@ class StationModel : public mvParent {
 
 // Two cells.
 void prepareMesh(SimFolder& sim, StationModel& model) {
-  sim.write("primary_files/mesh.2dm", "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\n"
-                                      "E3T 2 1 3 4 1\n");
+  sim.write("primary_files/mesh.2dm",
+            "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nE3T 1 1 2 3 1\n"
+            "E3T 2 1 3 4 1\n");
   mvMesh mesh(sim.io());
   mesh.importGeometry("primary_files\\mesh.2dm", "", 0);
   model.setIOPointer(sim.io());
@@ -55,10 +56,11 @@ TEST(StationTables, RainCodesAndSeries) {
   ASSERT_EQ(m.precipitation_rate.size(), 2u);
   EXPECT_EQ(m.precipitation_rate[1], (std::vector<double>{2e-5, 4e-5, 6e-5}));
   const std::string log = capture.text().substr(before.size());
-  EXPECT_TRUE(contains(log, "[Info]      0 \n[Info]      10 \n[Info]      20 \n[Info]   Station  0 \n"
-                            "[Info]     precip. rate =  1e-05 \n[Info]     precip. rate =  3e-05 \n"
-                            "[Info]     precip. rate =  5e-05 \n[Info]   Station  1 \n"
-                            "[Info]     precip. rate =  2e-05 \n"))
+  EXPECT_TRUE(contains(log,
+                       "[Info]      0 \n[Info]      10 \n[Info]      20 \n[Info]   Station  0 \n"
+                       "[Info]     precip. rate =  1e-05 \n[Info]     precip. rate =  3e-05 \n"
+                       "[Info]     precip. rate =  5e-05 \n[Info]   Station  1 \n"
+                       "[Info]     precip. rate =  2e-05 \n"))
       << log;
   EXPECT_DOUBLE_EQ(m.interpolateTimeSeries(m.precipitation_time, m.precipitation_rate[0], 15), 4e-5);
 }

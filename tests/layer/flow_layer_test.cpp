@@ -134,13 +134,12 @@ TEST(FlowLayer, TimeStepAlignmentExamples) {
     bool aligned;
   };
   const Case cases[] = {
-      {95, 10, 100, 1e9, 5 + 1e-10, true},     // ends just after the map time 100
-      {0, 250, 100, 1e9, 200 + 1e-10, true},   // stops after the last map time it reaches
-      {95, 10, 100, 98, 3, false},             // t_max overrides the alignment
-      {10, 5, 100, 1e9, 5, false},             // no map time within the step
-      {95, 10, 0, 1e9, 10, false},             // dt_map 0, negative or tiny: no alignment
-      {95, 10, -1, 1e9, 10, false},
-      {95, 10, 1e-17, 1e9, 10, false},
+      {95, 10, 100, 1e9, 5 + 1e-10, true},    // ends just after the map time 100
+      {0, 250, 100, 1e9, 200 + 1e-10, true},  // stops after the last map time it reaches
+      {95, 10, 100, 98, 3, false},            // t_max overrides the alignment
+      {10, 5, 100, 1e9, 5, false},            // no map time within the step
+      {95, 10, 0, 1e9, 10, false},            // dt_map 0, negative or tiny: no alignment
+      {95, 10, -1, 1e9, 10, false},          {95, 10, 1e-17, 1e9, 10, false},
   };
   for (const Case& c : cases) {
     mvStorageSchedule schedule;

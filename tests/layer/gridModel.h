@@ -33,12 +33,12 @@ class GridModelT : public GridTables<mvSwes> {
   using mvFlowModel::h_min;
   using mvFlowModel::n_it_div_max;
   using mvFlowModel::num_scheme_kind;
+  using mvFlowModel::NumScheme;
   using mvFlowModel::q;
   using mvFlowModel::r;
   using mvFlowModel::t;
   using mvFlowModel::t_max;
   using mvFlowModel::v_max;
-  using mvFlowModel::NumScheme;
 
   // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
   explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {
@@ -119,7 +119,6 @@ class GridModelT : public GridTables<mvSwes> {
     else
       divCorrTimeStepAfterBalance();
   }
-
 };
 
 using GridModel = GridModelT<>;

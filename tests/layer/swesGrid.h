@@ -77,11 +77,18 @@ struct SwesGrid {
   }
 
   mvModelViews::Mesh mesh() const {
-    return {cell_nb,         edge_bnd_nb,     edge_int_nb,           cell_area,       cell_xg,
-            cell_yg,         cell_zb,         cell_edges_bnd_offset, cell_edges_bnd,  cell_edges_int_offset,
-            cell_edges_int,  cell_neighbours, edge_bnd_cell,         edge_bnd_length, edge_bnd_norm_x,
-            edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,       edge_int_length, edge_int_norm_x,
-            edge_int_norm_y, edge_int_xm,     edge_int_ym};
+    return {cell_nb,         edge_bnd_nb,
+            edge_int_nb,     cell_area,
+            cell_xg,         cell_yg,
+            cell_zb,         cell_edges_bnd_offset,
+            cell_edges_bnd,  cell_edges_int_offset,
+            cell_edges_int,  cell_neighbours,
+            edge_bnd_cell,   edge_bnd_length,
+            edge_bnd_norm_x, edge_bnd_norm_y,
+            edge_int_cell_l, edge_int_cell_r,
+            edge_int_length, edge_int_norm_x,
+            edge_int_norm_y, edge_int_xm,
+            edge_int_ym};
   }
 
   // Bottom given at the nodes; a cell's bottom is the mean of its node levels.
@@ -138,8 +145,7 @@ struct SwesGrid {
       g.edge_int_norm_x.push_back(nxv);
       g.edge_int_norm_y.push_back(nyv);
     };
-    auto addBnd = [&](std::uint64_t c, double x0, double y0, double x1, double y1, double nxv, double nyv,
-                      int side) {
+    auto addBnd = [&](std::uint64_t c, double x0, double y0, double x1, double y1, double nxv, double nyv, int side) {
       g.edge_bnd_cell.push_back(c);
       g.edge_bnd_length.push_back(std::hypot(x1 - x0, y1 - y0));
       g.edge_bnd_xm.push_back(0.5 * (x0 + x1));

@@ -44,11 +44,19 @@ struct Study {
   };
   std::vector<Condition> conditions = {{-1, "q", {{0.0, 0.0}, {1e9, 0.0}}}};
   double manning = 0.0;  // a uniform Manning map when above zero
-  std::map<std::string, std::string> param = {
-      {"model_hyperb", "liswes"}, {"num_scheme", "godunov"}, {"t_0", "0"},           {"t_max", "10"},
-      {"dt_max", "1"},            {"dt_map", "10"},          {"dt_time_series", "1"}, {"cfl_max", "0.9"},
-      {"h_min", "1e-6"},          {"n_decimal", "15"},       {"output_format", "txt"}, {"store_flag", "default"},
-      {"log_write", "false"}};
+  std::map<std::string, std::string> param = {{"model_hyperb", "liswes"},
+                                              {"num_scheme", "godunov"},
+                                              {"t_0", "0"},
+                                              {"t_max", "10"},
+                                              {"dt_max", "1"},
+                                              {"dt_map", "10"},
+                                              {"dt_time_series", "1"},
+                                              {"cfl_max", "0.9"},
+                                              {"h_min", "1e-6"},
+                                              {"n_decimal", "15"},
+                                              {"output_format", "txt"},
+                                              {"store_flag", "default"},
+                                              {"log_write", "false"}};
 
   // geometry of the cells as the converter computes it: centre and bottom are vertex means
   struct Cell {

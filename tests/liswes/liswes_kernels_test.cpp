@@ -240,8 +240,8 @@ TEST(LiswesKernels, BoundaryFluxes) {
   const std::vector<Case> cases = {
       {"q 0 at a still cell: a closed wall", h, 0, 0, bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
       {"q into an empty cell", 0, 0, 0, bcQ, Q, Q, w * Q, 0.0},
-      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q,
-       c * (-Q - 0.1) + 4.905 * h * h, -Q * 0.2 / h},
+      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q, c * (-Q - 0.1) + 4.905 * h * h,
+       -Q * 0.2 / h},
       {"q out of an empty cell: nothing to give", 0, 0, 0, bcQ, -Q, 0.0, 0.0, 0.0},
       {"h at an empty cell", 0, 0, 0, bcH, d, d * cd, 4.905 * d * d, 0.0},
       {"h negative counts as 0", 0, 0, 0, bcH, -1.0, 0.0, 0.0, 0.0},
@@ -249,8 +249,7 @@ TEST(LiswesKernels, BoundaryFluxes) {
       {"z at a wet cell", h, 0.1, 0, bcZ, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 4.905 * h * h, 0.0},
       {"fr 0: no outflow", h, 0.1, 0.3, bcFr, 0.0, 0.0, c * (0.0 - 0.1) + 4.905 * h * h, 0.0},
       {"fr 1", h, 0.1, 0, bcFr, 1.0, -x * x * x / 9.81, c * (-x * x * x / 9.81 - 0.1) + 4.905 * h * h, 0.0},
-      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, bcH, d, d * cd, 4.905 * d * d,
-       0.0},
+      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, bcH, d, d * cd, 4.905 * d * d, 0.0},
   };
   for (const Case& k : cases) {
     mvEdgeSides::BoundaryFlux f;

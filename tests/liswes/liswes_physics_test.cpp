@@ -16,8 +16,8 @@
 namespace {
 
 using liswestest::CellState;
-using liswestest::StudyRun;
 using liswestest::Study;
+using liswestest::StudyRun;
 
 double uneven(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + 0.05 * x; }
 
@@ -200,8 +200,8 @@ TEST(LiswesPhysics, SlowWetBedDamBreakCloseToShallowWater) {
   double lo = hR, hi = hL;
   for (int k = 0; k < 100; ++k) {
     const double hm = 0.5 * (lo + hi);
-    const double f = 2.0 / 3.0 * std::sqrt(g) * (std::pow(hL, 1.5) - std::pow(hm, 1.5)) -
-                     std::sqrt(g * (hm + hR) / 2) * (hm - hR);
+    const double f =
+        2.0 / 3.0 * std::sqrt(g) * (std::pow(hL, 1.5) - std::pow(hm, 1.5)) - std::sqrt(g * (hm + hR) / 2) * (hm - hR);
     (f > 0 ? lo : hi) = hm;
   }
   const double h_middle = 0.5 * (lo + hi);

@@ -22,8 +22,8 @@ struct Grid {
 };
 
 // Writes the study's files: the grid's geometry, buildings.txt (header added) and input.pmap.
-inline void writeStudy(const murvtest::TempDir& dir, const Grid& g, const std::string& model,
-                       const std::string& input, const std::string& buildings) {
+inline void writeStudy(const murvtest::TempDir& dir, const Grid& g, const std::string& model, const std::string& input,
+                       const std::string& buildings) {
   murvtest::writeFile(dir.path() / "input" / "geometry.murv", "");
   zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), g.nx, g.ny, g.dx, g.dy, g.x0, g.y0);
   murvtest::writeFile(dir.path() / "primary_files" / "buildings.txt", "header\n" + buildings);

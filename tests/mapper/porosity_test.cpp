@@ -38,7 +38,11 @@ TEST(CellAndEdgePorosity, HandComputedOnUnitSquares) {
        {0.5},
        1},
       {"a building straddling the internal edge: the open sides are capped at 0.75",
-       "0.5 0 1.5 0 1.5 0.5 0.5 0.5\n", {0.75, 0.75}, {0.5, 0.5, 0.75, 0.75, 0.75, 0.75}, {0.5}, 4},
+       "0.5 0 1.5 0 1.5 0.5 0.5 0.5\n",
+       {0.75, 0.75},
+       {0.5, 0.5, 0.75, 0.75, 0.75, 0.75},
+       {0.5},
+       4},
       {"an L over both cells, listed clockwise: exact areas",
        "0 0 0 1 1 1 1 0.5 2 0.5 2 0\n",
        {0, 0.5},
@@ -239,7 +243,10 @@ TEST(CellAndEdgePorosity, RasterBordersOfADecimalGrid) {
   for (int j = 9; j >= 0; --j)
     for (int i = 0; i < 30; ++i) {
       std::snprintf(line, sizeof line, "%.2f %.2f %d\n", 0.05 + 0.1 * i, 0.05 + 0.1 * j,
-                    j >= 5 ? 0 : i == 19 ? 5 : i == 20 ? 3 : 0);
+                    j >= 5    ? 0
+                    : i == 19 ? 5
+                    : i == 20 ? 3
+                              : 0);
       raster += line;
     }
   Grid g;

@@ -161,10 +161,11 @@ TEST_F(MapperStudy, DdpMapsHoldOneLawPerElementAtEveryLevel) {
   EXPECT_NEAR(coveredArea(phi, 3, 0), 4.0, 1e-6);
   EXPECT_NEAR(coveredArea(phi, 3, 1), 1.5, 1e-6);  // only the L is taller than 3 m
   // The DDP model reads the three maps and accepts every law.
-  const std::pair<std::string, std::size_t> maps[] = {
-      {mvFile::input_ddp_porosity_cell_file, cells.size()},
-      {mvFile::input_ddp_porosity_edge_bnd_file, mesh->getEdgeBoundaryList().size()},
-      {mvFile::input_ddp_porosity_edge_int_file, mesh->getEdgeInternList().size()}};
+  const std::pair<std::string, std::size_t> maps[] = {{mvFile::input_ddp_porosity_cell_file, cells.size()},
+                                                      {mvFile::input_ddp_porosity_edge_bnd_file,
+                                                       mesh->getEdgeBoundaryList().size()},
+                                                      {mvFile::input_ddp_porosity_edge_int_file,
+                                                       mesh->getEdgeInternList().size()}};
   for (const auto& [name, count] : maps) {
     std::vector<std::string> names;
     mvDdpLevels::Laws laws;

@@ -107,8 +107,8 @@ TEST(RingMeasures, SegmentLengthInside) {
   };
   mvGeometry::RingScratch s;
   for (const Case& c : cases)
-    EXPECT_NEAR(mvGeometry::ringSegmentLength(c.ring.x.data(), c.ring.y.data(), c.ring.x.size(), c.x0, c.y0, c.x1,
-                                              c.y1, s),
+    EXPECT_NEAR(mvGeometry::ringSegmentLength(c.ring.x.data(), c.ring.y.data(), c.ring.x.size(), c.x0, c.y0, c.x1, c.y1,
+                                              s),
                 c.length, 1e-15)
         << c.what;
 }
@@ -120,8 +120,8 @@ TEST(RingMeasures, MapCoordinates) {
   for (const double ox : {0.0, 500000.0})
     for (const double oy : {0.0, 6000000.0}) {
       const double x[3] = {ox + 0.1, ox + 0.7, ox + 2.0}, y[3] = {oy + 0.3, oy + 2.1, oy};
-      EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 3, ox + 0.2, oy + 0.6, ox + 0.5, oy + 1.5, s),
-                  std::sqrt(0.9), 1e-8)
+      EXPECT_NEAR(mvGeometry::ringSegmentLength(x, y, 3, ox + 0.2, oy + 0.6, ox + 0.5, oy + 1.5, s), std::sqrt(0.9),
+                  1e-8)
           << ox << " " << oy;
       const Ring b = box(ox + 0.25, oy + 0.25, ox + 0.75, oy + 1.75), cell = box(ox, oy, ox + 1, oy + 1);
       EXPECT_NEAR(areaIn(b, cell), 0.375, 1e-9) << ox << " " << oy;

@@ -202,7 +202,9 @@ TEST(GeometryFile, OneTriangleLayout) {
   const std::string f = readText(folder + "/input/geometry.murv");
 
   ASSERT_GE(f.size(), 49u);
-  EXPECT_EQ(f.substr(0, 9), std::string("\x01\0\0\0\0\0\0\0" "2", 9));
+  EXPECT_EQ(f.substr(0, 9), std::string("\x01\0\0\0\0\0\0\0"
+                                        "2",
+                                        9));
   EXPECT_EQ(u64At(f, 9), 1u);   // cells
   EXPECT_EQ(u64At(f, 17), 3u);  // boundary edges
   EXPECT_EQ(u64At(f, 25), 0u);  // internal edges
@@ -215,9 +217,9 @@ TEST(GeometryFile, OneTriangleLayout) {
   EXPECT_EQ(u64At(f, 73), 3u);
   EXPECT_EQ(u64At(f, 81), 0u);
   EXPECT_EQ(u64At(f, 89), 0u);
-  EXPECT_EQ(f64At(f, 97), 2.0);   // area
+  EXPECT_EQ(f64At(f, 97), 2.0);         // area
   EXPECT_EQ(f64At(f, 121), 2.0 / 3.0);  // centre y
-  EXPECT_EQ(f64At(f, 129), 2.0);  // bottom level
+  EXPECT_EQ(f64At(f, 129), 2.0);        // bottom level
   // node records from 137
   for (int n = 0; n < 3; ++n) {
     const std::size_t at = 137 + 56 * n;
@@ -257,7 +259,9 @@ TEST(GeometryFile, TrailerLinesFollowTheLineReader) {
   murvtest::TempDir tmp;
   const std::string folder = makeFolder(tmp);
   writeText(folder + "/primary_files/tri.2dm", "ND 1 0 0 1\rND 2 2 0 2\r\nND 3 0 2 3\nE3T 7 1 2 3 1");
-  writeText(folder + "/primary_files/input.conv", "\xEF\xBB\xBF" "a\rb\r\n\rc\n");
+  writeText(folder + "/primary_files/input.conv",
+            "\xEF\xBB\xBF"
+            "a\rb\r\n\rc\n");
   mvIO io(folder);
   mvMesh mesh(&io);
   mesh.importGeometry("primary_files\\tri.2dm", "", static_cast<std::uint64_t>(-1LL));
@@ -374,8 +378,8 @@ TEST_F(GeometryFileDamage, StoredValuesThatDisagreeWithTheNodes) {
 // The trailer of source texts ends with its own size: a cut inside it, or bytes after it.
 TEST_F(GeometryFileDamage, TrailerCutOrExtended) {
   const std::size_t geometry_end = good.size() - 8 - u64At(good, good.size() - 8);
-  for (std::size_t cut : {geometry_end, geometry_end + 5, good.size() / 2 + geometry_end / 2, good.size() - 9,
-                          good.size() - 1})
+  for (std::size_t cut :
+       {geometry_end, geometry_end + 5, good.size() / 2 + geometry_end / 2, good.size() - 9, good.size() - 1})
     expectRefused(good.substr(0, cut));
   expectRefused(good + "x");
   std::string wrong = good;
@@ -394,7 +398,9 @@ TEST(GeometryFile, UnknownVersionAndMissingFile) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(1), "The file does not exist");
-  writeText(folder + "/input/geometry.murv", std::string("\x02\0\0\0\0\0\0\0" "2b", 10));
+  writeText(folder + "/input/geometry.murv", std::string("\x02\0\0\0\0\0\0\0"
+                                                         "2b",
+                                                         10));
   mvMesh mesh(&io);
   EXPECT_TRUE(mesh.build());
   EXPECT_TRUE(mesh.getCellsList().empty());

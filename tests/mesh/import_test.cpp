@@ -70,8 +70,9 @@ TEST(Import, QuadAndReaderDetails) {
   // Late nodes, a last line without line end, MESH2D on a later line, an unknown card, an empty
   // line, a card after a blank, a duplicate identifier and a node no element uses.
   const int warnings = mvMessage::nb_warn;
-  Imported m("E3T 5 10 20 30 1\nMESH2D\nNS 1 2 3\n\n ND 1 0 0 0\nND 10 0 0 1\nND 20 2 0 2\nND 10 5 5 5\nND 99 7 7 7\n"
-             "ND 30 0 2 3");
+  Imported m(
+      "E3T 5 10 20 30 1\nMESH2D\nNS 1 2 3\n\n ND 1 0 0 0\nND 10 0 0 1\nND 20 2 0 2\nND 10 5 5 5\nND 99 7 7 7\n"
+      "ND 30 0 2 3");
   EXPECT_EQ(mvMessage::nb_warn, warnings + 3);
   const auto nodes = m.mesh->getNodesList();
   ASSERT_EQ(nodes.size(), 5u);
@@ -80,7 +81,7 @@ TEST(Import, QuadAndReaderDetails) {
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0]->getSMSIdx(), 5u);
   EXPECT_EQ(cells[0]->getNodes()[0], nodes[0]);  // the first node of identifier 10 wins
-  EXPECT_TRUE(nodes[2]->getCells().empty());      // the second one is left alone
+  EXPECT_TRUE(nodes[2]->getCells().empty());     // the second one is left alone
   EXPECT_TRUE(nodes[3]->getCells().empty());
   EXPECT_DOUBLE_EQ(cells[0]->getZBottom(), 2.0);
 }

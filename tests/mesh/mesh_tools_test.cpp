@@ -266,8 +266,7 @@ TEST(DischargeSections, EdgesNamedAndSigned) {
   EXPECT_EQ(m.mesh->getQSectionNames(), (std::vector<std::string>{"B", "A"}));
   const std::string bname = "bnd_" + std::to_string(bottom->getIdx());
   EXPECT_EQ(m.mesh->getQSections(), (std::vector<std::vector<std::string>>{{"int_0", "int_0"}, {bname}}));
-  EXPECT_EQ(m.mesh->getQSectionSigns(),
-            (std::vector<std::vector<std::int32_t>>{{forward, -forward}, {bottom_sign}}));
+  EXPECT_EQ(m.mesh->getQSectionSigns(), (std::vector<std::vector<std::int32_t>>{{forward, -forward}, {bottom_sign}}));
   // The same sections from the mesh read as flat tables.
   std::unique_ptr<mvMesh> tables = m.readBack(mvMesh::Form::tables);
   ASSERT_NE(tables->getTables(), nullptr);

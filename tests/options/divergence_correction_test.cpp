@@ -20,7 +20,6 @@ struct FluxSet {
   mvModelViews::Fluxes view() { return {{bF1, bF2, bF3, bS2}, {iF1, iF2, iF3, iS2L, iS2R}}; }
 };
 
-
 // Mass balance of one step, as the hyperbolic step applies it.
 void massBalance(const OptionsGrid& g, const FluxSet& f, double dt, std::vector<double>& h) {
   for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e) h[g.edge_bnd_cell[e]] += g.fact_1_F1[e] * f.bF1[e] * dt;
@@ -182,9 +181,9 @@ TEST(DivergenceCorrection, ThresholdsAreStrict) {
     double h, h_min, outflow;
     bool flux_limited, step_limited;
     double flux_after;
-  } cases[] = {{0.5, 0.0, 0.5, false, false, -0.5},  {0.5, 0.0, 0.6, true, true, -0.5},
-               {0.5, 0.5, 0.9, true, false, -0.5},   {0.5, 0.49, 0.9, true, true, -0.5},
-               {0.0, 0.0, 0.1, true, false, 0.0},    {1e-3, 1e-3, 0.004, true, false, -1e-3}};
+  } cases[] = {{0.5, 0.0, 0.5, false, false, -0.5}, {0.5, 0.0, 0.6, true, true, -0.5},
+               {0.5, 0.5, 0.9, true, false, -0.5},  {0.5, 0.49, 0.9, true, true, -0.5},
+               {0.0, 0.0, 0.1, true, false, 0.0},   {1e-3, 1e-3, 0.004, true, false, -1e-3}};
   for (const Case& c : cases) {
     std::vector<double> h = {c.h};
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);

@@ -21,13 +21,13 @@ struct Diffusion {
     md::edgeFactors(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_xg, g.cell_yg, nx, ny,
                     g.edge_int_length, factor);
   }
-  std::int32_t step(const std::vector<double>& h, double nu, double dt, std::vector<double>& q,
-                    std::vector<double>& r, const double* porosity = nullptr) {
+  std::int32_t step(const std::vector<double>& h, double nu, double dt, std::vector<double>& q, std::vector<double>& r,
+                    const double* porosity = nullptr) {
     md::edgeCoefficients(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, h, nu, porosity, K);
-    md::diffuseScalar(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_area, porosity, factor, K, h, dt,
-                      1e9, q, flux);
-    return md::diffuseScalar(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_area, porosity, factor, K,
-                             h, dt, 1e9, r, flux);
+    md::diffuseScalar(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_area, porosity, factor, K, h, dt, 1e9,
+                      q, flux);
+    return md::diffuseScalar(g.edge_int_nb, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_area, porosity, factor, K, h,
+                             dt, 1e9, r, flux);
   }
 };
 
@@ -45,8 +45,8 @@ TEST(MomentumDiffusion, EdgeFactorIsLengthOverNormalDistance) {
   g.cell_yg[1] = g.cell_yg[0] + 1.0;
   g.cell_xg[1] = g.cell_xg[0];
   std::vector<double> f;
-  md::edgeFactors(1, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_xg, g.cell_yg, g.edge_int_norm_x,
-                  g.edge_int_norm_y, g.edge_int_length, f);
+  md::edgeFactors(1, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_xg, g.cell_yg, g.edge_int_norm_x, g.edge_int_norm_y,
+                  g.edge_int_length, f);
   EXPECT_DOUBLE_EQ(f[0], 0.5 / 1e-16);
 }
 
@@ -150,8 +150,8 @@ TEST(MomentumDiffusion, SubStepCount) {
   EXPECT_EQ(run(5.0, 1.0), 5);  // the run's duration caps the bound
   EXPECT_EQ(run(0.0, 100.0), 0);
   std::vector<double> field = q;
-  EXPECT_EQ(md::diffuseScalar(0, g.edge_int_cell_l, g.edge_int_cell_r,
-                              g.cell_area, nullptr, d.factor, K, h, 1.0, 1.0, field, flux),
+  EXPECT_EQ(md::diffuseScalar(0, g.edge_int_cell_l, g.edge_int_cell_r, g.cell_area, nullptr, d.factor, K, h, 1.0, 1.0,
+                              field, flux),
             0);
   EXPECT_EQ(field, q);
 }

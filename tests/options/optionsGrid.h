@@ -25,8 +25,8 @@ struct OptionsGrid {
   std::vector<double> no_value;
 
   mvModelViews::Mesh mesh() const {
-    return {cell_nb,         edge_bnd_nb,     edge_int_nb,     cell_area,       cell_xg,        cell_yg,
-            cell_zb,         bnd_off,         bnd_idx,         int_off,         int_idx,        no_index,
+    return {cell_nb,         edge_bnd_nb,     edge_int_nb,     cell_area,       cell_xg,         cell_yg,
+            cell_zb,         bnd_off,         bnd_idx,         int_off,         int_idx,         no_index,
             edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,
             edge_int_length, edge_int_norm_x, edge_int_norm_y, no_value,        no_value};
   }

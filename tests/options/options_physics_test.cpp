@@ -67,14 +67,12 @@ TEST(OptionsPhysics, UniformFlowReachesNormalDepth) {
   EXPECT_NEAR(hM, hn_manning, 0.01 * hn_manning);
   const double hC = channelDepth(Friction{ss::FrictionLaw::chezy, C, C, 0.0}, q0, S0, hn_chezy, 0.0);
   EXPECT_NEAR(hC, hn_chezy, 0.01 * hn_chezy);
-  const double hK =
-      channelDepth(Friction{ss::FrictionLaw::strickler, 1 / n, 0.2 / n, 0.0}, q0, S0, hn_manning, 0.0);
+  const double hK = channelDepth(Friction{ss::FrictionLaw::strickler, 1 / n, 0.2 / n, 0.0}, q0, S0, hn_manning, 0.0);
   EXPECT_NEAR(hK, hM, 1e-9);
   const double turn = pi / 6;
   const double hR = channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, turn}, q0, S0, hn_manning, turn);
   EXPECT_NEAR(hR, hM, 1e-6);
-  const double hX =
-      channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, turn + pi / 2}, q0, S0, hn_manning, turn);
+  const double hX = channelDepth(Friction{ss::FrictionLaw::manning, n, 5 * n, turn + pi / 2}, q0, S0, hn_manning, turn);
   EXPECT_GT(hX, 1.5 * hM);
 }
 
@@ -161,8 +159,10 @@ TEST(OptionsPhysics, RainAndInfiltrationVolumes) {
       s.step();
       const double v_rain = v_before + rate_area * s.dt;
       if (!c.infiltrate) ASSERT_NEAR(s.volume(), v_rain, 1e-12);
-      else if (c.kind == ss::InfiltrationKind::horton) ASSERT_NEAR(s.volume(), v_rain - c.param * area * s.dt, 1e-12);
-      else ASSERT_NEAR(s.volume(), v_rain * std::exp(-c.param * s.dt), 1e-12);
+      else if (c.kind == ss::InfiltrationKind::horton)
+        ASSERT_NEAR(s.volume(), v_rain - c.param * area * s.dt, 1e-12);
+      else
+        ASSERT_NEAR(s.volume(), v_rain * std::exp(-c.param * s.dt), 1e-12);
     }
     if (!c.infiltrate) {
       EXPECT_NEAR(s.volume(), v0 + rate_area * T, 1e-10);

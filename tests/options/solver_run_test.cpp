@@ -41,8 +41,7 @@ TEST(OptionsSolverRun, ChannelWithManningMapReachesNormalDepth) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const double hn = std::pow(1.0 * 0.03 / std::sqrt(0.001), 0.6);
   const std::vector<double> x = mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h50m00s000.txt", "x");
-  const std::vector<double> h =
-      mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h50m00s000.txt", "water_depth");
+  const std::vector<double> h = mapColumn(dir.path() / "output" / "ResultHydro_p0000d00h50m00s000.txt", "water_depth");
   ASSERT_EQ(h.size(), 100u);
   for (std::size_t c = 0; c < h.size(); ++c)
     if (x[c] > 10 && x[c] < 50) {

@@ -37,7 +37,7 @@ TEST(SourceSteps, DryingRule) {
   struct Case {
     double h, X, h_new, ratio;
   } cases[] = {{1.0, -0.25, 0.75, 0.75}, {1.0, -2.0, 0.0, 0.0}, {1.0, 0.0, 1.0, 1.0},
-               {5e-17, 0.0, 5e-17, 0.5},  {0.0, 0.0, 0.0, 0.0},   {1.0, std::nan(""), 0.0, 0.0}};
+               {5e-17, 0.0, 5e-17, 0.5}, {0.0, 0.0, 0.0, 0.0},  {1.0, std::nan(""), 0.0, 0.0}};
   for (const Case& c : cases) {
     double h = c.h, q = 2.0, r = -4.0;
     ss::dryingRule(c.X, h, q, r);

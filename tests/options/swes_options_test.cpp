@@ -55,8 +55,7 @@ class SwesProbe : public mvSwes {
     fact_1_F1_L = g.fact_1_F1_L;
     fact_1_F1_R = g.fact_1_F1_R;
     h = {h0, h1};
-    for (std::vector<double>* v : {&edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2})
-      v->assign(edge_bnd_nb, 0.0);
+    for (std::vector<double>* v : {&edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2}) v->assign(edge_bnd_nb, 0.0);
     for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
       v->assign(edge_int_nb, 0.0);
     edge_int_F1[0] = F_int;
@@ -189,8 +188,9 @@ TEST(SwesOptions, FullRainfallReadsNoMapAndLogsFourColumns) {
   EXPECT_TRUE(m.runoff_param.empty());
   EXPECT_TRUE(m.scs_I_a.empty());
   const std::string table = murvtest::readFile(dir.path() / "log" / "runoff.txt");
-  EXPECT_EQ(table, "x\ty\tidx_cell\tprecip_station\t\n1.000000\t0.500000\t0\t1\t\n3.000000\t0.500000\t1\t1\t\n"
-                   "5.000000\t0.500000\t2\t2\t\n");
+  EXPECT_EQ(table,
+            "x\ty\tidx_cell\tprecip_station\t\n1.000000\t0.500000\t0\t1\t\n3.000000\t0.500000\t1\t1\t\n"
+            "5.000000\t0.500000\t2\t2\t\n");
 }
 
 // The model's correction works on its own fluxes and step: "limit_flux" scales the fluxes of a
@@ -232,8 +232,7 @@ TEST(SwesOptionsDeathTest, OptionTextsNotHandledStop) {
   m.model_runoff = "green_ampt";
   EXPECT_EXIT(m.setRunoffParameters(), ::testing::ExitedWithCode(1), "Runoff model not handled =  green_ampt");
   m.model_infiltration = "philip";
-  EXPECT_EXIT(m.setInfiltrationParameters(), ::testing::ExitedWithCode(1),
-              "Infiltration model not handled =  philip");
+  EXPECT_EXIT(m.setInfiltrationParameters(), ::testing::ExitedWithCode(1), "Infiltration model not handled =  philip");
 }
 
 // The fatal consistency checks, one case each: option set-up, what is wrong, the message.

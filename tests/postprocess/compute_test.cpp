@@ -23,10 +23,10 @@ std::vector<Record> submersionRecords() {
   std::vector<Record> records;
   for (int k = 0; k < 10; ++k) {
     const double t = 100.0 * k;
-    const double c0 = (k == 0 || k == 4) ? 0.0 : 1.0;       // dry at 0 and 400 s
-    const double c1 = 0.005;                                 // never wet
-    const double c2 = (k >= 3 && k <= 5) ? 0.5 : 0.01;       // at h_min exactly: dry
-    const double c3 = 2.0;                                   // always wet
+    const double c0 = (k == 0 || k == 4) ? 0.0 : 1.0;   // dry at 0 and 400 s
+    const double c1 = 0.005;                            // never wet
+    const double c2 = (k >= 3 && k <= 5) ? 0.5 : 0.01;  // at h_min exactly: dry
+    const double c3 = 2.0;                              // always wet
     records.push_back(Record{t, {{c0, c1, c2, c3}}});
   }
   return records;
@@ -357,8 +357,7 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
     }
     if (name == "map without depth")
       mvIO::createTxtFileMapDecimal(study.path("output\\ResultTime_p0000d00h00m10s000.txt").string(),
-                                    {"x", "y", "zb", "unit_discharge_norm"}, {study.x, study.y, study.zb, study.x},
-                                    10);
+                                    {"x", "y", "zb", "unit_discharge_norm"}, {study.x, study.y, study.zb, study.x}, 10);
     if (name == "kind without map") study.txtMap(rec);
     if (name == "short line") {
       study.txtMap(rec);
@@ -426,8 +425,8 @@ TEST(PostProcessProgram, WritesItsThreeTablesIntoTheStudy) {
   }
   const murvtest::RunResult r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const std::string& f : {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
-                               mvFile::output_map_submersion_durations}) {
+  for (const std::string& f :
+       {mvFile::output_map_max_file, mvFile::output_map_max_date_file, mvFile::output_map_submersion_durations}) {
     SCOPED_TRACE(f);
     const Columns t = study.table(f);
     ASSERT_FALSE(t.empty());

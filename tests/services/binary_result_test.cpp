@@ -22,8 +22,7 @@ std::string twoTriangleSection() {
   for (std::uint64_t c : {2, 4, 1, 4, 1}) b.u64(c);
   // cells: index, id, nodes, bnd edges, int edges, neighbours, area, perimeter, x, y, zb
   for (std::uint64_t c = 0; c < 2; ++c) {
-    for (std::uint64_t v : {c, c + 1, std::uint64_t{3}, std::uint64_t{2}, std::uint64_t{1}, std::uint64_t{1}})
-      b.u64(v);
+    for (std::uint64_t v : {c, c + 1, std::uint64_t{3}, std::uint64_t{2}, std::uint64_t{1}, std::uint64_t{1}}) b.u64(v);
     for (double v : {0.5, 3.41, 0.3 + c, 0.6, 1.0 + c}) b.f64(v);
   }
   // nodes: index, id, x, y, z, cells, edges
@@ -59,8 +58,8 @@ std::string twoTriangleSection() {
 std::string trailer() {
   Bytes b;
   std::uint64_t size = 0;
-  for (const std::vector<std::string>& block : {std::vector<std::string>{"a", "bc"}, std::vector<std::string>{"x"},
-                                                 std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& block :
+       {std::vector<std::string>{"a", "bc"}, std::vector<std::string>{"x"}, std::vector<std::string>{}}) {
     b.i32(static_cast<std::int32_t>(block.size()));
     size += 4;
     for (const std::string& line : block) {
@@ -89,8 +88,7 @@ TEST(BinaryResultFile, HeaderAndRecordsHaveTheirSizesAndOffsets) {
   ASSERT_EQ(section.size(), 9u + 40 + 2 * 88 + 4 * 56 + 4 * 92 + 96 + 8 + 32 + 4 + 8 * (2 * 7 + 6));
   writeFile(dir.file("geometry.murv"), section + trailer());
   const std::string result = dir.file("ResultHydro.bin");
-  const std::vector<std::string> names = {"water_depth", "unit_discharge_x", "unit_discharge_y",
-                                          "unit_discharge_norm"};
+  const std::vector<std::string> names = {"water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm"};
   mvIO::initBinFileMapDecimal(result, dir.file("geometry.murv"), names, 0.0, 100.0, -1.0);
   std::string bin = readFile(result);
   std::size_t header = 8 + (8 + 16);
@@ -150,8 +148,7 @@ TEST(BinaryResultFile, LargeRecordsAreWrittenWholeInCellOrder) {
     EXPECT_EQ(f64At(bin, r * record), 7.0 + r);
     bool same = true;
     for (std::size_t c = 0; c < cells && same; ++c)
-      for (std::size_t j = 2; j < 5; ++j)
-        same = same && f64At(bin, r * record + 8 + 8 * (3 * c + j - 2)) == cols[j][c];
+      for (std::size_t j = 2; j < 5; ++j) same = same && f64At(bin, r * record + 8 + 8 * (3 * c + j - 2)) == cols[j][c];
     EXPECT_TRUE(same) << "record " << r;
   }
 }
@@ -165,12 +162,12 @@ TEST(BinaryResultFileDeathTest, UnreadableOrUnwritableFilesEndTheRun) {
   const std::string result = dir.file("ResultHydro.bin");
   EXPECT_EXIT(mvIO::initBinFileMapDecimal(dir.file("none/R.bin"), dir.file("geometry.murv"), {}, 0, 1, 1),
               testing::ExitedWithCode(1), "none/R.bin cannot be opened[^\n]*\n.*Fatal error occured");
-  EXPECT_EXIT(mvIO::initBinFileMapDecimal(result, dir.file("missing.murv"), {}, 0, 1, 1),
-              testing::ExitedWithCode(1), "can't open file  [^\n]*missing.murv");
+  EXPECT_EXIT(mvIO::initBinFileMapDecimal(result, dir.file("missing.murv"), {}, 0, 1, 1), testing::ExitedWithCode(1),
+              "can't open file  [^\n]*missing.murv");
   EXPECT_EXIT(mvIO::initBinFileMapDecimal(result, dir.file("short.murv"), {}, 0, 1, 1), testing::ExitedWithCode(1),
               "geometry section incomplete");
-  EXPECT_EXIT(mvIO::initBinFileMapDecimal(result, dir.file("huge_count.murv"), {}, 0, 1, 1),
-              testing::ExitedWithCode(1), "geometry section incomplete");
+  EXPECT_EXIT(mvIO::initBinFileMapDecimal(result, dir.file("huge_count.murv"), {}, 0, 1, 1), testing::ExitedWithCode(1),
+              "geometry section incomplete");
   EXPECT_EXIT(mvIO::fillBinFileMapDecimal(dir.file("none/R.bin"), 1.0, {{1.0}, {1.0}, {1.0}}),
               testing::ExitedWithCode(1), "cannot be opened");
   EXPECT_EXIT(mvIO::fillBinFileMapDecimal("/dev/full", 1.0, {{1.0}, {1.0}, {1.0}}), testing::ExitedWithCode(1),

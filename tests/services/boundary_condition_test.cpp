@@ -95,10 +95,14 @@ TEST(BoundaryConditionTimeSeriesDeathTest, RefusedTables) {
     std::vector<double> times, values;
     const char* message;
   } cases[] = {
-      {{0, 1}, {1}, "Error while building bc[^\n]*\n.*   2 time values[^\n]*\n.*   1 variable values[^\n]*\n.*  Should "
-                    "be the same"},
-      {{}, {}, "Error while building bc[^\n]*\n.*  At least ont value have to be defined for the boundary "
-               "condition[^\n]*\n.*   0 values read"},
+      {{0, 1},
+       {1},
+       "Error while building bc[^\n]*\n.*   2 time values[^\n]*\n.*   1 variable values[^\n]*\n.*  Should "
+       "be the same"},
+      {{},
+       {},
+       "Error while building bc[^\n]*\n.*  At least ont value have to be defined for the boundary "
+       "condition[^\n]*\n.*   0 values read"},
       {{0, 10, 10}, {1, 2, 3}, "Time values have to be strictly increasing: 10 is followed by 10"},
       {{0, 10, 5}, {1, 2, 3}, "strictly increasing: 10 is followed by 5"},
       {{0, nan}, {1, 2}, "strictly increasing"},

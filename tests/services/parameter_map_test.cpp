@@ -105,8 +105,8 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
   }
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
-  EXPECT_EXIT(mvIO::readVectorParameterFile(dir.file("nothing.txt"), 1, 3, names, values),
-              testing::ExitedWithCode(1), "    Unable to open file  [^\n]*nothing.txt");
+  EXPECT_EXIT(mvIO::readVectorParameterFile(dir.file("nothing.txt"), 1, 3, names, values), testing::ExitedWithCode(1),
+              "    Unable to open file  [^\n]*nothing.txt");
 }
 
 }  // namespace

@@ -41,8 +41,14 @@ TEST(TextResultMap, NumbersAreThePrintfScientificTextAtEveryPrecision) {
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> mant(-10.0, 10.0);
   std::uniform_int_distribution<int> expo(-310, 308);
-  std::vector<double> values = {0.0, -0.0, 0.5, 9.99999999999, 1e-320, -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                9.99999999999,
+                                1e-320,
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::max()};
   for (int i = 0; i < 500; ++i) values.push_back(mant(gen) * std::pow(10.0, expo(gen)));
   for (int precision : {0, 1, 3, 10, 17, 25}) {
     mvIO::createTxtFileMapDecimal(path, {"v"}, {values}, static_cast<std::uint64_t>(precision));
@@ -94,8 +100,8 @@ TEST(TextResultMapDeathTest, ShortColumnsAndWrappedPrecisionAreRefused) {
 
 // ---- hot-start maps ----
 
-const std::vector<std::string> default_names = {"x", "y", "zb", "water_depth", "unit_discharge_x",
-                                                "unit_discharge_y", "unit_discharge_norm"};
+const std::vector<std::string> default_names = {
+    "x", "y", "zb", "water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm"};
 
 std::vector<std::vector<double>> sampleColumns(std::size_t cells) {
   std::vector<std::vector<double>> cols(7, std::vector<double>(cells));

@@ -69,9 +69,9 @@ TEST(ResultTimeStamp, TimeReadFromNames) {
 
 TEST(ResultTimeStamp, RoundTripGivesTimeRoundedToMillisecond) {
   mvIO io("f");
-  const double times[] = {0.0,       0.001,     0.0004999, 0.9994,        0.9995001,     1.9999,
-                          59.99951,  3599.9996, 86399.99961, 123456.789012, 7.0 * 86400.0 + 0.5,
-                          863999999.9991, 863999999.9996};
+  const double times[] = {0.0,           0.001,     0.0004999,   0.9994,        0.9995001,           1.9999,
+                          59.99951,      3599.9996, 86399.99961, 123456.789012, 7.0 * 86400.0 + 0.5, 863999999.9991,
+                          863999999.9996};
   for (double t : times) {
     std::string name = "ResultHydro_p";
     io.computeFileNameFromTime(t, name);

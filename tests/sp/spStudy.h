@@ -79,12 +79,12 @@ inline void writeStudy(const Study& s, const fs::path& dir) {
   mesh << "MESH2D\n";
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i)
-      mesh << "E4Q " << j * nx + i + 1 << " " << node(i, j) << " " << node(i + 1, j) << " " << node(i + 1, j + 1)
-           << " " << node(i, j + 1) << " 1\n";
+      mesh << "E4Q " << j * nx + i + 1 << " " << node(i, j) << " " << node(i + 1, j) << " " << node(i + 1, j + 1) << " "
+           << node(i, j + 1) << " 1\n";
   for (int j = 0; j <= ny; ++j)
     for (int i = 0; i <= nx; ++i)
-      mesh << "ND " << node(i, j) << " " << num(i * s.dx) << " " << num(j * s.dy) << " "
-           << num(s.z(i * s.dx, j * s.dy)) << "\n";
+      mesh << "ND " << node(i, j) << " " << num(i * s.dx) << " " << num(j * s.dy) << " " << num(s.z(i * s.dx, j * s.dy))
+           << "\n";
   murvtest::writeFile(dir / "primary_files" / "mesh.2dm", mesh.str());
 
   std::ostringstream bc;
@@ -113,8 +113,8 @@ inline void writeStudy(const Study& s, const fs::path& dir) {
   writeCellMap(dir / "input" / "SP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
   writeCellMap(dir / "input" / "Boussinesq_map.txt", s, {"beta"}, {s.beta});
   murvtest::writeFile(dir / "input" / "input.solv",
-                      "model_hyperb " + s.model + "\nt_0 0\nt_max " + num(s.t_max) +
-                          "\ndt_max 1\ndt_map " + num(s.t_max) +
+                      "model_hyperb " + s.model + "\nt_0 0\nt_max " + num(s.t_max) + "\ndt_max 1\ndt_map " +
+                          num(s.t_max) +
                           "\ndt_time_series 1\ncfl_max 0.9\nh_min 0.0001\nn_decimal 15\nstore_flag default\n"
                           "output_format txt\nlog_write false\n" +
                           s.solv);

@@ -43,13 +43,14 @@ TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
   EXPECT_TRUE(contains(log, "mvSp::init - reading Boussinesq coeff. map"));
   EXPECT_TRUE(contains(log, "mvSp::init - reading porosity map"));
   // the listing names the rain option between the diffusion and the runoff ones
-  EXPECT_TRUE(contains(log, "model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"
-                            "model_runoff                   = none\n"));
+  EXPECT_TRUE(contains(log,
+                       "model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"
+                       "model_runoff                   = none\n"));
   // the tables in their order: listing, Boussinesq, porosity, edge factors, then the options
   std::size_t at = 0;
-  for (const char* line : {"mvSp - writeLogSolver done", "mvSp - writeLogBoussinesq done",
-                           "mvSp - writeLogPorosity done", "mvSp - writeLogEdgeFactors done",
-                           "mvSp - writeLogFriction - model_friction =  manning"}) {
+  for (const char* line :
+       {"mvSp - writeLogSolver done", "mvSp - writeLogBoussinesq done", "mvSp - writeLogPorosity done",
+        "mvSp - writeLogEdgeFactors done", "mvSp - writeLogFriction - model_friction =  manning"}) {
     const std::size_t next = log.find(line, at);
     EXPECT_NE(next, std::string::npos) << line;
     at = next == std::string::npos ? at : next;

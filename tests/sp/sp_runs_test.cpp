@@ -127,8 +127,8 @@ TEST(SpRuns, LakeAtRestAcrossPorosityJumps) {
       return (k.island && x > 4.9 && x < 7.1 && y > 0.9 && y < 3.1) ? 1.5 : 0.2 * std::sin(x + y);
     };
     s.h = [&s](double x, double y) {
-      const double zb = 0.25 * (s.z(x - 0.5, y - 0.5) + s.z(x + 0.5, y - 0.5) + s.z(x + 0.5, y + 0.5) +
-                                s.z(x - 0.5, y + 0.5));
+      const double zb =
+          0.25 * (s.z(x - 0.5, y - 0.5) + s.z(x + 0.5, y - 0.5) + s.z(x + 0.5, y + 0.5) + s.z(x - 0.5, y + 0.5));
       return std::max(0.0, 1.0 - zb);
     };
     s.phi = [](double x, double y) {

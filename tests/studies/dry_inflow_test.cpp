@@ -81,11 +81,10 @@ void runCase(const Case& c) {
 
 TEST(DryInflow, BoundariesFillDryCellsToTheirDepthAndKeepTheVolume) {
   const Case cases[] = {
-      {"swes", "godunov", "h", 0.3},   {"swes", "muscl_evr", "z", 0.3},   {"swes", "godunov", "q", 0.2},
-      {"liswes", "godunov", "h", 0.3}, {"liswes", "muscl_evr", "q", 0.2}, {"sp", "godunov", "z", 0.3},
-      {"sp", "muscl_evr", "q", 0.2},   {"dip", "godunov", "q", 0.2},      {"dip", "muscl_evr", "h", 0.3},
-      {"dip", "godunov", "phiWq", 0.2},
-      {"ddp", "godunov", "h", 0.3},    {"ddp", "godunov", "q", 0.2},
+      {"swes", "godunov", "h", 0.3},    {"swes", "muscl_evr", "z", 0.3},   {"swes", "godunov", "q", 0.2},
+      {"liswes", "godunov", "h", 0.3},  {"liswes", "muscl_evr", "q", 0.2}, {"sp", "godunov", "z", 0.3},
+      {"sp", "muscl_evr", "q", 0.2},    {"dip", "godunov", "q", 0.2},      {"dip", "muscl_evr", "h", 0.3},
+      {"dip", "godunov", "phiWq", 0.2}, {"ddp", "godunov", "h", 0.3},      {"ddp", "godunov", "q", 0.2},
   };
   for (const Case& c : cases) runCase(c);
 }

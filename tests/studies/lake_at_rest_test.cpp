@@ -17,9 +17,8 @@ using studytest::Table;
 
 TEST(LakeAtRest, StaysAtRestBesideDryMoundsInEveryModel) {
   const std::pair<const char*, const char*> cases[] = {
-      {"swes", "godunov"}, {"swes", "muscl_evr"}, {"liswes", "godunov"}, {"liswes", "muscl_evr"},
-      {"sp", "godunov"},   {"sp", "muscl_evr"},   {"dip", "godunov"},    {"dip", "muscl_evr"},
-      {"ddp", "godunov"},
+      {"swes", "godunov"}, {"swes", "muscl_evr"}, {"liswes", "godunov"}, {"liswes", "muscl_evr"}, {"sp", "godunov"},
+      {"sp", "muscl_evr"}, {"dip", "godunov"},    {"dip", "muscl_evr"},  {"ddp", "godunov"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " " + c.second);
@@ -43,8 +42,7 @@ TEST(LakeAtRest, StaysAtRestBesideDryMoundsInEveryModel) {
         ++dry;
         EXPECT_EQ(last["water_depth"][k], 0.0) << "cell " << k;
       }
-      EXPECT_LT(std::fabs(last["unit_discharge_x"][k]) + std::fabs(last["unit_discharge_y"][k]), 1e-10)
-          << "cell " << k;
+      EXPECT_LT(std::fabs(last["unit_discharge_x"][k]) + std::fabs(last["unit_discharge_y"][k]), 1e-10) << "cell " << k;
     }
     EXPECT_GT(wet, 50);
     EXPECT_GT(dry, 3);

@@ -214,7 +214,8 @@ TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
     const double v0 = s.volume();
     s.run(1200.0);
     if (option == mvDivergenceCorrection::Option::none) EXPECT_GT(s.volume() - v0, 1e-3 * v0);  // water is made
-    else EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);
+    else
+      EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);
   }
 }
 

@@ -311,11 +311,12 @@ TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
     if (n.rfind("ResultHydro_p", 0) == 0) maps.push_back(n.substr(13, 17));
   }
   std::sort(maps.begin(), maps.end());
-  const std::vector<std::string> expected = {
-      "0231d11h33m20s000", "0231d11h33m20s300", "0231d11h33m21s000", "0231d11h33m21s700", "0231d11h33m22s400",
-      "0231d11h33m23s100", "0231d11h33m23s800", "0231d11h33m24s500", "0231d11h33m25s200", "0231d11h33m25s900",
-      "0231d11h33m26s600", "0231d11h33m27s300", "0231d11h33m28s000", "0231d11h33m28s700", "0231d11h33m29s400",
-      "0231d11h33m30s000"};
+  const std::vector<std::string> expected = {"0231d11h33m20s000", "0231d11h33m20s300", "0231d11h33m21s000",
+                                             "0231d11h33m21s700", "0231d11h33m22s400", "0231d11h33m23s100",
+                                             "0231d11h33m23s800", "0231d11h33m24s500", "0231d11h33m25s200",
+                                             "0231d11h33m25s900", "0231d11h33m26s600", "0231d11h33m27s300",
+                                             "0231d11h33m28s000", "0231d11h33m28s700", "0231d11h33m29s400",
+                                             "0231d11h33m30s000"};
   EXPECT_EQ(maps, expected);
 }
 

@@ -51,7 +51,7 @@ const std::string loc = "[Err.] src/murvZone/mvZonePipeline readInput ";
 
 TEST_F(Pipeline, ReaderFaultTable) {
   const std::string zones = b1 + "A P 0 0 2 0 2 2 0 2\n" + e1;  // lines 1-3
-  const std::string defaults = b2 + "n 0.03\nh 1\n" + e2;        // lines 4-7
+  const std::string defaults = b2 + "n 0.03\nh 1\n" + e2;       // lines 4-7
   const std::string outputs = b4 + "friction_manning_map.txt n\n" + e4;
   const std::vector<ReadCase> cases = {
       {"complete",
@@ -204,8 +204,8 @@ TEST_F(Pipeline, MissingFileAndWarningCount) {
 }
 
 TEST_F(Pipeline, ReadsBlocksInAnyOrderAndKeepsRepeats) {
-  study("header text\n" + b4 + "friction_manning_map.txt n n\n" + e4 + b1 + "A P 0 0 1 0 1 1\nA N 0 1 6\n" + e1 +
-        b2 + "# comment\nn 0.03\nn 0.04\n" + e2 + b3 + "n 0.05 A extra tokens\n" + e3);
+  study("header text\n" + b4 + "friction_manning_map.txt n n\n" + e4 + b1 + "A P 0 0 1 0 1 1\nA N 0 1 6\n" + e1 + b2 +
+        "# comment\nn 0.03\nn 0.04\n" + e2 + b3 + "n 0.05 A extra tokens\n" + e3);
   ASSERT_FALSE(pipeline->readInput());
   EXPECT_EQ(pipeline->getZones().size(), 2u);
   EXPECT_EQ(pipeline->getDefaultNames(), (std::vector<std::string>{"n", "n"}));
@@ -229,8 +229,8 @@ TEST_F(Pipeline, ManningMapLayoutOverlapAndDefaults) {
   auto rows = zonetest::mapRows(map("friction_manning_map.txt"), &header);
   EXPECT_EQ(header, (std::vector<std::string>{"Unif\t0", "==== Default Param", "n", "0.035", "==== Distrib"}));
   ASSERT_EQ(rows.size(), 12u);
-  const char* expected[12] = {"0.05", "0.1", "0.1", "0.035",   // row 0: Middle wins over Left in cell 1
-                              "0.05", "0.1", "0.1", "0.035",   // row 1
+  const char* expected[12] = {"0.05", "0.1",  "0.1",   "0.035",  // row 0: Middle wins over Left in cell 1
+                              "0.05", "0.1",  "0.1",   "0.035",  // row 1
                               "0.05", "0.05", "0.035", "0.035"};
   for (int k = 0; k < 12; ++k) EXPECT_EQ(rows[k], (std::vector<std::string>{expected[k]})) << "cell " << k;
 
@@ -289,12 +289,18 @@ TEST_F(Pipeline, EdgeMapsFollowTheirMidpoints) {
 // are not among them.
 TEST_F(Pipeline, EveryWritableMapHasItsElementKind) {
   const std::vector<std::pair<std::string, char>> maps = {
-      {"Boussinesq_map.txt", 'c'},         {"cell_momentum_dissipation_map.txt", 'c'},
-      {"DIP_cell_porosity_map.txt", 'c'},  {"DIP_edge_bnd_porosity_map.txt", 'b'},
-      {"DIP_edge_int_porosity_map.txt", 'i'}, {"friction_chezy_map.txt", 'c'},
-      {"friction_manning_map.txt", 'c'},   {"friction_strickler_map.txt", 'c'},
-      {"initial_conditions_map.txt", 'c'}, {"precipitation_station_codes_map.txt", 'c'},
-      {"singular_head_loss_map.txt", 'c'}, {"SP_cell_porosity_map.txt", 'c'},
+      {"Boussinesq_map.txt", 'c'},
+      {"cell_momentum_dissipation_map.txt", 'c'},
+      {"DIP_cell_porosity_map.txt", 'c'},
+      {"DIP_edge_bnd_porosity_map.txt", 'b'},
+      {"DIP_edge_int_porosity_map.txt", 'i'},
+      {"friction_chezy_map.txt", 'c'},
+      {"friction_manning_map.txt", 'c'},
+      {"friction_strickler_map.txt", 'c'},
+      {"initial_conditions_map.txt", 'c'},
+      {"precipitation_station_codes_map.txt", 'c'},
+      {"singular_head_loss_map.txt", 'c'},
+      {"SP_cell_porosity_map.txt", 'c'},
       {"wind_station_codes_map.txt", 'c'},
   };
   std::string block4;
@@ -309,10 +315,9 @@ TEST_F(Pipeline, EveryWritableMapHasItsElementKind) {
                                                    : mesh->getEdgeInternList().size();
     EXPECT_EQ(zonetest::mapRows(map(m.first), nullptr).size(), expected) << m.first;
   }
-  for (const char* other : {"runoff_coefficient_map.txt", "infiltration_coefficient_map.txt",
-                            "scs_parameter_map.txt", "infiltration_horton_parameter_map.txt",
-                            "infiltration_h_proportional_parameter_map.txt", "DDP_cell_porosity_map.txt",
-                            "DDP_edge_int_porosity_map.txt", "friction_Manning_map.txt"}) {
+  for (const char* other : {"runoff_coefficient_map.txt", "infiltration_coefficient_map.txt", "scs_parameter_map.txt",
+                            "infiltration_horton_parameter_map.txt", "infiltration_h_proportional_parameter_map.txt",
+                            "DDP_cell_porosity_map.txt", "DDP_edge_int_porosity_map.txt", "friction_Manning_map.txt"}) {
     murvtest::writeFile(dir.path() / "primary_files" / "input.zone",
                         b1 + e1 + b2 + "v 2\n" + e2 + b3 + e3 + b4 + other + " v\n" + e4);
     mvZonePipeline reader(mesh, io);
@@ -349,10 +354,10 @@ TEST_F(Pipeline, UnwritableMapFails) {
   ASSERT_EQ(pipeline->assignElements(), 0);
   LogCapture caseLog;
   EXPECT_TRUE(pipeline->computeParam());
-  EXPECT_TRUE(containsInOrder(caseLog.lines(), {"[Err.]     Unable to open input\\friction_manning_map.txt ",
-                                                "[Err.] src/murvZone/mvZonePipeline writeFile 341 ",
-                                                "[Err.] Error in writeFile ",
-                                                "[Err.] Error while writing friction_manning_map.txt "}));
+  EXPECT_TRUE(containsInOrder(caseLog.lines(),
+                              {"[Err.]     Unable to open input\\friction_manning_map.txt ",
+                               "[Err.] src/murvZone/mvZonePipeline writeFile 341 ", "[Err.] Error in writeFile ",
+                               "[Err.] Error while writing friction_manning_map.txt "}));
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST(ZoneProgram, FolderWithoutGeometryIsFatal) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "output"));
 
   // A geometry file of another layout version: the mesh refuses it and the run stops.
-  murvtest::writeFile(dir.path() / "input" / "geometry.murv", std::string("\x01\0\0\0\0\0\0\0" "3", 9));
+  murvtest::writeFile(dir.path() / "input" / "geometry.murv", std::string("\x01\0\0\0\0\0\0\0"
+                                                                          "3",
+                                                                          9));
   r = runProgram("murvZone", quote(dir.str()));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Error while building mesh"), std::string::npos) << r.err;
@@ -113,8 +115,7 @@ TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
   mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_initial_conditions_file), 3, 60, names,
                                 values);
   EXPECT_EQ(names, (std::vector<std::string>{"h", "q", "r"}));
-  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 3, 60, names,
-                                values);
+  mvIO::readVectorParameterFile(mvIO(dir.str()).absolutePath(mvFile::input_friction_manning_map), 3, 60, names, values);
   ASSERT_EQ(values.size(), 3u);
   ASSERT_EQ(values[0].size(), 60u);
   for (int k = 0; k < 60; ++k) {
@@ -130,8 +131,8 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
     std::string line;  // expected in the log
     bool complete;
   };
-  const std::string base = murvtest::readFile(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study" / "primary_files" /
-                                              "input.zone");
+  const std::string base =
+      murvtest::readFile(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study" / "primary_files" / "input.zone");
   // The study's file without the stretch from `from` up to `to` (or up to the end).
   auto without = [&](const std::string& from, const std::string& to) {
     const std::size_t b = to.empty() ? base.size() : base.find(to);
@@ -167,7 +168,8 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
   // A Block 4 map that is not one the program writes: fatal, the earlier maps stay written.
   TempDir dir;
   zonetest::makeStudy(dir.path(),
-                      without("Block4:", "") + "Block4: output file name BEGIN (compulsory line)\n"
+                      without("Block4:", "") +
+                          "Block4: output file name BEGIN (compulsory line)\n"
                           "friction_manning_map.txt n_1 n_2 alpha\nrunoff_coefficient_map.txt n_1\n"
                           "Block4: output file name END (compulsory line)\n",
                       10, 6);
@@ -213,8 +215,7 @@ TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
   std::vector<std::string> types;
   std::vector<double> times;
   std::vector<std::vector<double>> values;
-  io.readBoundaryTimeSeriesFile(io.absolutePath(mvFile::input_hydro_boundary_timeseries), codes, types, times,
-                                values);
+  io.readBoundaryTimeSeriesFile(io.absolutePath(mvFile::input_hydro_boundary_timeseries), codes, types, times, values);
   EXPECT_EQ(codes, (std::vector<std::int32_t>{-1, -2, -3}));
   ASSERT_FALSE(times.empty());
   EXPECT_EQ(times[0], 0.0);

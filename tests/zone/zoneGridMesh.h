@@ -47,8 +47,16 @@ inline bool writeGridGeometry(const std::string& path, std::uint64_t nx, std::ui
       if (j == 0 || j == ny) {
         const std::uint64_t c = cell(i, j == 0 ? 0 : ny - 1);
         const double sign = j == 0 ? 1.0 : -1.0;  // normal into the cell
-        GridEdge e{j == 0 ? node(i + 1, j) : node(i, j), j == 0 ? node(i, j) : node(i + 1, j), xm, ym,
-                   0.5 * dy, dx, 0.0, sign, c, 0};
+        GridEdge e{j == 0 ? node(i + 1, j) : node(i, j),
+                   j == 0 ? node(i, j) : node(i + 1, j),
+                   xm,
+                   ym,
+                   0.5 * dy,
+                   dx,
+                   0.0,
+                   sign,
+                   c,
+                   0};
         cbnd[c].push_back(bnd.size());
         bnd.push_back(e);
       } else {
@@ -67,8 +75,16 @@ inline bool writeGridGeometry(const std::string& path, std::uint64_t nx, std::ui
       if (i == 0 || i == nx) {
         const std::uint64_t c = cell(i == 0 ? 0 : nx - 1, j);
         const double sign = i == 0 ? 1.0 : -1.0;
-        GridEdge e{i == 0 ? node(i, j) : node(i, j + 1), i == 0 ? node(i, j + 1) : node(i, j), xm, ym,
-                   0.5 * dx, dy, sign, 0.0, c, 0};
+        GridEdge e{i == 0 ? node(i, j) : node(i, j + 1),
+                   i == 0 ? node(i, j + 1) : node(i, j),
+                   xm,
+                   ym,
+                   0.5 * dx,
+                   dy,
+                   sign,
+                   0.0,
+                   c,
+                   0};
         cbnd[c].push_back(bnd.size());
         bnd.push_back(e);
       } else {

@@ -19,9 +19,9 @@ struct InsideCase {
 };
 
 TEST(ZoneInside, WindingTestTable) {
-  const std::vector<double> sx{0, 1, 1, 0}, sy{0, 0, 1, 1};     // counter-clockwise square
-  const std::vector<double> cx{0, 0, 1, 1}, cy{0, 1, 1, 0};     // the same square clockwise
-  const std::vector<double> rx{0, 8, 8, 0}, ry{0, 0, 6, 6};     // rectangle with a right angle seen from (3, 3)
+  const std::vector<double> sx{0, 1, 1, 0}, sy{0, 0, 1, 1};  // counter-clockwise square
+  const std::vector<double> cx{0, 0, 1, 1}, cy{0, 1, 1, 0};  // the same square clockwise
+  const std::vector<double> rx{0, 8, 8, 0}, ry{0, 0, 6, 6};  // rectangle with a right angle seen from (3, 3)
   const std::vector<InsideCase> cases = {
       {"centre, counter-clockwise", sx, sy, 0.5, 0.5, true},
       {"beside, counter-clockwise", sx, sy, 1.5, 0.5, false},
@@ -90,7 +90,8 @@ TEST_F(ZoneMesh, UnknownTypeOrNoVertexGivesNull) {
     EXPECT_TRUE(zonetest::containsInOrder(log.lines(), {"[Err.] Unknown type of zone ", "[Info]   Recognized type: ",
                                                         "[Info]    - N: points specified by id ",
                                                         "[Info]    - P: points specified by coordinate "}))
-        << line << "\n" << zonetest::joinLines(log.lines());
+        << line << "\n"
+        << zonetest::joinLines(log.lines());
   }
   for (const char* line : {"A P", "A P 3", "A N"}) {
     LogCapture log;

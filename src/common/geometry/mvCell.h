@@ -30,8 +30,8 @@ class mvCell {
 
   // Stores verbatim; each of the four lists becomes that many null entries (at most four).
   void setProperties(std::uint64_t idx, std::uint64_t sms_idx, double xg, double yg, double zb, double area,
-                     double perimeter, std::uint64_t nb_nodes, std::uint64_t nb_edges_bnd,
-                     std::uint64_t nb_edges_int, std::uint64_t nb_neigh);
+                     double perimeter, std::uint64_t nb_nodes, std::uint64_t nb_edges_bnd, std::uint64_t nb_edges_int,
+                     std::uint64_t nb_neigh);
 
   void addEdgeBoundary(mvEdgeBoundary* edge) { edges_boundary.push_back(edge); }
   void addEdgeIntern(mvEdgeIntern* edge) { edges_intern.push_back(edge); }

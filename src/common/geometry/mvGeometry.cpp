@@ -259,10 +259,8 @@ bool segmentsTouch(double p1x, double p1y, double p2x, double p2y, double q1x, d
   const int d3 = turn(p1x, p1y, p2x, p2y, q1x, q1y);
   const int d4 = turn(p1x, p1y, p2x, p2y, q2x, q2y);
   if (d1 * d2 < 0 && d3 * d4 < 0) return true;
-  return (d1 == 0 && withinBox(q1x, q1y, q2x, q2y, p1x, p1y)) ||
-         (d2 == 0 && withinBox(q1x, q1y, q2x, q2y, p2x, p2y)) ||
-         (d3 == 0 && withinBox(p1x, p1y, p2x, p2y, q1x, q1y)) ||
-         (d4 == 0 && withinBox(p1x, p1y, p2x, p2y, q2x, q2y));
+  return (d1 == 0 && withinBox(q1x, q1y, q2x, q2y, p1x, p1y)) || (d2 == 0 && withinBox(q1x, q1y, q2x, q2y, p2x, p2y)) ||
+         (d3 == 0 && withinBox(p1x, p1y, p2x, p2y, q1x, q1y)) || (d4 == 0 && withinBox(p1x, p1y, p2x, p2y, q2x, q2y));
 }
 
 }  // namespace
@@ -273,8 +271,7 @@ double mvGeometry::ringSignedArea(const double* xs, const double* ys, std::size_
   // products most of their digits.
   const double ox = xs[0], oy = ys[0];
   double sum = 0.0;
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++)
-    sum += (xs[j] - ox) * (ys[i] - oy) - (xs[i] - ox) * (ys[j] - oy);
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) sum += (xs[j] - ox) * (ys[i] - oy) - (xs[i] - ox) * (ys[j] - oy);
   return 0.5 * sum;
 }
 

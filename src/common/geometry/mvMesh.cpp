@@ -234,8 +234,7 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
           const mvNode* p = ring[(k + n - 1) % n];
           const mvNode* q = ring[k];
           if ((p == a && q == b) || (p == b && q == a)) {
-            if (cand.n_cells == 0)
-              cand.c0 = c;
+            if (cand.n_cells == 0) cand.c0 = c;
             else if (cand.n_cells == 1)
               cand.c1 = c;
             else {
@@ -250,13 +249,13 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       if (extra) {
         std::string ids = std::to_string(cand.c0->getSMSIdx()) + " " + std::to_string(cand.c1->getSMSIdx());
         for (const mvCell* c : more) ids += " " + std::to_string(c->getSMSIdx());
-        logError() << "  Element" << more[0]->getSMSIdx() << "shares the side between nodes" << a->getSMSIdx()
-                   << "and" << b->getSMSIdx() << "with more than one other element; elements on that side:" << ids;
+        logError() << "  Element" << more[0]->getSMSIdx() << "shares the side between nodes" << a->getSMSIdx() << "and"
+                   << b->getSMSIdx() << "with more than one other element; elements on that side:" << ids;
         logFatal(mvMeshLoc::build_edges);
       }
       if (cand.n_cells > 0 && a->getX() == b->getX() && a->getY() == b->getY()) {
-        logError() << "  Element" << cand.c0->getSMSIdx() << "has a side of zero length between nodes"
-                   << a->getSMSIdx() << "and" << b->getSMSIdx();
+        logError() << "  Element" << cand.c0->getSMSIdx() << "has a side of zero length between nodes" << a->getSMSIdx()
+                   << "and" << b->getSMSIdx();
         logFatal(mvMeshLoc::build_edges);
       }
       candidates.push_back(cand);

@@ -66,8 +66,7 @@ bool writeSourceBlock(mvBinaryWriter& w, const std::string& path, std::uint64_t&
           continue;
         }
         after_cr = c == '\r';
-        if (c == '\n' || c == '\r')
-          emit();
+        if (c == '\n' || c == '\r') emit();
         else if (keep_text)
           line += c;
       }

@@ -34,8 +34,7 @@ bool cellContains(const mvGeometryPoint* ring, std::size_t n, double x, double y
     const double s = (ux * vy - vx * uy) / nu / nv;
     const double c = (ux * vx + uy * vy) / nu / nv;
     // Rounding can push s just past 1 in magnitude on either side; the arcsine needs [-1, 1].
-    if (c > 0.0)
-      sum += std::asin(clampUnit(s));
+    if (c > 0.0) sum += std::asin(clampUnit(s));
     else if (s >= 0.0)
       sum += pi - std::asin(clampUnit(s));
     else
@@ -172,8 +171,7 @@ void mvMesh::buildLocatorGrid() {
       for (std::int64_t iy = iy0; iy <= iy1; ++iy)
         for (std::int64_t ix = ix0; ix <= ix1; ++ix) {
           const std::size_t bin = static_cast<std::size_t>(iy * nx + ix);
-          if (pass == 0)
-            ++grid.offsets[bin + 1];
+          if (pass == 0) ++grid.offsets[bin + 1];
           else
             grid.cell_ids[fill[bin]++] = static_cast<std::uint32_t>(i);
         }
@@ -193,7 +191,8 @@ std::int64_t mvMesh::locateCell(double x, double y) {
       if (cellContains(ring, cellRing(c, ring), x, y)) return c;
     }
   }
-  logWarn() << "getCellFromCoordinates" << "Could not find cell for coordinates " << x << y;
+  logWarn() << "getCellFromCoordinates"
+            << "Could not find cell for coordinates " << x << y;
   return -1;
 }
 
@@ -289,8 +288,9 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   mvMeshText::flush(corrected, bc);
   mvMeshText::flush(after, ba);
   in.close();
-  const std::pair<std::ofstream*, const std::string*> logs[3] = {
-      {&corrected, &corrected_path}, {&before, &before_path}, {&after, &after_path}};
+  const std::pair<std::ofstream*, const std::string*> logs[3] = {{&corrected, &corrected_path},
+                                                                 {&before, &before_path},
+                                                                 {&after, &after_path}};
   for (const auto& log : logs) {
     log.first->close();
     if (log.first->fail()) {

@@ -182,15 +182,15 @@ bool mvMesh::writeLogCell(std::vector<mvCell*> list, std::string path) { return 
 bool mvMesh::writeLogCell(mvElementRange<mvCell> list, std::string path) { return writeCellTable(list, path); }
 
 bool mvMesh::writeLogEdgeBoundary() {
-  return writeTable(io->absolutePath(mvFile::log_edge_bnd_file), "    Unable to open the boundary edge log file:",
-                    "  Writing boundary edge log file:",
+  return writeTable(io->absolutePath(mvFile::log_edge_bnd_file),
+                    "    Unable to open the boundary edge log file:", "  Writing boundary edge log file:",
                     "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCell\tBC\n", edges_boundary,
                     boundaryEdgeRow);
 }
 
 bool mvMesh::writeLogEdgeIntern() {
-  return writeTable(io->absolutePath(mvFile::log_edge_int_file), "    Unable to open the internal edge log file:",
-                    "  Writing internal edge log file:",
+  return writeTable(io->absolutePath(mvFile::log_edge_int_file),
+                    "    Unable to open the internal edge log file:", "  Writing internal edge log file:",
                     "EdgeNum\tXint\tYint\tZint\tLength\tNodeBeg\tNodeEnd\tNormX\tNormY\tCelL\tCelR\n", edges_intern,
                     internEdgeRow);
 }

@@ -153,8 +153,7 @@ void report(const std::string& first, const std::string& value, std::initializer
 
 std::string unallowed(const char* name) { return std::string("  unallowed value for parameter '") + name + "'"; }
 
-void refuse(const char* name, const std::string& value, std::initializer_list<const char*> lines,
-            bool info = false) {
+void refuse(const char* name, const std::string& value, std::initializer_list<const char*> lines, bool info = false) {
   report(unallowed(name), value, lines, info);
 }
 
@@ -344,21 +343,20 @@ bool mvSolverParam::readExtractionTime() {
   while (mvIO::nextLine(in, line)) {
     ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> parts =
-        mvString::splitStrOnce(mvString::trim(line), mvString::regexWhiteSpace(), 1);
+    const std::vector<std::string> parts = mvString::splitStrOnce(mvString::trim(line), mvString::regexWhiteSpace(), 1);
     bool ok = true;
     const std::uint32_t time = mvString::tokenToUInt(parts[0], ok);
     if (!ok) {
       logError() << "line is misformatted: format conversion";
-      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_format,
-                             "readExtractionTime", unit_path);
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_format, "readExtractionTime",
+                             unit_path);
     }
     const std::string& label = parts[1];
     if (!isSafeLabel(label)) {
       logError() << "line is misformatted: a label holds only letters, digits and the characters _ . + - "
                     "(not ..)";
-      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_label,
-                             "readExtractionTime", unit_path);
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_label, "readExtractionTime",
+                             unit_path);
     }
     auto it = extraction_times.begin();
     while (it != extraction_times.end() && it->first < time) ++it;

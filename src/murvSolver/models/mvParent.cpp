@@ -29,11 +29,7 @@ struct ModelEntry {
 
 // Compared in this order, exactly and case-sensitively.
 const ModelEntry models[] = {
-    {"swes", mvMakeSwes},
-    {"ddp", mvMakeDdp},
-    {"dip", mvMakeDip},
-    {"liswes", mvMakeLiswes},
-    {"sp", mvMakeSp},
+    {"swes", mvMakeSwes}, {"ddp", mvMakeDdp}, {"dip", mvMakeDip}, {"liswes", mvMakeLiswes}, {"sp", mvMakeSp},
 };
 
 // One storage flag of the clock: set when the step from t - dt to t reached a whole multiple

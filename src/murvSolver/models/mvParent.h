@@ -56,8 +56,7 @@ class mvParent {
                                  std::vector<std::uint64_t>& cells);
   bool initBoundaryConditions();
 
-  double interpolateTimeSeries(const std::vector<double>& times, const std::vector<double>& values,
-                               const double& t);
+  double interpolateTimeSeries(const std::vector<double>& times, const std::vector<double>& values, const double& t);
   void setPrecipitationStationCodes();
   void setPrecipitationTimeSeriesTable();
   void setWindStationCodes();

@@ -86,8 +86,7 @@ void mvBoundaryConditionRatingInterp::initialise(const std::vector<std::string>&
     refuseBlock("5th parameter", nullptr, block);
   if (z_val.size() != q_val.size())
     refuseBlock("4th and 5th parameters",
-                "  Parameters 'h_val' and 'q_val' have to contain number lists with the same number of element",
-                block);
+                "  Parameters 'h_val' and 'q_val' have to contain number lists with the same number of element", block);
   // Interpolation needs a segment, and a segment needs two distinct levels in order.
   if (z_val.size() < 2)
     refuseBlock("4th and 5th parameters", "  Parameters 'h_val' and 'q_val' have to contain at least two values",

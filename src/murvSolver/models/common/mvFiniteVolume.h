@@ -184,8 +184,7 @@ inline void edgeFactorTable(const V::Mesh& m, V::FactorTable t) {
 
 // Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
 // (both cells of each), then the values below 1e-16 in magnitude become 0.
-inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt,
-                    V::CellState s) {
+inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s) {
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
@@ -204,8 +203,7 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     const std::uint64_t L = m.edge_int_cell_l[i];
     const std::uint64_t R = m.edge_int_cell_r[i];
-    const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i],
-                 sr = flux.in.S2_R[i];
+    const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i], sr = flux.in.S2_R[i];
     const double eL = -f.in.fact_1_F1_L[i];
     const double eR = f.in.fact_1_F1_R[i];
     const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];

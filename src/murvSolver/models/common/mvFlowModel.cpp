@@ -88,11 +88,18 @@ mvFlowModel::~mvFlowModel() = default;
 // Views
 
 mvModelViews::Mesh mvFlowModel::meshView() const {
-  return {cell_nb,         edge_bnd_nb,           edge_int_nb,     cell_area,       cell_xg,
-          cell_yg,         cell_zb,               cell_edges_bnd_offset, cell_edges_bnd, cell_edges_int_offset,
-          cell_edges_int,  cell_neighbours,       edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x,
-          edge_bnd_norm_y, edge_int_cell_l,       edge_int_cell_r, edge_int_length, edge_int_norm_x,
-          edge_int_norm_y, edge_int_xm,           edge_int_ym};
+  return {cell_nb,         edge_bnd_nb,
+          edge_int_nb,     cell_area,
+          cell_xg,         cell_yg,
+          cell_zb,         cell_edges_bnd_offset,
+          cell_edges_bnd,  cell_edges_int_offset,
+          cell_edges_int,  cell_neighbours,
+          edge_bnd_cell,   edge_bnd_length,
+          edge_bnd_norm_x, edge_bnd_norm_y,
+          edge_int_cell_l, edge_int_cell_r,
+          edge_int_length, edge_int_norm_x,
+          edge_int_norm_y, edge_int_xm,
+          edge_int_ym};
 }
 
 mvModelViews::EdgeStates mvFlowModel::edgeStates() {
@@ -363,8 +370,8 @@ void mvFlowModel::writeLogs() {
 
 double mvFlowModel::hypComputeTimeStep() {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
-                                      dt_max, work_cell_sum, negative_cell);
+  const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max, dt_max,
+                                      work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << negative_cell;

@@ -300,8 +300,8 @@ class mvFlowModel : public mvParent {
 
   // ---- parameter maps of the source options ----
   std::vector<double> friction_coeff_1, friction_coeff_2, friction_alpha, friction_cos_alpha, friction_sin_alpha,
-      singular_head_loss_h_threshold, singular_head_loss_coeff_1, singular_head_loss_coeff_2,
-      singular_head_loss_alpha, runoff_param, scs_I_a, scs_S, infiltration_param;
+      singular_head_loss_h_threshold, singular_head_loss_coeff_1, singular_head_loss_coeff_2, singular_head_loss_alpha,
+      runoff_param, scs_I_a, scs_S, infiltration_param;
   double momentum_diffusion_coefficient;
   // Running curve-number state of every cell: initial abstraction filled so far and cumulative
   // retention, both 0 at the start of the run.

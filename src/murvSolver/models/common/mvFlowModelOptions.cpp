@@ -8,9 +8,9 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvMomentumDiffusion.h"
-#include "murvSolver/models/common/mvFlowModel.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, co
   }
   for (std::uint64_t k = 1; k < times.size(); ++k) {
     if (times[k] < times[k - 1]) {
-      logError() << std::string(what) + " time series - non-increasing times for records = "
-                 << static_cast<ULL>(k - 1) << static_cast<ULL>(k);
+      logError() << std::string(what) + " time series - non-increasing times for records = " << static_cast<ULL>(k - 1)
+                 << static_cast<ULL>(k);
       logFatal(loc_consistency);
     }
   }
@@ -60,8 +60,10 @@ void mvFlowModel::setFrictionParameters() {
   logInfo() << std::string(texts.name) + "::init - reading friction map";
   const std::string* file = nullptr;
   if (model_friction == "chezy") file = &mvFile::input_friction_chezy_map;
-  else if (model_friction == "manning") file = &mvFile::input_friction_manning_map;
-  else if (model_friction == "strickler") file = &mvFile::input_friction_strickler_map;
+  else if (model_friction == "manning")
+    file = &mvFile::input_friction_manning_map;
+  else if (model_friction == "strickler")
+    file = &mvFile::input_friction_strickler_map;
   else {
     logError() << "Friction model not handled = " << model_friction;
     logFatal(texts.friction_option);

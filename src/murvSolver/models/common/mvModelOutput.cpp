@@ -155,8 +155,7 @@ void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t
   file.flush();
 }
 
-void appendBoundaryFluxRecord(std::ofstream& file, double t,
-                              const std::vector<std::vector<std::uint64_t>>& code_edges,
+void appendBoundaryFluxRecord(std::ofstream& file, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                               std::string& line) {
   line.clear();

@@ -62,8 +62,7 @@ void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uin
 
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes);
 // Discharge entering through each code: the sum of F1 x length over its edges, in list order.
-void appendBoundaryFluxRecord(std::ofstream& file, double t,
-                              const std::vector<std::vector<std::uint64_t>>& code_edges,
+void appendBoundaryFluxRecord(std::ofstream& file, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                               std::string& line);
 

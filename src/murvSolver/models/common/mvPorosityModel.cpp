@@ -36,8 +36,8 @@ void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t elemen
 
 void checkBoussinesq(const mvIO& io, const std::vector<double>& beta, std::uint64_t cell_nb, const mvSourceLoc& loc) {
   if (beta.size() != cell_nb) {
-    logError() << "Boussinesq parameter contains " << static_cast<ULL>(beta.size())
-               << " records, while cell number is " << static_cast<ULL>(cell_nb);
+    logError() << "Boussinesq parameter contains " << static_cast<ULL>(beta.size()) << " records, while cell number is "
+               << static_cast<ULL>(cell_nb);
     logFatal(loc);
   }
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
@@ -66,8 +66,7 @@ void checkCellPorosity(const mvIO& io, const std::string& file, const char* size
   }
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     if (!(phi[i] >= 0.0 && phi[i] <= 1.0)) {
-      logError() << "Cell =" << static_cast<ULL>(i) << " - porosity should belong to [0,1] but is equal to "
-                 << phi[i];
+      logError() << "Cell =" << static_cast<ULL>(i) << " - porosity should belong to [0,1] but is equal to " << phi[i];
       reportMapLine(io, file, i);
       logFatal(loc);
     }
@@ -113,8 +112,8 @@ void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi
 void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& maps) {
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
-  mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_momentum_dissipation_parameters_map), 3, cell_nb,
-                                names, values);
+  mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_momentum_dissipation_parameters_map), 3, cell_nb, names,
+                                values);
   maps.momentum_dissipation_coeff_1 = values[0];
   maps.momentum_dissipation_coeff_2 = values[1];
   maps.momentum_dissipation_alpha.resize(cell_nb);

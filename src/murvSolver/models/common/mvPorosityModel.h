@@ -24,8 +24,7 @@ void readCellMap(const mvIO& io, const std::string& file, const std::string& ope
 
 // Reads input\Boussinesq_map.txt (one value per cell) into `beta`, with the info lines of the
 // model `model_name` ("mvSp", ...).
-void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb,
-                       std::vector<double>& beta);
+void readBoussinesqMap(const mvIO& io, const std::string& model_name, std::uint64_t cell_nb, std::vector<double>& beta);
 
 // The largest Boussinesq coefficient accepted: five times the largest published (about 2, in
 // compound channels). Far larger ones raise the wave speeds, and shorten the step, so much that
@@ -80,8 +79,7 @@ inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb
     } else {
       const double I = R / phi;
       if (I > 0.0) {
-        if (kind == RunoffKind::infiltrationCoefficient)
-          h[i] = I * (1 - runoff_param[i]) + h[i];
+        if (kind == RunoffKind::infiltrationCoefficient) h[i] = I * (1 - runoff_param[i]) + h[i];
         else if (kind == RunoffKind::runoffCoefficient)
           h[i] = I * runoff_param[i] + h[i];
         else

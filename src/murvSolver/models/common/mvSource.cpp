@@ -27,8 +27,7 @@ double mvSource::frictionStrickler1D(const double& k, const double& h, const dou
   return std::exp(-mvConstants::g * u / k / k * powMinusFourThirds(h) * dt);
 }
 
-double mvSource::runoffScs(const double& dt, const double& ia, const double& s, const double& p, double& a,
-                           double& f) {
+double mvSource::runoffScs(const double& dt, const double& ia, const double& s, const double& p, double& a, double& f) {
   // max(0, x) in this order also turns a result that is not a number into 0.
   const double filled = std::max(0.0, dt * p + a);
   a = std::min(ia, filled);

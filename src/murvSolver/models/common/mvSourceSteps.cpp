@@ -9,8 +9,10 @@ namespace mvSourceSteps {
 
 bool frictionLawFromText(const std::string& text, FrictionLaw& law) {
   if (text == "chezy") law = FrictionLaw::chezy;
-  else if (text == "manning") law = FrictionLaw::manning;
-  else if (text == "strickler") law = FrictionLaw::strickler;
+  else if (text == "manning")
+    law = FrictionLaw::manning;
+  else if (text == "strickler")
+    law = FrictionLaw::strickler;
   else {
     law = FrictionLaw::unknown;
     return false;
@@ -24,17 +26,23 @@ WindKind windKindFromText(const std::string& text) {
 
 bool runoffKindFromText(const std::string& text, RunoffKind& kind) {
   if (text == "full_rainfall") kind = RunoffKind::fullRainfall;
-  else if (text == "infiltration_coefficient") kind = RunoffKind::infiltrationCoefficient;
-  else if (text == "runoff_coefficient") kind = RunoffKind::runoffCoefficient;
-  else if (text == "scs") kind = RunoffKind::scs;
-  else return false;
+  else if (text == "infiltration_coefficient")
+    kind = RunoffKind::infiltrationCoefficient;
+  else if (text == "runoff_coefficient")
+    kind = RunoffKind::runoffCoefficient;
+  else if (text == "scs")
+    kind = RunoffKind::scs;
+  else
+    return false;
   return true;
 }
 
 bool infiltrationKindFromText(const std::string& text, InfiltrationKind& kind) {
   if (text == "h_proportional") kind = InfiltrationKind::hProportional;
-  else if (text == "horton") kind = InfiltrationKind::horton;
-  else return false;
+  else if (text == "horton")
+    kind = InfiltrationKind::horton;
+  else
+    return false;
   return true;
 }
 
@@ -104,9 +112,8 @@ void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vecto
 }
 
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
-                    const std::vector<double>& wind_x, const std::vector<double>& wind_y,
-                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
-                    const std::vector<double>* stress_share) {
+                    const std::vector<double>& wind_x, const std::vector<double>& wind_y, const std::vector<double>& h,
+                    std::vector<double>& q, std::vector<double>& r, const std::vector<double>* stress_share) {
   const std::uint64_t stations = std::min(wind_x.size(), wind_y.size());
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];

@@ -89,9 +89,8 @@ void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vecto
 // than h_min receive the stress scaled by h / h_min. A model whose water meets the wind over
 // part of the cell only passes that share per cell in `stress_share` (null: the whole cell).
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
-                    const std::vector<double>& wind_x, const std::vector<double>& wind_y,
-                    const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
-                    const std::vector<double>* stress_share = nullptr);
+                    const std::vector<double>& wind_x, const std::vector<double>& wind_y, const std::vector<double>& h,
+                    std::vector<double>& q, std::vector<double>& r, const std::vector<double>* stress_share = nullptr);
 
 }  // namespace mvSourceSteps
 

@@ -57,8 +57,7 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
       frictionWith<&mvSource::frictionManning1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::strickler:
-      frictionWith<&mvSource::frictionStrickler1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
-                                                   r);
+      frictionWith<&mvSource::frictionStrickler1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::unknown:
       return;

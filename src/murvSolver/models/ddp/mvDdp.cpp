@@ -152,13 +152,13 @@ bool mvDdp::setPorosityParameters() {
   std::vector<double> edge_int_base(edge_int_nb);
   for (std::uint64_t e = 0; e < edge_int_nb; ++e)
     edge_int_base[e] = std::max({edge_int_zm[e], cell_zb[edge_int_cell_l[e]], cell_zb[edge_int_cell_r[e]]});
-  const Map maps[3] = {
-      {"mvDdp::setPorosityParameters - 1/3 - reading cell porosity map", &mvFile::input_ddp_porosity_cell_file,
-       cell_nb, &cell_zb, &tab_w, "- 1/3 done"},
-      {"mvDdp::setPorosityParameters - 2/3 - reading edge_bnd porosity map",
-       &mvFile::input_ddp_porosity_edge_bnd_file, edge_bnd_nb, &edge_bnd_zm, &tab_g_bnd, "- 2/3 done"},
-      {"mvDdp::setPorosityParameters - 3/3 - reading edge_int porosity map",
-       &mvFile::input_ddp_porosity_edge_int_file, edge_int_nb, &edge_int_base, &tab_g_int, "- 3/3 done"}};
+  const Map maps[3] = {{"mvDdp::setPorosityParameters - 1/3 - reading cell porosity map",
+                        &mvFile::input_ddp_porosity_cell_file, cell_nb, &cell_zb, &tab_w, "- 1/3 done"},
+                       {"mvDdp::setPorosityParameters - 2/3 - reading edge_bnd porosity map",
+                        &mvFile::input_ddp_porosity_edge_bnd_file, edge_bnd_nb, &edge_bnd_zm, &tab_g_bnd, "- 2/3 done"},
+                       {"mvDdp::setPorosityParameters - 3/3 - reading edge_int porosity map",
+                        &mvFile::input_ddp_porosity_edge_int_file, edge_int_nb, &edge_int_base, &tab_g_int,
+                        "- 3/3 done"}};
   std::vector<std::string> names;
   mvDdpLevels::Laws laws;
   for (const Map& m : maps) {

@@ -30,15 +30,9 @@ class mvDdp : public mvFlowModel {
 
   // ---- level functions of porosity and storage ----
   double phiWOfZ(const std::uint64_t& i, const double& z) const { return mvDdpLevels::phiOfZ(tab_w.row(i), z); }
-  double phiGBndOfZ(const std::uint64_t& i, const double& z) const {
-    return mvDdpLevels::phiOfZ(tab_g_bnd.row(i), z);
-  }
-  double phiGIntOfZ(const std::uint64_t& i, const double& z) const {
-    return mvDdpLevels::phiOfZ(tab_g_int.row(i), z);
-  }
-  double thetaWOfZ(const std::uint64_t& i, const double& z) const {
-    return mvDdpLevels::thetaOfZ(tab_w.row(i), z);
-  }
+  double phiGBndOfZ(const std::uint64_t& i, const double& z) const { return mvDdpLevels::phiOfZ(tab_g_bnd.row(i), z); }
+  double phiGIntOfZ(const std::uint64_t& i, const double& z) const { return mvDdpLevels::phiOfZ(tab_g_int.row(i), z); }
+  double thetaWOfZ(const std::uint64_t& i, const double& z) const { return mvDdpLevels::thetaOfZ(tab_w.row(i), z); }
   double thetaGBndOfZ(const std::uint64_t& i, const double& z) const {
     return mvDdpLevels::thetaOfZ(tab_g_bnd.row(i), z);
   }
@@ -133,10 +127,10 @@ class mvDdp : public mvFlowModel {
   void logUnwrittenOutputs() const;
 
   // ---- work vectors ----
-  std::vector<double> work_level;  // level of every cell in this step (edge states, time step, fluxes)
+  std::vector<double> work_level;                  // level of every cell in this step (edge states, time step, fluxes)
   std::vector<mvDdpLevels::AtLevel> work_cell_at;  // every cell's table read at that level
-  std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
-  std::vector<double> work_phi;    // porosity of every cell at its level (wind)
+  std::vector<double> work_depth;                  // depth of every cell above its lowest level (time step)
+  std::vector<double> work_phi;                    // porosity of every cell at its level (wind)
 };
 
 #endif

@@ -74,8 +74,7 @@ std::uint64_t mapLevels(const Laws& laws, std::uint64_t M) {
   return levels;
 }
 
-bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out,
-              std::vector<double>& phi_out) {
+bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out, std::vector<double>& phi_out) {
   const double type = law[0];
   const std::uint64_t count = law[1] > 0.0 ? static_cast<std::uint64_t>(law[1]) : 0;
   std::vector<double> z_in, phi_in;

@@ -182,8 +182,7 @@ std::uint64_t mapLevels(const Laws& laws, std::uint64_t M);
 
 // Levels and layer porosities of the table of a law above the reference elevation r, with M
 // levels for the resampled types. Returns false for a type that builds nothing.
-bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out,
-              std::vector<double>& phi_out);
+bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out, std::vector<double>& phi_out);
 
 }  // namespace mvDdpLevels
 

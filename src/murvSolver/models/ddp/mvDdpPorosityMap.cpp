@@ -14,8 +14,8 @@ const char* const unit_path = "src\\murvSolver\\models\\ddp\\mvDdp";
 constexpr mvSourceLoc loc_read{unit_path, "readPorosityFile", 283};
 constexpr mvSourceLoc loc_line_size{unit_path, "porosityLineSize", 398};
 
-[[noreturn]] void refuseLine(std::ifstream& in, const std::string& path, const std::string& line,
-                             std::uint64_t number, const char* reason) {
+[[noreturn]] void refuseLine(std::ifstream& in, const std::string& path, const std::string& line, std::uint64_t number,
+                             const char* reason) {
   logError() << reason;
   mvIO::errorReadingLine(in, path, line, static_cast<int>(number), loc_read.line, loc_read.function, loc_read.file);
 }
@@ -82,9 +82,8 @@ std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const
     logError() << "  porosity_law_type = 2, linear case expecting 5 more parameters (4, z0, z1, phi0, phi1), but got "
                << got << ".";
   else if (law_type == 3.0)
-    logError()
-        << "  porosity_law_type = 3, case expecting 5 more parameters (5, z0, z1, phi0, phi1, phi2), but got "
-        << got << ".";
+    logError() << "  porosity_law_type = 3, case expecting 5 more parameters (5, z0, z1, phi0, phi1, phi2), but got "
+               << got << ".";
   else
     logError() << "  porosity_law_type = " << law_type << " is not compatible with " << got << "parameters.";
   logFatal(loc_line_size);

@@ -19,8 +19,7 @@ using mvDdpLevels::LevelTables;
 using mvDdpLevels::Row;
 
 int initialState(const std::vector<std::string>& names, const std::vector<std::vector<double>>& values,
-                 const LevelTables& cells, std::vector<double>& theta, std::vector<double>& q,
-                 std::vector<double>& r) {
+                 const LevelTables& cells, std::vector<double>& theta, std::vector<double>& q, std::vector<double>& r) {
   const std::uint64_t n = cells.size();
   theta.assign(n, 0.0);
   q.assign(n, 0.0);
@@ -29,8 +28,7 @@ int initialState(const std::vector<std::string>& names, const std::vector<std::v
   if (ch < 0 && cz < 0) return 1;
   for (std::uint64_t i = 0; i < n; ++i) {
     const Row w = cells.row(i);
-    theta[i] = cz >= 0 ? mvDdpLevels::thetaOfZ(w, values[cz][i])
-                       : mvDdpLevels::thetaOfZ(w, values[ch][i] + w.bottom());
+    theta[i] = cz >= 0 ? mvDdpLevels::thetaOfZ(w, values[cz][i]) : mvDdpLevels::thetaOfZ(w, values[ch][i] + w.bottom());
   }
   // A unit discharge is a velocity times the depth above the lowest level; the model keeps the
   // velocity times the storage.
@@ -83,9 +81,9 @@ const std::vector<std::string>& binaryNames(bool all) {
   return all ? every : defaults;
 }
 
-void resultColumns(bool all, const std::vector<double>& xg, const std::vector<double>& yg,
-                   const LevelTables& cells, const std::vector<double>& theta, const std::vector<double>& q,
-                   const std::vector<double>& r, std::vector<std::vector<double>>& columns) {
+void resultColumns(bool all, const std::vector<double>& xg, const std::vector<double>& yg, const LevelTables& cells,
+                   const std::vector<double>& theta, const std::vector<double>& q, const std::vector<double>& r,
+                   std::vector<std::vector<double>>& columns) {
   const std::uint64_t n = cells.size();
   columns.resize(all ? 18 : 7);
   for (auto& c : columns) c.resize(n);
@@ -157,14 +155,13 @@ bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const
                          const std::vector<mvIndex>& edge_bnd_cell, const std::vector<mvIndex>& edge_int_cell_l,
                          const std::vector<mvIndex>& edge_int_cell_r) {
   if (cells.size() != cell_nb) {
-    logError() << "Cell porosity parameter contains " << cells.size() << " records, while cell number is "
-               << cell_nb;
+    logError() << "Cell porosity parameter contains " << cells.size() << " records, while cell number is " << cell_nb;
     return true;
   }
   if (checkRange(cells, "Cell")) return true;
   if (bnd.size() != edge_bnd_nb) {
-    logError() << "Edge_bnd porosity parameter contains " << bnd.size()
-               << " records, while boundary edge number is " << edge_bnd_nb;
+    logError() << "Edge_bnd porosity parameter contains " << bnd.size() << " records, while boundary edge number is "
+               << edge_bnd_nb;
     return true;
   }
   if (checkRange(bnd, "Boundary edge")) return true;
@@ -179,8 +176,8 @@ bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const
       }
   }
   if (in.size() != edge_int_nb) {
-    logError() << "Edge_int porosity parameter contains " << in.size()
-               << " records, while internal edge number is " << edge_int_nb;
+    logError() << "Edge_int porosity parameter contains " << in.size() << " records, while internal edge number is "
+               << edge_int_nb;
     return true;
   }
   if (checkRange(in, "Internal edge")) return true;
@@ -258,12 +255,15 @@ bool writeLogPorosity(const mvIO& io, const LevelTables& cells, const LevelTable
                       const std::vector<double>& bnd_xm, const std::vector<double>& bnd_ym,
                       const std::vector<double>& int_xm, const std::vector<double>& int_ym) {
   const char* edge_header = "x\ty\tNbTab\tzTab\tPhi\tTheta\n";
-  return writeOne(io, mvFile::log_ddp_porosity_cell_file, "Writing DDP PhiW log file:",
-                  "    Unable to open the DDP PhiW log file:", "x\ty\tNbTab\n", cells, cell_xg, cell_yg) ||
-         writeOne(io, mvFile::log_ddp_porosity_edge_bnd_file, "Writing DDP PhiG BND log file:",
-                  "    Unable to open the DDP PhiG BND log file:", edge_header, bnd, bnd_xm, bnd_ym) ||
-         writeOne(io, mvFile::log_ddp_porosity_edge_int_file, "Writing DDP PhiG INT log file:",
-                  "    Unable to open the DDP PhiG INT log file:", edge_header, in, int_xm, int_ym);
+  return writeOne(io, mvFile::log_ddp_porosity_cell_file,
+                  "Writing DDP PhiW log file:", "    Unable to open the DDP PhiW log file:", "x\ty\tNbTab\n", cells,
+                  cell_xg, cell_yg) ||
+         writeOne(io, mvFile::log_ddp_porosity_edge_bnd_file,
+                  "Writing DDP PhiG BND log file:", "    Unable to open the DDP PhiG BND log file:", edge_header, bnd,
+                  bnd_xm, bnd_ym) ||
+         writeOne(io, mvFile::log_ddp_porosity_edge_int_file,
+                  "Writing DDP PhiG INT log file:", "    Unable to open the DDP PhiG INT log file:", edge_header, in,
+                  int_xm, int_ym);
 }
 
 }  // namespace mvDdpState

@@ -161,8 +161,8 @@ void mvDip::checkEdgePorosities() {
       failed = true;
     }
     if (phi > phi_omega[c]) {
-      logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity = " << phi
-                 << "larger than cell porosity " << phi_omega[c];
+      logError() << "Boundary edge =" << static_cast<ULL>(k) << " - porosity = " << phi << "larger than cell porosity "
+                 << phi_omega[c];
       failed = true;
     }
     if (force_boundary_phi_gamma) continue;

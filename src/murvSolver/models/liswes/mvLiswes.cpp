@@ -1,6 +1,5 @@
 #include "murvSolver/models/liswes/mvLiswes.h"
 
-
 namespace {
 
 const char* const unit_path = "src/murvSolver/models/liswes/mvLiswes";

@@ -101,7 +101,6 @@ void mvSp::checkParameterConsistency() {
   checkRunoffHeadLossWindConsistency();
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Results and log tables
 
@@ -119,7 +118,7 @@ void mvSp::writeLogBoussinesq() {
 
 void mvSp::writeLogPorosity() {
   logInfo() << "mvSp - writeLogPorosity";
-  mvPorosityModel::writeCellLogTable(*io, mvFile::log_sp_porosity_cell_file, "porosity_cell", cell_nb, cell_xg,
-                                     cell_yg, porosity_cell);
+  mvPorosityModel::writeCellLogTable(*io, mvFile::log_sp_porosity_cell_file, "porosity_cell", cell_nb, cell_xg, cell_yg,
+                                     porosity_cell);
   logInfo() << "mvSp - writeLogPorosity done";
 }

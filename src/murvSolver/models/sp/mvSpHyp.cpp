@@ -29,8 +29,8 @@ void mvSp::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   const mvModelViews::EdgeStates states = edgeStates();
   K::boundaryStates(meshView(), cellState(), boussinesq_coefficient, states.bnd);
-  K::musclEvrInternalStates(meshView(), cellState(), boussinesq_coefficient, {work_eta, work_slope_x, work_slope_y},
-                            dt, states.in);
+  K::musclEvrInternalStates(meshView(), cellState(), boussinesq_coefficient, {work_eta, work_slope_x, work_slope_y}, dt,
+                            states.in);
 }
 
 void mvSp::hypComputeFluxes() {

@@ -16,8 +16,7 @@ constexpr mvSourceLoc loc_water_only{unit_path, "sourceRunoffWateronly", 261};
 }  // namespace
 
 void mvSp::sourceRunoff() {
-  if (rain_area == RainArea::everywhere)
-    sourceRunoffEverywhere();
+  if (rain_area == RainArea::everywhere) sourceRunoffEverywhere();
   else if (rain_area == RainArea::waterOnly)
     sourceRunoffWateronly();
 }

@@ -67,8 +67,7 @@ void mvSwes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   const mvModelViews::EdgeStates states = edgeStates();
   mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
-  mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt,
-                                        states.in);
+  mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt, states.in);
 }
 
 void mvSwes::hypComputeFluxes() {

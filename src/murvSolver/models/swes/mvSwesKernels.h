@@ -201,8 +201,7 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
     default:
       return Fault::unknownType;
   }
-  if (F1 > 0.0)
-    F3 = 0.0;
+  if (F1 > 0.0) F3 = 0.0;
   else
     F3 = F1 * r_t / std::max(eps, h);
   f = {F1, F2, F3, 0.0};
