@@ -1,46 +1,30 @@
 #!/usr/bin/env python3
-"""Checks that the C++ lines changed since a base commit are as clang-format writes them.
+"""Checks that every C++ file git tracks is as clang-format writes it (.clang-format).
 
-Use: python3 scripts/check_format.py [base] [--fix]   (base: HEAD~1 by default)
+Use: python3 scripts/check_format.py [--fix]
 
-Only the lines a change adds or alters are checked (a renamed file counts by its changed lines,
-not as a new file), against the working tree, so that code not yet formatted elsewhere does not
-block a change. --fix rewrites those lines in place. Exit code 1 when a line differs.
+--fix rewrites the files that differ. Exit code 1 when a file differs.
 """
 import difflib
-import re
+import os
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 
 def run(*args):
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
-def changed_lines(base):
-    diff = run("git", "diff", "-M", "-U0", "--no-color", "--diff-filter=AMR", base, "--", "*.cpp", "*.h")
-    ranges, path = {}, None
-    for line in diff.splitlines():
-        if line.startswith("+++ "):
-            path = line[6:] if line.startswith("+++ b/") else None
-        elif line.startswith("@@") and path:
-            m = re.match(r"@@ -\S+ \+(\d+)(?:,(\d+))? @@", line)
-            start, count = int(m.group(1)), int(m.group(2) or "1")
-            if count:
-                ranges.setdefault(path, []).append((start, start + count - 1))
-    return ranges
-
-
 def main():
-    args = [a for a in sys.argv[1:] if a != "--fix"]
     fix = "--fix" in sys.argv[1:]
-    base = args[0] if args else "HEAD~1"
     failed = False
-    for path, spans in sorted(changed_lines(base).items()):
-        lines = [f"--lines={a}:{b}" for a, b in spans]
+    paths = run("git", "ls-files", "--", "*.cpp", "*.h").splitlines()
+    with ThreadPoolExecutor(os.cpu_count()) as pool:
+        formatted = list(pool.map(lambda p: run("clang-format", "--style=file", p), paths))
+    for path, after in zip(paths, formatted):
         with open(path) as f:
             before = f.read()
-        after = run("clang-format", "--style=file", *lines, path)
         if after == before:
             continue
         if fix:
@@ -51,8 +35,8 @@ def main():
         failed = True
         sys.stdout.writelines(difflib.unified_diff(before.splitlines(True), after.splitlines(True), path, path))
     if failed:
-        print(f"Lines changed since {base} are not formatted as .clang-format asks: "
-              f"run python3 scripts/check_format.py {base} --fix", file=sys.stderr)
+        print("C++ files are not formatted as .clang-format asks: run python3 scripts/check_format.py --fix",
+              file=sys.stderr)
     return 1 if failed else 0
 
 

@@ -6,12 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 jobs=$(nproc)
 
-# The C++ lines changed by the last commit (for a merge: what it brings in, against its first
-# parent), and any not yet committed, must be as clang-format writes them (.clang-format). A
-# clone without the parent commit (a shallow one) has nothing to compare with and skips this.
-if git rev-parse -q --verify HEAD~1 >/dev/null; then
-  python3 scripts/check_format.py HEAD~1
-fi
+# Every C++ file must be as clang-format writes it (.clang-format).
+python3 scripts/check_format.py
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
