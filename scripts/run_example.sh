@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds MURV and runs the example studies of examples/ (or the one named: examples/<study>)
-# from their primary files to their results, each in a copy under build/example/.
+# Builds the MURV programs and runs the example studies of examples/ (or the one named:
+# examples/<study>) from their primary files to their results, each in a copy under build/example/.
+# The test suite is not built here: scripts/test.sh builds and runs it.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then
@@ -10,7 +11,7 @@ else
 fi
 bash scripts/install_deps.sh || exit 1
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
-cmake --build build -j "$(nproc)" || exit 1
+cmake --build build -j "$(nproc)" --target murvConverter murvZone murvPorosityMapper murvSolver murvPostProcess || exit 1
 
 step() {
   local program=$1
