@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -77,6 +78,15 @@ void refuseFileName(const std::string& name) {
   logError() << "File format not recognized :" << name;
   logError() << "Known formats are : ResultHydro_*, ResultTime_*.txt";
   logFatal(loc_time_from_file_name);
+}
+
+[[noreturn]] void refuseHotstartColumns(const std::string& fileName, std::uint64_t lineNumber, const std::string& line,
+                                        std::size_t found) {
+  logError() << "line " << lineNumber << " is misformatted";
+  logError() << "  expecting" << hotstart_columns << "parameters (" << static_cast<std::uint64_t>(found) << "found)";
+  logError() << "    in line" << lineNumber << "of" << fileName << ":" << line;
+  logFatal(loc_read_hotstart);
+  std::exit(1);  // not reached: the fatal message ends the program
 }
 
 // Errors after which a written file cannot be trusted end the run.
@@ -269,11 +279,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   std::vector<Span> tokens;
   nextLine(in, line);
   mvIOParse::splitTokens(line, tokens);
-  if (tokens.size() != hotstart_columns) {
-    logError() << "line " << 1 << " is misformatted";
-    logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
-    logFatal(loc_read_hotstart);
-  }
+  if (tokens.size() != hotstart_columns) refuseHotstartColumns(fileName, 1, line, tokens.size());
   for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
     names[j] = tokens[j].str();
     logInfo() << "  param number and name = " << j << ", " << names[j];
@@ -293,11 +299,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
     }
     nextLine(in, line);
     mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != hotstart_columns) {
-      logError() << "line " << lineNumber << " is misformatted";
-      logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
-      logFatal(loc_read_hotstart);
-    }
+    if (tokens.size() != hotstart_columns) refuseHotstartColumns(fileName, lineNumber, line, tokens.size());
     for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
       bool ok = true;
       const double v = mvIOParse::toDouble(tokens[j], ok);
