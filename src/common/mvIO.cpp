@@ -94,6 +94,15 @@ void mvIO::setAsideMapsAfter(double t) {
   if (later.empty()) return;
   refuseLinkedOutput(outDir, loc_set_aside);
   const std::string aside = folder + mvFile::output_earlier_run_folder;
+  // The maps go into the study's own folder: through a link they would replace the maps of
+  // whatever study it points to.
+  if (mvPlatform::isLink(aside)) {
+    logError() << "The folder" << aside << "is a link to a folder elsewhere: the hot start would move"
+               << static_cast<std::uint64_t>(later.size())
+               << "result map(s) there, over what it holds. Nothing was moved; make"
+               << mvFile::output_earlier_run_folder << "a folder of the study";
+    logFatal(loc_set_aside);
+  }
   if (!mvPlatform::createDirectory(aside)) {
     logError() << "Can't create directory" << aside;
     logFatal(loc_set_aside);

@@ -23,6 +23,7 @@ class mvIO {
   void createEmptyOutputFolder(bool wipe);
   // A hot start keeps the output folder: the maps of the earlier run stored after `t` would
   // be read with the new run's, so they are moved into output\earlier_run\ (one warning).
+  // output\ or output\earlier_run\ that is a link is refused before anything moves.
   void setAsideMapsAfter(double t);
 
   // One line without its line end; an empty text at end of file.
@@ -74,6 +75,19 @@ class mvIO {
                                    const std::vector<std::string>& names, double t_0, double t_max, double dt_map);
   static int fillBinFileMapDecimal(const std::string& resultFile, double t,
                                    const std::vector<std::vector<double>>& columns);
+  // A hot start's binary result file: the earlier run's file, when it holds this mesh and these
+  // variables, keeps its records stored before t_0 and loses the later ones; its header takes
+  // t_max and dt_map (and t_0 when no record is kept), so that the run's records follow. When it
+  // cannot be continued, nothing is changed and `why` says what stands in the way.
+  struct BinContinuation {
+    bool continued = false;
+    std::uint64_t kept = 0;     // records before t_0
+    std::uint64_t dropped = 0;  // records from t_0 on
+    const char* why = "";
+  };
+  static BinContinuation continueBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                                   const std::vector<std::string>& names, double t_0, double t_max,
+                                                   double dt_map);
 
   // Parameter map: nParams names and nParams columns of nElements values.
   // The line of a parameter map (a full path) that holds the value of `element`: line 4 of a

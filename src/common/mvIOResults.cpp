@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -77,6 +78,15 @@ void refuseFileName(const std::string& name) {
   logError() << "File format not recognized :" << name;
   logError() << "Known formats are : ResultHydro_*, ResultTime_*.txt";
   logFatal(loc_time_from_file_name);
+}
+
+[[noreturn]] void refuseHotstartColumns(const std::string& fileName, std::uint64_t lineNumber, const std::string& line,
+                                        std::size_t found) {
+  logError() << "line " << lineNumber << " is misformatted";
+  logError() << "  expecting" << hotstart_columns << "parameters (" << static_cast<std::uint64_t>(found) << "found)";
+  logError() << "    in line" << lineNumber << "of" << fileName << ":" << line;
+  logFatal(loc_read_hotstart);
+  std::exit(1);  // not reached: the fatal message ends the program
 }
 
 // Errors after which a written file cannot be trusted end the run.
@@ -269,11 +279,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   std::vector<Span> tokens;
   nextLine(in, line);
   mvIOParse::splitTokens(line, tokens);
-  if (tokens.size() != hotstart_columns) {
-    logError() << "line " << 1 << " is misformatted";
-    logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
-    logFatal(loc_read_hotstart);
-  }
+  if (tokens.size() != hotstart_columns) refuseHotstartColumns(fileName, 1, line, tokens.size());
   for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
     names[j] = tokens[j].str();
     logInfo() << "  param number and name = " << j << ", " << names[j];
@@ -293,11 +299,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
     }
     nextLine(in, line);
     mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != hotstart_columns) {
-      logError() << "line " << lineNumber << " is misformatted";
-      logError() << "  expecting" << hotstart_columns << "parameters (" << tokens.size() << "found)";
-      logFatal(loc_read_hotstart);
-    }
+    if (tokens.size() != hotstart_columns) refuseHotstartColumns(fileName, lineNumber, line, tokens.size());
     for (std::uint64_t j = 0; j < hotstart_columns; ++j) {
       bool ok = true;
       const double v = mvIOParse::toDouble(tokens[j], ok);
@@ -342,21 +344,18 @@ void mvIO::noteGeometryRead(const std::string& geometryFile) {
   geometry_read.identity = mvPlatform::fileIdentity(geometryFile);
 }
 
-int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
-                                const std::vector<std::string>& names, double t_0, double t_max, double dt_map) {
-  refuseChangedGeometry(geometryFile);
-  std::ofstream out;
-  mvPlatform::openOut(out, resultFile, true);
-  if (!out) {
-    logError() << resultFile << "cannot be opened";
-    logFatal(loc_init_bin);
-  }
-  std::ifstream in;
+namespace {
+void openGeometry(std::ifstream& in, const std::string& geometryFile) {
   mvPlatform::openIn(in, geometryFile, true);
   if (!in) {
     logError() << "can't open file " << geometryFile;
     logFatal(loc_init_bin);
   }
+}
+
+// The length of the geometry section of the processed geometry file open in `in` (which is
+// left at its start), and its cell count.
+std::uint64_t geometrySectionLength(std::ifstream& in, const std::string& geometryFile, std::uint64_t& cells) {
   std::uint64_t length = 0;
   {
     mvBinaryReader walker(in, mvPlatform::fileSize(geometryFile));
@@ -368,10 +367,42 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
       logFatal(loc_init_bin);
     }
     length = walker.offset();
+    cells = counts.cells;
   }
-  // The section is copied byte for byte in large blocks.
   in.clear();
   in.seekg(0);
+  return length;
+}
+
+// Whether the first n bytes of two files open from their start are the same.
+bool sameStart(std::ifstream& a, std::ifstream& b, std::uint64_t n) {
+  std::vector<char> blockA(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 20)));
+  std::vector<char> blockB(blockA.size());
+  for (std::uint64_t done = 0; done < n;) {
+    const std::uint64_t k = std::min<std::uint64_t>(n - done, blockA.size());
+    a.read(blockA.data(), static_cast<std::streamsize>(k));
+    b.read(blockB.data(), static_cast<std::streamsize>(k));
+    if (!a || !b || std::memcmp(blockA.data(), blockB.data(), static_cast<std::size_t>(k)) != 0) return false;
+    done += k;
+  }
+  return true;
+}
+}  // namespace
+
+int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                const std::vector<std::string>& names, double t_0, double t_max, double dt_map) {
+  refuseChangedGeometry(geometryFile);
+  std::ofstream out;
+  mvPlatform::openOut(out, resultFile, true);
+  if (!out) {
+    logError() << resultFile << "cannot be opened";
+    logFatal(loc_init_bin);
+  }
+  std::ifstream in;
+  openGeometry(in, geometryFile);
+  std::uint64_t cells = 0;
+  const std::uint64_t length = geometrySectionLength(in, geometryFile, cells);
+  // The section is copied byte for byte in large blocks.
   {
     std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(length, 8u << 20)));
     std::uint64_t copied = 0;
@@ -399,6 +430,82 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   }
   checkWritten(out, resultFile, loc_init_bin);
   return 0;
+}
+
+mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                                      const std::vector<std::string>& names, double t_0, double t_max,
+                                                      double dt_map) {
+  refuseChangedGeometry(geometryFile);
+  BinContinuation c;
+  if (!mvPlatform::exists(resultFile)) {
+    c.why = "there is none of an earlier run";
+    return c;
+  }
+  // A link is not written through: the file would be another study's.
+  if (!mvPlatform::isRegularFile(resultFile)) {
+    c.why = "what stands at its name is not a file of the study";
+    return c;
+  }
+  std::ifstream geometry;
+  openGeometry(geometry, geometryFile);
+  std::uint64_t cells = 0;
+  const std::uint64_t section = geometrySectionLength(geometry, geometryFile, cells);
+  std::ifstream earlier;
+  mvPlatform::openIn(earlier, resultFile, true);
+  const std::int64_t size = mvPlatform::fileSize(resultFile);
+  if (!earlier || size < 0) {
+    c.why = "the earlier one cannot be read";
+    return c;
+  }
+  if (static_cast<std::uint64_t>(size) < section || !sameStart(geometry, earlier, section)) {
+    c.why = "the earlier one holds another mesh";
+    return c;
+  }
+  earlier.clear();
+  earlier.seekg(0);
+  mvBinaryReader r(earlier, size);
+  // The variable header must be this run's: the bottom elevation, then the same names.
+  std::uint64_t count = 0;
+  bool same = r.skip(section) && r.getU64(count) && count == names.size() + 1;
+  for (std::uint64_t k = 0; same && k < count; ++k) {
+    const std::string& wanted = k == 0 ? mvResultNames::bottom_elevation : names[k - 1];
+    std::uint64_t length = 0;
+    same = r.getU64(length) && length == wanted.size();
+    std::string text(static_cast<std::size_t>(same ? length : 0), '\0');
+    same = same && r.getBytes(text.data(), length) && text == wanted;
+  }
+  double earlier_t_0 = 0.0, earlier_t_max = 0.0, earlier_dt_map = 0.0;
+  if (!same || !r.getF64(earlier_t_0) || !r.getF64(earlier_t_max) || !r.getF64(earlier_dt_map)) {
+    c.why = "the earlier one holds other variables (another store_flag or model)";
+    return c;
+  }
+  const std::uint64_t header = r.offset();
+  // A cell count and a variable count of this run: the record size cannot overflow where a
+  // record of this run fits in memory.
+  const std::uint64_t recordBytes = 8 + 8 * count * cells;
+  const std::uint64_t records = (static_cast<std::uint64_t>(size) - header) / recordBytes;
+  // Records come in the order of storage: those before t_0 are the ones kept.
+  while (c.kept < records) {
+    double t = 0.0;
+    if (!r.getF64(t) || !(t < t_0)) break;
+    ++c.kept;
+    if (!r.skip(recordBytes - 8)) break;
+  }
+  c.dropped = records - c.kept;
+  earlier.close();
+  geometry.close();
+  refuseChangedGeometry(geometryFile);
+
+  // Records from t_0 on are cut off (a record cut short by a stopped run with them), then the
+  // time frame is written over the earlier one.
+  double frame[3] = {c.kept > 0 ? earlier_t_0 : t_0, t_max, dt_map};
+  if (!mvPlatform::truncateFile(resultFile, header + c.kept * recordBytes) ||
+      !mvPlatform::overwriteBytes(resultFile, header - sizeof frame, frame, sizeof frame)) {
+    logError() << resultFile << "cannot be written";
+    logFatal(loc_init_bin);
+  }
+  c.continued = true;
+  return c;
 }
 
 int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,

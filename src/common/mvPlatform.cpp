@@ -241,6 +241,30 @@ bool renameFile(const std::string& from, const std::string& to) {
   return !ec;
 }
 
+bool isRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(fs::path(nativePath(path)), ec));
+}
+
+bool truncateFile(const std::string& path, std::uint64_t size) {
+  const fs::path p(nativePath(path));
+  std::error_code ec;
+  const std::uintmax_t now = fs::file_size(p, ec);
+  if (ec || !isRegularFile(path) || size > now) return false;
+  fs::resize_file(p, size, ec);
+  return !ec;
+}
+
+bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* data, std::size_t n) {
+  if (!isRegularFile(path)) return false;
+  std::fstream file(nativePath(path), std::ios::in | std::ios::out | std::ios::binary);
+  if (!file.is_open()) return false;
+  file.seekp(static_cast<std::streamoff>(offset));
+  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+  file.close();
+  return !file.fail();
+}
+
 std::string fileIdentity(const std::string& path) {
   struct stat st {};
   if (::stat(nativePath(path).c_str(), &st) != 0) return std::string();

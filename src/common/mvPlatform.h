@@ -62,6 +62,12 @@ bool createDirectory(const std::string& path);                    // one level; 
 bool removeFile(const std::string& path);                         // true when nothing is left at the path
 bool removeAll(const std::string& path);                          // a directory with its content; true when gone
 bool renameFile(const std::string& from, const std::string& to);  // replaces `to`
+// Whether a regular file stands at the path itself (not a link, a folder or a device).
+bool isRegularFile(const std::string& path);
+// A regular file kept in place and changed: cut to its first `size` bytes (never lengthened), or
+// `n` bytes written over its content from `offset` on. True when the change reached the file.
+bool truncateFile(const std::string& path, std::uint64_t size);
+bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* data, std::size_t n);
 // What identifies the content of a file without reading it: device, file number, size and
 // modification time to the nanosecond; empty when the file cannot be examined. A file written
 // anew (in place or renamed onto the name) gets another identity.

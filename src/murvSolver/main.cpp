@@ -117,13 +117,13 @@ int main(int argc, char** argv) {
   // A hot start continues from earlier results; any other run starts with an empty output folder.
   // Only the shallow-water model has a hot start: for the others the earlier maps would stay
   // beside the new ones, so their output folder is emptied and the hot-start time ignored.
-  const bool hotstart = param->getHotstart() && param->getModelHyp() == "swes";
-  if (param->getHotstart() && !hotstart)
+  if (param->getHotstart() && param->getModelHyp() != "swes")
     logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
-  if (!hotstart) io->createEmptyOutputFolder(true);
-  if (hotstart) io->setAsideMapsAfter(param->getT0());
   model->importAttributesFromSolverParam(param);
 
+  // The model reads and checks every input first; only then does it empty the output folder (or,
+  // on a hot start, set the earlier maps after t_0 aside) and create its result files, so that a
+  // run refused for an input leaves the earlier results as they were.
   logInfo() << "BEGIN MODEL INITIALIZATION";
   if (model->init(mesh)) {
     logError() << "Error while initialising the model";

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
+
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
+#include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
 #include "frameTestUtil.h"
 
@@ -381,6 +385,211 @@ TEST(SolverRun, AHotStartMapOfAnotherMeshIsRefused) {
                                   "\\input\\ResultHydro_p0000d00h00m30s000.txt is not a map of this mesh:"))
       << r.err;
   EXPECT_TRUE(contains(r.err, "the first on line 2 ( cell 0")) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under a folder (links not followed) with its bytes.
+std::map<std::string, std::string> folderContent(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    files[fs::relative(e.path(), dir).string()] = e.is_symlink()        ? "link"
+                                                  : e.is_regular_file() ? murvtest::readFile(e.path())
+                                                                        : "folder";
+  return files;
+}
+
+// The map a complete run stored at 30 s, with `edit` applied to its header and rows.
+std::string editedMap(const Study& study,
+                      const std::function<void(std::vector<std::string>& fields, bool header)>& edit) {
+  std::istringstream in(murvtest::readFile(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt"));
+  std::string line, map;
+  for (bool header = true; std::getline(in, line); header = false) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string f; std::getline(row, f, '\t');) fields.push_back(f);
+    edit(fields, header);
+    for (const std::string& f : fields) map += f + "\t";
+    map += "\n";
+  }
+  return map;
+}
+
+// A run refused for an input leaves the earlier run's output\ exactly as it was: every input,
+// the hot-start map included, is read and checked before anything there is removed, moved or
+// written.
+TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  const fs::path input = study.path() / "input";
+  const std::string hotstartMap = "ResultHydro_p0000d00h00m30s000.txt";
+  auto hotStart = [&](Study& s, const std::string& map) {
+    if (!map.empty()) murvtest::writeFile(input / hotstartMap, map);
+    s.set("hotstart_time", "hotstart_time 30");
+    s.set("t_0", "t_0 30");
+  };
+  const struct {
+    const char* what;
+    std::function<void(Study&)> prepare;
+    std::string message;
+  } cases[] = {
+      {"a typo in the initial conditions",
+       [&](Study&) { murvtest::writeFile(input / "initial_conditions_map.txt", "Unif\t1\n====\nh q r\n1 0 O\n"); },
+       "initial_conditions_map.txt , line= 4 :  1 0 O"},
+      {"a time going back in the boundary series",
+       [&](Study&) {
+         murvtest::writeFile(input / "hydro_boundary_time_series.txt",
+                             "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq q\n\ntime values\n0 0 0\n100 0 0\n50 0 0\n");
+       },
+       "hydro_boundary_time_series.txt"},
+      {"a typo in the friction map",
+       [&](Study&) { murvtest::writeFile(input / "friction_manning_map.txt", "Unif\t1\n====\nnx ny nz\n0.03 0.03\n"); },
+       "expecting 3 parameters ( 2 found)"},
+      {"a probe off the mesh",
+       [&](Study&) { murvtest::writeFile(input / "probe_locations.txt", "x y name\n0.6 0.3 P1\n99 99 OUT\n"); },
+       "Probe could be out of the mesh"},
+      {"a missing hot-start map", [&](Study& s) { hotStart(s, ""); }, "Unable to open file"},
+      {"a hot-start map with a column too few",
+       [&](Study& s) { hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool) { f.pop_back(); })); },
+       "    in line 1 of " + study.path().string() + "\\input\\" + hotstartMap + " : x "},
+      {"a hot-start map of other bottom levels",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
+                    if (!header) f[2] = std::to_string(std::stod(f[2]) + 5.0);
+                  }));
+       },
+       "does not hold the bottom levels of this mesh: 2 cell(s) differ by more than 0.01 m, the first on line 2 ( "
+       "cell 0 , zb 5 in the map, 0 in the mesh )"},
+      {"a hot-start map of the depth-dependent porosity model",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
+                    if (header) f[6] = "unit_disch_norm  ";
+                  }));
+       },
+       "was stored by a porosity model (its column unit_disch_norm ): its depths are not this model's"},
+  };
+  const std::string inputs = (study.path() / "input.kept").string();
+  fs::copy(input, inputs, fs::copy_options::recursive);
+  const auto earlier = folderContent(study.path() / "output");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare(study);
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_TRUE(folderContent(study.path() / "output") == earlier);
+    fs::remove_all(input);
+    fs::copy(inputs, input, fs::copy_options::recursive);
+  }
+}
+
+// A hot start moves the earlier maps after t_0 into output\earlier_run\: a link there is refused,
+// naming it, before anything moves, as output\ itself is.
+TEST(SolverRun, AHotStartRefusesAnEarlierRunFolderThatIsALink) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  murvtest::TempDir elsewhere;
+  const std::string map40 = "ResultHydro_p0000d00h00m40s000.txt";
+  murvtest::writeFile(elsewhere.path() / map40, "another study's map");
+  fs::create_directory_symlink(elsewhere.path(), study.path() / "output" / "earlier_run");
+  fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
+                study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
+  study.set("hotstart_time", "hotstart_time 30");
+  study.set("t_0", "t_0 30");
+  const auto earlier = folderContent(study.path() / "output");
+  const auto r = study.run();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(contains(r.err, "The folder " + study.path().string() +
+                                  "\\output\\earlier_run\\ is a link to a folder elsewhere: the hot start would move "
+                                  "3 result map(s) there"))
+      << r.err;
+  EXPECT_EQ(murvtest::readFile(elsewhere.path() / map40), "another study's map");
+  EXPECT_TRUE(folderContent(study.path() / "output") == earlier);
+}
+
+}  // namespace
+
+namespace {
+
+// The times of the records of a binary result file and its time frame.
+struct BinaryTimes {
+  std::vector<double> times;
+  double t_0 = 0, t_max = 0, dt_map = 0;
+};
+BinaryTimes binaryTimes(const std::string& path) {
+  BinaryTimes b;
+  mvBinaryResultReader reader;
+  EXPECT_TRUE(reader.open(path));
+  std::vector<double> x, y, zb;
+  std::vector<std::string> names;
+  EXPECT_TRUE(reader.readHeader(x, y, zb, names));
+  b.t_0 = reader.getT0();
+  b.t_max = reader.getTMax();
+  b.dt_map = reader.getDtMap();
+  while (reader.left() >= reader.recordBytes()) {
+    double t = 0;
+    EXPECT_TRUE(reader.beginRecord(t));
+    std::uint64_t first = 0, n = 0;
+    for (std::uint64_t done = 0; done < x.size(); done += n) EXPECT_NE(reader.nextCells(first, n), nullptr);
+    b.times.push_back(t);
+  }
+  EXPECT_EQ(reader.left(), 0u);
+  return b;
+}
+
+// A hot start's binary result file keeps the earlier records before t_0 (and takes the new time
+// frame) when it holds this mesh and these variables; otherwise it is left as it is and said why.
+TEST(SolverRun, AHotStartContinuesTheEarlierBinaryResultFile) {
+  Study study;
+  mvIO io(study.path().string());
+  const std::string geo = io.absolutePath(mvFile::input_geo_file);
+  const std::string bin = (study.path() / "ResultHydro.bin").string();
+  mvMesh mesh(&io);
+  ASSERT_FALSE(mesh.build());
+  const std::vector<std::string> names = {"water_depth"};
+  const std::vector<std::vector<double>> columns = {{0, 1}, {0, 1}, {7, 8}, {0.5, 0.25}};
+  ASSERT_EQ(mvIO::initBinFileMapDecimal(bin, geo, names, 5, 20, 5), 0);
+  for (double t : {5.0, 10.0, 20.0}) mvIO::fillBinFileMapDecimal(bin, t, columns);
+  // a record cut short by a run that was stopped
+  murvtest::writeFile(bin, murvtest::readFile(bin) + std::string(12, '\1'));
+
+  mvIO::BinContinuation c = mvIO::continueBinFileMapDecimal(bin, geo, names, 10, 40, 2);
+  EXPECT_TRUE(c.continued);
+  EXPECT_EQ(c.kept, 1u);
+  EXPECT_EQ(c.dropped, 2u);
+  mvIO::fillBinFileMapDecimal(bin, 10, columns);
+  BinaryTimes b = binaryTimes(bin);
+  EXPECT_EQ(b.times, (std::vector<double>{5, 10}));
+  EXPECT_EQ(b.t_0, 5.0);
+  EXPECT_EQ(b.t_max, 40.0);
+  EXPECT_EQ(b.dt_map, 2.0);
+
+  // nothing before t_0: the header takes the run's t_0
+  c = mvIO::continueBinFileMapDecimal(bin, geo, names, 2, 30, 2);
+  EXPECT_TRUE(c.continued);
+  EXPECT_EQ(c.kept, 0u);
+  EXPECT_EQ(c.dropped, 2u);
+  b = binaryTimes(bin);
+  EXPECT_TRUE(b.times.empty());
+  EXPECT_EQ(b.t_0, 2.0);
+
+  // other variables, another mesh, no file: nothing changes
+  const std::string before = murvtest::readFile(bin);
+  c = mvIO::continueBinFileMapDecimal(bin, geo, {"water_depth", "unit_discharge_x"}, 2, 30, 2);
+  EXPECT_FALSE(c.continued);
+  EXPECT_TRUE(contains(c.why, "other variables")) << c.why;
+  std::string otherMesh = before;
+  otherMesh[200] ^= 1;
+  murvtest::writeFile(bin, otherMesh);
+  c = mvIO::continueBinFileMapDecimal(bin, geo, names, 2, 30, 2);
+  EXPECT_FALSE(c.continued);
+  EXPECT_TRUE(contains(c.why, "another mesh")) << c.why;
+  EXPECT_EQ(murvtest::readFile(bin), otherMesh);
+  fs::remove(bin);
+  EXPECT_FALSE(mvIO::continueBinFileMapDecimal(bin, geo, names, 2, 30, 2).continued);
+  EXPECT_FALSE(fs::exists(bin));
 }
 
 }  // namespace

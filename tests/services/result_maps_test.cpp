@@ -158,14 +158,19 @@ TEST(HotstartMapDeathTest, RefusedMaps) {
     std::string content;
     const char* message;
   } cases[] = {
+      // a wrong column count names the file and the line
       {"a b c d e f g h i j k l m n\n1\n",
-       "line  1  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 14 found\\)"},
-      {header + "1 2 3 4 5 6 7\n", "line  3  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 0 found\\)"},
+       "line  1  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 14 found\\)[^\n]*\n"
+       ".*    in line 1 of [^\n]*h.txt : a b c d e f g h i j k l m n"},
+      {header + "1 2 3 4 5 6 7\n",
+       "line  3  is misformatted[^\n]*\n.*  expecting 7 parameters \\( 0 found\\)[^\n]*\n.*    in line 3 of "
+       "[^\n]*h.txt :  \n"},
       {header + "1 2 3 4 5 6 7",
        "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing "
        "variable parameters: 2 1"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6\n", "line  3  is misformatted[^\n]*\n.*expecting 7 parameters \\( 6 found"},
-      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 7 8\n", "expecting 7 parameters \\( 8 found"},
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 7 8\n",
+       "expecting 7 parameters \\( 8 found[^\n]*\n.*in line 3 of [^\n]*h.txt : 1 2 3 4 5 6 7 8"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 5 x 7\n",
        "line is misformatted: format conversion[^\n]*\n.*Can't read file [^\n]*h.txt , line= 3 :  1 2 3 4 5 x 7"},
       {header + "1 2 3 nan 5 6 7\n1 2 3 4 5 6 7\n",

@@ -227,9 +227,8 @@ TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
   EXPECT_EQ(res.exit_code, 1);
   EXPECT_NE(res.err.find("Error while looking for probe coordinates. Probe could be out of the mesh"),
             std::string::npos);
-  const std::string probes = s.file("output/ProbesTimeSeries.txt");
-  EXPECT_NE(probes.find("P1\t"), std::string::npos);
-  EXPECT_EQ(probes.find("time"), std::string::npos);
+  // refused before any result file is written
+  EXPECT_FALSE(s.has("output/ProbesTimeSeries.txt"));
 }
 
 TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
@@ -258,6 +257,48 @@ TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t c = 0; c < a.size(); ++c)
     for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
+}
+
+// After a hot start the binary result file holds the earlier run's records before t_0 and the
+// continuation's after them: the maxima post-processed from it are those of the text maps.
+TEST(SwesProgram, MaximaOfTheBinaryFileAfterAHotStartAreThoseOfTheTextMaps) {
+  Study s;
+  // the channel drains from a higher level: the highest water is at the start, before t_0
+  murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt", "Unif\t1\n====\nz\tq\tr\n1.0\t0\t0\n");
+  s.set("t_max", "20");
+  ASSERT_EQ(s.run().exit_code, 0);
+  fs::copy_file(s.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                s.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  s.set("hotstart_time", "10");
+  s.set("t_0", "10");
+  const auto res = s.run();
+  ASSERT_EQ(res.exit_code, 0) << res.err;
+  EXPECT_NE(res.err.find("Hot start: output\\ResultHydro.bin keeps the 1 record(s) of the earlier run stored before "
+                         "t_0 = 10 s and drops its"),
+            std::string::npos)
+      << res.err;
+
+  auto maxima = [&](const char* format) {
+    murvtest::writeFile(s.root() / "input" / "input.postproc",
+                        std::string("compute_max 1\ninput_max resulthydro\ninput_format ") + format + "\n");
+    const auto post = murvtest::runProgram("murvPostProcess", "'" + s.dir.str() + "'");
+    EXPECT_EQ(post.exit_code, 0) << post.err;
+    std::vector<std::vector<double>> columns;
+    for (const char* table : {"ResultHydro_Max.txt", "ResultHydro_DateOfMax.txt"})
+      for (const char* name : {"water_depth", "unit_discharge_norm"})
+        columns.push_back(murvtest::mapColumn(s.root() / "output" / table, name));
+    return columns;
+  };
+  const auto bin = maxima("bin");
+  const auto txt = maxima("txt");
+  ASSERT_EQ(bin.size(), txt.size());
+  for (std::size_t k = 0; k < bin.size(); ++k) {
+    ASSERT_EQ(bin[k].size(), 40u);
+    ASSERT_EQ(txt[k].size(), 40u);
+    for (std::size_t c = 0; c < 40; ++c) EXPECT_NEAR(bin[k][c], txt[k][c], 1e-8) << k << " cell " << c;
+  }
+  // the highest water of the drained channel is the earlier run's, at 0 s
+  EXPECT_EQ(bin[2], std::vector<double>(40, 0.0));
 }
 
 TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {

@@ -194,27 +194,71 @@ std::vector<std::string> mvFlowModel::binaryResultNames() const {
   return names;
 }
 
+bool mvFlowModel::checkProbeCells() {
+  probe_nb = probe_names.size();
+  if (probe_cells.size() >= probe_nb) return true;
+  logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
+  return false;
+}
+
+void mvFlowModel::prepareOutputFolder() {
+  if (!continuesEarlierRun()) {
+    io->createEmptyOutputFolder(true);
+    return;
+  }
+  io->setAsideMapsAfter(t_0);
+}
+
+void mvFlowModel::createResultFiles() {
+  if (output_format == "bin" || output_format == "all") {
+    const std::vector<std::string> names = binaryResultNames();
+    if (continuesEarlierRun()) {
+      continueBinaryResultFile(names);
+    } else {
+      initBinaryResultFile(names);
+    }
+  }
+  initProbes();
+  initSeriesFiles();
+}
+
 void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
   mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
                               io->absolutePath(mvFile::input_geo_file), names, t_0, t_max, dt_map);
 }
 
-bool mvFlowModel::initProbes() {
-  probe_nb = probe_names.size();
+// The binary result file of a hot start goes on from the earlier run's records before t_0, so
+// that what is post-processed from it covers the whole event, as the text maps in output\ do.
+void mvFlowModel::continueBinaryResultFile(const std::vector<std::string>& names) {
+  const std::string& name = mvFile::output_map_binary_file;
+  const mvIO::BinContinuation c =
+      mvIO::continueBinFileMapDecimal(io->absolutePath(name), io->absolutePath(mvFile::input_geo_file), names, t_0,
+                                      t_max, dt_map);
+  if (!c.continued) {
+    initBinaryResultFile(names);
+    logWarn() << "Hot start:" << name << "is written anew and holds this run alone, from t_0 =" << t_0 << "s on ("
+              << c.why << "): maxima post-processed from it leave out the earlier run";
+    return;
+  }
+  if (c.dropped == 0) {
+    logInfo() << "Hot start:" << name << "keeps the" << c.kept
+              << "record(s) of the earlier run stored before t_0 =" << t_0 << "s; this run's records follow them";
+    return;
+  }
+  logWarn() << "Hot start:" << name << "keeps the" << c.kept
+            << "record(s) of the earlier run stored before t_0 =" << t_0 << "s and drops its" << c.dropped
+            << "record(s) from t_0 on; this run's records follow them";
+}
+
+void mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
-  if (probe_nb == 0) return false;
+  if (probe_nb == 0) return;
   mvPlatform::openOut(probe_file, probe_file_path);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
-  for (std::uint64_t k = 0; k < probe_nb; ++k) {
-    if (k >= probe_cells.size()) {
-      logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
-      return true;
-    }
+  for (std::uint64_t k = 0; k < probe_nb; ++k)
     mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
-  }
   mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
-  return false;
 }
 
 void mvFlowModel::initMeshTables(mvMesh* mesh) {

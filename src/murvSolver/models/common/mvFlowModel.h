@@ -75,6 +75,9 @@ class mvFlowModel : public mvParent {
   // Options the model has no step for, before anything is read: true stops the set-up (the
   // model has said why).
   virtual bool refuseUncomputedOptions() { return false; }
+  // Whether the run continues an earlier one in its output folder (a hot start): output\ is then
+  // kept, but for the earlier maps after t_0, and the binary result file goes on from t_0.
+  virtual bool continuesEarlierRun() const { return false; }
   // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
   // read and the set-up stops
   virtual bool setModelParametersBeforeInitialConditions() { return false; }
@@ -131,8 +134,15 @@ class mvFlowModel : public mvParent {
   void setBoundaryKinds();
   void importSharedAttributes(mvSolverParam* param);
   void setUpOptions();
+  // Every probe in a cell; false (said) when one is off the mesh.
+  bool checkProbeCells();
+  // Once every input is read and checked: output\ emptied, or kept by a run that continues an
+  // earlier one; then the result files of the run created.
+  void prepareOutputFolder();
+  void createResultFiles();
   void initBinaryResultFile(const std::vector<std::string>& names);
-  bool initProbes();
+  void continueBinaryResultFile(const std::vector<std::string>& names);
+  void initProbes();
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a

@@ -16,12 +16,12 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - START";
   if (refuseUncomputedOptions()) return true;
   setUpOptions();
-  if (output_format == "bin" || output_format == "all") initBinaryResultFile(binaryResultNames());
+  // Every input is read and checked before anything in output\ is removed, moved or written:
+  // a run refused for an input leaves the results of the earlier run as they were.
   locateProbeCells(mesh, probe_x, probe_y, probe_cells);
-  if (initProbes()) return true;
+  if (!checkProbeCells()) return true;
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
-  initSeriesFiles();
   has_extraction_time = !extraction_times.empty();
   if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
@@ -42,6 +42,8 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   computeEdgeFactors();
   sizeWorkVectors();
   checkParameterConsistency();
+  prepareOutputFolder();
+  createResultFiles();
   if (log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
     writeLogs();

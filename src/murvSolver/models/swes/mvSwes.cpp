@@ -16,6 +16,8 @@ const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
 const char* const hyp_path = "src/murvSolver/models/swes/mvSwesHyp";
 constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 1142};
 constexpr mvSourceLoc loc_hotstart_mesh{unit_path, "setInitialConditions", 1150};
+constexpr mvSourceLoc loc_hotstart_bottom{unit_path, "setInitialConditions", 1156};
+constexpr mvSourceLoc loc_hotstart_model{unit_path, "setInitialConditions", 1138};
 
 // The texts and fatal locations of the shared steps, as the shallow-water model gives them.
 const mvModelTexts swes_texts = [] {
@@ -72,6 +74,7 @@ void mvSwes::setInitialConditions() {
   std::string path = mvFile::input_hydro_map_file_root;
   io->computeFileNameFromTime(hotstart_time, path);
   mvIO::readHotstartMapDataFile(path, cell_nb, names, values);
+  checkHotstartModel(path, names);
   const std::string* wanted[3] = {&mvResultNames::water_depth, &mvResultNames::unit_discharge_x,
                                   &mvResultNames::unit_discharge_y};
   std::vector<double>* state[3] = {&h, &q, &r};
@@ -84,7 +87,26 @@ void mvSwes::setInitialConditions() {
     for (std::uint64_t i = 0; i < cell_nb; ++i) (*state[k])[i] = values[col][i];
   }
   checkHotstartCentres(path, names, values);
+  checkHotstartBottom(path, names, values);
   startNegativeDepthsDry();
+}
+
+// The state of a porosity model is not this model's (DDP's is the water volume per unit area of a
+// cell whose porosity changes with the level), though its maps may name the depth alike: they
+// show themselves by the columns only such models write.
+void mvSwes::checkHotstartModel(const std::string& path, const std::vector<std::string>& names) const {
+  namespace rn = mvResultNames;
+  auto porosityColumn = [](const std::string& name) {
+    for (const auto* list : {&rn::porosity_weighted, &rn::ddp_storage, &rn::ddp_binary_porosity_weighted})
+      if (mvString::indexOf(*list, name) >= 0) return true;
+    return name == rn::ddp_discharge_norm || name == rn::ddp_binary_discharge_norm;
+  };
+  for (const std::string& name : names) {
+    if (!porosityColumn(name)) continue;
+    logError() << "The hot-start map" << path << "was stored by a porosity model (its column" << name
+               << "): its depths are not this model's. Start from a map stored by this model with store_flag default";
+    logFatal(loc_hotstart_model);
+  }
 }
 
 // The map's rows are taken by position: a map of another mesh with the same cell count would
@@ -118,4 +140,25 @@ void mvSwes::checkHotstartCentres(const std::string& path, const std::vector<std
              << "cell centre(s) differ from the mesh's, the first on line" << first + 2 << "( cell" << first
              << ", distance" << firstDistance << "m )";
   logFatal(loc_hotstart_mesh);
+}
+
+// The bottom levels must be the mesh's too: a map stored before the topography was corrected
+// (or from another terrain on the same mesh) would put its water at other levels. To 1 cm,
+// beyond the rounding of the map's numbers (at least 6 decimals, or n_decimal where fewer).
+void mvSwes::checkHotstartBottom(const std::string& path, const std::vector<std::string>& names,
+                                 const std::vector<std::vector<double>>& values) const {
+  int cz = mvString::indexOf(names, mvResultNames::zb);
+  if (cz < 0) cz = 2;
+  const double rounding = 0.5 * std::pow(10.0, -static_cast<double>(std::min<std::int64_t>(n_decimal, 6)));
+  std::uint64_t wrong = 0, first = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double tolerance = 0.01 + rounding * std::fabs(cell_zb[i]);
+    if (!(std::fabs(values[cz][i] - cell_zb[i]) <= tolerance) && wrong++ == 0) first = i;
+  }
+  if (wrong == 0) return;
+  logError() << "The hot-start map" << path << "does not hold the bottom levels of this mesh:" << wrong
+             << "cell(s) differ by more than 0.01 m, the first on line" << first + 2 << "( cell" << first << ", zb"
+             << values[cz][first] << "in the map," << cell_zb[first]
+             << "in the mesh ). Was the topography corrected after the map was stored?";
+  logFatal(loc_hotstart_bottom);
 }

@@ -20,9 +20,15 @@ class mvSwes : public mvFlowModel {
 
  protected:
   // ---- set-up ----
+  bool continuesEarlierRun() const override { return hotstart; }
   void setInitialConditions() override;
+  // The hot-start map must be one this model stored on this mesh: no column of a porosity
+  // model's map, and the mesh's cell centres and bottom levels.
+  void checkHotstartModel(const std::string& path, const std::vector<std::string>& names) const;
   void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
                             const std::vector<std::vector<double>>& values) const;
+  void checkHotstartBottom(const std::string& path, const std::vector<std::string>& names,
+                           const std::vector<std::vector<double>>& values) const;
 
   // ---- hyperbolic step (the shared hypStep) ----
   // The correction limits the fluxes or the step before the balance.
