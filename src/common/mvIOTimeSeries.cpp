@@ -199,6 +199,21 @@ int mvIO::readTimeSeriesScalarFile(const std::string& path, std::vector<double>&
   return 0;
 }
 
+std::uint64_t mvIO::stationSeriesLine(const std::string& path, std::uint64_t record) {
+  // As the readers count: five header lines, then one record per line that is not empty.
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  std::string line;
+  std::uint64_t lineNumber = 0;
+  std::uint64_t records = 0;
+  while (nextLine(in, line)) {
+    ++lineNumber;
+    if (lineNumber <= 5 || line.empty()) continue;
+    if (records++ == record) return lineNumber;
+  }
+  return 0;
+}
+
 int mvIO::readTimeSeries2dVectorFile(const std::string& path, std::vector<double>& times,
                                      std::vector<std::vector<double>>& first,
                                      std::vector<std::vector<double>>& second) {
