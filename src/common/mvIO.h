@@ -110,6 +110,9 @@ class mvIO {
   static int readTimeSeries2dVectorFile(const std::string& path, std::vector<double>& times,
                                         std::vector<std::vector<double>>& first,
                                         std::vector<std::vector<double>>& second);
+  // The line of a station series (a full path) that holds record `record` (counted from 0, as
+  // the readers number the times): for messages about a record refused after the file was read.
+  static std::uint64_t stationSeriesLine(const std::string& path, std::uint64_t record);
   // ---- end of shared file kinds ----
 
  private:

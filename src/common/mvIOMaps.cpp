@@ -13,10 +13,19 @@ using mvIOParse::Span;
 
 constexpr mvSourceLoc loc_read_map{"src\\common\\mvIO", "readVectorParameterFile", 28};
 
-void refuseTokenCount(std::uint64_t lineNumber, std::uint64_t expected, std::size_t found) {
+// The fixed lines of a fault, then the file, the line and its text (a map is one of many
+// files of the same layout: the line number alone does not say which).
+[[noreturn]] void refuseLine(std::ifstream& in, const std::string& fileName, const std::string& line,
+                             std::uint64_t lineNumber) {
+  mvIO::errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_map.line, loc_read_map.function,
+                         loc_read_map.file);
+}
+
+[[noreturn]] void refuseTokenCount(std::ifstream& in, const std::string& fileName, const std::string& line,
+                                   std::uint64_t lineNumber, std::uint64_t expected, std::size_t found) {
   logError() << "line " << lineNumber << " is misformatted";
   logError() << "  expecting" << expected << "parameters (" << found << "found)";
-  logFatal(loc_read_map);
+  refuseLine(in, fileName, line, lineNumber);
 }
 
 }  // namespace
@@ -51,25 +60,25 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
   mvIOParse::splitTokens(line, tokens);
   if (tokens.size() != 2) {
     logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
-    logFatal(loc_read_map);
+    refuseLine(in, fileName, line, 1);
   }
   bool ok = true;
   const int flag = mvString::tokenToInt(tokens[1].str(), ok);
   if (!ok) {
     logError() << "line is misformatted: format conversion";
-    errorReadingLine(in, fileName, line, 1, loc_read_map.line, loc_read_map.function, loc_read_map.file);
+    refuseLine(in, fileName, line, 1);
   }
   if (flag != 0 && flag != 1) {
     logError() << "Incorrect value for 'Unif' parameter";
     logError() << "  allowed value for parameter 'Unif' : 0 or 1";
-    logFatal(loc_read_map);
+    refuseLine(in, fileName, line, 1);
   }
   logInfo() << "Parameter uniformity = " << flag;
 
   nextLine(in, line);
   nextLine(in, line);
   mvIOParse::splitTokens(line, tokens);
-  if (tokens.size() != nParams) refuseTokenCount(3, nParams, tokens.size());
+  if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, 3, nParams, tokens.size());
   for (std::uint64_t p = 0; p < nParams; ++p) {
     names[p] = tokens[p].str();
     logInfo() << "  param number and name = " << p << ", " << names[p];
@@ -78,7 +87,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
   if (flag == 1) {
     nextLine(in, line);
     mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != nParams) refuseTokenCount(4, nParams, tokens.size());
+    if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, 4, nParams, tokens.size());
     for (std::uint64_t p = 0; p < nParams; ++p) {
       values[p].clear();
       ok = true;
@@ -87,7 +96,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
       // A parameter of nan or inf would spread through the whole computation unnoticed.
       if (!ok || !std::isfinite(v)) {
         logError() << "line is misformatted: format conversion";
-        errorReadingLine(in, fileName, line, 4, loc_read_map.line, loc_read_map.function, loc_read_map.file);
+        refuseLine(in, fileName, line, 4);
       }
       values[p].assign(nElements, v);
     }
@@ -111,14 +120,13 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
     }
     nextLine(in, line);
     mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != nParams) refuseTokenCount(lineNumber, nParams, tokens.size());
+    if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, lineNumber, nParams, tokens.size());
     for (std::uint64_t p = 0; p < nParams; ++p) {
       ok = true;
       const double v = mvIOParse::toDouble(tokens[p], ok);
       if (!ok || !std::isfinite(v)) {
         logError() << "line is misformatted: format conversion";
-        errorReadingLine(in, fileName, line, static_cast<int>(lineNumber), loc_read_map.line, loc_read_map.function,
-                         loc_read_map.file);
+        refuseLine(in, fileName, line, lineNumber);
       }
       values[p].push_back(v);
     }

@@ -24,17 +24,19 @@ constexpr mvSourceLoc loc_vector_series{unit_path, "readTimeSeries2dVectorFile",
   mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
 }
 
-[[noreturn]] void refuseTooFewValues(std::ifstream& in, const std::string& path, const std::string& line,
-                                     std::uint64_t lineNumber, std::uint64_t expected, std::size_t found,
-                                     const mvSourceLoc& loc) {
-  logError() << "line is misformatted: expecting" << expected << "values (" << found << "found)";
+// A data line holds the time and exactly the values its header calls for. A line with a value
+// too many was written for other columns (one left out of the header, a value typed twice):
+// read by position, it would give conditions and stations values not meant for them.
+void checkValueCount(std::ifstream& in, const std::string& path, const std::string& line, std::uint64_t lineNumber,
+                     std::uint64_t expected, std::size_t found, const mvSourceLoc& loc) {
+  if (found == expected) return;
+  logError() << "line is misformatted: expecting" << expected << "values (" << static_cast<std::uint64_t>(found)
+             << "found)";
   mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
 }
 
 double fieldToDouble(std::ifstream& in, const std::string& path, const std::string& line, std::uint64_t lineNumber,
-                     const std::vector<Span>& fields, std::size_t index, std::uint64_t expected,
-                     const mvSourceLoc& loc) {
-  if (index >= fields.size()) refuseTooFewValues(in, path, line, lineNumber, expected, fields.size(), loc);
+                     const std::vector<Span>& fields, std::size_t index, const mvSourceLoc& loc) {
   bool ok = true;
   const double v = mvIOParse::toDouble(fields[index], ok);
   // A time or value of nan or inf would spread through the whole run unnoticed.
@@ -103,7 +105,8 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
     ++lineNumber;
     if (line.empty()) continue;
     mvIOParse::splitTrimmedWhiteSpace(line, fields);
-    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, n + 1, loc);
+    checkValueCount(in, path, line, lineNumber, n + 1, fields.size(), loc);
+    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, loc);
     // The conditions interpolate between samples: a time going back is refused at its line.
     if (!times.empty() && !(time > times.back())) {
       logError() << "Error while building bc";
@@ -112,7 +115,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
     }
     times.push_back(time);
     for (std::uint64_t k = 1; k <= n; ++k)
-      values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, n + 1, loc));
+      values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, loc));
   }
   in.close();
   return 0;
@@ -178,11 +181,12 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
     ++lineNumber;
     if (line.empty()) continue;
     mvIOParse::splitTrimmedWhiteSpace(line, fields);
-    times.push_back(fieldToDouble(in, path, line, lineNumber, fields, 0, expected, loc));
+    checkValueCount(in, path, line, lineNumber, expected, fields.size(), loc);
+    times.push_back(fieldToDouble(in, path, line, lineNumber, fields, 0, loc));
     std::size_t field = 1;
     for (std::uint64_t k = 0; k < n; ++k)
       for (std::uint64_t c = 0; c < components; ++c)
-        (*outputs[c])[k].push_back(fieldToDouble(in, path, line, lineNumber, fields, field++, expected, loc));
+        (*outputs[c])[k].push_back(fieldToDouble(in, path, line, lineNumber, fields, field++, loc));
   }
   in.close();
 }
@@ -192,6 +196,21 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
 int mvIO::readTimeSeriesScalarFile(const std::string& path, std::vector<double>& times,
                                    std::vector<std::vector<double>>& values) {
   readStationSeries(path, times, {&values}, 1, loc_scalar_series);
+  return 0;
+}
+
+std::uint64_t mvIO::stationSeriesLine(const std::string& path, std::uint64_t record) {
+  // As the readers count: five header lines, then one record per line that is not empty.
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  std::string line;
+  std::uint64_t lineNumber = 0;
+  std::uint64_t records = 0;
+  while (nextLine(in, line)) {
+    ++lineNumber;
+    if (lineNumber <= 5 || line.empty()) continue;
+    if (records++ == record) return lineNumber;
+  }
   return 0;
 }
 

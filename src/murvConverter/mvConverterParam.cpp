@@ -77,6 +77,7 @@ bool mvConverterParam::readInputFile() {
     const mvKeySetter<mvConverterParam>* row = key_table.find(file.key());
     if (!row) {
       logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+      file.reportLine(mvFile::input_converter_file);
       ++errors;
       continue;
     }

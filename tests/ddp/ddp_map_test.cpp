@@ -94,11 +94,14 @@ TEST(DdpPorosityMapDeathTest, MalformedLawLinesStopNamingTheirLine) {
     const char* message;
   };
   const std::vector<Case> cases = {
+      // a count that does not fit the type names the map's file as well as the line
       {"pairs missing", header0 + "-1 3 0.0 0.5 1.0 0.5\n",
-       "porosity_law_type = +-1 +is not compatible with +5 parameters\\."},
-      {"type 3 without its count", header0 + "3 0 0.2 1 0.6 0.9\n",
-       "porosity_law_type = 3, case expecting 5 more parameters .* but got +5 \\."},
+       "line +6 +is misformatted[^\n]*\n.*porosity_law_type = +-1 +is not compatible with +5 parameters\\.[^\n]*\n"
+       ".*Can't read file .*map.txt , line= 6 :  -1 3 0.0 0.5 1.0 0.5"},
+      {"type 3 without its count", header0 + "1 2 0 1\n3 0 0.2 1 0.6 0.9\n",
+       "porosity_law_type = 3, case expecting 5 more parameters .* but got +5 \\.(.|\n)*map.txt , line= 7 :"},
       {"unknown type", header0 + "4 2 0 1\n", "porosity_law_type = +4 +is not compatible with +3 parameters\\."},
+      {"count not a number", header0 + "0 x 0 1\n", "format conversion[^\n]*\n.*map.txt , line= 6 :  0 x 0 1"},
       {"blank line between laws", header0 + "1 2 0 1\n\n1 2 0 1\n", "Can't read file .*map.txt , line= 7 :"},
       {"type without count", header0 + "-2\n", "Can't read file .*map.txt , line= 6 :"},
       {"value not a number", header0 + "1 2 0 abc\n", "format conversion(.|\\n)*line= 6 :"},

@@ -77,9 +77,9 @@ TEST(BoundarySetUp, RatingCurvesAndPrecedence) {
   LogCapture capture(sim.path() / "x.log");
   BcModel m;
   prepareMesh(sim, m);
-  // Code -1 twice among the columns: the first column serves it. Code -1 also has a rating
-  // curve, which is still built and checked; code -2 takes its rating curve.
-  sim.write("input/hydro_boundary_time_series.txt", timeSeries("-1 -1", "h q", "0 1 2\n"));
+  // Code -1 has a column and a rating curve: the column serves it, and the curve, still built
+  // and checked, is said to be unused; code -2 takes its rating curve.
+  sim.write("input/hydro_boundary_time_series.txt", timeSeries("-3 -1", "h q", "0 1 2\n"));
   sim.write("input/hydro_boundary_rating_curve.txt",
             "rating curves\n" + block("bc_code -1", "type powerlaw", "z0 0", "a 2", "b 1.5") +
                 block("  bc_code   -2.9  ", " type inter p ", "z0 100", "h_val 0 1 2", "q_val 0 10 30"));
@@ -88,10 +88,16 @@ TEST(BoundarySetUp, RatingCurvesAndPrecedence) {
   EXPECT_EQ(m.bc_rating_curves[1]->getBCType(), "interp");
   for (std::uint64_t e = 0; e < m.edge_bnd_nb; ++e) {
     mvBoundaryCondition* expected =
-        m.edge_bnd_bc_code[e] == -1 ? static_cast<mvBoundaryCondition*>(m.bc_time_series[0]) : m.bc_rating_curves[1];
+        m.edge_bnd_bc_code[e] == -1 ? static_cast<mvBoundaryCondition*>(m.bc_time_series[1]) : m.bc_rating_curves[1];
     EXPECT_EQ(m.edge_bnd_bc[e], expected) << e;
   }
-  EXPECT_TRUE(contains(capture.text(), "[Info]   Assigning the rating curves \n[Info]   ... Done \n"));
+  EXPECT_TRUE(contains(capture.text(),
+                       "[Info]   Assigning the rating curves \n[Info]   ... Done \n"
+                       "[Warn] Boundary code -1 has a time-series column and a rating curve: the time series serves "
+                       "its edges, the rating curve is not used \n"
+                       "         column 2 in line 5 of input\\hydro_boundary_time_series.txt \n"
+                       "         curve in line 3 of input\\hydro_boundary_rating_curve.txt \n"))
+      << capture.text();
 }
 
 TEST(BoundarySetUp, EmptyRatingFileAddsNothing) {
@@ -125,6 +131,7 @@ void expectSetUpFatal(const std::string& series, const std::string& rating, cons
 
 TEST(BoundarySetUpDeathTest, Refusals) {
   const std::string fatal = "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions ";
+  const std::string rc = " of input\\hydro_boundary_rating_curve.txt \n";
   // A code of the mesh in neither file: the first edge of that code is reported.
   expectSetUpFatal(timeSeries("-1", "h", "0 1\n"), "",
                    {"[Err.] Error while assigning the boundary condtions \n[Err.] Looking for bc code: -2 \n"
@@ -132,26 +139,70 @@ TEST(BoundarySetUpDeathTest, Refusals) {
                     "input\\hydro_boundary_time_series.txt \n" +
                     fatal});
   const std::string ts = timeSeries("-1", "h", "0 1\n");
-  // Type line with another key, and a block of five empty texts.
+  // Type line with another key, and a block of five empty texts: the type line is named.
   expectSetUpFatal(ts, "t\n" + block("bc_code -2", "kind interp", "z0 0", "h_val 0 1", "q_val 0 1"),
                    {"[Err.] Impossible to create rating curve boundary - 1st parameter \n"
-                    "[Err.] [ bc_code -2 kind interp z0 0 h_val 0 1 q_val 0 1 ]\n" +
-                    fatal});
+                    "[Err.] [ bc_code -2 kind interp z0 0 h_val 0 1 q_val 0 1 ]\n[Err.]   in line 4" +
+                    rc + fatal});
   expectSetUpFatal(ts, "t\n" + block("", "", "", "", ""),
-                   {"[Err.] Impossible to create rating curve boundary - 1st parameter \n[Err.] [      ]\n" + fatal});
-  // Code lines: another key; not a number; a value whose truncation is not negative.
-  expectSetUpFatal(ts, "t\n" + block("code -2", "type powerlaw", "z0 0", "a 1", "b 1"),
-                   {"[Err.] Impossible to create rating curve boundary - 1st parameter \n[Err.] [ code -2 ", fatal});
+                   {"[Err.] Impossible to create rating curve boundary - 1st parameter \n[Err.] [      ]\n"
+                    "[Err.]   in line 4" +
+                    rc + fatal});
+  // Code lines: another key; not a number; a value whose truncation is not negative. The
+  // second block's code line is line 9.
+  const std::string first = "t\n" + block("bc_code -7", "type powerlaw", "z0 0", "a 1", "b 1");
+  expectSetUpFatal(ts, first + block("code -2", "type powerlaw", "z0 0", "a 1", "b 1"),
+                   {"[Err.] Impossible to create rating curve boundary - 1st parameter \n[Err.] [ code -2 ",
+                    "[Err.]   in line 9" + rc + fatal});
   for (const char* bad : {"bc_code abc", "bc_code -0.5", "bc_code 0", "bc_code 3", "bc_code -1e12", "bc_code nan"}) {
     expectSetUpFatal(ts, "t\n" + block(bad, "type powerlaw", "z0 0", "a 1", "b 1"),
                      {"[Err.] Impossible to create rating curve boundary - 1st parameter \n"
                       "[Err.]   Parameter 'bc_code' has to be a negative integer \n[Err.] [ " +
                           std::string(bad),
-                      fatal});
+                      "[Err.]   in line 3" + rc + fatal});
   }
-  // The kind's own lines are checked before the code line.
-  expectSetUpFatal(ts, "t\n" + block("bc_code 5", "type interp", "zz 0", "h_val 0 1", "q_val 0 1"),
-                   {"Impossible to create rating curve boundary - 3rd parameter"});
+  // The kind's own lines are checked before the code line, each refusal naming its lines.
+  const std::string kind = "[Fat.] src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve initialise ";
+  const struct {
+    const char *z0, *d1, *d2, *message;
+  } kinds[] = {
+      {"zz 0", "h_val 0 1", "q_val 0 1", "- 3rd parameter \n[Err.] [ bc_code 5 type interp zz 0 "},
+      {"z0 x", "h_val 0 1", "q_val 0 1", "  Parameter 'z0' has to be number \n"},
+      {"z0 0", "h_val 0 x", "q_val 0 1", "  Parameter 'h_val' has to be a number list \n"},
+      {"z0 0", "h_val 0 1", "q_val", "- 5th parameter \n"},
+      {"z0 0", "h_val 0 1", "q_val 0 1 2", "- 4th and 5th parameters \n"},
+      {"z0 0", "h_val 1 0", "q_val 0 1", "strictly increasing number list \n"},
+  };
+  const char* lines[] = {"[Err.]   in line 11", "[Err.]   in line 11",         "[Err.]   in line 12",
+                         "[Err.]   in line 13", "[Err.]   in lines 12 and 13", "[Err.]   in line 12"};
+  for (std::size_t k = 0; k < std::size(kinds); ++k)
+    expectSetUpFatal(ts, first + block("bc_code 5", "type interp", kinds[k].z0, kinds[k].d1, kinds[k].d2),
+                     {kinds[k].message, lines[k] + rc + kind});
+  expectSetUpFatal(ts, first + block("bc_code -2", "type powerlaw", "z0 0", "a 0", "b 1"),
+                   {"[Err.] Unsufficient parametrization \n", "[Err.]   in lines 12 and 13" + rc + kind});
+  expectSetUpFatal(ts, first + block("bc_code -2", "type Interp", "z0 0", "h_val 0 1", "q_val 0 1"),
+                   {"[Err.]   Unknown rating curve type: Interp \n",
+                    "[Err.]   in line 10" + rc +
+                        "[Fat.] src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve create "});
+}
+
+// One condition serves all the edges of a code: a code named twice is refused wherever it is,
+// in use by an edge or not, naming both places.
+TEST(BoundarySetUpDeathTest, CodeDefinedTwice) {
+  const std::string fatal = "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions ";
+  expectSetUpFatal(timeSeries("-1 -2 -1", "q q h", "0 1 2 3\n"), "",
+                   {"[Err.] Boundary code -1 is defined twice: one condition serves all the edges of a code \n"
+                    "[Err.]   in line 5 of input\\hydro_boundary_time_series.txt (columns 1 and 3) \n" +
+                    fatal});
+  expectSetUpFatal(timeSeries("-1 -2 -9 -9", "q q h h", "0 1 2 3 4\n"), "",
+                   {"[Err.] Boundary code -9 is defined twice", "(columns 3 and 4) \n" + fatal});
+  const std::string curve = block("bc_code -2", "type powerlaw", "z0 0", "a 1", "b 1");
+  expectSetUpFatal(timeSeries("-1", "q", "0 1\n"),
+                   "t\n" + curve + block("bc_code -5", "type powerlaw", "z0 0", "a 1", "b 1") +
+                       block("bc_code -2.5", "type interp", "z0 0", "h_val 0 1", "q_val 0 1"),
+                   {"[Err.] Boundary code -2 is defined twice: one condition serves all the edges of a code \n"
+                    "[Err.]   in line 15 of input\\hydro_boundary_rating_curve.txt (also in line 3) \n" +
+                    fatal});
 }
 
 }  // namespace

@@ -345,8 +345,8 @@ TEST(SolverParamDeathTest, StopsAtOnce) {
                "[Err.]     - water_only\train falling onto land infiltrates instantaneously and is lost \n"
                "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelPorosityRainfall "});
   expectFatal("#1\n#2\n\n=4\n#5\nt_max 1\nDt_Mapp 3\nfr_max 0\n",
-              {"[Err.]   - Line 7 Unknown parameter: Dt_Mapp \n[Fat.] src\\murvSolver\\common\\mvSolverParam "
-               "readInputFile "},
+              {"[Err.]   - Line 7 Unknown parameter: Dt_Mapp \n[Err.]     in line 7 of input\\input.solv : Dt_Mapp 3 \n"
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam readInputFile "},
               "Fr_max");
   expectFatal("t_max 10\n cfl_max 1\n",
               {"[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv :  cfl_max 1 \n",

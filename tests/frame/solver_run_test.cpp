@@ -176,12 +176,16 @@ TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
 
 TEST(SolverRun, FailedModelInitialisationEndsWithoutCountOrFatalLine) {
   Study study;
-  murvtest::writeFile(study.path() / "input" / "probe_locations.txt", "x y name\n0.6 0.3 P1\n99 99 OUT\n");
+  // the probe is named with its line and its coordinates as written, not rounded to six digits
+  murvtest::writeFile(study.path() / "input" / "probe_locations.txt",
+                      "x y name\n0.6 0.3 P1\n650950.125 5412153.0625 OUT\n");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = study.log();
   expectInOrder(log, {"[Info] END MODEL BUILDING \n", "[Info] BEGIN MODEL INITIALIZATION \n",
                       "[Err.] Error while looking for probe coordinates. Probe could be out of the mesh \n"
+                      "[Err.]   probe OUT at x = 650950.125 y = 5412153.0625 lies in no cell of the mesh \n"
+                      "[Err.]   in line 3 of input\\probe_locations.txt \n"
                       "[Err.] Error while initialising the model \n"});
   const std::string last = "[Err.] Error while initialising the model \n";
   EXPECT_EQ(log.substr(log.size() - last.size()), last);
@@ -207,7 +211,10 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
        {"[Err.]   value '6O' is not a number \n[Err.]   unallowed value for parameter 't_max' 6O \n"
         "[Err.]     't_max' should be a number \n[Err.]     in line 7 of input\\input.solv : t_max 6O \n",
         "[Err.] Error in read() \n"}},
-      {"cfl_max", "CFL_Maxx 0.9", {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n[Fat.] "}},
+      {"cfl_max",
+       "CFL_Maxx 0.9",
+       {"[Err.]   - Line 11 Unknown parameter: CFL_Maxx \n"
+        "[Err.]     in line 11 of input\\input.solv : CFL_Maxx 0.9 \n[Fat.] "}},
       {"dt_max",
        "dt_max 0",
        {"[Err.]   unallowed value for parameter 'dt_max' 0 \n[Err.]     'dt_max' should be positive \n",
@@ -590,6 +597,97 @@ TEST(SolverRun, AHotStartContinuesTheEarlierBinaryResultFile) {
   fs::remove(bin);
   EXPECT_FALSE(mvIO::continueBinFileMapDecimal(bin, geo, names, 2, 30, 2).continued);
   EXPECT_FALSE(fs::exists(bin));
+}
+
+// Inputs damaged in ways a run must not read past: each is refused with exit 1, naming the
+// file and the line (the texts users' scripts match stay as they were, the place is added).
+TEST(SolverRun, DamagedInputsAreRefusedNamingFileAndLine) {
+  const std::string series_head = "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq q\n\ntime values\n";
+  const std::string curve = "----\nbc_code -2\ntype powerlaw\nz0 0\na 1\nb 1.5\n";
+  const std::string one_code = "Unif\t1\n==== Default Param\ncode\n1\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // input\ files written
+    std::vector<std::pair<std::string, std::string>> keys;   // input.solv lines set
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a boundary data line with a value too many",
+       {{"hydro_boundary_time_series.txt", series_head + "0 0 0\n100 0 0.2 1\n"}},
+       {},
+       {"[Err.] line is misformatted: expecting 3 values ( 4 found) \n[Err.] Can't read file ",
+        "input\\hydro_boundary_time_series.txt , line= 11 :  100 0 0.2 1 \n"}},
+      {"a code in two columns",
+       {{"hydro_boundary_time_series.txt", "b\nn\n3\ncodes\n-1 -2 -1\ntypes\nq q q\n\nt\n0 0 0 0\n"}},
+       {},
+       {"[Err.] Boundary code -1 is defined twice: one condition serves all the edges of a code \n"
+        "[Err.]   in line 5 of input\\hydro_boundary_time_series.txt (columns 1 and 3) \n"}},
+      {"a code in two rating-curve blocks",
+       {{"hydro_boundary_time_series.txt", "b\nn\n1\ncodes\n-1\ntypes\nq\n\nt\n0 0\n"},
+        {"hydro_boundary_rating_curve.txt", "curves\n" + curve + curve}},
+       {},
+       {"[Err.] Boundary code -2 is defined twice: one condition serves all the edges of a code \n"
+        "[Err.]   in line 9 of input\\hydro_boundary_rating_curve.txt (also in line 3) \n"}},
+      {"a rating-curve block refused",
+       {{"hydro_boundary_rating_curve.txt", "curves\n----\nbc_code -2\ntype interp\nz0 0\nh_val 0 l\nq_val 0 1\n"}},
+       {},
+       {"[Err.]   Parameter 'h_val' has to be a number list \n[Err.] [ bc_code -2 type interp z0 0 h_val 0 l q_val 0 1 "
+        "]\n"
+        "[Err.]   in line 6 of input\\hydro_boundary_rating_curve.txt \n"}},
+      {"a rain line with a value too many",
+       {{"precipitation_station_codes_map.txt", one_code},
+        {"precipitation_time_series.txt", "Rain\nt r\n1\n\n\n0 1e-4\n100 1e-4 5\n"}},
+       {{"model_runoff", "model_runoff full_rainfall"}},
+       {"[Err.] line is misformatted: expecting 2 values ( 3 found) \n",
+        "input\\precipitation_time_series.txt , line= 7 :  100 1e-4 5 \n"}},
+      {"rain times going back, counted in the file's lines",
+       {{"precipitation_station_codes_map.txt", one_code},
+        {"precipitation_time_series.txt", "Rain\nt r\n1\n\n\n0 1e-4\n50 1e-4\n\n20 1e-4\n"}},
+       {{"model_runoff", "model_runoff full_rainfall"}},
+       {"[Err.] Precipitation time series - non-increasing times for records =  1 2 \n"
+        "[Err.]   in lines 7 and 9 of input\\precipitation_time_series.txt \n[Fat.] "}},
+      {"a wind line with a value too many",
+       {{"wind_station_codes_map.txt", one_code}, {"wind_time_series.txt", "Wind\nt v d\n1\n\n\n0 5 90\n100 5 90 3\n"}},
+       {{"model_wind", "model_wind smithbanke"}},
+       {"[Err.] line is misformatted: expecting 3 values ( 4 found) \n",
+        "input\\wind_time_series.txt , line= 7 :  100 5 90 3 \n"}},
+      {"an SP porosity map with two columns on a line",
+       {{"Boussinesq_map.txt", "Unif\t1\n==== Default Param\nbeta\n1\n"},
+        {"SP_cell_porosity_map.txt", "Unif\t0\n==== Default Param\nPhiW\n1\n==== Distrib\n1\n1 0.5\n"}},
+       {{"model_hyperb", "model_hyperb sp"}},
+       {"[Err.] line  7  is misformatted \n[Err.]   expecting 1 parameters ( 2 found) \n[Err.] Can't read file ",
+        "input\\SP_cell_porosity_map.txt , line= 7 :  1 0.5 \n"}},
+      {"an initial-conditions map without a depth column",
+       {{"initial_conditions_map.txt", "Unif\t1\n==== Default Param\nhh q r\n1 0 0\n"}},
+       {},
+       {"[Err.] Could find neither h nor z in initial conditions. Stopping here. \n"
+        "[Err.]   in line 3 of input\\initial_conditions_map.txt : names hh q r (h or z, q or u, r or v; lower case) \n"
+        "[Fat.] "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Study study;
+    for (const auto& f : c.files) murvtest::writeFile(study.path() / "input" / f.first, f.second);
+    for (const auto& k : c.keys) study.set(k.first, k.second);
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string log = study.log();
+    expectInOrder(log, c.expected);
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION"));
+  }
+}
+
+// The converter names the file of an unknown key as well as its line.
+TEST(SolverRun, AnUnknownConverterKeyIsRefusedNamingFileAndLine) {
+  Study study;
+  const fs::path conv = study.path() / "primary_files" / "input.conv";
+  murvtest::writeFile(conv, murvtest::readFile(conv) + "overwrite 1\nMesh_Fiel mesh.2dm\n");
+  const auto r = murvtest::runProgram("murvConverter", murvtest::quote(study.path().string()));
+  EXPECT_EQ(r.exit_code, 1);
+  expectInOrder(murvtest::readFile(study.path() / "log" / "console_Converter.log"),
+                {"[Err.]  Unknown parameter at line 5 : Mesh_Fiel \n"
+                 "[Err.]     in line 5 of primary_files\\input.conv : Mesh_Fiel mesh.2dm \n",
+                 "[Err.]   Unallowed value(s) in parameter file \n[Fat.] "});
 }
 
 }  // namespace

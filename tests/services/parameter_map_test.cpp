@@ -71,15 +71,19 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
     std::string content;
     const char* message;
   } cases[] = {
-      {"Unif 1 2\nx\nh\n1\n", "line  1  is misformatted: number of arguments =  3"},
+      // each fault names the map's file and line after its own lines: a study has many maps
+      {"Unif 1 2\nx\nh\n1\n",
+       "line  1  is misformatted: number of arguments =  3[^\n]*\n.*map.txt , line= 1 :  Unif 1 2"},
       {"", "line  1  is misformatted: number of arguments =  0"},
       {"Unif x\nx\nh\n1\n",
        "value 'x' is not a whole number[^\n]*\n.*line is misformatted: format conversion[^\n]*\n.*Can't read file "
        "[^\n]*, line= 1 :  Unif x"},
       {"Unif -1\nx\nh\n1\n",
-       "Incorrect value for 'Unif' parameter[^\n]*\n.*  allowed value for parameter 'Unif' : 0 or 1"},
+       "Incorrect value for 'Unif' parameter[^\n]*\n.*  allowed value for parameter 'Unif' : 0 or 1[^\n]*\n"
+       ".*map.txt , line= 1 :  Unif -1"},
       {"Unif 2\nx\nh\n1\n", "Incorrect value for 'Unif' parameter"},
-      {"Unif 1\nx\nh g\n1\n", "line  3  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
+      {"Unif 1\nx\nh g\n1\n",
+       "line  3  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)[^\n]*\n.*map.txt , line= 3 :  h g"},
       {"Unif 1\nx\nh\n1,5\n", "line  4  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
       {"Unif 1\nx\nh\nabc\n",
        "Assigning uniform variable - record, value =  0 0 [^\n]*\n.*line is misformatted: "
@@ -90,7 +94,8 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
        "Not enough values in file[^\n]*\n.*Expected/existing number of lines containing variable "
        "parameters: 3 2"},
       {"Unif 0\nx\nh\n", "Not enough values in file[^\n]*\n.*parameters: 3 0"},
-      {head + "1 2\n2\n3\n", "line  6  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)"},
+      {head + "1 2\n2\n3\n",
+       "line  6  is misformatted[^\n]*\n.*  expecting 1 parameters \\( 2 found\\)[^\n]*\n.*map.txt , line= 6 :  1 2"},
       {head + "1\n\n3\n", "line  7  is misformatted[^\n]*\n.*\\( 0 found\\)"},
       {head + "1\n2\nx3\n", "format conversion[^\n]*\n.*line= 8 :  x3"},
       {head + "1\nnan\n3\n", "format conversion[^\n]*\n.*line= 7 :  nan"},

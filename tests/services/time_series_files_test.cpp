@@ -32,7 +32,7 @@ const std::string boundary_head = "title\nnumber of bc\n 2 conditions\ncodes\n  
 TEST(BoundaryTimeSeriesFile, CodesTypesTimesAndColumns) {
   TempDir dir;
   const std::string path = dir.file("bc.txt");
-  writeFile(path, boundary_head + "0 1 2\n\n10 3 4 extra\r\n  20\t5 6\n");
+  writeFile(path, boundary_head + "0 1 2\n\n10 3 4\r\n  20\t5 6\n");
   const BoundarySeries s = readBoundary(path);
   EXPECT_EQ(s.codes, (std::vector<std::int32_t>{-1, -2}));
   EXPECT_EQ(s.types, (std::vector<std::string>{"h", "Q"}));
@@ -64,12 +64,14 @@ TEST(BoundaryTimeSeriesFileDeathTest, RefusedFilesNameTheLine) {
       {"a\nb\n1\nc\n-1\nd\nh\ne\nf", "The file  [^\n]*bc.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\n-1\nd\nh\n", "does not contain any boundary condition values"},
       {boundary_head + "0 1 2\n10 3 4\n\nx2 5 6\n", "format conversion[^\n]*\n.*line= 13 :  x2 5 6"},
-      {boundary_head + "0 1 2\n   \n", "format conversion[^\n]*\n.*line= 11 "},
+      {boundary_head + "0 1 2\n   \n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 11 "},
       {boundary_head + "0 1 2\n10 nan 4\n", "format conversion[^\n]*\n.*line= 11 :  10 nan 4"},
       {boundary_head + "inf 1 2\n", "format conversion[^\n]*\n.*line= 10 :  inf 1 2"},
       // A line short of values is refused with its number, not read past its end.
       {boundary_head + "0 1 2\n10 3\n", "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 11 :  10 3"},
       {boundary_head + "0\n", "expecting 3 values \\( 1 found\\)[^\n]*\n.*line= 10 :  0"},
+      // and a line with a value too many: read by position, it would feed the wrong columns
+      {boundary_head + "0 1 2\n10 0 0.2 1\n", "expecting 3 values \\( 4 found\\)[^\n]*\n.*line= 11 :  10 0 0.2 1"},
       // times that go back (or repeat) are refused at their line
       {boundary_head + "0 1 2\n10 3 4\n\n5 5 6\n",
        "strictly increasing: 10 is followed by 5 [^\n]*\n.*line= 13 :  5 5 6"},
@@ -120,14 +122,14 @@ TEST(RatingCurveFileDeathTest, MissingFile) {
 TEST(StationTimeSeriesFiles, ScalarAndTwoComponentSeries) {
   TempDir dir;
   const std::string path = dir.file("rain.txt");
-  writeFile(path, "title\nheads\n 2 stations\nx\ny\n0 1 2\n\n\t10 3 4 9\r\n20 5 6\n");
+  writeFile(path, "title\nheads\n 2 stations\nx\ny\n0 1 2\n\n\t10 3 4\r\n20 5 6\n");
   std::vector<double> times;
   Columns values;
   EXPECT_EQ(mvIO::readTimeSeriesScalarFile(path, times, values), 0);
   EXPECT_EQ(times, (std::vector<double>{0, 10, 20}));
   EXPECT_EQ(values, (Columns{{1, 3, 5}, {2, 4, 6}}));
 
-  writeFile(path, "t\nh\n2\nx\ny\n0 10 0 20 90 extra\n60 5 180 0 270\n");
+  writeFile(path, "t\nh\n2\nx\ny\n0 10 0 20 90\n60 5 180 0 270\n");
   std::vector<double> wtimes;
   Columns speed, direction;
   EXPECT_EQ(mvIO::readTimeSeries2dVectorFile(path, wtimes, speed, direction), 0);
@@ -142,7 +144,7 @@ TEST(StationTimeSeriesFiles, ScalarAndTwoComponentSeries) {
   mvIO::readTimeSeriesScalarFile(path, times, values);
   EXPECT_TRUE(times.empty());
   EXPECT_EQ(values, Columns(3));
-  writeFile(path, "a\nb\n0\nc\nd\n5 x y\n7\n");
+  writeFile(path, "a\nb\n0\nc\nd\n5\n7\n");
   times.clear();
   values.clear();
   mvIO::readTimeSeriesScalarFile(path, times, values);
@@ -165,11 +167,15 @@ TEST(StationTimeSeriesFilesDeathTest, RefusedFiles) {
       {"a\nb\n4000000000\nc\nd\n", true, "number of stations out of range"},
       {"a\nb\n1\nc\nd", false, "The file  [^\n]*s.txt  does not contain any boundary condition values"},
       {"a\nb\n1\nc\nd\n0 1\n\n5 x\n", false, "format conversion[^\n]*\n.*line= 8 :  5 x"},
-      {"a\nb\n1\nc\nd\n \t \n", false, "format conversion[^\n]*\n.*line= 6 "},
+      {"a\nb\n1\nc\nd\n \t \n", false, "expecting 2 values \\( 1 found\\)[^\n]*\n.*line= 6 "},
       {"a\nb\n1\nc\nd\n0 -inf\n", false, "format conversion[^\n]*\n.*line= 6 :  0 -inf"},
       {"a\nb\n1\nc\nd\n0 1 NaN\n", true, "format conversion[^\n]*\n.*line= 6 :  0 1 NaN"},
       {"a\nb\n2\nc\nd\n0 1 2\n5 1\n", false, "expecting 3 values \\( 2 found\\)[^\n]*\n.*line= 7 :  5 1"},
       {"a\nb\n2\nc\nd\n0 1 2 3\n", true, "expecting 5 values \\( 4 found\\)[^\n]*\n.*line= 6 "},
+      // a value too many, or any value where the count says no station
+      {"a\nb\n1\nc\nd\n0 1\n\n10 1 5\n", false, "expecting 2 values \\( 3 found\\)[^\n]*\n.*line= 8 :  10 1 5"},
+      {"a\nb\n1\nc\nd\n0 1 270 9\n", true, "expecting 3 values \\( 4 found\\)[^\n]*\n.*line= 6 "},
+      {"a\nb\n0\nc\nd\n5 1\n", false, "expecting 1 values \\( 2 found\\)[^\n]*\n.*line= 6 :  5 1"},
       {"a\nb\n1\nc\nd\n0 1\n3600 2,5\n", false, "decimal comma[^\n]*\n.*line= 7 :  3600 2,5"},
   };
   for (const auto& c : cases) {

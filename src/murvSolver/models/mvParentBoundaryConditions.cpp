@@ -17,6 +17,7 @@ namespace {
 constexpr mvSourceLoc loc_block{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 29};
 constexpr mvSourceLoc loc_missing_code{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 96};
 constexpr mvSourceLoc loc_bc_type{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 63};
+constexpr mvSourceLoc loc_twice{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 88};
 
 // True when `type` is one of the blank-separated words of `types` (null: any type).
 bool handles(const char* types, const std::string& type) {
@@ -43,24 +44,40 @@ std::vector<std::string> keyValue(const std::string& text) {
   return mvString::splitStrOnce(mvString::trim(text), mvString::regexWhiteSpace(), 1);
 }
 
-[[noreturn]] void refuseBlock(const std::vector<std::string>& block, const char* detail) {
+// The lines of block b of the rating-curve file: the header line, then six lines a block,
+// the first a title; the code line is the block's second, the type line its third.
+std::uint64_t codeLine(std::size_t b) { return 3 + 6 * static_cast<std::uint64_t>(b); }
+std::uint64_t typeLine(std::size_t b) { return codeLine(b) + 1; }
+
+[[noreturn]] void refuseBlock(const std::vector<std::string>& block, const char* detail, std::uint64_t line) {
   logError() << "Impossible to create rating curve boundary - 1st parameter";
   if (detail) logError() << detail;
   logError() << block;
+  logError() << "  in line" << line << "of" << mvFile::input_hydro_boundary_rating_curve;
   logFatal(loc_block);
   std::exit(1);  // not reached: the fatal message ends the program
 }
 
-// The code of a block's code line: a number whose truncation is a negative 32-bit integer.
-std::int32_t blockCode(const std::vector<std::string>& block) {
+// The code of block b's code line: a number whose truncation is a negative 32-bit integer.
+std::int32_t blockCode(const std::vector<std::string>& block, std::size_t b) {
   const std::vector<std::string> kv = keyValue(block[0]);
-  if (kv[0] != "bc_code") refuseBlock(block, nullptr);
+  if (kv[0] != "bc_code") refuseBlock(block, nullptr, codeLine(b));
   bool ok = true;
   const double v = mvString::tokenToDouble(kv[1], ok);
   const double code = std::trunc(v);
   if (!ok || !std::isfinite(v) || code >= 0.0 || code < -2147483648.0)
-    refuseBlock(block, "  Parameter 'bc_code' has to be a negative integer");
+    refuseBlock(block, "  Parameter 'bc_code' has to be a negative integer", codeLine(b));
   return static_cast<std::int32_t>(code);
+}
+
+// One condition serves all the edges of a code: a code given twice would leave the second
+// condition unused without a word, whichever of the two the user meant.
+[[noreturn]] void refuseTwice(std::int32_t code, std::uint64_t line, const std::string& file,
+                              const std::string& where) {
+  logError() << "Boundary code" << code << "is defined twice: one condition serves all the edges of a code";
+  logError() << "  in line" << line << "of" << file << where;
+  logFatal(loc_twice);
+  std::exit(1);  // not reached: the fatal message ends the program
 }
 
 }  // namespace
@@ -76,6 +93,14 @@ bool mvParent::initBoundaryConditions() {
   for (std::size_t k = 0; k < ts_types.size(); ++k)
     if (!handles(boundary_types, ts_types[k]))
       refuseType(ts_types[k], ts_codes[k], mvFile::input_hydro_boundary_timeseries, 7, boundary_types);
+  std::unordered_map<std::int32_t, std::size_t> ts_column;  // the column of each code
+  ts_column.reserve(ts_codes.size());
+  for (std::size_t k = 0; k < ts_codes.size(); ++k) {
+    const auto placed = ts_column.emplace(ts_codes[k], k);
+    if (!placed.second)
+      refuseTwice(ts_codes[k], 5, mvFile::input_hydro_boundary_timeseries,
+                  "(columns " + std::to_string(placed.first->second + 1) + " and " + std::to_string(k + 1) + ")");
+  }
   for (std::size_t k = 0; k < ts_types.size(); ++k) {
     auto* bc = new mvBoundaryConditionTimeSeries(ts_types[k]);
     bc->initialise(ts_times, ts_values[k]);
@@ -85,29 +110,47 @@ bool mvParent::initBoundaryConditions() {
 
   logInfo() << "  Assigning the rating curves";
   std::vector<std::int32_t> rc_codes;
+  std::unordered_map<std::int32_t, std::size_t> rc_block;  // the block of each code
   const std::string rating_path = io->absolutePath(mvFile::input_hydro_boundary_rating_curve);
   if (!mvPlatform::exists(rating_path)) {
     logInfo() << "  ... no rating curve boundary condition";
   } else {
     std::vector<std::vector<std::string>> blocks;
     io->readBoundaryRatingCurveFile(rating_path, blocks);
+    const std::string& file = mvFile::input_hydro_boundary_rating_curve;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       const std::vector<std::string>& block = blocks[b];
-      if (block.size() != 5) refuseBlock(block, nullptr);
+      if (block.size() != 5) refuseBlock(block, nullptr, codeLine(b));
       const std::vector<std::string> type = keyValue(block[1]);
-      if (type[0] != "type") refuseBlock(block, nullptr);
-      mvBoundaryConditionRating* curve = mvBoundaryConditionRating::create(type[1]);
-      // the header line, then six lines a block: the type line is the block's third
+      if (type[0] != "type") refuseBlock(block, nullptr, typeLine(b));
+      mvBoundaryConditionRating* curve = mvBoundaryConditionRating::create(type[1], file, typeLine(b));
       if (!handles(boundary_types, type[1]))
-        refuseType(type[1], blockCode(block), mvFile::input_hydro_boundary_rating_curve, 4 + 6 * b, boundary_types);
+        refuseType(type[1], blockCode(block, b), file, typeLine(b), boundary_types);
+      curve->setSource(file, codeLine(b));
       curve->initialise(block);
       bc_rating_curves.push_back(curve);
-      rc_codes.push_back(blockCode(block));
+      const std::int32_t code = blockCode(block, b);
+      const auto placed = rc_block.emplace(code, b);
+      if (!placed.second)
+        refuseTwice(code, codeLine(b), file, "(also in line " + std::to_string(codeLine(placed.first->second)) + ")");
+      rc_codes.push_back(code);
     }
     logInfo() << "  ... Done";
   }
 
-  // The first condition named for a code serves all its edges: time-series columns first.
+  // A code with a column and a curve takes the column, as it always has: the curve is then
+  // never used, which is said, since it is rarely what was meant.
+  for (std::size_t k = 0; k < rc_codes.size(); ++k) {
+    const auto column = ts_column.find(rc_codes[k]);
+    if (column == ts_column.end()) continue;
+    logWarn() << "Boundary code" << rc_codes[k] << "has a time-series column and a rating curve:"
+              << "the time series serves its edges, the rating curve is not used";
+    logEmpt() << "  column" << static_cast<std::uint64_t>(column->second + 1) << "in line 5 of"
+              << mvFile::input_hydro_boundary_timeseries;
+    logEmpt() << "  curve in line" << codeLine(k) << "of" << mvFile::input_hydro_boundary_rating_curve;
+  }
+
+  // Each code's condition serves all its edges: its column, or else its curve.
   std::unordered_map<std::int32_t, mvBoundaryCondition*> by_code;
   by_code.reserve(ts_codes.size() + rc_codes.size());
   for (std::size_t k = 0; k < ts_codes.size(); ++k) by_code.emplace(ts_codes[k], bc_time_series[k]);

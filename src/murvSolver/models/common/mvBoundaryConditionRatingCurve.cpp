@@ -14,14 +14,6 @@ const char* const unit_path = "src\\murvSolver\\models\\common\\mvBoundaryCondit
 constexpr mvSourceLoc loc_create{unit_path, "create", 73};
 constexpr mvSourceLoc loc_initialise{unit_path, "initialise", 58};
 
-[[noreturn]] void refuseBlock(const char* parameter, const char* detail, const std::vector<std::string>& block) {
-  logError() << std::string("Impossible to create rating curve boundary - ") + parameter;
-  if (detail) logError() << detail;
-  logError() << block;
-  logFatal(loc_initialise);
-  std::abort();  // not reached: the fatal message ends the program
-}
-
 // A key-value line: the first white-space separated token, then the others joined.
 void splitKeyValue(const std::string& text, std::string& key, std::string& value) {
   std::vector<std::string> parts = mvString::splitStrOnce(mvString::trim(text), mvString::regexWhiteSpace(), 1);
@@ -36,18 +28,18 @@ bool readNumber(const std::string& text, double& value) {
   return ok && std::isfinite(value);
 }
 
-// A list line: its key, then at least one number. Returns false when the key is wrong or
-// the list is empty; a value that is no finite number is refused on the spot.
-bool readList(const std::string& text, const char* key, std::vector<double>& out, const char* parameter,
-              const char* detail, const std::vector<std::string>& block, double offset) {
+enum class ListRead { ok, badKey, badNumber };
+
+// A list line: its key, then at least one number (each finite, offset added).
+ListRead readList(const std::string& text, const char* key, std::vector<double>& out, double offset) {
   std::vector<std::string> tokens = mvString::splitStr(mvString::trim(text), mvString::regexWhiteSpace());
-  if (tokens.size() < 2 || tokens[0] != key) return false;
+  if (tokens.size() < 2 || tokens[0] != key) return ListRead::badKey;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
     double v;
-    if (!readNumber(tokens[i], v)) refuseBlock(parameter, detail, block);
+    if (!readNumber(tokens[i], v)) return ListRead::badNumber;
     out.push_back(offset + v);
   }
-  return true;
+  return ListRead::ok;
 }
 
 }  // namespace
@@ -55,15 +47,38 @@ bool readList(const std::string& text, const char* key, std::vector<double>& out
 mvBoundaryConditionRating::mvBoundaryConditionRating(std::string type)
     : mvBoundaryCondition(std::move(type)), variable_name("q"), z0(0.0) {}
 
-void mvBoundaryConditionRating::readZ0(const std::vector<std::string>& block) {
-  if (block.size() < 5) refuseBlock("3rd parameter", nullptr, block);
-  std::string key, value;
-  splitKeyValue(block[2], key, value);
-  if (key != "z0") refuseBlock("3rd parameter", nullptr, block);
-  if (!readNumber(value, z0)) refuseBlock("3rd parameter", "  Parameter 'z0' has to be number", block);
+void mvBoundaryConditionRating::setSource(const std::string& file, std::uint64_t code_line) {
+  source_file = file;
+  source_line = code_line;
 }
 
-mvBoundaryConditionRating* mvBoundaryConditionRating::create(const std::string& type) {
+void mvBoundaryConditionRating::reportLines(int first, int last) const {
+  if (source_file.empty()) return;
+  if (first == last) logError() << "  in line" << source_line + first - 1 << "of" << source_file;
+  else
+    logError() << "  in lines" << source_line + first - 1 << "and" << source_line + last - 1 << "of" << source_file;
+}
+
+void mvBoundaryConditionRating::refuse(const char* parameter, const char* detail, const std::vector<std::string>& block,
+                                       int first, int last) const {
+  logError() << std::string("Impossible to create rating curve boundary - ") + parameter;
+  if (detail) logError() << detail;
+  logError() << block;
+  reportLines(first, last);
+  logFatal(loc_initialise);
+  std::abort();  // not reached: the fatal message ends the program
+}
+
+void mvBoundaryConditionRating::readZ0(const std::vector<std::string>& block) {
+  if (block.size() < 5) refuse("3rd parameter", nullptr, block, 3, 3);
+  std::string key, value;
+  splitKeyValue(block[2], key, value);
+  if (key != "z0") refuse("3rd parameter", nullptr, block, 3, 3);
+  if (!readNumber(value, z0)) refuse("3rd parameter", "  Parameter 'z0' has to be number", block, 3, 3);
+}
+
+mvBoundaryConditionRating* mvBoundaryConditionRating::create(const std::string& type, const std::string& file,
+                                                             std::uint64_t type_line) {
   if (type == "interp") return new mvBoundaryConditionRatingInterp(type);
   if (type == "powerlaw") return new mvBoundaryConditionRatingPowerLaw(type);
   logError() << "Creating rating curve";
@@ -71,6 +86,7 @@ mvBoundaryConditionRating* mvBoundaryConditionRating::create(const std::string& 
   logError() << "  Allowed rating curve types (keyword type) are:";
   logError() << "    - interp   : discharge is interpolated based on the user-defined rating-curve";
   logError() << "    - powerlaw : discharge is computed based on a powerlaw";
+  if (!file.empty()) logError() << "  in line" << type_line << "of" << file;
   logFatal(loc_create);
   return nullptr;
 }
@@ -80,20 +96,25 @@ mvBoundaryConditionRatingInterp::mvBoundaryConditionRatingInterp(std::string typ
 
 void mvBoundaryConditionRatingInterp::initialise(const std::vector<std::string>& block) {
   readZ0(block);
-  if (!readList(block[3], "h_val", z_val, "4th parameter", "  Parameter 'h_val' has to be a number list", block, z0))
-    refuseBlock("4th parameter", nullptr, block);
-  if (!readList(block[4], "q_val", q_val, "5th parameter", "  Parameter 'q_val' has to be a number list", block, 0.0))
-    refuseBlock("5th parameter", nullptr, block);
+  ListRead read = readList(block[3], "h_val", z_val, z0);
+  if (read != ListRead::ok)
+    refuse("4th parameter", read == ListRead::badNumber ? "  Parameter 'h_val' has to be a number list" : nullptr,
+           block, 4, 4);
+  read = readList(block[4], "q_val", q_val, 0.0);
+  if (read != ListRead::ok)
+    refuse("5th parameter", read == ListRead::badNumber ? "  Parameter 'q_val' has to be a number list" : nullptr,
+           block, 5, 5);
   if (z_val.size() != q_val.size())
-    refuseBlock("4th and 5th parameters",
-                "  Parameters 'h_val' and 'q_val' have to contain number lists with the same number of element", block);
+    refuse("4th and 5th parameters",
+           "  Parameters 'h_val' and 'q_val' have to contain number lists with the same number of element", block, 4,
+           5);
   // Interpolation needs a segment, and a segment needs two distinct levels in order.
   if (z_val.size() < 2)
-    refuseBlock("4th and 5th parameters", "  Parameters 'h_val' and 'q_val' have to contain at least two values",
-                block);
+    refuse("4th and 5th parameters", "  Parameters 'h_val' and 'q_val' have to contain at least two values", block, 4,
+           5);
   for (std::size_t i = 1; i < z_val.size(); ++i)
     if (!(z_val[i] > z_val[i - 1]))
-      refuseBlock("4th parameter", "  Parameter 'h_val' has to be a strictly increasing number list", block);
+      refuse("4th parameter", "  Parameter 'h_val' has to be a strictly increasing number list", block, 4, 4);
   loadSegment(0);
 }
 
@@ -123,17 +144,18 @@ void mvBoundaryConditionRatingPowerLaw::initialise(const std::vector<std::string
   readZ0(block);
   std::string key, value;
   splitKeyValue(block[3], key, value);
-  if (key != "a") refuseBlock("4th parameter", nullptr, block);
+  if (key != "a") refuse("4th parameter", nullptr, block, 4, 4);
   if (!readNumber(value, a) || a < 0.0)
-    refuseBlock("4th parameter", "  Parameter 'a' has to be a positive number", block);
+    refuse("4th parameter", "  Parameter 'a' has to be a positive number", block, 4, 4);
   splitKeyValue(block[4], key, value);
-  if (key != "b") refuseBlock("5th parameter", nullptr, block);
+  if (key != "b") refuse("5th parameter", nullptr, block, 5, 5);
   if (!readNumber(value, b) || b < 0.0)
-    refuseBlock("5th parameter", "  Parameter 'b' has to be a positive number", block);
+    refuse("5th parameter", "  Parameter 'b' has to be a positive number", block, 5, 5);
   if (std::fabs(a) < mvConstants::eps || std::fabs(b) < mvConstants::eps) {
     logError() << "Unsufficient parametrization";
     logError() << "User has to provide z0, a and b such as q=a.(z - z0)^b";
     logError() << "absolute value of a and b have to be greater than" << mvConstants::eps;
+    reportLines(4, 5);
     logFatal(loc_initialise);
   }
 }

@@ -17,15 +17,28 @@ class mvBoundaryConditionRating : public mvBoundaryCondition {
   void computeValBC(const double& z) override = 0;
   virtual void initialise(const std::vector<std::string>& block) = 0;
 
-  // A new curve of the kind "interp" or "powerlaw"; any other word stops the program.
-  static mvBoundaryConditionRating* create(const std::string& type);
+  // A new curve of the kind "interp" or "powerlaw"; any other word stops the program, naming
+  // the file (as shown) and the line of the type word when they are given.
+  static mvBoundaryConditionRating* create(const std::string& type, const std::string& file = std::string(),
+                                           std::uint64_t type_line = 0);
+
+  // Where the block stands, for the refusals of initialise: the file (as shown) and the line
+  // of its first text, the code line. A curve without it names no line.
+  void setSource(const std::string& file, std::uint64_t code_line);
 
  protected:
   // Reads the "z0" line (block text 3) into z0.
   void readZ0(const std::vector<std::string>& block);
+  // A refused block: the fixed lines, the block echo, then the lines of block texts `first`
+  // to `last` (counted from 1, the code line), and the stop.
+  [[noreturn]] void refuse(const char* parameter, const char* detail, const std::vector<std::string>& block, int first,
+                           int last) const;
+  void reportLines(int first, int last) const;
 
   std::string variable_name;
   double z0;
+  std::string source_file;
+  std::uint64_t source_line = 0;
 };
 
 // Linear interpolation in a table of levels z0 + h_val and discharges q_val, extended

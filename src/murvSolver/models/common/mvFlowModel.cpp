@@ -1,7 +1,9 @@
 #include "murvSolver/models/common/mvFlowModel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvBoundaryCondition.h"
@@ -19,6 +21,18 @@
 
 namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
+
+namespace {
+
+// A coordinate as the shortest text that reads back to it: the point a user looks for in the
+// probe file, not a six-digit rounding of it.
+std::string fullCoordinate(double value) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
 
 mvBcKind mvBcKindOf(const std::string& type) {
   if (type == "h") return bcH;
@@ -197,7 +211,12 @@ std::vector<std::string> mvFlowModel::binaryResultNames() const {
 bool mvFlowModel::checkProbeCells() {
   probe_nb = probe_names.size();
   if (probe_cells.size() >= probe_nb) return true;
+  const std::uint64_t k = probe_cells.size();
   logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
+  logError() << "  probe" << probe_names[k] << "at x =" << fullCoordinate(probe_x[k])
+             << "y =" << fullCoordinate(probe_y[k]) << "lies in no cell of the mesh";
+  // the header is line 1 of the probe file, probe k its line k + 2
+  logError() << "  in line" << static_cast<unsigned long long>(k + 2) << "of" << mvFile::input_probe_locations_file;
   return false;
 }
 
@@ -305,23 +324,28 @@ void mvFlowModel::readInitialConditionsMap() {
   if (ih >= 0) h = values[ih];
   if (iz >= 0)
     for (std::uint64_t i = 0; i < cell_nb; ++i) h[i] = std::max(0.0, values[iz][i] - cell_zb[i]);
-  if (ih < 0 && iz < 0) {
-    logError() << "Could find neither h nor z in initial conditions. Stopping here.";
-    logFatal(texts.initial_conditions);
-  }
+  if (ih < 0 && iz < 0)
+    refuseInitialConditionsNames("Could find neither h nor z in initial conditions. Stopping here.", names);
   // each discharge from its own column, or from a velocity column times the depth
   auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
     const int iq = mvString::indexOf(names, name), iu = mvString::indexOf(names, velocity);
     if (iq >= 0) out = values[iq];
     if (iu >= 0)
       for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
-    if (iq < 0 && iu < 0) {
-      logError() << missing;
-      logFatal(texts.initial_conditions);
-    }
+    if (iq < 0 && iu < 0) refuseInitialConditionsNames(missing, names);
   };
   discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
   discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
+}
+
+void mvFlowModel::refuseInitialConditionsNames(const char* missing, const std::vector<std::string>& names) const {
+  logError() << missing;
+  std::string found;
+  for (const std::string& name : names) found += (found.empty() ? "" : " ") + name;
+  logError() << "  in line 3 of" << mvFile::input_initial_conditions_file << ": names" << found
+             << "(h or z, q or u, r or v; lower case)";
+  logFatal(texts.initial_conditions);
+  std::exit(1);  // not reached: the fatal message ends the program
 }
 
 void mvFlowModel::startNegativeDepthsDry() {

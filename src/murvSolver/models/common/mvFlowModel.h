@@ -145,6 +145,9 @@ class mvFlowModel : public mvParent {
   void initProbes();
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
+  // A state pair missing from the initial-conditions map: the pair's line, then the names line
+  // of the map (line 3) with the names found there, and the stop.
+  [[noreturn]] void refuseInitialConditionsNames(const char* missing, const std::vector<std::string>& names) const;
   // A negative initial depth is no state the steps can take (wave speeds, Froude numbers): such a
   // cell starts dry (no discharge), as a level below its bottom does, with one counted warning
   // for all.

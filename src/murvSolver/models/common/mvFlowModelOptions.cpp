@@ -37,7 +37,7 @@ void negativeLines(const char* text, const std::vector<double>& v) {
 // Stations: no code 0 and times that never go back (codes beyond the stations of the series
 // are refused when the tables are read).
 void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, const std::vector<double>& times,
-                   const mvSourceLoc& loc_consistency) {
+                   const mvIO* io, const std::string& file, const mvSourceLoc& loc_consistency) {
   std::vector<std::uint64_t> zero;
   for (std::uint64_t i = 0; i < codes.size(); ++i)
     if (codes[i] == 0) zero.push_back(i);
@@ -49,6 +49,10 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, co
     if (times[k] < times[k - 1]) {
       logError() << std::string(what) + " time series - non-increasing times for records = " << static_cast<ULL>(k - 1)
                  << static_cast<ULL>(k);
+      // the records as the file's own lines, which is where a user looks
+      const std::string path = io->absolutePath(file);
+      logError() << "  in lines" << static_cast<ULL>(mvIO::stationSeriesLine(path, k - 1)) << "and"
+                 << static_cast<ULL>(mvIO::stationSeriesLine(path, k)) << "of" << file;
       logFatal(loc_consistency);
     }
   }
@@ -190,7 +194,8 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (runoff_active) {
     sizeCheck("Vector size error: precipitation_station_code.size(), cell_nb = ", precipitation_station_code.size(),
               cell_nb, texts.consistency);
-    stationChecks("Precipitation", precipitation_station_code, precipitation_time, texts.consistency);
+    stationChecks("Precipitation", precipitation_station_code, precipitation_time, io,
+                  mvFile::input_precipitation_time_series, texts.consistency);
     if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
       std::vector<std::uint64_t> cells;
       for (std::uint64_t i = 0; i < cell_nb; ++i)
@@ -224,7 +229,7 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
   if (wind_active) {
     sizeCheck("Vector size error: wind_station_code.size(), cell_nb = ", wind_station_code.size(), cell_nb,
               texts.consistency);
-    stationChecks("Wind", wind_station_code, wind_time, texts.consistency);
+    stationChecks("Wind", wind_station_code, wind_time, io, mvFile::input_wind_time_series, texts.consistency);
   }
 }
 

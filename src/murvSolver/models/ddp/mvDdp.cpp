@@ -227,8 +227,7 @@ void mvDdp::setInitialConditions() {
   const char* missing_texts[3] = {"Could find neither h nor z in initial conditions. Stopping here.",
                                   "Could find neither q nor u in initial conditions. Stopping here.",
                                   "Could find neither r nor v in initial conditions. Stopping here."};
-  logError() << missing_texts[missing - 1];
-  logFatal(texts.initial_conditions);
+  refuseInitialConditionsNames(missing_texts[missing - 1], names);
 }
 
 void mvDdp::setModelParameters() {

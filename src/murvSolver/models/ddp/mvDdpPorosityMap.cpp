@@ -33,7 +33,9 @@ void readLaw(std::ifstream& in, const std::string& path, const std::string& line
   bool ok = true;
   const int type = mvString::tokenToInt(tokens[0], ok);
   if (!ok && echo) refuseLine(in, path, line, number, "line is misformatted: format conversion");
-  mvDdpMap::porosityLineSize(number, ok ? type : 0, tokens);
+  if (mvDdpMap::lawLineFault(number, ok ? type : 0, tokens))
+    mvIO::errorReadingLine(in, path, line, static_cast<int>(number), loc_line_size.line, loc_line_size.function,
+                           loc_line_size.file);
   for (std::uint64_t k = 0; k < tokens.size(); ++k) {
     ok = true;
     const double value = mvString::tokenToDouble(tokens[k], ok);
@@ -52,6 +54,11 @@ void readLaw(std::ifstream& in, const std::string& path, const std::string& line
 namespace mvDdpMap {
 
 std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const std::vector<std::string>& tokens) {
+  if (lawLineFault(line_number, law_type, tokens)) logFatal(loc_line_size);
+  return tokens.size();
+}
+
+bool lawLineFault(std::uint64_t line_number, double law_type, const std::vector<std::string>& tokens) {
   const std::uint64_t T = tokens.size();
   bool match = false;
   if (law_type == -2.0 || law_type == -1.0 || law_type == 0.0) {
@@ -60,7 +67,7 @@ std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const
       const int N = mvString::tokenToInt(tokens[1], ok);
       if (!ok) {
         logError() << "line is misformatted: format conversion";
-        logFatal(loc_line_size);
+        return true;
       }
       const std::int64_t expected = law_type == 0.0 ? std::int64_t{N} + 2 : 2 * std::int64_t{N} + 2;
       match = expected == static_cast<std::int64_t>(T);
@@ -72,7 +79,7 @@ std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const
   } else if (law_type == 3.0) {
     match = T == 7;
   }
-  if (match) return T;
+  if (match) return false;
   const std::uint64_t got = T > 0 ? T - 1 : 0;
   logError() << "line " << line_number << " is misformatted";
   if (law_type == 1.0)
@@ -86,8 +93,7 @@ std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const
                << got << ".";
   else
     logError() << "  porosity_law_type = " << law_type << " is not compatible with " << got << "parameters.";
-  logFatal(loc_line_size);
-  return 0;
+  return true;
 }
 
 bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
@@ -108,6 +114,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   mvIO::stringSplit(line, tokens);
   if (tokens.size() != 2) {
     logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
+    logError() << "  in line 1 of" << path;
     return true;
   }
   bool ok = true;
@@ -116,6 +123,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   if (flag != 0 && flag != 1) {
     logError() << "Incorrect value for 'Unif' parameter in porosity file";
     logError() << "  allowed value for parameter 'Unif' : 0 or 1";
+    logError() << "  in line 1 of" << path;
     return true;
   }
   logInfo() << "Porosity parameter uniformity = " << flag;

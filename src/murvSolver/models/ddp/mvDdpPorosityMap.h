@@ -21,6 +21,9 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
 
 // Token count of a law line of the given type, or an error naming the line and a fatal stop.
 std::uint64_t porosityLineSize(std::uint64_t line_number, double law_type, const std::vector<std::string>& tokens);
+// Whether the token count does not fit the type, after the error lines naming the line; the
+// reader then stops with the file and the line's text.
+bool lawLineFault(std::uint64_t line_number, double law_type, const std::vector<std::string>& tokens);
 
 }  // namespace mvDdpMap
 
