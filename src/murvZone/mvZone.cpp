@@ -95,6 +95,13 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
     logError() << "No point given for zone" << name;
     return nullptr;
   }
+  // A coordinate without its partner is a vertex half given: dropping it would draw another
+  // polygon (a rectangle missing its last y becomes a triangle).
+  if (type == "P" && (tokens.size() - 2) % 2 != 0) {
+    logError() << "Zone" << name << "gives" << tokens.size() - 2
+               << "coordinates, an odd number: its last vertex lacks its y";
+    return nullptr;
+  }
   return new mvZone(mesh, name, x, y);
 }
 

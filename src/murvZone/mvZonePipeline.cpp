@@ -176,6 +176,7 @@ bool mvZonePipeline::readLink(const std::string& line, int lineNumber) {
     logError() << "Line" << lineNumber;
     logError() << "Impossible to define parameter for zone" << tokens[2];
     logError() << "This zone has not been defined in Block1";
+    logError() << "  in file" << mvFile::input_zone_file;
     return true;
   }
   if (zone->addVariable(tokens[0], value, default_names) == 1) {
@@ -186,6 +187,7 @@ bool mvZonePipeline::readLink(const std::string& line, int lineNumber) {
       for (const std::string& n : default_names) listing << n;
       listing << "]";
     }
+    logError() << "  at line" << lineNumber << "of file" << mvFile::input_zone_file;
     logLocation(loc_read_link);
     return true;
   }
@@ -203,6 +205,7 @@ bool mvZonePipeline::readOutput(const std::string& line, int lineNumber) {
   }
   output_files.push_back(tokens[0]);
   output_variables.emplace_back(tokens.begin() + 1, tokens.end());
+  output_lines.push_back(lineNumber);
   return false;
 }
 
@@ -236,10 +239,11 @@ int mvZonePipeline::assignElements() {
 
 bool mvZonePipeline::computeParam() {
   bool incoherent = false;
-  for (const std::vector<std::string>& variables : output_variables)
-    for (const std::string& variable : variables)
+  for (std::size_t f = 0; f < output_variables.size(); ++f)
+    for (const std::string& variable : output_variables[f])
       if (!mvString::contains(default_names, variable)) {
         logError() << "Default value (Block2) have to be defined for variable" << variable;
+        logError() << "  asked for at line" << output_lines[f] << "of file" << mvFile::input_zone_file;
         incoherent = true;
       }
   if (incoherent) {

@@ -55,6 +55,8 @@ class mvZonePipeline {
   std::vector<double> default_values;
   std::vector<std::string> output_files;
   std::vector<std::vector<std::string>> output_variables;
+  // The line of input.zone that names each output file.
+  std::vector<int> output_lines;
   std::unordered_map<std::string, std::string> map_kinds;
 };
 

@@ -191,3 +191,88 @@ TEST(ConverterFaults, ADecimalCommaIsRefusedByEveryReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged inputs as a user gives them: refused (exit 1 and the message) or run with one counted
+// warning (exit 0). The channel is 8 x 2 cells of 1 m; nodes 5, 14 and 23 lie on x = 4.
+TEST(ConverterFaults, DamagedInputsAreRefusedOrToldOnce) {
+  const std::string points = "topo_file points.txt\ntopo_option min\n";
+  struct Case {
+    const char* what;
+    const char* file;  // in primary_files
+    std::string from;  // replaced by `to`; appended when empty
+    std::string to;
+    std::string conv;  // added to input.conv
+    int exit_code;
+    const char* message;  // in the error stream
+  };
+  const Case cases[] = {
+      {"node identifier given twice", "mesh.2dm", "", "ND 5 4.5 0 0\n", "", 1,
+       "Node 5 is given twice in file primary_files\\mesh.2dm : at line 30 and at line 53"},
+      // the right half drawn with nodes of its own on x = 4
+      {"stitched mesh", "mesh.2dm", "E4Q 9 5 6 15 14 1\n", "E4Q 9 105 6 15 114 1\n", "", 1,
+       "Elements 7 and 9 meet along a side whose nodes carry other identifiers in each (nodes 5 and 14 of element 7, "
+       "105 and 114 of element 9 ): no water could cross that side"},
+      {"nodes sharing a place, no side through them", "mesh.2dm", "", "ND 100 4 1 0\nND 101 0 0 0.5\n", "", 0,
+       "2 node(s) of primary_files\\mesh.2dm lie at the place of another node under another identifier, and cells "
+       "join only through shared identifiers; first pairs of identifiers: (14, 100) (1, 101)"},
+      {"three nodes on one line", "mesh.2dm", "", "ND 200 10 0 0\nND 201 11 0 0\nND 202 12 0 0\nE3T 99 200 201 202\n",
+       "", 1, "Element 99 has no area: its nodes 200 201 202 lie on one line, or its sides cross"},
+      {"bow-tie quadrilateral", "mesh.2dm", "",
+       "ND 200 10 0 0\nND 201 11 1 0\nND 202 11 0 0\nND 203 10 1 0\n"
+       "E4Q 98 200 201 202 203\n",
+       "", 1, "Element 98 has no area: its nodes 200 201 202 203"},
+      {"bc count above the lines", "bc.txt", "4\n", "5\n", "", 1,
+       "line 1 of file primary_files\\bc.txt announces 5 code lines, but the file ends after 4 of them, at line 5"},
+      {"bc count below the lines", "bc.txt", "4\n", "3\n", "", 0,
+       "line 1 of file primary_files\\bc.txt announces 3 code lines, but 1 more non-empty line(s) follow them, "
+       "first at line 5 : they are not read"},
+      {"topography points partly off the mesh", "points.txt", "", "x y z\n-5 0 1\n0.5 0.2 1\n20 1 0\n", points, 0,
+       "2 of the 3 point(s) of "},
+      {"topography points all off the mesh", "points.txt", "",
+       "x y z\n650950 5412150 1\n650951 5412150 1\n650952 5412150 1\n", points, 1, "No point of "},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Channel c;
+    const fs::path file = c.sim / "primary_files" / k.file;
+    if (k.from.empty()) writeFile(file, (fs::exists(file) ? readFile(file) : "") + k.to);
+    else
+      edit(file, k.from, k.to);
+    if (k.what == std::string("stitched mesh")) {
+      edit(file, "E4Q 21 14 15 24 23 1", "E4Q 21 114 15 24 123 1");
+      writeFile(file, readFile(file) + "ND 105 4 0 0\nND 114 4 1 0\nND 123 4 2 0\n");
+    }
+    writeFile(c.sim / "primary_files/input.conv", readFile(c.sim / "primary_files/input.conv") + k.conv);
+    auto r = c.run();
+    EXPECT_EQ(r.exit_code, k.exit_code) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(c.sim / "input/geometry.murv"), k.exit_code == 0);
+    if (k.exit_code == 0) {
+      EXPECT_NE(readFile(c.sim / "log/console_Converter.log").find("Converter ran with  1  warning(s)"),
+                std::string::npos);
+    }
+  }
+}
+
+// Five hundred points 1 km off the mesh and one on it: one warning giving the count and the
+// first five lines, not a line per point.
+TEST(ConverterFaults, TopographyPointsOffTheMeshAreCountedInOneWarning) {
+  Channel c;
+  std::string points = "x y z\n0.5 0.2 1.25\n";
+  for (int k = 0; k < 500; ++k) points += std::to_string(1000 + k) + " 1 0\n";
+  writeFile(c.sim / "primary_files/points.txt", points);
+  edit(c.sim / "primary_files/input.conv", "overwrite 0", "overwrite 0\ntopo_file points.txt\ntopo_option min");
+  auto r = c.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("500 of the 501 point(s) of "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("points.txt fall on no cell of the mesh and are left out; first at line(s) 3 4 5 6 7 \n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Could not find cell"), std::string::npos);
+  EXPECT_NE(readFile(c.sim / "log/console_Converter.log").find("Converter ran with  1  warning(s)"), std::string::npos);
+  EXPECT_NE(readFile(c.sim / "log/topography_corrected_cells.txt").find("1.2500000000e+00"), std::string::npos);
+}
+
+}  // namespace

@@ -68,22 +68,60 @@ TEST(Import, QuadAndReaderDetails) {
   EXPECT_TRUE(quad.mesh->getEdgeInternList().empty());
 
   // Late nodes, a last line without line end, MESH2D on a later line, an unknown card, an empty
-  // line, a card after a blank, a duplicate identifier and a node no element uses.
+  // line, a card after a blank and a node no element uses.
   const int warnings = mvMessage::nb_warn;
   Imported m(
-      "E3T 5 10 20 30 1\nMESH2D\nNS 1 2 3\n\n ND 1 0 0 0\nND 10 0 0 1\nND 20 2 0 2\nND 10 5 5 5\nND 99 7 7 7\n"
+      "E3T 5 10 20 30 1\nMESH2D\nNS 1 2 3\n\n ND 1 0 0 0\nND 10 0 0 1\nND 20 2 0 2\nND 99 7 7 7\n"
       "ND 30 0 2 3");
   EXPECT_EQ(mvMessage::nb_warn, warnings + 3);
   const auto nodes = m.mesh->getNodesList();
-  ASSERT_EQ(nodes.size(), 5u);
-  EXPECT_EQ(nodes[4]->getSMSIdx(), 30u);
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[3]->getSMSIdx(), 30u);
   const auto cells = m.mesh->getCellsList();
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0]->getSMSIdx(), 5u);
-  EXPECT_EQ(cells[0]->getNodes()[0], nodes[0]);  // the first node of identifier 10 wins
-  EXPECT_TRUE(nodes[2]->getCells().empty());     // the second one is left alone
-  EXPECT_TRUE(nodes[3]->getCells().empty());
+  EXPECT_EQ(cells[0]->getNodes()[0], nodes[0]);
+  EXPECT_TRUE(nodes[2]->getCells().empty());
   EXPECT_DOUBLE_EQ(cells[0]->getZBottom(), 2.0);
+}
+
+// Cells of little area that are still cells: a sliver 1 mm wide among map coordinates, and a
+// quadrilateral with three nodes on one line.
+TEST(Import, ThinCellsAreKept) {
+  Imported m(
+      "ND 1 650950.1 5412150.3 0\nND 2 650960.1 5412150.3 0\nND 3 650955.1 5412150.301 0\n"
+      "ND 4 0 0 0\nND 5 1 0 0\nND 6 2 0 0\nND 7 1 1 0\nE3T 1 1 2 3\nE4Q 2 4 5 6 7\n");
+  const auto cells = m.mesh->getCellsList();
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_NEAR(cells[0]->getArea(), 0.005, 1e-6);
+  EXPECT_DOUBLE_EQ(cells[1]->getArea(), 1.0);
+}
+
+// Nodes at one place under two identifiers: told once, with the first pairs in file order, as
+// long as no two cells meet along a side through them (here they touch at a corner, and one
+// such node is used by no cell).
+TEST(Import, NodesSharingAPlaceAreToldOnce) {
+  const int warnings = mvMessage::nb_warn;
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  writeText(folder + "/primary_files/m.2dm",
+            "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 2 1 0\nND 5 2 2 0\nND 6 1 1 0.5\nND 7 0 0 0\n"
+            "E3T 1 1 2 3\nE3T 2 6 4 5\n");
+  std::string log;
+  {
+    testing::internal::CaptureStderr();
+    mvIO io(folder);
+    mvMesh mesh(&io);
+    mesh.importGeometry("primary_files\\m.2dm", "", default_minus_one);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mesh.getCellsList().size(), 2u);
+    EXPECT_EQ(mesh.getEdgeBoundaryList().size(), 6u);
+  }
+  EXPECT_EQ(mvMessage::nb_warn, warnings + 1);
+  EXPECT_NE(log.find("2 node(s) of primary_files\\m.2dm lie at the place of another node under another identifier, "
+                     "and cells join only through shared identifiers; first pairs of identifiers: (3, 6) (1, 7)"),
+            std::string::npos)
+      << log;
 }
 
 TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
@@ -117,6 +155,28 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
       {"level infinity", nodes + "ND 6 0 0 INFINITY\n", "Line 6 is misformatted: format conversion failed"},
       {"level NaN", "ND 1 0 0 NaN\n", "Line 1 is misformatted: format conversion failed"},
       {"unknown node", nodes + "E3T 1 1 2 9\n", "Node 9 for cell 1 does not exist"},
+      // elements would take one of the two nodes and leave the other aside
+      {"node identifier given twice", "MESH2D\nND 1 0 0 0\nND 2 1 0 0\nND 3 0 1 0\nND 2 1 0.5 0\nE3T 1 1 2 3\n",
+       "Node 2 is given twice in file primary_files.m.2dm : at line 3 and at line 5"},
+      // cells without area: collinear nodes (also at map coordinates, where the decimal places are
+      // not exactly on one line in binary) and a quadrilateral crossing into two equal halves
+      {"collinear triangle", nodes + "E3T 8 1 2 5\nND 6 2 0 0\nE3T 9 1 2 6\n",
+       "Element 9 has no area: its nodes 1 2 6 lie on one line, or its sides cross"},
+      {"collinear at map coordinates",
+       "ND 1 650950.1 5412150.3 0\nND 2 650950.2 5412150.4 0\nND 3 650950.3 5412150.5 0\nE3T 4 1 2 3\n",
+       "Element 4 has no area(.|\n)*solver cannot compute a cell without area"},
+      {"bow-tie quadrilateral", nodes + "E4Q 3 1 5 2 3\n", "Element 3 has no area: its nodes 1 5 2 3"},
+      // two cells along one side, each with its own nodes there: a wall nobody drew
+      {"stitched seam",
+       "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 5 1 0 0\nND 6 2 0 0\nND 7 2 1 0\nND 8 1 1 0\n"
+       "E4Q 10 1 2 3 4\nE4Q 11 5 6 7 8\n",
+       "node.s. of primary_files.m.2dm lie at the place of another node(.|\n)*Elements 10 and 11 meet along a side "
+       "whose nodes carry other identifiers in each .nodes 2 and 3 of element 10, 5 and 8 of element 11 .: no "
+       "water could cross that side"},
+      {"seam through one shared node",
+       "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 6 2 0 0\nND 7 2 1 0\nND 8 1 1 0\n"
+       "E4Q 10 1 2 3 4\nE4Q 11 2 6 7 8\n",
+       "Elements 10 and 11 meet along a side"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -184,7 +244,11 @@ TEST(BoundaryCodes, BadFilesAreRefused) {
       {one_quad, "1\n5 6 -2\n", "User defined boundaries .in primary_files.bc.txt . does not correspond"},
       {one_quad, "2\n1 2 -2\n2 3 0\n", "line 3 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
       {one_quad, "1\n 1 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
-      {one_quad, "3\n1 2 -2\n2 3 -2\n", "line 4 is misformatted : expecting 2 positive integers .nodes id. and and"},
+      {one_quad, "3\n1 2 -2\n2 3 -2\n",
+       "line 1 of file primary_files.bc.txt announces 3 code lines, but the file ends after 2 of them, at line 3"},
+      {one_quad, "2\n1 2 -2\n\n",
+       "line 3 is misformatted : expecting 2 positive integers .nodes id. and and(.|\n)*"
+       "in file primary_files.bc.txt"},
       {one_quad, "1\n1 2 -2 7\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and and"},
       {one_quad, "1\nx 2 -2\n", "line 2 is misformatted : expecting 2 positive integers .nodes id. and a 1"},
       // a typo is not read as the number it begins with

@@ -163,12 +163,19 @@ TEST_F(Pipeline, ReaderFaultTable) {
        zones + defaults + b3 + "n 0.05 a\n" + e3,
        true,
        {"[Err.] Line 9 ", "[Err.] Impossible to define parameter for zone a ",
-        "[Err.] This zone has not been defined in Block1 "}},
+        "[Err.] This zone has not been defined in Block1 ", "[Err.]   in file primary_files\\input.zone "}},
       {"Block 3 variable without default",
        zones + defaults + b3 + "k 0.5 A\n" + e3,
        true,
        {"[Err.] cannot assign parameter k ", "[Err.] no default value have been specified for this parameter ",
-        "[Err.] Error in zone->addVariable() ", "[Err.] k 0.5 [ n h ] ", loc + "189 "}},
+        "[Err.] Error in zone->addVariable() ", "[Err.] k 0.5 [ n h ] ",
+        "[Err.]   at line 9 of file primary_files\\input.zone ", loc + "189 "}},
+      {"Block 1 polygon with a lone last coordinate",
+       b1 + "A P 0 0 2 0 2 2 0\n" + e1,
+       true,
+       {"[Err.] Zone A gives 7 coordinates, an odd number: its last vertex lacks its y ",
+        "[Err.] Incoherent data to construct a zone (line 2 ) ", "[Err.]   in file primary_files\\input.zone ",
+        loc + "141 "}},
       {"Block 4 line without a variable",
        zones + defaults + b4 + "friction_manning_map.txt\n" + e4,
        true,
@@ -333,8 +340,11 @@ TEST_F(Pipeline, VariablesWithoutDefaultWriteNothing) {
   LogCapture caseLog;
   EXPECT_TRUE(pipeline->computeParam());
   EXPECT_TRUE(containsInOrder(caseLog.lines(), {"[Err.] Default value (Block2) have to be defined for variable k ",
+                                                "[Err.]   asked for at line 9 of file primary_files\\input.zone ",
                                                 "[Err.] Default value (Block2) have to be defined for variable k2 ",
-                                                "[Err.] parameters are incoherent "}));
+                                                "[Err.]   asked for at line 10 of file primary_files\\input.zone ",
+                                                "[Err.] parameters are incoherent "}))
+      << joinLines(caseLog.lines());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "input" / "friction_manning_map.txt"));
 }
 

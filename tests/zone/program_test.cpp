@@ -145,6 +145,21 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
        "[Err.] failure during zone_pipeline->computeParam() ", false},
       {without("Block3: linking", "Block4:"), "[Warn] Warning, block 3 not defined (only uniform values considered) ",
        true},
+      // a rectangle missing its last y, which would have made a triangle
+      {[&] {
+         std::string zones = base;
+         zones.replace(zones.find("Channel P 0 2 10 2 10 4 0 4"), 27, "Channel P 0 2 10 2 10 4 0");
+         return zones;
+       }(),
+       "[Err.] Zone Channel gives 7 coordinates, an odd number: its last vertex lacks its y \n"
+       "[Err.] Incoherent data to construct a zone (line 5 ) \n[Err.]   in file primary_files\\input.zone ",
+       false},
+      {[&] {
+         std::string zones = base;
+         zones.replace(zones.find("h 1.5   Pond"), 12, "n_3 1.5 Pond");
+         return zones;
+       }(),
+       "[Err.] n_3 1.5 [ n_1 n_2 alpha h q r ] \n[Err.]   at line 21 of file primary_files\\input.zone ", false},
       // Zones that miss the mesh: shifted 100 km, and one between two cell centres.
       {[&] {
          std::string zones = base;

@@ -70,7 +70,7 @@ class ZoneMesh : public ::testing::Test {
 
 TEST_F(ZoneMesh, CreateFromCoordinatesAndNodes) {
   LogCapture log;
-  mvZone* p = mvZone::create(mesh, "A P 0 0 2 0 2 2 0 2 7");  // the lone 7 is dropped
+  mvZone* p = mvZone::create(mesh, "A P 0 0 2 0 2 2 0 2");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->getName(), "A");
   EXPECT_TRUE(p->isInside(1.5, 1.5));
@@ -97,6 +97,14 @@ TEST_F(ZoneMesh, UnknownTypeOrNoVertexGivesNull) {
     LogCapture log;
     EXPECT_EQ(mvZone::create(mesh, line), nullptr) << line;
     EXPECT_TRUE(zonetest::containsInOrder(log.lines(), {"[Err.] No point given for zone A "})) << line;
+  }
+  // A lone last coordinate would make another polygon of the rest.
+  for (const auto& [line, count] : {std::pair<const char*, int>{"A P 0 0 2 0 2 2 0 2 7", 9}, {"A P 0 0 1", 3}}) {
+    LogCapture log;
+    EXPECT_EQ(mvZone::create(mesh, line), nullptr) << line;
+    const std::string expected =
+        "[Err.] Zone A gives " + std::to_string(count) + " coordinates, an odd number: its last vertex lacks its y ";
+    EXPECT_TRUE(zonetest::containsInOrder(log.lines(), {expected})) << line << "\n" << zonetest::joinLines(log.lines());
   }
 }
 

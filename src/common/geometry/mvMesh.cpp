@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -25,6 +26,42 @@ struct PairHash {
 std::pair<std::uint64_t, std::uint64_t> unorderedPair(std::uint64_t a, std::uint64_t b) {
   return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
+
+// How many cases a refusal or a warning lists before it gives only their count.
+constexpr std::size_t listed = 5;
+
+// Node identifier to a value, the first value given for an identifier kept: a flat array when
+// the identifiers are dense, a hash table when they are sparse.
+template <class T>
+class IdTable {
+ public:
+  IdTable(std::uint64_t max_id, std::size_t count, T none) : none(none) {
+    dense = max_id <= 4 * static_cast<std::uint64_t>(count) + 1024;
+    if (dense) by_id.assign(static_cast<std::size_t>(max_id) + 1, none);
+    else
+      by_id_map.reserve(count);
+  }
+  // Gives `id` the value `v` unless it has one; returns the value it has then.
+  T insert(std::uint64_t id, T v) {
+    if (dense) {
+      T& slot = by_id[static_cast<std::size_t>(id)];
+      if (slot == none) slot = v;
+      return slot;
+    }
+    return by_id_map.emplace(id, v).first->second;
+  }
+  T find(std::uint64_t id) const {
+    if (dense) return id < by_id.size() ? by_id[static_cast<std::size_t>(id)] : none;
+    auto it = by_id_map.find(id);
+    return it == by_id_map.end() ? none : it->second;
+  }
+
+ private:
+  T none;
+  bool dense;
+  std::vector<T> by_id;
+  std::unordered_map<std::uint64_t, T> by_id_map;
+};
 
 }  // namespace
 
@@ -48,6 +85,7 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   logInfo() << "  ...done";
   logInfo() << "  Building edges";
   buildEdges(default_code);
+  checkCoincidentNodes(mesh_file);
   logInfo() << "  ...done";
   if (!bc_file.empty() && assignBC(bc_file, default_code)) {
     logError() << "  Error while reading bc file";
@@ -69,6 +107,7 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   struct NodeCard {
     std::uint64_t id;
     double x, y, z;
+    int line;
   };
   std::vector<NodeCard> node_cards;
   std::vector<std::string> fields;
@@ -99,6 +138,7 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
         nd.x = mvString::tokenToDouble(fields[2], ok);
         nd.y = mvString::tokenToDouble(fields[3], ok);
         nd.z = mvString::tokenToDouble(fields[4], ok);
+        nd.line = line_number;
         // "nan" and "inf" convert, but give no place or level to build a cell on.
         if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
         node_cards.push_back(nd);
@@ -116,6 +156,26 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   }
   in.close();
 
+  // Elements would take one of the two nodes of an identifier and leave the other aside: the
+  // cells around it change shape without a word.
+  std::uint64_t max_id = 0;
+  for (const NodeCard& nd : node_cards) max_id = std::max(max_id, nd.id);
+  const std::size_t none = node_cards.size();
+  IdTable<std::size_t> first_card(max_id, node_cards.size(), none);
+  std::size_t repeated = 0;
+  for (std::size_t i = 0; i < node_cards.size(); ++i) {
+    const std::size_t first = first_card.insert(node_cards[i].id, i);
+    if (first == i) continue;
+    if (++repeated <= listed)
+      logError() << "  Node" << node_cards[i].id << "is given twice in file" << file << ": at line"
+                 << node_cards[first].line << "and at line" << node_cards[i].line;
+  }
+  if (repeated > 0) {
+    if (repeated > listed)
+      logError() << "  " << repeated << "node cards in all repeat the identifier of an earlier node card";
+    logFatal(mvMeshLoc::read_2dm);
+  }
+
   nodes.reserve(node_cards.size());
   for (std::size_t i = 0; i < node_cards.size(); ++i) {
     const NodeCard& nd = node_cards[i];
@@ -129,24 +189,10 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
   const std::vector<std::uint64_t>& element_ids = elements.ids;
   // Identifier to node, the first node of an identifier winning as a search from the start would.
   std::uint64_t max_id = 0;
-  for (const mvNode* n : nodes)
-    if (n->getSMSIdx() > max_id) max_id = n->getSMSIdx();
-  const bool dense = max_id <= 4 * static_cast<std::uint64_t>(nodes.size()) + 1024;
-  std::vector<mvNode*> by_id;
-  std::unordered_map<std::uint64_t, mvNode*> by_id_map;
-  if (dense) {
-    by_id.assign(static_cast<std::size_t>(max_id) + 1, nullptr);
-    for (mvNode* n : nodes)
-      if (!by_id[n->getSMSIdx()]) by_id[n->getSMSIdx()] = n;
-  } else {
-    by_id_map.reserve(nodes.size());
-    for (mvNode* n : nodes) by_id_map.emplace(n->getSMSIdx(), n);
-  }
-  auto find = [&](std::uint64_t id) -> mvNode* {
-    if (dense) return id < by_id.size() ? by_id[id] : nullptr;
-    auto it = by_id_map.find(id);
-    return it == by_id_map.end() ? nullptr : it->second;
-  };
+  for (const mvNode* n : nodes) max_id = std::max(max_id, n->getSMSIdx());
+  IdTable<mvNode*> by_id(max_id, nodes.size(), nullptr);
+  for (mvNode* n : nodes) by_id.insert(n->getSMSIdx(), n);
+  auto find = [&](std::uint64_t id) { return by_id.find(id); };
 
   // Each node's room in two flat arrays: its cells, and at most two ring neighbours per cell.
   {
@@ -171,6 +217,7 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
     }
   }
   cells.reserve(element_ids.size());
+  std::size_t flat = 0;
   for (std::size_t i = 0; i < element_ids.size(); ++i) {
     const std::uint64_t* ids = &elements.nodes[i * ElementCards::slots];
     mvCell::NodeList ring;
@@ -194,14 +241,37 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
     // programs then never meet a clockwise ring. The ring keeps its first node.
     // (about the first node, as the cell's area: raw map coordinates would blur a small cell's sign)
     const double x0 = ring[0]->getX(), y0 = ring[0]->getY();
-    double twice_area = 0.0;
+    double twice_area = 0.0, reach = 0.0, perimeter = 0.0;
+    bool point_side = false;
     for (std::size_t k = 0; k < ring.size(); ++k) {
       const mvNode* p = ring[k];
       const mvNode* q = ring[(k + 1) % ring.size()];
       twice_area += (p->getX() - x0) * (q->getY() - y0) - (q->getX() - x0) * (p->getY() - y0);
+      reach = std::max(reach, std::max(std::fabs(p->getX()), std::fabs(p->getY())));
+      perimeter += std::hypot(q->getX() - p->getX(), q->getY() - p->getY());
+      point_side = point_side || (p->getX() == q->getX() && p->getY() == q->getY());
+    }
+    // A cell without area (nodes on one line, a quadrilateral whose sides cross into two equal
+    // halves) gives the solver nothing to divide by. Zero here is zero within what the node
+    // coordinates resolve: moving each node by a few units of their last digit could give it.
+    // (A side of zero length is named by the edge building.)
+    if (!point_side &&
+        std::fabs(twice_area) <= 16.0 * std::numeric_limits<double>::epsilon() * (reach + perimeter) * perimeter) {
+      if (++flat <= listed) {
+        std::string ids;
+        for (const mvNode* n : ring) ids += (ids.empty() ? "" : " ") + std::to_string(n->getSMSIdx());
+        logError() << "  Element" << element_ids[i] << "has no area: its nodes" << ids
+                   << "lie on one line, or its sides cross";
+      }
+      continue;
     }
     if (twice_area < 0.0) std::reverse(ring.begin() + 1, ring.end());
     cells.emplace(element_ids[i], i, ring);
+  }
+  if (flat > 0) {
+    if (flat > listed) logError() << "  " << flat << "elements in all have no area";
+    logError() << "  The solver cannot compute a cell without area: correct the mesh";
+    logFatal(mvMeshLoc::build_cells);
   }
   return 0;
 }
@@ -299,6 +369,96 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
   return 0;
 }
 
+// Cells are joined through node identifiers: two nodes at one place under two identifiers (a
+// mesh stitched from two parts) join nothing. Such nodes are worth a word; where two cells meet
+// along a whole side through them, the side is a wall that no one drew, and the mesh is refused.
+// One sort of the node places, whatever the mesh's size.
+void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
+  struct Place {
+    double x, y;
+    std::uint64_t node;
+  };
+  const std::size_t n = nodes.size();
+  std::vector<Place> places(n);
+  for (std::size_t i = 0; i < n; ++i) places[i] = {nodes[i]->getX(), nodes[i]->getY(), i};
+  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.node < b.node;
+  });
+  // The first node (by index) at each node's place, and the pairs (first node, later node).
+  std::vector<std::uint64_t> first;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+  for (std::size_t b = 0, e = 0; b < n; b = e) {
+    for (e = b + 1; e < n && places[e].x == places[b].x && places[e].y == places[b].y;) ++e;
+    if (e - b == 1) continue;
+    if (first.empty()) {
+      first.resize(n);
+      for (std::size_t i = 0; i < n; ++i) first[i] = i;
+    }
+    for (std::size_t k = b + 1; k < e; ++k) {
+      first[places[k].node] = places[b].node;
+      pairs.emplace_back(places[b].node, places[k].node);
+    }
+  }
+  if (pairs.empty()) return;
+
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  {
+    const mvMessage& m = logWarn();
+    m << pairs.size() << "node(s) of" << mesh_file
+      << "lie at the place of another node under another identifier, and cells join only through shared "
+         "identifiers; first pairs of identifiers:";
+    for (std::size_t k = 0; k < pairs.size() && k < listed; ++k)
+      m << "(" + std::to_string(nodes[pairs[k].first]->getSMSIdx()) + ", " +
+               std::to_string(nodes[pairs[k].second]->getSMSIdx()) + ")";
+  }
+
+  // Boundary edges at a shared place, keyed by the first nodes at their two ends: two edges of
+  // one key lie on the same side.
+  std::vector<char> shared(n, 0);
+  for (const auto& p : pairs) shared[p.first] = shared[p.second] = 1;
+  struct Side {
+    std::uint64_t a, b, edge;
+  };
+  std::vector<Side> sides;
+  for (const mvEdgeBoundary* e : edges_boundary) {
+    const std::uint64_t p = e->getNodes()[0]->getIdx(), q = e->getNodes()[1]->getIdx();
+    if (!shared[p] && !shared[q]) continue;
+    const auto key = unorderedPair(first[p], first[q]);
+    sides.push_back({key.first, key.second, e->getIdx()});
+  }
+  std::sort(sides.begin(), sides.end(), [](const Side& l, const Side& r) {
+    if (l.a != r.a) return l.a < r.a;
+    return l.b != r.b ? l.b < r.b : l.edge < r.edge;
+  });
+  std::size_t walls = 0;
+  for (std::size_t b = 0, e = 0; b < sides.size(); b = e) {
+    for (e = b + 1; e < sides.size() && sides[e].a == sides[b].a && sides[e].b == sides[b].b;) ++e;
+    if (e - b == 1 || ++walls > listed) continue;
+    std::string elements, ends;
+    for (std::size_t k = b; k < e; ++k) {
+      const mvEdgeBoundary* edge = edges_boundary[sides[k].edge];
+      const std::string id = std::to_string(edge->getCell()->getSMSIdx());
+      // each element's two nodes in the order of their places
+      const mvNode* p = edge->getNodes()[0];
+      const mvNode* q = edge->getNodes()[1];
+      if (first[p->getIdx()] != sides[k].a) std::swap(p, q);
+      elements += (k == b ? "" : (k + 1 == e ? " and " : ", ")) + id;
+      ends += (k == b ? "" : ", ") + std::to_string(p->getSMSIdx()) + " and " + std::to_string(q->getSMSIdx()) +
+              " of element " + id;
+    }
+    logError() << "  Elements" << elements << "meet along a side whose nodes carry other identifiers in each (nodes"
+               << ends << "): no water could cross that side";
+  }
+  if (walls == 0) return;
+  if (walls > listed) logError() << "  " << walls << "sides in all are walls of this kind";
+  logError() << "  Give the nodes at one place a single identifier in" << mesh_file;
+  logFatal(mvMeshLoc::build_edges);
+}
+
 bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   const std::string path = io->absolutePath(bc_file);
   std::ifstream in;
@@ -318,12 +478,19 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   std::vector<std::uint64_t> first_ids, second_ids;
   std::vector<std::int32_t> codes;
   std::vector<std::string> fields;
+  std::string line;
   for (std::uint64_t i = 0; i < n_lines; ++i) {
     const std::uint64_t line_number = i + 2;
-    mvString::splitWhiteSpace(mvIO::readLine(in), fields);
+    if (!mvIO::nextLine(in, line)) {
+      logError() << "    line 1 of file" << bc_file << "announces" << n_lines << "code lines, but the file ends after"
+                 << i << "of them, at line" << line_number - 1;
+      logFatal(mvMeshLoc::assign_bc);
+    }
+    mvString::splitWhiteSpace(line, fields);
     if (fields.size() != 3) {
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and and a 1 negative (bc code)";
+      logError() << "    in file" << bc_file;
       logFatal(mvMeshLoc::assign_bc);
     }
     const std::uint64_t a = mvString::tokenToUInt(fields[0], ok);
@@ -339,6 +506,16 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     second_ids.push_back(b);
     codes.push_back(code);
   }
+  // Lines after the announced count are not read: the edges they name would keep the default
+  // code without a word.
+  std::uint64_t unread = 0, first_unread = 0;
+  for (std::uint64_t line_number = n_lines + 2; mvIO::nextLine(in, line); ++line_number) {
+    if (mvString::firstToken(line).empty()) continue;
+    if (unread++ == 0) first_unread = line_number;
+  }
+  if (unread > 0)
+    logWarn() << "    line 1 of file" << bc_file << "announces" << n_lines << "code lines, but" << unread
+              << "more non-empty line(s) follow them, first at line" << first_unread << ": they are not read";
   in.close();
 
   if (n_lines > 0) {

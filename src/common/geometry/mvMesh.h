@@ -82,6 +82,8 @@ class mvMesh {
   mvCell* getCellFromCoordinates(double x, double y);
   // The same as an index, -1 when no cell does; works on either form.
   std::int64_t locateCell(double x, double y);
+  // As locateCell, without the warning: for callers that report points off the mesh themselves.
+  std::int64_t findCell(double x, double y);
 
   // The flat tables of a mesh built with Form::tables (null otherwise); a flow model may move
   // their arrays out.
@@ -138,6 +140,9 @@ class mvMesh {
   std::size_t cellRing(std::uint64_t c, mvGeometryPoint (&ring)[mvCell::max_nodes]) const;
   std::uint64_t cellCount() const { return tables ? tables->cellCount() : cells.size(); }
   void buildLocatorGrid();
+  // Warns of nodes that share a place under different identifiers, and stops the program where
+  // two cells meet along a side through such nodes.
+  void checkCoincidentNodes(const std::string& mesh_file);
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;
 };

@@ -180,6 +180,14 @@ void mvMesh::buildLocatorGrid() {
 }
 
 std::int64_t mvMesh::locateCell(double x, double y) {
+  const std::int64_t c = findCell(x, y);
+  if (c >= 0) return c;
+  logWarn() << "getCellFromCoordinates"
+            << "Could not find cell for coordinates " << x << y;
+  return -1;
+}
+
+std::int64_t mvMesh::findCell(double x, double y) {
   if (!grid.built) buildLocatorGrid();
   if (grid.nx > 0 && std::isfinite(x) && std::isfinite(y)) {
     const std::int64_t ix = binOf(x, grid.x0, grid.inv_dx, grid.nx);
@@ -191,8 +199,6 @@ std::int64_t mvMesh::locateCell(double x, double y) {
       if (cellContains(ring, cellRing(c, ring), x, y)) return c;
     }
   }
-  logWarn() << "getCellFromCoordinates"
-            << "Could not find cell for coordinates " << x << y;
   return -1;
 }
 
@@ -215,6 +221,10 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   std::vector<std::vector<double>> levels(cells.size());
   std::vector<std::string> fields;
   int line_number = 1;
+  // Points that fall on no cell are told once, with their count and first lines.
+  constexpr std::uint64_t listed = 5;
+  std::uint64_t points = 0, off_mesh = 0;
+  std::vector<int> first_off;
   while (mvIO::nextLine(in, line)) {
     ++line_number;
     if (line.empty() || line[0] == '#' || line[0] == '=') continue;
@@ -235,8 +245,24 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
       logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::topography_correction);
     }
-    mvCell* c = getCellFromCoordinates(x, y);
-    if (c) levels[c->getIdx()].push_back(z);
+    ++points;
+    const std::int64_t c = findCell(x, y);
+    if (c >= 0) {
+      levels[static_cast<std::size_t>(c)].push_back(z);
+    } else if (++off_mesh <= listed) {
+      first_off.push_back(line_number);
+    }
+  }
+  if (points > 0 && off_mesh == points) {
+    logError() << "No point of" << path << "falls on a cell of the mesh (" << points
+               << "point(s) read): are the points and the mesh in the same coordinate system?";
+    logFatal(mvMeshLoc::topography_correction);
+  }
+  if (off_mesh > 0) {
+    const mvMessage& m = logWarn();
+    m << off_mesh << "of the" << points << "point(s) of" << path
+      << "fall on no cell of the mesh and are left out; first at line(s)";
+    for (const int l : first_off) m << l;
   }
   logInfo() << "  ...done";
 
