@@ -100,15 +100,13 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
       {"nan depth in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 5, 3, "nan"); }, 1,
        "  Value nan of water_depth for cell 3 in file output\\ResultHydro_p0000d00h00m20s000.txt line 5 is not a "
        "finite number"},
-      {"-inf discharge in a text map", "",
-       [](const fs::path& d) { setField(posttest::at(d, map_20s), 41, 6, "-inf"); }, 1,
-       "  Value -inf of unit_discharge_norm for cell 39 in file output\\ResultHydro_p0000d00h00m20s000.txt line 41"},
+      {"-inf discharge in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 41, 6, "-inf"); },
+       1, "  Value -inf of unit_discharge_norm for cell 39 in file output\\ResultHydro_p0000d00h00m20s000.txt line 41"},
       {"Infinity bottom level in the first map", "",
        [](const fs::path& d) { setField(posttest::at(d, map_0s), 2, 2, "Infinity"); }, 1,
        "  Value Infinity of zb for cell 0 in file output\\ResultHydro_p0000d00h00m00s000.txt line 2"},
       {"nan depth in a binary record", "input_format bin\n",
-       [nan](const fs::path& d) { setBinaryValue(posttest::at(d, mvFile::output_map_binary_file), 3, 7, 1, nan); },
-       1,
+       [nan](const fs::path& d) { setBinaryValue(posttest::at(d, mvFile::output_map_binary_file), 3, 7, 1, nan); }, 1,
        "  Value nan of water_depth for cell 7 in record 3 (time 20 ) of file output\\ResultHydro.bin is not a "
        "finite number"},
       {"unknown key", "compute_maximum 1\n", [](const fs::path&) {}, 1,
