@@ -1,6 +1,7 @@
 #include "common/mvPlatform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -361,6 +362,22 @@ void releaseRunLock() {
   ::unlink(run_lock_native.c_str());
   ::close(run_lock_fd);
   run_lock_fd = -1;
+}
+
+bool runLockHeld(const std::string& path, long& holder) {
+  holder = 0;
+  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A shared lock, let go at once: it is refused only while a run holds the file.
+  bool held = false;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    held = errno == EWOULDBLOCK;
+    if (held) holder = lockHolder(fd);
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+  return held;
 }
 
 void setErrorMode() {}

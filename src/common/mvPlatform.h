@@ -89,6 +89,9 @@ struct RunLock {
 RunLock takeRunLock(const std::string& path);
 // Removes the lock file of this process; also run at exit, the fatal stop included.
 void releaseRunLock();
+// True when a process holds the lock file at `path` now (a file left by a killed run is held by
+// none); `holder` then gets the process id written in it. Only looks: the lock is not taken.
+bool runLockHeld(const std::string& path, long& holder);
 
 // The dialogs of the error mode of another platform have no counterpart here.
 void setErrorMode();

@@ -76,11 +76,14 @@ int main(int argc, char** argv) {
   mvPlatform::prepareLargeHeap();
   mvPostProcessPipeline* pipeline = new mvPostProcessPipeline(io, param);
 
-  if (param->getComputeMax() && pipeline->computeMax()) {
+  const bool max = param->getComputeMax();
+  const bool submersions = param->getFirstSubmersion() || param->getSubmersionDurations() != "none";
+  if (max || submersions) pipeline->sayRunningSolver();
+  if (max && pipeline->computeMax()) {
     logError() << "Failure while computing max";
     logFatal(loc_compute_max);
   }
-  if ((param->getFirstSubmersion() || param->getSubmersionDurations() != "none") && pipeline->computeSubmersions()) {
+  if (submersions && pipeline->computeSubmersions()) {
     logError() << "Failure while computing submersion durations";
     logFatal(loc_compute_submersion);
   }

@@ -129,9 +129,12 @@ bool mvPostProcessParam::readInputFile() {
       continue;
     }
     const mvKeySetter<mvPostProcessParam>* row = key_table.find(file.key());
-    // An unknown key (a key of another program's file, say) is reported but does not stop the run.
+    // An unknown key (a typo, a key of another program's file) stops the run after the whole
+    // file like a refused value: a misspelt key would leave its computation silently undone.
     if (!row) {
       logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
+      file.reportLine(mvFile::input_postprocess_file);
+      ++errors;
       continue;
     }
     if ((this->*row->set)(file.value())) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -13,7 +14,9 @@
 #include "common/mvGeometryFileLayout.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvMessage.h"
+#include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
+#include "common/mvResultNames.h"
 #include "common/mvString.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace {
 const char* const unit_path = "src\\murvPostProcess\\mvPostProcessPipeline";
 constexpr mvSourceLoc loc_bin_open{unit_path, "importBinResults", 258};
 constexpr mvSourceLoc loc_bin_corrupt{unit_path, "importBinResults", 266};
+constexpr mvSourceLoc loc_bin_value{unit_path, "importBinResults", 284};
 constexpr mvSourceLoc loc_txt_folder{unit_path, "importTxtResults", 480};
 constexpr mvSourceLoc loc_txt_list{unit_path, "importTxtResults", 486};
 constexpr mvSourceLoc loc_txt_empty{unit_path, "importTxtResults", 499};
@@ -31,6 +35,9 @@ constexpr mvSourceLoc loc_record_map{unit_path, "readTxtRecord", 590};
 constexpr mvSourceLoc loc_record_line{unit_path, "readTxtRecord", 612};
 constexpr mvSourceLoc loc_geometry{unit_path, "readGeometryCellCount", 640};
 constexpr mvSourceLoc loc_cell_lines{unit_path, "readCellLine", 660};
+
+// t_max of a solver run whose parameter file does not give it.
+constexpr double solver_default_t_max = 100.0;
 
 // Bytes per block handed to a computation.
 constexpr std::size_t block_bytes = std::size_t{8} << 20;
@@ -77,26 +84,42 @@ bool isBlank(const std::string& line) {
   return true;
 }
 
-// The value of a piece: the plain decimal texts the solver writes are converted in place; any
-// other text goes through the shared conversion, which reports a text that is no number: a
-// result map that does not hold numbers ends the run, naming the file and the line.
+[[noreturn]] void stopAtLine(std::ifstream& in, const std::string& file, const std::string& line, std::size_t number) {
+  mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,
+                         loc_cell_lines.file);
+  std::exit(1);  // not reached
+}
+
+// The value of column `column` on file line `number` (the line of cell number - 2): the plain
+// decimal texts the solver writes are converted in place; any other text goes through the
+// shared conversion, which reports a text that is no number. A map that does not hold numbers
+// ends the run, naming the file and the line; so does nan or inf, which would otherwise pass
+// for a maximum or, compared with h_min, for a dry cell.
 double pieceValue(std::ifstream& in, const std::string& file, const std::string& line, std::size_t number,
-                  const Piece& piece) {
+                  const Piece& piece, const std::string& column) {
   const char* begin = line.data() + piece.begin;
   const char* end = begin + piece.length;
+  double value = 0.0;
+  bool converted = false;
   if (begin != end && *begin != '+') {
     const char* p = begin + (*begin == '-' ? 1 : 0);
     const bool hex = end - p > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
-    double value = 0.0;
     const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-    if (!hex && res.ec == std::errc() && res.ptr == end) return value;
+    converted = !hex && res.ec == std::errc() && res.ptr == end;
   }
-  bool ok = true;
-  const double value = mvString::tokenToDouble(std::string(begin, piece.length), ok);
-  if (!ok) {
-    logError() << "line is misformatted: format conversion";
-    mvIO::errorReadingLine(in, file, line, static_cast<int>(number), loc_cell_lines.line, loc_cell_lines.function,
-                           loc_cell_lines.file);
+  if (!converted) {
+    bool ok = true;
+    value = mvString::tokenToDouble(std::string(begin, piece.length), ok);
+    if (!ok) {
+      logError() << "line is misformatted: format conversion";
+      stopAtLine(in, file, line, number);
+    }
+  }
+  if (!std::isfinite(value)) {
+    logError() << "  Value" << std::string(begin, piece.length) << "of" << column << "for cell"
+               << static_cast<std::uint64_t>(number - 2) << "in file" << file << "line"
+               << static_cast<std::uint64_t>(number) << "is not a finite number";
+    stopAtLine(in, file, line, number);
   }
   return value;
 }
@@ -158,6 +181,30 @@ std::size_t readGeometryCellCount(const mvIO& io) {
   return static_cast<std::size_t>(counts.cells);
 }
 
+// t_max of the solver's parameter file, the end the text maps of a complete run reach; false
+// when the file cannot be read or its t_max is no number (the solver refuses such a file, so
+// the maps are not of it). The file is another program's: nothing of it is reported here.
+bool runEndTime(const mvIO& io, double& t_max) {
+  mvParameterFile file;
+  if (!file.open(io.absolutePath(mvFile::input_solver_file))) return false;
+  std::string value;
+  bool given = false;
+  while (file.next()) {
+    if (!file.isPair() || file.key() != "t_max") continue;
+    value = file.value();  // the last line of a key given twice wins, as in the solver
+    given = true;
+  }
+  file.close();
+  if (!given) {
+    t_max = solver_default_t_max;
+    return true;
+  }
+  const char* begin = value.data() + (!value.empty() && value[0] == '+' ? 1 : 0);
+  const char* end = value.data() + value.size();
+  const auto res = std::from_chars(begin, end, t_max, std::chars_format::general);
+  return res.ec == std::errc() && res.ptr == end && std::isfinite(t_max);
+}
+
 }  // namespace
 
 mvPostProcessPipeline::mvPostProcessPipeline(mvIO* io, mvPostProcessParam* param) : param(param), io(io) {}
@@ -213,6 +260,7 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
       std::uint64_t first = 0, n = 0;
       const double* values = bin.nextCells(first, n);
       if (!values) binCorrupt(bin.fault());
+      refuseNonFinite(values, first, n, bin.valuesPerCell(), times.size() + 1, t);
       // The first value of a cell is its bottom elevation.
       sink.block(static_cast<std::size_t>(first), static_cast<std::size_t>(n), values + 1,
                  static_cast<std::size_t>(bin.valuesPerCell()));
@@ -234,6 +282,34 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
   }
   return false;
+}
+
+// nan or inf would pass for a maximum or, compared with h_min, for a dry cell: a record that
+// holds one is refused, naming it, the cell and the variable. The bottom elevation each cell
+// begins with is not used and not examined.
+void mvPostProcessPipeline::refuseNonFinite(const double* values, std::uint64_t first, std::uint64_t count,
+                                            std::uint64_t stride, std::size_t record, double time) const {
+  // One pass without a branch over the whole block (nan and inf have every exponent bit set);
+  // the value is looked for only when there is one.
+  constexpr std::uint64_t exponent = 0x7ff0000000000000ULL;
+  std::uint64_t all = 0;
+  const std::uint64_t n = count * stride;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, values + k, 8);
+    all |= static_cast<std::uint64_t>((bits & exponent) == exponent);
+  }
+  if (all == 0) return;
+  for (std::uint64_t c = 0; c < count; ++c) {
+    const double* cell = values + c * stride;
+    for (std::uint64_t v = 1; v < stride; ++v) {
+      if (std::isfinite(cell[v])) continue;
+      logError() << "  Value" << cell[v] << "of" << variable_names[static_cast<std::size_t>(v - 1)] << "for cell"
+                 << first + c << "in record" << static_cast<std::uint64_t>(record) << "(time" << time << ") of file"
+                 << mvFile::output_map_binary_file << "is not a finite number";
+      logFatal(loc_bin_value);
+    }
+  }
 }
 
 bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSink& sink, bool timeOrder) {
@@ -263,6 +339,7 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
     logError() << "No text result file found in output folder :" << folder;
     logFatal(loc_txt_empty);
   }
+  sayTxtEarlyEnd(entries);
   logInfo() << "...done";
   logInfo() << "Reading files from:" << folder;
 
@@ -291,6 +368,38 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   return false;
 }
 
+void mvPostProcessPipeline::sayRunningSolver() const {
+  long holder = 0;
+  if (!mvPlatform::runLockHeld(io->absolutePath(mvFile::run_lock_file), holder)) return;
+  const mvMessage& warning = logWarn();
+  warning << "A murvSolver run";
+  if (holder != 0) warning << "(process" << holder << ")";
+  warning << "is still running in the simulation folder (lock file" << mvFile::run_lock_file
+          << "): its results are being written, the tables hold only those stored so far";
+}
+
+// Text maps carry no t_max: the regular maps of a complete run reach the t_max of the solver's
+// parameter file, since the state of t_max is always stored. Maps that end before it are of a
+// run that was stopped, failed or is still going on; the tables then cover part of the run.
+void mvPostProcessPipeline::sayTxtEarlyEnd(const std::vector<std::string>& entries) {
+  if (early_end_said) return;
+  bool found = false;
+  double last = 0.0;
+  for (const std::string& e : entries) {
+    if (!mvIO::isResultMapName(e, "ResultHydro_p")) continue;
+    const double t = mvIO::timeFromFileName(e);
+    if (!found || t > last) last = t;
+    found = true;
+  }
+  double t_max = 0.0;
+  if (!found || !runEndTime(*io, t_max)) return;
+  // The map of t_max is named after t_max rounded to the millisecond, a half going down.
+  if (!(last < t_max - 0.0005)) return;
+  early_end_said = true;
+  logWarn() << "The result maps of" << mvFile::output_folder << "end at time" << last << "before t_max" << t_max << "of"
+            << mvFile::input_solver_file << ": the run was stopped, failed or is still running";
+}
+
 void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t cells) {
   const std::string relative = mvFile::output_folder + name;
   std::ifstream in;
@@ -314,9 +423,9 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t ce
     splitPieces(line, pieces);
     if (isBlank(line)) badLine(in, relative, "", i + 2, 3, 0, loc_cells_line);
     if (pieces.size() < 3) badLine(in, relative, line, i + 2, 3, pieces.size(), loc_cells_line);
-    cell_x.push_back(pieceValue(in, relative, line, i + 2, pieces[0]));
-    cell_y.push_back(pieceValue(in, relative, line, i + 2, pieces[1]));
-    cell_zb.push_back(pieceValue(in, relative, line, i + 2, pieces[2]));
+    cell_x.push_back(pieceValue(in, relative, line, i + 2, pieces[0], mvResultNames::x));
+    cell_y.push_back(pieceValue(in, relative, line, i + 2, pieces[1], mvResultNames::y));
+    cell_zb.push_back(pieceValue(in, relative, line, i + 2, pieces[2], mvResultNames::zb));
   }
   refuseExtraCellLines(in, relative, cells, line);
   in.close();
@@ -379,7 +488,8 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
     if (pieces.size() < needed) badLine(in, relative, line, i + 2, needed, pieces.size(), loc_record_line);
     double* row = values.data() + inBlock * stride;
     for (std::size_t k = 0; k < nVars; ++k)
-      if (column[k] >= 0) row[k] = pieceValue(in, relative, line, i + 2, pieces[static_cast<std::size_t>(column[k])]);
+      if (column[k] >= 0)
+        row[k] = pieceValue(in, relative, line, i + 2, pieces[static_cast<std::size_t>(column[k])], variable_names[k]);
     if (++inBlock == cellsPerBlock) {
       sink.block(first, inBlock, values.data(), stride);
       first += inBlock;

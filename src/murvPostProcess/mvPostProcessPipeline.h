@@ -40,6 +40,9 @@ class mvPostProcessPipeline {
   bool importBinResults(mvResultSink& sink);
   bool importTxtResults(const std::string& kind, mvResultSink& sink, bool timeOrder);
 
+  // A warning when a solver run holds the simulation folder: its results are still being written.
+  void sayRunningSolver() const;
+
   bool computeMax();
   bool computeSubmersions();
 
@@ -52,9 +55,14 @@ class mvPostProcessPipeline {
 
  private:
   void clearResults();
+  // Stops on a variable value of a binary record that is nan or inf.
+  void refuseNonFinite(const double* values, std::uint64_t first, std::uint64_t count, std::uint64_t stride,
+                       std::size_t record, double time) const;
   // Reads the variable names and, for each of the `cells` cells, x, y and zb of the first
   // text map.
   void readTxtCells(const std::string& name, std::size_t cells);
+  // One warning when the regular text maps among `entries` end before the run's t_max.
+  void sayTxtEarlyEnd(const std::vector<std::string>& entries);
   // Streams one text map to the sink.
   void readTxtRecord(const std::string& name, double time, mvResultSink& sink);
   bool writeTable(const std::string& file, const std::vector<std::string>& names,
@@ -67,7 +75,7 @@ class mvPostProcessPipeline {
   std::vector<double> cell_zb;
   std::vector<std::string> variable_names;
   std::vector<double> times;
-  // Both computations read the same binary file: its early end is said once per run.
+  // Both computations read the same results: their early end is said once per run.
   bool early_end_said = false;
 };
 

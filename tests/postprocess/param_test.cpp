@@ -100,10 +100,9 @@ TEST(PostProcessProgram, DefaultsAreEchoedAndNothingIsComputed) {
 
 TEST(PostProcessProgram, KeysAreCaseFreeAndTheLastLineOfAKeyWins) {
   Study study(2, {"water_depth"});
-  study.params("COMPUTE_MAX 1\r\ncompute_max 0\r\nInput_Format BIN\r\nthe_solver_key 3\r\n");
+  study.params("COMPUTE_MAX 1\r\ncompute_max 0\r\nInput_Format BIN\r\n");
   const murvtest::RunResult r = study.run();
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.err.find("  - Line 4 Unknown parameter: the_solver_key"), std::string::npos) << r.err;
   const std::string echo = study.read("log\\input.postproc");
   EXPECT_NE(echo.find("compute_max\t0\n"), std::string::npos);
   EXPECT_NE(echo.find("input_format\tbin\n"), std::string::npos);
@@ -111,13 +110,14 @@ TEST(PostProcessProgram, KeysAreCaseFreeAndTheLastLineOfAKeyWins) {
 
 TEST(PostProcessProgram, FaultsOfTheParameterFileAreReportedForTheWholeFile) {
   Study study(2, {"water_depth"});
-  study.params("h_min -0.5\n\n  compute_max 1\ncompute_max 2\n");
+  study.params("h_min -0.5\n\n  compute_max 1\ncompute_max 2\nthe_solver_key 3\n");
   const murvtest::RunResult r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("unallowed value for parameter 'h_min' -0.5"), std::string::npos);
   EXPECT_NE(r.err.find("  line 3 is misformatted:   compute_max 1"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("    expected 2 elements : 1 parameter name and 1 parameter value"), std::string::npos);
   EXPECT_NE(r.err.find("unallowed value for parameter 'compute_max' 2"), std::string::npos);
+  EXPECT_NE(r.err.find("  - Line 5 Unknown parameter: the_solver_key"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("  Unallowed value(s) in parameter file"), std::string::npos);
   EXPECT_NE(r.err.find("src\\murvPostProcess\\mvPostProcessParam readInputFile 167"), std::string::npos);
   EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos);

@@ -1,0 +1,151 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "common/mvIOBinaryResult.h"
+#include "common/mvPlatform.h"
+#include "postTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The channel of tests/data/postprocess/solved, run once by the converter and the solver:
+// t_max 30 s, maps at 0, 10, 20 and 30 s, an extraction-time map at 12 s, the binary file.
+class SolvedStudy : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    solved = new murvtest::TempDir;
+    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "solved", solved->path());
+    const std::string folder = murvtest::quote(solved->str());
+    ASSERT_EQ(murvtest::runProgram("murvConverter", folder).exit_code, 0);
+    ASSERT_EQ(murvtest::runProgram("murvSolver", folder).exit_code, 0);
+  }
+  static void TearDownTestSuite() {
+    delete solved;
+    solved = nullptr;
+  }
+  static murvtest::TempDir* solved;
+};
+murvtest::TempDir* SolvedStudy::solved = nullptr;
+
+const char* const map_20s = "output\\ResultHydro_p0000d00h00m20s000.txt";
+const char* const map_0s = "output\\ResultHydro_p0000d00h00m00s000.txt";
+
+// Replaces field `column` (from 0) of line `line` (from 1) of a tab-separated map.
+void setField(const fs::path& file, int line, int column, const std::string& text) {
+  std::string s = murvtest::readFile(file);
+  std::size_t at = 0;
+  for (int l = 1; l < line; ++l) at = s.find('\n', at) + 1;
+  for (int c = 0; c < column; ++c) at = s.find('\t', at) + 1;
+  s.replace(at, s.find('\t', at) - at, text);
+  murvtest::writeFile(file, s);
+}
+
+// Writes `value` over variable `variable` (from 1 after the bottom elevation) of cell `cell` in
+// record `record` (from 1) of the binary result file.
+void setBinaryValue(const fs::path& file, std::size_t record, std::size_t cell, std::size_t variable, double value) {
+  mvBinaryResultReader bin;
+  ASSERT_TRUE(bin.open(file.string()));
+  std::vector<double> x, y, zb;
+  std::vector<std::string> names;
+  ASSERT_TRUE(bin.readHeader(x, y, zb, names));
+  const std::uint64_t header = fs::file_size(file) - bin.left();
+  const std::uint64_t offset =
+      header + (record - 1) * bin.recordBytes() + 8 + 8 * (cell * bin.valuesPerCell() + variable);
+  std::string s = murvtest::readFile(file);
+  std::memcpy(&s[offset], &value, 8);
+  murvtest::writeFile(file, s);
+}
+
+struct RunCase {
+  const char* name;
+  const char* params;  // lines added to the study's input.postproc
+  std::function<void(const fs::path&)> alter;
+  int exit_code;
+  std::string message;  // a part of the console output; a warning when the run ends with 0
+};
+
+// Results of a run that did not end, results no table may be made from, and a parameter file
+// with an unknown key, in the folder as the solver left it. A run that ends with 0 writes its
+// three tables with at most the one warning expected; a run that ends with 1 writes none.
+TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const RunCase cases[] = {
+      {"complete run", "", [](const fs::path&) {}, 0, ""},
+      // a file left by a killed run is held by no process: nothing is running
+      {"lock file of a killed run", "",
+       [](const fs::path& d) { murvtest::writeFile(d / "murvSolver.lock", "999999\n"); }, 0, ""},
+      {"last map missing", "",
+       [](const fs::path& d) { fs::remove(posttest::at(d, "output\\ResultHydro_p0000d00h00m30s000.txt")); }, 0,
+       "The result maps of output\\ end at time 20 before t_max 30 of input\\input.solv : the run was stopped, "
+       "failed or is still running"},
+      {"only the first map", "",
+       [](const fs::path& d) {
+         for (const char* t : {"10", "20", "30"})
+           fs::remove(posttest::at(d, std::string("output\\ResultHydro_p0000d00h00m") + t + "s000.txt"));
+       },
+       0, "The result maps of output\\ end at time 0 before t_max 30"},
+      {"solver still running", "", [](const fs::path&) {}, 0,
+       "A murvSolver run (process " + std::to_string(::getpid()) +
+           " ) is still running in the simulation folder (lock file murvSolver.lock ): its results are being "
+           "written, the tables hold only those stored so far"},
+      {"nan depth in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 5, 3, "nan"); }, 1,
+       "  Value nan of water_depth for cell 3 in file output\\ResultHydro_p0000d00h00m20s000.txt line 5 is not a "
+       "finite number"},
+      {"-inf discharge in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 41, 6, "-inf"); },
+       1, "  Value -inf of unit_discharge_norm for cell 39 in file output\\ResultHydro_p0000d00h00m20s000.txt line 41"},
+      {"Infinity bottom level in the first map", "",
+       [](const fs::path& d) { setField(posttest::at(d, map_0s), 2, 2, "Infinity"); }, 1,
+       "  Value Infinity of zb for cell 0 in file output\\ResultHydro_p0000d00h00m00s000.txt line 2"},
+      {"nan depth in a binary record", "input_format bin\n",
+       [nan](const fs::path& d) { setBinaryValue(posttest::at(d, mvFile::output_map_binary_file), 3, 7, 1, nan); }, 1,
+       "  Value nan of water_depth for cell 7 in record 3 (time 20 ) of file output\\ResultHydro.bin is not a "
+       "finite number"},
+      {"unknown key", "compute_maximum 1\n", [](const fs::path&) {}, 1,
+       "  - Line 8 Unknown parameter: compute_maximum \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m     in line 8 "
+       "of input\\input.postproc : compute_maximum 1"},
+  };
+  const std::string tables[] = {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
+                                mvFile::output_map_submersion_durations};
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    murvtest::TempDir dir;
+    murvtest::copyTree(solved->path(), dir.path());
+    const fs::path params = dir.path() / "input" / "input.postproc";
+    murvtest::writeFile(params, murvtest::readFile(params) + c.params);
+    c.alter(dir.path());
+    const bool running = std::string(c.name) == "solver still running";
+    if (running) {
+      ASSERT_EQ(mvPlatform::takeRunLock(posttest::at(dir.path(), "murvSolver.lock").string()).result,
+                mvPlatform::RunLock::taken);
+    }
+    const murvtest::RunResult r = murvtest::runProgram("murvPostProcess", murvtest::quote(dir.str()));
+    if (running) mvPlatform::releaseRunLock();
+
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    for (const std::string& t : tables) EXPECT_EQ(fs::exists(posttest::at(dir.path(), t)), c.exit_code == 0) << t;
+    // refused parameters are not echoed either
+    EXPECT_EQ(fs::exists(dir.path() / "log" / "input.postproc"), std::string(c.name) != "unknown key");
+    if (c.exit_code == 0) {
+      // said once, though both computations read the results
+      const std::size_t warning = r.err.find("[Warn]");
+      EXPECT_EQ(warning == std::string::npos, c.message.empty()) << r.err;
+      if (warning != std::string::npos) {
+        EXPECT_EQ(r.err.find("[Warn]", warning + 1), std::string::npos) << r.err;
+      }
+    } else {
+      EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << r.err;
+    }
+  }
+}
+
+}  // namespace
