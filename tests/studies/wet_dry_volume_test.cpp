@@ -1,6 +1,8 @@
 // The water volume through wet/dry fronts, as a user runs the solver:
 // - a dam break in a closed basin onto a dry bed that falls 2 % and carries a Gaussian bump:
-//   "limit_timestep" keeps the volume to round-off in every model and scheme;
+//   "limit_timestep" keeps the volume to round-off in every model and scheme; with no
+//   correction the clipping of negative depths makes water, and the run ends with one warning
+//   giving that water, which is what the basin gained;
 // - a hydrograph let into a channel falling 2 % under "limit_timestep": the channel stores the
 //   hydrograph's integral to round-off, however the correction shortens the steps.
 
@@ -24,9 +26,9 @@ struct Variant {
   const char* model;
   const char* scheme;
 };
-const Variant variants[] = {{"swes", "godunov"},   {"swes", "muscl_evr"},   {"liswes", "godunov"},
-                            {"liswes", "muscl_evr"}, {"sp", "godunov"},       {"sp", "muscl_evr"},
-                            {"dip", "godunov"},      {"dip", "muscl_evr"},    {"ddp", "godunov"}};
+const Variant variants[] = {{"swes", "godunov"},     {"swes", "muscl_evr"}, {"liswes", "godunov"},
+                            {"liswes", "muscl_evr"}, {"sp", "godunov"},     {"sp", "muscl_evr"},
+                            {"dip", "godunov"},      {"dip", "muscl_evr"},  {"ddp", "godunov"}};
 
 std::string number(double v) {
   char text[40];
@@ -124,6 +126,8 @@ std::string variantName(const Variant& v, const char* div_corr) {
   return std::string(v.model) + " " + v.scheme + " " + div_corr;
 }
 
+const char* const made_text = "Negative depths set to 0 made ";
+
 // Before, the cells at or below h_min on the bump's flanks gave water across their edges beyond
 // what they held, the step correction left them to the clipping, and the basin gained 2e-5 to
 // 1e-4 of its water (SWES, SP, DIP).
@@ -134,6 +138,46 @@ TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
     Basin b;
     ASSERT_TRUE(runBasin(v, "limit_timestep", s, b)) << b.log;
     EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+    EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+  }
+}
+
+// With no correction the models that clip (DDP's dry cells give no water) end with the water
+// made: it is what the closed basin gained, to round-off. Before, nothing was said.
+TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
+  for (const Variant& v : variants) {
+    if (std::string(v.scheme) != "godunov") continue;
+    SCOPED_TRACE(variantName(v, "none"));
+    Study s("flatchannel");
+    Basin b;
+    ASSERT_TRUE(runBasin(v, "none", s, b)) << b.log;
+    const std::size_t at = b.log.find(made_text);
+    if (std::string(v.model) == "ddp") {
+      EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+      EXPECT_EQ(at, std::string::npos) << b.log;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << b.log;
+    const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
+    EXPECT_GT(made, 1e-5 * b.start);
+    EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
+    EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"),
+              std::string::npos)
+        << b.log;
+  }
+  // with an inflow: the hydrograph into the flat channel, whose second-order front clips
+  for (const char* model : {"swes", "sp"}) {
+    const Variant v{model, "muscl_evr"};
+    SCOPED_TRACE(variantName(v, "none") + " channel");
+    Study s("flatchannel");
+    double stored = 0.0, through = 0.0;
+    ASSERT_TRUE(runChannel(v, "none", 0.0, s, stored, through)) << s.solve.err;
+    const std::string log = s.solve.out + s.solve.err;
+    const std::size_t at = log.find(made_text);
+    ASSERT_NE(at, std::string::npos) << log;
+    const double made = std::strtod(log.c_str() + at + std::string(made_text).size(), nullptr);
+    EXPECT_NEAR(made, stored - 27.0, 1e-12);
+    EXPECT_GT(made, 1e-7);
   }
 }
 

@@ -198,6 +198,10 @@ class mvFlowModel : public mvParent {
   void explainShortStep(const std::vector<double>& courant_depth, bool error);
   // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
   void reportVelocityBounds() const;
+  // Water the mesh holds (m3): depth times plan area (and porosity) over the cells.
+  double storedVolume() const;
+  // One warning at the end of the run for the water the clipping of negative depths made.
+  void reportClippedVolume(double stored_start) const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -350,6 +354,8 @@ class mvFlowModel : public mvParent {
   bool step_failed = false;
   // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
   bool boundary_fluxes_only = false;
+  // Water made by setting negative depths to 0 over the run (m3).
+  double clipped_volume = 0.0;
 };
 
 #endif

@@ -217,6 +217,7 @@ bool mvFlowModel::runTimeLoop() {
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
       clock_parabolic = clock_source = clock_storage = 1e-16;
   t = t_0;
+  const double stored_start = storedVolume();
 
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
@@ -274,6 +275,7 @@ bool mvFlowModel::runTimeLoop() {
   mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
   reportVelocityBounds();
+  reportClippedVolume(stored_start);
   logTiming();
   return false;
 }

@@ -216,6 +216,8 @@ bool mvDdp::hypNegativeStorages() {
       logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
       return true;
     }
+    // theta is the water per unit plan area
+    clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
     theta[c] = 0.0;
     q[c] = 0.0;
     r[c] = 0.0;
