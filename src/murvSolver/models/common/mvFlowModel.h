@@ -72,8 +72,9 @@ class mvFlowModel : public mvParent {
   // current values (h must be the state at the start of the step).
   void recomputeBoundaryFluxes();
   // Rounds of "limit_timestep": shorten the step, let the series follow it, check the step
-  // again. The third round takes its step without a new mean: the rounds after the second only
-  // shorten a step by rounding.
+  // again with the new boundary fluxes. A later round shortens the step only where an inflow
+  // that fell with the step empties its cell sooner, or by rounding; the last round keeps the
+  // means of the one before.
   static constexpr int step_rounds = 3;
   // The model's edge states of the scheme (any other scheme stops the run at the texts'
   // scheme_choice), and its correction of the option, on the member dt (any other option stops
