@@ -149,7 +149,7 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << log;
   }
   // with the negative-depth detection on and no correction, the first depth left below zero
-  // stops the run with the shallow-water wording at this model's location
+  // stops the run with a line naming this model, at its location
   {
     liswestest::Study s;
     s.nx = 40, s.lx = 40;
@@ -162,7 +162,7 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     liswestest::StudyRun r;
     liswestest::run(s, r);
     EXPECT_EQ(r.solve.exit_code, 1);
-    EXPECT_TRUE(contains(r.log(), "SWES - Negative water depth")) << r.log();
+    EXPECT_TRUE(contains(r.log(), "] LISWES - Negative water depth")) << r.log();
     EXPECT_TRUE(contains(r.log(), "src/murvSolver/models/liswes/mvLiswesHyp hypCompute 211")) << r.log();
   }
   liswestest::Study s;

@@ -199,6 +199,40 @@ TEST(DivergenceCorrection, ThresholdsAreStrict) {
   }
 }
 
+// "limit_timestep" takes no step from a cell at or below h_min: the fluxes leaving it take at
+// most the water it holds, whatever enters it; its inflows and the wet cells' fluxes stay. With
+// the step then taken no cell goes below zero, so that no clipping makes water.
+TEST(DivergenceCorrection, DryCellsGiveAtMostTheirWater) {
+  OptionsGrid g = OptionsGrid::make(3, 1, 1.0, 1.0);
+  std::vector<double> h = {0.5, 1e-6, 0.0};
+  FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+  f.bF1[0] = -0.4;  // the wet cell 0 drains west ...
+  f.iF1[0] = 0.1;   // ... and feeds the film of cell 1,
+  f.iF1[1] = 0.3;   // which would give cell 2 far more than its 1e-6 m,
+  f.iF2[1] = 2.0;
+  f.iS2R[1] = 1.0;
+  f.bF1[1] = -0.2;  // and the empty cell 2 would drain east
+  EXPECT_EQ(dc::limitDryCellOutflows(g.mesh(), h, 1e-5, 1.0, g.factors(), f.view()), 2u);
+  EXPECT_DOUBLE_EQ(f.iF1[1], 1e-6);
+  EXPECT_DOUBLE_EQ(f.iF2[1], 2.0 * 1e-6 / 0.3);
+  EXPECT_DOUBLE_EQ(f.iS2R[1], 1e-6 / 0.3);
+  EXPECT_EQ(f.bF1[1], 0.0);
+  EXPECT_EQ(f.iF1[0], 0.1);
+  EXPECT_EQ(f.bF1[0], -0.4);
+  dc::Fault fault;
+  const double dt = dc::limitTimeStepRatio(g.mesh(), h, 1e-5, 1.0, g.factors(), f.view(), fault);
+  EXPECT_EQ(dt, 1.0);
+  massBalance(g, f, dt, h);
+  for (double d : h) EXPECT_GE(d, -1e-16);  // the balance sets rounding below 1e-16 to 0
+  EXPECT_NEAR(h[0] + h[1] + h[2], 0.5 + 1e-6 - 0.4, 1e-16);
+  // a dry cell whose outflow its water covers keeps it
+  std::vector<double> film = {0.5, 1e-6, 0.0};
+  FluxSet small(g.edge_bnd_nb, g.edge_int_nb);
+  small.iF1[1] = 5e-7;
+  EXPECT_EQ(dc::limitDryCellOutflows(g.mesh(), film, 1e-5, 1.0, g.factors(), small.view()), 0u);
+  EXPECT_EQ(small.iF1[1], 5e-7);
+}
+
 // Two cells needing ratios 0.5 and 0.2: the step shrinks by 0.2 and the fluxes stay as they are.
 TEST(DivergenceCorrection, LimitTimeStepTakesSmallestRatio) {
   OptionsGrid g = OptionsGrid::make(3, 1, 1.0, 1.0);

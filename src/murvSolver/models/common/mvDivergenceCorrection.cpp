@@ -103,4 +103,54 @@ double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<dou
   return ratio;
 }
 
+std::uint64_t limitDryCellOutflows(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min,
+                                   double dt, const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux) {
+  const auto* bnd_offset = edges.cell_edges_bnd_offset.data();
+  const auto* int_offset = edges.cell_edges_int_offset.data();
+  const auto* bnd = edges.cell_edges_bnd.data();
+  const auto* in = edges.cell_edges_int.data();
+  const auto* cell_l = edges.edge_int_cell_l.data();
+  // the change of depth an edge gives cell i over dt: below zero where water leaves it
+  const auto bndTerm = [&](std::uint64_t e) { return f.bnd.fact_1_F1[e] * dt * flux.bnd.F1[e]; };
+  const auto intTerm = [&](std::uint64_t e, std::uint64_t i) {
+    return (cell_l[e] == i ? f.in.fact_1_F1_L[e] : f.in.fact_1_F1_R[e]) * dt * flux.in.F1[e];
+  };
+  std::uint64_t limited = 0;
+  for (std::uint64_t i = 0; i < edges.cell_nb; ++i) {
+    const double hi = h[i];
+    if (hi > h_min) continue;
+    double taken = 0.0;
+    for (std::uint64_t k = bnd_offset[i]; k < bnd_offset[i + 1]; ++k) {
+      const double d = bndTerm(bnd[k]);
+      if (d < 0.0) taken -= d;
+    }
+    for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
+      const double d = intTerm(in[k], i);
+      if (d < 0.0) taken -= d;
+    }
+    const double held = hi > 0.0 ? hi : 0.0;
+    if (!(taken > held)) continue;
+    ++limited;
+    const double ratio = held / taken;
+    for (std::uint64_t k = bnd_offset[i]; k < bnd_offset[i + 1]; ++k) {
+      const std::uint64_t e = bnd[k];
+      if (!(bndTerm(e) < 0.0)) continue;
+      flux.bnd.F1[e] *= ratio;
+      flux.bnd.F2[e] *= ratio;
+      flux.bnd.F3[e] *= ratio;
+      flux.bnd.S2[e] *= ratio;
+    }
+    for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
+      const std::uint64_t e = in[k];
+      if (!(intTerm(e, i) < 0.0)) continue;
+      flux.in.F1[e] *= ratio;
+      flux.in.F2[e] *= ratio;
+      flux.in.F3[e] *= ratio;
+      flux.in.S2_L[e] *= ratio;
+      flux.in.S2_R[e] *= ratio;
+    }
+  }
+  return limited;
+}
+
 }  // namespace mvDivergenceCorrection

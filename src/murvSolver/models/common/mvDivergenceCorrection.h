@@ -61,9 +61,20 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a
-// fault is returned.
+// fault is returned. Cells at or below h_min give no factor (limitDryCellOutflows keeps them).
 double limitTimeStepRatio(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
                           const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault);
+
+// "limit_timestep", for the cells at or below h_min, which set no step of their own: a film
+// would bring the step of the whole mesh down to nothing, yet the edges of a dry cell beside
+// flowing water may draw more out of it than it holds, and the clipping of the negative depth
+// would then make water. The fluxes leaving such a cell over dt (`h` its depth at the start of
+// the step) are scaled so that together they take at most that depth; its inflows are not
+// counted, so that no scaling of an inflow elsewhere can bring it below zero. An edge leaves one
+// cell only: the result does not depend on the order of the cells, and a shorter step keeps
+// every limited cell at or above zero. Returns the number of cells limited.
+std::uint64_t limitDryCellOutflows(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
+                                   const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux);
 
 }  // namespace mvDivergenceCorrection
 

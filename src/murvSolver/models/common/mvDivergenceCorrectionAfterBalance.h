@@ -38,6 +38,13 @@ inline void keepStates(const CellStates& now, std::vector<double>& h_old, std::v
   r_old = now.r;
 }
 
+// The kept states back into the cell states, for a balance made again.
+inline void restoreStates(std::uint64_t cell_nb, const KeptStates& kept, CellStates now) {
+  std::copy(kept.h.begin(), kept.h.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.h.begin());
+  std::copy(kept.q.begin(), kept.q.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.q.begin());
+  std::copy(kept.r.begin(), kept.r.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.r.begin());
+}
+
 // Fraction of the step after which a depth going linearly from `kept` to `now` (< 0) reaches
 // zero. A kept depth below zero (or a result that is not a number) would give a factor outside
 // [0, 1], which would reverse or amplify the fluxes: it is held to that range, 0 for a cell that
@@ -83,9 +90,7 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
       ++corrected;
     }
     const bool last = pass > n_it_div_max || corrected == 0;
-    std::copy(kept.h.begin(), kept.h.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.h.begin());
-    std::copy(kept.q.begin(), kept.q.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.q.begin());
-    std::copy(kept.r.begin(), kept.r.begin() + static_cast<std::ptrdiff_t>(cell_nb), now.r.begin());
+    restoreStates(cell_nb, kept, now);
     balance();
     settleRounding(cell_nb, now.h);
     if (last) return pass;
@@ -93,33 +98,49 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
   }
 }
 
-// "limit_timestep" after the balance: the step dt0 shrinks to the earliest time at which a cell
-// that had water (kept depth above h_min) reaches zero, its depth varying linearly over the
-// step, and every state is then taken at that fraction between kept and balanced values.
-// Cells that had no water to lose give no candidate: a dry cell going negative would give a
-// step of 0 and one staying at zero 0/0, and the run would stop advancing; their depths are
-// left to the negative-depth step. A candidate that is not a number never enters the minimum,
-// and a shortened step that would not move the time t on is not taken. A cell that gave a
-// candidate reaches zero at the chosen step or later, so a depth below zero there is rounding
-// of the interpolation: it is zero. Returns the step.
-inline double limitTimeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0,
-                                        const KeptStates& kept, CellStates now) {
+// A cell whose water gives "limit_timestep" a candidate step: it had water (kept depth above
+// h_min) and the balance took it to zero or below.
+inline bool givesCandidate(double kept, double now, double h_min) { return now <= 0.0 && kept > h_min; }
+
+// "limit_timestep" after the balance, the step: the step dt0 shrinks to the earliest time at
+// which a cell that had water reaches zero, its depth varying linearly over the step. Cells that
+// had no water to lose give no candidate: a dry cell going negative would give a step of 0 and
+// one staying at zero 0/0, and the run would stop advancing (limitDryCellOutflows keeps their
+// outflows within their water). A candidate that is not a number never enters the minimum, and a
+// shortened step that would not move the time t on is not taken. Returns the step (dt0 when it
+// is not shortened).
+inline double timeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0, const KeptStates& kept,
+                                   const CellStates& now) {
   double step = dt0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double h_kept = kept.h[i];
-    if (!(now.h[i] <= 0.0) || !(h_kept > h_min)) continue;
+    if (!givesCandidate(h_kept, now.h[i], h_min)) continue;
     const double candidate = h_kept * dt0 / (h_kept - now.h[i]);
     if (candidate < step) step = candidate;
   }
   if (!(step < dt0) || !(t + step > t)) return dt0;
-  const double s = step / dt0;
+  return step;
+}
+
+// The states at the fraction s of the balanced step, taken between kept and balanced values. A
+// cell that gave a candidate reaches zero at the chosen step or later, so a depth below zero
+// there is rounding of the interpolation: it is zero.
+inline void statesAtStep(std::uint64_t cell_nb, double h_min, double s, const KeptStates& kept, CellStates now) {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const bool gave_candidate = now.h[i] <= 0.0 && kept.h[i] > h_min;
+    const bool gave_candidate = givesCandidate(kept.h[i], now.h[i], h_min);
     now.h[i] = kept.h[i] * (1.0 - s) + now.h[i] * s;
     if (gave_candidate && now.h[i] < 0.0) now.h[i] = 0.0;
     now.q[i] = kept.q[i] * (1.0 - s) + now.q[i] * s;
     now.r[i] = kept.r[i] * (1.0 - s) + now.r[i] * s;
   }
+}
+
+// "limit_timestep" after the balance with the fluxes unchanged: the step of timeStepAfterBalance
+// and the states at it. Returns the step.
+inline double limitTimeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0,
+                                        const KeptStates& kept, CellStates now) {
+  const double step = timeStepAfterBalance(cell_nb, h_min, t, dt0, kept, now);
+  if (step < dt0) statesAtStep(cell_nb, h_min, step / dt0, kept, now);
   return step;
 }
 

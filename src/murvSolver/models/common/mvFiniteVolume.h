@@ -239,17 +239,29 @@ inline void dryCellsHoldNoDischarge(std::uint64_t cell_nb, V::CellState s, doubl
   }
 }
 
+// Water that setting the depth h < 0 of cell c to 0 makes (m3): -h times the cell's plan area
+// and porosity (`phi` null: 1).
+inline double clippedWater(double h, std::uint64_t c, const std::vector<double>& cell_area, const double* phi) {
+  return -h * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+}
+
 // The same in one pass with the clipping: a negative depth is emptied (0), and a cell at or
-// below h_min holds no discharge.
-inline void clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min) {
+// below h_min holds no discharge. Returns the water the clipping made (m3).
+inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min,
+                                            const std::vector<double>& cell_area, const double* phi) {
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
+  double made = 0.0;
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (h[c] < 0.0) h[c] = 0.0;
+    if (h[c] < 0.0) {
+      made += clippedWater(h[c], c, cell_area, phi);
+      h[c] = 0.0;
+    }
     if (!(h[c] > h_min)) {
       q[c] = 0.0;
       r[c] = 0.0;
     }
   }
+  return made;
 }
 
 // What the velocity bounds changed over a run, for the warning at its end: a bounded speed is

@@ -520,7 +520,7 @@ void mvFlowModel::hypNegativeDepths() {
     }
     fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
   } else {
-    fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min);
+    clipped_volume += fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min, cell_area, cellPorosity());
   }
 }
 
@@ -610,6 +610,37 @@ void mvFlowModel::reportVelocityBounds() const {
   if (factor_porosity.phi != nullptr)
     logWarn() << "  In porosity models this comes from cells of very small porosity: phi_min (now"
               << factor_porosity.phi_min << ") makes cells at or below it solid; 0.01 suits maps of murvPorosityMapper";
+}
+
+double mvFlowModel::storedVolume() const {
+  const double* phi = cellPorosity();
+  double volume = 0.0;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) volume += h[c] * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+  return volume;
+}
+
+namespace {
+// Share of the water stored below which the water made by clipping is rounding: a balance rounds
+// each depth by about 1e-16 of itself, and a cell brought to exactly zero ends a few of these
+// below it, so that the clipping of rounding makes some 1e-16 of the volume per step, 1e-10 over
+// a million steps. A part in a thousand million lies well above that and far below any volume
+// error a study would notice.
+constexpr double clipped_share_rounding = 1e-9;
+}  // namespace
+
+void mvFlowModel::reportClippedVolume(double stored_start) const {
+  const double stored = storedVolume();
+  if (!(clipped_volume > clipped_share_rounding * std::max(stored, stored_start))) return;
+  const char* lever = div_corr_kind == DivCorr::limitFlux
+                          ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
+                          : "the volume is not kept; div_corr limit_flux keeps it";
+  const std::string made = mvString::numberToStr(clipped_volume, 'g', 12);
+  if (stored > 0.0)
+    logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
+              << mvString::numberToStr(100.0 * clipped_volume / stored, 'g', 3) << "% of the" << stored
+              << std::string("m3 stored at the end: ") + lever;
+  else
+    logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
 }
 
 void mvFlowModel::logTiming() {

@@ -62,6 +62,20 @@ class mvFlowModel : public mvParent {
   // r_old and the model's own balance: "limit_flux" and "limit_timestep".
   void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
   void divCorrTimeStepAfterBalance();
+  // "limit_timestep", before the balance: the fluxes leaving a cell at or below h_min take at
+  // most the water it holds (h, the depth at the start of the step).
+  void limitDryCellOutflows();
+  // "limit_timestep" after it shortened dt: every time series takes its mean over the step that
+  // is run; true when one changed, so that the boundary fluxes must be computed again.
+  bool resampleBoundarySeries();
+  // The fluxes of the boundary edges alone, from the edge states of the step and the conditions'
+  // current values (h must be the state at the start of the step).
+  void recomputeBoundaryFluxes();
+  // Rounds of "limit_timestep": shorten the step, let the series follow it, check the step
+  // again with the new boundary fluxes. A later round shortens the step only where an inflow
+  // that fell with the step empties its cell sooner, or by rounding; the last round keeps the
+  // means of the one before.
+  static constexpr int step_rounds = 3;
   // The model's edge states of the scheme (any other scheme stops the run at the texts'
   // scheme_choice), and its correction of the option, on the member dt (any other option stops
   // the run at the texts' div_corr_choice, or fails the step where they give none).
@@ -198,6 +212,10 @@ class mvFlowModel : public mvParent {
   void explainShortStep(const std::vector<double>& courant_depth, bool error);
   // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
   void reportVelocityBounds() const;
+  // Water the mesh holds (m3): depth times plan area (and porosity) over the cells.
+  double storedVolume() const;
+  // One warning at the end of the run for the water the clipping of negative depths made.
+  void reportClippedVolume(double stored_start) const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -348,6 +366,10 @@ class mvFlowModel : public mvParent {
   std::uint64_t short_steps = 0;
   // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
   bool step_failed = false;
+  // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
+  bool boundary_fluxes_only = false;
+  // Water made by setting negative depths to 0 over the run (m3).
+  double clipped_volume = 0.0;
 };
 
 #endif

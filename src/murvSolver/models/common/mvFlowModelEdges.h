@@ -13,13 +13,15 @@
 #include "murvSolver/models/common/mvFlowModel.h"
 
 // The fluxes of a step: the boundary edges, their outflows limited (no boundary takes more water
-// than its cell holds), then the internal edges; a fault at a boundary edge ends there.
+// than its cell holds), then the internal edges (not while boundary_fluxes_only is set); a fault
+// at a boundary edge ends there.
 template <bool wave_speeds, class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
 void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux,
                              BoundaryReport&& boundary_report, InternalFlux&& internal_flux,
                              InternalReport&& internal_report) {
   if (boundaryEdgeFluxes(rating_curves_at_level, boundary_flux, boundary_report)) return;
   limitBoundaryOutflows();
+  if (boundary_fluxes_only) return;
   internalEdgeFluxes<wave_speeds>(internal_flux, internal_report);
 }
 

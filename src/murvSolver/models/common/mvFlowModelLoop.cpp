@@ -7,6 +7,7 @@
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
@@ -86,6 +87,11 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
     hypComputeBalance(step);
     clock_balance += now() - c0;
   } else {
+    if (div_corr == DivCorr::limitTimeStep) {
+      c0 = now();
+      limitDryCellOutflows();
+      clock_div_corr += now() - c0;
+    }
     if (div_corr != DivCorr::none) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(step);
@@ -108,11 +114,47 @@ void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
-  const double step =
-      mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt, {h_old, q_old, r_old}, cellState());
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (step < dt) schedule.stepShortened();
-  dt = step;
+  namespace dc = mvDivergenceCorrection;
+  const dc::KeptStates kept{h_old, q_old, r_old};
+  for (int round = 1;; ++round) {
+    const double dt0 = dt;
+    const double step = dc::timeStepAfterBalance(cell_nb, h_min, t, dt0, kept, cellState());
+    if (!(step < dt0)) return;
+    // the shortened step no longer ends on the map time it may have been aligned on
+    schedule.stepShortened();
+    dt = step;
+    if (round < step_rounds && resampleBoundarySeries()) {
+      // the boundaries let in their series' mean over the shortened step: the step is balanced
+      // again from the kept states, and checked again
+      dc::restoreStates(cell_nb, kept, cellState());
+      recomputeBoundaryFluxes();
+      limitDryCellOutflows();
+      hypComputeBalance(dt);
+      continue;
+    }
+    dc::statesAtStep(cell_nb, h_min, step / dt0, kept, cellState());
+    return;
+  }
+}
+
+void mvFlowModel::limitDryCellOutflows() {
+  mvDivergenceCorrection::limitDryCellOutflows(meshView(), h, h_min, dt, balanceFactors(), fluxes());
+}
+
+bool mvFlowModel::resampleBoundarySeries() {
+  bool changed = false;
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) {
+    const double used = bc->getBCVal();
+    bc->computeMeanBC(t, t + dt);
+    if (bc->getBCVal() != used) changed = true;
+  }
+  return changed;
+}
+
+void mvFlowModel::recomputeBoundaryFluxes() {
+  boundary_fluxes_only = true;
+  hypComputeFluxes();
+  boundary_fluxes_only = false;
 }
 
 bool mvFlowModel::advance() {
@@ -177,6 +219,7 @@ bool mvFlowModel::runTimeLoop() {
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
       clock_parabolic = clock_source = clock_storage = 1e-16;
   t = t_0;
+  const double stored_start = storedVolume();
 
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
@@ -234,6 +277,7 @@ bool mvFlowModel::runTimeLoop() {
   mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
   reportVelocityBounds();
+  reportClippedVolume(stored_start);
   logTiming();
   return false;
 }

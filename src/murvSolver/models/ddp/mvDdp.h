@@ -78,7 +78,6 @@ class mvDdp : public mvFlowModel {
   // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
   void balanceWithDissipation(const double& step);
   void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
-  void hypDivCorrTimeStep() override;
   // the storages theta, q, r into theta_old, q_old, r_old
   void keepStateBeforeBalance() override;
   // a negative storage with detection "active" sets step_failed

@@ -202,19 +202,11 @@ void mvDdp::balanceWithDissipation(const double& step) {
     mvPorosityModel::dissipateMomentum(cell_nb, theta, theta_old, q_old, r_old, dissipation, q, r, false);
 }
 
-// The two corrections on the storages, each pass of the flux correction with the dissipation.
+// The flux correction on the storages, each pass with the dissipation (the step correction is the
+// shared one: theta is the shared h).
 void mvDdp::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
   mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old},
                                                   {theta, q, r}, [this] { balanceWithDissipation(dt); });
-}
-
-void mvDdp::hypDivCorrTimeStep() {
-  const double shorter = mvDivergenceCorrection::limitTimeStepAfterBalance(cell_nb, h_min, t, dt,
-                                                                           {theta_old, q_old, r_old}, {theta, q, r});
-  if (shorter < dt) {
-    schedule.stepShortened();
-    dt = shorter;
-  }
 }
 
 bool mvDdp::hypNegativeStorages() {
@@ -224,6 +216,8 @@ bool mvDdp::hypNegativeStorages() {
       logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
       return true;
     }
+    // theta is the water per unit plan area
+    clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
     theta[c] = 0.0;
     q[c] = 0.0;
     r[c] = 0.0;

@@ -5,11 +5,11 @@ namespace {
 const char* const unit_path = "src/murvSolver/models/liswes/mvLiswes";
 
 // Where the shared set-up and steps stop a local-inertia run, and the texts that differ from
-// the shallow-water model. Its negative-depth line keeps the shallow-water wording.
+// the shallow-water model. Its error lines name the model that runs.
 const mvModelTexts liswes_texts = [] {
   mvModelTexts t{};
   t.name = "mvLiswes";
-  t.tag = "SWES";
+  t.tag = "LISWES";
   t.log_solver_opening = "mvLiwes";
   t.init_bnd_flux_file = {unit_path, "init", 736};
   t.init_qsection_file = {unit_path, "init", 756};

@@ -100,11 +100,20 @@ void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
 }
 
 void mvSwes::hypDivCorrTimeStep() {
-  mvDivergenceCorrection::Fault fault;
-  const double ratio =
-      mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, h_min, dt, balanceFactors(), fluxes(), fault);
-  reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
-  // the shortened step no longer ends on the map time it may have been aligned on
-  if (ratio < 1.0) schedule.stepShortened();
-  dt = ratio * dt;
+  for (int round = 1;; ++round) {
+    // the dry cells first: what they cannot give is taken from the inflow of their neighbours
+    limitDryCellOutflows();
+    mvDivergenceCorrection::Fault fault;
+    const double ratio =
+        mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, h_min, dt, balanceFactors(), fluxes(), fault);
+    reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
+    if (!(ratio < 1.0)) return;
+    // the shortened step no longer ends on the map time it may have been aligned on
+    schedule.stepShortened();
+    dt = ratio * dt;
+    // the boundaries let in their series' mean over the shortened step, and the step is checked
+    // again with their fluxes
+    if (round == step_rounds || !resampleBoundarySeries()) return;
+    recomputeBoundaryFluxes();
+  }
 }

@@ -1,0 +1,200 @@
+// The water volume through wet/dry fronts, as a user runs the solver:
+// - a dam break in a closed basin onto a dry bed that falls 2 % and carries a Gaussian bump:
+//   "limit_timestep" keeps the volume to round-off in every model and scheme; with no
+//   correction the clipping of negative depths makes water, and the run ends with one warning
+//   giving that water, which is what the basin gained;
+// - a hydrograph let into a channel falling 2 % under "limit_timestep": the channel stores the
+//   hydrograph's integral to round-off, however the correction shortens the steps.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "studies/studyRun.h"
+
+namespace {
+
+using studytest::Study;
+using studytest::Table;
+
+struct Variant {
+  const char* model;
+  const char* scheme;
+};
+const Variant variants[] = {{"swes", "godunov"},     {"swes", "muscl_evr"}, {"liswes", "godunov"},
+                            {"liswes", "muscl_evr"}, {"sp", "godunov"},     {"sp", "muscl_evr"},
+                            {"dip", "godunov"},      {"dip", "muscl_evr"},  {"ddp", "godunov"}};
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// A mesh of nx x ny squares of side dx, bed z(x, y) at the nodes; nodes numbered row by row
+// from 1, cells listed row by row from the south-west corner.
+std::string gridMesh(int nx, int ny, double dx, const std::function<double(double, double)>& z) {
+  std::string text = "MESH2D\n";
+  const auto node = [nx](int i, int j) { return std::to_string(j * (nx + 1) + i + 1); };
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i)
+      text += "ND " + node(i, j) + " " + number(i * dx) + " " + number(j * dx) + " " + number(z(i * dx, j * dx)) + "\n";
+  int e = 1;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i)
+      text += "E4Q " + std::to_string(e++) + " " + node(i, j) + " " + node(i + 1, j) + " " + node(i + 1, j + 1) + " " +
+              node(i, j + 1) + " 1\n";
+  return text;
+}
+
+std::string solverParameters(const Variant& v, const char* div_corr, double t_max) {
+  return std::string("model_hyperb ") + v.model + "\nnum_scheme " + v.scheme + "\nt_max " + number(t_max) +
+         "\ndt_max 1\ndt_map " + number(t_max) + "\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " +
+         div_corr + "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
+}
+
+const char* const manning_002 = "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.02 0.02 0\n";
+
+// The closed basin: 25 m x 4 m of 0.5 m squares, the bed falling 2 % eastward with a 0.3 m
+// Gaussian bump at its middle, 0.95 m of water west of x = 5 m over a dry bed, Manning 0.02,
+// 40 s. SP runs with a cell porosity of 0.6. Returns the log; false when a program failed.
+struct Basin {
+  std::vector<double> area;
+  double porosity = 1.0;
+  double start = 0.0, end = 0.0;  // water stored (m3)
+  std::string log;
+};
+
+bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
+  const int nx = 50, ny = 8;
+  const double dx = 0.5;
+  s.write("primary_files/mesh.2dm", gridMesh(nx, ny, dx, [](double x, double y) {
+            return -0.02 * x + 0.3 * std::exp(-((x - 12.5) * (x - 12.5) + (y - 2.0) * (y - 2.0)) / 2.0);
+          }));
+  s.write("primary_files/input.conv", "mesh_file mesh.2dm\ndefault_bc -1\noverwrite 1\nwrite_logs 0\n");
+  std::string initial = "Unif 0\n==== Default Param\nh q r\n0 0 0\n==== Distrib\n";
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) initial += (i + 0.5) * dx < 5.0 ? "0.95 0 0\n" : "0 0 0\n";
+  s.write("input/initial_conditions_map.txt", initial);
+  s.write("input/friction_manning_map.txt", manning_002);
+  s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
+  if (std::string(v.model) == "sp") {
+    b.porosity = 0.6;
+    s.write("input/SP_cell_porosity_map.txt", "Unif 1\n==== Default Param\nPhiW\n0.6\n");
+  }
+  s.write("input/input.solv", solverParameters(v, div_corr, 40.0));
+  s.run();
+  b.log = s.solve.out + s.solve.err;
+  if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
+  b.area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
+  const std::vector<Table> maps = s.maps();
+  b.start = studytest::storedVolume(b.area, maps.front(), b.porosity);
+  b.end = studytest::storedVolume(b.area, maps.back(), b.porosity);
+  return true;
+}
+
+// The channel: 30 m x 3 m of 1 m squares falling `slope` eastward, closed but for its west end,
+// which lets in 0 -> 1.2 m3/s at 15 s -> 0 at 45 s (27 m3); 60 s. Returns the water stored at
+// the end (m3) and the volume the boundary series report entering (NAN for DDP, which writes
+// none); false when a program failed.
+bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, double& stored, double& through) {
+  s.write("primary_files/mesh.2dm", gridMesh(30, 3, 1.0, [slope](double x, double) { return -slope * x; }));
+  s.write("primary_files/bc.txt", "3\n1 32 -3\n32 63 -3\n63 94 -3\n");
+  s.write("input/initial_conditions_map.txt", "Unif 1\n==== Default Param\nh q r\n0 0 0\n");
+  s.write("input/friction_manning_map.txt", manning_002);
+  s.write("input/hydro_boundary_time_series.txt",
+          "Boundary conditions\n\n2\ncodes\n-1 -3\ntypes\nq q\n\ntime wall west\n0 0 0\n15 0 0.4\n45 0 0\n");
+  s.write("input/input.solv", solverParameters(v, div_corr, 60.0));
+  s.run();
+  if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
+  stored = studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
+  through = NAN;
+  if (std::string(v.model) == "ddp") return true;
+  // each line holds the discharge of the step ending at its time, written with 10 decimals
+  const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
+  through = 0.0;
+  for (std::size_t k = 1; k < flux.rows(); ++k) through += flux["-3"][k] * (flux["time"][k] - flux["time"][k - 1]);
+  return true;
+}
+
+std::string variantName(const Variant& v, const char* div_corr) {
+  return std::string(v.model) + " " + v.scheme + " " + div_corr;
+}
+
+const char* const made_text = "Negative depths set to 0 made ";
+
+// Before, the cells at or below h_min on the bump's flanks gave water across their edges beyond
+// what they held, the step correction left them to the clipping, and the basin gained 2e-5 to
+// 1e-4 of its water (SWES, SP, DIP).
+TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(variantName(v, "limit_timestep"));
+    Study s("flatchannel");
+    Basin b;
+    ASSERT_TRUE(runBasin(v, "limit_timestep", s, b)) << b.log;
+    EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+    EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+  }
+}
+
+// With no correction the models that clip (DDP's dry cells give no water) end with the water
+// made: it is what the closed basin gained, to round-off. Before, nothing was said.
+TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
+  for (const Variant& v : variants) {
+    if (std::string(v.scheme) != "godunov") continue;
+    SCOPED_TRACE(variantName(v, "none"));
+    Study s("flatchannel");
+    Basin b;
+    ASSERT_TRUE(runBasin(v, "none", s, b)) << b.log;
+    const std::size_t at = b.log.find(made_text);
+    if (std::string(v.model) == "ddp") {
+      EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+      EXPECT_EQ(at, std::string::npos) << b.log;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << b.log;
+    const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
+    EXPECT_GT(made, 1e-5 * b.start);
+    EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
+    EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"),
+              std::string::npos)
+        << b.log;
+  }
+  // with an inflow: the hydrograph into the flat channel, whose second-order front clips
+  for (const char* model : {"swes", "sp"}) {
+    const Variant v{model, "muscl_evr"};
+    SCOPED_TRACE(variantName(v, "none") + " channel");
+    Study s("flatchannel");
+    double stored = 0.0, through = 0.0;
+    ASSERT_TRUE(runChannel(v, "none", 0.0, s, stored, through)) << s.solve.err;
+    const std::string log = s.solve.out + s.solve.err;
+    const std::size_t at = log.find(made_text);
+    ASSERT_NE(at, std::string::npos) << log;
+    const double made = std::strtod(log.c_str() + at + std::string(made_text).size(), nullptr);
+    EXPECT_NEAR(made, stored - 27.0, 1e-12);
+    EXPECT_GT(made, 1e-7);
+  }
+}
+
+// On the channel falling 2 %, before, a step shortened by the correction kept the series mean of
+// the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
+// m3 too little (LISWES MUSCL-EVR).
+TEST(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(variantName(v, "limit_timestep"));
+    Study s("flatchannel");
+    double stored = 0.0, through = 0.0;
+    ASSERT_TRUE(runChannel(v, "limit_timestep", 0.02, s, stored, through)) << s.solve.err;
+    EXPECT_NEAR(stored, 27.0, 1e-12 * 27.0);
+    if (!std::isnan(through)) {
+      EXPECT_NEAR(through, 27.0, 1e-9 * 27.0);
+    }
+  }
+}
+
+}  // namespace
