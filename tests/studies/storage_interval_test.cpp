@@ -19,7 +19,8 @@ TEST(StorageInterval, ALongerIntervalThanTheRunSaysWhatIsStored) {
   s.write("input/hydro_boundary_time_series.txt",
           "Boundary conditions\n\n2\ncodes\n-1 -2\ntypes\nq q\n\ntime wall east\n0 0 0\n10000 0 0\n");
   s.write("input/probe_locations.txt", "x y name\n5 0.5 mid\n");
-  s.write("input/input.solv", "model_hyperb swes\nt_0 0.5\nt_max 1.5\ndt_map 1.2\ndt_time_series 2\noutput_format txt\n");
+  s.write("input/input.solv",
+          "model_hyperb swes\nt_0 0.5\nt_max 1.5\ndt_map 1.2\ndt_time_series 2\noutput_format txt\n");
   s.run();
   ASSERT_EQ(s.solve.exit_code, 0) << s.solve.err;
   const std::string& err = s.solve.err;
