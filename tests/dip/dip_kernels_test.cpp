@@ -253,6 +253,27 @@ TEST(DipBoundary, WallsHoldStillWaterAndPassNothing) {
   EXPECT_EQ(b.F2, 0.0);
 }
 
+// The cell's discharge crosses an edge half as open as the cell at twice its velocity: from half
+// the celerity on, the flow leaves faster than any wave (lambdaPlus <= 0) and a Froude end passes
+// its own fluxes, with the pressure on the solid part of the edge; a slower flow leaves as the
+// outgoing invariant sets it.
+TEST(DipBoundary, AFroudeEndPassesASupercriticalOutflowAsItIs) {
+  const double phiG = 0.4, phiW = 0.8, h = 0.1, c = std::sqrt(K::g * h);
+  for (double speed : {0.55, 0.45}) {
+    SCOPED_TRACE(speed);
+    const double u = -speed * c, qn = u * h;
+    const bool own = speed > 0.5;
+    EXPECT_EQ(K::firstOrderSide(h, qn, 0.0, 0.0, 1, 0, {1.0, phiG, phiW}, phi_min).lp <= 0.0, own);
+    const K::BoundaryFlux f = bnd(h, qn, bcFr, 1.0, phiG, phiW);
+    const double U = (u - 2 * c) / -3.0;
+    EXPECT_NEAR(f.F1, own ? phiW * qn : -U * U * U * phiW / K::g, 1e-12);
+    EXPECT_NEAR(f.F3, f.F1 * 0.1 * qn / h, 1e-12);
+    if (own) {
+      EXPECT_NEAR(f.F2, K::specificForce({1.0, phiG, phiW}, h, u) + (phiW - phiG) * K::half_g * h * h, 1e-12);
+    }
+  }
+}
+
 TEST(DipBoundary, FaultsAreReported) {
   K::BoundaryFlux f;
   EXPECT_EQ(boundaryFlux({1, 0.5, 0.5, 0, 1, 0, 0, 1}, bcUnknown, 1.0, h_min, phi_min, f), K::Fault::unknownType);

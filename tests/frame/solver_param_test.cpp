@@ -409,7 +409,7 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
     if (std::string(c.solv) == "dt_map 200\n") {
       EXPECT_TRUE(contains(capture.text(),
                            "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"
-                           "            (except those of t_0 and t_max) \n"));
+                           "            but the result maps of t_0 = 0 s and of t_max = 100 s are stored \n"));
     }
     delete p;
   }

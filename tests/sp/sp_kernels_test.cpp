@@ -240,6 +240,33 @@ TEST(SpKernels, LevelAndFroudeBoundaries) {
               K::Fault::unknownType);
 }
 
+// A flow that leaves at or above its fastest wave speed (lambdaPlus <= 0, which with beta 1.2 is
+// from 0.913 of the celerity on) leaves a Froude end with its own porosity-weighted fluxes;
+// a slower one leaves as the outgoing invariant sets it, and Froude 0 closes the end.
+TEST(SpKernels, AFroudeEndPassesASupercriticalOutflowAsItIs) {
+  const double beta = 1.2, phi = 0.5, h = 0.1, c = std::sqrt(g * h), h_min = 1e-4;
+  struct Case {
+    double speed;  // outward, in celerities
+    double fr;
+    bool own;
+  };
+  const Case cases[] = {{5.0, 1.0, true}, {0.95, 0.5, true}, {0.9, 0.5, false}, {5.0, 0.0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.speed) + " fr " + std::to_string(k.fr));
+    const double u = -k.speed * c;
+    const K::Side s = K::sideState({beta, h, u * h, 0.02, 0.0}, 1.0, 0.0);
+    EXPECT_EQ(s.lp <= 0.0, k.own || k.fr == 0.0);
+    K::BoundaryFlux f{};
+    ASSERT_EQ(boundaryFlux({beta, phi, 0.0, s.eta, s.qn, s.rt, s.lp}, bcFr, k.fr, h_min, f), K::Fault::none);
+    const double U = (u - 2 * c) / (-k.fr - 2);
+    EXPECT_NEAR(f.F1, k.own ? phi * s.qn : -k.fr * U * phi * U * U / g, 1e-12);
+    EXPECT_NEAR(f.F3, f.F1 * 0.02 / h, 1e-12);
+    if (k.own) {
+      EXPECT_NEAR(f.F2, K::specificForce(beta, phi, h, u), 1e-12);
+    }
+  }
+}
+
 TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {
   using RK = mvSourceSteps::RunoffKind;
   // one station raining 1e-3 m/s (or -1e-3) for 2 s: a rain depth R of +/- 2 mm

@@ -2,7 +2,8 @@
 // beside open ones. With the default phi_min the flow through such a cell runs into the velocity
 // bounds, step after step, and the run must say so at its end; with phi_min 0.01 the cell is
 // solid, the bounds never act and the run takes far fewer steps. A porosity so small that the
-// step collapses must stop the run with the cell that sets the step, not leave it running.
+// step collapses must stop the run with the cell that sets the step, not leave it running; a
+// dt_max so small must stop it naming dt_max.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,26 @@ TEST(SliverPorosity, ARunThatCannotReachTMaxStopsNamingTheCell) {
   EXPECT_TRUE(contains(err, "the Courant condition of cell")) << err;
   EXPECT_TRUE(contains(err, "its porosity 1e-30 is above phi_min = 0")) << err;
   EXPECT_TRUE(contains(err, "[Fat.]")) << err;
+}
+
+TEST(SliverPorosity, ARunHeldBelowItsLengthByDtMaxStopsNamingDtMax) {
+  // dt_max 1e-9 s in a 4 s run, over the dry channel and over water 0.1 m deep: the Courant
+  // condition allows far longer steps
+  for (const char* depth : {"0", "0.1"}) {
+    SCOPED_TRACE(depth);
+    Study s("drychannel");
+    writeSliverStudy(s, "0.8", "0.01", 4.0);
+    s.write("input/input.solv", murvtest::readFile(s.path("input/input.solv")) + "dt_max 0.000000001\n");
+    s.write("input/initial_conditions_map.txt", std::string("Unif 1\n==== Default Param\nh q r\n") + depth + " 0 0\n");
+    s.run();
+    ASSERT_EQ(s.conv.exit_code, 0);
+    EXPECT_EQ(s.solve.exit_code, 1);
+    const std::string& err = s.solve.err;
+    EXPECT_TRUE(contains(err, "SP - the run cannot reach t_max")) << err;
+    EXPECT_TRUE(contains(err, std::string(depth) == "0" ? "no cell is wet" : "the Courant condition allows")) << err;
+    EXPECT_TRUE(contains(err, "the step is held by dt_max = 1e-09 s (input.solv)")) << err;
+    EXPECT_FALSE(contains(err, "inflow into a dry cell")) << err;
+  }
 }
 
 }  // namespace

@@ -163,3 +163,29 @@ TEST(SwesKernels, BoundaryFluxCases) {
   EXPECT_EQ(boundaryFlux(0, h, -1, 0, lpo, bcFr, 1.0, hm, F1, F2, F3), Fault::none);
   EXPECT_EQ(boundaryFlux(0, h, -1, 0, lpo, bcUnknown, 1.0, hm, F1, F2, F3), Fault::unknownType);
 }
+
+// A flow that leaves at or above its celerity takes no wave from outside: a Froude end passes
+// its own mass, momentum and tangential fluxes, whatever the Froude number (0 still closes the
+// end). Just below the celerity the outgoing invariant sets the outflow, as for any slower flow.
+TEST(SwesKernels, AFroudeEndPassesASupercriticalOutflowAsItIs) {
+  const double g = 9.81, h = 0.1, c = std::sqrt(g * h), rt = 0.02, hm = 1e-4;
+  struct Case {
+    double speed;  // outward, in celerities
+    double fr;
+    bool own;  // the inner flux leaves
+  };
+  const Case cases[] = {{25.0, 1.0, true},    {5.0, 0.5, true},  {1.0001, 0.5, true},
+                        {0.9999, 0.5, false}, {0.5, 1.0, false}, {5.0, 0.0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.speed) + " fr " + std::to_string(k.fr));
+    const double u = -k.speed * c, qn = u * h;
+    double F1, F2, F3;
+    ASSERT_EQ(boundaryFlux(0, h, qn, rt, u + c, bcFr, k.fr, hm, F1, F2, F3), Fault::none);
+    const double U = (u - 2 * c) / (-k.fr - 2);
+    EXPECT_NEAR(F1, k.own ? qn : -k.fr * U * U * U / g, 1e-12);
+    EXPECT_NEAR(F3, F1 * rt / h, 1e-12);
+    if (k.own) {
+      EXPECT_NEAR(F2, h * u * u + 4.905 * h * h, 1e-12);
+    }
+  }
+}

@@ -307,14 +307,25 @@ int mvSolverParam::checkConsistency() {
     logFatal(loc_consistency_div);
   }
   const double duration = t_max - t_0;
-  // The runs store the states of t_0 and t_max whatever the interval: the warnings say so.
+  // Every run stores the states of t_0 and t_max, whatever the interval, and the storage clock
+  // stores at the step that reaches a whole multiple of the interval (its count from time 0,
+  // truncated toward zero, changes): a run shorter than the interval may pass one. The warnings
+  // say what is stored.
+  auto storedTimes = [this](double interval, const char* what) {
+    const double a = std::trunc(t_0 / interval), b = std::trunc(t_max / interval);
+    if (a < b)
+      logEmpt() << "     but" << what << "of t_0 =" << t_0 << "s, of the step that reaches"
+                << (b > 0.0 ? b : a) * interval << "s and of t_max =" << t_max << "s are stored";
+    else
+      logEmpt() << "     but" << what << "of t_0 =" << t_0 << "s and of t_max =" << t_max << "s are stored";
+  };
   if (dt_map > duration) {
     logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
-    logEmpt() << "     (except those of t_0 and t_max)";
+    storedTimes(dt_map, "the result maps");
   }
   if (dt_time_series > duration) {
     logWarn() << "   Time step for probes storage greater than Tmax => no probes will be stored";
-    logEmpt() << "     (except those of t_0 and t_max)";
+    storedTimes(dt_time_series, "the lines of the probe, boundary-flux and discharge-section series");
   }
   if (cfl_max > 1.0) {
     logWarn() << "   Courant number defined value: CFLmax=" << cfl_max;

@@ -575,13 +575,21 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
   double candidate = 0.0;
   const std::uint64_t c = fv::courantLimitingCell(meshView(), courant_depth, edge_bnd_lambda_max, edge_int_lambda_max,
                                                   h_min, cfl_max, work_cell_sum, candidate);
+  // a step as long as dt_max is held by it, not by the cells
+  const bool at_dt_max = dt >= dt_max * (1.0 - 1e-9);
   if (c == cell_nb) {
-    line() << "  no cell is wet: the step is shortened by the inflow into a dry cell";
+    if (at_dt_max) line() << "  no cell is wet: the step is held by dt_max =" << dt_max << "s (input.solv)";
+    else
+      line() << "  no cell is wet: the step is shortened by the inflow into a dry cell";
     return;
   }
   if (candidate > dt * (1.0 + 1e-9)) {
-    line() << "  the Courant condition allows" << candidate << "s (cell" << c
-           << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
+    if (at_dt_max)
+      line() << "  the Courant condition allows" << candidate << "s (cell" << c
+             << "): the step is held by dt_max =" << dt_max << "s (input.solv)";
+    else
+      line() << "  the Courant condition allows" << candidate << "s (cell" << c
+             << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
     return;
   }
   double wave = 0.0;

@@ -245,7 +245,12 @@ inline Fault hypBoundaryFlux(const FluxSide& s, double phiG, mvBcKind kind, doub
       break;
     case bcFr: {
       const double c = std::max(0.0, (u - 2.0 * std::sqrt(g * hF)) / (-value - 2.0));
-      f.F1 = -value * c * c * c * s.own.phiW / g;
+      // an inner flow that leaves the edge at or above its fastest wave speed (lambdaPlus <= 0:
+      // beta (R u)^2 >= g h, R u the velocity through the open part of the edge) leaves with its
+      // own flux (see the shallow-water boundary flux)
+      const double u_edge = porosityRatio(m) * u;
+      const bool supercritical = value > 0.0 && u_edge < 0.0 && m.beta * u_edge * u_edge >= g * hF;
+      f.F1 = supercritical ? s.own.phiW * qn : -value * c * c * c * s.own.phiW / g;
       f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
       break;
     }

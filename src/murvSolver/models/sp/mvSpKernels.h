@@ -229,7 +229,9 @@ inline Fault hypBoundaryFlux(const FluxSide& in, mvBcKind kind, const double& va
       if (value < 0.0 || value > 1.0) return Fault::froudeOutOfRange;
       const double c = std::sqrt(g * h_f);
       const double U = std::max(0.0, (u - 2.0 * c) / (-value - 2.0));
-      out.F1 = -value * U * phi * U * U / g;
+      // an inner flow that leaves at or above its fastest wave speed (lambdaPlus <= 0: beta u^2
+      // >= c^2) leaves with its own flux (see the shallow-water boundary flux)
+      out.F1 = value > 0.0 && u < 0.0 && in.own.beta * u * u >= c * c ? phi * qn : -value * U * phi * U * U / g;
       out.F2 = P0 + lambda * (out.F1 - phi * qn);
       break;
     }

@@ -194,7 +194,10 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
       if (value < 0.0 || value > 1.0) return Fault::froudeOutOfRange;
       const double c = std::sqrt(g * h_f);
       const double U = std::max(0.0, (u - 2.0 * c) / (-value - 2.0));
-      F1 = U * U / g * (-value * U);
+      // An inner flow that leaves at or above its celerity takes no wave from outside: it
+      // leaves with its own flux. The outgoing invariant would give a boundary celerity far
+      // above that of a thin fast front and drain its cell dry. Froude 0 stays a closed end.
+      F1 = value > 0.0 && -u >= c ? q_n : U * U / g * (-value * U);
       F2 = P0 + lambda * (F1 - q_n);
       break;
     }
