@@ -185,6 +185,9 @@ class mvFlowModel : public mvParent {
   void explainShortStep(const std::vector<double>& courant_depth, bool error);
   // One warning at the end of the run for the cells whose speed the velocity bounds scaled down.
   void reportVelocityBounds() const;
+  // One warning at the end of the run for the nearly closed cells whose stored maps hold speeds
+  // far beyond what their depth carries (porosity models, from stored_maxima).
+  void reportFastCells() const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -330,6 +333,9 @@ class mvFlowModel : public mvParent {
   std::string series_line;
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
+  // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
+  // models only, sized at their set-up).
+  mvModelOutput::StoredMaxima stored_maxima;
   std::uint64_t step_nb = 0;     // steps made by the time loop
   std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;

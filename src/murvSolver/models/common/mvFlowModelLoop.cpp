@@ -232,6 +232,7 @@ bool mvFlowModel::runTimeLoop() {
   mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
   reportVelocityBounds();
+  reportFastCells();
   logTiming();
   return false;
 }
