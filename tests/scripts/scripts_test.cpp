@@ -120,8 +120,8 @@ TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
       {"short element", "6 3 2 2 1 2 3 6 5", "6 3 2 2 1 2 3 6", "line 26: element 6 of type 3: 4 nodes"},
       {"coordinate", "3 652402 5411700 150.25", "3 652402 nan 150.25", "line 13: a node line"},
       {"cut short", "$EndElements\n", "", "ends before"},
-      {"no surface", "4 2 2 2 1 1 2 5\n5 2 2 2 1 1 5 7\n6 3 2 2 1 2 3 6 5\n", "4 15 2 0 1 2\n5 15 2 0 1 3\n6 15 2 0 1 5\n",
-       "holds no triangle or quadrilateral"},
+      {"no surface", "4 2 2 2 1 1 2 5\n5 2 2 2 1 1 5 7\n6 3 2 2 1 2 3 6 5\n",
+       "4 15 2 0 1 2\n5 15 2 0 1 3\n6 15 2 0 1 5\n", "holds no triangle or quadrilateral"},
       {"no folder for the 2dm", "", "", "cannot write missing/mesh.2dm", "missing/mesh.2dm"},
   };
   for (const Case& c : cases) {

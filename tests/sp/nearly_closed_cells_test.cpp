@@ -74,10 +74,12 @@ int warnings(const fs::path& dir, const std::string& text) {
   return n;
 }
 
-const char* const fast = "cell(s) of porosity 0.1 or less (nearly closed by buildings) hold speeds far beyond what "
-                         "their depth carries in the stored maps (Froude number above 5)";
-const char* const no_phi_min = "the DDP model has no phi_min: a porosity of 0 for them (and the edges of such cells) "
-                               "in its maps makes them solid";
+const char* const fast =
+    "cell(s) of porosity 0.1 or less (nearly closed by buildings) hold speeds far beyond what "
+    "their depth carries in the stored maps (Froude number above 5)";
+const char* const no_phi_min =
+    "the DDP model has no phi_min: a porosity of 0 for them (and the edges of such cells) "
+    "in its maps makes them solid";
 
 }  // namespace
 
@@ -150,11 +152,14 @@ TEST(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
           << run.err;
       EXPECT_TRUE(contains(run.err, "phi_min 0.01 (input.solv) makes them solid")) << run.err;
     } else {
-      EXPECT_TRUE(contains(run.err, "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01 (slivers")) << run.err;
+      EXPECT_TRUE(
+          contains(run.err, "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01 at some level (slivers"))
+          << run.err;
       EXPECT_TRUE(contains(run.err, no_phi_min)) << run.err;
     }
     if (std::string(m.model) != "sp") {
-      const std::string edge_map = m.has_phi_min ? "input\\DIP_edge_bnd_porosity_map.txt" : "input\\DDP_edge_bnd_porosity_map.txt";
+      const std::string edge_map =
+          m.has_phi_min ? "input\\DIP_edge_bnd_porosity_map.txt" : "input\\DDP_edge_bnd_porosity_map.txt";
       EXPECT_TRUE(contains(run.err, "  boundary edge 2 (line 4 of " + edge_map + "): porosity 0.003")) << run.err;
       EXPECT_FALSE(contains(run.err, "  boundary edge 3 (")) << run.err;
     }

@@ -101,16 +101,16 @@ void reportSlivers(const mvIO& io, const std::vector<PorosityMap>& maps, const d
     }
   }
   if (cells + edges == 0) return;
-  const char* what =
-      "(slivers left by building corners): the model carries water through them at up to the speed bound v_max, "
-      "with tiny time steps;";
   if (phi_min != nullptr)
     logWarn() << static_cast<ULL>(cells) << "cell(s) and" << static_cast<ULL>(edges)
-              << "edge(s) have a porosity above phi_min =" << *phi_min << "and below 0.01" << what
-              << "phi_min 0.01 (input.solv) makes them solid";
+              << "edge(s) have a porosity above phi_min =" << *phi_min
+              << "and below 0.01 (slivers left by building corners): the model carries water through them at up to "
+                 "the speed bound v_max, with tiny time steps; phi_min 0.01 (input.solv) makes them solid";
   else
     logWarn() << static_cast<ULL>(cells) << "cell(s) and" << static_cast<ULL>(edges)
-              << "edge(s) have a porosity between 0 and 0.01" << what << solid_without_phi_min;
+              << "edge(s) have a porosity between 0 and 0.01 at some level (slivers left by building corners): the "
+                 "little water they hold may move at speeds no street carries;"
+              << solid_without_phi_min;
   for (const Named& n : first)
     logEmpt() << std::string("  ") + n.map->element << static_cast<ULL>(n.element) << "(line"
               << static_cast<ULL>(mvIO::parameterMapLine(io.absolutePath(n.map->file), n.element)) << "of"
