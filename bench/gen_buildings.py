@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes primary_files/buildings.txt of N building footprints scattered over a rectangle.
 
-usage: gen_buildings.py N WIDTH HEIGHT FOLDER [--seed S] [--levels K]
+usage: gen_buildings.py N WIDTH HEIGHT FOLDER [--seed S] [--levels K] [--x0 X] [--y0 Y]
   One footprint per plot of a regular grid of at least N plots: a rectangle or an L shape,
   rotated, at most 0.7 of the plot across, placed at random inside its plot (so footprints do
   not overlap), in ring order; every line ends with minus the height, a whole number of metres
-  from 3 to 3 + K - 1 (default K = 10), so that a DDP map has at most K + 1 levels.
+  from 3 to 3 + K - 1 (default K = 10), so that a DDP map has at most K + 1 levels. The
+  rectangle's lower left corner is at (X, Y) (default 0 0).
 """
 import argparse
 import math
@@ -21,6 +22,8 @@ def main():
     ap.add_argument("folder")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--levels", type=int, default=10)
+    ap.add_argument("--x0", type=float, default=0.0)
+    ap.add_argument("--y0", type=float, default=0.0)
     a = ap.parse_args()
     rnd = random.Random(a.seed)
     pitch = math.sqrt(a.width * a.height / a.n)
@@ -45,7 +48,7 @@ def main():
             pts = []
             for (u, v) in shape:
                 x, y = u * sx, v * sy
-                pts.append("%.4f %.4f" % (cx + c * x - s * y, cy + s * x + c * y))
+                pts.append("%.4f %.4f" % (a.x0 + cx + c * x - s * y, a.y0 + cy + s * x + c * y))
             f.write(" ".join(pts) + " -%d\n" % rnd.randint(3, 3 + a.levels - 1))
 
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes a structured 2dm mesh of about N cells on a rectangle, for benchmarks and examples.
 
-usage: gen_mesh.py N KIND FOLDER [--length L] [--width W]
+usage: gen_mesh.py N KIND FOLDER [--length L] [--width W] [--zslope S] [--x0 X] [--y0 Y] [--z0 Z]
   KIND   tri (every square split in two triangles), quad, or mixed (left half of the columns
          triangles, right half quadrilaterals)
   FOLDER a simulation folder; writes primary_files/mesh.2dm, primary_files/bc.txt (upstream
          end code -3, downstream end code -2) and, when missing, primary_files/input.conv.
+  --x0, --y0 place the lower left corner (map coordinates); the bed falls from --z0 at x0 by
+  --zslope per metre along x.
 """
 import argparse
 import math
@@ -20,6 +22,9 @@ def main():
     ap.add_argument("--length", type=float, default=None)
     ap.add_argument("--width", type=float, default=None)
     ap.add_argument("--zslope", type=float, default=0.0, help="bed level drop per metre along x")
+    ap.add_argument("--x0", type=float, default=0.0)
+    ap.add_argument("--y0", type=float, default=0.0)
+    ap.add_argument("--z0", type=float, default=0.0)
     a = ap.parse_args()
 
     length = a.length if a.length is not None else 1.0
@@ -62,7 +67,7 @@ def main():
         for j in range(ny + 1):
             for i in range(nx + 1):
                 x, y = i * dx, j * dy
-                out.append("ND %d %.6f %.6f %.6f\n" % (node(i, j), x, y, -a.zslope * x))
+                out.append("ND %d %.6f %.6f %.6f\n" % (node(i, j), a.x0 + x, a.y0 + y, a.z0 - a.zslope * x))
             if len(out) > 100000:
                 f.write("".join(out))
                 out = []

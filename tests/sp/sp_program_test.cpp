@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -225,4 +226,45 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
   }
   EXPECT_GT(built, 0);
   EXPECT_TRUE(contains(readFile(sim / "log" / "console_Solver.log"), "Solver ran with  0  warning(s)"));
+}
+
+// The buildings example with its footprints shifted by 2 mm along x and 3 mm along y, so that
+// their sides leave 18 sliver cells (porosity 0.004 to 0.01): with the default phi_min the
+// set-up names them, the dam-break wave drives them to speeds far beyond what their depth
+// carries, and the run ends naming the fastest and the phi_min that makes them solid. With that
+// phi_min the run is quiet.
+TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
+  TempDir tmp;
+  const fs::path sim = tmp.path() / "dambreak_buildings";
+  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", sim);
+  std::istringstream in(readFile(sim / "primary_files" / "buildings.txt"));
+  std::string line, shifted;
+  std::getline(in, line);
+  shifted = line + "\n";
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<double> v;
+    for (double x; words >> x;) v.push_back(x);
+    for (std::size_t k = 0; k + 1 < v.size(); ++k) shifted += sptest::num(v[k] + (k % 2 == 0 ? 0.002 : 0.003)) + " ";
+    shifted += sptest::num(v.back()) + "\n";
+  }
+  murvtest::writeFile(sim / "primary_files" / "buildings.txt", shifted);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"})
+    ASSERT_EQ(murvtest::runProgram(program, murvtest::quote(sim.string())).exit_code, 0) << program;
+
+  murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(sim.string()));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "18 cell(s) and 0 edge(s) have a porosity above phi_min = 1e-16 and below 0.01"))
+      << run.err;
+  EXPECT_TRUE(contains(run.err,
+                       "hold speeds far beyond what their depth carries in the stored maps (Froude number "
+                       "above 5)"))
+      << run.err;
+  EXPECT_TRUE(contains(run.err, "phi_min 0.01 (now 1e-16 ) makes them solid")) << run.err;
+
+  const fs::path solv = sim / "input" / "input.solv";
+  murvtest::writeFile(solv, readFile(solv) + "phi_min 0.01\n");
+  run = murvtest::runProgram("murvSolver", murvtest::quote(sim.string()));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, "Solver ran with  0  warning(s)")) << run.err;
 }

@@ -536,8 +536,7 @@ namespace {
 constexpr double slow_step_ratio = 1e-6;
 constexpr double stall_step_ratio = 1e-9;
 constexpr std::uint64_t short_step_count = 1000;
-// Porosities below this are slivers of geometry rather than open space (see phi_min).
-constexpr double sliver_porosity = 0.01;
+using mvPorosityModel::sliver_porosity;
 }  // namespace
 
 void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
@@ -651,6 +650,13 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
     logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
 }
 
+void mvFlowModel::reportFastCells() const {
+  if (factor_porosity.phi != nullptr)
+    mvPorosityModel::reportFastCells(stored_maxima, *factor_porosity.phi, cell_xg, cell_yg, &factor_porosity.phi_min);
+  else
+    mvPorosityModel::reportFastCells(stored_maxima, stored_maxima.porosity, cell_xg, cell_yg, nullptr);
+}
+
 void mvFlowModel::logTiming() {
   const double total = static_cast<double>(mvPlatform::processClock()) - clock_start;
   out::logTimingReport(total, {{"Hyperbolic time  = ", clock_hyperbolic},
@@ -677,6 +683,7 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
     mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
   }
   out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
+  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
 }
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
@@ -685,6 +692,7 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
     map_names = out::hydroMapNames(flag);
     out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
     out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
+    out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
   }
   ++extraction_time_index;
   if (extraction_time_index >= extraction_times.size()) has_extraction_time = false;

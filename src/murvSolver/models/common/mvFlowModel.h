@@ -216,6 +216,9 @@ class mvFlowModel : public mvParent {
   double storedVolume() const;
   // One warning at the end of the run for the water the clipping of negative depths made.
   void reportClippedVolume(double stored_start) const;
+  // One warning at the end of the run for the nearly closed cells whose stored maps hold speeds
+  // far beyond what their depth carries (porosity models, from stored_maxima).
+  void reportFastCells() const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -361,6 +364,9 @@ class mvFlowModel : public mvParent {
   std::string series_line;
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
+  // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
+  // models only, sized at their set-up).
+  mvModelOutput::StoredMaxima stored_maxima;
   std::uint64_t step_nb = 0;     // steps made by the time loop
   std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;

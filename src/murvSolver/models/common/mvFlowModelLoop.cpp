@@ -278,6 +278,7 @@ bool mvFlowModel::runTimeLoop() {
   clock_storage += now() - c0;
   reportVelocityBounds();
   reportClippedVolume(stored_start);
+  reportFastCells();
   logTiming();
   return false;
 }

@@ -95,6 +95,16 @@ void writeExtractionMap(const mvIO& io, double t, const std::string& label, cons
   mvIO::createTxtFileMapDecimal(fileName, names, columns, n_decimal);
 }
 
+void keepStoredMaxima(StoredMaxima& maxima, std::uint64_t cell_nb, const std::vector<double>& h,
+                      const std::vector<double>& q, const std::vector<double>& r, double h_min) {
+  if (!maxima.kept()) return;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (!(h[i] > h_min)) continue;
+    const double speed = std::sqrt(q[i] * q[i] + r[i] * r[i]) / h[i];
+    maxima.keep(i, speed, speed / std::sqrt(mvConstants::g * h[i]));
+  }
+}
+
 void appendNumber(std::string& line, double value) {
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 10);

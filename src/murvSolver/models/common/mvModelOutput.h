@@ -42,6 +42,35 @@ void writeResultMap(const mvIO& io, double t, const std::vector<std::string>& na
 void writeExtractionMap(const mvIO& io, double t, const std::string& label, const std::vector<std::string>& names,
                         const std::vector<std::vector<double>>& columns, std::uint64_t n_decimal);
 
+// ---- Maxima of the stored maps ----
+
+// Per cell, over the stored maps in which it is wet: its largest speed and its largest Froude
+// number, and, where the porosity changes with the level (DDP), its porosity in the map of that
+// Froude number. Kept by the porosity models, at the storage times only (nothing in the step),
+// so that a run can say where its maps hold speeds no flow reaches. Empty: not kept.
+struct StoredMaxima {
+  std::vector<double> speed, froude, porosity;
+  bool kept() const { return !speed.empty(); }
+  void size(std::uint64_t cell_nb, bool level_porosity) {
+    speed.assign(cell_nb, 0.0);
+    froude.assign(cell_nb, 0.0);
+    porosity.assign(level_porosity ? cell_nb : 0, 1.0);
+  }
+  // One wet cell of a stored map.
+  void keep(std::uint64_t i, double cell_speed, double cell_froude, double cell_porosity = 1.0) {
+    if (cell_speed > speed[i]) speed[i] = cell_speed;
+    if (cell_froude > froude[i]) {
+      froude[i] = cell_froude;
+      if (!porosity.empty()) porosity[i] = cell_porosity;
+    }
+  }
+};
+
+// Every cell deeper than h_min of the state (depth h, unit discharges q, r) about to be stored:
+// speed |(q, r)| / h and Froude number speed / sqrt(g h), as the result maps give them.
+void keepStoredMaxima(StoredMaxima& maxima, std::uint64_t cell_nb, const std::vector<double>& h,
+                      const std::vector<double>& q, const std::vector<double>& r, double h_min);
+
 // ---- Time series ----
 
 // A series file (name: its mvFile constant) that failed to open, or whose last write, flush or

@@ -1,10 +1,12 @@
 #include "murvSolver/models/common/mvPorosityModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvResultNames.h"
+#include "common/mvString.h"
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
@@ -70,6 +72,92 @@ void checkCellPorosity(const mvIO& io, const std::string& file, const char* size
       reportMapLine(io, file, i);
       logFatal(loc);
     }
+  }
+}
+
+namespace {
+// What makes a nearly closed cell solid in a model without phi_min (the depth-dependent one).
+const char* const solid_without_phi_min =
+    "the DDP model has no phi_min: a porosity of 0 for them (and the edges of such cells) in its maps makes them "
+    "solid";
+}  // namespace
+
+void reportSlivers(const mvIO& io, const std::vector<PorosityMap>& maps, const double* phi_min) {
+  constexpr std::size_t named = 5;
+  const double solid = phi_min != nullptr ? std::max(*phi_min, 0.0) : 0.0;
+  std::uint64_t cells = 0, edges = 0;
+  struct Named {
+    const PorosityMap* map;
+    std::uint64_t element;
+  };
+  std::vector<Named> first;
+  for (const PorosityMap& m : maps) {
+    const bool cell_map = std::string(m.element) == "cell";
+    for (std::uint64_t i = 0; i < m.porosity.size(); ++i) {
+      const double phi = m.porosity[i];
+      if (!(phi > solid && phi < sliver_porosity)) continue;
+      ++(cell_map ? cells : edges);
+      if (first.size() < named) first.push_back({&m, i});
+    }
+  }
+  if (cells + edges == 0) return;
+  if (phi_min != nullptr)
+    logWarn() << static_cast<ULL>(cells) << "cell(s) and" << static_cast<ULL>(edges)
+              << "edge(s) have a porosity above phi_min =" << *phi_min
+              << "and below 0.01 (slivers left by building corners): the model carries water through them at up to "
+                 "the speed bound v_max, with tiny time steps; phi_min 0.01 (input.solv) makes them solid";
+  else
+    logWarn() << static_cast<ULL>(cells) << "cell(s) and" << static_cast<ULL>(edges)
+              << "edge(s) have a porosity between 0 and 0.01 at some level (slivers left by building corners): the "
+                 "little water they hold may move at speeds no street carries;"
+              << solid_without_phi_min;
+  for (const Named& n : first)
+    logEmpt() << std::string("  ") + n.map->element << static_cast<ULL>(n.element) << "(line"
+              << static_cast<ULL>(mvIO::parameterMapLine(io.absolutePath(n.map->file), n.element)) << "of"
+              << n.map->file + "): porosity" << n.map->porosity[n.element];
+}
+
+double roundUpTwoDigits(double value) {
+  const double unit = std::pow(10.0, std::floor(std::log10(value)) - 1.0);
+  // a quotient a round-off above a whole number stays that number ...
+  double rounded = std::ceil(value / unit - 1e-9) * unit;
+  // ... as long as the product is not below the value
+  if (rounded < value) rounded += unit;
+  return rounded;
+}
+
+void reportFastCells(const mvModelOutput::StoredMaxima& maxima, const std::vector<double>& porosity,
+                     const std::vector<double>& xg, const std::vector<double>& yg, const double* phi_min) {
+  if (!maxima.kept()) return;
+  const std::vector<double>& phi = maxima.porosity.empty() ? porosity : maxima.porosity;
+  // a cell already solid holds what it started with
+  const double solid = phi_min != nullptr ? *phi_min : 0.0;
+  std::vector<std::uint64_t> fast;
+  double most_open = 0.0;
+  for (std::uint64_t i = 0; i < maxima.froude.size(); ++i) {
+    if (!(maxima.froude[i] > froude_beyond_flow && phi[i] <= small_porosity && phi[i] > solid)) continue;
+    fast.push_back(i);
+    most_open = std::max(most_open, phi[i]);
+  }
+  if (fast.empty()) return;
+  std::sort(fast.begin(), fast.end(), [&](std::uint64_t a, std::uint64_t b) {
+    return maxima.speed[a] > maxima.speed[b] || (maxima.speed[a] == maxima.speed[b] && a < b);
+  });
+  const char* what =
+      " cell(s) of porosity 0.1 or less (nearly closed by buildings) hold speeds far beyond what "
+      "their depth carries in the stored maps (Froude number above 5): the least inflow makes them "
+      "deep and fast, and their speeds and maxima (ResultHydro_Max.txt) are no flow's;";
+  if (phi_min != nullptr)
+    logWarn() << std::to_string(fast.size()) + what << "phi_min" << roundUpTwoDigits(most_open) << "(now" << *phi_min
+              << ") makes them solid";
+  else
+    logWarn() << std::to_string(fast.size()) + what << solid_without_phi_min;
+  constexpr std::size_t named = 5;
+  for (std::size_t k = 0; k < fast.size() && k < named; ++k) {
+    const std::uint64_t i = fast[k];
+    logEmpt() << "  cell" << static_cast<ULL>(i) << "at (" << mvString::numberToStr(xg[i], 'f', 2)
+              << mvString::numberToStr(yg[i], 'f', 2) << "): porosity" << phi[i] << ", speed" << maxima.speed[i]
+              << "m/s, Froude number" << maxima.froude[i];
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
 class mvIO;
@@ -42,6 +43,45 @@ void checkCellPorosity(const mvIO& io, const std::string& file, const char* size
 
 // The error line naming where the value of `element` stands in the map `file` (relative).
 void reportMapLine(const mvIO& io, const std::string& file, std::uint64_t element);
+
+// ---- Nearly closed cells ----
+
+// Porosities below this are slivers that building corners leave (as murvPorosityMapper counts
+// them): 0.01 is also the phi_min the user pages recommend.
+constexpr double sliver_porosity = 0.01;
+// A cell at most this open (nine tenths built over) is nearly closed ...
+constexpr double small_porosity = 0.1;
+// ... and a Froude number above this is beyond any flow through a town: such a cell turns the
+// least inflow into a depth and speed no street carries.
+constexpr double froude_beyond_flow = 5.0;
+
+// The elements of one porosity map, for the warnings below: `file` relative to the simulation
+// folder (to name the map's lines), `element` as the warning names one ("cell", "boundary
+// edge", "internal edge"), one porosity per element (DDP: its smallest open porosity over its
+// levels).
+struct PorosityMap {
+  const std::string& file;
+  const char* element;
+  const std::vector<double>& porosity;
+};
+
+// One counted warning at set-up when the maps hold porosities between 0 and 0.01 that the
+// model does not make solid (above `phi_min`; null for a model without one): how many cells and
+// edges, the first five with the line of their map, and what makes them solid.
+void reportSlivers(const mvIO& io, const std::vector<PorosityMap>& maps, const double* phi_min);
+
+// One counted warning at the end of a run whose stored maps hold, in cells of porosity at most
+// small_porosity, Froude numbers above froude_beyond_flow: how many cells, the five fastest
+// with their centre, porosity, speed and Froude number, and what makes them solid: the phi_min
+// of their largest porosity (rounded up), or, for a model without phi_min (null), a porosity
+// of 0 in its maps. `porosity`: one value per cell, or, where the maxima keep it, the porosity
+// of each cell in the map of its largest Froude number.
+void reportFastCells(const mvModelOutput::StoredMaxima& maxima, const std::vector<double>& porosity,
+                     const std::vector<double>& xg, const std::vector<double>& yg, const double* phi_min);
+
+// The smallest value of two significant digits at or above `value` (> 0): a phi_min that makes
+// a cell of that porosity solid, as a user would write it.
+double roundUpTwoDigits(double value);
 
 // A log table of one value per cell: "x", "y", "idx_cell", then `column`, written to `file`
 // (a path relative to the simulation folder, passed to mvIO::absolutePath unchanged).

@@ -173,6 +173,8 @@ bool mvDdp::setPorosityParameters() {
   theta_min_g_int.assign(edge_int_nb, 0.0);
   for (std::uint64_t e = 0; e < edge_int_nb; ++e)
     theta_min_g_int[e] = mvDdpFluxes::referenceStorage(tab_g_int.row(e), h_min_ddp);
+  // the speeds of the stored maps, with the porosity at their level
+  stored_maxima.size(cell_nb, true);
   return false;
 }
 
@@ -256,6 +258,15 @@ void mvDdp::checkParameterConsistency() {
   if (mvDdpState::checkPorosityTables(tab_w, tab_g_bnd, tab_g_int, cell_nb, edge_bnd_nb, edge_int_nb, edge_bnd_cell,
                                       edge_int_cell_l, edge_int_cell_r))
     logFatal(texts.consistency);
+  // a layer of porosity between 0 and 0.01 at any level
+  const std::vector<double> cells = mvDdpState::smallestOpenPorosity(tab_w);
+  const std::vector<double> bnd = mvDdpState::smallestOpenPorosity(tab_g_bnd);
+  const std::vector<double> in = mvDdpState::smallestOpenPorosity(tab_g_int);
+  mvPorosityModel::reportSlivers(*io,
+                                 {{mvFile::input_ddp_porosity_cell_file, "cell", cells},
+                                  {mvFile::input_ddp_porosity_edge_bnd_file, "boundary edge", bnd},
+                                  {mvFile::input_ddp_porosity_edge_int_file, "internal edge", in}},
+                                 nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,6 +284,7 @@ void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map_columns);
   out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(n_decimal),
                       output_format_kind);
+  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, h_min, stored_maxima);
 }
 
 void mvDdp::storeResultProbes(double& time) {

@@ -119,6 +119,30 @@ void resultColumns(bool all, const std::vector<double>& xg, const std::vector<do
   }
 }
 
+void keepStoredMaxima(const LevelTables& cells, const std::vector<double>& theta, const std::vector<double>& q,
+                      const std::vector<double>& r, double h_min, mvModelOutput::StoredMaxima& maxima) {
+  if (!maxima.kept()) return;
+  for (std::uint64_t i = 0; i < cells.size(); ++i) {
+    const Row w = cells.row(i);
+    const double th = theta[i];
+    const double z = mvDdpLevels::zOfTheta(w, th);
+    if (!(z - w.bottom() > h_min) || !(th > eps)) continue;
+    const double U = std::sqrt(q[i] * q[i] + r[i] * r[i]) / th;
+    const double phi = mvDdpLevels::phiOfZ(w, z);
+    maxima.keep(i, U, U / std::max(std::sqrt(g * th / std::max(phi, eps)), eps), phi);
+  }
+}
+
+std::vector<double> smallestOpenPorosity(const LevelTables& tables) {
+  std::vector<double> out(tables.size(), 1.0);
+  for (std::uint64_t i = 0; i < tables.size(); ++i) {
+    const Row w = tables.row(i);
+    for (std::uint64_t k = 0; k < w.n; ++k)
+      if (w.phi[k] > 0.0) out[i] = std::min(out[i], w.phi[k]);
+  }
+  return out;
+}
+
 void probeValues(const Row& w, double theta, double q, double r, double out[4]) {
   const double z = mvDdpLevels::zOfTheta(w, theta);
   const double d = std::max(z - w.bottom(), 0.0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/ddp/mvDdpLevels.h"
 #include "murvSolver/models/mvMeshIndex.h"
 
@@ -31,6 +32,16 @@ void resultColumns(bool all, const std::vector<double>& xg, const std::vector<do
                    const mvDdpLevels::LevelTables& cells, const std::vector<double>& theta,
                    const std::vector<double>& q, const std::vector<double>& r,
                    std::vector<std::vector<double>>& columns);
+
+// Every cell of the state about to be stored whose depth above its lowest level exceeds h_min,
+// into the maxima: its speed and Froude number as the result maps give them, and its porosity
+// at the water level.
+void keepStoredMaxima(const mvDdpLevels::LevelTables& cells, const std::vector<double>& theta,
+                      const std::vector<double>& q, const std::vector<double>& r, double h_min,
+                      mvModelOutput::StoredMaxima& maxima);
+
+// Per element, its smallest porosity above 0 over its levels (1 where it has none).
+std::vector<double> smallestOpenPorosity(const mvDdpLevels::LevelTables& tables);
 
 // The four probe values of cell c: bottom, depth and the two unit discharges.
 void probeValues(const mvDdpLevels::Row& w, double theta, double q, double r, double out[4]);

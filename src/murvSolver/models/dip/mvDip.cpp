@@ -13,6 +13,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ void mvDip::setPorosityParameters() {
                                "                             - 3/3 done", edge_int_nb, phi_gamma_int);
   // the balance divides the fluxes by the cell porosity; a blocked cell gets no factor
   factor_porosity = {&phi_omega, phi_min};
+  // the speeds of the stored maps, for the cells nearly closed
+  stored_maxima.size(cell_nb, false);
 }
 
 void mvDip::checkParameterConsistency() {
@@ -139,6 +142,11 @@ void mvDip::checkParameterConsistency() {
                                      phi_omega, cell_nb, loc_consistency);
   checkEdgePorosities();
   checkRunoffHeadLossWindConsistency();
+  mvPorosityModel::reportSlivers(*io,
+                                 {{mvFile::input_dip_porosity_cell_file, "cell", phi_omega},
+                                  {mvFile::input_dip_porosity_edge_bnd_file, "boundary edge", phi_gamma_bnd},
+                                  {mvFile::input_dip_porosity_edge_int_file, "internal edge", phi_gamma_int}},
+                                 &phi_min);
 }
 
 // Edge porosities in [0, 1], none above the porosity of a cell beside it, and a boundary edge as

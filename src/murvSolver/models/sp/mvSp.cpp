@@ -85,6 +85,8 @@ void mvSp::setBoussinesqParameter() {
 void mvSp::setPorosityParameter() {
   mvPorosityModel::readCellMap(*io, mvFile::input_sp_porosity_cell_file, "mvSp::init - reading porosity map",
                                "           - porosity read \n", cell_nb, porosity_cell);
+  // the speeds of the stored maps, for the cells nearly closed
+  stored_maxima.size(cell_nb, false);
 }
 
 void mvSp::computeEdgeFactors() {
@@ -99,6 +101,7 @@ void mvSp::checkParameterConsistency() {
   mvPorosityModel::checkCellPorosity(*io, mvFile::input_sp_porosity_cell_file, "Porosity parameter contains ",
                                      porosity_cell, cell_nb, loc_consistency);
   checkRunoffHeadLossWindConsistency();
+  mvPorosityModel::reportSlivers(*io, {{mvFile::input_sp_porosity_cell_file, "cell", porosity_cell}}, &phi_min);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Converts a gmsh mesh (ASCII format 2.2 or 4.1) into the 2dm file murvConverter reads.
+
+usage: python3 scripts/gmsh_to_2dm.py MESH.msh MESH.2dm
+
+Writes the 3-node triangles and 4-node quadrilaterals of the mesh as E3T and E4Q cards, in the
+order of the file, and the nodes they use as ND cards, by increasing tag. Identifiers are the gmsh tags, so that a
+boundary-code file (bc.txt) can name the end nodes of a boundary edge by their gmsh node tags;
+a node's z coordinate is its bed level. Points and lines (the boundary curves) are left out;
+any other element (second-order, volume) is refused, since the 2dm file could not hold it
+faithfully. Binary .msh files and other format versions are refused. Ends with exit code 0
+after writing the file, 1 with a message naming the line after any fault.
+"""
+import os
+import sys
+
+# gmsh element types: those converted, and those left out on purpose (points, lines)
+CELLS = {2: ("E3T", 3), 3: ("E4Q", 4)}
+SKIPPED = {15: 1, 1: 2, 8: 3, 26: 4, 27: 5, 28: 6}
+
+
+class MeshError(Exception):
+    pass
+
+
+class Lines:
+    """The lines of the file with their numbers, for messages."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        try:
+            text = data.decode("ascii")
+        except UnicodeDecodeError:
+            raise MeshError("%s is not an ASCII gmsh file (a binary .msh? export it with ASCII format 2.2 or 4.1)"
+                            % path)
+        self.path = path
+        self.lines = text.splitlines()
+        self.at = 0
+
+    def next(self, what):
+        while self.at < len(self.lines):
+            self.at += 1
+            line = self.lines[self.at - 1].strip()
+            if line:
+                return line
+        raise MeshError("%s ends before %s" % (self.path, what))
+
+    def fail(self, message):
+        raise MeshError("%s, line %d: %s" % (self.path, self.at, message))
+
+    def numbers(self, what, count=None, kind=int):
+        line = self.next(what)
+        try:
+            values = [kind(v) for v in line.split()]
+        except ValueError:
+            self.fail("%s expected, read '%s'" % (what, line))
+        if count is not None and len(values) < count:
+            self.fail("%s: %d values expected, read '%s'" % (what, count, line))
+        return values
+
+
+def node_line(src, what):
+    """A node's tag and coordinates (format 2.2), or its coordinates (4.1)."""
+    values = src.numbers(what, kind=float)
+    for v in values:
+        if v != v or v in (float("inf"), float("-inf")):
+            src.fail("%s: a value that is not a finite number" % what)
+    return values
+
+
+def element(src, etype, nodes, tag):
+    if etype in CELLS:
+        card, count = CELLS[etype]
+        if len(nodes) != count:
+            src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, count, len(nodes)))
+        return (card, tag, nodes)
+    if etype in SKIPPED:
+        if len(nodes) != SKIPPED[etype]:
+            src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, SKIPPED[etype], len(nodes)))
+        return None
+    src.fail("element %d is of gmsh type %d, which a 2dm mesh cannot hold: only 3-node triangles and 4-node "
+             "quadrilaterals are converted (second-order elements: mesh with order 1; volume elements: mesh the "
+             "surface only)" % (tag, etype))
+
+
+def read_v2(src):
+    nodes, cells = {}, []
+    while src.at < len(src.lines):
+        try:
+            head = src.next("a section")
+        except MeshError:
+            break
+        if head == "$Nodes":
+            (count,) = src.numbers("the node count", 1)[:1]
+            for _ in range(count):
+                v = node_line(src, "a node line")
+                if len(v) < 4:
+                    src.fail("a node line holds a tag and 3 coordinates")
+                tag = int(v[0])
+                if tag != v[0] or tag <= 0 or tag in nodes:
+                    src.fail("node tag %g is not a new positive whole number" % v[0])
+                nodes[tag] = (v[1], v[2], v[3])
+            if src.next("$EndNodes") != "$EndNodes":
+                src.fail("$EndNodes expected")
+        elif head == "$Elements":
+            (count,) = src.numbers("the element count", 1)[:1]
+            for _ in range(count):
+                v = src.numbers("an element line", 3)
+                tag, etype, ntags = v[0], v[1], v[2]
+                if len(v) < 3 + ntags:
+                    src.fail("element %d: its tags are missing" % tag)
+                e = element(src, etype, v[3 + ntags:], tag)
+                if e:
+                    cells.append(e)
+            if src.next("$EndElements") != "$EndElements":
+                src.fail("$EndElements expected")
+        elif head.startswith("$") and not head.startswith("$End"):
+            end = "$End" + head[1:]
+            while src.next(end) != end:
+                pass
+    return nodes, cells
+
+
+def read_v4(src):
+    nodes, cells = {}, []
+    while src.at < len(src.lines):
+        try:
+            head = src.next("a section")
+        except MeshError:
+            break
+        if head == "$Nodes":
+            blocks, _, _, _ = src.numbers("the node block counts", 4)[:4]
+            for _ in range(blocks):
+                _, _, parametric, count = src.numbers("a node block header", 4)[:4]
+                tags = []
+                for _ in range(count):
+                    t = src.numbers("a node tag", 1)[0]
+                    if t <= 0 or t in nodes:
+                        src.fail("node tag %d is not a new positive number" % t)
+                    tags.append(t)
+                    nodes[t] = None
+                for t in tags:
+                    v = node_line(src, "node coordinates")
+                    if len(v) < 3 or (parametric and len(v) < 4):
+                        src.fail("node %d: 3 coordinates expected" % t)
+                    nodes[t] = (v[0], v[1], v[2])
+            if src.next("$EndNodes") != "$EndNodes":
+                src.fail("$EndNodes expected")
+        elif head == "$Elements":
+            blocks, _, _, _ = src.numbers("the element block counts", 4)[:4]
+            for _ in range(blocks):
+                _, _, etype, count = src.numbers("an element block header", 4)[:4]
+                for _ in range(count):
+                    v = src.numbers("an element line", 2)
+                    e = element(src, etype, v[1:], v[0])
+                    if e:
+                        cells.append(e)
+            if src.next("$EndElements") != "$EndElements":
+                src.fail("$EndElements expected")
+        elif head.startswith("$") and not head.startswith("$End"):
+            end = "$End" + head[1:]
+            while src.next(end) != end:
+                pass
+    return nodes, cells
+
+
+def convert(msh, out):
+    src = Lines(msh)
+    if src.next("$MeshFormat") != "$MeshFormat":
+        src.fail("a gmsh file begins with $MeshFormat")
+    fmt = src.next("the format line").split()
+    if len(fmt) < 3:
+        src.fail("the format line holds the version, the file type and the data size")
+    if fmt[1] != "0":
+        src.fail("a binary gmsh file: export the mesh with ASCII format 2.2 or 4.1")
+    if fmt[0] not in ("2.2", "4.1"):
+        src.fail("gmsh format %s: only the ASCII formats 2.2 and 4.1 are read" % fmt[0])
+    if src.next("$EndMeshFormat") != "$EndMeshFormat":
+        src.fail("$EndMeshFormat expected")
+    nodes, cells = (read_v2 if fmt[0] == "2.2" else read_v4)(src)
+    if not cells:
+        raise MeshError("%s holds no triangle or quadrilateral: nothing to convert" % msh)
+    used = set()
+    seen = set()
+    for card, tag, ids in cells:
+        if tag <= 0 or tag in seen:
+            raise MeshError("%s: element tag %d is not a new positive number" % (msh, tag))
+        seen.add(tag)
+        for n in ids:
+            if n not in nodes:
+                raise MeshError("%s: element %d names node %d, which the file does not define" % (msh, tag, n))
+            used.add(n)
+    lines = ["MESH2D\n"]
+    lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids in cells]
+    lines += ["ND %d %r %r %r\n" % ((n,) + nodes[n]) for n in sorted(used)]
+    # written whole under a temporary name, so that a failed write leaves no cut 2dm file
+    tmp = out + ".tmp"
+    try:
+        with open(tmp, "w") as f:
+            f.write("".join(lines))
+        os.replace(tmp, out)
+    except OSError as e:
+        if os.path.exists(tmp):
+            os.remove(tmp)
+        raise MeshError("cannot write %s: %s" % (out, e.strerror))
+    return len(cells), len(used)
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.stderr.write("usage: python3 scripts/gmsh_to_2dm.py MESH.msh MESH.2dm\n")
+        return 1
+    try:
+        cells, nodes = convert(argv[1], argv[2])
+    except (MeshError, OSError) as e:
+        sys.stderr.write("gmsh_to_2dm: %s\n" % e)
+        return 1
+    print("%s: %d cells, %d nodes" % (argv[2], cells, nodes))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

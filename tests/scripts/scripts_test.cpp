@@ -1,0 +1,171 @@
+// The Python shipped with the user pages, run as a user runs it with nothing but python3: the
+// gmsh converter of scripts/ (its 2dm goes through murvConverter) and the plotting example of
+// the first-study page.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testUtil.h"
+
+namespace {
+
+namespace fs = murvtest::fs;
+using murvtest::readFile;
+using murvtest::TempDir;
+using murvtest::writeFile;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs `python3 <script> <args>` in `dir`.
+murvtest::RunResult python(const fs::path& dir, const std::string& script, const std::string& args) {
+  TempDir capture;
+  const fs::path out = capture.path() / "out", err = capture.path() / "err";
+  const std::string cmd = "cd " + murvtest::quote(dir.string()) + " && python3 " + murvtest::quote(script) + " " +
+                          args + " >" + murvtest::quote(out.string()) + " 2>" + murvtest::quote(err.string()) +
+                          " </dev/null";
+  const int status = std::system(cmd.c_str());
+  murvtest::RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = readFile(out);
+  r.err = readFile(err);
+  return r;
+}
+
+const std::string gmsh_script = (fs::path(MURV_SOURCE_DIR) / "scripts" / "gmsh_to_2dm.py").string();
+
+// A 2 m x 1 m strip at map coordinates: two triangles and a quadrilateral, the inflow side as a
+// line element and a corner point, node 4 only on the line, in the two ASCII formats.
+const char* const strip_v2 =
+    "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n"
+    "$PhysicalNames\n2\n1 1 \"inflow\"\n2 2 \"domain\"\n$EndPhysicalNames\n"
+    "$Nodes\n7\n"
+    "1 652400 5411700 150.5\n2 652401 5411700 150.5\n3 652402 5411700 150.25\n"
+    "4 652400 5411700.5 150.5\n5 652401 5411701 150.5\n6 652402 5411701 150.25\n7 652400 5411701 150.5\n"
+    "$EndNodes\n"
+    "$Elements\n6\n"
+    "1 15 2 0 1 1\n"
+    "2 1 2 1 1 1 4\n3 1 2 1 1 4 7\n"
+    "4 2 2 2 1 1 2 5\n5 2 2 2 1 1 5 7\n"
+    "6 3 2 2 1 2 3 6 5\n"
+    "$EndElements\n";
+
+const char* const strip_v4 =
+    "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n"
+    "$Entities\n1 1 1 0\n1 652400 5411700 150.5 0\n1 652400 5411700 150.5 652400 5411701 150.5 1 1 2 1 -1\n"
+    "1 652400 5411700 150.25 652402 5411701 150.5 1 2 1 1\n$EndEntities\n"
+    "$Nodes\n3 7 1 7\n"
+    "0 1 0 1\n1\n652400 5411700 150.5\n"
+    "1 1 1 2\n4\n7\n652400 5411700.5 150.5 0.5\n652400 5411701 150.5 1\n"
+    "2 1 0 4\n2\n3\n5\n6\n652401 5411700 150.5\n652402 5411700 150.25\n652401 5411701 150.5\n"
+    "652402 5411701 150.25\n"
+    "$EndNodes\n"
+    "$Elements\n4 6 1 6\n"
+    "0 1 15 1\n1 1\n"
+    "1 1 1 2\n2 1 4\n3 4 7\n"
+    "2 1 2 2\n4 1 2 5\n5 1 5 7\n"
+    "2 1 3 1\n6 2 3 6 5\n"
+    "$EndElements\n";
+
+const char* const strip_2dm =
+    "MESH2D\n"
+    "E3T 4 1 2 5 1\nE3T 5 1 5 7 1\nE4Q 6 2 3 6 5 1\n"
+    "ND 1 652400.0 5411700.0 150.5\nND 2 652401.0 5411700.0 150.5\nND 3 652402.0 5411700.0 150.25\n"
+    "ND 5 652401.0 5411701.0 150.5\nND 6 652402.0 5411701.0 150.25\nND 7 652400.0 5411701.0 150.5\n";
+
+}  // namespace
+
+// Both formats give the same 2dm: the surface elements with their gmsh tags, the nodes they use
+// (node 4, only on the line, is left out); murvConverter takes it with a boundary-code file that
+// names gmsh node tags.
+TEST(GmshTo2dm, BothAsciiFormatsGiveThe2dmTheConverterReads) {
+  for (const char* msh : {strip_v2, strip_v4}) {
+    TempDir dir;
+    writeFile(dir.path() / "strip.msh", msh);
+    fs::create_directories(dir.path() / "primary_files");
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh primary_files/mesh.2dm");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "3 cells, 6 nodes")) << run.out;
+    EXPECT_EQ(readFile(dir.path() / "primary_files" / "mesh.2dm"), strip_2dm);
+    EXPECT_FALSE(fs::exists(dir.path() / "primary_files" / "mesh.2dm.tmp"));
+
+    writeFile(dir.path() / "primary_files" / "bc.txt", "1\n1 7 -3\n");
+    writeFile(dir.path() / "primary_files" / "input.conv",
+              "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 0\nwrite_logs 1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    ASSERT_EQ(conv.exit_code, 0) << conv.err;
+    EXPECT_TRUE(contains(conv.err, "Converter ran with  0  warning(s)")) << conv.err;
+    // the upstream side keeps its code, the other sides the default
+    const std::string edges = readFile(dir.path() / "log" / "edges_boundary.txt");
+    EXPECT_NE(edges.find("\t-3"), std::string::npos) << edges;
+  }
+}
+
+// What a 2dm file cannot hold, or what is no ASCII gmsh mesh, is refused with exit code 1 and a
+// message naming the line; no 2dm is left behind.
+TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
+  struct Case {
+    const char* name;
+    std::string from, to;  // replaced in strip_v2
+    const char* message;
+    const char* out = "mesh.2dm";
+  };
+  const Case cases[] = {
+      {"binary", "2.2 0 8", "2.2 1 8", "line 2: a binary gmsh file"},
+      {"other version", "2.2 0 8", "3.0 0 8", "line 2: gmsh format 3.0: only the ASCII formats 2.2 and 4.1"},
+      {"second-order triangle", "5 2 2 2 1 1 5 7", "5 9 2 2 1 1 5 7 2 3 6", "line 25: element 5 is of gmsh type 9"},
+      {"volume", "5 2 2 2 1 1 5 7", "5 4 2 2 1 1 5 7 2", "line 25: element 5 is of gmsh type 4"},
+      {"undefined node", "6 3 2 2 1 2 3 6 5", "6 3 2 2 1 2 3 6 9", "element 6 names node 9"},
+      {"short element", "6 3 2 2 1 2 3 6 5", "6 3 2 2 1 2 3 6", "line 26: element 6 of type 3: 4 nodes"},
+      {"coordinate", "3 652402 5411700 150.25", "3 652402 nan 150.25", "line 13: a node line"},
+      {"cut short", "$EndElements\n", "", "ends before"},
+      {"no surface", "4 2 2 2 1 1 2 5\n5 2 2 2 1 1 5 7\n6 3 2 2 1 2 3 6 5\n",
+       "4 15 2 0 1 2\n5 15 2 0 1 3\n6 15 2 0 1 5\n", "holds no triangle or quadrilateral"},
+      {"no folder for the 2dm", "", "", "cannot write missing/mesh.2dm", "missing/mesh.2dm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string msh = strip_v2;
+    const std::size_t at = msh.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    msh.replace(at, c.from.size(), c.to);
+    TempDir dir;
+    writeFile(dir.path() / "strip.msh", msh);
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, std::string("strip.msh ") + c.out);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    EXPECT_FALSE(fs::exists(dir.path() / c.out));
+  }
+}
+
+// The plotting example of the first-study page, cut from the page as a user copies it, runs in a
+// study folder on the maxima table of murvPostProcess and draws one dot per cell.
+TEST(FirstStudyPage, PlottingExampleRunsWithPythonAlone) {
+  const std::string page = readFile(fs::path(MURV_SOURCE_DIR) / "docs" / "first-study.md");
+  const std::size_t section = page.find("## 8. Looking at the results");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t begin = page.find("```python\n", section);
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = page.find("```", begin + 10);
+  const std::string code = page.substr(begin + 10, end - begin - 10);
+  EXPECT_FALSE(contains(code, "import pandas"));
+
+  TempDir dir;
+  writeFile(dir.path() / "plot.py", code);
+  // a maxima table as murvPostProcess writes it: names padded with blanks, a tab after every
+  // field, scientific notation
+  writeFile(dir.path() / "output" / "ResultHydro_Max.txt",
+            "x                \ty                \tbottom_elevation \twater_depth      \t\n"
+            "2.5000000000e-01\t2.5000000000e-01\t0.0000000000e+00\t1.0000000000e+00\t\n"
+            "7.5000000000e-01\t2.5000000000e-01\t0.0000000000e+00\t5.0000000000e-01\t\n"
+            "2.5000000000e-01\t7.5000000000e-01\t0.0000000000e+00\t0.0000000000e+00\t\n");
+  const murvtest::RunResult run = python(dir.path(), "plot.py", "");
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "3 cells, deepest 1.000 m")) << run.out;
+  const std::string svg = readFile(dir.path() / "max_depth.svg");
+  EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+  EXPECT_TRUE(contains(svg, "fill=\"rgb(0,0,255)\""));      // the deepest
+  EXPECT_TRUE(contains(svg, "fill=\"rgb(128,128,255)\""));  // half as deep
+  EXPECT_TRUE(contains(svg, "fill=\"rgb(255,255,255)\""));  // dry
+}
