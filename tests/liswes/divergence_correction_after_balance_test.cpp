@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <vector>
 
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 
 namespace DC = mvDivergenceCorrection;
 
@@ -20,12 +24,13 @@ namespace {
 // right), and one boundary edge on the right of the last cell (positive flux into the domain).
 struct Row {
   std::uint64_t n, edge_bnd_nb = 1, edge_int_nb;
-  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, no_index;
+  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, neighbours, no_index;
   std::vector<double> no_value;
   std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R;
   std::vector<double> h, q, r, h_old, q_old, r_old;
   double dt = 1.0;
   int balances = 0;
+  DC::FluxLimitWork work;
 
   explicit Row(std::uint64_t cells) : n(cells), edge_int_nb(cells - 1) {
     bnd_off.assign(n + 1, 0);
@@ -33,8 +38,14 @@ struct Row {
     bnd_idx = {0};
     int_off.push_back(0);
     for (std::uint64_t c = 0; c < n; ++c) {
-      if (c > 0) int_idx.push_back(c - 1);
-      if (c + 1 < n) int_idx.push_back(c);
+      if (c > 0) {
+        int_idx.push_back(c - 1);
+        neighbours.push_back(c - 1);
+      }
+      if (c + 1 < n) {
+        int_idx.push_back(c);
+        neighbours.push_back(c + 1);
+      }
       int_off.push_back(int_idx.size());
     }
     for (auto* v : {&bF1, &bF2, &bF3, &bS2}) v->assign(1, 0.0);
@@ -43,9 +54,9 @@ struct Row {
   }
   // the per-cell edge lists are all the correction reads of the mesh
   mvModelViews::Mesh edges() const {
-    return {n,        edge_bnd_nb, edge_int_nb, no_value, no_value, no_value, no_value, bnd_off,
-            bnd_idx,  int_off,     int_idx,     no_index, no_index, no_value, no_value, no_value,
-            no_index, no_index,    no_value,    no_value, no_value, no_value, no_value};
+    return {n,        edge_bnd_nb, edge_int_nb, no_value,   no_value, no_value, no_value, bnd_off,
+            bnd_idx,  int_off,     int_idx,     neighbours, no_index, no_value, no_value, no_value,
+            no_index, no_index,    no_value,    no_value,   no_value, no_value, no_value};
   }
   mvModelViews::Fluxes fluxes() { return {{bF1, bF2, bF3, bS2}, {F1, F2, F3, S2L, S2R}}; }
   DC::CellStates states() { return {h, q, r}; }
@@ -66,18 +77,123 @@ struct Row {
       if (std::fabs(q[c]) < 1e-16) q[c] = 0.0;
     }
   }
+  // the same for the listed cells alone, each adding its terms in the order balance() does
+  void balanceCells(const std::vector<mvIndex>& cells) {
+    ++balances;
+    for (const mvIndex c : cells) {
+      if (c == n - 1) {
+        h[c] += bF1[0] * dt;
+        q[c] += bF2[0] * dt;
+      }
+      if (c > 0) {
+        h[c] += F1[c - 1] * dt;
+        q[c] += F2[c - 1] * dt;
+      }
+      if (c + 1 < n) {
+        h[c] -= F1[c] * dt;
+        q[c] -= F2[c] * dt;
+      }
+      if (std::fabs(h[c]) < 1e-16) h[c] = 0.0;
+      if (std::fabs(q[c]) < 1e-16) q[c] = 0.0;
+    }
+  }
   void keepAndBalance() {
     DC::keepStates(states(), h_old, q_old, r_old);
     balance();
   }
   std::uint64_t limitFlux(std::uint64_t n_it) {
-    return DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), [this] { balance(); });
+    return DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), work,
+                                       [this](const std::vector<mvIndex>& cells) { balanceCells(cells); });
   }
   // volume in the cells plus what has left through the boundary
   double volume() const { return std::accumulate(h.begin(), h.end(), 0.0); }
 };
 
+// "limit_flux" after the balance as full passes: every cell below zero scaled in index order,
+// then the whole mesh set back and balanced again. What the kernel must give, bit for bit.
+std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, std::uint64_t n_it, const mvModelViews::Fluxes& flux,
+                                      const mvModelViews::BalanceFactors& f, double dt, const DC::KeptStates& kept,
+                                      DC::CellStates now) {
+  for (std::uint64_t pass = 1;; ++pass) {
+    std::uint64_t corrected = 0;
+    for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
+      if (!(now.h[i] < 0.0)) continue;
+      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), false);
+      ++corrected;
+    }
+    DC::restoreStates(m.cell_nb, kept, now);
+    mvFiniteVolume::balance(m, flux, f, dt, now);
+    for (double& h : now.h)
+      if (h < 0.0 && h >= -DC::rounding_depth) h = 0.0;
+    if (pass > n_it || corrected == 0) return pass;
+  }
+}
+
 }  // namespace
+
+// Each pass balances again only the cells whose fluxes it scaled, each from its kept state with
+// its edges in the order of the whole balance: states, fluxes and pass count are those of full
+// passes, bit for bit, on triangles of uneven areas (so that the rounding differs from cell to
+// cell) at a wet/dry front, with pass limits that cut the correction short.
+TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPassesWould) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  SwesGrid g = SwesGrid::make(10, 8, 10.0, 8.0, true, [](double, double) { return 0.0; });
+  for (double& a : g.cell_area) a = 0.25 + 0.75 * u(rng);
+  std::vector<double> fb, fl, fr;
+  const mvModelViews::BalanceFactors f{{fb}, {fl, fr}};
+  mvFiniteVolume::edgeFactors(g.mesh(), {}, f);
+  const std::uint64_t n = g.cell_nb;
+  DC::FluxLimitWork work;
+  std::uint64_t most_passes = 0;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<double> h_old(n), q_old(n), r_old(n);
+    for (std::uint64_t c = 0; c < n; ++c) {
+      h_old[c] = u(rng) < 0.3 ? 0.0 : 0.5 * u(rng);
+      q_old[c] = u(rng) - 0.5;
+      r_old[c] = u(rng) - 0.5;
+    }
+    std::vector<double> F[9];
+    for (int k = 0; k < 9; ++k) {
+      F[k].resize(k < 4 ? g.edge_bnd_nb : g.edge_int_nb);
+      for (double& x : F[k]) x = (u(rng) - 0.5) * (k == 4 && u(rng) < 0.5 ? 2.0 : 0.3);
+    }
+    const double dt = 0.4;
+    std::vector<double> h = h_old, q = q_old, r = r_old;
+    const mvModelViews::Fluxes flux{{F[0], F[1], F[2], F[3]}, {F[4], F[5], F[6], F[7], F[8]}};
+    mvFiniteVolume::balance(g.mesh(), flux, f, dt, {h, q, r});
+    // the balance of every cell, listed, is the whole balance
+    {
+      std::vector<double> hc = h_old, qc = q_old, rc = r_old;
+      std::vector<mvIndex> all(n);
+      std::iota(all.begin(), all.end(), 0);
+      mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {hc, qc, rc}, all);
+      ASSERT_EQ(hc, h);
+      ASSERT_EQ(qc, q);
+      ASSERT_EQ(rc, r);
+    }
+    std::vector<double> he = h, qe = q, re = r;
+    std::vector<double> Fe[9];
+    for (int k = 0; k < 9; ++k) Fe[k] = F[k];
+    const mvModelViews::Fluxes expected_flux{{Fe[0], Fe[1], Fe[2], Fe[3]}, {Fe[4], Fe[5], Fe[6], Fe[7], Fe[8]}};
+    const std::uint64_t n_it = round % 3 == 0 ? 2 : 1000;
+    const DC::KeptStates kept{h_old, q_old, r_old};
+    const std::uint64_t expected_passes =
+        limitFluxesInFullPasses(g.mesh(), n_it, expected_flux, f, dt, kept, {he, qe, re});
+    const std::uint64_t passes =
+        DC::limitFluxesAfterBalance(g.mesh(), n_it, flux, kept, {h, q, r}, work,
+                                    [&](const std::vector<mvIndex>& cells) {
+                                      mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {h, q, r}, cells);
+                                    });
+    ASSERT_EQ(passes, expected_passes) << round;
+    EXPECT_EQ(h, he) << round;
+    EXPECT_EQ(q, qe) << round;
+    EXPECT_EQ(r, re) << round;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(F[k], Fe[k]) << round << " " << k;
+    most_passes = std::max(most_passes, passes);
+  }
+  EXPECT_GE(most_passes, 4u);
+}
 
 TEST(DivergenceCorrectionAfterBalance, LimitFluxWithoutNegativeCellMakesOnePass) {
   Row row(3);

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
+#include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "optionsGrid.h"
 
 namespace dc = mvDivergenceCorrection;
@@ -44,7 +48,100 @@ void rusanovFluxes(const OptionsGrid& g, const std::vector<double>& h, const std
   }
 }
 
+// "limit_flux" as full passes over every cell in index order, each cell summing its variation
+// over its edge lists: what the kernel must give, bit for bit.
+std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
+                                      std::uint64_t n_it, const mvModelViews::BalanceFactors& f,
+                                      const mvModelViews::Fluxes& flux) {
+  for (std::uint64_t passes = 1;; ++passes) {
+    std::uint64_t corrected = 0;
+    for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
+      double dh = 0.0;
+      for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k)
+        dh += f.bnd.fact_1_F1[m.cell_edges_bnd[k]] * dt * flux.bnd.F1[m.cell_edges_bnd[k]];
+      for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k) {
+        const std::uint64_t e = m.cell_edges_int[k];
+        dh += (m.edge_int_cell_l[e] == i ? f.in.fact_1_F1_L[e] : f.in.fact_1_F1_R[e]) * dt * flux.in.F1[e];
+      }
+      if (!(dh < -h[i])) continue;
+      ++corrected;
+      dc::scaleCellFluxes(m, flux, i, h[i] > 0.0 ? -h[i] / dh : 0.0, true);
+    }
+    if (corrected == 0 || passes > n_it) return passes;
+  }
+}
+
+// Triangles of areas spread over a factor 4, and their balance factors.
+struct Triangles {
+  SwesGrid g;
+  std::vector<double> fb, fl, fr;
+  Triangles(int nx, int ny, std::mt19937& rng) {
+    g = SwesGrid::make(nx, ny, nx, ny, true, [](double, double) { return 0.0; });
+    std::uniform_real_distribution<double> area(0.25, 1.0);
+    for (double& a : g.cell_area) a = area(rng);
+    mvFiniteVolume::edgeFactors(g.mesh(), {}, factors());
+  }
+  mvModelViews::BalanceFactors factors() { return {{fb}, {fl, fr}}; }
+};
+
+// Depths of a wet/dry front: a third of the cells empty, some holding a film, the others up to
+// 0.5 m; fluxes of either sign that empty many cells within the step, and dry boundary cells
+// losing a trace (below the 1e-16 that makes a boundary flux an outflow), which no pass can take
+// from them.
+void frontStep(const SwesGrid& g, std::mt19937& rng, std::vector<double>& h, FluxSet& f) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  h.assign(g.cell_nb, 0.0);
+  for (double& d : h) {
+    const double k = u(rng);
+    d = k < 0.33 ? 0.0 : k < 0.45 ? 1e-9 * u(rng) : 0.5 * u(rng);
+  }
+  for (std::vector<double>* v : {&f.iF1, &f.iF2, &f.iF3, &f.iS2L, &f.iS2R, &f.bF1, &f.bF2, &f.bF3, &f.bS2})
+    for (double& x : *v) x = u(rng) - 0.5;
+  for (double& x : f.iF1) x *= u(rng) < 0.5 ? 0.2 : 2.0;
+  for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e)
+    if (h[g.edge_bnd_cell[e]] == 0.0 && u(rng) < 0.5) f.bF1[e] = -1e-20;
+}
+
 }  // namespace
+
+// Later passes visit only the cells whose fluxes changed, yet the fluxes, to the last bit, and
+// the pass count are those of full passes over the mesh: on fronts that need one to many passes,
+// with pass limits that cut them short, one work set for all calls (also after a fault).
+TEST(DivergenceCorrection, LimitFluxVisitsChangedCellsAsFullPassesWould) {
+  std::mt19937 rng(11);
+  Triangles tri(9, 7, rng);
+  const SwesGrid& g = tri.g;
+  dc::FluxLimitWork work;
+  std::uint64_t most_passes = 0, cut_short = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<double> h;
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    frontStep(g, rng, h, f);
+    FluxSet expected = f;
+    const std::uint64_t n_it = round % 4 == 0 ? 2 : 1000;
+    const double dt = 0.3;
+    dc::Fault fault;
+    const std::uint64_t passes = dc::limitFluxes(g.mesh(), h, dt, n_it, tri.factors(), f.view(), work, fault);
+    ASSERT_EQ(fault.kind, dc::Fault::none);
+    ASSERT_EQ(passes, limitFluxesInFullPasses(g.mesh(), h, dt, n_it, tri.factors(), expected.view())) << round;
+    EXPECT_EQ(f.iF1, expected.iF1) << round;
+    EXPECT_EQ(f.iF2, expected.iF2) << round;
+    EXPECT_EQ(f.iF3, expected.iF3) << round;
+    EXPECT_EQ(f.iS2L, expected.iS2L) << round;
+    EXPECT_EQ(f.iS2R, expected.iS2R) << round;
+    EXPECT_EQ(f.bF1, expected.bF1) << round;
+    EXPECT_EQ(f.bF2, expected.bF2) << round;
+    most_passes = std::max(most_passes, passes);
+    if (passes == n_it + 1) ++cut_short;
+    // a flux that is not a number at the end of the mesh stops the first pass after cells have
+    // been queued for the next; the work set is clean for the next call
+    f.iF1.back() = std::numeric_limits<double>::quiet_NaN();
+    dc::limitFluxes(g.mesh(), h, dt, n_it, tri.factors(), f.view(), work, fault);
+    ASSERT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
+  }
+  EXPECT_GE(most_passes, 5u);
+  EXPECT_GE(cut_short, 5u);
+}
 
 TEST(DivergenceCorrection, OptionTexts) {
   EXPECT_EQ(dc::optionFromText("none"), dc::Option::none);
@@ -70,8 +167,9 @@ TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
       rusanovFluxes(g, h, q, f, amax);
       double dt = 2.0 / amax;
       dc::Fault fault;
+      dc::FluxLimitWork work;
       if (option == dc::Option::limitFlux) {
-        dc::limitFluxes(g.mesh(), h, dt, 1000, g.factors(), f.view(), fault);
+        dc::limitFluxes(g.mesh(), h, dt, 1000, g.factors(), f.view(), work, fault);
       } else if (option == dc::Option::limitTimeStep) {
         dt *= dc::limitTimeStepRatio(g.mesh(), h, 0.0, dt, g.factors(), f.view(), fault);
       }
@@ -113,7 +211,8 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
     for (std::uint64_t e = 0; e + 1 < chain; ++e) f.iF1[e] = -1.0;
     f.bF1[0] = -1.0;
     dc::Fault fault;
-    return dc::limitFluxes(g.mesh(), h, 1.0, n_it, g.factors(), f.view(), fault);
+    dc::FluxLimitWork work;
+    return dc::limitFluxes(g.mesh(), h, 1.0, n_it, g.factors(), f.view(), work, fault);
   };
   EXPECT_EQ(run(10, 30), 11u);
   EXPECT_EQ(run(100, 5), 6u);  // 5 limiting passes, then one that limits nothing
@@ -121,11 +220,12 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
   std::vector<double> h(1, 1.0);
   FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
   dc::Fault fault;
-  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 1.0, 10, one.factors(), f.view(), fault), 1u);
+  dc::FluxLimitWork work;
+  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 1.0, 10, one.factors(), f.view(), work, fault), 1u);
   OptionsGrid empty = one;
   empty.cell_nb = 0;
   std::vector<double> none;
-  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 1.0, 10, empty.factors(), f.view(), fault), 0u);
+  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 1.0, 10, empty.factors(), f.view(), work, fault), 0u);
 }
 
 // One cell between an outflow edge, an inflow edge and an inflow boundary: the internal fluxes
@@ -144,7 +244,8 @@ TEST(DivergenceCorrection, LimitFluxScalesInternalEdgesKeepsBoundaryInflow) {
   f.bF1[south] = 0.1;
   f.bF2[south] = 0.4;
   dc::Fault fault;
-  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
+  dc::FluxLimitWork work;
+  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), work, fault);
   const double ratio = 0.1 / 0.7;  // dh = 0.2 - 1.0 + 0.1
   EXPECT_DOUBLE_EQ(f.iF1[0], 0.2 * ratio);
   EXPECT_DOUBLE_EQ(f.iF2[0], 0.3 * ratio);
@@ -164,7 +265,8 @@ TEST(DivergenceCorrection, LimitFluxScalesOnlyBoundaryOutflows) {
   f.bF1 = {-1.0, -1e-16, 0.0, 0.25};
   f.bF3 = {2.0, 3.0, 4.0, 5.0};
   dc::Fault fault;
-  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
+  dc::FluxLimitWork work;
+  dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), work, fault);
   const double ratio = 0.5 / (1.0 + 1e-16 - 0.25);
   EXPECT_DOUBLE_EQ(f.bF1[0], -ratio);
   EXPECT_DOUBLE_EQ(f.bF3[0], 2.0 * ratio);
@@ -189,7 +291,8 @@ TEST(DivergenceCorrection, ThresholdsAreStrict) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.bF1[0] = -c.outflow;
     dc::Fault fault;
-    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
+    dc::FluxLimitWork work;
+    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), work, fault);
     EXPECT_EQ(f.bF1[0] != -c.outflow, c.flux_limited) << c.h << " " << c.h_min << " " << c.outflow;
     EXPECT_DOUBLE_EQ(f.bF1[0], c.flux_after) << c.h << " " << c.h_min << " " << c.outflow;
     FluxSet f2(g.edge_bnd_nb, g.edge_int_nb);
@@ -269,7 +372,8 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     f.iF1[0] = std::nan("");
     dc::Fault fault;
-    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), fault);
+    dc::FluxLimitWork work;
+    dc::limitFluxes(g.mesh(), h, 1.0, 10, g.factors(), f.view(), work, fault);
     EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 0u);
@@ -290,7 +394,8 @@ TEST(DivergenceCorrection, FaultsAreReturned) {
     FluxSet f(bad.edge_bnd_nb, bad.edge_int_nb);
     std::vector<double> h3 = {1.0, 1.0, 1.0};
     dc::Fault fault;
-    dc::limitFluxes(bad.mesh(), h3, 1.0, 10, bad.factors(), f.view(), fault);
+    dc::FluxLimitWork work;
+    dc::limitFluxes(bad.mesh(), h3, 1.0, 10, bad.factors(), f.view(), work, fault);
     EXPECT_EQ(fault.kind, dc::Fault::cellEdgeMismatch);
     EXPECT_EQ(fault.cell, 0u);
     EXPECT_EQ(fault.edge, 1u);

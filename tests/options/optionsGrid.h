@@ -2,7 +2,7 @@
 #define OPTIONS_TEST_GRID_H
 
 // Flat tables of a rectangular grid of quads (cell (i, j) has index j * nx + i), with the
-// per-cell edge lists and the mass-balance factors, for driving the divergence-correction
+// per-cell edge lists and neighbours and the mass-balance factors, for driving the divergence-correction
 // kernels directly through their views. Boundary edges: west and east of each row, then south
 // and north of each column; internal edges: along x row by row, then along y.
 
@@ -19,14 +19,14 @@ struct OptionsGrid {
   std::vector<double> edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y;
   std::vector<mvIndex> edge_int_cell_l, edge_int_cell_r;
   std::vector<double> edge_int_length, edge_int_norm_x, edge_int_norm_y;
-  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx;
+  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, neighbours;
   std::vector<double> fact_1_F1, fact_1_F1_L, fact_1_F1_R;
   std::vector<mvIndex> no_index;
   std::vector<double> no_value;
 
   mvModelViews::Mesh mesh() const {
     return {cell_nb,         edge_bnd_nb,     edge_int_nb,     cell_area,       cell_xg,         cell_yg,
-            cell_zb,         bnd_off,         bnd_idx,         int_off,         int_idx,         no_index,
+            cell_zb,         bnd_off,         bnd_idx,         int_off,         int_idx,         neighbours,
             edge_bnd_cell,   edge_bnd_length, edge_bnd_norm_x, edge_bnd_norm_y, edge_int_cell_l, edge_int_cell_r,
             edge_int_length, edge_int_norm_x, edge_int_norm_y, no_value,        no_value};
   }
@@ -86,9 +86,12 @@ struct OptionsGrid {
     int_off.assign(1, 0);
     bnd_idx.clear();
     int_idx.clear();
+    neighbours.clear();
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       bnd_idx.insert(bnd_idx.end(), b[c].begin(), b[c].end());
       int_idx.insert(int_idx.end(), n[c].begin(), n[c].end());
+      for (std::uint64_t e : n[c])
+        neighbours.push_back(edge_int_cell_l[e] == c ? edge_int_cell_r[e] : edge_int_cell_l[e]);
       bnd_off.push_back(bnd_idx.size());
       int_off.push_back(int_idx.size());
     }

@@ -51,6 +51,7 @@ class SwesProbe : public mvSwes {
     cell_edges_bnd = g.bnd_idx;
     cell_edges_int_offset = g.int_off;
     cell_edges_int = g.int_idx;
+    cell_neighbours = g.neighbours;
     fact_1_F1 = g.fact_1_F1;
     fact_1_F1_L = g.fact_1_F1_L;
     fact_1_F1_R = g.fact_1_F1_R;

@@ -1,6 +1,8 @@
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace mvDivergenceCorrection {
 
@@ -54,30 +56,120 @@ inline bool depthVariation(std::uint64_t i, double dt, bool strictSides, const m
   return true;
 }
 
+// The sum of depthVariation alone, with the same terms in the same order, and whether every
+// internal edge of the cell has it on its left or right. Both factors of an edge are read, so
+// that the side is chosen without a branch. Where a side is missing or the sum is not a number,
+// depthVariation finds the edge that made it so.
+inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::Mesh& edges,
+                                const mvModelViews::BalanceFactors& f, const double* bnd_F1, const double* int_F1,
+                                bool& sides_found) {
+  const auto* bnd_offset = edges.cell_edges_bnd_offset.data();
+  const auto* bnd = edges.cell_edges_bnd.data();
+  const auto* int_offset = edges.cell_edges_int_offset.data();
+  const auto* in = edges.cell_edges_int.data();
+  const auto* cell_l = edges.edge_int_cell_l.data();
+  const auto* cell_r = edges.edge_int_cell_r.data();
+  const double* fact_bnd = f.bnd.fact_1_F1.data();
+  const double* fact_l = f.in.fact_1_F1_L.data();
+  const double* fact_r = f.in.fact_1_F1_R.data();
+  double dh = 0.0;
+  for (std::uint64_t k = bnd_offset[i]; k < bnd_offset[i + 1]; ++k) {
+    const std::uint64_t e = bnd[k];
+    dh += fact_bnd[e] * dt * bnd_F1[e];
+  }
+  bool found = true;
+  for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
+    const std::uint64_t e = in[k];
+    const bool left = cell_l[e] == i;
+    found &= left | (cell_r[e] == i);
+    const double fl = fact_l[e], fr = fact_r[e];
+    dh += (left ? fl : fr) * dt * int_F1[e];
+  }
+  sides_found = found;
+  return dh;
+}
+
 }  // namespace
 
 std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, Fault& fault) {
+                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault) {
   fault = Fault();
   const std::uint64_t cell_nb = edges.cell_nb;
   if (cell_nb == 0) return 0;
+  work.sizeFor(cell_nb);
+  std::uint8_t* mark = work.mark.data();
+  std::vector<mvIndex>& now = work.now;  // a heap, smallest index on top
+  std::vector<mvIndex>& next = work.next;
+  constexpr std::uint8_t in_now = 1, in_next = 2;
+  const std::greater<mvIndex> later;
+  const auto* int_offset = edges.cell_edges_int_offset.data();
+  const auto* neighbour = edges.cell_neighbours.data();
+  const double* bnd_F1 = flux.bnd.F1.data();
+  const double* int_F1 = flux.in.F1.data();
+  // After a fault or the last pass no cell stays marked.
+  const auto finish = [&](std::uint64_t passes) {
+    for (const mvIndex c : now) mark[c] = 0;
+    for (const mvIndex c : next) mark[c] = 0;
+    now.clear();
+    next.clear();
+    return passes;
+  };
   std::uint64_t passes = 0;
+  bool sweep = true;  // the first pass visits every cell
+  std::uint64_t i = 0;
   for (;;) {
     std::uint64_t corrected = 0;
-    for (std::uint64_t i = 0; i < cell_nb; ++i) {
-      double dh = 0.0;
-      if (!depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return passes + 1;
+    for (;;) {
+      if (sweep) {
+        if (i == cell_nb) break;
+      } else {
+        if (now.empty()) break;
+        std::pop_heap(now.begin(), now.end(), later);
+        i = now.back();
+        now.pop_back();
+        mark[i] &= static_cast<std::uint8_t>(~in_now);
+      }
+      bool sides_found = true;
+      double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
+      if ((!sides_found || std::isnan(dh)) &&
+          !depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault))
+        return finish(passes + 1);
       // Every cell is examined, also those at or below h_min: the cells of a wet/dry front are
       // where depths would go negative, and clipping them to 0 would create water.
       const double hi = h[i];
-      if (!(dh < -hi)) continue;
-      ++corrected;
-      // boundary outflows only: an inflow keeps its water coming
-      scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true);
+      if (dh < -hi) {
+        ++corrected;
+        // boundary outflows only: an inflow keeps its water coming
+        scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true);
+        // The cell and its neighbours see changed fluxes: those after it in this pass, the
+        // others in the next.
+        if (!(mark[i] & in_next)) {
+          mark[i] |= in_next;
+          next.push_back(static_cast<mvIndex>(i));
+        }
+        for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
+          const mvIndex j = neighbour[k];
+          if (j > i) {
+            if (sweep || (mark[j] & in_now)) continue;
+            mark[j] |= in_now;
+            now.push_back(j);
+            std::push_heap(now.begin(), now.end(), later);
+          } else if (!(mark[j] & in_next)) {
+            mark[j] |= in_next;
+            next.push_back(j);
+          }
+        }
+      }
+      if (sweep) ++i;
     }
     ++passes;
-    if (corrected == 0 || passes > n_it_div_max) return passes;
+    if (corrected == 0 || passes > n_it_div_max) return finish(passes);
+    // the cells of the next pass, in index order (a sorted array is a heap)
+    std::sort(next.begin(), next.end());
+    now.swap(next);
+    for (const mvIndex c : now) mark[c] = in_now;
+    sweep = false;
   }
 }
 

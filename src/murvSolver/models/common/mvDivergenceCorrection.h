@@ -29,6 +29,20 @@ struct Fault {
   std::uint64_t edge = 0;  // the edge whose term gave the fault
 };
 
+// Work arrays of "limit_flux", sized once per run (sizeFor) so that no step allocates: per cell
+// a mark, and two lists of cells. Between two calls every mark is 0 and the lists are empty.
+struct FluxLimitWork {
+  std::vector<std::uint8_t> mark;
+  std::vector<mvIndex> now;   // cells of the current pass
+  std::vector<mvIndex> next;  // cells of the next pass
+  void sizeFor(std::uint64_t cell_nb) {
+    if (mark.size() >= cell_nb) return;
+    mark.assign(cell_nb, 0);
+    now.reserve(cell_nb);
+    next.reserve(cell_nb);
+  }
+};
+
 // Scales the fluxes of the edges of cell i by `ratio`: all its internal edges, and its boundary
 // edges, with `outflow_only` only those whose mass flux leaves the domain (below -1e-16).
 inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t i,
@@ -55,9 +69,13 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // dt is below -h, wet or not, has its outflowing boundary fluxes and all its internal fluxes
 // scaled by -h / dh (0 for an empty cell), in place. Ends after a pass that limits nothing or after
 // n_it_div_max + 1 passes. Returns the number of passes run; stops at the first fault.
+// The first pass visits every cell; a later one only the cells whose fluxes a limitation has
+// changed since they were last visited (the limited cells and their neighbours), in index order.
+// Every other cell would find the variation it was found with, and not be limited: the result
+// is that of full passes, bit for bit, at the cost of the cells a front holds.
 std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, Fault& fault);
+                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault);
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a

@@ -9,8 +9,8 @@
 // ("limit_timestep", the states then taken between kept and balanced ones).
 //
 // Plain functions over the model's arrays: no allocation, no message, no option text. The model
-// hands in its own balance as a callable, so that porosity or conserved variables other than the
-// depth stay the model's business.
+// hands in its own balance of a list of cells as a callable, so that porosity or conserved
+// variables other than the depth stay the model's business.
 
 #include <algorithm>
 #include <cstdint>
@@ -62,38 +62,64 @@ inline double keptDepthRatio(double kept, double now) {
 // moves. Left negative, such a depth stops a run with the negative-depth detection on.
 constexpr double rounding_depth = 1e-12;
 
-// A cell the correction brought to zero holds exactly nothing.
-inline void settleRounding(std::uint64_t cell_nb, std::vector<double>& h) {
-  for (std::uint64_t i = 0; i < cell_nb; ++i)
-    if (h[i] < 0.0 && h[i] >= -rounding_depth) h[i] = 0.0;
-}
-
 // "limit_flux" after the balance. In each pass every cell whose depth is below zero has all the
-// fluxes of its edges (inflow and outflow alike) scaled by keptDepthRatio; fluxes scaled for one
-// cell are seen by the cells after it. After each pass the states are set back to the kept ones
-// and `balance()` is applied with the scaled fluxes; a depth it leaves below zero by rounding
-// alone is zero (else it would be corrected again in every pass, by a ratio of 1, and stay
-// below). The last pass is the first that corrects nothing or the pass n_it_div_max + 1.
-// Returns the number of passes run.
-template <class Balance>
+// fluxes of its edges (inflow and outflow alike) scaled by keptDepthRatio, in index order (an
+// edge between two such cells is scaled twice). After each pass the cells whose fluxes changed
+// (those cells and their neighbours) are set back to the kept states and `rebalance(cells)`
+// applies the fluxes to them again, as the model's balance of the whole mesh would; a depth it
+// leaves below zero by rounding alone is zero (else it would be corrected again in every pass, by
+// a ratio of 1, and stay below). Every other cell keeps the state the balance gave it, and only
+// the cells rebalanced can turn negative in the next pass. The last pass is the first that
+// corrects nothing or the pass n_it_div_max + 1. Returns the number of passes run.
+template <class Rebalance>
 std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
                                       const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
-                                      Balance&& balance) {
+                                      FluxLimitWork& work, Rebalance&& rebalance) {
   const std::uint64_t cell_nb = edges.cell_nb;
+  work.sizeFor(cell_nb);
+  std::uint8_t* mark = work.mark.data();
+  std::vector<mvIndex>& corrected = work.now;
+  std::vector<mvIndex>& touched = work.next;
+  const auto* int_offset = edges.cell_edges_int_offset.data();
+  const auto* neighbour = edges.cell_neighbours.data();
+  const auto touch = [&](mvIndex c) {
+    if (mark[c] != 0) return;
+    mark[c] = 1;
+    touched.push_back(c);
+  };
+  corrected.clear();
+  for (std::uint64_t i = 0; i < cell_nb; ++i)
+    if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
   std::uint64_t pass = 1;
   for (;;) {
-    std::uint64_t corrected = 0;
-    for (std::uint64_t i = 0; i < cell_nb; ++i) {
-      if (!(now.h[i] < 0.0)) continue;
-      // every edge of the cell, inflow and outflow alike
-      scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), false);
-      ++corrected;
+    // every edge of the cell, inflow and outflow alike
+    for (const mvIndex i : corrected) scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), false);
+    // nothing scaled: the states of the last balance stand
+    if (corrected.empty()) return pass;
+    const bool last = pass > n_it_div_max;
+    touched.clear();
+    for (const mvIndex i : corrected) {
+      touch(i);
+      for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) touch(neighbour[k]);
     }
-    const bool last = pass > n_it_div_max || corrected == 0;
-    restoreStates(cell_nb, kept, now);
-    balance();
-    settleRounding(cell_nb, now.h);
-    if (last) return pass;
+    for (const mvIndex c : touched) {
+      now.h[c] = kept.h[c];
+      now.q[c] = kept.q[c];
+      now.r[c] = kept.r[c];
+    }
+    rebalance(static_cast<const std::vector<mvIndex>&>(touched));
+    corrected.clear();
+    for (const mvIndex c : touched) {
+      mark[c] = 0;
+      if (now.h[c] < 0.0 && now.h[c] >= -rounding_depth) now.h[c] = 0.0;
+      if (now.h[c] < 0.0) corrected.push_back(c);
+    }
+    if (last) {
+      corrected.clear();
+      touched.clear();
+      return pass;
+    }
+    std::sort(corrected.begin(), corrected.end());
     ++pass;
   }
 }

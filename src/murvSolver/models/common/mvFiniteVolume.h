@@ -182,42 +182,98 @@ inline void edgeFactorTable(const V::Mesh& m, V::FactorTable t) {
   }
 }
 
+// What one side of an edge adds to its cell over dt (dh, dq, dr): `e` is the side factor with
+// the sign of the balance (fact_1_F1, fact_1_F1_L or fact_1_F1_R), `es` the factor of the side's
+// source term S2 (e, but -e on the left side of an internal edge), (nx, ny) the edge normal. The
+// products of the factors with the normal are formed as edgeFactorTable forms them (the same
+// operations in the same order): reading two factors and the normal per edge costs less than
+// reading fourteen stored products.
+inline void sideIncrement(double e, double es, double nx, double ny, double F1, double F2, double F3, double S2,
+                          double dt, double& dh, double& dq, double& dr) {
+  dh = e * F1 * dt;
+  dq = (e * nx * F2 + es * nx * S2 + -e * ny * F3) * dt;
+  dr = (e * ny * F2 + es * ny * S2 + e * nx * F3) * dt;
+}
+
+// A value below 1e-16 in magnitude after the balance is 0.
+inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
+
 // Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
 // (both cells of each), then the values below 1e-16 in magnitude become 0.
 inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s) {
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
-  // The products of each side factor with the normal are formed here as edgeFactorTable forms
-  // them (the same operations in the same order): reading two factors and the normal per edge
-  // costs less than reading fourteen stored products.
+  double dh, dq, dr;
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
-    const double F1 = flux.bnd.F1[i], F2 = flux.bnd.F2[i], F3 = flux.bnd.F3[i], S2 = flux.bnd.S2[i];
     const double e = f.bnd.fact_1_F1[i];
-    const double nx = m.edge_bnd_norm_x[i], ny = m.edge_bnd_norm_y[i];
-    h[c] += e * F1 * dt;
-    q[c] += (e * nx * F2 + e * nx * S2 + -e * ny * F3) * dt;
-    r[c] += (e * ny * F2 + e * ny * S2 + e * nx * F3) * dt;
+    sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
+                  flux.bnd.S2[i], dt, dh, dq, dr);
+    h[c] += dh;
+    q[c] += dq;
+    r[c] += dr;
   }
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     const std::uint64_t L = m.edge_int_cell_l[i];
     const std::uint64_t R = m.edge_int_cell_r[i];
     const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i], sr = flux.in.S2_R[i];
-    const double eL = -f.in.fact_1_F1_L[i];
+    const double eL = f.in.fact_1_F1_L[i];
     const double eR = f.in.fact_1_F1_R[i];
     const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];
-    h[L] += -eL * f1 * dt;
-    h[R] += eR * f1 * dt;
-    q[L] += (-eL * nx * f2 + eL * nx * sl + eL * ny * f3) * dt;
-    q[R] += (eR * nx * f2 + eR * nx * sr + -eR * ny * f3) * dt;
-    r[L] += (-eL * ny * f2 + eL * ny * sl + -eL * nx * f3) * dt;
-    r[R] += (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
+    double dhR, dqR, drR;
+    sideIncrement(eL, -eL, nx, ny, f1, f2, f3, sl, dt, dh, dq, dr);
+    sideIncrement(eR, eR, nx, ny, f1, f2, f3, sr, dt, dhR, dqR, drR);
+    h[L] += dh;
+    h[R] += dhR;
+    q[L] += dq;
+    q[R] += dqR;
+    r[L] += dr;
+    r[R] += drR;
   }
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-    if (std::fabs(h[c]) < eps) h[c] = 0.0;
-    if (std::fabs(q[c]) < eps) q[c] = 0.0;
-    if (std::fabs(r[c]) < eps) r[c] = 0.0;
+    h[c] = clearRoundOff(h[c]);
+    q[c] = clearRoundOff(q[c]);
+    r[c] = clearRoundOff(r[c]);
+  }
+}
+
+// The balance of the listed cells alone, from the states they hold (the kept states, for a
+// correction that balances the step again): each cell receives the terms of its edges in the
+// order the whole balance adds them (its boundary edges, then its internal edges, ascending as
+// the per-cell lists hold them), so that it ends bit for bit as the whole balance would leave it.
+inline void balanceCells(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                         const std::vector<mvIndex>& cells) {
+  double dh, dq, dr;
+  for (const mvIndex c : cells) {
+    double h = s.h[c], q = s.q[c], r = s.r[c];
+    for (std::uint64_t k = m.cell_edges_bnd_offset[c]; k < m.cell_edges_bnd_offset[c + 1]; ++k) {
+      const std::uint64_t i = m.cell_edges_bnd[k];
+      const double e = f.bnd.fact_1_F1[i];
+      sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
+                    flux.bnd.S2[i], dt, dh, dq, dr);
+      h += dh;
+      q += dq;
+      r += dr;
+    }
+    for (std::uint64_t k = m.cell_edges_int_offset[c]; k < m.cell_edges_int_offset[c + 1]; ++k) {
+      const std::uint64_t i = m.cell_edges_int[k];
+      const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i];
+      const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];
+      if (m.edge_int_cell_l[i] == c) {
+        const double eL = f.in.fact_1_F1_L[i];
+        sideIncrement(eL, -eL, nx, ny, f1, f2, f3, flux.in.S2_L[i], dt, dh, dq, dr);
+      } else {
+        const double eR = f.in.fact_1_F1_R[i];
+        sideIncrement(eR, eR, nx, ny, f1, f2, f3, flux.in.S2_R[i], dt, dh, dq, dr);
+      }
+      h += dh;
+      q += dq;
+      r += dr;
+    }
+    s.h[c] = clearRoundOff(h);
+    s.q[c] = clearRoundOff(q);
+    s.r[c] = clearRoundOff(r);
   }
 }
 

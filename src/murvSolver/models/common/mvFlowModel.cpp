@@ -420,6 +420,7 @@ void mvFlowModel::sizeWorkVectors() {
     work_slope_x.assign(cell_nb, 0.0);
     work_slope_y.assign(cell_nb, 0.0);
   }
+  if (div_corr_kind == DivCorr::limitFlux) flux_limit_work.sizeFor(cell_nb);
 }
 
 void mvFlowModel::checkParameterConsistency() {
@@ -466,6 +467,10 @@ void mvFlowModel::limitBoundaryOutflows() {
 
 void mvFlowModel::hypComputeBalance(const double& step) {
   fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState());
+}
+
+void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
+  fv::balanceCells(meshView(), fluxes(), balanceFactors(), step, cellState(), cells);
 }
 
 void mvFlowModel::keepStateBeforeBalance() {

@@ -122,6 +122,9 @@ class mvFlowModel : public mvParent {
   // the model's kernels in the shared edge loops (edgeFluxes)
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);
+  // The balance of the listed cells alone, from the states they hold, bit for bit as
+  // hypComputeBalance would leave them: the passes of "limit_flux" after the balance.
+  virtual void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt);
   // the two kinds of hypDivCorr; the shared ones follow the balance
   virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
@@ -359,6 +362,7 @@ class mvFlowModel : public mvParent {
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
+  mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
   std::vector<std::vector<double>> map_columns;
   std::vector<std::string> map_names;
   std::string series_line;

@@ -110,7 +110,10 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
 
 void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
   mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), [this] { hypComputeBalance(dt); });
+                                                  cellState(), flux_limit_work,
+                                                  [this](const std::vector<mvIndex>& cells) {
+                                                    hypComputeBalanceCells(cells, dt);
+                                                  });
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {

@@ -216,23 +216,21 @@ void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& 
 }
 
 namespace {
-// The loop of dissipateMomentum, one copy with and one without the rounding to zero.
+// The dissipation of cell i, one copy with and one without the rounding to zero.
 template <bool zero_round_off>
-void dissipate(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
-               const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
-               std::vector<double>& q, std::vector<double>& r) {
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    if (!(depth[i] > depth_old[i] + mvConstants::eps)) continue;
-    const double c = maps.momentum_dissipation_cos_alpha[i], s = maps.momentum_dissipation_sin_alpha[i];
-    const double dq = q[i] - q_old[i], dr = r[i] - r_old[i];
-    const double a = (c * dq + s * dr) * maps.momentum_dissipation_coeff_1[i];
-    const double b = (c * dr - s * dq) * maps.momentum_dissipation_coeff_2[i];
-    q[i] = q[i] - (c * a - s * b);
-    r[i] = r[i] - (s * a + c * b);
-    if constexpr (zero_round_off) {
-      if (std::fabs(q[i]) < mvConstants::eps) q[i] = 0.0;
-      if (std::fabs(r[i]) < mvConstants::eps) r[i] = 0.0;
-    }
+inline void dissipateCell(std::uint64_t i, const std::vector<double>& depth, const std::vector<double>& depth_old,
+                          const std::vector<double>& q_old, const std::vector<double>& r_old,
+                          const DissipationMaps& maps, std::vector<double>& q, std::vector<double>& r) {
+  if (!(depth[i] > depth_old[i] + mvConstants::eps)) return;
+  const double c = maps.momentum_dissipation_cos_alpha[i], s = maps.momentum_dissipation_sin_alpha[i];
+  const double dq = q[i] - q_old[i], dr = r[i] - r_old[i];
+  const double a = (c * dq + s * dr) * maps.momentum_dissipation_coeff_1[i];
+  const double b = (c * dr - s * dq) * maps.momentum_dissipation_coeff_2[i];
+  q[i] = q[i] - (c * a - s * b);
+  r[i] = r[i] - (s * a + c * b);
+  if constexpr (zero_round_off) {
+    if (std::fabs(q[i]) < mvConstants::eps) q[i] = 0.0;
+    if (std::fabs(r[i]) < mvConstants::eps) r[i] = 0.0;
   }
 }
 }  // namespace
@@ -240,9 +238,22 @@ void dissipate(std::uint64_t cell_nb, const std::vector<double>& depth, const st
 void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
                        const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
                        std::vector<double>& q, std::vector<double>& r, bool zero_round_off) {
-  if (zero_round_off) dissipate<true>(cell_nb, depth, depth_old, q_old, r_old, maps, q, r);
-  else
-    dissipate<false>(cell_nb, depth, depth_old, q_old, r_old, maps, q, r);
+  if (zero_round_off) {
+    for (std::uint64_t i = 0; i < cell_nb; ++i) dissipateCell<true>(i, depth, depth_old, q_old, r_old, maps, q, r);
+  } else {
+    for (std::uint64_t i = 0; i < cell_nb; ++i) dissipateCell<false>(i, depth, depth_old, q_old, r_old, maps, q, r);
+  }
+}
+
+void dissipateMomentum(const std::vector<mvIndex>& cells, const std::vector<double>& depth,
+                       const std::vector<double>& depth_old, const std::vector<double>& q_old,
+                       const std::vector<double>& r_old, const DissipationMaps& maps, std::vector<double>& q,
+                       std::vector<double>& r, bool zero_round_off) {
+  if (zero_round_off) {
+    for (const mvIndex i : cells) dissipateCell<true>(i, depth, depth_old, q_old, r_old, maps, q, r);
+  } else {
+    for (const mvIndex i : cells) dissipateCell<false>(i, depth, depth_old, q_old, r_old, maps, q, r);
+  }
 }
 
 }  // namespace mvPorosityModel

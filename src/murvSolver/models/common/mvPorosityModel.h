@@ -13,6 +13,7 @@
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
+#include "murvSolver/models/mvMeshIndex.h"
 
 class mvIO;
 
@@ -149,6 +150,11 @@ void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& 
 void dissipateMomentum(std::uint64_t cell_nb, const std::vector<double>& depth, const std::vector<double>& depth_old,
                        const std::vector<double>& q_old, const std::vector<double>& r_old, const DissipationMaps& maps,
                        std::vector<double>& q, std::vector<double>& r, bool zero_round_off = true);
+// The same for the listed cells alone.
+void dissipateMomentum(const std::vector<mvIndex>& cells, const std::vector<double>& depth,
+                       const std::vector<double>& depth_old, const std::vector<double>& q_old,
+                       const std::vector<double>& r_old, const DissipationMaps& maps, std::vector<double>& q,
+                       std::vector<double>& r, bool zero_round_off = true);
 
 }  // namespace mvPorosityModel
 

@@ -75,9 +75,9 @@ class mvDdp : public mvFlowModel {
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& step) override;
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
-  // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
+  // in theta_old, q_old, r_old); every pass of the flux correction balances its cells this way.
   void balanceWithDissipation(const double& step);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
+  void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) override;
   // the storages theta, q, r into theta_old, q_old, r_old
   void keepStateBeforeBalance() override;
   // a negative storage with detection "active" sets step_failed

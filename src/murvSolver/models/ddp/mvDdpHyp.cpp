@@ -202,11 +202,12 @@ void mvDdp::balanceWithDissipation(const double& step) {
     mvPorosityModel::dissipateMomentum(cell_nb, theta, theta_old, q_old, r_old, dissipation, q, r, false);
 }
 
-// The flux correction on the storages, each pass with the dissipation (the step correction is the
-// shared one: theta is the shared h).
-void mvDdp::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old},
-                                                  {theta, q, r}, [this] { balanceWithDissipation(dt); });
+// The cells a pass of the flux correction balances again, with the dissipation (both corrections
+// are the shared ones: theta is the shared h).
+void mvDdp::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
+  mvFlowModel::hypComputeBalanceCells(cells, step);
+  if (dissipation_active)
+    mvPorosityModel::dissipateMomentum(cells, theta, theta_old, q_old, r_old, dissipation, q, r, false);
 }
 
 bool mvDdp::hypNegativeStorages() {

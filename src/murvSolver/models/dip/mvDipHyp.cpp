@@ -93,3 +93,8 @@ void mvDip::hypComputeBalance(const double& step) {
   mvFlowModel::hypComputeBalance(step);
   if (dissipation_active) mvPorosityModel::dissipateMomentum(cell_nb, h, h_old, q_old, r_old, dissipation, q, r);
 }
+
+void mvDip::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
+  mvFlowModel::hypComputeBalanceCells(cells, step);
+  if (dissipation_active) mvPorosityModel::dissipateMomentum(cells, h, h_old, q_old, r_old, dissipation, q, r);
+}

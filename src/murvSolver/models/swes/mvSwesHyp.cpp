@@ -95,7 +95,8 @@ void mvSwes::hypComputeFluxes() {
 
 void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, n_it_div_max, balanceFactors(), fluxes(), fault);
+  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, n_it_div_max, balanceFactors(), fluxes(), flux_limit_work,
+                                      fault);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
 }
 
