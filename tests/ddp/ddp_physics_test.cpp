@@ -228,6 +228,43 @@ TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
   }
 }
 
+namespace {
+// Opens the model's balance to the test.
+struct DdpBalance : DdpGridModel {
+  using DdpGridModel::DdpGridModel;
+  using mvDdp::balanceWithDissipation;
+  using mvDdp::hypComputeBalanceCells;
+  using mvDdp::keepStateBeforeBalance;
+  using mvDdp::theta_old;
+  using mvFlowModel::q_old;
+  using mvFlowModel::r_old;
+  void balanceWithoutDissipation(const std::vector<mvIndex>& cells) { mvFlowModel::hypComputeBalanceCells(cells, dt); }
+};
+}  // namespace
+
+TEST(DdpPhysics, BalanceOfListedCellsIsTheWholeBalance) {
+  // The cells a pass of limit_flux balances again from the kept storages end, bit for bit, as
+  // the balance of the whole mesh leaves them, the momentum dissipation of the filling cells
+  // included.
+  DdpBalance m(box(true), cellProfile, edgeProfile);
+  m.setDissipation(0.4, 0.7, 0.3);
+  m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
+  for (int k = 0; k < 3; ++k) m.step();
+  m.keepStateBeforeBalance();
+  m.balanceWithDissipation(m.dt);
+  const std::vector<double> theta = m.theta, q = m.q, r = m.r;
+  std::vector<mvIndex> all(theta.size());
+  for (std::uint64_t c = 0; c < all.size(); ++c) all[c] = static_cast<mvIndex>(c);
+  m.theta = m.theta_old, m.q = m.q_old, m.r = m.r_old;
+  m.balanceWithoutDissipation(all);
+  EXPECT_NE(m.q, q);  // the dissipation acts in this step
+  m.theta = m.theta_old, m.q = m.q_old, m.r = m.r_old;
+  m.hypComputeBalanceCells(all, m.dt);
+  EXPECT_EQ(m.theta, theta);
+  EXPECT_EQ(m.q, q);
+  EXPECT_EQ(m.r, r);
+}
+
 TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
   // A prescribed outflow larger than what a shallow cell holds takes only what is there: the
   // cell ends empty, nothing is clipped, and the detection has nothing to report.

@@ -289,6 +289,42 @@ TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
   }
 }
 
+namespace {
+// Opens the model's balance to the test.
+struct DipBalance : DipGridModel {
+  using DipGridModel::DipGridModel;
+  using mvDip::hypComputeBalance;
+  using mvDip::hypComputeBalanceCells;
+  using mvFlowModel::h_old;
+  using mvFlowModel::q_old;
+  using mvFlowModel::r_old;
+  void balanceWithoutDissipation(const std::vector<mvIndex>& cells) { mvFlowModel::hypComputeBalanceCells(cells, dt); }
+};
+}  // namespace
+
+TEST(DipWetDry, BalanceOfListedCellsIsTheWholeBalance) {
+  // The cells a pass of limit_flux balances again from the kept states end, bit for bit, as the
+  // balance of the whole mesh leaves them, the momentum dissipation of the filling cells included.
+  SwesGrid grid = SwesGrid::make(12, 3, 12.0, 3.0, true, [](double x, double) { return 0.01 * x; });
+  DipBalance m(grid);
+  setPorosities(m, grid);
+  m.setDissipation(0.4, 0.7, 0.3);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 4.0 ? 1.0 : 0.0;
+  for (int k = 0; k < 3; ++k) m.step();
+  m.hypComputeBalance(m.dt);  // keeps the states before it, for the dissipation
+  const std::vector<double> h = m.h, q = m.q, r = m.r;
+  std::vector<mvIndex> all(grid.cell_nb);
+  for (std::uint64_t c = 0; c < grid.cell_nb; ++c) all[c] = static_cast<mvIndex>(c);
+  m.h = m.h_old, m.q = m.q_old, m.r = m.r_old;
+  m.balanceWithoutDissipation(all);
+  EXPECT_NE(m.q, q);  // the dissipation acts in this step
+  m.h = m.h_old, m.q = m.q_old, m.r = m.r_old;
+  m.hypComputeBalanceCells(all, m.dt);
+  EXPECT_EQ(m.h, h);
+  EXPECT_EQ(m.q, q);
+  EXPECT_EQ(m.r, r);
+}
+
 TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
   SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
   {
