@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <typeinfo>
+
 #include "frameTestUtil.h"
+#include "models.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/mvParent.h"
 
@@ -156,6 +160,28 @@ TEST(ReferenceList, DisplayNumbersTheEntries) {
     expected += "[Info] " + std::to_string(i + 1) + " )  " + list[i] + " \n";
   EXPECT_EQ(shown, expected);
   delete p;
+}
+
+// Every registered model, named in input.solv: the reference list of the run holds the row's
+// publications right after the suite's own, and the factory makes a model of the name, a
+// different class for every row (a maker copied without its class would make another row's).
+TEST(ModelFactory, EveryRegisteredModelIsMadeAndCitedFromItsRow) {
+  std::set<std::string> classes;
+  for (const mvModelRow& row : mvModels::rows()) {
+    SCOPED_TRACE(row.name);
+    SimFolder sim;
+    LogCapture capture(sim.path() / "x.log");
+    mvSolverParam* p = readParams(sim, std::string("model_hyperb ") + row.name + "\n");
+    const std::vector<std::string> list = p->getBiblioReferenceList();
+    ASSERT_GE(list.size(), row.references.size() + 1);
+    for (std::size_t i = 0; i < row.references.size(); ++i)
+      EXPECT_EQ(list[i + 1], std::string(row.references[i].label) + row.references[i].citation);
+    mvParent* model = mvParent::create(p, sim.io());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(classes.insert(typeid(*model).name()).second);
+    EXPECT_TRUE(contains(capture.text(), std::string("[Info]   model_hyp =  ") + row.name + " \n"));
+    delete p;
+  }
 }
 
 void expectCreateFatal(const std::string& solv, const std::string& expected) {
