@@ -184,7 +184,8 @@ TEST(ModelFactory, EveryRegisteredModelIsMadeAndCitedFromItsRow) {
   }
 }
 
-void expectCreateFatal(const std::string& solv, const std::string& expected) {
+// The lines stand in the log in this order (a model added to the registry may stand between).
+void expectCreateFatal(const std::string& solv, const std::vector<std::string>& lines) {
   SimFolder sim;
   const auto logPath = sim.path() / "fatal.log";
   sim.write("input/input.solv", solv);
@@ -197,20 +198,24 @@ void expectCreateFatal(const std::string& solv, const std::string& expected) {
       },
       ::testing::ExitedWithCode(1), "");
   const std::string log = murvtest::readFile(logPath);
-  EXPECT_TRUE(contains(log, expected)) << log;
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+    at = found + line.size();
+  }
   EXPECT_TRUE(contains(log, "[Fat.] src\\murvSolver\\models\\mvParent create ")) << log;
 }
 
 TEST(ModelFactoryDeathTest, UnknownNamesAreRefused) {
-  expectCreateFatal("model_hyperb saint-venant\n",
-                    "[Info]   model_hyp =  saint-venant \n"
-                    "[Err.] Hyperbolic model not implemented: saint-venant \n"
-                    "[Err.]   Allowed hyperbolic models (keyword model_hyperb) are: \n"
-                    "[Err.]     - ddp    : depth-dependent porosity model \n"
-                    "[Err.]     - dip    : dual Integral Porosity model \n"
-                    "[Err.]     - liswes : local inertial shallow water model \n"
-                    "[Err.]     - sp     : single porosity model \n"
-                    "[Err.]     - swes   : classical shallow water model \n");
+  expectCreateFatal("model_hyperb saint-venant\n", {"[Info]   model_hyp =  saint-venant \n"
+                                                    "[Err.] Hyperbolic model not implemented: saint-venant \n"
+                                                    "[Err.]   Allowed hyperbolic models (keyword model_hyperb) are: \n",
+                                                    "[Err.]     - ddp    : depth-dependent porosity model \n",
+                                                    "[Err.]     - dip    : dual Integral Porosity model \n",
+                                                    "[Err.]     - liswes : local inertial shallow water model \n",
+                                                    "[Err.]     - sp     : single porosity model \n",
+                                                    "[Err.]     - swes   : classical shallow water model \n"});
 }
 
 }  // namespace
