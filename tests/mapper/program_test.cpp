@@ -262,9 +262,11 @@ TEST(MapperProgram, ParameterFileFaults) {
       {"model sp\nwhat 1\nmodel dip ddp\n",
        {" Unknown parameter at line 2 : what", "  line 3 is misformatted: model dip ddp",
         "  Unallowed value(s) in parameter file", "mvPorosityMapperParam readInputFile 129"}},
+      // the models the mapper writes maps for, the last after "or" (a model added to the registry
+      // joins the list)
       {"# only the input\ninput raster\n",
-       {"  primary_files\\input.pmap names no porosity model: add the line 'model sp', 'model dip' or 'model ddp'",
-        "  incoherence detected.", "src\\murvPorosityMapper\\main main 108"}},
+       {"  primary_files\\input.pmap names no porosity model: add the line 'model sp', 'model dip'", "'model ddp'",
+        "' or 'model ", "  incoherence detected.", "src\\murvPorosityMapper\\main main 108"}},
       {"model none\nwhat 1\n",
        {"  Invalid value for parameter 'model_hyp' none", "Failure during mvConverterParam::read",
         "src\\murvPorosityMapper\\main main 97"}},
