@@ -7,11 +7,12 @@ usage: memory_bench.py [--bin BUILD/bin] [--work FOLDER] [--cells N ...] [--mode
 For each size (100,000 and 1,000,000 cells by default) a grid of unit squares (gen_mesh.py,
 quadrilaterals, walls all round) is converted, then murvSolver runs, as a user runs it, a wet
 radial dam break (2 m inside a circle of a quarter of the width, 0.5 m outside, per-cell initial
-conditions map, no friction, storage off, fixed step 0.002 s) for each model: swes, liswes, sp
-(porosity 0.8, Boussinesq 1.1), dip (cell 0.8, edges 0.7) and ddp (tables of 5 levels). Each
-run prints the peak resident memory (kB, and bytes per cell), the step rate (cell updates per
-second of the time loop, from the solver's "Total clock time", a process clock) and the resident memory after each phase of the
-run, read from /proc when the solver prints the line that ends the phase:
+conditions map, no friction, storage off, fixed step 0.002 s) for each model of the solver's help
+(by default): swes, liswes, sp (porosity 0.8, Boussinesq 1.1), dip (cell 0.8, edges 0.7) and ddp
+(tables of 5 levels). Each run prints the peak resident memory (kB, and bytes per cell), the step
+rate (cell updates per second of the time loop, from the solver's "Total clock time", a process
+clock) and the resident memory after each phase of the run, read from /proc when the solver
+prints the line that ends the phase:
   mesh      the processed geometry read (END MESH BUILDING)
   tables    the flat mesh tables and the initial state ("Setting up boundary conditions")
   options   the boundary conditions and option maps ("compute edge factors")
@@ -29,6 +30,8 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from solver_models import solver_models  # noqa: E402
 
 PHASES = [
     ("mesh", "END MESH BUILDING"),
@@ -154,11 +157,12 @@ def main():
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
     ap.add_argument("--work", default="/dev/shm/murv_memory_bench_%d" % os.getpid())
     ap.add_argument("--cells", type=int, nargs="+", default=[100000, 1000000])
-    ap.add_argument("--models", nargs="+", default=["swes", "liswes", "sp", "dip", "ddp"])
+    ap.add_argument("--models", nargs="+", default=None, help="default: every model of murvSolver -h")
     ap.add_argument("--steps", type=int, default=50)
     ap.add_argument("--tools", action="store_true")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin)
+    models = a.models or solver_models(bin_dir)
     try:
         for n in a.cells:
             folder = os.path.join(a.work, "n%d" % n)
@@ -172,7 +176,7 @@ def main():
                 subprocess.run([os.path.join(bin_dir, "murvConverter"), folder], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             print("%d cells; resident MB after each phase: %s" % (cells, " ".join(p for p, _ in PHASES)))
-            for model in a.models:
+            for model in models:
                 write_solver_inputs(folder, model, nx, ny, a.steps)
                 marks = PHASES + [("clock", "Total clock time")]
                 peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)

@@ -2,14 +2,14 @@
 // swes_bench.sh), run for a fixed number of steps with storage off. Prints cell updates per
 // second of the time loop (cells x steps / wall time) and the peak memory of the process.
 //
-// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip|ddp]
-// With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03). The
-// local-inertia model "liswes" runs on the same state as the shallow-water one. The
-// single-porosity model "sp" runs with a uniform porosity of 0.8 and Boussinesq coefficient 1.1;
-// the dual-integral-porosity model "dip" with cell porosity 0.8, edge porosity 0.7 and the same
-// coefficient; the depth-dependent porosity model "ddp" (Godunov only) with porosities growing
-// linearly over 3 m, from 0.6 to 0.9 in the cells and from 0.5 to 0.8 on the edges (tables of
-// 5 levels), the dam break then giving storages of 2 m and 0.5 m.
+// usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [model]
+// The model is any of the registry (murvSolver -h), swes by default, made by the solver's
+// factory. With "manning" the run adds bottom friction from a uniform Manning map (n = 0.03).
+// Every model's maps are written: uniform porosities of 0.8 in the cells and 0.7 on the edges
+// with a Boussinesq coefficient of 1.1 for the SP and DIP maps, and for the DDP maps porosities
+// growing linearly over 3 m, from 0.6 to 0.9 in the cells and from 0.5 to 0.8 on the edges
+// (tables of 5 levels), the dam break then giving the depth-dependent model storages of 2 m and
+// 0.5 m.
 
 #include <chrono>
 #include <cstdio>
@@ -22,39 +22,29 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvModels.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
-#include "murvSolver/models/ddp/mvDdp.h"
-#include "murvSolver/models/dip/mvDip.h"
-#include "murvSolver/models/liswes/mvLiswes.h"
-#include "murvSolver/models/sp/mvSp.h"
-#include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/common/mvFlowModel.h"
 
 namespace {
 
-// The model with a dam across the middle of the domain: 2 m of water upstream, 0.5 m downstream.
-template <class Model>
-class DamBreak : public Model {
- public:
-  using Model::cell_nb;
-  using Model::cell_xg;
-  using Model::h;
-  using Model::q;
-  using Model::r;
-  std::uint64_t cells() const { return cell_nb; }
-  void breakDam() {
-    double xmin = cell_xg[0], xmax = cell_xg[0];
-    for (double x : cell_xg) {
-      xmin = std::min(xmin, x);
-      xmax = std::max(xmax, x);
-    }
-    const double mid = 0.5 * (xmin + xmax);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) {
-      h[c] = (cell_xg[c] < mid ? 2.0 : 0.5);
-      q[c] = r[c] = 0.0;
-    }
+// A dam across the middle of the domain: 2 m of water upstream, 0.5 m downstream (the model's
+// conserved depth variable).
+void breakDam(mvFlowModel& model) {
+  const mvModelViews::Mesh mesh = model.meshView();
+  const mvModelViews::CellState state = model.cellState();
+  double xmin = mesh.cell_xg[0], xmax = mesh.cell_xg[0];
+  for (double x : mesh.cell_xg) {
+    xmin = std::min(xmin, x);
+    xmax = std::max(xmax, x);
   }
-};
+  const double mid = 0.5 * (xmin + xmax);
+  for (std::uint64_t c = 0; c < mesh.cell_nb; ++c) {
+    state.h[c] = (mesh.cell_xg[c] < mid ? 2.0 : 0.5);
+    state.q[c] = state.r[c] = 0.0;
+  }
+}
 
 long peakMemoryKiB() {
   std::ifstream in("/proc/self/status");
@@ -76,26 +66,25 @@ struct Run {
   long peak_mesh, peak_init;
 };
 
-template <class Model>
 bool runModel(mvIO* io, Run& run) {
   mvSolverParam* param = new mvSolverParam(io);
   param->readParameters();
   mvMesh* mesh = new mvMesh(io);
   if (mesh->build(mvMesh::Form::tables)) return false;
   run.peak_mesh = peakMemoryKiB();
-  DamBreak<Model>* model = new DamBreak<Model>();
-  model->setIOPointer(io);
+  mvFlowModel* model = dynamic_cast<mvFlowModel*>(mvParent::create(param, io));
+  if (model == nullptr) return false;
   model->importAttributesFromSolverParam(param);
   if (model->init(mesh)) return false;
   delete param;
   delete mesh;
-  model->breakDam();
+  breakDam(*model);
   run.peak_init = peakMemoryKiB();
 
   const auto start = std::chrono::steady_clock::now();
   model->execute();
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.cells = model->cells();
+  run.cells = model->meshView().cell_nb;
   return true;
 }
 
@@ -103,16 +92,15 @@ bool runModel(mvIO* io, Run& run) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
-    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [swes|liswes|sp|dip|ddp]\n";
+    std::cerr << "usage: bench_swes_bench FOLDER STEPS godunov|muscl_evr [none|manning] [model]\n";
     return 1;
   }
   const std::string folder = argv[1];
   const long steps = std::atol(argv[2]);
   const std::string scheme = argv[3];
   const std::string friction = argc >= 5 ? argv[4] : "none";
-  const std::string model_name = argc == 6 ? argv[5] : "swes";
-  if (model_name != "swes" && model_name != "liswes" && model_name != "sp" && model_name != "dip" &&
-      model_name != "ddp") {
+  const std::string model_name = argc == 6 ? argv[5] : mvModels::row(mvModels::default_model).name;
+  if (mvModels::find(model_name) == nullptr) {
     std::cerr << "unknown model " << model_name << "\n";
     return 1;
   }
@@ -145,11 +133,7 @@ int main(int argc, char** argv) {
   write(io->absolutePath(mvFile::input_ddp_porosity_edge_int_file), "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n");
 
   Run run{};
-  const bool ok = model_name == "sp"       ? runModel<mvSp>(io, run)
-                  : model_name == "dip"    ? runModel<mvDip>(io, run)
-                  : model_name == "ddp"    ? runModel<mvDdp>(io, run)
-                  : model_name == "liswes" ? runModel<mvLiswes>(io, run)
-                                           : runModel<mvSwes>(io, run);
+  const bool ok = runModel(io, run);
   if (!ok) return 1;
   const double updates = static_cast<double>(run.cells) * static_cast<double>(steps);
   std::printf(

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Wet dam break of the shallow-water model and, beside it, the local-inertia, the single- and
-# dual-integral-porosity and (Godunov only) the depth-dependent porosity models on generated triangle meshes of 100,000 and 1,000,000 cells, Godunov and MUSCL-EVR,
-# without and with Manning friction, storage off. Run from the repository root on a Release build: sh bench/swes_bench.sh [build folder] [work folder] [steps]
+# Wet dam break of every flow model of the solver (its help: the shallow-water, local-inertia,
+# single- and dual-integral-porosity and depth-dependent porosity models) on generated triangle
+# meshes of 100,000 and 1,000,000 cells, with each scheme the model computes (Godunov and
+# MUSCL-EVR), without and with Manning friction, storage off. Run from the repository root on a
+# Release build: sh bench/swes_bench.sh [build folder] [work folder] [steps]
 set -e
+. scripts/solver_models.sh
 BUILD=${1:-build}
 WORK=${2:-/dev/shm/murv_swes_bench}
 STEPS=${3:-50}
@@ -14,8 +17,7 @@ for n in 100000 1000000; do
   "$BUILD/bin/murvConverter" "$dir" >/dev/null 2>&1
   for scheme in godunov muscl_evr; do
     for friction in none manning; do
-      for model in swes liswes sp dip ddp; do
-        [ "$model" = ddp ] && [ "$scheme" = muscl_evr ] && continue
+      for model in $(solver_models "$BUILD/bin" "$scheme"); do
         "$BUILD/bin/bench_swes_bench" "$dir" "$STEPS" "$scheme" "$friction" "$model" 2>/dev/null | tail -1
       done
     done

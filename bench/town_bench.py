@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Porosity models against a building-resolving reference on a generated town (gen_town.py).
 
-usage: town_bench.py [--bin build/bin] [--work DIR] [--models sp dip ddp]
+usage: town_bench.py [--bin build/bin] [--work DIR] [--models M ...]
                      [--phi-min 0.01 0.02 0.05 0.1] [--scheme muscl_evr] [--keep]
 
 Generates the town, converts both meshes, runs the shallow-water model on the mesh that resolves
 the buildings (the reference), maps the porosities of the coarse mesh with murvPorosityMapper
-for each porosity model and runs that model once per phi_min (the DDP model, which has no
-phi_min, once), each with murvPostProcess for the maxima. Per run it prints the solver's
+for each porosity model (by default every model of murvSolver -h that the mapper writes maps
+for; a model without the scheme asked for runs with godunov) and runs that model once per
+phi_min (a model with porosity laws over the levels, DDP, which has no phi_min, once), each with
+murvPostProcess for the maxima. Per run it prints the solver's
 processor time, the largest speed in output/ResultHydro_Max.txt (the last 10 m before the
 outlet left out) with that cell's largest Froude number and depth and its porosity, the solver's
 warning count, how many cells its warning on nearly closed cells names, and the largest and mean
@@ -26,6 +28,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import gen_town  # noqa: E402
+from solver_models import solver_models  # noqa: E402
 
 # The cells within this distance of the outflow side are left out of the largest speed: the
 # drawdown to critical depth at the outlet is a boundary's, not the town's.
@@ -81,13 +84,14 @@ def probe_peaks(folder):
     return {n[:-2]: max(r[c] for r in rows) for c, n in enumerate(names) if n.endswith("_h")}
 
 
-def cell_porosity(folder, model):
-    """Porosity of every cell (DDP: at the lowest level of its law)."""
-    name = {"sp": "SP_cell_porosity_map.txt", "dip": "DIP_cell_porosity_map.txt",
-            "ddp": "DDP_cell_porosity_map.txt"}[model]
+def cell_porosity(folder):
+    """Porosity of every cell, from the cell map the mapper wrote (a porosity law over the levels:
+    at its lowest level), and whether the map holds such laws."""
+    [name] = [n for n in os.listdir(os.path.join(folder, "input")) if n.endswith("_cell_porosity_map.txt")]
     with open(os.path.join(folder, "input", name)) as f:
-        lines = f.read().splitlines()[5:]
-    return [float(line.split()[3 if model == "ddp" else 0]) for line in lines if line.strip()]
+        lines = f.read().splitlines()
+    laws = lines[2].split() == ["Type", "Parameters"]
+    return [float(line.split()[3 if laws else 0]) for line in lines[5:] if line.strip()], laws
 
 
 def warnings(folder):
@@ -127,12 +131,14 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
     ap.add_argument("--work", default=None)
-    ap.add_argument("--models", nargs="+", default=["sp", "dip", "ddp"])
+    ap.add_argument("--models", nargs="+", default=None, help="default: the models with porosity maps")
     ap.add_argument("--phi-min", nargs="+", type=float, default=[0.01, 0.02, 0.05, 0.1])
     ap.add_argument("--scheme", default="muscl_evr")
     ap.add_argument("--keep", action="store_true")
     a = ap.parse_args()
     binary = os.path.abspath(a.bin)
+    models = a.models or solver_models(binary, "porosity_maps")
+    with_scheme = solver_models(binary, a.scheme)
     work = a.work or tempfile.mkdtemp(prefix="murv_town.")
     try:
         subprocess.run([sys.executable, os.path.join(HERE, "gen_town.py"), work], check=True)
@@ -148,15 +154,15 @@ def main():
         print("%-5s %-8s %8s %35s %9s %6s %22s" % ("model", "phi_min", "cpu (s)", "largest speed (Fr, depth, phi)",
                                                    "warnings", "named", "gauge error max / mean"))
         runs = {}
-        for model in a.models:
+        for model in models:
             mapped = os.path.join(work, model)
             shutil.copytree(porous, mapped)
             with open(os.path.join(mapped, "primary_files", "input.pmap"), "w") as f:
                 f.write("model %s\ninput footprint\n" % model)
             run("murvPorosityMapper", mapped, binary)
-            phi = cell_porosity(mapped, model)
-            scheme = "godunov" if model == "ddp" else a.scheme
-            for phi_min in ([None] if model == "ddp" else a.phi_min):
+            phi, laws = cell_porosity(mapped)
+            scheme = a.scheme if model in with_scheme else "godunov"
+            for phi_min in ([None] if laws else a.phi_min):
                 seconds = study(mapped, model, scheme, binary, phi_min)
                 cell, speed, froude, depth = fastest(mapped)
                 peaks = probe_peaks(mapped)
@@ -167,7 +173,7 @@ def main():
                       (model, "-" if phi_min is None else "%g" % phi_min, seconds, speed, froude, depth, phi[cell],
                        count, fast, max(errors, key=abs), sum(errors) / len(errors)))
         # how far phi_min moves each gauge's peak: the largest change between two runs of a model
-        for model in a.models:
+        for model in models:
             keys = [k for k in runs if k[0] == model]
             if len(keys) > 1:
                 moves = ["%s %.3f" % (g, max(runs[k][g] for k in keys) - min(runs[k][g] for k in keys))

@@ -2,7 +2,8 @@
 # Runs the example studies and the solver fixtures of tests/data, each under several option
 # variants, with the programs of two builds, and compares every file they write (results,
 # series, log tables; the console logs without their timing and clock lines). The studies of
-# tests/data/studies, which carry maps for every model, run under all five models.
+# tests/data/studies, which carry maps for every model, run under every model the solver of the
+# second build lists in its help.
 # Use: bash scripts/compare_outputs.sh <reference build folder> <build folder> [work folder]
 # Prints one line per differing run and ends with exit code 1 when any file differs.
 set -uo pipefail
@@ -11,12 +12,15 @@ REF=$(cd "$1" && pwd)
 NEW=$(cd "$2" && pwd)
 WORK=${3:-$(mktemp -d)}
 mkdir -p "$WORK"
+. scripts/solver_models.sh
+models=$(solver_models "$NEW/bin")
+[ -n "$models" ] || { echo "no models in the help of $NEW/bin/murvSolver" >&2; exit 1; }
 
 # a case is a folder, or a study folder and the model it runs under (folder:model)
 cases="examples/dambreak examples/dambreak_buildings tests/data/swes/channel tests/data/options/channel
 tests/data/options/drydambreak tests/data/options/rainbox tests/data/frame/run tests/data/postprocess/solved"
 for s in drychannel flatchannel lake; do
-  for m in swes liswes sp dip ddp; do cases="$cases tests/data/studies/$s:$m"; done
+  for m in $models; do cases="$cases tests/data/studies/$s:$m"; done
 done
 # key=value edits of input.solv; "-" runs the case as it is
 variants="-

@@ -10,6 +10,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvModels.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
 #include "murvPorosityMapper/mvRasterBuildings.h"
@@ -319,21 +320,21 @@ double mvPorosityMapperPipeline::coverSegment(const mvNode* a, const mvNode* b, 
 // ---- Porosity of one element ----
 
 double mvPorosityMapperPipeline::cellPorosity(mvCell* cell, double level) {
-  every_footprint = param->getModel() != "ddp";
+  every_footprint = param->getPorosityMaps() != mvPorosityMaps::ddp;
   double covered = 0.0;
   const double area = coverCell(cell->getNodes(), &level, 1, &covered);
   return porosityOf(covered, area);
 }
 
 double mvPorosityMapperPipeline::edgePorosity(mvEdgeBoundary* edge, double level) {
-  every_footprint = param->getModel() != "ddp";
+  every_footprint = param->getPorosityMaps() != mvPorosityMaps::ddp;
   double covered = 0.0;
   const double length = coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
   return porosityOf(covered, length);
 }
 
 double mvPorosityMapperPipeline::edgePorosity(mvEdgeIntern* edge, double level) {
-  every_footprint = param->getModel() != "ddp";
+  every_footprint = param->getPorosityMaps() != mvPorosityMaps::ddp;
   double covered = 0.0;
   const double length = coverSegment(edge->getNodes()[0], edge->getNodes()[1], &level, 1, &covered);
   return porosityOf(covered, length);
@@ -535,39 +536,26 @@ void mvPorosityMapperPipeline::reportBuildingsOffTheMesh() {
 }
 
 bool mvPorosityMapperPipeline::mapPorosity(std::string model) {
-  if (model == "sp") {
-    logInfo() << "Compute SP";
-    computeSP();
-    reportBuildingsOffTheMesh();
-    logInfo() << "...done";
-    logInfo() << "Write porosity map";
-    if (writeSp()) {
-      logError() << "Error while writing SP map";
-      logFatal(loc_map_sp);
-    }
-  } else if (model == "dip") {
-    logInfo() << "Compute DIP";
-    computeDIP();
-    reportBuildingsOffTheMesh();
-    logInfo() << "...done";
-    logInfo() << "Write porosity maps";
-    if (writeDip()) {
-      logError() << "Error while writing DIP maps";
-      logFatal(loc_map_dip);
-    }
-  } else if (model == "ddp") {
-    logInfo() << "Compute DDP";
-    computeDDP();
-    reportBuildingsOffTheMesh();
-    logInfo() << "...done";
-    logInfo() << "Write porosity maps";
-    if (writeDdp(-2, static_cast<int>(topo_list.size()))) {
-      logError() << "Error while writing DDP maps";
-      logFatal(loc_map_ddp);
-    }
-  } else {
+  const mvModelRow* row = mvModels::find(model);
+  const mvPorosityMaps maps = row != nullptr ? row->porosity_maps : mvPorosityMaps::none;
+  if (maps == mvPorosityMaps::none) {
     logError() << "unknown model:" << model;
     logFatal(loc_map_unknown);
+  }
+  logInfo() << std::string("Compute ") + row->tag;
+  if (maps == mvPorosityMaps::sp) computeSP();
+  if (maps == mvPorosityMaps::dip) computeDIP();
+  if (maps == mvPorosityMaps::ddp) computeDDP();
+  reportBuildingsOffTheMesh();
+  logInfo() << "...done";
+  const bool one_map = maps == mvPorosityMaps::sp;
+  logInfo() << (one_map ? "Write porosity map" : "Write porosity maps");
+  const bool failed = maps == mvPorosityMaps::sp    ? writeSp()
+                      : maps == mvPorosityMaps::dip ? writeDip()
+                                                    : writeDdp(-2, static_cast<int>(topo_list.size()));
+  if (failed) {
+    logError() << std::string("Error while writing ") + row->tag + (one_map ? " map" : " maps");
+    logFatal(maps == mvPorosityMaps::sp ? loc_map_sp : maps == mvPorosityMaps::dip ? loc_map_dip : loc_map_ddp);
   }
   logInfo() << "...done";
   return false;

@@ -81,21 +81,31 @@ bool mvPorosityMapperParam::setInput(const std::string& value) {
 
 bool mvPorosityMapperParam::setModel(const std::string& value) {
   model = mvString::toLower(value);
-  if (model == "sp" || model == "dip" || model == "ddp") return false;
+  if (getPorosityMaps() != mvPorosityMaps::none) return false;
   logError() << "  Invalid value for parameter 'model_hyp'" << value;
   logError() << "    allowed values for the 'model_hyp' parameter are";
-  logError() << "    - ddp\tDepth Dependant Porosity model";
-  logError() << "    - dip\tDual Integral Porosity model";
-  logError() << "    - sp\tSingle Porosity model";
+  for (const mvModelRow* row : mvModels::byName())
+    if (row->porosity_maps != mvPorosityMaps::none)
+      logError() << std::string("    - ") + row->name + "\t" + row->mapper_description;
   return true;
+}
+
+mvPorosityMaps mvPorosityMapperParam::getPorosityMaps() const {
+  const mvModelRow* row = mvModels::find(model);
+  return row != nullptr ? row->porosity_maps : mvPorosityMaps::none;
 }
 
 // The model has no default a study could mean: a file without it is refused here, before the
 // buildings are read, rather than at the mapping step.
 bool mvPorosityMapperParam::checkConsistency() {
   if (model != "none") return true;
-  logError() << "  " + mvFile::input_porosity_mapper_file
-             << "names no porosity model: add the line 'model sp', 'model dip' or 'model ddp'";
+  std::vector<std::string> lines;
+  for (const mvModelRow& row : mvModels::rows())
+    if (row.porosity_maps != mvPorosityMaps::none) lines.push_back(std::string("'model ") + row.name + "'");
+  std::string choice;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    choice += (i == 0 ? "" : i + 1 == lines.size() ? " or " : ", ") + lines[i];
+  logError() << "  " + mvFile::input_porosity_mapper_file << "names no porosity model: add the line " + choice;
   return false;
 }
 

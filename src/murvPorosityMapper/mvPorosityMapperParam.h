@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/mvModels.h"
+
 class mvIO;
 
 // The settings of one porosity mapper run, read from primary_files\input.pmap: the porosity
@@ -27,6 +29,8 @@ class mvPorosityMapperParam {
 
   std::string getInput() const { return input; }
   std::string getModel() const { return model; }
+  // The maps the mapper writes for the model (none while no model is set).
+  mvPorosityMaps getPorosityMaps() const;
 
  private:
   mvIO* io;

@@ -82,7 +82,7 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
     logError() << "    Unable to open file :" << path;
     logFatal(loc_init_open);
   }
-  const bool needs_height = param->getModel() == "ddp";
+  const bool needs_height = param->getPorosityMaps() == mvPorosityMaps::ddp;
   auto refuse = [&](int line_number, const char* why) {
     logError() << "Building file" << path << "line" << line_number << ":" << why;
     logFatal(loc_init_line);

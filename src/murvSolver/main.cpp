@@ -5,6 +5,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvModels.h"
 #include "common/mvPlatform.h"
 #include "common/mvProgram.h"
 #include "murvSolver/common/mvSolverParam.h"
@@ -45,6 +46,25 @@ void printUsage(int argc) {
   std::cerr << "    -v or     --version to show the version of the program" << std::endl;
 }
 
+// The models of the registry, one line each: name, description, the schemes it computes and
+// what else it offers. Scripts and benches take the list of models from here.
+void printModels() {
+  std::cout << std::endl;
+  std::cout << "MODELS (keyword model_hyperb) :" << std::endl;
+  for (const mvModelRow& row : mvModels::rows()) {
+    std::string line = "  " + mvModels::paddedName(row) + " : " + row.description + "; num_scheme";
+    const char* separator = " ";
+    for (const mvScheme& s : mvModels::schemes()) {
+      if ((row.schemes & s.bit) == 0) continue;
+      line += separator + std::string(s.name);
+      separator = " or ";
+    }
+    if (row.hot_start) line += "; hot start";
+    if (row.porosity_maps != mvPorosityMaps::none) line += "; porosity maps of murvPorosityMapper";
+    std::cout << line << std::endl;
+  }
+}
+
 void printHelp() {
   std::cout << std::endl;
   std::cout << "DESCRIPTION :" << std::endl;
@@ -63,6 +83,7 @@ void printHelp() {
   std::cout << "CREATED FILES :" << std::endl;
   std::cout << "  '" << mvFile::output_boundary_fluxes_file << "' and '" << mvFile::output_hydro_map_file_root
             << "*.txt' and '" << mvFile::output_transport_map_file_root << "*.txt'" << std::endl;
+  printModels();
 }
 
 }  // namespace
@@ -115,9 +136,9 @@ int main(int argc, char** argv) {
   announceEnd("END MODEL BUILDING");
 
   // A hot start continues from earlier results; any other run starts with an empty output folder.
-  // Only the shallow-water model has a hot start: for the others the earlier maps would stay
-  // beside the new ones, so their output folder is emptied and the hot-start time ignored.
-  if (param->getHotstart() && param->getModelHyp() != "swes")
+  // A model without a hot start empties its output folder (the earlier maps would otherwise stay
+  // beside the new ones) and ignores the hot-start time.
+  if (param->getHotstart() && !mvModels::find(param->getModelHyp())->hot_start)
     logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
   model->importAttributesFromSolverParam(param);
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "murvConverter/mvConverterParam.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPostProcess/mvPostProcessParam.h"
@@ -89,6 +90,39 @@ TEST(UserReference, EveryAcceptedKeyIsDocumentedAndNoOther) {
     EXPECT_TRUE(unknown.empty()) << c.page << " (" << c.heading
                                  << ") lists what the reader refuses:" << listOf(unknown);
   }
+}
+
+// The names in the first cell of the rows of the table whose header row begins with `header`.
+std::set<std::string> tableNames(const std::string& page, const std::string& header) {
+  std::set<std::string> names;
+  bool inside = false;
+  for (const std::string& line : readLines(docs_dir / page)) {
+    if (line.rfind(header, 0) == 0) inside = true;
+    if (!inside) continue;
+    if (line.rfind("|", 0) != 0) break;
+    if (line.rfind("| `", 0) != 0 || line.rfind(header, 0) == 0) continue;
+    const std::size_t end = line.find('`', 3);
+    if (end != std::string::npos) names.insert(line.substr(3, end - 3));
+  }
+  return names;
+}
+
+// Every registered model has its row in the solver page's table of flow models and among the
+// values of model_hyperb, and, when the porosity mapper writes maps for it, in the mapper page's
+// table of maps; the tables name no model the registry lacks.
+TEST(UserReference, EveryRegisteredModelIsDocumented) {
+  std::set<std::string> models, mapped;
+  for (const mvModelRow& row : mvModels::rows()) {
+    models.insert(row.name);
+    if (row.porosity_maps != mvPorosityMaps::none) mapped.insert(row.name);
+  }
+  EXPECT_EQ(tableNames("murvSolver.md", "| `model_hyperb` | model |"), models);
+  EXPECT_EQ(tableNames("murvPorosityMapper.md", "| `model` | maps |"), mapped);
+  std::string values;
+  for (const std::string& line : readLines(docs_dir / "murvSolver.md"))
+    if (line.rfind("| `model_hyperb` | `", 0) == 0) values = line;
+  for (const std::string& name : models)
+    EXPECT_NE(values.find("`" + name + "`"), std::string::npos) << "model_hyperb row lacks " << name << ": " << values;
 }
 
 // The anchor a heading gets on the usual Markdown renderers: lower case, punctuation dropped,

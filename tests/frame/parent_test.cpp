@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <typeinfo>
+
 #include "frameTestUtil.h"
+#include "models.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/mvParent.h"
 
@@ -158,7 +162,30 @@ TEST(ReferenceList, DisplayNumbersTheEntries) {
   delete p;
 }
 
-void expectCreateFatal(const std::string& solv, const std::string& expected) {
+// Every registered model, named in input.solv: the reference list of the run holds the row's
+// publications right after the suite's own, and the factory makes a model of the name, a
+// different class for every row (a maker copied without its class would make another row's).
+TEST(ModelFactory, EveryRegisteredModelIsMadeAndCitedFromItsRow) {
+  std::set<std::string> classes;
+  for (const mvModelRow& row : mvModels::rows()) {
+    SCOPED_TRACE(row.name);
+    SimFolder sim;
+    LogCapture capture(sim.path() / "x.log");
+    mvSolverParam* p = readParams(sim, std::string("model_hyperb ") + row.name + "\n");
+    const std::vector<std::string> list = p->getBiblioReferenceList();
+    ASSERT_GE(list.size(), row.references.size() + 1);
+    for (std::size_t i = 0; i < row.references.size(); ++i)
+      EXPECT_EQ(list[i + 1], std::string(row.references[i].label) + row.references[i].citation);
+    mvParent* model = mvParent::create(p, sim.io());
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(classes.insert(typeid(*model).name()).second);
+    EXPECT_TRUE(contains(capture.text(), std::string("[Info]   model_hyp =  ") + row.name + " \n"));
+    delete p;
+  }
+}
+
+// The lines stand in the log in this order (a model added to the registry may stand between).
+void expectCreateFatal(const std::string& solv, const std::vector<std::string>& lines) {
   SimFolder sim;
   const auto logPath = sim.path() / "fatal.log";
   sim.write("input/input.solv", solv);
@@ -171,20 +198,24 @@ void expectCreateFatal(const std::string& solv, const std::string& expected) {
       },
       ::testing::ExitedWithCode(1), "");
   const std::string log = murvtest::readFile(logPath);
-  EXPECT_TRUE(contains(log, expected)) << log;
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+    at = found + line.size();
+  }
   EXPECT_TRUE(contains(log, "[Fat.] src\\murvSolver\\models\\mvParent create ")) << log;
 }
 
 TEST(ModelFactoryDeathTest, UnknownNamesAreRefused) {
-  expectCreateFatal("model_hyperb saint-venant\n",
-                    "[Info]   model_hyp =  saint-venant \n"
-                    "[Err.] Hyperbolic model not implemented: saint-venant \n"
-                    "[Err.]   Allowed hyperbolic models (keyword model_hyperb) are: \n"
-                    "[Err.]     - ddp    : depth-dependent porosity model \n"
-                    "[Err.]     - dip    : dual Integral Porosity model \n"
-                    "[Err.]     - liswes : local inertial shallow water model \n"
-                    "[Err.]     - sp     : single porosity model \n"
-                    "[Err.]     - swes   : classical shallow water model \n");
+  expectCreateFatal("model_hyperb saint-venant\n", {"[Info]   model_hyp =  saint-venant \n"
+                                                    "[Err.] Hyperbolic model not implemented: saint-venant \n"
+                                                    "[Err.]   Allowed hyperbolic models (keyword model_hyperb) are: \n",
+                                                    "[Err.]     - ddp    : depth-dependent porosity model \n",
+                                                    "[Err.]     - dip    : dual Integral Porosity model \n",
+                                                    "[Err.]     - liswes : local inertial shallow water model \n",
+                                                    "[Err.]     - sp     : single porosity model \n",
+                                                    "[Err.]     - swes   : classical shallow water model \n"});
 }
 
 }  // namespace

@@ -159,21 +159,6 @@ TEST(SolverRun, OutputFolderThatIsALinkIsRefusedBeforeAnythingIsRemoved) {
   EXPECT_TRUE(fs::is_symlink(study.path() / "output"));
 }
 
-TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
-  for (const char* name : {"swes", "liswes", "sp", "dip", "ddp"}) {
-    Study study;
-    study.set("model_hyperb", std::string("model_hyperb ") + name);
-    auto r = study.run();
-    const std::string log = study.log();
-    if (!contains(log, "Hyperbolic model not available in this build")) continue;  // the model exists
-    EXPECT_EQ(r.exit_code, 1) << name;
-    expectInOrder(log, {"[Info] BEGIN MODEL BUILDING \n", std::string("[Info]   model_hyp =  ") + name + " \n",
-                        std::string("[Err.] Hyperbolic model not available in this build: ") + name + " \n",
-                        "[Fat.] src\\murvSolver\\models\\mvParent create "});
-    EXPECT_FALSE(contains(log, "Solver ran with"));
-  }
-}
-
 TEST(SolverRun, FailedModelInitialisationEndsWithoutCountOrFatalLine) {
   Study study;
   // the probe is named with its line and its coordinates as written, not rounded to six digits

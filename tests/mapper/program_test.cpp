@@ -111,6 +111,8 @@ class MapperStudy : public ::testing::Test {
 TEST_F(MapperStudy, SpAndDipMapsCoverTheBuildingsAndKeepEdgesBelowTheirCells) {
   auto sp = run("sp");
   ASSERT_EQ(sp.exit_code, 0) << sp.err;
+  EXPECT_NE(sp.err.find("Compute SP \n"), std::string::npos) << sp.err;
+  EXPECT_NE(sp.err.find("Write porosity map \n"), std::string::npos) << sp.err;
   EXPECT_EQ(readFile(dir.path() / "log" / "input.pmap"), "model\tsp\ninput\tfootprint\n");
   const auto cells = mesh->getCellsList();
   const auto phi_sp = values("SP_cell_porosity_map.txt", "PhiW", cells.size());
@@ -133,6 +135,8 @@ TEST_F(MapperStudy, SpAndDipMapsCoverTheBuildingsAndKeepEdgesBelowTheirCells) {
   }
   EXPECT_GT(closed, 0);
   const std::string log = readFile(dir.path() / "log" / "console_PorosityMapper.log");
+  EXPECT_NE(log.find("[Info] Compute DIP \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Info] Write porosity maps \n"), std::string::npos) << log;
   EXPECT_NE(log.find("capped at the cell porosity for"), std::string::npos) << log;
   EXPECT_NE(log.find("Porosity mapper ran with  1  warning(s)"), std::string::npos) << log;
 }
@@ -258,12 +262,19 @@ TEST(MapperProgram, ParameterFileFaults) {
       {"model sp\nwhat 1\nmodel dip ddp\n",
        {" Unknown parameter at line 2 : what", "  line 3 is misformatted: model dip ddp",
         "  Unallowed value(s) in parameter file", "mvPorosityMapperParam readInputFile 129"}},
+      // the models the mapper writes maps for, the last after "or" (a model added to the registry
+      // joins the list)
       {"# only the input\ninput raster\n",
-       {"  primary_files\\input.pmap names no porosity model: add the line 'model sp', 'model dip' or 'model ddp'",
-        "  incoherence detected.", "src\\murvPorosityMapper\\main main 108"}},
+       {"  primary_files\\input.pmap names no porosity model: add the line 'model sp', 'model dip'", "'model ddp'",
+        "' or 'model ", "  incoherence detected.", "src\\murvPorosityMapper\\main main 108"}},
       {"model none\nwhat 1\n",
        {"  Invalid value for parameter 'model_hyp' none", "Failure during mvConverterParam::read",
         "src\\murvPorosityMapper\\main main 97"}},
+      // a flow model without porosity maps is no model of the mapper's
+      {"model SWES\n",
+       {"  Invalid value for parameter 'model_hyp' SWES \n", "    allowed values for the 'model_hyp' parameter are \n",
+        "    - ddp\tDepth Dependant Porosity model \n", "    - dip\tDual Integral Porosity model \n",
+        "    - sp\tSingle Porosity model \n", "Failure during mvConverterParam::read"}},
       {"input tiles\n", {"  Invalid value for parameter 'input' tiles", "Failure during mvConverterParam::read"}},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::string name(const Channel& s) {
 
 struct Outcome {
   std::vector<Table> maps;
-  Table flux;  // empty for DDP, which writes no boundary-flux lines
+  Table flux;  // empty for a model that writes no boundary series (DDP)
   std::vector<double> area;
 };
 
@@ -57,7 +58,8 @@ bool run(const Channel& c, Outcome& o, Study& s) {
   s.run();
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   o.maps = s.maps();
-  if (c.model != "ddp") o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
+  if (murvtest::model(c.model).boundary_series)
+    o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   o.area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
   return true;
 }
@@ -86,17 +88,9 @@ double volumeThrough(const Outcome& o) {
   return v;
 }
 
-class BoundaryChannel : public ::testing::TestWithParam<const char*> {};
+class BoundaryChannel : public ::testing::TestWithParam<std::string> {};
 
 const char* const held_02 = "0 0 0.2\n10000 0 0.2\n";
-
-struct Scheme {
-  const char* model;
-  const char* scheme;
-};
-const Scheme schemes[] = {{"swes", "godunov"}, {"swes", "muscl_evr"}, {"sp", "godunov"},
-                          {"sp", "muscl_evr"}, {"dip", "godunov"},    {"dip", "muscl_evr"},
-                          {"ddp", "godunov"},  {"liswes", "godunov"}, {"liswes", "muscl_evr"}};
 
 // A depth of 0.2 m held at the end of the dry channel: at most the critical discharge
 // 0.2 sqrt(0.2 g) = 0.2801 m2/s enters, and its reflection off the far wall stands at the
@@ -106,8 +100,8 @@ const Scheme schemes[] = {{"swes", "godunov"}, {"swes", "muscl_evr"}, {"sp", "go
 // its inflow is bounded the same way, its reflection is its own.
 TEST_P(BoundaryChannel, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
   const double critical = 0.2 * std::sqrt(g * 0.2);
-  for (const Scheme& sc : schemes) {
-    if (std::string(sc.model) != GetParam()) continue;
+  for (const murvtest::ModelScheme& sc : murvtest::modelSchemes()) {
+    if (sc.model != GetParam()) continue;
     double depth[2] = {0.0, 0.0};
     for (int k = 0; k < 2; ++k) {
       Channel c;
@@ -121,7 +115,7 @@ TEST_P(BoundaryChannel, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s)) << s.solve.out.substr(s.solve.out.size() > 1500 ? s.solve.out.size() - 1500 : 0);
       depth[k] = largestDepth(o);
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         EXPECT_LE(largestInflow(o), 1.02 * critical);
       }
       if (c.model != "liswes") {
@@ -136,9 +130,8 @@ TEST_P(BoundaryChannel, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
 // what the inner wave asks for (the exact bore: 0.1716 m2/s, reflection 0.3372 m), and holds
 // the lake at rest exactly.
 TEST_P(BoundaryChannel, SubcriticalInflowAndTheLakeAtRestKeepTheirBoundaryFlux) {
-  for (const Scheme& sc : schemes) {
-    if (std::string(sc.model) != GetParam() || std::string(sc.model) == "liswes")
-      continue;  // no advection: another bore
+  for (const murvtest::ModelScheme& sc : murvtest::modelSchemes()) {
+    if (sc.model != GetParam() || sc.model == "liswes") continue;  // no advection: another bore
     for (double h0 : {0.1, 0.2}) {
       Channel c;
       c.model = sc.model;
@@ -153,7 +146,7 @@ TEST_P(BoundaryChannel, SubcriticalInflowAndTheLakeAtRestKeepTheirBoundaryFlux) 
       ASSERT_TRUE(run(c, o, s));
       if (h0 == 0.1) {
         EXPECT_NEAR(largestDepth(o), 0.3372, 0.005);
-        if (c.model != "ddp") {
+        if (murvtest::model(c.model).boundary_series) {
           EXPECT_NEAR(o.flux["-3"].back(), 0.1716, 0.003);
         }
       } else {
@@ -174,7 +167,7 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
     double integral;  // m3 over the 1 m end
   };
   const Hydrograph hydrographs[] = {{"0 0 0\n20 0 0.05\n40 0 0\n", 1.0}, {"0 0 0\n5 0 0.05\n10 0 0\n", 0.25}};
-  const char* model = GetParam();
+  const std::string model = GetParam();
   for (double dt_max : {1.0, 10.0})
     for (const Hydrograph& hg : hydrographs) {
       Channel c;
@@ -189,7 +182,7 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       EXPECT_NEAR(volume(o, o.maps.back()), hg.integral, 1e-9 * hg.integral);
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         EXPECT_NEAR(volumeThrough(o), hg.integral, 1e-9 * hg.integral);
       }
     }
@@ -208,7 +201,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
     double h0, q0;
   };
   const Drain drains[] = {{"q", "0 0 -1\n10000 0 -1\n", 0.05, 0.0}, {"fr", "0 0 1\n10000 0 1\n", 2e-5, -1e-3}};
-  const char* model = GetParam();
+  const std::string model = GetParam();
   for (const char* div_corr : {"none", "limit_timestep"})
     for (const Drain& d : drains) {
       Channel c;
@@ -224,7 +217,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       const double start = volume(o, o.maps.front()), end = volume(o, o.maps.back());
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         if (std::string(d.type) == "q") {
           EXPECT_NEAR(-volumeThrough(o), start - end, 1e-9 * start);
         } else {
@@ -242,7 +235,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
 }
 
 TEST_P(BoundaryChannel, EveryModelRefusesAFroudeNumberOutsideZeroToOne) {
-  const char* model = GetParam();
+  const std::string model = GetParam();
   for (const char* fr : {"1.5", "-0.2"}) {
     Channel c;
     c.model = model;
@@ -262,6 +255,7 @@ TEST_P(BoundaryChannel, EveryModelRefusesAFroudeNumberOutsideZeroToOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BoundaryChannel, ::testing::Values("swes", "liswes", "sp", "dip", "ddp"));
+INSTANTIATE_TEST_SUITE_P(Models, BoundaryChannel, ::testing::ValuesIn(murvtest::modelNames()),
+                         murvtest::modelParamName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "models.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -16,14 +17,10 @@ using studytest::Study;
 using studytest::Table;
 
 TEST(LakeAtRest, StaysAtRestBesideDryMoundsInEveryModel) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"swes", "godunov"}, {"swes", "muscl_evr"}, {"liswes", "godunov"}, {"liswes", "muscl_evr"}, {"sp", "godunov"},
-      {"sp", "muscl_evr"}, {"dip", "godunov"},    {"dip", "muscl_evr"},  {"ddp", "godunov"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.first) + " " + c.second);
+  for (const murvtest::ModelScheme& c : murvtest::modelSchemes()) {
+    SCOPED_TRACE(c.model + " " + c.scheme);
     Study s("lake");
-    s.write("input/input.solv", std::string("model_hyperb ") + c.first + "\nnum_scheme " + c.second +
+    s.write("input/input.solv", "model_hyperb " + c.model + "\nnum_scheme " + c.scheme +
                                     "\nt_max 5.0\ndt_map 5.0\ncfl_max 0.9\nh_min 0.0001\ndiv_corr limit_flux\n"
                                     "store_flag default\noutput_format txt\nn_decimal 15\n");
     s.run();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -121,17 +122,17 @@ void check(const Variant& v) {
   }
 }
 
-class SupercriticalOutlet : public ::testing::TestWithParam<const char*> {};
+class SupercriticalOutlet : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SupercriticalOutlet, TheEndPassesTheFlowThatReachesIt) {
-  const std::string model = GetParam();
-  for (const char* scheme : {"godunov", "muscl_evr"}) {
-    if (model == "ddp" && std::string(scheme) != "godunov") continue;  // first order only
+  for (const murvtest::ModelScheme& c : murvtest::modelSchemes()) {
+    if (c.model != GetParam()) continue;
     for (const char* div_corr : {"none", "limit_flux"})
-      for (double downstream : {0.0, 0.01}) check({model, scheme, div_corr, downstream});
+      for (double downstream : {0.0, 0.01}) check({c.model, c.scheme, div_corr, downstream});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SupercriticalOutlet, ::testing::Values("swes", "sp", "dip", "liswes", "ddp"));
+INSTANTIATE_TEST_SUITE_P(Models, SupercriticalOutlet, ::testing::ValuesIn(murvtest::modelNames()),
+                         murvtest::modelParamName);
 
 }  // namespace

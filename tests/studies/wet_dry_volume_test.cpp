@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -22,13 +23,7 @@ namespace {
 using studytest::Study;
 using studytest::Table;
 
-struct Variant {
-  const char* model;
-  const char* scheme;
-};
-const Variant variants[] = {{"swes", "godunov"},     {"swes", "muscl_evr"}, {"liswes", "godunov"},
-                            {"liswes", "muscl_evr"}, {"sp", "godunov"},     {"sp", "muscl_evr"},
-                            {"dip", "godunov"},      {"dip", "muscl_evr"},  {"ddp", "godunov"}};
+using Variant = murvtest::ModelScheme;
 
 std::string number(double v) {
   char text[40];
@@ -53,9 +48,9 @@ std::string gridMesh(int nx, int ny, double dx, const std::function<double(doubl
 }
 
 std::string solverParameters(const Variant& v, const char* div_corr, double t_max) {
-  return std::string("model_hyperb ") + v.model + "\nnum_scheme " + v.scheme + "\nt_max " + number(t_max) +
-         "\ndt_max 1\ndt_map " + number(t_max) + "\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " +
-         div_corr + "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
+  return "model_hyperb " + v.model + "\nnum_scheme " + v.scheme + "\nt_max " + number(t_max) + "\ndt_max 1\ndt_map " +
+         number(t_max) + "\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " + div_corr +
+         "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
 }
 
 const char* const manning_002 = "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.02 0.02 0\n";
@@ -83,7 +78,7 @@ bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
   s.write("input/initial_conditions_map.txt", initial);
   s.write("input/friction_manning_map.txt", manning_002);
   s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
-  if (std::string(v.model) == "sp") {
+  if (v.model == "sp") {
     b.porosity = 0.6;
     s.write("input/SP_cell_porosity_map.txt", "Unif 1\n==== Default Param\nPhiW\n0.6\n");
   }
@@ -100,8 +95,8 @@ bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
 
 // The channel: 30 m x 3 m of 1 m squares falling `slope` eastward, closed but for its west end,
 // which lets in 0 -> 1.2 m3/s at 15 s -> 0 at 45 s (27 m3); 60 s. Returns the water stored at
-// the end (m3) and the volume the boundary series report entering (NAN for DDP, which writes
-// none); false when a program failed.
+// the end (m3) and the volume the boundary series report entering (NAN for a model that writes
+// none, DDP); false when a program failed.
 bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, double& stored, double& through) {
   s.write("primary_files/mesh.2dm", gridMesh(30, 3, 1.0, [slope](double x, double) { return -slope * x; }));
   s.write("primary_files/bc.txt", "3\n1 32 -3\n32 63 -3\n63 94 -3\n");
@@ -114,7 +109,7 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   stored = studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
   through = NAN;
-  if (std::string(v.model) == "ddp") return true;
+  if (!murvtest::model(v.model).boundary_series) return true;
   // each line holds the discharge of the step ending at its time, written with 10 decimals
   const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   through = 0.0;
@@ -122,9 +117,7 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   return true;
 }
 
-std::string variantName(const Variant& v, const char* div_corr) {
-  return std::string(v.model) + " " + v.scheme + " " + div_corr;
-}
+std::string variantName(const Variant& v, const char* div_corr) { return v.model + " " + v.scheme + " " + div_corr; }
 
 const char* const made_text = "Negative depths set to 0 made ";
 
@@ -132,7 +125,7 @@ const char* const made_text = "Negative depths set to 0 made ";
 // what they held, the step correction left them to the clipping, and the basin gained 2e-5 to
 // 1e-4 of its water (SWES, SP, DIP).
 TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
-  for (const Variant& v : variants) {
+  for (const Variant& v : murvtest::modelSchemes()) {
     SCOPED_TRACE(variantName(v, "limit_timestep"));
     Study s("flatchannel");
     Basin b;
@@ -145,14 +138,14 @@ TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
 // With no correction the models that clip (DDP's dry cells give no water) end with the water
 // made: it is what the closed basin gained, to round-off. Before, nothing was said.
 TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
-  for (const Variant& v : variants) {
-    if (std::string(v.scheme) != "godunov") continue;
+  for (const Variant& v : murvtest::modelSchemes()) {
+    if (v.scheme != "godunov") continue;
     SCOPED_TRACE(variantName(v, "none"));
     Study s("flatchannel");
     Basin b;
     ASSERT_TRUE(runBasin(v, "none", s, b)) << b.log;
     const std::size_t at = b.log.find(made_text);
-    if (std::string(v.model) == "ddp") {
+    if (v.model == "ddp") {
       EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
       EXPECT_EQ(at, std::string::npos) << b.log;
       continue;
@@ -185,7 +178,7 @@ TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
 // the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
 // m3 too little (LISWES MUSCL-EVR).
 TEST(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
-  for (const Variant& v : variants) {
+  for (const Variant& v : murvtest::modelSchemes()) {
     SCOPED_TRACE(variantName(v, "limit_timestep"));
     Study s("flatchannel");
     double stored = 0.0, through = 0.0;

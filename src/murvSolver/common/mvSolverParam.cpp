@@ -8,6 +8,7 @@
 #include "common/mvIO.h"
 #include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
+#include "common/mvModels.h"
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
@@ -89,29 +90,11 @@ const KeyEntry key_rows[] = {
 };
 constexpr mvKeyTable<KeyEntry> key_table(key_rows);
 
-// Citations of the reference list (the suite itself first, then one per method).
+// Citations of the reference list (the suite itself first, then one per method; the models'
+// own are in their registry rows).
 const char* const ref_suite =
     "MURV 4.1.1: two-dimensional free-surface flood flow on unstructured meshes, with "
     "shallow-water, local-inertia and porosity models.";
-const char* const ref_swes =
-    "de Saint-Venant, A.J.C. (1871). Theorie du mouvement non permanent des eaux, avec application aux crues "
-    "des rivieres et a l'introduction des marees dans leurs lits. Comptes Rendus de l'Academie des Sciences "
-    "73, 147-154 and 237-240.";
-const char* const ref_integral_porosity =
-    "Sanders, B.F., Schubert, J.E., Gallegos, H.A. (2008). Integral formulation of shallow-water equations "
-    "with anisotropic porosity for urban flood modeling. Journal of Hydrology 362(1-2), 19-38. "
-    "https://doi.org/10.1016/j.jhydrol.2008.08.009";
-const char* const ref_dip =
-    "Guinot, V., Sanders, B.F., Schubert, J.E. (2017). Dual integral porosity shallow water model for urban "
-    "flood modelling. Advances in Water Resources 103, 16-31. https://doi.org/10.1016/j.advwatres.2017.02.009";
-const char* const ref_liswes =
-    "Bates, P.D., Horritt, M.S., Fewtrell, T.J. (2010). A simple inertial formulation of the shallow water "
-    "equations for efficient two-dimensional flood inundation modelling. Journal of Hydrology 387(1-2), "
-    "33-45. https://doi.org/10.1016/j.jhydrol.2010.03.027";
-const char* const ref_sp =
-    "Guinot, V., Soares-Frazao, S. (2006). Flux and source term discretization in two-dimensional shallow "
-    "water models with porosity on unstructured grids. International Journal for Numerical Methods in "
-    "Fluids 50(3), 309-345. https://doi.org/10.1002/fld.1059";
 const char* const ref_godunov =
     "Godunov, S.K. (1959). A difference method for numerical calculation of discontinuous solutions of the "
     "equations of hydrodynamics. Matematicheskii Sbornik 47(89)(3), 271-306.";
@@ -182,7 +165,7 @@ mvSolverParam::mvSolverParam(mvIO* io)
     : io(io),
       model_building("none"),
       model_friction("none"),
-      model_hyperb("swes"),
+      model_hyperb(mvModels::row(mvModels::default_model).name),
       model_infiltration("none"),
       model_logjam("none"),
       model_momentum_diffusion("none"),
@@ -429,16 +412,8 @@ void mvSolverParam::setExtractionTimes(const std::vector<std::pair<std::uint32_t
 void mvSolverParam::setReferenceList() {
   std::vector<std::string> list;
   list.emplace_back(ref_suite);
-  if (model_hyperb == "swes") {
-    list.push_back(std::string("SWEs model: ") + ref_swes);
-  } else if (model_hyperb == "dip") {
-    list.push_back(std::string("Integral porosity concept: ") + ref_integral_porosity);
-    list.push_back(std::string("DIP model: ") + ref_dip);
-  } else if (model_hyperb == "liswes") {
-    list.push_back(std::string("LISWEs model: ") + ref_liswes);
-  } else if (model_hyperb == "sp") {
-    list.push_back(std::string("SP model: ") + ref_sp);
-  }
+  if (const mvModelRow* model = mvModels::find(model_hyperb))
+    for (const mvModelReference& r : model->references) list.push_back(std::string(r.label) + r.citation);
   if (num_scheme == "godunov") {
     list.push_back(std::string("Godunov scheme: ") + ref_godunov);
     list.push_back(std::string("HLL  solver: ") + ref_hll);
@@ -834,16 +809,21 @@ int mvSolverParam::setNegativeDepthDetection(const std::string& value) {
 
 int mvSolverParam::setNumScheme(const std::string& value) {
   num_scheme = mvString::toLower(value);
-  if (num_scheme == "muscl_evr" && model_hyperb == "ddp") {
-    logError() << "  parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =  " << model_hyperb;
+  const mvScheme* scheme = mvModels::findScheme(num_scheme);
+  const mvModelRow* model = mvModels::find(model_hyperb);
+  // Only a model_hyperb line earlier in the file is known here; the model refuses the scheme
+  // itself when it comes later.
+  if (scheme != nullptr && model != nullptr && (model->schemes & scheme->bit) == 0) {
+    logError() << "  parameter 'num_scheme' cannot be '" + num_scheme + "' for 'model_hyp' =  " << model_hyperb;
     logError() << "    allowed values for parameter 'num_scheme'";
-    logError() << "    - godunov\tGodunov scheme";
+    for (const mvScheme& s : mvModels::schemes())
+      if ((model->schemes & s.bit) != 0) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
     logFatal(loc_num_scheme);
   }
-  if (mvParameterFile::isOneOf(num_scheme, {"godunov", "muscl_evr"})) return 0;
-  refuse("num_scheme", value,
-         {"    allowed values for parameter 'num_scheme'", "    - godunov\tGodunov scheme",
-          "    - muscl_evr\tMUSCL  eigenvector-based linear reconstruction scheme"});
+  if (scheme != nullptr) return 0;
+  logError() << unallowed("num_scheme") << value;
+  logError() << "    allowed values for parameter 'num_scheme'";
+  for (const mvScheme& s : mvModels::schemes()) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
   logFatal(loc_num_scheme);
   return 1;
 }

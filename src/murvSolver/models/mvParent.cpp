@@ -1,19 +1,12 @@
 #include "murvSolver/models/mvParent.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
-
-// Each flow model's own unit defines its maker, e.g. in mvSwes.cpp:
-//   mvParent* mvMakeSwes() { return new mvSwes(); }
-// and hooks it into the factory by naming it in the table below in place of nullptr.
-mvParent* mvMakeSwes();
-mvParent* mvMakeDdp();
-mvParent* mvMakeDip();
-mvParent* mvMakeLiswes();
-mvParent* mvMakeSp();
 
 namespace {
 
@@ -22,15 +15,15 @@ constexpr mvSourceLoc loc_create_unknown{unit_path, "create", 86};
 constexpr mvSourceLoc loc_interpolate{unit_path, "interpolateTimeSeries", 109};
 constexpr mvSourceLoc loc_interpolate_empty{unit_path, "interpolateTimeSeries", 114};
 
-struct ModelEntry {
-  const char* name;
-  mvParent* (*make)();
-};
+using Maker = mvParent* (*)();
 
-// Compared in this order, exactly and case-sensitively.
-const ModelEntry models[] = {
-    {"swes", mvMakeSwes}, {"ddp", mvMakeDdp}, {"dip", mvMakeDip}, {"liswes", mvMakeLiswes}, {"sp", mvMakeSp},
-};
+template <std::size_t... ids>
+constexpr std::array<Maker, sizeof...(ids)> makersOf(std::index_sequence<ids...>) {
+  return {&mvMake<static_cast<mvModelId>(ids)>...};
+}
+
+// The maker of every registered model, by id.
+constexpr std::array<Maker, mvModels::count> makers = makersOf(std::make_index_sequence<mvModels::count>());
 
 // One storage flag of the clock: set when the step from t - dt to t reached a whole multiple
 // of the interval. The quotients are truncated in double precision, so long runs with short
@@ -61,19 +54,15 @@ mvParent::~mvParent() = default;
 mvParent* mvParent::create(mvSolverParam* param, mvIO* io) {
   const std::string name = param->getModelHyp();
   logInfo() << "  model_hyp = " << name;
-  for (const ModelEntry& entry : models) {
-    if (name != entry.name) continue;
-    mvParent* model = entry.make();
+  if (const mvModelRow* row = mvModels::find(name)) {
+    mvParent* model = makers[static_cast<std::size_t>(row->id)]();
     model->io = io;
     return model;
   }
   logError() << "Hyperbolic model not implemented:" << name;
   logError() << "  Allowed hyperbolic models (keyword model_hyperb) are:";
-  logError() << "    - ddp    : depth-dependent porosity model";
-  logError() << "    - dip    : dual Integral Porosity model";
-  logError() << "    - liswes : local inertial shallow water model";
-  logError() << "    - sp     : single porosity model";
-  logError() << "    - swes   : classical shallow water model";
+  for (const mvModelRow* row : mvModels::byName())
+    logError() << "    - " + mvModels::paddedName(*row) + " : " + row->description;
   logFatal(loc_create_unknown);
   return nullptr;
 }

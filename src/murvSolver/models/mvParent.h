@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mvModels.h"
 #include "murvSolver/models/mvMeshIndex.h"
 
 class mvIO;
@@ -14,6 +15,13 @@ class mvSolverParam;
 class mvBoundaryCondition;
 class mvBoundaryConditionTimeSeries;
 class mvBoundaryConditionRating;
+class mvParent;
+
+// The maker of the model of a registry row (common/mvModels.h), defined in the model's own unit:
+//   template <> mvParent* mvMake<mvModelId::swes>() { return new mvSwes(); }
+// The factory takes the maker of every id, so a model without one does not link.
+template <mvModelId id>
+mvParent* mvMake();
 
 // The abstract flow model. The solver's main sees a model only through this class; the five
 // flow models share its members: the flat copy of the mesh, the boundary condition of every
@@ -31,7 +39,8 @@ class mvParent {
   virtual void importAttributesFromSolverParam(mvSolverParam* param) = 0;
   virtual bool init(mvMesh* mesh) = 0;
 
-  // The model named by the run parameter model_hyperb, holding `io`; any other name stops.
+  // The model named by the run parameter model_hyperb, holding `io`; a name that is no model's
+  // stops with the list of models.
   static mvParent* create(mvSolverParam* param, mvIO* io);
 
   void setIOPointer(mvIO* io) { this->io = io; }

@@ -55,7 +55,10 @@ constexpr mvSourceLoc loc_write_log_porosity{unit_path, "writeLogPorosity", 2790
 
 }  // namespace
 
-mvParent* mvMakeDdp() { return new mvDdp(); }
+template <>
+mvParent* mvMake<mvModelId::ddp>() {
+  return new mvDdp();
+}
 
 mvDdp::mvDdp()
     : mvFlowModel(ddp_texts),

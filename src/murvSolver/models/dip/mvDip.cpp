@@ -250,4 +250,7 @@ void mvDip::writeLogPorosity() {
 }
 
 // The factory's maker of the model.
-mvParent* mvMakeDip() { return new mvDip(); }
+template <>
+mvParent* mvMake<mvModelId::dip>() {
+  return new mvDip();
+}

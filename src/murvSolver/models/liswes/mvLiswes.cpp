@@ -35,7 +35,10 @@ const mvModelTexts liswes_texts = [] {
 
 }  // namespace
 
-mvParent* mvMakeLiswes() { return new mvLiswes(); }
+template <>
+mvParent* mvMake<mvModelId::liswes>() {
+  return new mvLiswes();
+}
 
 mvLiswes::mvLiswes() : mvFlowModel(liswes_texts) {}
 

@@ -43,7 +43,10 @@ const mvModelTexts sp_texts = [] {
 
 }  // namespace
 
-mvParent* mvMakeSp() { return new mvSp(); }
+template <>
+mvParent* mvMake<mvModelId::sp>() {
+  return new mvSp();
+}
 
 mvSp::mvSp()
     : mvFlowModel(sp_texts),

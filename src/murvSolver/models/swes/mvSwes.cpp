@@ -6,6 +6,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvModels.h"
 #include "common/mvResultNames.h"
 #include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
@@ -47,7 +48,10 @@ const mvModelTexts swes_texts = [] {
 
 }  // namespace
 
-mvParent* mvMakeSwes() { return new mvSwes(); }
+template <>
+mvParent* mvMake<mvModelId::swes>() {
+  return new mvSwes();
+}
 
 mvSwes::mvSwes() : mvFlowModel(swes_texts), hotstart(false), hotstart_time(0.0) {}
 
@@ -93,16 +97,10 @@ void mvSwes::setInitialConditions() {
 
 // The state of a porosity model is not this model's (DDP's is the water volume per unit area of a
 // cell whose porosity changes with the level), though its maps may name the depth alike: they
-// show themselves by the columns only such models write.
+// show themselves by the columns only such models write (their registry rows' own columns).
 void mvSwes::checkHotstartModel(const std::string& path, const std::vector<std::string>& names) const {
-  namespace rn = mvResultNames;
-  auto porosityColumn = [](const std::string& name) {
-    for (const auto* list : {&rn::porosity_weighted, &rn::ddp_storage, &rn::ddp_binary_porosity_weighted})
-      if (mvString::indexOf(*list, name) >= 0) return true;
-    return name == rn::ddp_discharge_norm || name == rn::ddp_binary_discharge_norm;
-  };
   for (const std::string& name : names) {
-    if (!porosityColumn(name)) continue;
+    if (mvModels::ownerOfColumn(name) == nullptr) continue;
     logError() << "The hot-start map" << path << "was stored by a porosity model (its column" << name
                << "): its depths are not this model's. Start from a map stored by this model with store_flag default";
     logFatal(loc_hotstart_model);
