@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "studies/studyRun.h"
+
+using analytic::g;
 
 namespace {
 
 using studytest::Study;
 using studytest::Table;
-
-const double g = 9.81;
 
 struct Channel {
   std::string model, scheme = "godunov";
