@@ -8,6 +8,7 @@
 #include "common/mvFile.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
+#include "flowModels.h"
 #include "frameTestUtil.h"
 
 namespace {
@@ -160,7 +161,7 @@ TEST(SolverRun, OutputFolderThatIsALinkIsRefusedBeforeAnythingIsRemoved) {
 }
 
 TEST(SolverRun, ModelsNotYetBuiltAreRefusedNotRun) {
-  for (const char* name : {"swes", "liswes", "sp", "dip", "ddp"}) {
+  for (const std::string& name : murvtest::flowModels()) {
     Study study;
     study.set("model_hyperb", std::string("model_hyperb ") + name);
     auto r = study.run();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analytic.h"
+#include "flowModels.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -118,17 +119,14 @@ void check(const Variant& v) {
   }
 }
 
-class SupercriticalOutlet : public ::testing::TestWithParam<const char*> {};
+class SupercriticalOutlet : public ::testing::TestWithParam<murvtest::ModelScheme> {};
 
 TEST_P(SupercriticalOutlet, TheEndPassesTheFlowThatReachesIt) {
-  const std::string model = GetParam();
-  for (const char* scheme : {"godunov", "muscl_evr"}) {
-    if (model == "ddp" && std::string(scheme) != "godunov") continue;  // first order only
-    for (const char* div_corr : {"none", "limit_flux"})
-      for (double downstream : {0.0, 0.01}) check({model, scheme, div_corr, downstream});
-  }
+  for (const char* div_corr : {"none", "limit_flux"})
+    for (double downstream : {0.0, 0.01}) check({GetParam().model, GetParam().scheme, div_corr, downstream});
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SupercriticalOutlet, ::testing::Values("swes", "sp", "dip", "liswes", "ddp"));
+INSTANTIATE_TEST_SUITE_P(EveryModel, SupercriticalOutlet, ::testing::ValuesIn(murvtest::modelSchemes()),
+                         murvtest::modelSchemeName);
 
 }  // namespace

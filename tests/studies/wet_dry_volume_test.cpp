@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "flowModels.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -22,13 +23,7 @@ namespace {
 using studytest::Study;
 using studytest::Table;
 
-struct Variant {
-  const char* model;
-  const char* scheme;
-};
-const Variant variants[] = {{"swes", "godunov"},     {"swes", "muscl_evr"}, {"liswes", "godunov"},
-                            {"liswes", "muscl_evr"}, {"sp", "godunov"},     {"sp", "muscl_evr"},
-                            {"dip", "godunov"},      {"dip", "muscl_evr"},  {"ddp", "godunov"}};
+using Variant = murvtest::ModelScheme;
 
 std::string number(double v) {
   char text[40];
@@ -53,9 +48,9 @@ std::string gridMesh(int nx, int ny, double dx, const std::function<double(doubl
 }
 
 std::string solverParameters(const Variant& v, const char* div_corr, double t_max) {
-  return std::string("model_hyperb ") + v.model + "\nnum_scheme " + v.scheme + "\nt_max " + number(t_max) +
-         "\ndt_max 1\ndt_map " + number(t_max) + "\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " +
-         div_corr + "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
+  return "model_hyperb " + v.model + "\nnum_scheme " + v.scheme + "\nt_max " + number(t_max) + "\ndt_max 1\ndt_map " +
+         number(t_max) + "\ndt_time_series 0.000001\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " + div_corr +
+         "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
 }
 
 const char* const manning_002 = "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.02 0.02 0\n";
@@ -83,7 +78,7 @@ bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
   s.write("input/initial_conditions_map.txt", initial);
   s.write("input/friction_manning_map.txt", manning_002);
   s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
-  if (std::string(v.model) == "sp") {
+  if (v.model == "sp") {
     b.porosity = 0.6;
     s.write("input/SP_cell_porosity_map.txt", "Unif 1\n==== Default Param\nPhiW\n0.6\n");
   }
@@ -114,7 +109,7 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   stored = studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
   through = NAN;
-  if (std::string(v.model) == "ddp") return true;
+  if (v.model == "ddp") return true;
   // each line holds the discharge of the step ending at its time, written with 10 decimals
   const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   through = 0.0;
@@ -122,78 +117,77 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   return true;
 }
 
-std::string variantName(const Variant& v, const char* div_corr) {
-  return std::string(v.model) + " " + v.scheme + " " + div_corr;
-}
-
 const char* const made_text = "Negative depths set to 0 made ";
+
+// Every model under every scheme it runs.
+class WetDryVolume : public ::testing::TestWithParam<Variant> {};
 
 // Before, the cells at or below h_min on the bump's flanks gave water across their edges beyond
 // what they held, the step correction left them to the clipping, and the basin gained 2e-5 to
 // 1e-4 of its water (SWES, SP, DIP).
-TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
-  for (const Variant& v : variants) {
-    SCOPED_TRACE(variantName(v, "limit_timestep"));
-    Study s("flatchannel");
-    Basin b;
-    ASSERT_TRUE(runBasin(v, "limit_timestep", s, b)) << b.log;
-    EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
-    EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+TEST_P(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin(GetParam(), "limit_timestep", s, b)) << b.log;
+  EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+  EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+}
+
+// On the channel falling 2 %, before, a step shortened by the correction kept the series mean of
+// the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
+// m3 too little (LISWES MUSCL-EVR).
+TEST_P(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
+  Study s("flatchannel");
+  double stored = 0.0, through = 0.0;
+  ASSERT_TRUE(runChannel(GetParam(), "limit_timestep", 0.02, s, stored, through)) << s.solve.err;
+  EXPECT_NEAR(stored, 27.0, 1e-12 * 27.0);
+  if (!std::isnan(through)) {
+    EXPECT_NEAR(through, 27.0, 1e-9 * 27.0);
   }
 }
 
-// With no correction the models that clip (DDP's dry cells give no water) end with the water
-// made: it is what the closed basin gained, to round-off. Before, nothing was said.
-TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
-  for (const Variant& v : variants) {
-    if (std::string(v.scheme) != "godunov") continue;
-    SCOPED_TRACE(variantName(v, "none"));
-    Study s("flatchannel");
-    Basin b;
-    ASSERT_TRUE(runBasin(v, "none", s, b)) << b.log;
-    const std::size_t at = b.log.find(made_text);
-    if (std::string(v.model) == "ddp") {
-      EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
-      EXPECT_EQ(at, std::string::npos) << b.log;
-      continue;
-    }
-    ASSERT_NE(at, std::string::npos) << b.log;
-    const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
-    EXPECT_GT(made, 1e-5 * b.start);
-    EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
-    EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"),
-              std::string::npos)
-        << b.log;
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolume, ::testing::ValuesIn(murvtest::modelSchemes()),
+                         murvtest::modelSchemeName);
+
+// Every model under Godunov, with no correction.
+class WetDryVolumeClipping : public ::testing::TestWithParam<std::string> {};
+
+// The models that clip (DDP's dry cells give no water) end with the water made: it is what the
+// closed basin gained, to round-off. Before, nothing was said.
+TEST_P(WetDryVolumeClipping, TheWaterMadeByClippingIsReportedAtTheEnd) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin({GetParam(), "godunov"}, "none", s, b)) << b.log;
+  const std::size_t at = b.log.find(made_text);
+  if (GetParam() == "ddp") {
+    EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+    EXPECT_EQ(at, std::string::npos) << b.log;
+    return;
   }
-  // with an inflow: the hydrograph into the flat channel, whose second-order front clips
+  ASSERT_NE(at, std::string::npos) << b.log;
+  const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
+  EXPECT_GT(made, 1e-5 * b.start);
+  EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
+  EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"), std::string::npos)
+      << b.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeClipping, ::testing::ValuesIn(murvtest::flowModels()),
+                         murvtest::modelName);
+
+// With an inflow: the hydrograph into the flat channel, whose second-order front clips.
+TEST(WetDryVolumeInflow, TheWaterMadeByClippingIsReportedAtTheEnd) {
   for (const char* model : {"swes", "sp"}) {
-    const Variant v{model, "muscl_evr"};
-    SCOPED_TRACE(variantName(v, "none") + " channel");
+    SCOPED_TRACE(model);
     Study s("flatchannel");
     double stored = 0.0, through = 0.0;
-    ASSERT_TRUE(runChannel(v, "none", 0.0, s, stored, through)) << s.solve.err;
+    ASSERT_TRUE(runChannel({model, "muscl_evr"}, "none", 0.0, s, stored, through)) << s.solve.err;
     const std::string log = s.solve.out + s.solve.err;
     const std::size_t at = log.find(made_text);
     ASSERT_NE(at, std::string::npos) << log;
     const double made = std::strtod(log.c_str() + at + std::string(made_text).size(), nullptr);
     EXPECT_NEAR(made, stored - 27.0, 1e-12);
     EXPECT_GT(made, 1e-7);
-  }
-}
-
-// On the channel falling 2 %, before, a step shortened by the correction kept the series mean of
-// the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
-// m3 too little (LISWES MUSCL-EVR).
-TEST(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
-  for (const Variant& v : variants) {
-    SCOPED_TRACE(variantName(v, "limit_timestep"));
-    Study s("flatchannel");
-    double stored = 0.0, through = 0.0;
-    ASSERT_TRUE(runChannel(v, "limit_timestep", 0.02, s, stored, through)) << s.solve.err;
-    EXPECT_NEAR(stored, 27.0, 1e-12 * 27.0);
-    if (!std::isnan(through)) {
-      EXPECT_NEAR(through, 27.0, 1e-9 * 27.0);
-    }
   }
 }
 
