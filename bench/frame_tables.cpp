@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "../tests/zone/zoneGridMesh.h"
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "gridGeometry.h"
 #include "murvSolver/models/mvParent.h"
 
 namespace {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("murv_bench_frame_" + std::to_string(::getpid()));
   fs::create_directories(folder / "input");
-  zonetest::writeGridGeometry((folder / "input" / "geometry.murv").string(), side, side, 1.0, 1.0);
+  gridgeometry::writeGridGeometry((folder / "input" / "geometry.murv").string(), side, side, 1.0, 1.0);
 
   std::ofstream log((folder / "bench.log").string());
   mvMessage::outfile = &log;

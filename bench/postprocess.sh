@@ -10,16 +10,17 @@ cells="${2:-1000000}"
 records="${3:-50}"
 bytes_needed=$(( cells * 7 * 8 * records + cells * 100 ))
 
-df -h /work
-avail=$(df --output=avail -B1 /work | tail -1)
+# The study goes under $TMPDIR (/tmp when unset): point it at a disk with room for the file.
+study="$(mktemp -d -t murv_bench_post.XXXXXX)"
+trap 'rm -rf "$study"' EXIT
+df -h "$study"
+avail=$(df --output=avail -B1 "$study" | tail -1)
 if (( avail < bytes_needed * 2 )); then
-  echo "not enough free space on /work for $bytes_needed bytes" >&2
+  echo "not enough free space under $study for $bytes_needed bytes (set TMPDIR to a larger disk)" >&2
   exit 1
 fi
 
 cmake --build "$build" --target murvPostProcess -j3 >/dev/null
-study="$(mktemp -d /work/murv_bench_post.XXXXXX)"
-trap 'rm -rf "$study"' EXIT
 
 gen="$build/bin/bench_postprocess_results"
 if ! cmake --build "$build" --target bench_postprocess_results -j3 >/dev/null 2>&1; then

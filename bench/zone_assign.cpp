@@ -13,10 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "../tests/zone/zoneGridMesh.h"
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "gridGeometry.h"
 #include "murvZone/mvZone.h"
 #include "murvZone/mvZonePipeline.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder / "primary_files");
 
   auto t0 = std::chrono::steady_clock::now();
-  zonetest::writeGridGeometry((folder / "input" / "geometry.murv").string(), side, side, 1.0, 1.0);
+  gridgeometry::writeGridGeometry((folder / "input" / "geometry.murv").string(), side, side, 1.0, 1.0);
   const double tGen = seconds(t0);
 
   // 50-gons around the centres of a zonesPerSide x zonesPerSide pattern, wide enough for

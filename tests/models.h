@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,26 @@ inline std::vector<ModelScheme> modelSchemes() {
 // The registry row of a model name (the name must be registered).
 inline const mvModelRow& model(const std::string& name) { return *mvModels::find(name); }
 
-// Test names of parameterised tests over model names: the name itself.
-inline std::string modelParamName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+// The registered names as one list, and the schemes a registered model runs, as its row offers
+// them.
+inline const std::vector<std::string>& flowModels() {
+  static const std::vector<std::string> names = modelNames();
+  return names;
+}
+inline std::vector<std::string> schemesOf(const std::string& name) {
+  std::vector<std::string> schemes;
+  for (const ModelScheme& c : modelSchemes())
+    if (c.model == name) schemes.push_back(c.scheme);
+  return schemes;
+}
+
+inline void PrintTo(const ModelScheme& c, std::ostream* os) { *os << c.model << " " << c.scheme; }
+
+// The names of the parameterised cases ("swes", "swes_muscl_evr").
+inline std::string modelName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+inline std::string modelSchemeName(const ::testing::TestParamInfo<ModelScheme>& info) {
+  return info.param.model + "_" + info.param.scheme;
+}
 
 }  // namespace murvtest
 

@@ -73,14 +73,17 @@ struct RunResult {
   std::string err;
 };
 
-// Runs `program` (a name under MURV_BIN_DIR) with the arguments as given (already quoted for
-// the shell) and captures its streams; `prefix` goes before the program (a `timeout N `).
-inline RunResult runProgram(const std::string& program, const std::string& args, const std::string& prefix = "") {
+inline std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs `program` of `bin_dir` with the arguments as given (already quoted for the shell) and
+// captures its streams; `prefix` goes before the program (a `timeout N `).
+inline RunResult runFrom(const std::string& bin_dir, const std::string& program, const std::string& args,
+                         const std::string& prefix) {
   TempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
-  const std::string cmd = prefix + "'" + MURV_BIN_DIR + "/" + program + "' " + args + " >'" + outPath.string() +
-                          "' 2>'" + errPath.string() + "' </dev/null";
+  const std::string cmd = prefix + "'" + bin_dir + "/" + program + "' " + args + " >'" + outPath.string() + "' 2>'" +
+                          errPath.string() + "' </dev/null";
   int status = std::system(cmd.c_str());
   RunResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,7 +92,19 @@ inline RunResult runProgram(const std::string& program, const std::string& args,
   return r;
 }
 
-inline std::string quote(const std::string& s) { return "'" + s + "'"; }
+// Runs `program` (a name under MURV_BIN_DIR) as runFrom does.
+inline RunResult runProgram(const std::string& program, const std::string& args, const std::string& prefix = "") {
+  return runFrom(MURV_BIN_DIR, program, args, prefix);
+}
+
+// Runs the test build of `program` (under MURV_TEST_BIN_DIR, with the full-disk seam of
+// fullDisk.h) on a disk that fills up: writes to the file whose path ends with the suffix of
+// `full_disk` ("<suffix>" or "<suffix>:<bytes>") fail once that many bytes (0 when not given)
+// have been accepted.
+inline RunResult runProgramOnFullDisk(const std::string& program, const std::string& args,
+                                      const std::string& full_disk) {
+  return runFrom(MURV_TEST_BIN_DIR, program, args, "MURV_FAIL_WRITE=" + quote(full_disk) + " ");
+}
 
 // Column `name` of a text result map.
 inline std::vector<double> mapColumn(const fs::path& file, const std::string& name) {

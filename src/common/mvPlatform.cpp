@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <memory>
-#include <streambuf>
 #include <system_error>
 
 #include <fcntl.h>
@@ -22,67 +20,37 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MURV needs a little-en
 
 namespace {
 
-// The test hook's full disk: passes `left` bytes on to the file, then refuses every write.
-class FullDiskBuffer : public std::streambuf {
- public:
-  FullDiskBuffer(std::streambuf* file, std::uint64_t bytes) : file(file), left(bytes) {}
+mvPlatform::OutputHook output_hook = nullptr;
 
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (left == 0) return traits_type::eof();
-    --left;
-    return file->sputc(traits_type::to_char_type(c));
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    const std::streamsize k =
-        static_cast<std::streamsize>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n)));
-    const std::streamsize done = k > 0 ? file->sputn(s, k) : 0;
-    left -= static_cast<std::uint64_t>(done);
-    return done;
-  }
-  int sync() override { return file->pubsync(); }
-
- private:
-  std::streambuf* file;
-  std::uint64_t left;
-};
-
-struct WriteFailure {
-  bool set = false;  // set by the program (tests); otherwise the environment decides
-  std::string suffix;
-  std::uint64_t bytes = 0;
-};
-WriteFailure write_failure;
-
-// The hook's buffers must outlive their streams; they exist only in tests.
-std::vector<std::unique_ptr<FullDiskBuffer>>& fullDiskBuffers() {
-  static std::vector<std::unique_ptr<FullDiskBuffer>> buffers;
-  return buffers;
-}
-
-// A stream opened again writes to its own file, whatever the hook made of it before.
+// A stream opened again writes to its own file, whatever an output hook made of it before.
 void ownBuffer(std::ofstream& out) { static_cast<std::ostream&>(out).rdbuf(out.rdbuf()); }
 
-void applyWriteFailure(std::ofstream& out, const std::string& native) {
-  std::string suffix = write_failure.suffix;
-  std::uint64_t bytes = write_failure.bytes;
-  if (!write_failure.set) {
-    const char* env = std::getenv("MURV_FAIL_WRITE");
-    if (!env || !*env) return;
-    suffix = env;
-    const std::size_t colon = suffix.rfind(':');
-    if (colon != std::string::npos && colon + 1 < suffix.size() &&
-        suffix.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
-      bytes = std::strtoull(suffix.c_str() + colon + 1, nullptr, 10);
-      suffix.erase(colon);
+// Creates the file at `native` exclusively (fails on anything standing at the name, a link
+// included) and opens the stream on the very file created, never on something put at the name
+// in between.
+void openExclusive(std::ofstream& out, const std::string& native, std::ios::openmode mode) {
+  const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    out.setstate(std::ios::failbit);
+    return;
+  }
+  // Through its descriptor: the stream gets the file this call created.
+  out.open("/dev/fd/" + std::to_string(fd), mode);
+  if (!out.is_open()) {
+    // Without /dev/fd: opened by name without creating or cutting anything, and kept only when
+    // the name still stands for the file created.
+    out.clear();
+    out.open(native, (mode & ~std::ios::trunc) | std::ios::in);
+    struct stat created = {};
+    struct stat named = {};
+    if (out.is_open() &&
+        (::fstat(fd, &created) != 0 || ::lstat(native.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+         created.st_ino != named.st_ino || created.st_dev != named.st_dev)) {
+      out.close();
+      out.setstate(std::ios::failbit);
     }
   }
-  if (suffix.empty() || native.size() < suffix.size() ||
-      native.compare(native.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return;
-  fullDiskBuffers().push_back(std::make_unique<FullDiskBuffer>(out.rdbuf(), bytes));
-  static_cast<std::ostream&>(out).rdbuf(fullDiskBuffers().back().get());
+  ::close(fd);
 }
 
 }  // namespace
@@ -146,10 +114,14 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(fs::path(native), ec);
     if (fs::is_symlink(st)) fs::remove(fs::path(native), ec);
-    if (fs::is_symlink(st) || !fs::exists(st)) mode = (mode & ~std::ios::trunc) | std::ios_base::__noreplace;
+    if (fs::is_symlink(st) || !fs::exists(st)) {
+      openExclusive(out, native, mode);
+      if (out.is_open() && output_hook) output_hook(out, native);
+      return;
+    }
   }
   out.open(native, mode);
-  if (out.is_open()) applyWriteFailure(out, native);
+  if (out.is_open() && output_hook) output_hook(out, native);
 }
 
 std::string tempPath(const std::string& path) { return path + ".tmp"; }
@@ -169,11 +141,10 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   const std::string native = nativePath(temp);
   std::error_code ec;
   fs::remove(fs::path(native), ec);  // a link is removed itself, not what it points to
-  // Exclusive creation ("x" of fopen): fails on anything standing at the name, a link included.
-  std::ios::openmode mode = std::ios::out | std::ios_base::__noreplace;
+  std::ios::openmode mode = std::ios::out | std::ios::trunc;
   if (binary) mode |= std::ios::binary;
-  out.open(native, mode);
-  if (out.is_open()) applyWriteFailure(out, native);
+  openExclusive(out, native, mode);
+  if (out.is_open() && output_hook) output_hook(out, native);
 }
 
 bool commitTemp(std::ofstream& out, const std::string& path) {
@@ -191,11 +162,7 @@ void discardTemp(std::ofstream& out, const std::string& path) {
   removeFile(tempPath(path));
 }
 
-void setWriteFailure(const std::string& suffix, std::uint64_t bytes) {
-  write_failure.set = !suffix.empty();
-  write_failure.suffix = suffix;
-  write_failure.bytes = bytes;
-}
+void setOutputHook(OutputHook hook) { output_hook = hook; }
 
 bool exists(const std::string& path) {
   std::error_code ec;

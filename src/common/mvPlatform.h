@@ -35,12 +35,12 @@ bool commitTemp(std::ofstream& out, const std::string& path);
 // Closes the stream and removes the temporary of `path` (a writer that gives up).
 void discardTemp(std::ofstream& out, const std::string& path);
 
-// ---- Test hook: a disk that fills up ----
-// Writes to every file opened for output whose path (with slashes) ends with `suffix` fail
-// once `bytes` bytes have been accepted, as on a full disk. Whole-program tests switch it on
-// with the environment variable MURV_FAIL_WRITE="<suffix>" or "<suffix>:<bytes>" (0 bytes
-// when not given). An empty suffix switches the hook off.
-void setWriteFailure(const std::string& suffix, std::uint64_t bytes);
+// ---- Test seam: files opened for output ----
+// Called with every stream opened for output (openOut, openTemp) and the file-system path it was
+// opened on; the programs install none. Tests install one that puts its own buffer in front of
+// the file (a disk that fills up); a stream opened again writes to its own file first.
+using OutputHook = void (*)(std::ofstream& out, const std::string& native_path);
+void setOutputHook(OutputHook hook);
 
 // What the line reader knows of an input stream: the path it was opened on (empty for a
 // stream not opened through openIn) and how many lines it has taken from it. openIn starts a

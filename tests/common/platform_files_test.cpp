@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "common/mvPlatform.h"
+#include "fullDisk.h"
 #include "testUtil.h"
 
 namespace {
@@ -11,11 +12,7 @@ using murvtest::readFile;
 using murvtest::TempDir;
 using murvtest::writeFile;
 
-// Switches the full-disk hook on for one test and off again whatever happens.
-struct FullDisk {
-  FullDisk(const std::string& suffix, std::uint64_t bytes) { mvPlatform::setWriteFailure(suffix, bytes); }
-  ~FullDisk() { mvPlatform::setWriteFailure("", 0); }
-};
+using murvtest::FullDisk;
 
 TEST(TemporaryFiles, AppearUnderTheirNameOnlyWhenComplete) {
   TempDir dir;
@@ -29,6 +26,10 @@ TEST(TemporaryFiles, AppearUnderTheirNameOnlyWhenComplete) {
   EXPECT_TRUE(mvPlatform::commitTemp(out, target));
   EXPECT_EQ(readFile(target), "new");
   EXPECT_FALSE(fs::exists(target + ".tmp"));
+  // created as any program creates a file: readable and writable as the umask lets it
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(target).permissions()), static_cast<mode_t>(0666 & ~mask));
 
   // a writer that gives up leaves the old file and no temporary
   mvPlatform::openTemp(out, target);
@@ -65,6 +66,7 @@ TEST(TemporaryFiles, WhatStandsAtTheTemporaryNameIsReplacedNeverWrittenThrough) 
   writeFile(fs::path(target + ".tmp") / "inside", "x");
   mvPlatform::openTemp(out, target);
   EXPECT_FALSE(out.is_open());
+  EXPECT_TRUE(out.fail());
   EXPECT_FALSE(mvPlatform::commitTemp(out, target));
   EXPECT_EQ(readFile(target), "short");
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "testUtil.h"
@@ -20,12 +19,10 @@ struct Channel {
   fs::path sim = tmp.path() / "channel";
   Channel() { murvtest::copyTree(std::string(MURV_TEST_DATA_DIR) + "/converter/channel", sim); }
   murvtest::RunResult run() { return runProgram("murvConverter", quote(sim.string())); }
-};
-
-// The full-disk hook of the platform layer for the programs started while it lives.
-struct FullDisk {
-  explicit FullDisk(const std::string& spec) { setenv("MURV_FAIL_WRITE", spec.c_str(), 1); }
-  ~FullDisk() { unsetenv("MURV_FAIL_WRITE"); }
+  // On a disk that fills up while the file ending with `full_disk` is written.
+  murvtest::RunResult runOnFullDisk(const std::string& full_disk) {
+    return murvtest::runProgramOnFullDisk("murvConverter", quote(sim.string()), full_disk);
+  }
 };
 
 TEST(ConverterFaults, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
@@ -46,13 +43,17 @@ TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
   for (const char* spec : {"input/geometry.murv.tmp", "input/geometry.murv.tmp:500"}) {
     SCOPED_TRACE(spec);
     Channel c;
-    FullDisk disk(spec);
-    auto r = c.run();
+    auto r = c.runOnFullDisk(spec);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Unable to write file input\\geometry.murv"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv.tmp"));
   }
+  // The seam is in the test build only: the shipped converter reads no such variable.
+  Channel c;
+  auto r = runProgram("murvConverter", quote(c.sim.string()), "MURV_FAIL_WRITE='input/geometry.murv.tmp' ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_GT(fs::file_size(c.sim / "input/geometry.murv"), 1000u);
 }
 
 // Files saved on other platforms (CR LF, CR alone, a byte-order mark) give the same geometry.
@@ -137,8 +138,7 @@ TEST(ConverterFaults, AFullDiskWhileWritingAMeshLogStopsTheRun) {
     writeFile(c.sim / "primary_files/input.conv", readFile(c.sim / "primary_files/input.conv") +
                                                       "write_logs 1\na_min 0.1\ntopo_file points.txt\n"
                                                       "topo_option min\n");
-    FullDisk disk(std::string(log) + ":20");
-    auto r = c.run();
+    auto r = c.runOnFullDisk(std::string(log) + ":20");
     EXPECT_EQ(r.exit_code, 1);
     const std::string name = std::string(log).substr(4);
     EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;

@@ -39,7 +39,7 @@ class DdpGridModel : public GridTables<mvDdp> {
   // internal edge's from `edge` (given its two cells), a boundary edge's is its cell's.
   DdpGridModel(const SwesGrid& g, const std::function<DdpProfile(std::uint64_t)>& cell,
                const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge)
-      : GridTables<mvDdp>(g) {
+      : GridTables<mvDdp>(g, runParameters()) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const DdpProfile p = cell(c);
       tab_w.append(p.z, p.phi);
@@ -59,22 +59,9 @@ class DdpGridModel : public GridTables<mvDdp> {
     q.assign(cell_nb, 0.0);
     r.assign(cell_nb, 0.0);
     boussinesq_coefficient.assign(cell_nb, 1.0);
-    h_min = 1e-4;
     h_min_ddp = 0.001;
     ddp_chi_phi_max = 20.0;
     ddp_chi_theta_max = 20.0;
-    cfl_max = 0.9;
-    dt_max = 1e9;
-    dt_map = -1.0;
-    t_max = 1e5;     // no end within a test, yet a step far below it still counts as a stall
-    fr_max = 100.0;  // the run-parameter defaults
-    v_max = 100.0;
-    topo_discontinuous = true;
-    num_scheme_kind = NumScheme::godunov;
-    n_it_div_max = 10;
-    edge_bnd_bc.resize(edge_bnd_nb);
-    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
-    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.
@@ -116,6 +103,15 @@ class DdpGridModel : public GridTables<mvDdp> {
     double v = 0;
     for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * theta[c];
     return v;
+  }
+
+ private:
+  static GridRunParameters runParameters() {
+    GridRunParameters run;
+    run.t_max = 1e5;     // no end within a test, yet a step far below it still counts as a stall
+    run.fr_max = 100.0;  // the run-parameter defaults
+    run.v_max = 100.0;
+    return run;
   }
 };
 

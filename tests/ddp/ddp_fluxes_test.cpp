@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
+
+using analytic::g;
 
 using namespace mvDdpFluxes;
 using mvDdpLevels::LevelTables;
@@ -94,10 +97,10 @@ TEST(DdpRiemann, MirroredStatesGiveMirroredFluxes) {
 TEST(DdpRiemann, DamBreakOntoADryBedFillsTheDryCell) {
   // Porosity 1 throughout: the two-wave flux of a dam break onto a dry bed, speeds -c and +c.
   const Edge plain{table({0}, {1}), table({0}, {1}), table({0}, {1})};
-  const double h = 2.0, c = std::sqrt(9.81 * h);
+  const double h = 2.0, c = std::sqrt(g * h);
   const EdgeFlux f = solve(plain, h, 0.0, 0.0, 0.0);
   EXPECT_NEAR(f.F1, c * h / 2.0, 1e-12);
-  EXPECT_NEAR(f.F2, 9.81 * h * h / 4.0, 1e-12);
+  EXPECT_NEAR(f.F2, g * h * h / 4.0, 1e-12);
   // the mirror: water enters a dry left cell
   EXPECT_NEAR(solve(plain, 0.0, 0.0, h, 0.0).F1, -c * h / 2.0, 1e-12);
   // with porosities: still a positive inflow into the dry cell
@@ -112,21 +115,21 @@ TEST(DdpRiemann, WaterBelowTheOtherSideOrBehindAClosedEdgeDoesNotPass) {
   EXPECT_EQ(f.F1, 0.0);
   EXPECT_EQ(f.F2, 0.0);
   EXPECT_EQ(f.S2_R, 0.0);
-  EXPECT_NEAR(f.S2_L, -4.905, 1e-12);  // the whole cell force is taken by the closed edge
+  EXPECT_NEAR(f.S2_L, -0.5 * g, 1e-12);  // the whole cell force is taken by the closed edge
   // its mirror
   const Edge mirror{table({2}, {1}), table({0}, {1}), table({2}, {1})};
   const EdgeFlux m = solve(mirror, 2.0, 0.0, 1.0, 0.0);
   EXPECT_EQ(m.F1, 0.0);
   EXPECT_EQ(m.S2_L, 0.0);
-  EXPECT_NEAR(m.S2_R, 4.905, 1e-12);
+  EXPECT_NEAR(m.S2_R, 0.5 * g, 1e-12);
   // an edge closed at every level passes nothing, even with a level difference and motion
   const Edge closed{table({0}, {1}), table({0}, {1}), table({0}, {0})};
   const EdgeFlux c = solve(closed, 2.0, 0.5, 1.0, -0.3);
   EXPECT_EQ(c.F1, 0.0);
   EXPECT_EQ(c.F2, 0.0);
   EXPECT_EQ(c.F3, 0.0);
-  EXPECT_NEAR(c.S2_L, -9.81 * 2.0, 1e-12);
-  EXPECT_NEAR(c.S2_R, 4.905, 1e-12);
+  EXPECT_NEAR(c.S2_L, -g * 2.0, 1e-12);
+  EXPECT_NEAR(c.S2_R, 0.5 * g, 1e-12);
 }
 
 TEST(DdpRiemann, WaterToppingAWallPassesWithoutNaN) {
@@ -137,7 +140,7 @@ TEST(DdpRiemann, WaterToppingAWallPassesWithoutNaN) {
   const Edge wall{table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})};
   const EdgeFlux rest = solve(wall, 1.5, 0.0, 0.5, 0.0);
   EXPECT_EQ(rest.F1, 0.0);
-  EXPECT_LT(rest.F2 - rest.S2_L, 4.905 * 1.5 * 1.5 - 1e-3);
+  EXPECT_LT(rest.F2 - rest.S2_L, 0.5 * g * 1.5 * 1.5 - 1e-3);
   EXPECT_GT(solve(wall, 1.5, 0.5, 0.5, 0.0).F1, 0.0);
   EXPECT_GT(solve(wall, 1.0 + 1e-7, 0.5, 0.5, 0.0).F1, 0.0);
   EXPECT_GT(solve(wall, 1.5, 0.0, 0.0, 0.0).F1, 0.0);  // onto a dry cell behind the wall
@@ -152,7 +155,7 @@ TEST(DdpBoundary, PrescribedStatesAndDischarges) {
   // a level equal to the cell's at rest: a wall, F2 the hydrostatic force
   ASSERT_FALSE(boundaryFlux(w, 1.0, 1.5, 0.0, 0.0, bcZ, 1.5, 1e-5, F1, F2, F3));
   EXPECT_NEAR(F1, 0.0, 1e-15);
-  EXPECT_NEAR(F2, 4.905 * 1.5 * 1.5, 1e-12);
+  EXPECT_NEAR(F2, 0.5 * g * 1.5 * 1.5, 1e-12);
   // a higher prescribed depth fills, a lower one drains
   ASSERT_FALSE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcH, 1.5, 1e-5, F1, F2, F3));
   EXPECT_GT(F1, 0.0);
@@ -161,8 +164,8 @@ TEST(DdpBoundary, PrescribedStatesAndDischarges) {
   // an exactly dry cell takes the prescribed state in at once, at its critical speed
   for (mvBcKind k : {bcH, bcZ}) {
     ASSERT_FALSE(boundaryFlux(w, 1.0, 0.0, 0.0, 0.0, k, 0.8, 1e-5, F1, F2, F3));
-    EXPECT_NEAR(F1, 0.8 * std::sqrt(9.81 * 0.8), 1e-12);
-    EXPECT_NEAR(F2, 0.8 * 9.81 * 0.8 + 4.905 * 0.64, 1e-12);
+    EXPECT_NEAR(F1, 0.8 * std::sqrt(g * 0.8), 1e-12);
+    EXPECT_NEAR(F2, 0.8 * g * 0.8 + 0.5 * g * 0.64, 1e-12);
     EXPECT_EQ(F3, 0.0);
   }
   // a negative depth is a depth of 0: nothing enters a dry cell
@@ -177,6 +180,6 @@ TEST(DdpBoundary, PrescribedStatesAndDischarges) {
   EXPECT_EQ(F3, 0.0);
   // Froude outflow at the given number of the cell's celerity
   ASSERT_FALSE(boundaryFlux(w, 1.0, 2.0, 0.0, 0.0, bcFr, 0.5, 1e-5, F1, F2, F3));
-  EXPECT_NEAR(F1, -0.5 * std::sqrt(9.81 * 2.0) * 2.0, 1e-12);
+  EXPECT_NEAR(F1, -0.5 * std::sqrt(g * 2.0) * 2.0, 1e-12);
   EXPECT_TRUE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcUnknown, 0.0, 1e-5, F1, F2, F3));
 }

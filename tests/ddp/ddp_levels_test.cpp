@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/ddp/mvDdpLevels.h"
 
 using namespace mvDdpLevels;
@@ -134,8 +135,8 @@ TEST(DdpLevelFunctions, ValuesAtAndAroundTheLevels) {
   for (double d : {1e-6, 0.3, 2.0}) {
     EXPECT_NEAR(thetaOfZ(p, 3 + d), d, 1e-15);
     EXPECT_DOUBLE_EQ(zOfTheta(p, d), 3 + d);
-    EXPECT_NEAR(pressureForceOfZ(p, 3 + d), 4.905 * d * d, 1e-12 * (1 + d * d));
-    EXPECT_DOUBLE_EQ(pressureWaveCelerity(d, phiOfZ(p, 3 + d)), std::sqrt(9.81 * d));
+    EXPECT_NEAR(pressureForceOfZ(p, 3 + d), 0.5 * analytic::g * d * d, 1e-12 * (1 + d * d));
+    EXPECT_DOUBLE_EQ(pressureWaveCelerity(d, phiOfZ(p, 3 + d)), std::sqrt(analytic::g * d));
   }
 }
 
@@ -194,7 +195,7 @@ TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {
       const double y = a + (i + 0.5) * dy;
       s += phiOfZ(w, y) * (z - y) * dy;
     }
-    EXPECT_NEAR(pressureForceOfZ(w, z), 9.81 * s, 1e-6 * (1 + 9.81 * s)) << z;
+    EXPECT_NEAR(pressureForceOfZ(w, z), analytic::g * s, 1e-6 * (1 + analytic::g * s)) << z;
   }
 }
 

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "ddp/ddpGridModel.h"
+
+using analytic::g;
 
 namespace {
 
@@ -122,9 +125,9 @@ TEST(DdpPhysics, WindDrivesWaterAmongBuildingsAsInOpenWater) {
 }
 
 TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
-  // 20 m channel, 1 m of water behind x = 10 m, a dry bed beyond: depth against the classical
+  // 20 m channel, 1 m of water behind x = 10 m, a dry bed beyond: depth against Ritter's
   // solution h = (2 c0 - (x - 10) / t)^2 / (9 g) between the rarefaction head and the front.
-  const double g = 9.81, h0 = 1.0, c0 = std::sqrt(g * h0), x0 = 10.0, t_end = 1.0;
+  const double h0 = 1.0, c0 = std::sqrt(g * h0), x0 = 10.0, t_end = 1.0;
   const SwesGrid grid = SwesGrid::make(200, 1, 20.0, 0.1, false, [](double, double) { return 0.0; });
   DdpGridModel m(
       grid, [](std::uint64_t) { return uniform(1.0); }, [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
@@ -133,8 +136,7 @@ TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
   ASSERT_FALSE(m.failed);
   double error = 0.0, total = 0.0, front = x0;
   for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
-    const double xi = (m.cell_xg_of(c) - x0) / t_end;
-    const double exact = xi < -c0 ? h0 : (xi < 2 * c0 ? std::pow(2 * c0 - xi, 2) / (9 * g) : 0.0);
+    const double exact = analytic::ritterDepth(h0, (m.cell_xg_of(c) - x0) / t_end);
     error += std::fabs(m.depth(c) - exact);
     total += exact;
     if (m.depth(c) > 1e-3) front = std::max(front, m.cell_xg_of(c));
@@ -156,7 +158,7 @@ TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
   m.step();
   ASSERT_FALSE(m.failed);
   EXPECT_GT(m.storage(), 0.0);
-  EXPECT_LT(m.dt, 0.9 * 0.5 / std::sqrt(9.81 * 0.5) + 1e-12);  // cell 0.5 m long, celerity of 0.5 m
+  EXPECT_LT(m.dt, 0.9 * 0.5 / std::sqrt(g * 0.5) + 1e-12);  // cell 0.5 m long, celerity of 0.5 m
   m.run(2.5);
   ASSERT_FALSE(m.failed);
   double front = 0.0;
@@ -194,7 +196,7 @@ TEST(DdpPhysics, NearlyClosedBuildingsKeepVelocitiesAndStepsBounded) {
     }
     ASSERT_FALSE(m.failed);
     EXPECT_GE(m.t, 10.0);
-    EXPECT_LT(u_max, 2.0 * std::sqrt(9.81 * 6.0));
+    EXPECT_LT(u_max, 2.0 * std::sqrt(g * 6.0));
     EXPECT_LT(steps, 5000);
   }
 }

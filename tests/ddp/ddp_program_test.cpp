@@ -218,8 +218,8 @@ TEST_F(DdpStudy, AFailedWriteOfALogTableOrTheProbesNamesTheFile) {
                         {"output/ProbesTimeSeries.txt", probeBytes - 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto r = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()),
-                                        "MURV_FAIL_WRITE='" + c.file + ":" + std::to_string(c.bytes) + "' ");
+    const auto r = murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(dir.str()),
+                                                  c.file + ":" + std::to_string(c.bytes));
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string named = c.file;
     named.replace(named.find('/'), 1, "\\");

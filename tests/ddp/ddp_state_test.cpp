@@ -6,7 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/ddp/mvDdpState.h"
+
+using analytic::g;
 
 using mvDdpLevels::LevelTables;
 
@@ -73,7 +76,7 @@ TEST(DdpResults, StorageBackToDepthDischargeAndFroude) {
   EXPECT_DOUBLE_EQ(c[5][1], -0.5);
   EXPECT_DOUBLE_EQ(c[15][1], 1.0);
   const double U = std::sqrt(0.25 + 0.0625);
-  EXPECT_DOUBLE_EQ(c[11][1], U / std::sqrt(9.81 * 2.0));
+  EXPECT_DOUBLE_EQ(c[11][1], U / std::sqrt(g * 2.0));
   // porosity 0.5, storage 1, velocity 1: depth 2, Froude 1 / sqrt(19.62)
   EXPECT_DOUBLE_EQ(c[3][2], 2.0);
   EXPECT_DOUBLE_EQ(c[4][2], 2.0);

@@ -37,26 +37,13 @@ class DipGridModel : public GridTables<mvDip> {
   using mvFlowModel::t;
 
   // Porosities and coefficients 1 everywhere; every boundary edge a wall (a zero discharge).
-  explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g) {
+  explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g, runParameters()) {
     for (auto* v : {&h, &q, &r}) v->assign(cell_nb, 0.0);
     phi_omega.assign(cell_nb, 1.0);
     boussinesq_coefficient.assign(cell_nb, 1.0);
     phi_gamma_bnd.assign(edge_bnd_nb, 1.0);
     phi_gamma_int.assign(edge_int_nb, 1.0);
     phi_min = 1e-16;
-    h_min = 1e-4;
-    cfl_max = 0.9;
-    dt_max = 1e9;
-    dt_map = -1.0;
-    t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
-    fr_max = 1e300;
-    v_max = 1e300;
-    topo_discontinuous = true;
-    num_scheme_kind = NumScheme::godunov;
-    n_it_div_max = 10;
-    edge_bnd_bc.resize(edge_bnd_nb);
-    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
-    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
   // Momentum dissipation with the same coefficients and direction (radians) in every cell.
@@ -81,6 +68,11 @@ class DipGridModel : public GridTables<mvDip> {
   }
 
  protected:
+  static GridRunParameters runParameters() {
+    GridRunParameters run;
+    run.t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
+    return run;
+  }
   void beforeFirstStep() override { factor_porosity = {&phi_omega, phi_min}; }  // as the porosity maps leave it
 };
 

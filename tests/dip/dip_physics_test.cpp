@@ -8,13 +8,13 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "dip/dipGridModel.h"
 #include "layer/swesGrid.h"
 
 namespace {
 
 namespace K = mvDipKernels;
-const double g = 9.81;
 
 void setScheme(DipGridModel& m, bool muscl) {
   m.num_scheme_kind = muscl ? DipGridModel::NumScheme::musclEvr : DipGridModel::NumScheme::godunov;
@@ -39,23 +39,6 @@ double largestDischarge(const DipGridModel& m) {
   return v;
 }
 
-// Stoker depth at x, time t, dam at x0 (wet bed hL > hR > 0).
-double stokerDepth(double hL, double hR, double x0, double x, double t) {
-  const double cL = std::sqrt(g * hL);
-  const double xi = (x - x0) / t;
-  if (xi <= -cL) return hL;
-  double lo = hR, hi = hL;
-  for (int k = 0; k < 200; ++k) {
-    const double hm = 0.5 * (lo + hi);
-    const double f = 2 * (cL - std::sqrt(g * hm)) - (hm - hR) * std::sqrt(0.5 * g * (hm + hR) / (hm * hR));
-    (f > 0 ? lo : hi) = hm;
-  }
-  const double hm = 0.5 * (lo + hi), cm = std::sqrt(g * hm), um = 2 * (cL - cm);
-  if (xi < um - cm) return std::pow(2 * cL - xi, 2) / (9 * g);
-  if (xi < hm * um / (hm - hR)) return hm;
-  return hR;
-}
-
 // L1 error of the depth against Stoker along a channel 100 x 1 (dam at 50) at time 4, all
 // porosities `phi`.
 double stokerError(int nx, bool muscl, double phi, std::vector<double>* depths = nullptr) {
@@ -69,7 +52,7 @@ double stokerError(int nx, bool muscl, double phi, std::vector<double>* depths =
   if (depths) *depths = m.h;
   double err = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
-    err += std::fabs(m.h[c] - stokerDepth(2.0, 0.5, 50.0, grid.cell_xg[c], 4.0)) * grid.cell_area[c];
+    err += std::fabs(m.h[c] - analytic::damBreakDepth(2.0, 0.5, 50.0, grid.cell_xg[c], 4.0)) * grid.cell_area[c];
   return err;
 }
 

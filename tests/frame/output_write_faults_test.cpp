@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "testUtil.h"
@@ -19,10 +18,7 @@ class FullDiskRun {
     EXPECT_EQ(conv.exit_code, 0) << conv.err;
   }
   murvtest::RunResult run(const std::string& failingFile) {
-    setenv("MURV_FAIL_WRITE", failingFile.c_str(), 1);
-    murvtest::RunResult r = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
-    unsetenv("MURV_FAIL_WRITE");
-    return r;
+    return murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(dir.str()), failingFile);
   }
   fs::path output(const std::string& name) const { return dir.path() / "output" / name; }
 

@@ -324,8 +324,8 @@ namespace {
 // that would otherwise end with success ends with exit code 1.
 TEST(SolverRun, AConsoleLogThatCannotBeWrittenIsSaidAndFailsTheRun) {
   Study study;
-  const auto r = murvtest::runProgram("murvSolver", murvtest::quote(study.path().string()),
-                                      "MURV_FAIL_WRITE='console_Solver.log:400' ");
+  const auto r =
+      murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(study.path().string()), "console_Solver.log:400");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(count(r.err, "The console log file log\\console_Solver.log cannot be written"), 1u) << r.err;
   EXPECT_TRUE(contains(r.err, "Solver ran with")) << r.err;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analytic.h"
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
@@ -197,7 +198,7 @@ TEST(FlowLayer, AlignedStepsAlwaysAdvanceAtLargeTimes) {
 }
 
 TEST(FlowLayer, VelocityLimits) {
-  const double g = 9.81;
+  using analytic::g;
   // depth exactly h_min: untouched; wet with zero discharge: untouched; Froude twice the bound: halved
   std::vector<double> h = {0.1, 1.0, 1.0, 4.0};
   std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};

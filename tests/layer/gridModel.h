@@ -40,24 +40,11 @@ class GridModelT : public GridTables<mvSwes> {
   using mvFlowModel::t_max;
   using mvFlowModel::v_max;
 
-  // Every boundary edge starts as a wall (a zero unit discharge); open ones with setBoundary.
+  // Dry, with the run parameters of GridRunParameters; every boundary edge starts as a wall.
   explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {
     h.assign(cell_nb, 0.0);
     q.assign(cell_nb, 0.0);
     r.assign(cell_nb, 0.0);
-    h_min = 1e-4;
-    cfl_max = 0.9;
-    dt_max = 1e9;
-    dt_map = -1.0;
-    t_max = 1e300;
-    fr_max = 1e300;
-    v_max = 1e300;
-    topo_discontinuous = true;
-    num_scheme_kind = NumScheme::godunov;
-    n_it_div_max = 10;
-    edge_bnd_bc.resize(edge_bnd_nb);
-    edge_bnd_bc_kind.assign(edge_bnd_nb, bcQ);
-    for (std::uint64_t e = 0; e < edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
   // Source options, as their set-up leaves them.

@@ -11,6 +11,19 @@
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 
+// The run parameters the test models start from, as the set-up of a run leaves them; a model's
+// test class changes what it needs otherwise.
+struct GridRunParameters {
+  double h_min = 1e-4;
+  double cfl_max = 0.9;
+  double dt_max = 1e9;
+  double dt_map = -1.0;  // no map times
+  double t_max = 1e300;
+  double fr_max = 1e300;
+  double v_max = 1e300;
+  std::int64_t n_it_div_max = 10;
+};
+
 template <class Model>
 class GridTables : public Model {
  public:
@@ -43,7 +56,9 @@ class GridTables : public Model {
   bool failed = false;
 
  protected:
-  explicit GridTables(const SwesGrid& g) {
+  // The grid's tables, the run parameters, first-order Godunov over a discontinuous bottom, and
+  // every boundary edge a wall (a zero unit discharge; open ones with setBoundary).
+  explicit GridTables(const SwesGrid& g, const GridRunParameters& run = GridRunParameters()) {
     this->cell_nb = g.cell_nb;
     this->edge_bnd_nb = g.edge_bnd_nb;
     this->edge_int_nb = g.edge_int_nb;
@@ -65,6 +80,19 @@ class GridTables : public Model {
     this->edge_int_xm = g.edge_int_xm;
     this->edge_int_ym = g.edge_int_ym;
     this->setCellEdgeLists();
+    this->h_min = run.h_min;
+    this->cfl_max = run.cfl_max;
+    this->dt_max = run.dt_max;
+    this->dt_map = run.dt_map;
+    this->t_max = run.t_max;
+    this->fr_max = run.fr_max;
+    this->v_max = run.v_max;
+    this->n_it_div_max = run.n_it_div_max;
+    this->topo_discontinuous = true;
+    this->num_scheme_kind = Model::NumScheme::godunov;
+    this->edge_bnd_bc.resize(this->edge_bnd_nb);
+    this->edge_bnd_bc_kind.assign(this->edge_bnd_nb, bcQ);
+    for (std::uint64_t e = 0; e < this->edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);
   }
 
   // what the set-up of a model leaves before its first step, where the grid has to stand in

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
+
+using analytic::g;
 
 namespace K = mvLiswesKernels;
 using K::RiemannCase;
@@ -41,8 +44,8 @@ K::Side musclEvrSide(double toward, double h, double q, double r, double zb, dou
 // a first-order state (-c, +c of each side's depth).
 K::EdgeFlux edgeFlux(double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL = 0.0,
                      double rR = 0.0) {
-  const double cL = std::sqrt(9.81 * std::max(0.0, etaL - zbL));
-  const double cR = std::sqrt(9.81 * std::max(0.0, etaR - zbR));
+  const double cL = std::sqrt(g * std::max(0.0, etaL - zbL));
+  const double cR = std::sqrt(g * std::max(0.0, etaR - zbR));
   return hllc(K::riemannCase(zbL, zbR, etaL, etaR), zbL, zbR, etaL, etaR, qL, qR, rL, rR, -cL, -cR, cL, cR);
 }
 
@@ -64,8 +67,8 @@ const char* name(RiemannCase c) {
 TEST(LiswesKernels, PointKernelsHaveNoAdvection) {
   EXPECT_EQ(K::lambdaMinus(3.0), -3.0);
   EXPECT_EQ(K::lambdaPlus(3.0), 3.0);
-  EXPECT_DOUBLE_EQ(K::specificForce(2.0), 4.905 * 4.0);
-  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / 9.81), 1e-15);
+  EXPECT_DOUBLE_EQ(K::specificForce(2.0), 0.5 * g * 4.0);
+  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / g), 1e-15);
 }
 
 // Every row of the case table reached by a state made for it. A depth equal to 1e-16 counts as
@@ -131,7 +134,7 @@ TEST(LiswesKernels, GeneralCaseFluxes) {
     const double h = 0.8, q = 0.3, r = -0.2;
     const K::EdgeFlux f = edgeFlux(0, 0, h, h, q, q, r, r);
     EXPECT_NEAR(f.F1, q, 1e-15);
-    EXPECT_NEAR(f.F2, 4.905 * h * h, 1e-14);
+    EXPECT_NEAR(f.F2, 0.5 * g * h * h, 1e-14);
     EXPECT_NEAR(f.F3, q * r / h, 1e-15);
     EXPECT_EQ(f.S2_L, 0.0);
     EXPECT_EQ(f.S2_R, 0.0);
@@ -143,18 +146,18 @@ TEST(LiswesKernels, GeneralCaseFluxes) {
     const K::EdgeFlux f = edgeFlux(0.0, 0.4, 1.0, 1.0, 0.0, 0.0);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_EQ(f.F3, 0.0);
-    EXPECT_NEAR(f.F2 - f.S2_L, 4.905 * hL * hL, 1e-14);
-    EXPECT_NEAR(f.F2 + f.S2_R, 4.905 * hR * hR, 1e-14);
+    EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * g * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2_R, 0.5 * g * hR * hR, 1e-14);
   }
   // the velocity enters no speed: a fast flow gets the bounds -c, +c, and the formulas by hand
   {
     const double hL = 1.0, hR = 0.5, qL = 5.0, qR = 2.0;
-    const double cL = std::sqrt(9.81 * hL), cR = std::sqrt(9.81 * hR);
+    const double cL = std::sqrt(g * hL), cR = std::sqrt(g * hR);
     const double sL = -cL, sR = cL, D = sR - sL;
     const K::EdgeFlux f = edgeFlux(0, 0, hL, hR, qL, qR, 1.0, 3.0);
     const double F1 = (qL * sR - qR * sL + (hR - hL) * sL * sR) / D;
-    const double P = 9.81 * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (hL - hR)) / D;
-    const double F2 = ((4.905 * hL * hL - sL * P) * sR - (4.905 * hR * hR - sR * P) * sL + sL * sR * (qR - qL)) / D;
+    const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (hL - hR)) / D;
+    const double F2 = ((0.5 * g * hL * hL - sL * P) * sR - (0.5 * g * hR * hR - sR * P) * sL + sL * sR * (qR - qL)) / D;
     EXPECT_GT(cL, cR);
     EXPECT_NEAR(f.F1, F1, 1e-13);
     EXPECT_NEAR(f.F2, F2, 1e-13);
@@ -177,16 +180,16 @@ TEST(LiswesKernels, WallCases) {
   EXPECT_EQ(l.F2, 0.0);
   EXPECT_EQ(l.F3, 0.0);
   EXPECT_EQ(l.S2_R, 0.0);
-  EXPECT_NEAR(l.S2_L, -0.5 * std::pow(std::sqrt(9.81 * h) + 0.5 * q / h, 4) / 9.81, 1e-12);
+  EXPECT_NEAR(l.S2_L, -0.5 * std::pow(std::sqrt(g * h) + 0.5 * q / h, 4) / g, 1e-12);
   // the mirror case: the same pressure on the right cell, flow toward the wall being -q there
   const K::EdgeFlux r = edgeFlux(2.0, 0.0, 2.0, h, 0.0, -q);
   EXPECT_EQ(r.F1, 0.0);
   EXPECT_EQ(r.S2_L, 0.0);
   EXPECT_NEAR(r.S2_R, -l.S2_L, 1e-12);
   // at rest a wall holds exactly the hydrostatic force
-  EXPECT_NEAR(edgeFlux(0.0, 2.0, h, 2.0, 0.0, 0.0).S2_L, -4.905 * h * h, 1e-13);
+  EXPECT_NEAR(edgeFlux(0.0, 2.0, h, 2.0, 0.0, 0.0).S2_L, -0.5 * g * h * h, 1e-13);
   // a flow leaving the wall faster than 2c leaves no water against it: no pressure
-  const double fast = -3.0 * std::sqrt(9.81 * h) * h;
+  const double fast = -3.0 * std::sqrt(g * h) * h;
   EXPECT_EQ(edgeFlux(0.0, 2.0, h, 2.0, fast, 0.0).S2_L, 0.0);
 }
 
@@ -194,7 +197,7 @@ TEST(LiswesKernels, WallCases) {
 // draw water out of the dry cell; the edge stands as a wall instead.
 TEST(LiswesKernels, DrySideGivesNoWater) {
   const double h = 0.5;
-  const double c = std::sqrt(9.81 * h);
+  const double c = std::sqrt(g * h);
   for (double q : {1.5 * c * h, 2.5 * c * h}) {
     // dry left cell on the same bottom, water on the right running away from it
     const double cR = c, sL = -cR, sR = cR;
@@ -233,27 +236,27 @@ TEST(LiswesKernels, BoundaryFluxes) {
     double value;
     double F1, F2, F3;
   };
-  const double h = 0.5, c = std::sqrt(9.81 * h);
-  const double d = 0.3, cd = std::sqrt(9.81 * d);
-  const double Q = 0.2, w = 2.0 * std::cbrt(9.81 * Q);
+  const double h = 0.5, c = std::sqrt(g * h);
+  const double d = 0.3, cd = std::sqrt(g * d);
+  const double Q = 0.2, w = 2.0 * std::cbrt(g * Q);
   const double x = (0.1 / h - 2.0 * c) / (-1.0 - 2.0);
   const std::vector<Case> cases = {
-      {"q 0 at a still cell: a closed wall", h, 0, 0, bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q 0 at a still cell: a closed wall", h, 0, 0, bcQ, 0.0, 0.0, 0.5 * g * h * h, 0.0},
       {"q into an empty cell", 0, 0, 0, bcQ, Q, Q, w * Q, 0.0},
-      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q, c * (-Q - 0.1) + 4.905 * h * h,
-       -Q * 0.2 / h},
+      {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q,
+       c * (-Q - 0.1) + 0.5 * g * h * h, -Q * 0.2 / h},
       {"q out of an empty cell: nothing to give", 0, 0, 0, bcQ, -Q, 0.0, 0.0, 0.0},
-      {"h at an empty cell", 0, 0, 0, bcH, d, d * cd, 4.905 * d * d, 0.0},
+      {"h at an empty cell", 0, 0, 0, bcH, d, d * cd, 0.5 * g * d * d, 0.0},
       {"h negative counts as 0", 0, 0, 0, bcH, -1.0, 0.0, 0.0, 0.0},
       {"z below the bottom imposes depth 0", 0, 0, 0, bcZ, zb - 1.0, 0.0, 0.0, 0.0},
-      {"z at a wet cell", h, 0.1, 0, bcZ, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 4.905 * h * h, 0.0},
-      {"fr 0: no outflow", h, 0.1, 0.3, bcFr, 0.0, 0.0, c * (0.0 - 0.1) + 4.905 * h * h, 0.0},
-      {"fr 1", h, 0.1, 0, bcFr, 1.0, -x * x * x / 9.81, c * (-x * x * x / 9.81 - 0.1) + 4.905 * h * h, 0.0},
-      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, bcH, d, d * cd, 4.905 * d * d, 0.0},
+      {"z at a wet cell", h, 0.1, 0, bcZ, zb + d, 0.1 + c * (d - h), c * c * (d - h) + 0.5 * g * h * h, 0.0},
+      {"fr 0: no outflow", h, 0.1, 0.3, bcFr, 0.0, 0.0, c * (0.0 - 0.1) + 0.5 * g * h * h, 0.0},
+      {"fr 1", h, 0.1, 0, bcFr, 1.0, -x * x * x / g, c * (-x * x * x / g - 0.1) + 0.5 * g * h * h, 0.0},
+      {"inner depth below h_min counts as empty", 0.5 * h_min, 0.01, 0.01, bcH, d, d * cd, 0.5 * g * d * d, 0.0},
   };
   for (const Case& k : cases) {
     mvEdgeSides::BoundaryFlux f;
-    ASSERT_EQ(boundaryFlux(zb, zb + k.h, k.qn, k.qt, std::sqrt(9.81 * k.h), k.kind, k.value, h_min, f),
+    ASSERT_EQ(boundaryFlux(zb, zb + k.h, k.qn, k.qt, std::sqrt(g * k.h), k.kind, k.value, h_min, f),
               BoundaryFault::none)
         << k.what;
     EXPECT_NEAR(f.F1, k.F1, 1e-12) << k.what;
@@ -275,12 +278,12 @@ TEST(LiswesKernels, EdgeStates) {
   EXPECT_EQ(a.eta, 1.5);
   EXPECT_NEAR(a.qn, 0.6 * 3 + 0.8 * 4, 1e-15);
   EXPECT_NEAR(a.rt, 0.6 * 4 - 0.8 * 3, 1e-15);
-  EXPECT_EQ(a.lmax, std::sqrt(9.81 * 0.5));
+  EXPECT_EQ(a.lmax, std::sqrt(g * 0.5));
   EXPECT_EQ(K::cellSide(0.0, 0.2, 0.0, 0.0, 1, 0).lmax, 0.0);  // an empty cell has no wave
 
   // second order, a free surface rising along x with slope 0.1, edge normal along x
   const double h = 1.0, zb = 0.0, eta = 1.0, sx = 0.1, dx = 0.5, dt = 0.2;
-  const double reach = std::sqrt(9.81 * h) * 0.5 * dt;
+  const double reach = std::sqrt(g * h) * 0.5 * dt;
   // first step (dt 0): the depth at the midpoint
   K::Side m = musclEvrSide(+1, h, 0.4, 0.2, zb, eta, sx, 0, dx, 0, 1, 0, 0.0);
   EXPECT_NEAR(m.h, 1.0 + 0.1 * dx, 1e-15);
@@ -289,7 +292,7 @@ TEST(LiswesKernels, EdgeStates) {
   EXPECT_NEAR(m.h, 0.5 * ((1.0 + 0.1 * dx) + (1.0 + 0.1 * (dx - reach))), 1e-15);
   EXPECT_NEAR(m.qn, 0.4 * m.h, 1e-15);  // the cell velocity on the rebuilt depth
   EXPECT_NEAR(m.rt, 0.2 * m.h, 1e-15);
-  EXPECT_NEAR(m.lmax, std::sqrt(9.81 * m.h), 1e-15);
+  EXPECT_NEAR(m.lmax, std::sqrt(g * m.h), 1e-15);
   // right cell (centre beyond the edge): the point forward into the cell along -c
   m = musclEvrSide(-1, h, 0.4, 0.2, zb, eta, sx, 0, -dx, 0, 1, 0, dt);
   EXPECT_NEAR(m.h, 0.5 * ((1.0 - 0.1 * dx) + (1.0 + 0.1 * (-dx + reach))), 1e-15);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "liswes/liswesStudy.h"
 
 namespace {
@@ -196,15 +197,8 @@ std::vector<double> damBreak(const char* model, const char* scheme, double hL, d
 // exact middle depth: the rarefaction q = 2/3 sqrt(g) (hL^1.5 - h^1.5) meets the shock
 // q = sqrt(g (h + hR) / 2) (h - hR). The plateau sits on it.
 TEST(LiswesPhysics, SlowWetBedDamBreakCloseToShallowWater) {
-  const double hL = 1.0, hR = 0.9, g = 9.81;
-  double lo = hR, hi = hL;
-  for (int k = 0; k < 100; ++k) {
-    const double hm = 0.5 * (lo + hi);
-    const double f =
-        2.0 / 3.0 * std::sqrt(g) * (std::pow(hL, 1.5) - std::pow(hm, 1.5)) - std::sqrt(g * (hm + hR) / 2) * (hm - hR);
-    (f > 0 ? lo : hi) = hm;
-  }
-  const double h_middle = 0.5 * (lo + hi);
+  const double hL = 1.0, hR = 0.9;
+  const double h_middle = analytic::localInertiaMiddleDepth(hL, hR);
   for (const char* scheme : {"godunov", "muscl_evr"}) {
     const std::vector<double> li = damBreak("liswes", scheme, hL, hR, 10.0);
     const std::vector<double> sw = damBreak("swes", scheme, hL, hR, 10.0);

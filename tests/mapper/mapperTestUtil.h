@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/gridGeometry.h"
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
 #include "testUtil.h"
-#include "zone/zoneGridMesh.h"
 
 namespace mappertest {
 
@@ -25,7 +25,8 @@ struct Grid {
 inline void writeStudy(const murvtest::TempDir& dir, const Grid& g, const std::string& model, const std::string& input,
                        const std::string& buildings) {
   murvtest::writeFile(dir.path() / "input" / "geometry.murv", "");
-  zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), g.nx, g.ny, g.dx, g.dy, g.x0, g.y0);
+  gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), g.nx, g.ny, g.dx, g.dy, g.x0,
+                                  g.y0);
   murvtest::writeFile(dir.path() / "primary_files" / "buildings.txt", "header\n" + buildings);
   murvtest::writeFile(dir.path() / "primary_files" / "input.pmap", "model " + model + "\ninput " + input + "\n");
 }

@@ -78,8 +78,11 @@ class MapperStudy : public ::testing::Test {
     delete mesh;
     delete io;
   }
-  murvtest::RunResult run(const std::string& model) {
+  // `full_disk`: the suffix of the file whose writes fail, with the bytes accepted before
+  // (murvtest::runProgramOnFullDisk); none when empty.
+  murvtest::RunResult run(const std::string& model, const std::string& full_disk = "") {
     writeFile(dir.path() / "primary_files" / "input.pmap", "model " + model + "\n");
+    if (!full_disk.empty()) return murvtest::runProgramOnFullDisk("murvPorosityMapper", quote(dir.str()), full_disk);
     return runProgram("murvPorosityMapper", quote(dir.str()));
   }
   std::string map(const std::string& name) { return readFile(dir.path() / "input" / name); }
@@ -184,9 +187,7 @@ TEST_F(MapperStudy, DdpMapsHoldOneLawPerElementAtEveryLevel) {
 }
 
 TEST_F(MapperStudy, AFailedWriteLeavesNoMapAndEndsWithExitOne) {
-  setenv("MURV_FAIL_WRITE", "input/SP_cell_porosity_map.txt.tmp:100", 1);
-  auto r = run("sp");
-  unsetenv("MURV_FAIL_WRITE");
+  auto r = run("sp", "input/SP_cell_porosity_map.txt.tmp:100");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Unable to write"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir.path() / "input" / "SP_cell_porosity_map.txt"));

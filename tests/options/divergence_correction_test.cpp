@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "analytic.h"
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
@@ -41,10 +42,12 @@ void rusanovFluxes(const OptionsGrid& g, const std::vector<double>& h, const std
   for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) {
     const std::uint64_t L = g.edge_int_cell_l[e], R = g.edge_int_cell_r[e];
     const double uL = h[L] > 1e-12 ? q[L] / h[L] : 0, uR = h[R] > 1e-12 ? q[R] / h[R] : 0;
-    const double a = std::max(std::fabs(uL) + std::sqrt(9.81 * h[L]), std::fabs(uR) + std::sqrt(9.81 * h[R]));
+    const double a =
+        std::max(std::fabs(uL) + std::sqrt(analytic::g * h[L]), std::fabs(uR) + std::sqrt(analytic::g * h[R]));
     amax = std::max(amax, a);
     f.iF1[e] = 0.5 * (q[L] + q[R]) - 0.5 * a * (h[R] - h[L]);
-    f.iF2[e] = 0.5 * (q[L] * uL + 4.905 * h[L] * h[L] + q[R] * uR + 4.905 * h[R] * h[R]) - 0.5 * a * (q[R] - q[L]);
+    f.iF2[e] = 0.5 * (q[L] * uL + 0.5 * analytic::g * h[L] * h[L] + q[R] * uR + 0.5 * analytic::g * h[R] * h[R]) -
+               0.5 * a * (q[R] - q[L]);
   }
 }
 

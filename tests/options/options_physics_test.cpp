@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "layer/gridModel.h"
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
@@ -82,9 +83,9 @@ TEST(OptionsPhysics, FrictionDecayMatchesClosedForm) {
   struct Case {
     ss::FrictionLaw law;
     double k, a;
-  } cases[] = {{ss::FrictionLaw::manning, 0.05, 9.81 * 0.05 * 0.05 / std::pow(1.5, 4.0 / 3.0)},
-               {ss::FrictionLaw::chezy, 20.0, 9.81 / (20.0 * 20.0 * 1.5)},
-               {ss::FrictionLaw::strickler, 20.0, 9.81 / (20.0 * 20.0) / std::pow(1.5, 4.0 / 3.0)}};
+  } cases[] = {{ss::FrictionLaw::manning, 0.05, analytic::g * 0.05 * 0.05 / std::pow(1.5, 4.0 / 3.0)},
+               {ss::FrictionLaw::chezy, 20.0, analytic::g / (20.0 * 20.0 * 1.5)},
+               {ss::FrictionLaw::strickler, 20.0, analytic::g / (20.0 * 20.0) / std::pow(1.5, 4.0 / 3.0)}};
   for (const Case& c : cases) {
     double err_prev = 0;
     for (double dt : {0.4, 0.2, 0.1}) {
@@ -118,7 +119,7 @@ TEST(OptionsPhysics, FrictionDecayInClosedBox) {
   s.setFriction(ss::FrictionLaw::manning, n, n, 0.0);
   s.cfl_max = 0.2;
   s.run(T);
-  const double a = 9.81 * n * n;
+  const double a = analytic::g * n * n;
   const double exact = u0 / (1 + a * u0 * T);
   EXPECT_NEAR(s.q[40] / s.h[40], exact, 0.01 * exact);
   EXPECT_NEAR(s.h[40], h0, 1e-9);
@@ -187,7 +188,7 @@ TEST(OptionsPhysics, WindSetUpInClosedBasin) {
   const int a = 10, b = 30;
   const double slope = (s.h[b] - s.h[a]) / (g.cell_xg[b] - g.cell_xg[a]);
   const double h_mid = 0.5 * (s.h[19] + s.h[20]);
-  EXPECT_NEAR(slope, stress / (9.81 * h_mid), 0.02 * slope);
+  EXPECT_NEAR(slope, stress / (analytic::g * h_mid), 0.02 * slope);
   EXPECT_NEAR(s.volume(), h0 * L * 250.0, 1e-6);
   // at rest: no water crosses any edge any more
   for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) EXPECT_LT(std::fabs(s.edge_int_F1[e]), 1e-6);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "testUtil.h"
 
 namespace {
@@ -106,10 +107,9 @@ TEST(OptionsSolverRun, DryBedDamBreakUnderDivergenceCorrection) {
     double sum = 0;
     for (double v : h) sum += v;
     EXPECT_NEAR(sum / 200, 0.5, 1e-12) << div_corr;
-    const double c0 = std::sqrt(9.81), t = 8.0;
     for (std::size_t c = 0; c < h.size(); ++c) {
       if (x[c] > 40 && x[c] < 60) {
-        const double ritter = std::pow(2 * c0 - (x[c] - 50) / t, 2) / (9 * 9.81);
+        const double ritter = analytic::ritterDepth(1.0, (x[c] - 50) / 8.0);
         EXPECT_NEAR(h[c], ritter, 0.03) << div_corr << " x " << x[c];
       }
     }

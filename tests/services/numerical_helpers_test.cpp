@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/common/mvSource.h"
 
@@ -104,10 +105,10 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValuesAndBothListFormsAgree
 }
 
 TEST(FrictionFactors, ValuesByHand) {
-  EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), std::exp(-9.81 * 0.0009));
+  EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), std::exp(-analytic::g * 0.0009));
   EXPECT_NEAR(mvSource::frictionManning1D(0.03, 1, 1, 1), 0.99121, 1e-5);
-  EXPECT_DOUBLE_EQ(mvSource::frictionChezy1D(50, 2, 1.5, 0.1), std::exp(-9.81 * 1.5 / 2500.0 / 2.0 * 0.1));
-  EXPECT_DOUBLE_EQ(mvSource::frictionStrickler1D(30, 8, 2, 0.5), std::exp(-9.81 * 2.0 / 900.0 / 16.0 * 0.5));
+  EXPECT_DOUBLE_EQ(mvSource::frictionChezy1D(50, 2, 1.5, 0.1), std::exp(-analytic::g * 1.5 / 2500.0 / 2.0 * 0.1));
+  EXPECT_DOUBLE_EQ(mvSource::frictionStrickler1D(30, 8, 2, 0.5), std::exp(-analytic::g * 2.0 / 900.0 / 16.0 * 0.5));
   EXPECT_EQ(mvSource::frictionManning1D(0.0, 1, 3, 1), 1.0);
   for (double h : {1e-16, 0.0, -1.0}) {
     EXPECT_EQ(mvSource::frictionChezy1D(50, h, 1, 1), 0.0);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/mvIO.h"
-#include "common/mvPlatform.h"
+#include "fullDisk.h"
 #include "servicesTestUtil.h"
 
 namespace {
@@ -80,10 +80,10 @@ TEST(TextResultMapDeathTest, FilesThatCannotBeWrittenEndTheRun) {
   // The map goes through a temporary renamed into place (never onto a device): the disk fills
   // up under the temporary, and nothing is left under either name.
   const std::string map = dir.file("map.txt");
-  mvPlatform::setWriteFailure("map.txt.tmp", 1000);
+  murvtest::setFullDisk("map.txt.tmp", 1000);
   EXPECT_EXIT(mvIO::createTxtFileMapDecimal(map, {"a"}, {column}, 10), testing::ExitedWithCode(1),
               "map.txt cannot be written");
-  mvPlatform::setWriteFailure("", 0);
+  murvtest::setFullDisk("", 0);
   EXPECT_FALSE(std::filesystem::exists(map));
   EXPECT_FALSE(std::filesystem::exists(map + ".tmp"));
   EXPECT_EXIT(mvIO::createFileMapString("/dev/full", {"a"}, {std::vector<std::string>(200000, "abc")}),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct ModelCase {
   const char* cell_map;
   bool has_phi_min;
 };
+void PrintTo(const ModelCase& m, std::ostream* os) { *os << m.model; }
 
 const ModelCase models[] = {{"sp", "input\\SP_cell_porosity_map.txt", true},
                             {"dip", "input\\DIP_cell_porosity_map.txt", true},
@@ -83,99 +85,100 @@ const char* const no_phi_min =
 
 }  // namespace
 
+// Each porosity model its own entry.
+class NearlyClosedCells : public ::testing::TestWithParam<ModelCase> {};
+
 // Cells 1 and 5 are nearly closed (0.05, 0.02) and leave at Froude numbers above 5: named, the
 // faster first, with phi_min 0.05 to make both solid. Not named: an open cell (0) and a half
 // open one (2) as fast, a nearly closed one at Froude number 4 (3), one at or below h_min with
 // a discharge (4), and, in SP and DIP, a cell already solid (phi_min 0.03). A run that stores no
 // map has no maxima to speak of.
-TEST(NearlyClosedCells, StoredSpeedsBeyondTheirDepthAreNamedWithThePhiMinThatClosesThem) {
+TEST_P(NearlyClosedCells, StoredSpeedsBeyondTheirDepthAreNamedWithThePhiMinThatClosesThem) {
   const std::vector<double> phi = {1.0, 0.05, 0.5, 0.08, 0.09, 0.02};
-  for (const ModelCase& m : models) {
-    SCOPED_TRACE(m.model);
-    sptest::Study s = row(m.model, phi);
-    s.h = perCell({0.1, 0.1, 0.1, 0.1, 1e-5, 0.4});
-    s.q = perCell({1.0, 0.5, 1.0, 0.4, 1e-4, 4.8});
+  const ModelCase& m = GetParam();
+  sptest::Study s = row(m.model, phi);
+  s.h = perCell({0.1, 0.1, 0.1, 0.1, 1e-5, 0.4});
+  s.q = perCell({1.0, 0.5, 1.0, 0.4, 1e-4, 4.8});
 
-    TempDir a;
-    const murvtest::RunResult run = runRow(s, phi, 0.02, a.path());
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_TRUE(contains(run.err, std::string("2 ") + fast)) << run.err;
-    EXPECT_EQ(warnings(a.path(), std::string("2 ") + fast), 1);
-    const std::string lever = m.has_phi_min ? "phi_min 0.05 (now 1e-16 ) makes them solid" : no_phi_min;
-    EXPECT_TRUE(contains(run.err, lever)) << run.err;
-    const std::size_t fastest = run.err.find("  cell 5 at ( 5.50 0.50 ): porosity 0.02 , speed 12 m/s");
-    const std::size_t second = run.err.find("  cell 1 at ( 1.50 0.50 ): porosity 0.05 , speed 5 m/s");
-    EXPECT_NE(fastest, std::string::npos) << run.err;
-    EXPECT_NE(second, std::string::npos) << run.err;
-    EXPECT_LT(fastest, second);
-    for (const char* quiet : {"cell 0 at", "cell 2 at", "cell 3 at", "cell 4 at"})
-      EXPECT_FALSE(contains(run.err, quiet)) << quiet;
+  TempDir a;
+  const murvtest::RunResult run = runRow(s, phi, 0.02, a.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(contains(run.err, std::string("2 ") + fast)) << run.err;
+  EXPECT_EQ(warnings(a.path(), std::string("2 ") + fast), 1);
+  const std::string lever = m.has_phi_min ? "phi_min 0.05 (now 1e-16 ) makes them solid" : no_phi_min;
+  EXPECT_TRUE(contains(run.err, lever)) << run.err;
+  const std::size_t fastest = run.err.find("  cell 5 at ( 5.50 0.50 ): porosity 0.02 , speed 12 m/s");
+  const std::size_t second = run.err.find("  cell 1 at ( 1.50 0.50 ): porosity 0.05 , speed 5 m/s");
+  EXPECT_NE(fastest, std::string::npos) << run.err;
+  EXPECT_NE(second, std::string::npos) << run.err;
+  EXPECT_LT(fastest, second);
+  for (const char* quiet : {"cell 0 at", "cell 2 at", "cell 3 at", "cell 4 at"})
+    EXPECT_FALSE(contains(run.err, quiet)) << quiet;
 
-    // cell 5 solid where the model has phi_min
-    s.solv = "phi_min 0.03\n";
-    TempDir b;
-    const murvtest::RunResult solid = runRow(s, phi, 0.02, b.path());
-    ASSERT_EQ(solid.exit_code, 0) << solid.err;
-    EXPECT_TRUE(contains(solid.err, std::string(m.has_phi_min ? "1 " : "2 ") + fast)) << solid.err;
-    if (m.has_phi_min) {
-      EXPECT_TRUE(contains(solid.err, "phi_min 0.05 (now 0.03 ) makes them solid")) << solid.err;
-    }
-
-    s.solv = "store_flag none\n";
-    TempDir c;
-    const murvtest::RunResult unstored = runRow(s, phi, 0.02, c.path());
-    ASSERT_EQ(unstored.exit_code, 0) << unstored.err;
-    EXPECT_FALSE(contains(unstored.err, fast)) << unstored.err;
+  // cell 5 solid where the model has phi_min
+  s.solv = "phi_min 0.03\n";
+  TempDir b;
+  const murvtest::RunResult solid = runRow(s, phi, 0.02, b.path());
+  ASSERT_EQ(solid.exit_code, 0) << solid.err;
+  EXPECT_TRUE(contains(solid.err, std::string(m.has_phi_min ? "1 " : "2 ") + fast)) << solid.err;
+  if (m.has_phi_min) {
+    EXPECT_TRUE(contains(solid.err, "phi_min 0.05 (now 0.03 ) makes them solid")) << solid.err;
   }
+
+  s.solv = "store_flag none\n";
+  TempDir c;
+  const murvtest::RunResult unstored = runRow(s, phi, 0.02, c.path());
+  ASSERT_EQ(unstored.exit_code, 0) << unstored.err;
+  EXPECT_FALSE(contains(unstored.err, fast)) << unstored.err;
 }
 
 // Cells 1 and 3 (0.004, 0.009) and every edge (0.003) are slivers; 0.01 is not. The set-up
 // counts them in one warning and names the first five with their map lines (a uniform edge map:
 // line 4). phi_min 0.005 leaves one cell above it, phi_min 0.01 none; the DDP model has no
 // phi_min and names them all.
-TEST(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
+TEST_P(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
   const std::vector<double> phi = {1.0, 0.004, 0.5, 0.009, 0.01, 0.2};
-  for (const ModelCase& m : models) {
-    SCOPED_TRACE(m.model);
-    sptest::Study s = row(m.model, phi);
-    const std::string edges = std::string(m.model) == "sp" ? "0" : "19";
-    TempDir a;
-    const murvtest::RunResult run = runRow(s, phi, 0.003, a.path());
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(warnings(a.path(), "2 cell(s) and " + edges + " edge(s) have a porosity"), 1);
-    EXPECT_TRUE(contains(run.err, "  cell 1 (line 7 of " + std::string(m.cell_map) + "): porosity 0.004")) << run.err;
-    EXPECT_TRUE(contains(run.err, "  cell 3 (line 9 of " + std::string(m.cell_map) + "): porosity 0.009")) << run.err;
-    EXPECT_FALSE(contains(run.err, "  cell 4 (")) << run.err;
-    if (m.has_phi_min) {
-      EXPECT_TRUE(contains(run.err, "2 cell(s) and " + edges +
-                                        " edge(s) have a porosity above phi_min = 1e-16 and below 0.01 (slivers"))
-          << run.err;
-      EXPECT_TRUE(contains(run.err, "phi_min 0.01 (input.solv) makes them solid")) << run.err;
-    } else {
-      EXPECT_TRUE(
-          contains(run.err, "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01 at some level (slivers"))
-          << run.err;
-      EXPECT_TRUE(contains(run.err, no_phi_min)) << run.err;
-    }
-    if (std::string(m.model) != "sp") {
-      const std::string edge_map =
-          m.has_phi_min ? "input\\DIP_edge_bnd_porosity_map.txt" : "input\\DDP_edge_bnd_porosity_map.txt";
-      EXPECT_TRUE(contains(run.err, "  boundary edge 2 (line 4 of " + edge_map + "): porosity 0.003")) << run.err;
-      EXPECT_FALSE(contains(run.err, "  boundary edge 3 (")) << run.err;
-    }
-
-    s.solv = "phi_min 0.005\n";
-    TempDir b;
-    const murvtest::RunResult above = runRow(s, phi, 0.003, b.path());
-    ASSERT_EQ(above.exit_code, 0) << above.err;
-    const std::string counted = m.has_phi_min ? "1 cell(s) and 0 edge(s) have a porosity above phi_min = 0.005"
-                                              : "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01";
-    EXPECT_TRUE(contains(above.err, counted)) << above.err;
-
-    s.solv = "phi_min 0.01\n";
-    TempDir c;
-    const murvtest::RunResult solid = runRow(s, phi, 0.003, c.path());
-    ASSERT_EQ(solid.exit_code, 0) << solid.err;
-    EXPECT_EQ(contains(solid.err, "(slivers left by building corners)"), !m.has_phi_min) << solid.err;
+  const ModelCase& m = GetParam();
+  sptest::Study s = row(m.model, phi);
+  const std::string edges = std::string(m.model) == "sp" ? "0" : "19";
+  TempDir a;
+  const murvtest::RunResult run = runRow(s, phi, 0.003, a.path());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(warnings(a.path(), "2 cell(s) and " + edges + " edge(s) have a porosity"), 1);
+  EXPECT_TRUE(contains(run.err, "  cell 1 (line 7 of " + std::string(m.cell_map) + "): porosity 0.004")) << run.err;
+  EXPECT_TRUE(contains(run.err, "  cell 3 (line 9 of " + std::string(m.cell_map) + "): porosity 0.009")) << run.err;
+  EXPECT_FALSE(contains(run.err, "  cell 4 (")) << run.err;
+  if (m.has_phi_min) {
+    EXPECT_TRUE(contains(run.err, "2 cell(s) and " + edges +
+                                      " edge(s) have a porosity above phi_min = 1e-16 and below 0.01 (slivers"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "phi_min 0.01 (input.solv) makes them solid")) << run.err;
+  } else {
+    EXPECT_TRUE(contains(run.err, "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01 at some level (slivers"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, no_phi_min)) << run.err;
   }
+  if (std::string(m.model) != "sp") {
+    const std::string edge_map =
+        m.has_phi_min ? "input\\DIP_edge_bnd_porosity_map.txt" : "input\\DDP_edge_bnd_porosity_map.txt";
+    EXPECT_TRUE(contains(run.err, "  boundary edge 2 (line 4 of " + edge_map + "): porosity 0.003")) << run.err;
+    EXPECT_FALSE(contains(run.err, "  boundary edge 3 (")) << run.err;
+  }
+
+  s.solv = "phi_min 0.005\n";
+  TempDir b;
+  const murvtest::RunResult above = runRow(s, phi, 0.003, b.path());
+  ASSERT_EQ(above.exit_code, 0) << above.err;
+  const std::string counted = m.has_phi_min ? "1 cell(s) and 0 edge(s) have a porosity above phi_min = 0.005"
+                                            : "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01";
+  EXPECT_TRUE(contains(above.err, counted)) << above.err;
+
+  s.solv = "phi_min 0.01\n";
+  TempDir c;
+  const murvtest::RunResult solid = runRow(s, phi, 0.003, c.path());
+  ASSERT_EQ(solid.exit_code, 0) << solid.err;
+  EXPECT_EQ(contains(solid.err, "(slivers left by building corners)"), !m.has_phi_min) << solid.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(PorosityModels, NearlyClosedCells, ::testing::ValuesIn(models),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.model); });

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
+
+using analytic::g;
 
 namespace K = mvSpKernels;
 
 namespace {
-
-constexpr double g = 9.81;
 
 // A first-order side for the Riemann solver from the cell values (discharges already in the
 // edge frame).
@@ -69,7 +70,7 @@ TEST(SpKernels, SpeedsAreTheEigenvaluesOfTheFluxJacobian) {
     }
   }
   EXPECT_NEAR(K::hypHCritical(0.5, 2.0), std::cbrt(2.0 / 0.5 / g), 1e-14);
-  EXPECT_DOUBLE_EQ(K::specificForce(1.2, 0.5, 2.0, 3.0), (1.2 * 2.0 * 9.0 + 4.905 * 4.0) * 0.5);
+  EXPECT_DOUBLE_EQ(K::specificForce(1.2, 0.5, 2.0, 3.0), (1.2 * 2.0 * 9.0 + 0.5 * g * 4.0) * 0.5);
 }
 
 TEST(SpKernels, UniformFlowGivesItsPhysicalFlux) {
@@ -82,8 +83,8 @@ TEST(SpKernels, UniformFlowGivesItsPhysicalFlux) {
         const K::EdgeFlux f = K::hypHllc(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
         EXPECT_NEAR(f.F1, phi * q, 1e-12);
         // the two cells take F2 - S2_L and F2 + S2_R: both the physical momentum flux
-        EXPECT_NEAR(f.F2 - f.S2_L, phi * (beta * h * u * u + 4.905 * h * h), 1e-11);
-        EXPECT_NEAR(f.F2 + f.S2_R, phi * (beta * h * u * u + 4.905 * h * h), 1e-11);
+        EXPECT_NEAR(f.F2 - f.S2_L, phi * (beta * h * u * u + 0.5 * g * h * h), 1e-11);
+        EXPECT_NEAR(f.F2 + f.S2_R, phi * (beta * h * u * u + 0.5 * g * h * h), 1e-11);
         EXPECT_NEAR(f.F3, phi * q * beta * r / h, 1e-12);
       }
     }

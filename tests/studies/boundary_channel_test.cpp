@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "models.h"
 #include "studies/studyRun.h"
+
+using analytic::g;
 
 namespace {
 
 using studytest::Study;
 using studytest::Table;
-
-const double g = 9.81;
 
 struct Channel {
   std::string model, scheme = "godunov";
@@ -40,7 +41,7 @@ std::string name(const Channel& s) {
 
 struct Outcome {
   std::vector<Table> maps;
-  Table flux;  // empty for a model that writes no boundary series (DDP)
+  Table flux;  // empty for DDP, which writes no boundary-flux lines
   std::vector<double> area;
 };
 
@@ -58,8 +59,7 @@ bool run(const Channel& c, Outcome& o, Study& s) {
   s.run();
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   o.maps = s.maps();
-  if (murvtest::model(c.model).boundary_series)
-    o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
+  if (c.model != "ddp") o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   o.area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
   return true;
 }
@@ -88,9 +88,10 @@ double volumeThrough(const Outcome& o) {
   return v;
 }
 
-class BoundaryChannel : public ::testing::TestWithParam<std::string> {};
-
 const char* const held_02 = "0 0 0.2\n10000 0 0.2\n";
+
+// Every model under every scheme it runs.
+class BoundaryChannelScheme : public ::testing::TestWithParam<murvtest::ModelScheme> {};
 
 // A depth of 0.2 m held at the end of the dry channel: at most the critical discharge
 // 0.2 sqrt(0.2 g) = 0.2801 m2/s enters, and its reflection off the far wall stands at the
@@ -98,64 +99,78 @@ const char* const held_02 = "0 0 0.2\n10000 0 0.2\n";
 // with every step the first cell stayed below the held depth (0.45 m2/s at 0.9, 0.66 at 0.3)
 // and the reflection stood 0.59 and 0.79 m deep. The local-inertia model has no advection:
 // its inflow is bounded the same way, its reflection is its own.
-TEST_P(BoundaryChannel, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
+TEST_P(BoundaryChannelScheme, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) {
   const double critical = 0.2 * std::sqrt(g * 0.2);
-  for (const murvtest::ModelScheme& sc : murvtest::modelSchemes()) {
-    if (sc.model != GetParam()) continue;
-    double depth[2] = {0.0, 0.0};
-    for (int k = 0; k < 2; ++k) {
-      Channel c;
-      c.model = sc.model;
-      c.scheme = sc.scheme;
-      c.type = k == 0 ? "h" : "z";  // over a bottom at 0, a level is the depth
-      c.series = held_02;
-      c.cfl = k == 0 ? 0.9 : 0.3;
-      SCOPED_TRACE(name(c));
-      Study s("flatchannel");
-      Outcome o;
-      ASSERT_TRUE(run(c, o, s)) << s.solve.out.substr(s.solve.out.size() > 1500 ? s.solve.out.size() - 1500 : 0);
-      depth[k] = largestDepth(o);
-      if (murvtest::model(c.model).boundary_series) {
-        EXPECT_LE(largestInflow(o), 1.02 * critical);
-      }
-      if (c.model != "liswes") {
-        EXPECT_NEAR(depth[k], 0.434, 0.015);
-      }
+  double depth[2] = {0.0, 0.0};
+  for (int k = 0; k < 2; ++k) {
+    Channel c;
+    c.model = GetParam().model;
+    c.scheme = GetParam().scheme;
+    c.type = k == 0 ? "h" : "z";  // over a bottom at 0, a level is the depth
+    c.series = held_02;
+    c.cfl = k == 0 ? 0.9 : 0.3;
+    SCOPED_TRACE(name(c));
+    Study s("flatchannel");
+    Outcome o;
+    ASSERT_TRUE(run(c, o, s)) << s.solve.out.substr(s.solve.out.size() > 1500 ? s.solve.out.size() - 1500 : 0);
+    depth[k] = largestDepth(o);
+    if (c.model != "ddp") {
+      EXPECT_LE(largestInflow(o), 1.02 * critical);
     }
-    EXPECT_NEAR(depth[0], depth[1], 0.01) << sc.model << " " << sc.scheme;
+    if (c.model != "liswes") {
+      EXPECT_NEAR(depth[k], 0.434, 0.015);
+    }
   }
+  EXPECT_NEAR(depth[0], depth[1], 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, BoundaryChannelScheme, ::testing::ValuesIn(murvtest::modelSchemes()),
+                         murvtest::modelSchemeName);
+
+// The models with advection under every scheme they run: the local-inertia model has none, and
+// its bore is another.
+std::vector<murvtest::ModelScheme> withAdvection() {
+  std::vector<murvtest::ModelScheme> cases;
+  for (const murvtest::ModelScheme& c : murvtest::modelSchemes())
+    if (c.model != "liswes") cases.push_back(c);
+  return cases;
+}
+
+class BoundaryChannelAdvection : public ::testing::TestWithParam<murvtest::ModelScheme> {};
 
 // Subcritical inflow into water at 0.1 m, and a lake at the held level: the boundary lets in
 // what the inner wave asks for (the exact bore: 0.1716 m2/s, reflection 0.3372 m), and holds
 // the lake at rest exactly.
-TEST_P(BoundaryChannel, SubcriticalInflowAndTheLakeAtRestKeepTheirBoundaryFlux) {
-  for (const murvtest::ModelScheme& sc : murvtest::modelSchemes()) {
-    if (sc.model != GetParam() || sc.model == "liswes") continue;  // no advection: another bore
-    for (double h0 : {0.1, 0.2}) {
-      Channel c;
-      c.model = sc.model;
-      c.scheme = sc.scheme;
-      c.type = h0 == 0.1 ? "h" : "z";
-      c.series = held_02;
-      c.h0 = h0;
-      c.t_max = h0 == 0.1 ? 40.0 : 10.0;
-      SCOPED_TRACE(name(c));
-      Study s("flatchannel");
-      Outcome o;
-      ASSERT_TRUE(run(c, o, s));
-      if (h0 == 0.1) {
-        EXPECT_NEAR(largestDepth(o), 0.3372, 0.005);
-        if (murvtest::model(c.model).boundary_series) {
-          EXPECT_NEAR(o.flux["-3"].back(), 0.1716, 0.003);
-        }
-      } else {
-        for (double h : o.maps.back()["water_depth"]) EXPECT_NEAR(h, 0.2, 1e-12);
-        for (double q : o.maps.back()["unit_discharge_x"]) EXPECT_NEAR(q, 0.0, 1e-12);
+TEST_P(BoundaryChannelAdvection, SubcriticalInflowAndTheLakeAtRestKeepTheirBoundaryFlux) {
+  for (double h0 : {0.1, 0.2}) {
+    Channel c;
+    c.model = GetParam().model;
+    c.scheme = GetParam().scheme;
+    c.type = h0 == 0.1 ? "h" : "z";
+    c.series = held_02;
+    c.h0 = h0;
+    c.t_max = h0 == 0.1 ? 40.0 : 10.0;
+    SCOPED_TRACE(name(c));
+    Study s("flatchannel");
+    Outcome o;
+    ASSERT_TRUE(run(c, o, s));
+    if (h0 == 0.1) {
+      EXPECT_NEAR(largestDepth(o), 0.3372, 0.005);
+      if (c.model != "ddp") {
+        EXPECT_NEAR(o.flux["-3"].back(), 0.1716, 0.003);
       }
+    } else {
+      for (double h : o.maps.back()["water_depth"]) EXPECT_NEAR(h, 0.2, 1e-12);
+      for (double q : o.maps.back()["unit_discharge_x"]) EXPECT_NEAR(q, 0.0, 1e-12);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, BoundaryChannelAdvection, ::testing::ValuesIn(withAdvection()),
+                         murvtest::modelSchemeName);
+
+// Every model.
+class BoundaryChannel : public ::testing::TestWithParam<std::string> {};
 
 // Hydrographs rising from 0 over the dry channel: what the channel stores is the integral of
 // the series to round-off, at dt_max 1 s and 10 s alike. Before, the step read the series at
@@ -167,7 +182,7 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
     double integral;  // m3 over the 1 m end
   };
   const Hydrograph hydrographs[] = {{"0 0 0\n20 0 0.05\n40 0 0\n", 1.0}, {"0 0 0\n5 0 0.05\n10 0 0\n", 0.25}};
-  const std::string model = GetParam();
+  const std::string& model = GetParam();
   for (double dt_max : {1.0, 10.0})
     for (const Hydrograph& hg : hydrographs) {
       Channel c;
@@ -182,7 +197,7 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       EXPECT_NEAR(volume(o, o.maps.back()), hg.integral, 1e-9 * hg.integral);
-      if (murvtest::model(c.model).boundary_series) {
+      if (c.model != "ddp") {
         EXPECT_NEAR(volumeThrough(o), hg.integral, 1e-9 * hg.integral);
       }
     }
@@ -201,7 +216,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
     double h0, q0;
   };
   const Drain drains[] = {{"q", "0 0 -1\n10000 0 -1\n", 0.05, 0.0}, {"fr", "0 0 1\n10000 0 1\n", 2e-5, -1e-3}};
-  const std::string model = GetParam();
+  const std::string& model = GetParam();
   for (const char* div_corr : {"none", "limit_timestep"})
     for (const Drain& d : drains) {
       Channel c;
@@ -217,7 +232,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       const double start = volume(o, o.maps.front()), end = volume(o, o.maps.back());
-      if (murvtest::model(c.model).boundary_series) {
+      if (c.model != "ddp") {
         if (std::string(d.type) == "q") {
           EXPECT_NEAR(-volumeThrough(o), start - end, 1e-9 * start);
         } else {
@@ -235,7 +250,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
 }
 
 TEST_P(BoundaryChannel, EveryModelRefusesAFroudeNumberOutsideZeroToOne) {
-  const std::string model = GetParam();
+  const std::string& model = GetParam();
   for (const char* fr : {"1.5", "-0.2"}) {
     Channel c;
     c.model = model;
@@ -255,7 +270,6 @@ TEST_P(BoundaryChannel, EveryModelRefusesAFroudeNumberOutsideZeroToOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BoundaryChannel, ::testing::ValuesIn(murvtest::modelNames()),
-                         murvtest::modelParamName);
+INSTANTIATE_TEST_SUITE_P(EveryModel, BoundaryChannel, ::testing::ValuesIn(murvtest::flowModels()), murvtest::modelName);
 
 }  // namespace

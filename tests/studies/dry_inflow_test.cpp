@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "studies/studyRun.h"
@@ -24,6 +25,7 @@ struct Case {
 };
 
 std::string caseName(const Case& c) { return std::string(c.model) + " " + c.scheme + " " + c.type; }
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c) << " " << c.value; }
 
 // 10 m x 1 m channel of triangles and quadrilaterals falling 1 cm per metre, dry at the start;
 // porosity 0.8 in the porosity models. dt_max is left at its default (10 s).
@@ -79,15 +81,22 @@ void runCase(const Case& c) {
   }
 }
 
-TEST(DryInflow, BoundariesFillDryCellsToTheirDepthAndKeepTheVolume) {
-  const Case cases[] = {
-      {"swes", "godunov", "h", 0.3},    {"swes", "muscl_evr", "z", 0.3},   {"swes", "godunov", "q", 0.2},
-      {"liswes", "godunov", "h", 0.3},  {"liswes", "muscl_evr", "q", 0.2}, {"sp", "godunov", "z", 0.3},
-      {"sp", "muscl_evr", "q", 0.2},    {"dip", "godunov", "q", 0.2},      {"dip", "muscl_evr", "h", 0.3},
-      {"dip", "godunov", "phiWq", 0.2}, {"ddp", "godunov", "h", 0.3},      {"ddp", "godunov", "q", 0.2},
-  };
-  for (const Case& c : cases) runCase(c);
-}
+class DryInflowCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DryInflowCase, BoundariesFillDryCellsToTheirDepthAndKeepTheVolume) { runCase(GetParam()); }
+
+// Each model under each scheme it runs, with the types of inflow end spread over them.
+const Case cases[] = {
+    {"swes", "godunov", "h", 0.3},    {"swes", "muscl_evr", "z", 0.3},   {"swes", "godunov", "q", 0.2},
+    {"liswes", "godunov", "h", 0.3},  {"liswes", "muscl_evr", "q", 0.2}, {"sp", "godunov", "z", 0.3},
+    {"sp", "muscl_evr", "q", 0.2},    {"dip", "godunov", "q", 0.2},      {"dip", "muscl_evr", "h", 0.3},
+    {"dip", "godunov", "phiWq", 0.2}, {"ddp", "godunov", "h", 0.3},      {"ddp", "godunov", "q", 0.2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DryInflowCase, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.model) + "_" + info.param.scheme + "_" + info.param.type;
+                         });
 
 // Single porosity: the half of the inflow end that lies against a solid corner (porosity 0)
 // lets nothing in, and the boundary series says so: what it reports entering is what the

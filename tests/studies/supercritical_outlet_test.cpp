@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "models.h"
 #include "studies/studyRun.h"
 
@@ -26,7 +27,6 @@ namespace {
 using studytest::Study;
 using studytest::Table;
 
-const double g = 9.81;
 const double h_min = 1e-5;  // the default
 const std::size_t outlet = 19, neighbour = 18;
 
@@ -72,14 +72,11 @@ double depthSum(const Table& map) {
 // Ritter's dam break onto a dry bed, 0.5 m deep behind x = 5 m: the discharge at x = 10 m,
 // integrated over the first 4 s (m3 per metre of width).
 double ritterOutflow() {
-  const double c0 = std::sqrt(g * 0.5);
   const int n = 100000;
   double v = 0.0;
   for (int k = 0; k < n; ++k) {
     const double t = (k + 0.5) * 4.0 / n, xi = 5.0 / t;
-    if (xi >= 2.0 * c0) continue;
-    const double h = (2.0 * c0 - xi) * (2.0 * c0 - xi) / (9.0 * g), u = 2.0 * (c0 + xi) / 3.0;
-    v += h * u * 4.0 / n;
+    v += analytic::ritterDepth(0.5, xi) * analytic::ritterVelocity(0.5, xi) * 4.0 / n;
   }
   return v;
 }
@@ -122,17 +119,14 @@ void check(const Variant& v) {
   }
 }
 
-class SupercriticalOutlet : public ::testing::TestWithParam<std::string> {};
+class SupercriticalOutlet : public ::testing::TestWithParam<murvtest::ModelScheme> {};
 
 TEST_P(SupercriticalOutlet, TheEndPassesTheFlowThatReachesIt) {
-  for (const murvtest::ModelScheme& c : murvtest::modelSchemes()) {
-    if (c.model != GetParam()) continue;
-    for (const char* div_corr : {"none", "limit_flux"})
-      for (double downstream : {0.0, 0.01}) check({c.model, c.scheme, div_corr, downstream});
-  }
+  for (const char* div_corr : {"none", "limit_flux"})
+    for (double downstream : {0.0, 0.01}) check({GetParam().model, GetParam().scheme, div_corr, downstream});
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SupercriticalOutlet, ::testing::ValuesIn(murvtest::modelNames()),
-                         murvtest::modelParamName);
+INSTANTIATE_TEST_SUITE_P(EveryModel, SupercriticalOutlet, ::testing::ValuesIn(murvtest::modelSchemes()),
+                         murvtest::modelSchemeName);
 
 }  // namespace

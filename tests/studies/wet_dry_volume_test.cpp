@@ -95,8 +95,8 @@ bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
 
 // The channel: 30 m x 3 m of 1 m squares falling `slope` eastward, closed but for its west end,
 // which lets in 0 -> 1.2 m3/s at 15 s -> 0 at 45 s (27 m3); 60 s. Returns the water stored at
-// the end (m3) and the volume the boundary series report entering (NAN for a model that writes
-// none, DDP); false when a program failed.
+// the end (m3) and the volume the boundary series report entering (NAN for DDP, which writes
+// none); false when a program failed.
 bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, double& stored, double& through) {
   s.write("primary_files/mesh.2dm", gridMesh(30, 3, 1.0, [slope](double x, double) { return -slope * x; }));
   s.write("primary_files/bc.txt", "3\n1 32 -3\n32 63 -3\n63 94 -3\n");
@@ -109,7 +109,7 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   stored = studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
   through = NAN;
-  if (!murvtest::model(v.model).boundary_series) return true;
+  if (v.model == "ddp") return true;
   // each line holds the discharge of the step ending at its time, written with 10 decimals
   const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   through = 0.0;
@@ -117,76 +117,77 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   return true;
 }
 
-std::string variantName(const Variant& v, const char* div_corr) { return v.model + " " + v.scheme + " " + div_corr; }
-
 const char* const made_text = "Negative depths set to 0 made ";
+
+// Every model under every scheme it runs.
+class WetDryVolume : public ::testing::TestWithParam<Variant> {};
 
 // Before, the cells at or below h_min on the bump's flanks gave water across their edges beyond
 // what they held, the step correction left them to the clipping, and the basin gained 2e-5 to
 // 1e-4 of its water (SWES, SP, DIP).
-TEST(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
-  for (const Variant& v : murvtest::modelSchemes()) {
-    SCOPED_TRACE(variantName(v, "limit_timestep"));
-    Study s("flatchannel");
-    Basin b;
-    ASSERT_TRUE(runBasin(v, "limit_timestep", s, b)) << b.log;
-    EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
-    EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+TEST_P(WetDryVolume, LimitTimestepKeepsTheVolumeOfADamBreakOverABump) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin(GetParam(), "limit_timestep", s, b)) << b.log;
+  EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+  EXPECT_EQ(b.log.find(made_text), std::string::npos) << b.log;
+}
+
+// On the channel falling 2 %, before, a step shortened by the correction kept the series mean of
+// the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
+// m3 too little (LISWES MUSCL-EVR).
+TEST_P(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
+  Study s("flatchannel");
+  double stored = 0.0, through = 0.0;
+  ASSERT_TRUE(runChannel(GetParam(), "limit_timestep", 0.02, s, stored, through)) << s.solve.err;
+  EXPECT_NEAR(stored, 27.0, 1e-12 * 27.0);
+  if (!std::isnan(through)) {
+    EXPECT_NEAR(through, 27.0, 1e-9 * 27.0);
   }
 }
 
-// With no correction the models that clip (DDP's dry cells give no water) end with the water
-// made: it is what the closed basin gained, to round-off. Before, nothing was said.
-TEST(WetDryVolume, TheWaterMadeByClippingIsReportedAtTheEnd) {
-  for (const Variant& v : murvtest::modelSchemes()) {
-    if (v.scheme != "godunov") continue;
-    SCOPED_TRACE(variantName(v, "none"));
-    Study s("flatchannel");
-    Basin b;
-    ASSERT_TRUE(runBasin(v, "none", s, b)) << b.log;
-    const std::size_t at = b.log.find(made_text);
-    if (v.model == "ddp") {
-      EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
-      EXPECT_EQ(at, std::string::npos) << b.log;
-      continue;
-    }
-    ASSERT_NE(at, std::string::npos) << b.log;
-    const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
-    EXPECT_GT(made, 1e-5 * b.start);
-    EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
-    EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"),
-              std::string::npos)
-        << b.log;
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolume, ::testing::ValuesIn(murvtest::modelSchemes()),
+                         murvtest::modelSchemeName);
+
+// Every model under Godunov, with no correction.
+class WetDryVolumeClipping : public ::testing::TestWithParam<std::string> {};
+
+// The models that clip (DDP's dry cells give no water) end with the water made: it is what the
+// closed basin gained, to round-off. Before, nothing was said.
+TEST_P(WetDryVolumeClipping, TheWaterMadeByClippingIsReportedAtTheEnd) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin({GetParam(), "godunov"}, "none", s, b)) << b.log;
+  const std::size_t at = b.log.find(made_text);
+  if (GetParam() == "ddp") {
+    EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+    EXPECT_EQ(at, std::string::npos) << b.log;
+    return;
   }
-  // with an inflow: the hydrograph into the flat channel, whose second-order front clips
+  ASSERT_NE(at, std::string::npos) << b.log;
+  const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
+  EXPECT_GT(made, 1e-5 * b.start);
+  EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
+  EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"), std::string::npos)
+      << b.log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeClipping, ::testing::ValuesIn(murvtest::flowModels()),
+                         murvtest::modelName);
+
+// With an inflow: the hydrograph into the flat channel, whose second-order front clips.
+TEST(WetDryVolumeInflow, TheWaterMadeByClippingIsReportedAtTheEnd) {
   for (const char* model : {"swes", "sp"}) {
-    const Variant v{model, "muscl_evr"};
-    SCOPED_TRACE(variantName(v, "none") + " channel");
+    SCOPED_TRACE(model);
     Study s("flatchannel");
     double stored = 0.0, through = 0.0;
-    ASSERT_TRUE(runChannel(v, "none", 0.0, s, stored, through)) << s.solve.err;
+    ASSERT_TRUE(runChannel({model, "muscl_evr"}, "none", 0.0, s, stored, through)) << s.solve.err;
     const std::string log = s.solve.out + s.solve.err;
     const std::size_t at = log.find(made_text);
     ASSERT_NE(at, std::string::npos) << log;
     const double made = std::strtod(log.c_str() + at + std::string(made_text).size(), nullptr);
     EXPECT_NEAR(made, stored - 27.0, 1e-12);
     EXPECT_GT(made, 1e-7);
-  }
-}
-
-// On the channel falling 2 %, before, a step shortened by the correction kept the series mean of
-// the longer step: the channel stored up to 5e-3 m3 too much (SWES, SP, DIP Godunov) or 1.3e-4
-// m3 too little (LISWES MUSCL-EVR).
-TEST(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
-  for (const Variant& v : murvtest::modelSchemes()) {
-    SCOPED_TRACE(variantName(v, "limit_timestep"));
-    Study s("flatchannel");
-    double stored = 0.0, through = 0.0;
-    ASSERT_TRUE(runChannel(v, "limit_timestep", 0.02, s, stored, through)) << s.solve.err;
-    EXPECT_NEAR(stored, 27.0, 1e-12 * 27.0);
-    if (!std::isnan(through)) {
-      EXPECT_NEAR(through, 27.0, 1e-9 * 27.0);
-    }
   }
 }
 

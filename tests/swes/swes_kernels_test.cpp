@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "analytic.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
+
+using analytic::g;
 
 namespace K = mvSwesKernels;
 
@@ -20,7 +23,7 @@ Flux riemann(double zL, double zR, double etaL, double qL, double rL, double eta
   auto side = [](double eta, double z, double q) {
     const double h = eta - z;
     const double u = q / std::max(1e-16, h);
-    const double c = std::sqrt(9.81 * std::max(0.0, h));
+    const double c = std::sqrt(g * std::max(0.0, h));
     return std::make_pair(u - c, u + c);
   };
   auto l = side(etaL, zL, qL), rr = side(etaR, zR, qR);
@@ -46,8 +49,8 @@ Fault boundaryFlux(double z, double eta, double qn, double rt, double lp, mvBcKi
 TEST(SwesKernels, SmallPhysicalKernels) {
   EXPECT_DOUBLE_EQ(K::lambdaMinus(2.0, 3.0), -1.0);
   EXPECT_DOUBLE_EQ(K::lambdaPlus(2.0, 3.0), 5.0);
-  EXPECT_DOUBLE_EQ(K::specificForce(2.0, 3.0), 3 * 4 + 4.905 * 9);
-  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / 9.81), 1e-15);
+  EXPECT_DOUBLE_EQ(K::specificForce(2.0, 3.0), 3 * 4 + 0.5 * g * 9);
+  EXPECT_NEAR(K::hypHCritical(3.0), std::cbrt(9.0 / g), 1e-15);
 }
 
 TEST(SwesKernels, RiemannSolverCases) {
@@ -62,15 +65,15 @@ TEST(SwesKernels, RiemannSolverCases) {
   {
     const double zL = 0.0, zR = 0.4, eta = 1.0, hL = 1.0, hR = 0.6;
     f = riemann(zL, zR, eta, 0, 0, eta, 0, 0);
-    const double sR = std::max(std::sqrt(9.81 * hL), std::sqrt(9.81 * hR)), sL = -sR;
+    const double sR = std::max(std::sqrt(g * hL), std::sqrt(g * hR)), sL = -sR;
     const double D = sR - sL;
     EXPECT_DOUBLE_EQ(f.F1, 0.0);
     EXPECT_DOUBLE_EQ(f.F3, 0.0);
-    EXPECT_NEAR(f.F2, 4.905 * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
+    EXPECT_NEAR(f.F2, 0.5 * g * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
     // with the balance factors the left cell gets -(F2 - S2L) and the right cell F2 + S2R along
     // the normal: each its own hydrostatic force
-    EXPECT_NEAR(f.F2 - f.S2_L, 4.905 * hL * hL, 1e-14);
-    EXPECT_NEAR(f.F2 + f.S2_R, 4.905 * hR * hR, 1e-14);
+    EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * g * hL * hL, 1e-14);
+    EXPECT_NEAR(f.F2 + f.S2_R, 0.5 * g * hR * hR, 1e-14);
   }
 
   // left dry, right water exactly level with the left bottom plus h_min: a wall
@@ -79,19 +82,19 @@ TEST(SwesKernels, RiemannSolverCases) {
     const double etaR = zL + h_min;
     f = riemann(zL, zR, zL, 0, 0, etaR, 0.3, 0, h_min);
     const double hR = etaR - zR;
-    const double c = std::sqrt(9.81 * hR) - 0.5 * 0.3 / hR;
+    const double c = std::sqrt(g * hR) - 0.5 * 0.3 / hR;
     EXPECT_EQ(f.F1, 0);
     EXPECT_EQ(f.F2, 0);
     EXPECT_EQ(f.S2_L, 0);
-    EXPECT_NEAR(f.S2_R, 0.5 * std::pow(c, 4) / 9.81, 1e-12);
+    EXPECT_NEAR(f.S2_R, 0.5 * std::pow(c, 4) / g, 1e-12);
   }
   // right dry above the left water: wall on the right of the left cell
   {
     f = riemann(0.0, 2.0, 1.0, -0.5, 0, 2.0, 0, 0);
-    const double c = std::sqrt(9.81) + 0.5 * -0.5;
+    const double c = std::sqrt(g) + 0.5 * -0.5;
     EXPECT_EQ(f.F1, 0);
     EXPECT_EQ(f.S2_R, 0);
-    EXPECT_NEAR(f.S2_L, -0.5 * std::pow(c, 4) / 9.81, 1e-12);
+    EXPECT_NEAR(f.S2_L, -0.5 * std::pow(c, 4) / g, 1e-12);
   }
   // flow leaving a wall faster than 2c: no water stays at the wall, no pressure
   {
@@ -118,7 +121,7 @@ TEST(SwesKernels, RiemannSolverCases) {
 }
 
 TEST(SwesKernels, BoundaryFluxCases) {
-  const double hm = 1e-4, g = 9.81;
+  const double hm = 1e-4;
   struct Case {
     const char* what;
     double z, eta, qn, rt, lp;
@@ -132,13 +135,13 @@ TEST(SwesKernels, BoundaryFluxCases) {
   // fr: inner u = -0.5 (outflow), c = sqrt(2g); U = (u - 2c) / (-Fr - 2)
   const double U = (-u1 - 2 * c2) / (-0.5 - 2);
   const double Ffr = -0.5 * U * U * U / g;
-  const double P0o = 2.0 * u1 * u1 + 4.905 * 4.0;
+  const double P0o = 2.0 * u1 * u1 + 0.5 * g * 4.0;
   const Case cases[] = {
-      {"q 0 at still water: closed wall", 0, h, 0, 0, c2, bcQ, 0.0, 0.0, 4.905 * h * h, 0.0},
+      {"q 0 at still water: closed wall", 0, h, 0, 0, c2, bcQ, 0.0, 0.0, 0.5 * g * h * h, 0.0},
       {"q into an empty cell", 0, 0, 0, 0, 0, bcQ, 0.6, 0.6, 2 * cq * 0.6, 0.0},
       {"q outflow", 0, h, -1, 0.4, lpo, bcQ, -0.5, -0.5, P0o + lpo * (-0.5 + 1.0), -0.5 * 0.4 / h},
-      {"h at wet cell", 0, h, 0, 0, c2, bcH, 2.5, c2 * 0.5, 4.905 * 4 + c2 * c2 * 0.5, 0.0},
-      {"h negative is depth 0 (wet cell)", 0, h, 0, 0, c2, bcH, -1, -c2 * 2, 4.905 * 4 - c2 * c2 * 2, 0.0},
+      {"h at wet cell", 0, h, 0, 0, c2, bcH, 2.5, c2 * 0.5, 0.5 * g * 4 + c2 * c2 * 0.5, 0.0},
+      {"h negative is depth 0 (wet cell)", 0, h, 0, 0, c2, bcH, -1, -c2 * 2, 0.5 * g * 4 - c2 * c2 * 2, 0.0},
       {"z below the bottom, empty cell", 1, 1, 0, 0, 0, bcZ, 0.5, 0, 0, 0},
       {"h at an empty cell", 0, 0, 0, 0, 0, bcH, 0.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
       {"z at an empty cell", 1, 1, 0, 0, 0, bcZ, 1.5, 0.5 * std::sqrt(g * 0.5), 1.5 * g * 0.25, 0},
@@ -168,7 +171,7 @@ TEST(SwesKernels, BoundaryFluxCases) {
 // its own mass, momentum and tangential fluxes, whatever the Froude number (0 still closes the
 // end). Just below the celerity the outgoing invariant sets the outflow, as for any slower flow.
 TEST(SwesKernels, AFroudeEndPassesASupercriticalOutflowAsItIs) {
-  const double g = 9.81, h = 0.1, c = std::sqrt(g * h), rt = 0.02, hm = 1e-4;
+  const double h = 0.1, c = std::sqrt(g * h), rt = 0.02, hm = 1e-4;
   struct Case {
     double speed;  // outward, in celerities
     double fr;
@@ -185,7 +188,7 @@ TEST(SwesKernels, AFroudeEndPassesASupercriticalOutflowAsItIs) {
     EXPECT_NEAR(F1, k.own ? qn : -k.fr * U * U * U / g, 1e-12);
     EXPECT_NEAR(F3, F1 * rt / h, 1e-12);
     if (k.own) {
-      EXPECT_NEAR(F2, h * u * u + 4.905 * h * h, 1e-12);
+      EXPECT_NEAR(F2, h * u * u + 0.5 * g * h * h, 1e-12);
     }
   }
 }

@@ -9,8 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "analytic.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/models/common/mvModelOutput.h"
+
+using analytic::g;
 
 namespace out = mvModelOutput;
 
@@ -45,9 +48,9 @@ TEST(SwesOutput, HydroColumnsOfDryAndWetCells) {
   EXPECT_EQ(cols[13][0], 10.0);
   EXPECT_DOUBLE_EQ(cols[6][1], 5.0);
   EXPECT_DOUBLE_EQ(cols[10][1], 5.0);
-  EXPECT_DOUBLE_EQ(cols[11][1], 5.0 / std::sqrt(9.81));
-  EXPECT_DOUBLE_EQ(cols[12][1], 0.5 * 25 / 9.81 + 1);
-  EXPECT_DOUBLE_EQ(cols[13][1], 0.5 * 25 / 9.81 + 1 + 20);
+  EXPECT_DOUBLE_EQ(cols[11][1], 5.0 / std::sqrt(g));
+  EXPECT_DOUBLE_EQ(cols[12][1], 0.5 * 25 / g + 1);
+  EXPECT_DOUBLE_EQ(cols[13][1], 0.5 * 25 / g + 1 + 20);
   // a negative depth (taken as read from an initial map) at rest: every column a number
   out::hydroColumns(out::StoreFlag::all, 1, {1}, {3}, {10}, {-0.5}, {0}, {0}, cols);
   for (std::size_t k = 0; k < cols.size(); ++k) EXPECT_FALSE(std::isnan(cols[k][0])) << k;

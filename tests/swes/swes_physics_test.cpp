@@ -8,38 +8,16 @@
 #include <cmath>
 #include <vector>
 
+#include "analytic.h"
 #include "layer/gridModel.h"
 #include "layer/swesGrid.h"
 
 namespace {
 
-const double g = 9.81;
+using analytic::g;
 
 void setMuscl(GridModel& s, bool muscl) {
   s.num_scheme_kind = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
-}
-
-// Stoker (wet bed) or Ritter (dry bed) depth at x, time t, dam at x0.
-double damBreakDepth(double hL, double hR, double x0, double x, double t) {
-  const double cL = std::sqrt(g * hL);
-  const double xi = (x - x0) / t;
-  if (xi <= -cL) return hL;
-  if (hR <= 0) {
-    if (xi >= 2 * cL) return 0;
-    return std::pow(2 * cL - xi, 2) / (9 * g);
-  }
-  // middle state: rarefaction um = 2 (cL - cm) meets the shock um = (hm - hR) sqrt(g/2 (hm + hR) / (hm hR))
-  double lo = hR, hi = hL;
-  for (int k = 0; k < 200; ++k) {
-    const double hm = 0.5 * (lo + hi);
-    const double f = 2 * (cL - std::sqrt(g * hm)) - (hm - hR) * std::sqrt(0.5 * g * (hm + hR) / (hm * hR));
-    (f > 0 ? lo : hi) = hm;
-  }
-  const double hm = 0.5 * (lo + hi), cm = std::sqrt(g * hm), um = 2 * (cL - cm);
-  const double s = hm * um / (hm - hR);
-  if (xi < um - cm) return std::pow(2 * cL - xi, 2) / (9 * g);
-  if (xi < s) return hm;
-  return hR;
 }
 
 // L1 error of the depth along a channel of length 100 and width 1, dam at 50, at time tEnd.
@@ -52,7 +30,7 @@ double damBreakError(int nx, double hL, double hR, bool muscl, double tEnd) {
   s.run(tEnd);
   double err = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
-    err += std::fabs(s.h[c] - damBreakDepth(hL, hR, 50.0, grid.cell_xg[c], tEnd)) * grid.cell_area[c];
+    err += std::fabs(s.h[c] - analytic::damBreakDepth(hL, hR, 50.0, grid.cell_xg[c], tEnd)) * grid.cell_area[c];
   return err;
 }
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "analytic.h"
 #include "testUtil.h"
+
+using analytic::g;
 
 namespace {
 
@@ -174,7 +177,6 @@ TEST(SwesProgram, MassBalanceOfAClosedChannelWithMuscl) {
 TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
   // still water at level 0.5; the downstream code -2 gets each type in turn; the first step's
   // flux through its 2 m is compared with the value worked out by hand
-  const double g = 9.81;
   const double h = 0.5 - 0.005;  // depth of the downstream cells (bottom 0.005)
   const double c = std::sqrt(g * h);
   struct Case {

@@ -87,7 +87,7 @@ TEST(ZoneProgram, StudyWritesManningAndInitialConditionMaps) {
   TempDir dir;
   murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
   fs::create_directories(dir.path() / "input");
-  ASSERT_TRUE(zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
+  ASSERT_TRUE(gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
   auto r = runProgram("murvZone", quote(dir.str()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string log = murvtest::readFile(dir.path() / "log" / "console_Zone.log");
@@ -247,14 +247,12 @@ TEST(ZoneProgram, AMapThatCannotBeWrittenWholeLeavesThePreviousOne) {
   TempDir dir;
   murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
   fs::create_directories(dir.path() / "input");
-  ASSERT_TRUE(zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
+  ASSERT_TRUE(gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
   const fs::path map = dir.path() / "input" / "friction_manning_map.txt";
   ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
   const std::string whole = murvtest::readFile(map);
 
-  setenv("MURV_FAIL_WRITE", "input/friction_manning_map.txt.tmp:200", 1);
-  auto r = runProgram("murvZone", quote(dir.str()));
-  unsetenv("MURV_FAIL_WRITE");
+  auto r = murvtest::runProgramOnFullDisk("murvZone", quote(dir.str()), "input/friction_manning_map.txt.tmp:200");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Unable to write input\\friction_manning_map.txt"), std::string::npos) << r.err;
   EXPECT_EQ(murvtest::readFile(map), whole);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/gridGeometry.h"
 #include "common/mvMessage.h"
 #include "testUtil.h"
-#include "zone/zoneGridMesh.h"
 
 namespace zonetest {
 
@@ -55,7 +55,7 @@ inline std::string joinLines(const std::vector<std::string>& lines) {
 inline void makeStudy(const std::filesystem::path& folder, const std::string& zoneFile, std::uint64_t nx,
                       std::uint64_t ny, double dx = 1.0, double dy = 1.0) {
   std::filesystem::create_directories(folder / "input");
-  writeGridGeometry((folder / "input" / "geometry.murv").string(), nx, ny, dx, dy);
+  gridgeometry::writeGridGeometry((folder / "input" / "geometry.murv").string(), nx, ny, dx, dy);
   murvtest::writeFile(folder / "primary_files" / "input.zone", zoneFile);
 }
 

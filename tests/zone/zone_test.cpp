@@ -57,7 +57,7 @@ class ZoneMesh : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir.path() / "input");
-    zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 4, 3, 1.0, 1.0);
+    gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 4, 3, 1.0, 1.0);
     io = new mvIO(dir.str());
     mesh = new mvMesh(io);
     ASSERT_FALSE(mesh->build());
@@ -197,7 +197,7 @@ TEST(ZoneAssign, ShortcutsKeepTheWindingAnswer) {
     SCOPED_TRACE(c.what);
     murvtest::TempDir dir;
     std::filesystem::create_directories(dir.path() / "input");
-    zonetest::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 80, 60, 0.25, 0.3, c.x0, c.y0);
+    gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 80, 60, 0.25, 0.3, c.x0, c.y0);
     mvIO io(dir.str());
     mvMesh mesh(&io);
     LogCapture log;

@@ -1,8 +1,9 @@
-#ifndef ZONE_GRID_MESH_H
-#define ZONE_GRID_MESH_H
+#ifndef MURV_BENCH_GRID_GEOMETRY_H
+#define MURV_BENCH_GRID_GEOMETRY_H
 
 // Writes the processed geometry file of a structured grid of nx by ny rectangles of dx by dy
-// with its lower left corner at (x0, y0): the fixture mesh of the zoning tests and benchmark.
+// with its lower left corner at (x0, y0): the fixture mesh of the benchmarks and of the zoning
+// and mapper tests.
 // Cells are numbered row by row from the bottom; boundary edges and internal edges are
 // numbered in the order horizontal sides (row by row), then vertical sides (column by column).
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace zonetest {
+namespace gridgeometry {
 
 class BinWriter {
  public:
@@ -181,6 +182,6 @@ inline bool writeGridGeometry(const std::string& path, std::uint64_t nx, std::ui
   return !out.fail();
 }
 
-}  // namespace zonetest
+}  // namespace gridgeometry
 
 #endif
