@@ -178,8 +178,8 @@ bool isSafeLabel(const std::string& label) {
 
 }  // namespace
 
-mvSolverParam::mvSolverParam(mvIO* io)
-    : io(io),
+mvSolverParam::mvSolverParam(mvIO* folder)
+    : io(folder),
       model_building("none"),
       model_friction("none"),
       model_hyperb("swes"),

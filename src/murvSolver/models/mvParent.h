@@ -34,7 +34,7 @@ class mvParent {
   // The model named by the run parameter model_hyperb, holding `io`; any other name stops.
   static mvParent* create(mvSolverParam* param, mvIO* io);
 
-  void setIOPointer(mvIO* io) { this->io = io; }
+  void setIOPointer(mvIO* folder) { io = folder; }
   void checkStore(const double& t, const double& dt);
   void displayBiblio();
 

@@ -56,11 +56,13 @@ class mvFlowModel : public mvParent {
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
-  // The hyperbolic step; true when a step of the model set step_failed (the step ends there).
-  bool hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
+  // when a step of the model set step_failed (the step ends there).
+  bool hypStep();
   // The divergence correction after the balance (every model but SWES), from h_old, q_old,
-  // r_old and the model's own balance: "limit_flux" and "limit_timestep".
-  void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
+  // r_old and the model's own balance: "limit_flux" (at most n_it_div_max + 1 passes) and
+  // "limit_timestep".
+  void divCorrFluxesAfterBalance();
   void divCorrTimeStepAfterBalance();
   // "limit_timestep", before the balance: the fluxes leaving a cell at or below h_min take at
   // most the water it holds (h, the depth at the start of the step).
@@ -77,10 +79,10 @@ class mvFlowModel : public mvParent {
   // means of the one before.
   static constexpr int step_rounds = 3;
   // The model's edge states of the scheme (any other scheme stops the run at the texts'
-  // scheme_choice), and its correction of the option, on the member dt (any other option stops
-  // the run at the texts' div_corr_choice, or fails the step where they give none).
+  // scheme_choice), and its correction of the option div_corr_kind, on the member dt (any other
+  // option stops the run at the texts' div_corr_choice, or fails the step where they give none).
   void hypComputeLRStates(NumScheme scheme);
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max);
+  void hypDivCorr();
 
   // ==== Steps a model may replace ============================================================
   // Every step of the shared road that a model may have as its own is declared here, once, and
@@ -123,7 +125,7 @@ class mvFlowModel : public mvParent {
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);
   // the two kinds of hypDivCorr; the shared ones follow the balance
-  virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
+  virtual void hypDivCorrFluxes() { divCorrFluxesAfterBalance(); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
   virtual void hypNegativeDepths();
   // the state a correction after the balance starts from: h, q, r into h_old, q_old, r_old

@@ -53,8 +53,10 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   return false;
 }
 
-bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+bool mvFlowModel::hypStep() {
   using mvFlowLoop::now;
+  const DivCorr div_corr = div_corr_kind;
+  const NumScheme scheme = num_scheme_kind;
   step_failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
@@ -62,7 +64,7 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
   clock_lr_states += now() - c0;
 
   c0 = now();
-  step = hypComputeTimeStep();
+  dt = hypComputeTimeStep();
   clock_time_step += now() - c0;
 
   if (first_order_step) {
@@ -81,10 +83,10 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
 
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
+    if (div_corr != DivCorr::none) hypDivCorr();
     clock_div_corr += now() - c0;
     c0 = now();
-    hypComputeBalance(step);
+    hypComputeBalance(dt);
     clock_balance += now() - c0;
   } else {
     if (div_corr == DivCorr::limitTimeStep) {
@@ -94,10 +96,10 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
     }
     if (div_corr != DivCorr::none) keepStateBeforeBalance();
     c0 = now();
-    hypComputeBalance(step);
+    hypComputeBalance(dt);
     clock_balance += now() - c0;
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
+    if (div_corr != DivCorr::none) hypDivCorr();
     clock_div_corr += now() - c0;
   }
   if (step_failed) {
@@ -108,9 +110,10 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
   return step_failed;
 }
 
-void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), [this] { hypComputeBalance(dt); });
+void mvFlowModel::divCorrFluxesAfterBalance() {
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
+                                                  {h_old, q_old, r_old}, cellState(),
+                                                  [this] { hypComputeBalance(dt); });
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
@@ -160,7 +163,7 @@ void mvFlowModel::recomputeBoundaryFluxes() {
 bool mvFlowModel::advance() {
   using mvFlowLoop::now;
   double c0 = now();
-  if (hypStep(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt)) {
+  if (hypStep()) {
     logError() << "Error while computing hyperbolic part";
     return true;
   }
@@ -196,14 +199,14 @@ void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
   }
 }
 
-void mvFlowModel::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max) {
+void mvFlowModel::hypDivCorr() {
   // Both corrections work on the member dt.
-  switch (div_corr) {
+  switch (div_corr_kind) {
     case DivCorr::limitTimeStep:
       hypDivCorrTimeStep();
       return;
     case DivCorr::limitFlux:
-      hypDivCorrFluxes(n_it_div_max);
+      hypDivCorrFluxes();
       return;
     default:
       logError() << "Divergence correction option is not handled: " << div_corr_option;

@@ -77,7 +77,7 @@ class mvDdp : public mvFlowModel {
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the flux correction balances the step this way.
   void balanceWithDissipation(const double& step);
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
+  void hypDivCorrFluxes() override;
   // the storages theta, q, r into theta_old, q_old, r_old
   void keepStateBeforeBalance() override;
   // a negative storage with detection "active" sets step_failed

@@ -137,11 +137,11 @@ inline Side internalSide(const Row& W, const Row& G, double th, double z, double
     if (s.eta - W.bottom() < h_min) {
       // a thin side moves nothing; its porosity contrast is read just above the bottom
       s.qn = s.rt = 0.0;
-      const double z = W.bottom() + h_min;
-      phi = phiOfZ(W, z);
-      pg = phiOfZ(G, z);
-      tw = thetaOfZ(W, z);
-      tg = thetaOfZ(G, z);
+      const double z_thin = W.bottom() + h_min;
+      phi = phiOfZ(W, z_thin);
+      pg = phiOfZ(G, z_thin);
+      tw = thetaOfZ(W, z_thin);
+      tg = thetaOfZ(G, z_thin);
     }
     chi_phi = std::min(phi / std::max(eps, pg), bounds.chi_phi_max);
     chi_theta = std::min(tw / std::max(eps, tg), bounds.chi_theta_max);

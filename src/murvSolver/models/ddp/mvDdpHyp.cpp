@@ -176,9 +176,9 @@ void mvDdp::hypComputeFluxes() {
         logError() << "Error while computing boundary fluxes";
         step_failed = true;
       },
-      [&](std::uint64_t e, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, fx::EdgeFlux& f) {
-        const fx::EdgeTables tables{tab_w.row(l.cell), tab_w.row(r.cell), tab_g_int.row(e), theta_min_g_int[e]};
-        return fx::hypHllc(tables, side(l), side(r), bounds, f, why);
+      [&](std::uint64_t e, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right, fx::EdgeFlux& f) {
+        const fx::EdgeTables tables{tab_w.row(left.cell), tab_w.row(right.cell), tab_g_int.row(e), theta_min_g_int[e]};
+        return fx::hypHllc(tables, side(left), side(right), bounds, f, why);
       },
       report);
 }
@@ -204,9 +204,10 @@ void mvDdp::balanceWithDissipation(const double& step) {
 
 // The flux correction on the storages, each pass with the dissipation (the step correction is the
 // shared one: theta is the shared h).
-void mvDdp::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {theta_old, q_old, r_old},
-                                                  {theta, q, r}, [this] { balanceWithDissipation(dt); });
+void mvDdp::hypDivCorrFluxes() {
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
+                                                  {theta_old, q_old, r_old}, {theta, q, r},
+                                                  [this] { balanceWithDissipation(dt); });
 }
 
 bool mvDdp::hypNegativeStorages() {

@@ -75,8 +75,9 @@ void mvDip::hypComputeFluxes() {
         logError() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
         logFatal(loc_bc_type);
       },
-      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, K::EdgeFlux& f) {
-        return K::hypHllc(side(l), side(r), phi_gamma_int[i], h_min, phi_min, f);
+      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                    K::EdgeFlux& f) {
+        return K::hypHllc(side(left), side(right), phi_gamma_int[i], h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {

@@ -55,8 +55,8 @@ void mvLiswes::hypComputeFluxes() {
         }
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
-      [this, cell_h](std::uint64_t, const K::FluxSide& l, const K::FluxSide& r, K::EdgeFlux& f) {
-        return K::internalFlux(l, r, cell_h, h_min, f);
+      [this, cell_h](std::uint64_t, const K::FluxSide& left, const K::FluxSide& right, K::EdgeFlux& f) {
+        return K::internalFlux(left, right, cell_h, h_min, f);
       },
       [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
 }
