@@ -688,14 +688,11 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
-  if (flag != out::StoreFlag::none) {
-    map_names = out::hydroMapNames(flag);
-    out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-    out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
-    out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
-  }
-  ++extraction_time_index;
-  if (extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+  if (flag == out::StoreFlag::none) return;
+  map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
+  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
 }
 
 void mvFlowModel::storeResultProbes(double& time) {

@@ -133,9 +133,13 @@ class mvFlowModel : public mvParent {
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
-  // -- once per step: momentum diffusion, sources, velocity bounds --
+  // -- once per step: momentum diffusion, sources (in this order), velocity bounds --
   virtual void parabComputeExplicit();
+  // the friction law set up (an unknown one stops the run) over the step
+  virtual void sourceFriction(mvSourceSteps::FrictionLaw law, const double& step);
+  virtual void sourceSingularHeadLoss(const double& step);
   virtual void sourceRunoff();
+  virtual void sourceInfiltration();
   virtual void sourceWind();
   virtual void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
   virtual void correctVelocity();
@@ -143,6 +147,9 @@ class mvFlowModel : public mvParent {
   virtual void storeResultMaps(const std::string& store_flag, double& time);
   virtual void storeResultProbes(double& time);
   virtual void storeResultBoundaryFluxes(double& time);
+  virtual void storeResultQsections(double& time);
+  // the map of one extraction time, named by its label (the loop moves on to the next time)
+  virtual void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
   // ==== end of the steps a model may replace ==================================================
 
   // ---- shared set-up (called in this order by initModel) ----
@@ -224,11 +231,8 @@ class mvFlowModel : public mvParent {
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
-  void sourceFriction(mvSourceSteps::FrictionLaw law, const double& dt);
-  void sourceSingularHeadLoss(const double& dt);
   // The rain rate of every station at the middle of the step, into work_rain.
   void sampleStationRain();
-  void sourceInfiltration();
   // Every station's wind at the middle of the step, into work_wind_x and work_wind_y; a wind
   // law no step handles stops the run.
   void sampleStationWind();
@@ -248,10 +252,6 @@ class mvFlowModel : public mvParent {
   // written (no step reads them).
   void fillFactorTable();
   void freeFactorTable();
-
-  // ---- results ----
-  void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
-  void storeResultQsections(double& time);
 
   // ---- log tables ----
   // The parameter listing; the porosity models list their rain option after the diffusion one,

@@ -261,6 +261,8 @@ bool mvFlowModel::runTimeLoop() {
     while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
       progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
       storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
+      // the loop, not the model's store, moves on to the next time
+      if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
     }
     clock_storage += now() - c0;
   }
