@@ -124,12 +124,13 @@ class mvFlowModel : public mvParent {
   // the model's kernels in the shared edge loops (edgeFluxes)
   virtual void hypComputeFluxes() = 0;
   virtual void hypComputeBalance(const double& dt);
+  // Whether the model's balance reads the state kept before it (h_old, q_old, r_old: a momentum
+  // dissipation), so that hypStep keeps it even with no correction after the balance.
+  virtual bool balanceReadsKeptState() const { return false; }
   // the two kinds of hypDivCorr; the shared ones follow the balance
   virtual void hypDivCorrFluxes() { divCorrFluxesAfterBalance(); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
   virtual void hypNegativeDepths();
-  // the state a correction after the balance starts from: h, q, r into h_old, q_old, r_old
-  virtual void keepStateBeforeBalance();
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
@@ -193,6 +194,14 @@ class mvFlowModel : public mvParent {
   bool internalEdgeFluxes(Flux&& flux, Report&& report);
 
   // ---- shared steps ----
+  // The state before the balance, h, q, r into h_old, q_old, r_old: kept by hypStep, once per
+  // step, for a correction after the balance and for a balance that reads it
+  // (balanceReadsKeptState); the model's balance and corrections only read it.
+  void keepStateBeforeBalance();
+  // The Courant step over the depths `depth` (a cell is wet above h_min), a negative candidate
+  // reported; every time series then at the largest value it takes within that step, for the
+  // limits of the inflows into dry cells that follow.
+  double courantTimeStep(const std::vector<double>& depth);
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
   // boundary lets through in the step is the integral of its series, whatever the step.
   void sampleBoundarySeries();
@@ -310,7 +319,7 @@ class mvFlowModel : public mvParent {
   double clock_hyperbolic, clock_lr_states, clock_time_step, clock_fluxes, clock_balance, clock_div_corr,
       clock_parabolic, clock_source, clock_storage;
 
-  // ---- cell state, and the state kept before the balance by a correction after it ----
+  // ---- cell state, and the state kept before the balance (keepStateBeforeBalance) ----
   std::vector<double> h, q, r;
   std::vector<double> h_old, q_old, r_old;
 

@@ -57,6 +57,7 @@ bool mvFlowModel::hypStep() {
   using mvFlowLoop::now;
   const DivCorr div_corr = div_corr_kind;
   const NumScheme scheme = num_scheme_kind;
+  const bool keep_for_balance = balanceReadsKeptState();
   step_failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
@@ -85,6 +86,7 @@ bool mvFlowModel::hypStep() {
     c0 = now();
     if (div_corr != DivCorr::none) hypDivCorr();
     clock_div_corr += now() - c0;
+    if (keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
     clock_balance += now() - c0;
@@ -94,7 +96,7 @@ bool mvFlowModel::hypStep() {
       limitDryCellOutflows();
       clock_div_corr += now() - c0;
     }
-    if (div_corr != DivCorr::none) keepStateBeforeBalance();
+    if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
     clock_balance += now() - c0;

@@ -32,6 +32,7 @@ class mvDip : public mvFlowModel {
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& dt) override;
+  bool balanceReadsKeptState() const override { return dissipation_active; }
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
   void setInitialConditions() override;

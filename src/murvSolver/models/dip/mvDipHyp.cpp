@@ -6,7 +6,6 @@
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/dip/mvDip.h"
@@ -89,8 +88,9 @@ void mvDip::hypComputeFluxes() {
       });
 }
 
+// The shared balance, then the momentum dissipation of the filling cells, from the state hypStep
+// kept before the balance.
 void mvDip::hypComputeBalance(const double& step) {
-  if (dissipation_active) keepStateBeforeBalance();
   mvFlowModel::hypComputeBalance(step);
   if (dissipation_active) mvPorosityModel::dissipateMomentum(cell_nb, h, h_old, q_old, r_old, dissipation, q, r);
 }
