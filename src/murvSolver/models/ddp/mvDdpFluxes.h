@@ -73,7 +73,7 @@ struct LevelCell {
   double beta, level;
   const mvDdpLevels::AtLevel* at_eta = nullptr;
 };
-using FluxSide = mvEdgeSides::SideWith<LevelCell>;
+using LevelSide = mvEdgeSides::SideWith<LevelCell>;
 
 // The quantities reported when a state falls outside every case of the solver.
 struct Impossible {
@@ -82,7 +82,7 @@ struct Impossible {
 
 // The fault impossibleCase (and `why` filled) for a state that no case covers (a storage that is
 // not a number).
-[[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const FluxSide& l, const FluxSide& r,
+[[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const LevelSide& l, const LevelSide& r,
                                             const RatioBounds& bounds, EdgeFlux& f, Impossible& why);
 
 // ---------------------------------------------------------------------------------------------
@@ -162,7 +162,7 @@ inline double passedShare(double tg, double theta_min) {
   return std::min(1.0, tg / theta_min);
 }
 
-inline Fault hypHllc(const EdgeTables& t, const FluxSide& ls, const FluxSide& rs, const RatioBounds& bounds,
+inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
                      EdgeFlux& f, Impossible& why) {
   using namespace mvDdpLevels;
   struct Velocities {

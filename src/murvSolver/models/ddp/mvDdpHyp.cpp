@@ -104,7 +104,7 @@ void mvDdp::hypComputeFluxes() {
   // the side of cell c with its coefficient, its level and its table read at the side's level
   const auto side = [this, beta](const mvEdgeSides::FluxSide& s) {
     const std::uint64_t c = s.cell;
-    return fx::FluxSide{s, {beta[c], work_level[c], &work_cell_at[c]}};
+    return fx::LevelSide{s, {beta[c], work_level[c], &work_cell_at[c]}};
   };
   fx::Impossible why{};
   // the report of a fault at internal edge e: the step fails

@@ -59,7 +59,7 @@ void mvDip::hypComputeFluxes() {
   // the side of cell c with its coefficient, porosity and level
   const auto side = [this, beta, phiW](const mvEdgeSides::FluxSide& s) {
     const std::uint64_t c = s.cell;
-    return K::FluxSide{s, {beta[c], phiW[c], h[c] + cell_zb[c]}};
+    return K::DipSide{s, {beta[c], phiW[c], h[c] + cell_zb[c]}};
   };
   edgeFluxes(
       false,

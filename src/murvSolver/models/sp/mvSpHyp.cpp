@@ -55,9 +55,8 @@ void mvSp::hypComputeFluxes() {
       },
       [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
                         K::EdgeFlux& f) {
-        f = K::hypHllc({left, {beta[left.cell], phi[left.cell]}}, {right, {beta[right.cell], phi[right.cell]}}, h_min,
-                       phi_min);
-        return Fault::none;
+        return K::hypHllc({left, {beta[left.cell], phi[left.cell]}}, {right, {beta[right.cell], phi[right.cell]}},
+                          h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::notANumber)

@@ -81,10 +81,7 @@ void mvSwes::hypComputeFluxes() {
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
       [this](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-             mvEdgeSides::EdgeFlux& f) {
-        f = mvSwesKernels::hypHllc(left, right, h_min);
-        return Fault::none;
-      },
+             mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {
           reportTopoDiscretization();
