@@ -103,49 +103,44 @@ inline double wallPressure(double c_star) {
   return {0.0, 0.0, 0.0, 0.0, wallPressure(std::sqrt(g * hR) - 0.5 * qR / (hR > dry ? hR : dry))};
 }
 
-// Fluxes of one internal edge for the case the states select; the fault impossibleCase (no
-// fluxes) where they select none.
+// The fluxes hypHllc gives for the case the states select (none for `impossible`), built in a
+// value of their own: written through the caller's reference, they would be stored and read
+// back around every read of the sides.
 // sL, sR bound the waves of both sides and 0; the momentum flux of a side is 4.905 h^2. A side
 // holds no water when its depth is at or below 1e-16, or when its cell is dry (`holdsL`,
 // `holdsR` false). A second-order side of a dry cell may show the neighbours' surface above its
 // bottom, and a film of a few h_min on a high bottom would be drained by the level difference
 // far beyond what it holds; neither has water to give.
-[[gnu::always_inline]] inline Fault hypHllc(RiemannCase kind, const mvEdgeSides::FluxSide& L,
-                                            const mvEdgeSides::FluxSide& R, EdgeFlux& f, bool holdsL = true,
-                                            bool holdsR = true) {
+[[gnu::always_inline]] inline EdgeFlux hllcFluxes(RiemannCase kind, const mvEdgeSides::FluxSide& L,
+                                                  const mvEdgeSides::FluxSide& R, bool holdsL, bool holdsR) {
   const double hL = L.eta - L.z;
   const double hR = R.eta - R.z;
-  if (kind == RiemannCase::leftWall) {
-    f = leftWall(hL, L.qn);
-    return Fault::none;
-  }
-  if (kind == RiemannCase::rightWall) {
-    f = rightWall(hR, R.qn);
-    return Fault::none;
-  }
-  if (kind != RiemannCase::general) {
-    f = {0.0, 0.0, 0.0, 0.0, 0.0};
-    return Fault::impossibleCase;
-  }
+  if (kind == RiemannCase::leftWall) return leftWall(hL, L.qn);
+  if (kind == RiemannCase::rightWall) return rightWall(hR, R.qn);
+  if (kind != RiemannCase::general) return {0.0, 0.0, 0.0, 0.0, 0.0};
   const double sL = std::min(std::min(R.lm, 0.0), L.lm);
   const double sR = std::max(std::max(R.lp, 0.0), L.lp);
   const double D = sR - sL > dry ? sR - sL : dry;
+  EdgeFlux f;
   f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) / D;
   // a side that holds no water gives none: the edge then stands as a wall for the other side
-  if (f.F1 > 0.0 && !(holdsL && hL > dry)) {
-    f = rightWall(hR, R.qn);
-    return Fault::none;
-  }
-  if (f.F1 < 0.0 && !(holdsR && hR > dry)) {
-    f = leftWall(hL, L.qn);
-    return Fault::none;
-  }
+  if (f.F1 > 0.0 && !(holdsL && hL > dry)) return rightWall(hR, R.qn);
+  if (f.F1 < 0.0 && !(holdsR && hR > dry)) return leftWall(hL, L.qn);
   const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) / D;
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
   f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) / D;
   f.F3 = f.F1 >= 0.0 ? f.F1 * L.rt / (hL > dry ? hL : dry) : f.F1 * R.rt / (hR > dry ? hR : dry);
-  return Fault::none;
+  return f;
+}
+
+// Fluxes of one internal edge for the case the states select; the fault impossibleCase (no
+// fluxes) where they select none.
+[[gnu::always_inline]] inline Fault hypHllc(RiemannCase kind, const mvEdgeSides::FluxSide& L,
+                                            const mvEdgeSides::FluxSide& R, EdgeFlux& f, bool holdsL = true,
+                                            bool holdsR = true) {
+  f = hllcFluxes(kind, L, R, holdsL, holdsR);
+  return kind == RiemannCase::impossible ? Fault::impossibleCase : Fault::none;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -113,24 +113,24 @@ inline double wallPressure(double c_star) {
   return 0.5 * (b * b * b * b) / g;
 }
 
-// Fluxes of an internal edge; no state makes it fail.
-[[gnu::always_inline]] inline mvEdgeSides::Fault hypHllc(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
-                                                         double h_min, mvEdgeSides::EdgeFlux& f) {
-  using mvEdgeSides::Fault;
+// The fluxes hypHllc gives, built in a value of their own: written through the caller's
+// reference, they would be stored and read back around every read of the sides.
+[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllcFluxes(const mvEdgeSides::FluxSide& L,
+                                                               const mvEdgeSides::FluxSide& R, double h_min) {
   const double h_L = L.eta - L.z;
   const double h_R = R.eta - R.z;
-  f = {0.0, 0.0, 0.0, 0.0, 0.0};
-  if (h_L <= h_min && h_R <= h_min) return Fault::none;
+  mvEdgeSides::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+  if (h_L <= h_min && h_R <= h_min) return f;
   if (h_L <= h_min && R.eta <= L.z + h_min) {
     // the left cell is a dry step the right water does not overtop: a wall for the right cell
     const double c = std::sqrt(g * h_R) - 0.5 * R.qn / std::max(eps, h_R);
     f.S2_R = wallPressure(c);
-    return Fault::none;
+    return f;
   }
   if (h_R <= h_min && L.eta <= R.z + h_min) {
     const double c = std::sqrt(g * h_L) + 0.5 * L.qn / std::max(eps, h_L);
     f.S2_L = -wallPressure(c);
-    return Fault::none;
+    return f;
   }
   const double s_L = std::min(L.lm, std::min(0.0, R.lm));
   const double s_R = std::max(L.lp, std::max(0.0, R.lp));
@@ -147,7 +147,14 @@ inline double wallPressure(double c_star) {
   if (f.F1 >= 0.0) f.F3 = f.F1 * L.rt / std::max(eps, h_L);
   else
     f.F3 = f.F1 * R.rt / std::max(eps, h_R);
-  return Fault::none;
+  return f;
+}
+
+// Fluxes of an internal edge; no state makes it fail.
+[[gnu::always_inline]] inline mvEdgeSides::Fault hypHllc(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
+                                                         double h_min, mvEdgeSides::EdgeFlux& f) {
+  f = hllcFluxes(L, R, h_min);
+  return mvEdgeSides::Fault::none;
 }
 
 // ---------------------------------------------------------------------------------------------
