@@ -20,11 +20,12 @@ class mvBinaryWriter {
  public:
   static constexpr std::size_t default_capacity = std::size_t(1) << 22;
 
-  explicit mvBinaryWriter(std::ostream& out, std::size_t capacity = default_capacity)
-      : out(out), owned(capacity), buffer(owned) {}
+  explicit mvBinaryWriter(std::ostream& stream, std::size_t capacity = default_capacity)
+      : out(stream), owned(capacity), buffer(owned) {}
   // Writes through `storage` (kept by the caller between files, so that a writer made many
   // times in a run does not touch fresh memory each time); it is sized to `capacity`.
-  mvBinaryWriter(std::ostream& out, std::vector<char>& storage, std::size_t capacity) : out(out), buffer(storage) {
+  mvBinaryWriter(std::ostream& stream, std::vector<char>& storage, std::size_t capacity)
+      : out(stream), buffer(storage) {
     if (buffer.size() < capacity) buffer.resize(capacity);
   }
   ~mvBinaryWriter() { flush(); }
@@ -90,8 +91,10 @@ class mvBinaryReader {
  public:
   static constexpr std::size_t default_chunk = std::size_t(1) << 22;
 
-  mvBinaryReader(std::ifstream& in, std::int64_t file_bytes, std::size_t chunk = default_chunk)
-      : in(in), total(file_bytes < 0 ? 0 : static_cast<std::uint64_t>(file_bytes)), chunk((chunk + 7) / 8 * 8) {
+  mvBinaryReader(std::ifstream& stream, std::int64_t file_bytes, std::size_t chunk_bytes = default_chunk)
+      : in(stream),
+        total(file_bytes < 0 ? 0 : static_cast<std::uint64_t>(file_bytes)),
+        chunk((chunk_bytes + 7) / 8 * 8) {
     allocate(0);
   }
 

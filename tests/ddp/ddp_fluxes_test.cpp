@@ -33,8 +33,8 @@ EdgeFlux solve(const Edge& e, double zL, double uL, double zR, double uR, double
   EdgeFlux f{};
   Impossible why{};
   // storage 1: the discharges are the velocities
-  const FluxSide l{{0, 0.0, 1.0, zL, uL, vL, 0.0, 0.0}, {1.0, zL}};
-  const FluxSide r{{1, 0.0, 1.0, zR, uR, vR, 0.0, 0.0}, {1.0, zR}};
+  const LevelSide l{{0, 0.0, 1.0, zL, uL, vL, 0.0, 0.0}, {1.0, zL}};
+  const LevelSide r{{1, 0.0, 1.0, zR, uR, vR, 0.0, 0.0}, {1.0, zR}};
   EXPECT_EQ(hypHllc(e.view(), l, r, RatioBounds{20.0, 20.0}, f, why), Fault::none);
   for (double v : {f.F1, f.F2, f.F3, f.S2_L, f.S2_R}) EXPECT_TRUE(std::isfinite(v));
   return f;

@@ -234,9 +234,9 @@ namespace {
 // Opens the model's balance to the test.
 struct DdpBalance : DdpGridModel {
   using DdpGridModel::DdpGridModel;
-  using mvDdp::balanceWithDissipation;
+  using mvDdp::hypComputeBalance;
   using mvDdp::hypComputeBalanceCells;
-  using mvDdp::keepStateBeforeBalance;
+  using mvFlowModel::keepStateBeforeBalance;
   using mvDdp::theta_old;
   using mvFlowModel::q_old;
   using mvFlowModel::r_old;
@@ -253,7 +253,7 @@ TEST(DdpPhysics, BalanceOfListedCellsIsTheWholeBalance) {
   m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
   for (int k = 0; k < 3; ++k) m.step();
   m.keepStateBeforeBalance();
-  m.balanceWithDissipation(m.dt);
+  m.hypComputeBalance(m.dt);
   const std::vector<double> theta = m.theta, q = m.q, r = m.r;
   std::vector<mvIndex> all(theta.size());
   for (std::uint64_t c = 0; c < all.size(); ++c) all[c] = static_cast<mvIndex>(c);

@@ -19,7 +19,7 @@ const double h_min = 1e-4;
 const double phi_min = 1e-16;
 
 // First-order side of an edge with normal (1, 0) for a cell of depth h, discharge q, bottom zb.
-K::FluxSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
+K::DipSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
   const K::Side s = K::firstOrderSide(h, q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
   return {{0, zb, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phiW, h + zb}};
 }
@@ -75,8 +75,8 @@ TEST(DipRiemann, StillWaterAcrossStepsAndPorosityJumpsStaysStill) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const double hL = std::max(0.0, k.level - k.zbL), hR = std::max(0.0, k.level - k.zbR);
-    const K::FluxSide L = side(hL, 0.0, k.zbL, k.betaL, k.phiWL, k.phiG);
-    const K::FluxSide R = side(hR, 0.0, k.zbR, k.betaR, k.phiWR, k.phiG);
+    const K::DipSide L = side(hL, 0.0, k.zbL, k.betaL, k.phiWL, k.phiG);
+    const K::DipSide R = side(hR, 0.0, k.zbR, k.betaR, k.phiWR, k.phiG);
     K::EdgeFlux f;
     ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, k.phiG, h_min, phi_min, f));
     const double scale = K::half_g * k.level * k.level;
@@ -95,7 +95,7 @@ TEST(DipRiemann, UniformFlowIsCarriedExactly) {
   };
   for (const Case& k :
        {Case{1.5, 0.8, 0.3, 1.0, 1.0, 1.0}, Case{0.7, -0.4, 0.2, 0.8, 0.5, 1.2}, Case{2.0, 1.1, -0.6, 0.5, 0.5, 1.0}}) {
-    const K::FluxSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
+    const K::DipSide s = side(k.h, k.q, 0.2, k.beta, k.phiW, k.phiG, k.r);
     K::EdgeFlux f;
     ASSERT_EQ(K::Fault::none, K::hypHllc(s, s, k.phiG, h_min, phi_min, f));
     const double u = k.q / k.h, R = k.phiW / k.phiG;
@@ -120,8 +120,8 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
       for (std::size_t b = 0; b < sides.size(); ++b) {
         SCOPED_TRACE("phiG " + std::to_string(phiG) + " left " + std::to_string(a) + " right " + std::to_string(b));
         const double edgePhi = phiG;
-        const K::FluxSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
-        const K::FluxSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);
+        const K::DipSide L = side(sides[a].h, sides[a].h > 0 ? 2.0 : 0.0, 0.0, 1.0, sides[a].phiW, edgePhi);
+        const K::DipSide R = side(sides[b].h, sides[b].h > 0 ? -2.0 : 0.0, -0.5, 1.0, sides[b].phiW, edgePhi);
         K::EdgeFlux f{1, 1, 1, 1, 1};
         ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, edgePhi, h_min, phi_min, f));
         EXPECT_TRUE(finite(f));
@@ -150,8 +150,8 @@ TEST(DipRiemann, WaterEntersADryCellOnlyOnceItTopsItsBottom) {
   // dry porous left cell with bottom 1.0; wet right cell with bottom 0
   for (double levelR : {0.9, 1.0 + h_min, 1.3}) {
     SCOPED_TRACE(levelR);
-    const K::FluxSide L = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
-    const K::FluxSide R = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    const K::DipSide L = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    const K::DipSide R = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
     K::EdgeFlux f;
     ASSERT_EQ(K::Fault::none, K::hypHllc(L, R, 0.5, h_min, phi_min, f));
     if (levelR <= 1.0 + h_min) {
@@ -161,8 +161,8 @@ TEST(DipRiemann, WaterEntersADryCellOnlyOnceItTopsItsBottom) {
       EXPECT_LT(f.F1, 0.0);  // toward the left
     }
     // the mirror image gives the mirrored flux
-    const K::FluxSide L2 = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
-    const K::FluxSide R2 = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
+    const K::DipSide L2 = side(levelR, 0.0, 0.0, 1.0, 0.6, 0.5);
+    const K::DipSide R2 = side(0.0, 0.0, 1.0, 1.0, 0.8, 0.5);
     K::EdgeFlux f2;
     ASSERT_EQ(K::Fault::none, K::hypHllc(L2, R2, 0.5, h_min, phi_min, f2));
     EXPECT_NEAR(f2.F1, -f.F1, 1e-14);
@@ -173,8 +173,8 @@ TEST(DipRiemann, WaterEntersADryCellOnlyOnceItTopsItsBottom) {
 
 TEST(DipRiemann, EdgePorosityBelowTheFloorIsAFault) {
   // with phi_min set below 1e-16 an open edge can be too narrow for the momentum flux
-  const K::FluxSide L = side(1.0, 0.0, 0.0, 1.0, 0.5, 1e-17);
-  const K::FluxSide R = side(1.2, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  const K::DipSide L = side(1.0, 0.0, 0.0, 1.0, 0.5, 1e-17);
+  const K::DipSide R = side(1.2, 0.0, 0.0, 1.0, 0.5, 1e-17);
   K::EdgeFlux f;
   EXPECT_EQ(K::hypHllc(L, R, 1e-17, h_min, 0.0, f), K::Fault::edgePorosityTooSmall);
 }

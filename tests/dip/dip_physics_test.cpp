@@ -279,6 +279,7 @@ struct DipBalance : DipGridModel {
   using mvDip::hypComputeBalance;
   using mvDip::hypComputeBalanceCells;
   using mvFlowModel::h_old;
+  using mvFlowModel::keepStateBeforeBalance;
   using mvFlowModel::q_old;
   using mvFlowModel::r_old;
   void balanceWithoutDissipation(const std::vector<mvIndex>& cells) { mvFlowModel::hypComputeBalanceCells(cells, dt); }
@@ -294,7 +295,8 @@ TEST(DipWetDry, BalanceOfListedCellsIsTheWholeBalance) {
   m.setDissipation(0.4, 0.7, 0.3);
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 4.0 ? 1.0 : 0.0;
   for (int k = 0; k < 3; ++k) m.step();
-  m.hypComputeBalance(m.dt);  // keeps the states before it, for the dissipation
+  m.keepStateBeforeBalance();  // as the step does for a balance that reads the kept state
+  m.hypComputeBalance(m.dt);
   const std::vector<double> h = m.h, q = m.q, r = m.r;
   std::vector<mvIndex> all(grid.cell_nb);
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) all[c] = static_cast<mvIndex>(c);

@@ -96,10 +96,10 @@ class GridModelT : public GridTables<mvSwes> {
     negative_before_clip = *std::min_element(h.begin(), h.end()) < -1e-12;
     mvFlowModel::hypNegativeDepths();
   }
-  void hypDivCorrFluxes(std::uint64_t n_it) override {
-    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorrFluxes(n_it);
+  void hypDivCorrFluxes() override {
+    if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorrFluxes();
     else
-      divCorrFluxesAfterBalance(n_it);
+      divCorrFluxesAfterBalance();
   }
   void hypDivCorrTimeStep() override {
     if (Place == DivCorrPlace::beforeBalance) mvSwes::hypDivCorrTimeStep();

@@ -23,8 +23,11 @@ const double s = 1e-16;
 // The Riemann solver on the bottoms, levels, discharges and speeds of both sides.
 K::EdgeFlux hllc(RiemannCase kind, double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL,
                  double rR, double lmL, double lmR, double lpL, double lpR, bool holdsL = true, bool holdsR = true) {
-  return K::hypHllc(kind, {0, zbL, etaL - zbL, etaL, qL, rL, lmL, lpL}, {1, zbR, etaR - zbR, etaR, qR, rR, lmR, lpR},
-                    holdsL, holdsR);
+  K::EdgeFlux f{};
+  const K::Fault fault = K::hypHllc(kind, {0, zbL, etaL - zbL, etaL, qL, rL, lmL, lpL},
+                                    {1, zbR, etaR - zbR, etaR, qR, rR, lmR, lpR}, f, holdsL, holdsR);
+  EXPECT_EQ(fault, kind == RiemannCase::impossible ? K::Fault::impossibleCase : K::Fault::none);
+  return f;
 }
 
 // The boundary flux of an inner side of bottom zb, level eta, discharges qn, qt and speed lp.

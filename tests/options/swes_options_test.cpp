@@ -64,7 +64,11 @@ class SwesProbe : public mvSwes {
     h_min = 0.0;
     dt = 1.0;
   }
-  void correct(DivCorr option) { hypDivCorr(option, 10); }
+  void correct(DivCorr option) {
+    div_corr_kind = option;
+    n_it_div_max = 10;
+    hypDivCorr();
+  }
   using mvSwes::checkOptionConsistency;
   using mvSwes::dt;
   using mvSwes::edge_bnd_F1;

@@ -19,13 +19,20 @@ namespace {
 
 // A first-order side for the Riemann solver from the cell values (discharges already in the
 // edge frame).
-K::FluxSide side(double beta, double phi, double z, double h, double qn, double rt) {
+K::PorousSide side(double beta, double phi, double z, double h, double qn, double rt) {
   const K::Side s = K::sideState({beta, h, qn, rt, z}, 1.0, 0.0);
   return {{0, z, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phi}};
 }
 
+// The fluxes of the Riemann solver, which no state makes fail.
+K::EdgeFlux riemann(const K::PorousSide& L, const K::PorousSide& R, double h_min, double phi_min) {
+  K::EdgeFlux f{};
+  EXPECT_EQ(K::hypHllc(L, R, h_min, phi_min, f), K::Fault::none);
+  return f;
+}
+
 // Mirror of a side across the edge (the normal turns round).
-K::FluxSide mirrored(double beta, double phi, double z, double h, double qn, double rt) {
+K::PorousSide mirrored(double beta, double phi, double z, double h, double qn, double rt) {
   return side(beta, phi, z, h, -qn, -rt);
 }
 
@@ -80,7 +87,7 @@ TEST(SpKernels, UniformFlowGivesItsPhysicalFlux) {
     for (double phi : {1.0, 0.4}) {
       for (double u : {-6.0, -1.0, 0.5, 7.0}) {
         const double h = 0.6, q = u * h, r = 0.25;
-        const K::EdgeFlux f = K::hypHllc(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
+        const K::EdgeFlux f = riemann(side(beta, phi, 0.1, h, q, r), side(beta, phi, 0.1, h, q, r), 1e-4, 1e-16);
         EXPECT_NEAR(f.F1, phi * q, 1e-12);
         // the two cells take F2 - S2_L and F2 + S2_R: both the physical momentum flux
         EXPECT_NEAR(f.F2 - f.S2_L, phi * (beta * h * u * u + 0.5 * g * h * h), 1e-11);
@@ -99,7 +106,7 @@ TEST(SpKernels, StillWaterGivesEachCellItsOwnHydrostaticForce) {
   };
   for (const Case& c : {Case{0.0, 0.0, 1.0, 0.3}, Case{0.0, 0.4, 0.8, 0.8}, Case{0.5, 0.1, 0.2, 0.9}}) {
     const double eta = 1.0, hL = eta - c.zL, hR = eta - c.zR;
-    const K::EdgeFlux f = K::hypHllc(side(1.1, c.phiL, c.zL, hL, 0, 0), side(1.3, c.phiR, c.zR, hR, 0, 0), 1e-4, 1e-16);
+    const K::EdgeFlux f = riemann(side(1.1, c.phiL, c.zL, hL, 0, 0), side(1.3, c.phiR, c.zR, hR, 0, 0), 1e-4, 1e-16);
     EXPECT_DOUBLE_EQ(f.F1, 0.0);
     EXPECT_DOUBLE_EQ(f.F3, 0.0);
     EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * c.phiL * g * hL * hL, 1e-12);
@@ -111,7 +118,7 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
   const double h_min = 1e-4, phi_min = 0.05;
   struct Case {
     const char* what;
-    K::FluxSide L, R;
+    K::PorousSide L, R;
     double S2_L, S2_R;  // expected; F1 = F2 = F3 = 0 in every case
   };
   const double h = 0.7, phi = 0.6;
@@ -129,7 +136,7 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const K::EdgeFlux f = K::hypHllc(c.L, c.R, h_min, phi_min);
+    const K::EdgeFlux f = riemann(c.L, c.R, h_min, phi_min);
     EXPECT_EQ(f.F1, 0.0);
     EXPECT_EQ(f.F2, 0.0);
     EXPECT_EQ(f.F3, 0.0);
@@ -141,10 +148,9 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
 TEST(SpKernels, MirroredEdgeGivesMirroredFluxes) {
   // turning an edge round swaps its sides and the sign of the normal: the mass and momentum
   // fluxes change sign, the source terms swap with a sign
-  const K::EdgeFlux a =
-      K::hypHllc(side(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), side(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), 1e-4, 1e-16);
+  const K::EdgeFlux a = riemann(side(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), side(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), 1e-4, 1e-16);
   const K::EdgeFlux b =
-      K::hypHllc(mirrored(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), mirrored(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), 1e-4, 1e-16);
+      riemann(mirrored(1.3, 0.4, 0.2, 0.3, -0.1, -0.4), mirrored(1.1, 0.7, 0.0, 1.2, 0.9, 0.2), 1e-4, 1e-16);
   EXPECT_NEAR(a.F1, -b.F1, 1e-12);
   EXPECT_NEAR(a.F2, b.F2, 1e-12);
   EXPECT_NEAR(a.F3, b.F3, 1e-12);

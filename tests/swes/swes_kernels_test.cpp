@@ -27,8 +27,11 @@ Flux riemann(double zL, double zR, double etaL, double qL, double rL, double eta
     return std::make_pair(u - c, u + c);
   };
   auto l = side(etaL, zL, qL), rr = side(etaR, zR, qR);
-  return K::hypHllc({0, zL, etaL - zL, etaL, qL, rL, l.first, l.second},
-                    {1, zR, etaR - zR, etaR, qR, rR, rr.first, rr.second}, h_min);
+  Flux f{};
+  EXPECT_EQ(K::hypHllc({0, zL, etaL - zL, etaL, qL, rL, l.first, l.second},
+                       {1, zR, etaR - zR, etaR, qR, rR, rr.first, rr.second}, h_min, f),
+            mvEdgeSides::Fault::none);
+  return f;
 }
 
 using mvEdgeSides::Fault;

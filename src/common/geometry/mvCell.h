@@ -25,8 +25,8 @@ class mvCell {
 
   mvCell() = default;
   mvCell(std::uint64_t sms_idx, std::uint64_t idx, const NodeList& nodes);
-  mvCell(std::uint64_t sms_idx, std::uint64_t idx, std::initializer_list<mvNode*> nodes)
-      : mvCell(sms_idx, idx, NodeList(nodes)) {}
+  mvCell(std::uint64_t sms_index, std::uint64_t index, std::initializer_list<mvNode*> ring)
+      : mvCell(sms_index, index, NodeList(ring)) {}
 
   // Stores verbatim; each of the four lists becomes that many null entries (at most four).
   void setProperties(std::uint64_t idx, std::uint64_t sms_idx, double xg, double yg, double zb, double area,

@@ -19,7 +19,7 @@ class mvEdgeBoundary {
   // Stores verbatim; the cell is left as it is.
   void setProperties(std::uint64_t idx, mvNode* node0, mvNode* node1, double xm, double ym, double zm, double dnorm,
                      double length, double norm_x, double norm_y, std::int32_t bc_code);
-  void setCell(mvCell* cell) { this->cell = cell; }
+  void setCell(mvCell* inner) { cell = inner; }
   void setBCCode(std::int32_t code) { bc_code = code; }
 
   int computeCoord();

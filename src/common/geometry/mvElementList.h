@@ -135,7 +135,7 @@ class mvElementIterator {
   using pointer = T* const*;
   using reference = T*;
 
-  explicit mvElementIterator(T* at) : at(at) {}
+  explicit mvElementIterator(T* element) : at(element) {}
   T* operator*() const { return at; }
   mvElementIterator& operator++() {
     ++at;
@@ -153,7 +153,7 @@ template <class T>
 class mvElementRange {
  public:
   mvElementRange() = default;
-  mvElementRange(T* first, std::size_t count) : first(first), count(count) {}
+  mvElementRange(T* elements, std::size_t element_count) : first(elements), count(element_count) {}
 
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }

@@ -161,8 +161,8 @@ bool isSafeLabel(const std::string& label) {
 
 }  // namespace
 
-mvSolverParam::mvSolverParam(mvIO* io)
-    : io(io),
+mvSolverParam::mvSolverParam(mvIO* folder)
+    : io(folder),
       model_building("none"),
       model_friction("none"),
       model_hyperb(mvModels::row(mvModels::default_model).name),

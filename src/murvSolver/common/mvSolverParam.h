@@ -13,7 +13,7 @@ class mvIO;
 // solver's main, copied by the flow model, deleted before the computation.
 class mvSolverParam {
  public:
-  explicit mvSolverParam(mvIO* io);
+  explicit mvSolverParam(mvIO* folder);
   ~mvSolverParam() = default;
 
   int readParameters();

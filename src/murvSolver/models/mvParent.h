@@ -43,7 +43,7 @@ class mvParent {
   // stops with the list of models.
   static mvParent* create(mvSolverParam* param, mvIO* io);
 
-  void setIOPointer(mvIO* io) { this->io = io; }
+  void setIOPointer(mvIO* folder) { io = folder; }
   void checkStore(const double& t, const double& dt);
   void displayBiblio();
 

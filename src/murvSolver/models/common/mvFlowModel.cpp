@@ -15,6 +15,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
@@ -437,16 +438,21 @@ void mvFlowModel::writeLogs() {
 // ---------------------------------------------------------------------------------------------
 // Shared steps of the hyperbolic step and the time loop
 
-double mvFlowModel::hypComputeTimeStep() {
+double mvFlowModel::courantTimeStep(const std::vector<double>& depth) {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::cflTimeStep(meshView(), h, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max, dt_max,
-                                      work_cell_sum, negative_cell);
+  const double step = fv::cflTimeStep(meshView(), depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
+                                      dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
-  // boundaries filling dry cells, at the largest value each series takes within the step
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
+  return step;
+}
+
+double mvFlowModel::hypComputeTimeStep() {
+  const double step = courantTimeStep(h);
+  // boundaries filling dry cells, at the largest value each series takes within the step
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
   const double step_in =
@@ -473,11 +479,7 @@ void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, cons
   fv::balanceCells(meshView(), fluxes(), balanceFactors(), step, cellState(), cells);
 }
 
-void mvFlowModel::keepStateBeforeBalance() {
-  h_old = h;
-  q_old = q;
-  r_old = r;
-}
+void mvFlowModel::keepStateBeforeBalance() { mvDivergenceCorrection::keepStates(cellState(), h_old, q_old, r_old); }
 
 void mvFlowModel::computeMusclSurfaceSlopes() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
@@ -693,14 +695,11 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
-  if (flag != out::StoreFlag::none) {
-    map_names = out::hydroMapNames(flag);
-    out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-    out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
-    out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
-  }
-  ++extraction_time_index;
-  if (extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+  if (flag == out::StoreFlag::none) return;
+  map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
+  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
 }
 
 void mvFlowModel::storeResultProbes(double& time) {

@@ -56,11 +56,13 @@ class mvFlowModel : public mvParent {
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
-  // The hyperbolic step; true when a step of the model set step_failed (the step ends there).
-  bool hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step);
+  // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
+  // when a step of the model set step_failed (the step ends there).
+  bool hypStep();
   // The divergence correction after the balance (every model but SWES), from h_old, q_old,
-  // r_old and the model's own balance: "limit_flux" and "limit_timestep".
-  void divCorrFluxesAfterBalance(std::uint64_t n_it_div_max);
+  // r_old and the model's own balance: "limit_flux" (at most n_it_div_max + 1 passes) and
+  // "limit_timestep".
+  void divCorrFluxesAfterBalance();
   void divCorrTimeStepAfterBalance();
   // "limit_timestep", before the balance: the fluxes leaving a cell at or below h_min take at
   // most the water it holds (h, the depth at the start of the step).
@@ -77,10 +79,10 @@ class mvFlowModel : public mvParent {
   // means of the one before.
   static constexpr int step_rounds = 3;
   // The model's edge states of the scheme (any other scheme stops the run at the texts'
-  // scheme_choice), and its correction of the option, on the member dt (any other option stops
-  // the run at the texts' div_corr_choice, or fails the step where they give none).
+  // scheme_choice), and its correction of the option div_corr_kind, on the member dt (any other
+  // option stops the run at the texts' div_corr_choice, or fails the step where they give none).
   void hypComputeLRStates(NumScheme scheme);
-  void hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max);
+  void hypDivCorr();
 
   // ==== Steps a model may replace ============================================================
   // Every step of the shared road that a model may have as its own is declared here, once, and
@@ -125,18 +127,23 @@ class mvFlowModel : public mvParent {
   // The balance of the listed cells alone, from the states they hold, bit for bit as
   // hypComputeBalance would leave them: the passes of "limit_flux" after the balance.
   virtual void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt);
+  // Whether the model's balance reads the state kept before it (h_old, q_old, r_old: a momentum
+  // dissipation), so that hypStep keeps it even with no correction after the balance.
+  virtual bool balanceReadsKeptState() const { return false; }
   // the two kinds of hypDivCorr; the shared ones follow the balance
-  virtual void hypDivCorrFluxes(std::uint64_t n_it_div_max) { divCorrFluxesAfterBalance(n_it_div_max); }
+  virtual void hypDivCorrFluxes() { divCorrFluxesAfterBalance(); }
   virtual void hypDivCorrTimeStep() { divCorrTimeStepAfterBalance(); }
   virtual void hypNegativeDepths();
-  // the state a correction after the balance starts from: h, q, r into h_old, q_old, r_old
-  virtual void keepStateBeforeBalance();
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
-  // -- once per step: momentum diffusion, sources, velocity bounds --
+  // -- once per step: momentum diffusion, sources (in this order), velocity bounds --
   virtual void parabComputeExplicit();
+  // the friction law set up (an unknown one stops the run) over the step
+  virtual void sourceFriction(mvSourceSteps::FrictionLaw law, const double& step);
+  virtual void sourceSingularHeadLoss(const double& step);
   virtual void sourceRunoff();
+  virtual void sourceInfiltration();
   virtual void sourceWind();
   virtual void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
   virtual void correctVelocity();
@@ -144,6 +151,9 @@ class mvFlowModel : public mvParent {
   virtual void storeResultMaps(const std::string& store_flag, double& time);
   virtual void storeResultProbes(double& time);
   virtual void storeResultBoundaryFluxes(double& time);
+  virtual void storeResultQsections(double& time);
+  // the map of one extraction time, named by its label (the loop moves on to the next time)
+  virtual void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
   // ==== end of the steps a model may replace ==================================================
 
   // ---- shared set-up (called in this order by initModel) ----
@@ -187,6 +197,14 @@ class mvFlowModel : public mvParent {
   bool internalEdgeFluxes(Flux&& flux, Report&& report);
 
   // ---- shared steps ----
+  // The state before the balance, h, q, r into h_old, q_old, r_old: kept by hypStep, once per
+  // step, for a correction after the balance and for a balance that reads it
+  // (balanceReadsKeptState); the model's balance and corrections only read it.
+  void keepStateBeforeBalance();
+  // The Courant step over the depths `depth` (a cell is wet above h_min), a negative candidate
+  // reported; every time series then at the largest value it takes within that step, for the
+  // limits of the inflows into dry cells that follow.
+  double courantTimeStep(const std::vector<double>& depth);
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
   // boundary lets through in the step is the integral of its series, whatever the step.
   void sampleBoundarySeries();
@@ -225,11 +243,8 @@ class mvFlowModel : public mvParent {
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
-  void sourceFriction(mvSourceSteps::FrictionLaw law, const double& dt);
-  void sourceSingularHeadLoss(const double& dt);
   // The rain rate of every station at the middle of the step, into work_rain.
   void sampleStationRain();
-  void sourceInfiltration();
   // Every station's wind at the middle of the step, into work_wind_x and work_wind_y; a wind
   // law no step handles stops the run.
   void sampleStationWind();
@@ -249,10 +264,6 @@ class mvFlowModel : public mvParent {
   // written (no step reads them).
   void fillFactorTable();
   void freeFactorTable();
-
-  // ---- results ----
-  void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
-  void storeResultQsections(double& time);
 
   // ---- log tables ----
   // The parameter listing; the porosity models list their rain option after the diffusion one,
@@ -311,7 +322,7 @@ class mvFlowModel : public mvParent {
   double clock_hyperbolic, clock_lr_states, clock_time_step, clock_fluxes, clock_balance, clock_div_corr,
       clock_parabolic, clock_source, clock_storage;
 
-  // ---- cell state, and the state kept before the balance by a correction after it ----
+  // ---- cell state, and the state kept before the balance (keepStateBeforeBalance) ----
   std::vector<double> h, q, r;
   std::vector<double> h_old, q_old, r_old;
 

@@ -53,8 +53,11 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   return false;
 }
 
-bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumScheme scheme, double& step) {
+bool mvFlowModel::hypStep() {
   using mvFlowLoop::now;
+  const DivCorr div_corr = div_corr_kind;
+  const NumScheme scheme = num_scheme_kind;
+  const bool keep_for_balance = balanceReadsKeptState();
   step_failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
@@ -62,7 +65,7 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
   clock_lr_states += now() - c0;
 
   c0 = now();
-  step = hypComputeTimeStep();
+  dt = hypComputeTimeStep();
   clock_time_step += now() - c0;
 
   if (first_order_step) {
@@ -81,10 +84,11 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
 
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
+    if (div_corr != DivCorr::none) hypDivCorr();
     clock_div_corr += now() - c0;
+    if (keep_for_balance) keepStateBeforeBalance();
     c0 = now();
-    hypComputeBalance(step);
+    hypComputeBalance(dt);
     clock_balance += now() - c0;
   } else {
     if (div_corr == DivCorr::limitTimeStep) {
@@ -92,12 +96,12 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
       limitDryCellOutflows();
       clock_div_corr += now() - c0;
     }
-    if (div_corr != DivCorr::none) keepStateBeforeBalance();
+    if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
     c0 = now();
-    hypComputeBalance(step);
+    hypComputeBalance(dt);
     clock_balance += now() - c0;
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr(div_corr, n_it_div_max);
+    if (div_corr != DivCorr::none) hypDivCorr();
     clock_div_corr += now() - c0;
   }
   if (step_failed) {
@@ -108,9 +112,9 @@ bool mvFlowModel::hypStep(DivCorr div_corr, std::uint64_t n_it_div_max, NumSchem
   return step_failed;
 }
 
-void mvFlowModel::divCorrFluxesAfterBalance(std::uint64_t n_it_div_max) {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), n_it_div_max, fluxes(), {h_old, q_old, r_old},
-                                                  cellState(), flux_limit_work,
+void mvFlowModel::divCorrFluxesAfterBalance() {
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
+                                                  {h_old, q_old, r_old}, cellState(), flux_limit_work,
                                                   [this](const std::vector<mvIndex>& cells) {
                                                     hypComputeBalanceCells(cells, dt);
                                                   });
@@ -163,7 +167,7 @@ void mvFlowModel::recomputeBoundaryFluxes() {
 bool mvFlowModel::advance() {
   using mvFlowLoop::now;
   double c0 = now();
-  if (hypStep(div_corr_kind, static_cast<std::uint64_t>(n_it_div_max), num_scheme_kind, dt)) {
+  if (hypStep()) {
     logError() << "Error while computing hyperbolic part";
     return true;
   }
@@ -199,14 +203,14 @@ void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
   }
 }
 
-void mvFlowModel::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max) {
+void mvFlowModel::hypDivCorr() {
   // Both corrections work on the member dt.
-  switch (div_corr) {
+  switch (div_corr_kind) {
     case DivCorr::limitTimeStep:
       hypDivCorrTimeStep();
       return;
     case DivCorr::limitFlux:
-      hypDivCorrFluxes(n_it_div_max);
+      hypDivCorrFluxes();
       return;
     default:
       logError() << "Divergence correction option is not handled: " << div_corr_option;
@@ -261,6 +265,8 @@ bool mvFlowModel::runTimeLoop() {
     while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
       progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
       storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
+      // the loop, not the model's store, moves on to the next time
+      if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
     }
     clock_storage += now() - c0;
   }

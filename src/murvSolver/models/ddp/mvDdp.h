@@ -73,13 +73,11 @@ class mvDdp : public mvFlowModel {
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
   void hypComputeFluxes() override;
-  void hypComputeBalance(const double& step) override;
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
-  // in theta_old, q_old, r_old); every pass of the flux correction balances its cells this way.
-  void balanceWithDissipation(const double& step);
+  // in theta_old, q_old, r_old); every pass of the shared corrections balances its cells this way.
+  void hypComputeBalance(const double& step) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) override;
-  // the storages theta, q, r into theta_old, q_old, r_old
-  void keepStateBeforeBalance() override;
+  bool balanceReadsKeptState() const override { return dissipation_active; }
   // a negative storage with detection "active" sets step_failed
   void hypNegativeDepths() override;
   bool hypNegativeStorages();
@@ -87,8 +85,7 @@ class mvDdp : public mvFlowModel {
   // Its Courant condition reads the depth above each cell's lowest level.
   const std::vector<double>& courantDepth() const override { return work_depth; }
 
-  // ---- sources ----
-  void sourceWind() override;
+  // ---- sources: the shared wind step with a drag weighted by the porosity at the water level ----
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) override;
 
   // ---- results: maps and probes only ----
@@ -108,7 +105,8 @@ class mvDdp : public mvFlowModel {
   std::string model_momentum_dissipation;
   std::string model_porosity_rainfall;
 
-  // ---- the storage and the state kept before the balance, under the model's names ----
+  // ---- the storage and the state kept before the balance, under the model's names: the
+  // shared h and h_old, which the shared steps keep and correct ----
   std::vector<double>& theta;
   std::vector<double>& theta_old;
 

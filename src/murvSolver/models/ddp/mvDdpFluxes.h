@@ -73,7 +73,7 @@ struct LevelCell {
   double beta, level;
   const mvDdpLevels::AtLevel* at_eta = nullptr;
 };
-using FluxSide = mvEdgeSides::SideWith<LevelCell>;
+using LevelSide = mvEdgeSides::SideWith<LevelCell>;
 
 // The quantities reported when a state falls outside every case of the solver.
 struct Impossible {
@@ -82,7 +82,7 @@ struct Impossible {
 
 // The fault impossibleCase (and `why` filled) for a state that no case covers (a storage that is
 // not a number).
-[[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const FluxSide& l, const FluxSide& r,
+[[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const LevelSide& l, const LevelSide& r,
                                             const RatioBounds& bounds, EdgeFlux& f, Impossible& why);
 
 // ---------------------------------------------------------------------------------------------
@@ -137,11 +137,11 @@ inline Side internalSide(const Row& W, const Row& G, double th, double z, double
     if (s.eta - W.bottom() < h_min) {
       // a thin side moves nothing; its porosity contrast is read just above the bottom
       s.qn = s.rt = 0.0;
-      const double z = W.bottom() + h_min;
-      phi = phiOfZ(W, z);
-      pg = phiOfZ(G, z);
-      tw = thetaOfZ(W, z);
-      tg = thetaOfZ(G, z);
+      const double z_thin = W.bottom() + h_min;
+      phi = phiOfZ(W, z_thin);
+      pg = phiOfZ(G, z_thin);
+      tw = thetaOfZ(W, z_thin);
+      tg = thetaOfZ(G, z_thin);
     }
     chi_phi = std::min(phi / std::max(eps, pg), bounds.chi_phi_max);
     chi_theta = std::min(tw / std::max(eps, tg), bounds.chi_theta_max);
@@ -162,7 +162,7 @@ inline double passedShare(double tg, double theta_min) {
   return std::min(1.0, tg / theta_min);
 }
 
-inline Fault hypHllc(const EdgeTables& t, const FluxSide& ls, const FluxSide& rs, const RatioBounds& bounds,
+inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
                      EdgeFlux& f, Impossible& why) {
   using namespace mvDdpLevels;
   struct Velocities {

@@ -1,14 +1,12 @@
 // The steps of the depth-dependent porosity model in the shared hypStep: first-order edge states, time
-// step, fluxes, balance with momentum dissipation, divergence correction after the balance,
-// negative storages and the drying of cells without water.
+// step, fluxes, balance with momentum dissipation (the divergence correction after it is the
+// shared one), negative storages and the drying of cells without water; and its wind drag.
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
@@ -25,8 +23,6 @@ using mvDdpLevels::eps;
 constexpr mvSourceLoc loc_fr_value{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypComputeFluxes", 394};
 
 }  // namespace
-
-void mvDdp::keepStateBeforeBalance() { mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old); }
 
 void mvDdp::hypNegativeDepths() {
   if (hypNegativeStorages()) step_failed = true;
@@ -72,18 +68,11 @@ double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
   // first-order states that is the cell's own level.
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_depth[c] = work_level[c] - tab_w.row(c).bottom();
-  std::uint64_t negative_cell = cell_nb;
-  double step = fv::cflTimeStep(meshView(), work_depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
-                                dt_max, work_cell_sum, negative_cell);
-  if (negative_cell != cell_nb) {
-    const double cand = cell_area[negative_cell] / std::max(eps, work_cell_sum[negative_cell]) * cfl_max;
-    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
-  }
+  double step = courantTimeStep(work_depth);
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
   // at twice its critical celerity (the speed its boundary flux uses). A series counts with the
   // largest value it takes within the step.
-  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
@@ -115,7 +104,7 @@ void mvDdp::hypComputeFluxes() {
   // the side of cell c with its coefficient, its level and its table read at the side's level
   const auto side = [this, beta](const mvEdgeSides::FluxSide& s) {
     const std::uint64_t c = s.cell;
-    return fx::FluxSide{s, {beta[c], work_level[c], &work_cell_at[c]}};
+    return fx::LevelSide{s, {beta[c], work_level[c], &work_cell_at[c]}};
   };
   fx::Impossible why{};
   // the report of a fault at internal edge e: the step fails
@@ -176,9 +165,9 @@ void mvDdp::hypComputeFluxes() {
         logError() << "Error while computing boundary fluxes";
         step_failed = true;
       },
-      [&](std::uint64_t e, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, fx::EdgeFlux& f) {
-        const fx::EdgeTables tables{tab_w.row(l.cell), tab_w.row(r.cell), tab_g_int.row(e), theta_min_g_int[e]};
-        return fx::hypHllc(tables, side(l), side(r), bounds, f, why);
+      [&](std::uint64_t e, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right, fx::EdgeFlux& f) {
+        const fx::EdgeTables tables{tab_w.row(left.cell), tab_w.row(right.cell), tab_g_int.row(e), theta_min_g_int[e]};
+        return fx::hypHllc(tables, side(left), side(right), bounds, f, why);
       },
       report);
 }
@@ -187,17 +176,10 @@ void mvDdp::hypComputeFluxes() {
 // Balance, divergence correction, negative storages
 
 void mvDdp::hypComputeBalance(const double& step) {
-  // the dissipation measures each cell's increments from the state before the balance, which a
-  // divergence correction has kept already
-  if (dissipation_active && div_corr_kind == DivCorr::none)
-    mvDivergenceCorrection::keepStates({theta, q, r}, theta_old, q_old, r_old);
-  balanceWithDissipation(step);
-}
-
-void mvDdp::balanceWithDissipation(const double& step) {
   mvFlowModel::hypComputeBalance(step);
   // a filling cell loses part of its discharge increment along and across the principal
-  // direction; the discharges left are kept as they come
+  // direction, measured from the state hypStep kept before the balance; the discharges left
+  // are kept as they come
   if (dissipation_active)
     mvPorosityModel::dissipateMomentum(cell_nb, theta, theta_old, q_old, r_old, dissipation, q, r, false);
 }
@@ -241,12 +223,6 @@ void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, f
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
-
-// The shared wind step would call the shared drag law, which knows no porosity.
-void mvDdp::sourceWind() {
-  sampleStationWind();
-  sourceWindSmithBanke(work_wind_x, work_wind_y);
-}
 
 void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));

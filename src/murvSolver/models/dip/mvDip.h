@@ -33,6 +33,7 @@ class mvDip : public mvFlowModel {
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& dt) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt) override;
+  bool balanceReadsKeptState() const override { return dissipation_active; }
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
   void setInitialConditions() override;

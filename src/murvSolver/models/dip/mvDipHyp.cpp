@@ -6,7 +6,6 @@
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
-#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/dip/mvDip.h"
@@ -60,7 +59,7 @@ void mvDip::hypComputeFluxes() {
   // the side of cell c with its coefficient, porosity and level
   const auto side = [this, beta, phiW](const mvEdgeSides::FluxSide& s) {
     const std::uint64_t c = s.cell;
-    return K::FluxSide{s, {beta[c], phiW[c], h[c] + cell_zb[c]}};
+    return K::DipSide{s, {beta[c], phiW[c], h[c] + cell_zb[c]}};
   };
   edgeFluxes(
       false,
@@ -75,8 +74,9 @@ void mvDip::hypComputeFluxes() {
         logError() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
         logFatal(loc_bc_type);
       },
-      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, K::EdgeFlux& f) {
-        return K::hypHllc(side(l), side(r), phi_gamma_int[i], h_min, phi_min, f);
+      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                    K::EdgeFlux& f) {
+        return K::hypHllc(side(left), side(right), phi_gamma_int[i], h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {
@@ -88,8 +88,9 @@ void mvDip::hypComputeFluxes() {
       });
 }
 
+// The shared balance, then the momentum dissipation of the filling cells, from the state hypStep
+// kept before the balance.
 void mvDip::hypComputeBalance(const double& step) {
-  if (dissipation_active) keepStateBeforeBalance();
   mvFlowModel::hypComputeBalance(step);
   if (dissipation_active) mvPorosityModel::dissipateMomentum(cell_nb, h, h_old, q_old, r_old, dissipation, q, r);
 }

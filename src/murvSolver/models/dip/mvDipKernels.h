@@ -130,16 +130,16 @@ inline Side firstOrderSide(double h, double q, double r, double zb, double nx, d
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
 
-// A side of an edge as the fluxes take it, with its cell's Boussinesq coefficient, porosity and
-// level.
-struct PorousCell {
+// A cell as the fluxes of its edges take it: its Boussinesq coefficient, porosity and level.
+struct DipCell {
   double beta, phiW, level;
 };
-using FluxSide = mvEdgeSides::SideWith<PorousCell>;
+// A side of an edge with its cell.
+using DipSide = mvEdgeSides::SideWith<DipCell>;
 
 // Fluxes of an internal edge of porosity phiG. The fault edgePorosityTooSmall where the general
 // flux needs a specific force through an edge porosity below 1e-16; the fluxes are then 0.
-[[gnu::always_inline]] inline Fault hypHllc(const FluxSide& L, const FluxSide& R, double phiG, double h_min,
+[[gnu::always_inline]] inline Fault hypHllc(const DipSide& L, const DipSide& R, double phiG, double h_min,
                                             double phi_min, EdgeFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0, 0.0};
   const double hL = L.eta - L.z;
@@ -201,7 +201,7 @@ using FluxSide = mvEdgeSides::SideWith<PorousCell>;
 
 // Flux through a boundary edge of porosity phiG with inner side s. F1 counts into the domain and
 // is porosity-weighted (the balance divides it by phiW).
-inline Fault hypBoundaryFlux(const FluxSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
+inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
                              BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
   // the types "h", "z", "q", "phiWq" and "fr"

@@ -44,9 +44,8 @@ void mvLiswes::hypComputeFluxes() {
   // no rating curve is read at a level here: those types are not boundaries of this model
   edgeFluxes(
       false,
-      [this](std::uint64_t, const K::FluxSide& in, mvBcKind kind, double value, mvEdgeSides::BoundaryFlux& f) {
-        return K::hypBoundaryFlux(in, kind, value, h_min, f);
-      },
+      [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
+             mvEdgeSides::BoundaryFlux& f) { return K::hypBoundaryFlux(in, kind, value, h_min, f); },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         if (fault == Fault::notImplemented) {
@@ -55,9 +54,8 @@ void mvLiswes::hypComputeFluxes() {
         }
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
-      [this, cell_h](std::uint64_t, const K::FluxSide& l, const K::FluxSide& r, K::EdgeFlux& f) {
-        return K::internalFlux(l, r, cell_h, h_min, f);
-      },
+      [this, cell_h](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                     K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, h_min, f); },
       [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
 }
 

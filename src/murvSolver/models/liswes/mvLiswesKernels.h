@@ -32,7 +32,6 @@ inline double hypHCritical(const double& q) { return std::pow(q * q / g, 0.33333
 
 using mvEdgeSides::EdgeFlux;
 using mvEdgeSides::Fault;
-using mvEdgeSides::FluxSide;
 using mvEdgeSides::Side;
 
 // A side in the edge frame of depth h, level eta, normal and tangential discharges qn, rt and
@@ -104,14 +103,16 @@ inline double wallPressure(double c_star) {
   return {0.0, 0.0, 0.0, 0.0, wallPressure(std::sqrt(g * hR) - 0.5 * qR / (hR > dry ? hR : dry))};
 }
 
-// Fluxes of one internal edge for the case the states select (the caller reports `impossible`).
+// The fluxes hypHllc gives for the case the states select (none for `impossible`), built in a
+// value of their own: written through the caller's reference, they would be stored and read
+// back around every read of the sides.
 // sL, sR bound the waves of both sides and 0; the momentum flux of a side is 4.905 h^2. A side
 // holds no water when its depth is at or below 1e-16, or when its cell is dry (`holdsL`,
 // `holdsR` false). A second-order side of a dry cell may show the neighbours' surface above its
 // bottom, and a film of a few h_min on a high bottom would be drained by the level difference
 // far beyond what it holds; neither has water to give.
-[[gnu::always_inline]] inline EdgeFlux hypHllc(RiemannCase kind, const FluxSide& L, const FluxSide& R,
-                                               bool holdsL = true, bool holdsR = true) {
+[[gnu::always_inline]] inline EdgeFlux hllcFluxes(RiemannCase kind, const mvEdgeSides::FluxSide& L,
+                                                  const mvEdgeSides::FluxSide& R, bool holdsL, bool holdsR) {
   const double hL = L.eta - L.z;
   const double hR = R.eta - R.z;
   if (kind == RiemannCase::leftWall) return leftWall(hL, L.qn);
@@ -133,6 +134,15 @@ inline double wallPressure(double c_star) {
   return f;
 }
 
+// Fluxes of one internal edge for the case the states select; the fault impossibleCase (no
+// fluxes) where they select none.
+[[gnu::always_inline]] inline Fault hypHllc(RiemannCase kind, const mvEdgeSides::FluxSide& L,
+                                            const mvEdgeSides::FluxSide& R, EdgeFlux& f, bool holdsL = true,
+                                            bool holdsR = true) {
+  f = hllcFluxes(kind, L, R, holdsL, holdsR);
+  return kind == RiemannCase::impossible ? Fault::impossibleCase : Fault::none;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
@@ -140,7 +150,7 @@ inline double wallPressure(double c_star) {
 // for a condition of kind `kind` and value `value`. Refused: a Froude number outside [0, 1], the
 // types "rc1" and "rc2" this model does not offer (notImplemented), and any other type (the
 // rating curves among them).
-inline Fault hypBoundaryFlux(const FluxSide& in, mvBcKind kind, double value, double h_min,
+inline Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, double h_min,
                              mvEdgeSides::BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
   const double zb = in.z;
@@ -224,14 +234,13 @@ inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, cons
 // The flux of an internal edge with a side above h_min (the shared loop skips the others): a
 // cell at or below h_min gives no water. With first-order sides a side's depth is its cell's
 // depth; with second-order ones `cell_h` (the cell depths) tells which cells are dry.
-[[gnu::always_inline]] inline Fault internalFlux(const FluxSide& L, const FluxSide& R, const double* cell_h,
-                                                 double h_min, EdgeFlux& f) {
+[[gnu::always_inline]] inline Fault internalFlux(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
+                                                 const double* cell_h, double h_min, EdgeFlux& f) {
   const RiemannCase kind = riemannCase(L.z, R.z, L.eta, R.eta);
   if (kind == RiemannCase::impossible) return Fault::impossibleCase;
   const bool holdsL = cell_h == nullptr ? L.eta - L.z > h_min : cell_h[L.cell] > h_min;
   const bool holdsR = cell_h == nullptr ? R.eta - R.z > h_min : cell_h[R.cell] > h_min;
-  f = hypHllc(kind, L, R, holdsL, holdsR);
-  return Fault::none;
+  return hypHllc(kind, L, R, f, holdsL, holdsR);
 }
 
 }  // namespace mvLiswesKernels

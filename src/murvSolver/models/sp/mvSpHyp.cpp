@@ -53,9 +53,10 @@ void mvSp::hypComputeFluxes() {
         logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
         logFatal(loc_bc_type);
       },
-      [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, K::EdgeFlux& f) {
-        f = K::hypHllc({l, {beta[l.cell], phi[l.cell]}}, {r, {beta[r.cell], phi[r.cell]}}, h_min, phi_min);
-        return Fault::none;
+      [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                        K::EdgeFlux& f) {
+        return K::hypHllc({left, {beta[left.cell], phi[left.cell]}}, {right, {beta[right.cell], phi[right.cell]}},
+                          h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::notANumber)

@@ -134,40 +134,43 @@ inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, cons
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
 
-// A side of an edge as the fluxes take it, with its cell's Boussinesq coefficient and porosity.
+// A cell as the fluxes of its edges take it: its Boussinesq coefficient and porosity.
 struct PorousCell {
   double beta, phi;
 };
-using FluxSide = mvEdgeSides::SideWith<PorousCell>;
+// A side of an edge with its cell.
+using PorousSide = mvEdgeSides::SideWith<PorousCell>;
 
-// HLL-type solver on the free-surface elevation, with the porosities of both cells. A cell at or
-// below phi_min is solid: it closes its edges, and a wet open cell beside it (or beside a dry
-// step its water does not overtop) receives the hydrostatic pressure of its own depth.
-[[gnu::always_inline]] inline EdgeFlux hypHllc(const FluxSide& L, const FluxSide& R, double h_min, double phi_min) {
-  EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+// HLL-type solver on the free-surface elevation, with the porosities of both cells; no state
+// makes it fail. A cell at or below phi_min is solid: it closes its edges, and a wet open cell
+// beside it (or beside a dry step its water does not overtop) receives the hydrostatic pressure
+// of its own depth.
+[[gnu::always_inline]] inline Fault hypHllc(const PorousSide& L, const PorousSide& R, double h_min, double phi_min,
+                                            EdgeFlux& f) {
+  f = {0.0, 0.0, 0.0, 0.0, 0.0};
   const double h_L = std::max(0.0, L.eta - L.z);
   const double h_R = std::max(0.0, R.eta - R.z);
   const bool wet_L = h_L > h_min;
   const bool wet_R = h_R > h_min;
   const bool solid_L = L.own.phi <= phi_min;
   const bool solid_R = R.own.phi <= phi_min;
-  if (!wet_L && !wet_R) return f;
-  if (solid_L && solid_R) return f;
+  if (!wet_L && !wet_R) return Fault::none;
+  if (solid_L && solid_R) return Fault::none;
   if (solid_L) {
     if (wet_R) f.S2_R = 0.5 * R.own.phi * g * h_R * h_R;
-    return f;
+    return Fault::none;
   }
   if (solid_R) {
     if (wet_L) f.S2_L = -0.5 * L.own.phi * g * h_L * h_L;
-    return f;
+    return Fault::none;
   }
   if (!wet_L && R.eta <= L.z + h_min) {
     f.S2_R = 0.5 * R.own.phi * g * h_R * h_R;
-    return f;
+    return Fault::none;
   }
   if (!wet_R && L.eta <= R.z + h_min) {
     f.S2_L = -0.5 * L.own.phi * g * h_L * h_L;
-    return f;
+    return Fault::none;
   }
   const double u_L = L.qn / std::max(eps, h_L);
   const double u_R = R.qn / std::max(eps, h_R);
@@ -187,7 +190,7 @@ using FluxSide = mvEdgeSides::SideWith<PorousCell>;
   if (f.F1 >= 0.0) f.F3 = f.F1 * L.own.beta * L.rt / std::max(eps, h_L);
   else
     f.F3 = f.F1 * R.own.beta * R.rt / std::max(eps, h_R);
-  return f;
+  return Fault::none;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,7 +200,8 @@ using FluxSide = mvEdgeSides::SideWith<PorousCell>;
 // "z", "q" and "fr"; rating curves and every other type are refused. A "q" condition lets in exactly
 // its value as mass flux in every state of the inner cell, so that the volume entering is the
 // value times the edge length and the time.
-inline Fault hypBoundaryFlux(const FluxSide& in, mvBcKind kind, const double& value, double h_min, BoundaryFlux& out) {
+inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& value, double h_min,
+                             BoundaryFlux& out) {
   const mvEdgeSides::InnerSide side = mvEdgeSides::boundaryInnerSide(in.eta, in.z, in.qn, in.rt, h_min);
   const double h = side.h, qn = side.qn, rt = side.rt, h_f = side.h_f;
   const double phi = in.own.phi;

@@ -36,7 +36,7 @@ class mvSwes : public mvFlowModel {
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
-  void hypDivCorrFluxes(std::uint64_t n_it_div_max) override;
+  void hypDivCorrFluxes() override;
   void hypDivCorrTimeStep() override;
 
   // ---- run-parameter copies of the hot start ----

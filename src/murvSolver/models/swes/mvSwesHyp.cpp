@@ -80,10 +80,8 @@ void mvSwes::hypComputeFluxes() {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
-      [this](std::uint64_t, const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r, mvEdgeSides::EdgeFlux& f) {
-        f = mvSwesKernels::hypHllc(l, r, h_min);
-        return Fault::none;
-      },
+      [this](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+             mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {
           reportTopoDiscretization();
@@ -93,10 +91,10 @@ void mvSwes::hypComputeFluxes() {
       });
 }
 
-void mvSwes::hypDivCorrFluxes(std::uint64_t n_it_div_max) {
+void mvSwes::hypDivCorrFluxes() {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, n_it_div_max, balanceFactors(), fluxes(), flux_limit_work,
-                                      fault);
+  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(n_it_div_max), balanceFactors(),
+                                      fluxes(), flux_limit_work, fault);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
 }
 

@@ -113,8 +113,10 @@ inline double wallPressure(double c_star) {
   return 0.5 * (b * b * b * b) / g;
 }
 
-[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hypHllc(const mvEdgeSides::FluxSide& L,
-                                                            const mvEdgeSides::FluxSide& R, double h_min) {
+// The fluxes hypHllc gives, built in a value of their own: written through the caller's
+// reference, they would be stored and read back around every read of the sides.
+[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllcFluxes(const mvEdgeSides::FluxSide& L,
+                                                               const mvEdgeSides::FluxSide& R, double h_min) {
   const double h_L = L.eta - L.z;
   const double h_R = R.eta - R.z;
   mvEdgeSides::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
@@ -146,6 +148,13 @@ inline double wallPressure(double c_star) {
   else
     f.F3 = f.F1 * R.rt / std::max(eps, h_R);
   return f;
+}
+
+// Fluxes of an internal edge; no state makes it fail.
+[[gnu::always_inline]] inline mvEdgeSides::Fault hypHllc(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
+                                                         double h_min, mvEdgeSides::EdgeFlux& f) {
+  f = hllcFluxes(L, R, h_min);
+  return mvEdgeSides::Fault::none;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The time loop of murvSolver, build against build: rates measured interleaved, and instructions.
+
+usage: loop_bench.py --bin BUILD/bin [--bin OTHER/bin ...] [--cells N] [--steps S] [--rounds R]
+                     [--models M ...] [--schemes godunov muscl_evr] [--callgrind-cells N]
+                     [--callgrind-steps S] [--no-rates] [--no-callgrind]
+
+The case is memory_bench.py's: a wet radial dam break (2 m inside a circle of a quarter of the
+width, 0.5 m outside) on a grid of unit squares, 409,600 cells by default, walls all round, no
+friction, storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip 0.8 / 0.7; ddp
+tables of 5 levels).
+- Rates: for every model and scheme, the builds run one after the other, R rounds, so that a
+  load on the machine falls on all of them alike; each prints the best and the median of its
+  cell updates per second (cells x steps over the solver's "Total clock time" of the time loop,
+  a process clock), and every build after the first its ratio to the first (of the medians).
+- Instructions: valgrind's callgrind counts the instructions of runTimeLoop (the time loop
+  alone, mesh reading and set-up left out) on a smaller grid; the count does not depend on the
+  machine's load. Per model and scheme: instructions per cell-step of each build and the ratio.
+The models are those the first build's help lists; a model refusing a scheme (ddp with
+muscl_evr) is skipped. Work folders go to /dev/shm.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import memory_bench as mb  # noqa: E402
+from solver_models import solver_models  # noqa: E402
+
+
+def set_scheme(folder, scheme):
+    path = os.path.join(folder, "input", "input.solv")
+    with open(path) as f:
+        text = f.read().replace("num_scheme godunov", "num_scheme " + scheme)
+    mb.write(path, text)
+
+
+def prepare(folder, model, scheme, nx, ny, steps):
+    mb.write_solver_inputs(folder, model, nx, ny, steps)
+    set_scheme(folder, scheme)
+
+
+def loop_clock(bin_dir, folder):
+    """The solver's process clock of the time loop, None when the run is refused."""
+    p = subprocess.run([os.path.join(bin_dir, "murvSolver"), folder], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    if p.returncode != 0:
+        return None
+    for line in p.stderr.splitlines():
+        if "Total clock time" in line:
+            return float(line.split("=")[1].split()[0])
+    return None
+
+
+def callgrind_instructions(bin_dir, folder, work):
+    out = os.path.join(work, "callgrind.out")
+    p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                        "--toggle-collect=*runTimeLoop*", os.path.join(bin_dir, "murvSolver"), folder],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if p.returncode != 0:
+        return None
+    with open(out) as f:
+        for line in f:
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    return None
+
+
+def study(work, n):
+    folder = os.path.join(work, "n%d" % n)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    nx, ny = mb.make_study(folder, n)
+    return folder, nx, ny
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", action="append", required=True)
+    ap.add_argument("--work", default="/dev/shm/murv_loop_bench_%d" % os.getpid())
+    ap.add_argument("--cells", type=int, default=409600)
+    ap.add_argument("--steps", type=int, default=50)
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--models", nargs="+")
+    ap.add_argument("--schemes", nargs="+", default=["godunov", "muscl_evr"])
+    ap.add_argument("--callgrind-cells", type=int, default=10000)
+    ap.add_argument("--callgrind-steps", type=int, default=20)
+    ap.add_argument("--no-rates", action="store_true")
+    ap.add_argument("--no-callgrind", action="store_true")
+    a = ap.parse_args()
+    bins = [os.path.abspath(b) for b in a.bin]
+    models = a.models or solver_models(bins[0])
+    for b in bins:
+        print("build %d: %s" % (bins.index(b), b))
+    try:
+        for cells_wanted, steps, kind in ((a.cells, a.steps, "rates"),
+                                          (a.callgrind_cells, a.callgrind_steps, "callgrind")):
+            if kind == "rates" and a.no_rates or kind == "callgrind" and a.no_callgrind:
+                continue
+            if kind == "callgrind" and shutil.which("valgrind") is None:
+                print("callgrind: valgrind not installed, skipped")
+                continue
+            os.makedirs(a.work, exist_ok=True)
+            folder, nx, ny = study(a.work, cells_wanted)
+            cells = nx * ny
+            subprocess.run([os.path.join(bins[0], "murvConverter"), folder], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if kind == "rates":
+                print("rates, Mcell-steps/s (best / median of %d rounds), %d cells, %d steps" %
+                      (a.rounds, cells, steps))
+            else:
+                print("callgrind, instructions of runTimeLoop per cell-step, %d cells, %d steps" %
+                      (cells, steps))
+            for model in models:
+                for scheme in a.schemes:
+                    prepare(folder, model, scheme, nx, ny, steps)
+                    if kind == "rates":
+                        rates = [[] for _ in bins]
+                        for _ in range(a.rounds):
+                            for i, b in enumerate(bins):
+                                clock = loop_clock(b, folder)
+                                if clock is not None:
+                                    rates[i].append(cells * steps / clock / 1e6)
+                        if not all(rates):
+                            print("  %-6s %-9s refused" % (model, scheme))
+                            continue
+                        med = [statistics.median(r) for r in rates]
+                        cols = ["%7.2f / %7.2f" % (max(r), m) for r, m in zip(rates, med)]
+                        ratios = ["x%.3f" % (m / med[0]) for m in med[1:]]
+                        print("  %-6s %-9s %s  %s" % (model, scheme, "   ".join(cols), " ".join(ratios)),
+                              flush=True)
+                    else:
+                        counts = [callgrind_instructions(b, folder, a.work) for b in bins]
+                        if any(c is None for c in counts):
+                            print("  %-6s %-9s refused" % (model, scheme))
+                            continue
+                        per = [c / (cells * steps) for c in counts]
+                        ratios = ["x%.3f" % (p / per[0]) for p in per[1:]]
+                        print("  %-6s %-9s %s  %s" % (model, scheme, "   ".join("%9.1f" % p for p in per),
+                                                      " ".join(ratios)), flush=True)
+            shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        shutil.rmtree(a.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
