@@ -67,6 +67,7 @@ mvMessage::~mvMessage() {
     if (outfile->fail()) reportLogFailure();
   }
   if (!fatal) return;
+  // KEEP: "occured", as users and scripts match the line
   std::cerr << "Fatal error occured. Quitting." << std::endl;
   std::exit(1);
 }

@@ -10,7 +10,8 @@
 enum mvMessageType { msgDebug = 0, msgEmpty = 1, msgExit = 2, msgInfo = 3, msgWarn = 4, msgError = 5, msgFatal = 6 };
 
 // Where a fatal (or debug) line says it was raised: the source path from `src` on, the
-// function and the line. Each unit keeps its locations in one table of these.
+// function and the line. Each unit keeps its locations in one table of these. KEEP: the paths
+// and line numbers the fatal lines have always printed, not those of this tree's files.
 struct mvSourceLoc {
   const char* file;
   const char* function;

@@ -42,8 +42,8 @@ inline const std::vector<std::string> hydro_all_extra = {surface_elevation, velo
 inline const std::vector<std::string> porosity_weighted = {"phi_by_water_depth", "phi_by_unit_discharge_x",
                                                            "phi_by_unit_discharge_y", "phi_by_unit_discharge_norm"};
 
-// The depth-dependent porosity model's own spellings: its text maps (the two padded names of the
-// store flag "default" included) and its binary records.
+// KEEP: the depth-dependent porosity model's own spellings: its text maps (the two padded
+// names of the store flag "default" included) and its binary records.
 inline const std::string ddp_map_discharge_y = "unit_discharge_y ";
 inline const std::string ddp_map_discharge_norm = "unit_disch_norm  ";
 inline const std::string ddp_discharge_norm = "unit_disch_norm";

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     logFatal(loc_consistency);
   }
 
+  // KEEP: "Writting", as users and scripts match the line
   logInfo() << "Writting converter parameters into file:" << io->absolutePath(mvFile::log_input_conv_file);
   if (param->writeLog() != 0) {
     logError() << "Failure during mvConverterParam::write";

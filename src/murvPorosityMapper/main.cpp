@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     logFatal(loc_consistency);
   }
 
+  // KEEP: "Writting", and the converter's class in the failure line, as the program has always
+  // written them
   logInfo() << "Writting porosity mapper parameters into file:"
             << io->absolutePath(mvFile::log_input_porosity_mapper_file);
   if (param->writeLog(mvFile::log_input_porosity_mapper_file)) {

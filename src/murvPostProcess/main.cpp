@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   }
   logInfo() << "...done";
 
+  // KEEP: "writting" in these lines, as users and scripts match them
   logInfo() << "Writting post process parameters into file:" << io->absolutePath(mvFile::log_input_postproc_file);
   if (param->writeLog()) {
     logError() << "Failure while writting postprocess parameters into file" << mvFile::log_input_postproc_file;

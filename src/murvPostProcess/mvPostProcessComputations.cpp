@@ -254,6 +254,7 @@ bool mvPostProcessPipeline::computeMax() {
   for (std::vector<double>& c : sink.maxima) columns.push_back(std::move(c));
   bool failed = writeTable(mvFile::output_map_max_file, names, columns);
   if (failed) {
+    // KEEP: "writting" in these lines and in the submersion one, as users and scripts match them
     logError() << "Failure during writting max file" << mvFile::output_map_max_file;
   } else {
     for (std::size_t v = 0; v < sink.dates.size(); ++v) columns[3 + v] = std::move(sink.dates[v]);

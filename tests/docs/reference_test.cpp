@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -188,6 +189,122 @@ TEST(UserReference, ReadmeLinksEveryPageAndLinksResolve) {
     EXPECT_TRUE(from_readme.count(std::filesystem::canonical(page).string()))
         << "README.md does not link " << page.filename();
     checkLinks(page, others);
+  }
+}
+
+// ---- the developer page ----
+
+const std::filesystem::path models_dir = std::filesystem::path(MURV_SOURCE_DIR) / "src/murvSolver/models";
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The name of the function whose parameter list closes at `close` (a ')') in `text`.
+std::string functionBefore(const std::string& text, std::size_t close) {
+  int depth = 0;
+  std::size_t open = close;
+  for (std::size_t i = close + 1; i-- > 0;) {
+    if (text[i] == ')') ++depth;
+    if (text[i] == '(' && --depth == 0) {
+      open = i;
+      break;
+    }
+  }
+  std::size_t end = open;
+  while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  std::size_t begin = end;
+  while (begin > 0 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '_')) --begin;
+  return text.substr(begin, end - begin);
+}
+
+// The virtual members of the hook section of mvFlowModel.h.
+std::set<std::string> layerHooks() {
+  std::set<std::string> hooks;
+  bool inside = false;
+  for (const std::string& line : readLines(models_dir / "common/mvFlowModel.h")) {
+    if (line.find("==== Steps a model may replace") != std::string::npos) inside = true;
+    if (line.find("==== end of the steps a model may replace") != std::string::npos) inside = false;
+    const std::size_t v = line.find("virtual ");
+    if (!inside || v == std::string::npos) continue;
+    const std::size_t open = line.find('(', v);
+    if (open == std::string::npos) continue;
+    hooks.insert(functionBefore(line, line.find(')', open)));
+  }
+  return hooks;
+}
+
+// Per model folder (upper case, as the page names the models), the functions its files mark
+// `override`.
+std::map<std::string, std::set<std::string>> modelOverrides() {
+  std::map<std::string, std::set<std::string>> overrides;
+  for (const auto& dir : std::filesystem::directory_iterator(models_dir)) {
+    if (!dir.is_directory() || dir.path().filename() == "common") continue;
+    std::string model = dir.path().filename().string();
+    for (char& c : model) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::set<std::string>& names = overrides[model];
+    for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+      const std::string text = fileText(file.path());
+      for (std::size_t at = text.find(" override"); at != std::string::npos; at = text.find(" override", at + 1)) {
+        const std::size_t close = text.rfind(')', at);
+        if (close != std::string::npos) names.insert(functionBefore(text, close));
+      }
+    }
+  }
+  return overrides;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t a = text.find_first_not_of(' ');
+  const std::size_t b = text.find_last_not_of(' ');
+  return a == std::string::npos ? std::string() : text.substr(a, b - a + 1);
+}
+
+// The developer page's hook table names every hook of the layer and no other, and says which
+// models replace each ("all", "none" or a list): a hook added, renamed or newly replaced by a
+// model without the page following fails here.
+TEST(DeveloperPage, HookTableNamesEveryHookAndTheModelsThatReplaceIt) {
+  const std::map<std::string, std::set<std::string>> overrides = modelOverrides();
+  ASSERT_FALSE(overrides.empty()) << models_dir;
+  std::set<std::string> all;
+  for (const auto& m : overrides) all.insert(m.first);
+
+  std::map<std::string, std::set<std::string>> table;
+  bool inside = false;
+  for (const std::string& line : readLines(docs_dir / "developing.md")) {
+    if (line.rfind("## ", 0) == 0) inside = line == "## The hooks";
+    if (!inside || line.rfind("| `", 0) != 0) continue;
+    const std::string name = line.substr(3, line.find('`', 3) - 3);
+    const std::size_t last = line.rfind('|', line.size() - 2);
+    const std::string cell = trimmed(line.substr(last + 1, line.size() - last - 2));
+    std::set<std::string> models;
+    if (cell == "all") {
+      models = all;
+    } else if (cell != "none") {
+      std::stringstream list(cell);
+      for (std::string m; std::getline(list, m, ',');) models.insert(trimmed(m));
+    }
+    table[name] = models;
+  }
+
+  const std::set<std::string> hooks = layerHooks();
+  std::vector<std::string> undocumented, unknown;
+  for (const std::string& hook : hooks)
+    if (!table.count(hook)) undocumented.push_back(hook);
+  for (const auto& row : table)
+    if (!hooks.count(row.first)) unknown.push_back(row.first);
+  EXPECT_FALSE(hooks.empty());
+  EXPECT_TRUE(undocumented.empty()) << "developing.md's hook table lacks:" << listOf(undocumented);
+  EXPECT_TRUE(unknown.empty()) << "developing.md's hook table names what mvFlowModel.h's hook section lacks:"
+                               << listOf(unknown);
+  for (const auto& row : table) {
+    std::set<std::string> replacing;
+    for (const auto& m : overrides)
+      if (m.second.count(row.first)) replacing.insert(m.first);
+    EXPECT_EQ(row.second, replacing) << "the models that replace " << row.first;
   }
 }
 

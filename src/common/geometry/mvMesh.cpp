@@ -488,6 +488,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     }
     mvString::splitWhiteSpace(line, fields);
     if (fields.size() != 3) {
+      // KEEP: "and and", as users and scripts match the line
       logError() << "    line" << line_number
                  << "is misformatted : expecting 2 positive integers (nodes id) and and a 1 negative (bc code)";
       logError() << "    in file" << bc_file;

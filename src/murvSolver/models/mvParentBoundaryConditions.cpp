@@ -138,7 +138,7 @@ bool mvParent::initBoundaryConditions() {
     logInfo() << "  ... Done";
   }
 
-  // A code with a column and a curve takes the column, as it always has: the curve is then
+  // KEEP: a code with a column and a curve takes the column, as it always has: the curve is then
   // never used, which is said, since it is rarely what was meant.
   for (std::size_t k = 0; k < rc_codes.size(); ++k) {
     const auto column = ts_column.find(rc_codes[k]);

@@ -3,7 +3,8 @@
 
 // The constants every flow model computes with, defined once.
 namespace mvConstants {
-// Gravitational acceleration (m/s2).
+// Gravitational acceleration (m/s2). KEEP: 9.81 whatever the run parameter gravity says (it is
+// read and checked, never used).
 constexpr double g = 9.81;
 // Half of it, the factor of the hydrostatic force g h^2 / 2 (the same double as 4.905).
 constexpr double half_g = 0.5 * g;

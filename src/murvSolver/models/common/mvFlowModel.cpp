@@ -779,7 +779,8 @@ void mvFlowModel::writeLogEdgeFactors(bool level_column) {
     std::rotate(columns.begin() + 2, columns.end() - 1, columns.end());
   };
   elements("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, edge_bnd_zm);
-  // the column of fact_3_F2 carries the label "fact_1_F1", as the table always has
+  // KEEP: the column of fact_3_F2 (and below, of each of its sides) carries the label "fact_1_F1",
+  // as the tables always have
   const std::pair<const char*, const std::vector<double>*> bnd[] = {
       {"fact_1_F1", &fact_1_F1}, {"fact_2_F2", &fact_2_F2}, {"fact_2_F3", &fact_2_F3}, {"fact_2_S2", &fact_2_S2},
       {"fact_1_F1", &fact_3_F2}, {"fact_3_F3", &fact_3_F3}, {"fact_3_S2", &fact_3_S2}};

@@ -271,6 +271,8 @@ bool mvFlowModel::runTimeLoop() {
     clock_storage += now() - c0;
   }
 
+  // KEEP: the final state is stored even where the last step stored it: the text map of that time
+  // is written again, and the binary file and the series then hold its record twice.
   c0 = now();
   storeResultMaps(map_storage_mode, t);
   storeResultBoundaryFluxes(t);

@@ -4,7 +4,8 @@
 // A flow model's fixed texts for the shared layer: the names that begin its messages, the source
 // locations of the fatal messages raised by shared steps on its behalf, and the small
 // differences of its console and log output. One constant per model, built field by field in
-// its main file (see mvSwes.cpp).
+// its main file (see mvSwes.cpp). KEEP: the texts with their blanks and spellings, and the
+// locations, which name the files and lines the fatal lines have always printed (not this tree's).
 
 #include "common/mvMessage.h"
 

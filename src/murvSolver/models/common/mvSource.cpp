@@ -7,7 +7,8 @@
 
 namespace {
 
-// h^(-4/3)
+// h^(-4/3). KEEP: as exp(log(h) * -1.3333333333333333), not pow: the friction laws are computed
+// so, and the stored results rest on that rounding.
 inline double powMinusFourThirds(double h) { return std::exp(std::log(h) * -1.3333333333333333); }
 
 }  // namespace

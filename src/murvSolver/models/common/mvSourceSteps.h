@@ -26,7 +26,8 @@ bool runoffKindFromText(const std::string& text, RunoffKind& kind);
 bool infiltrationKindFromText(const std::string& text, InfiltrationKind& kind);
 WindKind windKindFromText(const std::string& text);
 
-// Directions of the parameter maps are given in degrees and kept in radians.
+// Directions of the parameter maps are given in degrees and kept in radians. KEEP: pi / 4 / 45,
+// not pi / 180: the rounding the stored results rest on.
 inline double degreesToRadians(double degrees) { return degrees * 0.7853981633974483 / 45; }
 
 // Removal of water by a change X <= 0: the depth is clipped at 0 (a result that is not a
@@ -88,6 +89,7 @@ void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vecto
 // density 1.2 and water density 1000. Cells at or below 1e-16 are left alone; cells shallower
 // than h_min receive the stress scaled by h / h_min. A model whose water meets the wind over
 // part of the cell only passes that share per cell in `stress_share` (null: the whole cell).
+// KEEP: the drag coefficient, their published law.
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
                     const std::vector<double>& wind_x, const std::vector<double>& wind_y, const std::vector<double>& h,
                     std::vector<double>& q, std::vector<double>& r, const std::vector<double>* stress_share = nullptr);

@@ -67,7 +67,8 @@ void mvLiswes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   const double etaL = edge_int_eta[i].first, etaR = edge_int_eta[i].second;
   if (fault == mvEdgeSides::Fault::impossibleCase) {
-    // the fluxes are printed as the solver received them: zero
+    // the fluxes are printed as the solver received them: zero. KEEP: "SWES" in these lines (and
+    // "Swes" in the not-a-number one), as this model has always reported its faults
     const double hL = etaL - cell_zb[L], hR = etaR - cell_zb[R];
     logError() << "SWES model HLLC solver before Stopping for impossible case ";
     logError() << "            zL zR      " << etaL << etaR;
