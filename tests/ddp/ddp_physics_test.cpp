@@ -236,8 +236,8 @@ struct DdpBalance : DdpGridModel {
   using DdpGridModel::DdpGridModel;
   using mvDdp::hypComputeBalance;
   using mvDdp::hypComputeBalanceCells;
-  using mvFlowModel::keepStateBeforeBalance;
   using mvDdp::theta_old;
+  using mvFlowModel::keepStateBeforeBalance;
   using mvFlowModel::q_old;
   using mvFlowModel::r_old;
   void balanceWithoutDissipation(const std::vector<mvIndex>& cells) { mvFlowModel::hypComputeBalanceCells(cells, dt); }
