@@ -75,6 +75,7 @@ std::vector<mvModelRow> makeRows() {
   ddp.own_columns = ddpColumns();
   ddp.porosity_maps = mvPorosityMaps::ddp;
   ddp.tag = "DDP";
+  // KEEP: "Dependant", as the mapper's console prints it
   ddp.mapper_description = "Depth Dependant Porosity model";
   return t;
 }
@@ -121,6 +122,7 @@ const mvModelRow* ownerOfColumn(const std::string& column) {
 const std::vector<mvScheme>& schemes() {
   static const std::vector<mvScheme> list = {
       {scheme_godunov, "godunov", "Godunov scheme"},
+      // KEEP: the two blanks after "MUSCL", as the console prints the line
       {scheme_muscl_evr, "muscl_evr", "MUSCL  eigenvector-based linear reconstruction scheme"},
   };
   return list;

@@ -409,6 +409,8 @@ void mvSolverParam::setExtractionTimes(const std::vector<std::pair<std::uint32_t
   extraction_times = times;
 }
 
+// KEEP: the labels as the reference list prints them, two blanks after "HLL" and "Wind stress:"
+// included.
 void mvSolverParam::setReferenceList() {
   std::vector<std::string> list;
   list.emplace_back(ref_suite);
