@@ -215,7 +215,8 @@ void mvFlowModel::hypDivCorr(DivCorr div_corr, std::uint64_t n_it_div_max) {
 bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
   using mvModelOutput::progress;
-  clock_start = now();
+  clock_start = static_cast<double>(mvPlatform::processClock());
+  const double wall_start = now();
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
       clock_parabolic = clock_source = clock_storage = 1e-16;
   t = t_0;
@@ -276,6 +277,14 @@ bool mvFlowModel::runTimeLoop() {
   // Every line of the boundary fluxes has been flushed; the close is checked all the same.
   mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
+  // The parts were timed with the steady clock, a wall clock: the processor time of the run is
+  // shared out over them in proportion (the same figures while the run has the processor to
+  // itself), so that the report gives processor seconds and shares of it as it always has.
+  const double wall = now() - wall_start;
+  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - clock_start) / wall : 0.0;
+  for (double* c : {&clock_hyperbolic, &clock_lr_states, &clock_time_step, &clock_fluxes, &clock_balance,
+                    &clock_div_corr, &clock_parabolic, &clock_source, &clock_storage})
+    *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();
