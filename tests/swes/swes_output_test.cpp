@@ -143,3 +143,29 @@ TEST(SwesOutput, SeriesBlocksWriteWholeRecords) {
   }
   std::remove(path.c_str());
 }
+
+// The console block keeps what is written to its stream until the block is full or the stream
+// is flushed, directly or by output on a stream tied to it, and hands everything on in order.
+TEST(SwesOutput, ConsoleBlockKeepsTheOrderOfTheLines) {
+  std::ostringstream console;
+  std::ostream& stream = console;
+  std::streambuf* own = stream.rdbuf();
+  std::ostringstream error_text;
+  std::ostream error(error_text.rdbuf());
+  error.tie(&stream);
+  {
+    out::ConsoleBlock block(stream);
+    stream << "\r  ----> calling storeResultMaps (" << 2.5 << ")";
+    EXPECT_EQ(console.str(), "");
+    error << "a message";  // flushes the stream it is tied to first
+    EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)");
+    const std::string line(1000, 'x');
+    for (int k = 0; k < 70; ++k) stream << line;
+    EXPECT_GE(console.str().size(), 64u * 1024);
+    EXPECT_LT(console.str().size(), 37u + 70 * 1000);
+    stream << "end";
+  }
+  EXPECT_EQ(stream.rdbuf(), own);
+  EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)" + std::string(70000, 'x') + "end");
+  EXPECT_TRUE(stream.good());
+}

@@ -3,6 +3,7 @@
 // through the virtual members of mvFlowModel.h, once per run or per step.
 
 #include <cmath>
+#include <iostream>
 
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
@@ -227,6 +228,7 @@ bool mvFlowModel::runTimeLoop() {
     mvModelOutput::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
     mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
   };
+  mvModelOutput::ConsoleBlock console(std::cout);
   const double stored_start = storedVolume();
 
   double c0 = now();
@@ -273,6 +275,7 @@ bool mvFlowModel::runTimeLoop() {
       stored_map = true;
     }
     flushSeries(!stored_map);
+    mvModelOutput::flushProgress();
     clock_storage += now() - c0;
   }
 

@@ -280,9 +280,48 @@ void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::v
   block.add(line);
 }
 
+namespace {
+bool progress_pending = false;
+std::int64_t progress_next_flush = std::numeric_limits<std::int64_t>::min();
+}  // namespace
+
 void progress(const char* opening, double t, const char* closing) {
-  std::cout << opening << t << closing << std::flush;
+  std::cout << opening << t << closing;
+  progress_pending = true;
 }
+
+void flushProgress() {
+  if (!progress_pending) return;
+  const std::int64_t now = mvPlatform::steadyNanoseconds();
+  if (now < progress_next_flush) return;
+  std::cout.flush();
+  progress_pending = false;
+  progress_next_flush = now + 100000000;
+}
+
+ConsoleBlock::ConsoleBlock(std::ostream& stream) : stream(stream), next(stream.rdbuf()), block(64 * 1024) {
+  setp(block.data(), block.data() + block.size());
+  stream.rdbuf(this);
+}
+
+ConsoleBlock::~ConsoleBlock() {
+  sync();
+  stream.rdbuf(next);
+}
+
+bool ConsoleBlock::handOn() {
+  const std::streamsize kept = pptr() - pbase();
+  setp(block.data(), block.data() + block.size());
+  return next->sputn(block.data(), kept) == kept;
+}
+
+ConsoleBlock::int_type ConsoleBlock::overflow(int_type c) {
+  if (!handOn()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  return sputc(traits_type::to_char_type(c));
+}
+
+int ConsoleBlock::sync() { return handOn() && next->pubsync() == 0 ? 0 : -1; }
 
 void logTimingReport(double total_ticks, const std::vector<ClockLine>& lines) {
   logEmpt();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,8 +153,37 @@ void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::v
 
 // ---- Time loop ----
 
-// "\r  ----> calling <what> (" t ")" and blanks, on standard output, flushed.
+// "\r  ----> calling <what> (" t ")" and blanks, on standard output.
 void progress(const char* opening, double t, const char* closing);
+// At the end of a step: flushes the progress lines not yet shown, unless the last flush was less
+// than a tenth of a second ago. A console shows only the last line, and a flush per line costs
+// a small run that stores at every step more than its clock; a message line flushes them first
+// (the error stream is tied to the output stream), so the order of the lines is kept.
+void flushProgress();
+
+// While it lives, what is written to the stream (the progress lines on standard output) is kept
+// in a 64 kB block and handed on to the stream's own buffer when the block is full or the
+// stream is flushed: by flushProgress, or by a message on a stream tied to it (the error stream
+// is), so the lines keep their order. A console buffers its lines a kilobyte at a time: a
+// system call every few steps of a small run that stores at every step.
+class ConsoleBlock : public std::streambuf {
+ public:
+  explicit ConsoleBlock(std::ostream& stream);
+  // Hands on and flushes what it keeps, and gives the stream its own buffer back.
+  ~ConsoleBlock() override;
+  ConsoleBlock(const ConsoleBlock&) = delete;
+  ConsoleBlock& operator=(const ConsoleBlock&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool handOn();
+  std::ostream& stream;
+  std::streambuf* next;
+  std::vector<char> block;
+};
 
 // The timing report: total seconds, then each step's seconds and share of the total.
 struct ClockLine {
