@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -353,6 +354,12 @@ long processClock() {
   std::clock_t c = std::clock();
   if (c == static_cast<std::clock_t>(-1)) return 0;
   return static_cast<long>(static_cast<long long>(c) * clocksPerSecond / CLOCKS_PER_SEC);
+}
+
+std::int64_t steadyNanoseconds() {
+  // steady_clock is CLOCK_MONOTONIC, which the kernel's vDSO answers in user space
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
 }
 
 }  // namespace mvPlatform

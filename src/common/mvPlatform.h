@@ -96,9 +96,13 @@ bool runLockHeld(const std::string& path, long& holder);
 // The dialogs of the error mode of another platform have no counterpart here.
 void setErrorMode();
 
-// Process CPU time in the 1000 ticks per second that the timing reports assume.
+// Process CPU time in the 1000 ticks per second that the timing reports assume. Each reading is
+// a system call (microseconds in a virtual machine): read it per run, not per step.
 long processClock();
 constexpr long clocksPerSecond = 1000;
+// A monotonic wall clock in nanoseconds, read without a system call: what times the parts of a
+// step and paces buffered output.
+std::int64_t steadyNanoseconds();
 
 // ---- Memory for large meshes (mvPlatformMemory.cpp) ----
 // A mesh is millions of small heap objects. Where the system backs memory with small pages,

@@ -36,8 +36,16 @@ TEST(SolverWriteFaults, ResultMapIsWrittenWholeOrNotAtAll) {
   EXPECT_NE(r.err.find(map + " cannot be written"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(study.output(map)));
   EXPECT_FALSE(fs::exists(study.output(map + ".tmp")));
-  // The maps written before it are whole.
+  // The maps written before it are whole, and the series hold the records of the steps before
+  // it (every 5 s: the last one just after 5 s), which waited in memory to be written in a block.
   EXPECT_TRUE(fs::exists(study.output("ResultHydro_p0000d00h00m00s000.txt")));
+  for (const char* series : {"ResultBoundaryFluxes.txt", "ProbesTimeSeries.txt", "qsection.txt"}) {
+    const std::string text = murvtest::readFile(study.output(series));
+    const std::size_t last = text.rfind('\n', text.size() - 2);
+    ASSERT_NE(last, std::string::npos) << series;
+    const double time = std::stod(text.substr(last + 1));
+    EXPECT_TRUE(time >= 5.0 && time < 10.0) << series << "\n" << text;
+  }
 }
 
 // A series file that the disk cannot take ends the run naming it (it used to end with exit 0

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "analytic.h"
 #include "common/mvPlatform.h"
@@ -62,13 +65,16 @@ TEST(SwesOutput, SeriesRecords) {
   std::ofstream f;
   mvPlatform::openOut(f, path);
   std::string line;
+  out::SeriesBlock block(f);
   out::writeBoundaryFluxHeader(f, {-1, -3});
   // code -1: edges 0 and 2 (2 x 1 + 0.5 x 4); code -3: edge 1 (outflow)
-  out::appendBoundaryFluxRecord(f, 12.5, {{0, 2}, {1}}, {2.0, -1.0, 0.5}, {1.0, 3.0, 4.0}, line);
+  out::appendBoundaryFluxRecord(block, 12.5, {{0, 2}, {1}}, {2.0, -1.0, 0.5}, {1.0, 3.0, 4.0}, line);
   // a section of one internal edge given reversed and one boundary edge; a name of another kind adds nothing
   const auto sections = out::resolveSections({{"int_1", "bnd_0", "xyz_3"}}, {{-1, 1, 1}});
+  block.write();
   out::writeQsectionHeader(f, {"s1"});
-  out::appendQsectionRecord(f, 1.0, sections, {2.0}, {1.0}, {0.0, 3.0}, {1.0, 2.0}, line);
+  out::appendQsectionRecord(block, 1.0, sections, {2.0}, {1.0}, {0.0, 3.0}, {1.0, 2.0}, line);
+  block.write();
   f.close();
   std::ifstream in(path);
   std::stringstream ss;
@@ -81,4 +87,88 @@ TEST(SwesOutput, SeriesRecords) {
   std::remove(path.c_str());
   EXPECT_EQ(out::probeHeaderLine({"P1", "P2"}, {"_zb", "_h"}), "time\tP1_zb\tP1_h\tP2_zb\tP2_h\t\n");
   EXPECT_EQ(out::probeDescriptionLine("P1", 12.5, -3.0), "P1\t1.2500000000e+01\t-3.0000000000e+00\n");
+}
+
+// Series records wait in memory and reach the file as whole lines: the first at once, the
+// others when the block is written (a stored map, the end of the run), when 64 kB wait or when
+// the interval since the last write has passed, and those left when the block goes.
+TEST(SwesOutput, SeriesBlocksWriteWholeRecords) {
+  const std::string path = testing::TempDir() + "swes_series_block.txt";
+  auto size = [&path] { return std::filesystem::file_size(path); };
+  const std::string line = std::string(99, 'x') + "\n";
+  std::uintmax_t added = 0;
+  {
+    std::ofstream f;
+    mvPlatform::openOut(f, path);
+    out::SeriesBlock block(f, 3600 * std::int64_t{1000000000});
+    block.add(line);
+    EXPECT_EQ(size(), 100u);
+    block.add(line);
+    EXPECT_EQ(size(), 100u);
+    EXPECT_TRUE(block.write());
+    EXPECT_FALSE(block.write());
+    added = 200;
+    while (size() == 200u && added < 2 * out::SeriesBlock::due_bytes) {
+      block.add(line);
+      added += 100;
+    }
+    EXPECT_EQ(size(), added);
+    EXPECT_GE(size(), 200u + out::SeriesBlock::due_bytes);
+    block.add(line);
+    added += 100;
+  }
+  EXPECT_EQ(size(), added);
+  {
+    std::ofstream f;
+    mvPlatform::openOut(f, path);
+    out::SeriesBlock block(f, 0);
+    block.add(line);
+    block.add(line);
+    EXPECT_EQ(size(), 200u);
+  }
+  // At the end of a step the records are written once they have waited the interval, not before.
+  {
+    std::ofstream f;
+    mvPlatform::openOut(f, path);
+    out::SeriesBlock hour(f, 3600 * std::int64_t{1000000000});
+    hour.add(line);
+    hour.add(line);
+    EXPECT_FALSE(hour.writeWhenDue());
+    EXPECT_EQ(size(), 100u);
+    hour.write();
+    out::SeriesBlock tenth(f, 100000000);
+    tenth.add(line);
+    tenth.add(line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    tenth.writeWhenDue();
+    EXPECT_EQ(size(), 400u);
+    EXPECT_FALSE(tenth.writeWhenDue());
+  }
+  std::remove(path.c_str());
+}
+
+// The console block keeps what is written to its stream until the block is full or the stream
+// is flushed, directly or by output on a stream tied to it, and hands everything on in order.
+TEST(SwesOutput, ConsoleBlockKeepsTheOrderOfTheLines) {
+  std::ostringstream console;
+  std::ostream& stream = console;
+  std::streambuf* own = stream.rdbuf();
+  std::ostringstream error_text;
+  std::ostream error(error_text.rdbuf());
+  error.tie(&stream);
+  {
+    out::ConsoleBlock block(stream);
+    stream << "\r  ----> calling storeResultMaps (" << 2.5 << ")";
+    EXPECT_EQ(console.str(), "");
+    error << "a message";  // flushes the stream it is tied to first
+    EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)");
+    const std::string line(1000, 'x');
+    for (int k = 0; k < 70; ++k) stream << line;
+    EXPECT_GE(console.str().size(), 64u * 1024);
+    EXPECT_LT(console.str().size(), 37u + 70 * 1000);
+    stream << "end";
+  }
+  EXPECT_EQ(stream.rdbuf(), own);
+  EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)" + std::string(70000, 'x') + "end");
+  EXPECT_TRUE(stream.good());
 }

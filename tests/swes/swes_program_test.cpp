@@ -68,7 +68,25 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   EXPECT_NE(res.err.find("Solver ran with  0  warning(s)"), std::string::npos) << res.err;
-  EXPECT_NE(res.err.find("Total clock time = "), std::string::npos);
+  // the timing report: processor seconds, the parts of the loop within the run's total and the
+  // parts of the hyperbolic step within it
+  auto seconds = [&res](const std::string& label) {
+    const std::size_t at = res.err.find(label);
+    return at == std::string::npos ? -1.0 : std::stod(res.err.substr(at + label.size()));
+  };
+  const double total = seconds("Total clock time = ");
+  ASSERT_GE(total, 0.0) << res.err;
+  const double hyperbolic = seconds("Hyperbolic time  = ");
+  double loop = 0.0, steps = 0.0;
+  for (const char* label : {"Hyperbolic time  = ", "Parabolic time   = ", "Source time      = ", "Storage time     = "})
+    loop += seconds(label);
+  for (const char* label : {"   - LRStates    = ", "   - TimeStep    = ", "   - Fluxes      = ", "   - Balance     = ",
+                            "   - Div. corr.  = "}) {
+    EXPECT_GE(seconds(label), 0.0) << label;
+    steps += seconds(label);
+  }
+  EXPECT_LE(loop, total * (1 + 1e-4) + 1e-12) << res.err;
+  EXPECT_LE(steps, hyperbolic * (1 + 1e-4) + 1e-12) << res.err;
   // maps at t_0, every 10 s and the end; the binary file beside them
   for (const char* stamp : {"0000d00h00m00s000", "0000d00h00m10s000", "0000d00h00m20s000", "0000d00h00m30s000"})
     EXPECT_TRUE(s.has(std::string("output/ResultHydro_p") + stamp + ".txt")) << stamp;

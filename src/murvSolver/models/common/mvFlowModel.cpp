@@ -703,17 +703,17 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
 }
 
 void mvFlowModel::storeResultProbes(double& time) {
-  out::appendProbeRecord(probe_file, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::appendProbeRecord(probe_block, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
-  out::appendBoundaryFluxRecord(boundary_flux_file, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::appendBoundaryFluxRecord(boundary_flux_block, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
-  out::appendQsectionRecord(qsection_file, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
+  out::appendQsectionRecord(qsection_block, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }

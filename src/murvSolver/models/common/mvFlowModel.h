@@ -377,6 +377,9 @@ class mvFlowModel : public mvParent {
   std::vector<std::vector<double>> map_columns;
   std::vector<std::string> map_names;
   std::string series_line;
+  // The records of the series files, written in blocks.
+  mvModelOutput::SeriesBlock boundary_flux_block{boundary_flux_file}, probe_block{probe_file},
+      qsection_block{qsection_file};
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
   // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity

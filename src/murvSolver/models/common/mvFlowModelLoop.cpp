@@ -3,6 +3,7 @@
 // through the virtual members of mvFlowModel.h, once per run or per step.
 
 #include <cmath>
+#include <iostream>
 
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
@@ -222,10 +223,19 @@ void mvFlowModel::hypDivCorr() {
 bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
   using mvModelOutput::progress;
-  clock_start = now();
+  clock_start = static_cast<double>(mvPlatform::processClock());
+  const double wall_start = now();
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
       clock_parabolic = clock_source = clock_storage = 1e-16;
   t = t_0;
+  // The series records wait in memory to be written in blocks: written at every stored map,
+  // after a step once they have waited a second, and before a failed step ends the run.
+  auto flushSeries = [this](bool when_due) {
+    mvModelOutput::flushSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
+    mvModelOutput::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
+    mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
+  };
+  mvModelOutput::ConsoleBlock console(std::cout);
   const double stored_start = storedVolume();
 
   double c0 = now();
@@ -236,7 +246,10 @@ bool mvFlowModel::runTimeLoop() {
   clock_storage += now() - c0;
 
   while (t < t_max) {
-    if (advance()) return true;
+    if (advance()) {
+      flushSeries(false);
+      return true;
+    }
     t += dt;
     ++step_nb;
     if (texts.storage_clock_before_check) c0 = now();
@@ -262,12 +275,16 @@ bool mvFlowModel::runTimeLoop() {
         storeResultQsections(t);
       }
     }
+    bool stored_map = store_maps;
     while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
       progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
       storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
       // the loop, not the model's store, moves on to the next time
       if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+      stored_map = true;
     }
+    flushSeries(!stored_map);
+    mvModelOutput::flushProgress();
     clock_storage += now() - c0;
   }
 
@@ -278,15 +295,22 @@ bool mvFlowModel::runTimeLoop() {
   storeResultBoundaryFluxes(t);
   if (probe_nb != 0) {
     storeResultProbes(t);
-    mvModelOutput::closeSeriesFile(probe_file, *io, mvFile::output_probes_file);
+    mvModelOutput::closeSeriesFile(probe_block, *io, mvFile::output_probes_file);
   }
   if (has_qsection) {
     storeResultQsections(t);
-    mvModelOutput::closeSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
+    mvModelOutput::closeSeriesFile(qsection_block, *io, mvFile::output_qsection_file);
   }
-  // Every line of the boundary fluxes has been flushed; the close is checked all the same.
-  mvModelOutput::closeSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
+  mvModelOutput::closeSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
   clock_storage += now() - c0;
+  // The parts were timed with the steady clock, a wall clock: the processor time of the run is
+  // shared out over them in proportion (the same figures while the run has the processor to
+  // itself), so that the report gives processor seconds and shares of it as it always has.
+  const double wall = now() - wall_start;
+  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - clock_start) / wall : 0.0;
+  for (double* c : {&clock_hyperbolic, &clock_lr_states, &clock_time_step, &clock_fluxes, &clock_balance,
+                    &clock_div_corr, &clock_parabolic, &clock_source, &clock_storage})
+    *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();

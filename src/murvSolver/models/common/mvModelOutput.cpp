@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvPlatform.h"
 #include "common/mvResultNames.h"
 #include "common/mvString.h"
 #include "murvSolver/models/common/mvConstants.h"
@@ -132,7 +135,7 @@ std::string probeHeaderLine(const std::vector<std::string>& names, const std::ve
   return line;
 }
 
-void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uint64_t>& probe_cells,
+void appendProbeRecord(SeriesBlock& block, double t, const std::vector<std::uint64_t>& probe_cells,
                        const std::vector<const std::vector<double>*>& columns, std::string& line) {
   line.clear();
   appendNumber(line, t);
@@ -143,7 +146,50 @@ void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uin
       line += '\t';
     }
   line += '\n';
-  mvIO::writeTxtLine(file, line);
+  block.add(line);
+}
+
+SeriesBlock* SeriesBlock::alive = nullptr;
+
+SeriesBlock::SeriesBlock(std::ofstream& file, std::int64_t write_interval)
+    : out(file), interval(write_interval), next_write(std::numeric_limits<std::int64_t>::min()), next_alive(alive) {
+  static const bool handler = std::atexit(writeAllAtExit) == 0;
+  (void)handler;
+  if (alive != nullptr) alive->prev_alive = this;
+  alive = this;
+}
+
+SeriesBlock::~SeriesBlock() {
+  write();
+  if (prev_alive != nullptr) prev_alive->next_alive = next_alive;
+  else
+    alive = next_alive;
+  if (next_alive != nullptr) next_alive->prev_alive = prev_alive;
+}
+
+void SeriesBlock::add(const std::string& record) {
+  pending += record;
+  // the first record is written at once, as are those of a series stored less than once a second
+  if (pending.size() >= due_bytes || mvPlatform::steadyNanoseconds() >= next_write) write();
+}
+
+bool SeriesBlock::write() {
+  if (pending.empty()) return false;
+  out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+  out.flush();
+  pending.clear();
+  next_write = mvPlatform::steadyNanoseconds() + interval;
+  return true;
+}
+
+bool SeriesBlock::writeWhenDue() {
+  return !pending.empty() && mvPlatform::steadyNanoseconds() >= next_write && write();
+}
+
+// A fatal stop ends the process with exit(): the records of the steps made up to it are
+// written; a failure here goes unreported, the run already ends with its fatal message.
+void SeriesBlock::writeAllAtExit() {
+  for (SeriesBlock* b = alive; b != nullptr; b = b->next_alive) b->write();
 }
 
 void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name) {
@@ -152,8 +198,14 @@ void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::strin
   logFatal(loc_series_file);
 }
 
-void closeSeriesFile(std::ofstream& file, const mvIO& io, const std::string& name) {
+void flushSeriesFile(SeriesBlock& block, const mvIO& io, const std::string& name, bool when_due) {
+  if (when_due ? block.writeWhenDue() : block.write()) checkSeriesFile(block.file(), io, name);
+}
+
+void closeSeriesFile(SeriesBlock& block, const mvIO& io, const std::string& name) {
+  std::ofstream& file = block.file();
   if (!file.is_open()) return;
+  block.write();
   file.close();
   checkSeriesFile(file, io, name);
 }
@@ -165,7 +217,7 @@ void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t
   file.flush();
 }
 
-void appendBoundaryFluxRecord(std::ofstream& file, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
+void appendBoundaryFluxRecord(SeriesBlock& block, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                               std::string& line) {
   line.clear();
@@ -177,8 +229,7 @@ void appendBoundaryFluxRecord(std::ofstream& file, double t, const std::vector<s
     appendNumber(line, sum);
   }
   line += '\n';
-  file << line;
-  file.flush();
+  block.add(line);
 }
 
 std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vector<std::string>>& qsections,
@@ -208,7 +259,7 @@ void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& na
   file.flush();
 }
 
-void appendQsectionRecord(std::ofstream& file, double t, const std::vector<std::vector<SectionEdge>>& sections,
+void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::vector<SectionEdge>>& sections,
                           const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                           const std::vector<double>& edge_int_F1, const std::vector<double>& edge_int_length,
                           std::string& line) {
@@ -226,13 +277,51 @@ void appendQsectionRecord(std::ofstream& file, double t, const std::vector<std::
     appendNumber(line, sum);
   }
   line += '\n';
-  file << line;
-  file.flush();
+  block.add(line);
 }
 
+namespace {
+bool progress_pending = false;
+std::int64_t progress_next_flush = std::numeric_limits<std::int64_t>::min();
+}  // namespace
+
 void progress(const char* opening, double t, const char* closing) {
-  std::cout << opening << t << closing << std::flush;
+  std::cout << opening << t << closing;
+  progress_pending = true;
 }
+
+void flushProgress() {
+  if (!progress_pending) return;
+  const std::int64_t now = mvPlatform::steadyNanoseconds();
+  if (now < progress_next_flush) return;
+  std::cout.flush();
+  progress_pending = false;
+  progress_next_flush = now + 100000000;
+}
+
+ConsoleBlock::ConsoleBlock(std::ostream& console) : stream(console), next(console.rdbuf()), block(64 * 1024) {
+  setp(block.data(), block.data() + block.size());
+  stream.rdbuf(this);
+}
+
+ConsoleBlock::~ConsoleBlock() {
+  sync();
+  stream.rdbuf(next);
+}
+
+bool ConsoleBlock::handOn() {
+  const std::streamsize kept = pptr() - pbase();
+  setp(block.data(), block.data() + block.size());
+  return next->sputn(block.data(), kept) == kept;
+}
+
+ConsoleBlock::int_type ConsoleBlock::overflow(int_type c) {
+  if (!handOn()) return traits_type::eof();
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  return sputc(traits_type::to_char_type(c));
+}
+
+int ConsoleBlock::sync() { return handOn() && next->pubsync() == 0 ? 0 : -1; }
 
 void logTimingReport(double total_ticks, const std::vector<ClockLine>& lines) {
   logEmpt();

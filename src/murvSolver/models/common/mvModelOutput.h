@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,12 +75,52 @@ void keepStoredMaxima(StoredMaxima& maxima, std::uint64_t cell_nb, const std::ve
 
 // ---- Time series ----
 
+// The records of a series file, kept in memory and written to it in blocks of whole records: a
+// write and a flush for every record cost a small run storing at every step a tenth of its time.
+// The block is written by the first record, by a record that makes it 64 kB long, once `interval`
+// (a second) has passed since the last write (looked at with every record and at the end of every
+// step), at every stored map, at the end of the run and at any exit of the process, a fatal stop
+// included. A run that is killed may lack the records of about its last second, or of its last
+// step when a step takes longer.
+class SeriesBlock {
+ public:
+  explicit SeriesBlock(std::ofstream& file, std::int64_t interval = 1000000000);  // nanoseconds
+  ~SeriesBlock();
+  SeriesBlock(const SeriesBlock&) = delete;
+  SeriesBlock& operator=(const SeriesBlock&) = delete;
+
+  std::ofstream& file() const { return out; }
+  // Keeps one record (whole lines) and writes the block when it is due.
+  void add(const std::string& record);
+  // Writes and flushes the records kept; false when there were none. The stream's state tells
+  // whether they went.
+  bool write();
+  // The same once the interval since the last write has passed; false before.
+  bool writeWhenDue();
+
+  static constexpr std::size_t due_bytes = 64 * 1024;
+
+ private:
+  std::ofstream& out;
+  std::string pending;
+  std::int64_t interval;
+  std::int64_t next_write;  // steady clock time from which the next record writes the block
+  // Every block alive, written by the exit handler.
+  SeriesBlock* prev_alive = nullptr;
+  SeriesBlock* next_alive = nullptr;
+  static SeriesBlock* alive;
+  static void writeAllAtExit();
+};
+
 // A series file (name: its mvFile constant) that failed to open, or whose last write, flush or
 // close failed (a full disk): the run stops with "can't write file " and its path, rather than
 // end as if the series were complete.
 void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name);
-// Closes a series file that is open and checks the close.
-void closeSeriesFile(std::ofstream& file, const mvIO& io, const std::string& name);
+// Writes the records a block keeps (with when_due, only once its interval has passed) and checks
+// the write.
+void flushSeriesFile(SeriesBlock& block, const mvIO& io, const std::string& name, bool when_due = false);
+// Writes the records a block keeps, closes its file when it is open and checks the close.
+void closeSeriesFile(SeriesBlock& block, const mvIO& io, const std::string& name);
 
 // A real number of the time series: scientific notation with 10 decimals.
 void appendNumber(std::string& line, double value);
@@ -86,12 +128,12 @@ void appendNumber(std::string& line, double value);
 std::string probeDescriptionLine(const std::string& name, double x, double y);
 std::string probeHeaderLine(const std::vector<std::string>& names, const std::vector<const char*>& suffixes);
 // One record: the time, then for every probe the value of each column in its cell.
-void appendProbeRecord(std::ofstream& file, double t, const std::vector<std::uint64_t>& probe_cells,
+void appendProbeRecord(SeriesBlock& block, double t, const std::vector<std::uint64_t>& probe_cells,
                        const std::vector<const std::vector<double>*>& columns, std::string& line);
 
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes);
 // Discharge entering through each code: the sum of F1 x length over its edges, in list order.
-void appendBoundaryFluxRecord(std::ofstream& file, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
+void appendBoundaryFluxRecord(SeriesBlock& block, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                               std::string& line);
 
@@ -104,15 +146,44 @@ struct SectionEdge {
 std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vector<std::string>>& qsections,
                                                       const std::vector<std::vector<std::int32_t>>& signs);
 void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& names);
-void appendQsectionRecord(std::ofstream& file, double t, const std::vector<std::vector<SectionEdge>>& sections,
+void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::vector<SectionEdge>>& sections,
                           const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,
                           const std::vector<double>& edge_int_F1, const std::vector<double>& edge_int_length,
                           std::string& line);
 
 // ---- Time loop ----
 
-// "\r  ----> calling <what> (" t ")" and blanks, on standard output, flushed.
+// "\r  ----> calling <what> (" t ")" and blanks, on standard output.
 void progress(const char* opening, double t, const char* closing);
+// At the end of a step: flushes the progress lines not yet shown, unless the last flush was less
+// than a tenth of a second ago. A console shows only the last line, and a flush per line costs
+// a small run that stores at every step more than its clock; a message line flushes them first
+// (the error stream is tied to the output stream), so the order of the lines is kept.
+void flushProgress();
+
+// While it lives, what is written to the stream (the progress lines on standard output) is kept
+// in a 64 kB block and handed on to the stream's own buffer when the block is full or the
+// stream is flushed: by flushProgress, or by a message on a stream tied to it (the error stream
+// is), so the lines keep their order. A console buffers its lines a kilobyte at a time: a
+// system call every few steps of a small run that stores at every step.
+class ConsoleBlock : public std::streambuf {
+ public:
+  explicit ConsoleBlock(std::ostream& console);
+  // Hands on and flushes what it keeps, and gives the stream its own buffer back.
+  ~ConsoleBlock() override;
+  ConsoleBlock(const ConsoleBlock&) = delete;
+  ConsoleBlock& operator=(const ConsoleBlock&) = delete;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool handOn();
+  std::ostream& stream;
+  std::streambuf* next;
+  std::vector<char> block;
+};
 
 // The timing report: total seconds, then each step's seconds and share of the total.
 struct ClockLine {

@@ -303,7 +303,8 @@ void mvDdp::storeResultProbes(double& time) {
     }
   }
   series_line += '\n';
-  if (mvIO::writeTxtLine(probe_file, series_line) != 0) {
+  probe_block.add(series_line);
+  if (!probe_file.good()) {
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
     logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);
     logFatal(loc_store_probes);
