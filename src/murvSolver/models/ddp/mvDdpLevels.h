@@ -23,10 +23,14 @@ using mvConstants::g;
 // sum of the layers below, added from the bottom up (storageAt), which the functions here form
 // as they walk up the levels. The tables are the model's largest arrays; a third array of
 // storages would make them half as large again.
+// A row whose layers all have one porosity (a uniform law, a plain cell, an open edge) is read
+// without a walk: its storage is that porosity times the height above the lowest level, its
+// force g phi d^2 / 2.
 struct Row {
   const double* z;
   const double* phi;
   std::uint64_t n;
+  bool uniform;
   double bottom() const { return z[0]; }
   // the storage of the layer above z[k] up to z[k + 1]
   double layerStorage(std::uint64_t k) const { return (z[k + 1] - z[k]) * phi[k]; }
@@ -47,17 +51,19 @@ struct LevelTables {
 
   std::vector<Offset> offset{0};
   std::vector<double> z, phi;
+  std::vector<std::uint8_t> uniform;  // per row: every layer has the porosity of the first
 
   std::uint64_t size() const { return offset.size() - 1; }
   std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
   Row row(std::uint64_t i) const {
     const Offset o = offset[i];
-    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o};
+    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o, uniform[i] != 0};
   }
   void clear() {
     offset.assign(1, 0);
     z.clear();
     phi.clear();
+    uniform.clear();
   }
   // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
   // memory than they hold (the largest arrays of the model).
@@ -76,6 +82,7 @@ inline std::int64_t layerOf(const Row& t, double z) {
 }
 
 inline double phiOfZ(const Row& t, double z) {
+  if (t.uniform) return z > t.z[0] ? t.phi[0] : 0.0;
   const std::int64_t k = layerOf(t, z);
   return k < 0 ? 0.0 : t.phi[k];
 }
@@ -83,6 +90,7 @@ inline double phiOfZ(const Row& t, double z) {
 // The walk of layerOf, adding up the layers passed.
 inline double thetaOfZ(const Row& t, double z) {
   if (!(z > t.z[0])) return 0.0;
+  if (t.uniform) return (z - t.z[0]) * t.phi[0];
   double s = 0.0;
   std::uint64_t k = 0;
   while (k + 1 < t.n && z > t.z[k + 1]) s += t.layerStorage(k++);
@@ -94,6 +102,7 @@ inline double thetaOfZ(const Row& t, double z) {
 // than an infinite one.
 inline double zOfTheta(const Row& t, double theta) {
   if (theta <= 0.0) return t.z[0];
+  if (t.uniform) return t.phi[0] > 0.0 ? t.z[0] + theta / t.phi[0] : t.z[t.n - 1];
   double below = 0.0;  // the storage at z[k - 1]
   for (std::uint64_t k = 1; k < t.n; ++k) {
     const double at = below + t.layerStorage(k - 1);
@@ -112,6 +121,10 @@ struct AtLevel {
 };
 inline AtLevel atLevel(const Row& t, double z) {
   if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
+  if (t.uniform) {
+    const double p = t.phi[0], d = z - t.z[0];
+    return AtLevel{p, d * p, g * (p * d * d * 0.5)};
+  }
   double s = 0.0;
   double stored = 0.0;  // the storage at z[k]
   // a level on z[m] belongs to the layer under it: m is the highest level below z
