@@ -3,12 +3,13 @@
 
 usage: loop_bench.py --bin BUILD/bin [--bin OTHER/bin ...] [--cells N] [--steps S] [--rounds R]
                      [--models M ...] [--schemes godunov muscl_evr] [--callgrind-cells N]
-                     [--callgrind-steps S] [--no-rates] [--no-callgrind]
+                     [--callgrind-steps S] [--no-rates] [--no-callgrind] [--ddp-porosity-one]
 
 The case is memory_bench.py's: a wet radial dam break (2 m inside a circle of a quarter of the
 width, 0.5 m outside) on a grid of unit squares, 409,600 cells by default, walls all round, no
 friction, storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip 0.8 / 0.7; ddp
-tables of 5 levels).
+tables of 5 levels with porosities below 1, or with --ddp-porosity-one porosity 1 everywhere, so
+that ddp runs the shallow-water case beside swes).
 - Rates: for every model and scheme, the builds run one after the other, R rounds, so that a
   load on the machine falls on all of them alike; each prints the best and the median of its
   cell updates per second (cells x steps over the solver's "Total clock time" of the time loop,
@@ -39,8 +40,8 @@ def set_scheme(folder, scheme):
     mb.write(path, text)
 
 
-def prepare(folder, model, scheme, nx, ny, steps):
-    mb.write_solver_inputs(folder, model, nx, ny, steps)
+def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one):
+    mb.write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one)
     set_scheme(folder, scheme)
 
 
@@ -91,6 +92,8 @@ def main():
     ap.add_argument("--callgrind-steps", type=int, default=20)
     ap.add_argument("--no-rates", action="store_true")
     ap.add_argument("--no-callgrind", action="store_true")
+    ap.add_argument("--ddp-porosity-one", action="store_true",
+                    help="ddp with porosity 1 in every cell and edge (uniform laws)")
     a = ap.parse_args()
     bins = [os.path.abspath(b) for b in a.bin]
     models = a.models or solver_models(bins[0])
@@ -117,7 +120,7 @@ def main():
                       (cells, steps))
             for model in models:
                 for scheme in a.schemes:
-                    prepare(folder, model, scheme, nx, ny, steps)
+                    prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one)
                     if kind == "rates":
                         rates = [[] for _ in bins]
                         for _ in range(a.rounds):

@@ -2,14 +2,15 @@
 """Peak resident memory per cell of murvSolver for every flow model, beside the step rate.
 
 usage: memory_bench.py [--bin BUILD/bin] [--work FOLDER] [--cells N ...] [--models M ...]
-                       [--steps S] [--tools]
+                       [--steps S] [--tools] [--ddp-porosity-one]
 
 For each size (100,000 and 1,000,000 cells by default) a grid of unit squares (gen_mesh.py,
 quadrilaterals, walls all round) is converted, then murvSolver runs, as a user runs it, a wet
 radial dam break (2 m inside a circle of a quarter of the width, 0.5 m outside, per-cell initial
 conditions map, no friction, storage off, fixed step 0.002 s) for each model of the solver's help
 (by default): swes, liswes, sp (porosity 0.8, Boussinesq 1.1), dip (cell 0.8, edges 0.7) and ddp
-(tables of 5 levels). Each run prints the peak resident memory (kB, and bytes per cell), the step
+(tables of 5 levels; with --ddp-porosity-one porosity 1 in every cell and edge, a uniform
+law). Each run prints the peak resident memory (kB, and bytes per cell), the step
 rate (cell updates per second of the time loop, from the solver's "Total clock time", a process
 clock) and the resident memory after each phase of the run, read from /proc when the solver
 prints the line that ends the phase:
@@ -94,8 +95,14 @@ def make_study(folder, n):
     return nx, ny
 
 
-def write_solver_inputs(folder, model, nx, ny, steps):
+# DDP laws of every cell and edge: the default tables of 5 levels with porosities below 1, or
+# with porosity_one a uniform porosity of 1 (the open case, beside the shallow-water model).
+DDP_LAWS = {False: ("2 4 0 0.6 3 0.9", "2 4 0 0.5 3 0.8"), True: ("1 2 0 1", "1 2 0 1")}
+
+
+def write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one=False):
     inp = os.path.join(folder, "input")
+    ddp_cell, ddp_edge = DDP_LAWS[ddp_porosity_one]
     dt = 0.002
     write(os.path.join(inp, "input.solv"),
           "model_hyperb %s\nnum_scheme godunov\nt_0 0\nt_max %.17g\ndt_max %g\ncfl_max 0.9\nh_min 0.0001\n"
@@ -120,9 +127,9 @@ def write_solver_inputs(folder, model, nx, ny, steps):
         "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n0.8\n",
         "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n0.7\n",
         "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n0.7\n",
-        "DDP_cell_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.6 3 0.9\n",
-        "DDP_edge_bnd_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n",
-        "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n2 4 0 0.5 3 0.8\n",
+        "DDP_cell_porosity_map.txt": "Unif 1\n\nType Parameters\n%s\n" % ddp_cell,
+        "DDP_edge_bnd_porosity_map.txt": "Unif 1\n\nType Parameters\n%s\n" % ddp_edge,
+        "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n%s\n" % ddp_edge,
     }
     for name, text in maps.items():
         write(os.path.join(inp, name), text)
@@ -160,6 +167,8 @@ def main():
     ap.add_argument("--models", nargs="+", default=None, help="default: every model of murvSolver -h")
     ap.add_argument("--steps", type=int, default=50)
     ap.add_argument("--tools", action="store_true")
+    ap.add_argument("--ddp-porosity-one", action="store_true",
+                    help="ddp with porosity 1 in every cell and edge (uniform laws)")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin)
     models = a.models or solver_models(bin_dir)
@@ -177,7 +186,7 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             print("%d cells; resident MB after each phase: %s" % (cells, " ".join(p for p, _ in PHASES)))
             for model in models:
-                write_solver_inputs(folder, model, nx, ny, a.steps)
+                write_solver_inputs(folder, model, nx, ny, a.steps, a.ddp_porosity_one)
                 marks = PHASES + [("clock", "Total clock time")]
                 peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)
                 # The solver's own process clock of the time loop.

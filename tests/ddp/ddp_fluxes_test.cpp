@@ -25,7 +25,7 @@ LevelTables table(const std::vector<double>& z, const std::vector<double>& phi) 
 struct Edge {
   LevelTables L, R, G;
   EdgeTables view(double h_min_ddp = 0.001) const {
-    return EdgeTables{L.row(0), R.row(0), G.row(0), referenceStorage(G.row(0), h_min_ddp)};
+    return EdgeTables{G.row(0), referenceStorage(G.row(0), h_min_ddp), {&L, 0}, {&R, 0}};
   }
 };
 

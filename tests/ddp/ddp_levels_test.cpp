@@ -179,6 +179,7 @@ TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
   EXPECT_EQ(t.z.capacity(), t.z.size());
   EXPECT_EQ(t.phi.capacity(), t.phi.size());
   EXPECT_EQ(t.offset.capacity(), t.offset.size());
+  EXPECT_EQ(t.uniform.capacity(), t.uniform.size());
   EXPECT_EQ(t.rowSize(0), 3u);
   EXPECT_EQ(t.row(3).z[0], 10.0);
 }
@@ -225,6 +226,39 @@ TEST(DdpLevelFunctions, LevelStorageLevelRoundTripOnEveryLawType) {
       const double th = thetaOfZ(w, z);
       if (th <= 0.0 || phiOfZ(w, z) <= 0.0) continue;
       EXPECT_NEAR(zOfTheta(w, th), z, 1e-9) << z;
+    }
+  }
+}
+
+// A row of one porosity is read in closed form: the same values as the walk of its layers to
+// round-off, on every level and storage, closed rows included; a row with one other layer walks.
+TEST(DdpLevelFunctions, UniformRowsAgreeWithTheWalk) {
+  EXPECT_FALSE(rowOf({0, 1, 2}, {0.5, 0.5, 0.6}).row(0).uniform);
+  EXPECT_FALSE(rowOf({0, 1, 2}, {0.6, 0.5, 0.5}).row(0).uniform);
+  for (const std::vector<double>& law : {std::vector<double>{1, 2, 0.3, 0.8},
+                                         {-2, 3, 0, 1, 0.5, 1, 2, 1},
+                                         {2, 4, 0.1, 0.7, 1.3, 0.7},
+                                         {-2, 2, 0, 0, 1, 0}}) {
+    const LevelTables t = tableOf(law, 7.1, 5);
+    const Row fast = t.row(0);
+    ASSERT_TRUE(fast.uniform) << law[0];
+    Row walk = fast;
+    walk.uniform = false;
+    const double top = fast.z[fast.n - 1];
+    for (double z = 6.9; z < 11.0; z += 0.0371) {
+      SCOPED_TRACE(z);
+      const AtLevel a = atLevel(fast, z), b = atLevel(walk, z);
+      EXPECT_EQ(a.phi, b.phi);
+      EXPECT_EQ(a.phi, phiOfZ(fast, z));
+      EXPECT_NEAR(a.theta, b.theta, 1e-14 * (1 + b.theta));
+      EXPECT_EQ(a.theta, thetaOfZ(fast, z));
+      EXPECT_NEAR(a.force, b.force, 1e-13 * (1 + b.force));
+      const double th = z - 7.0;
+      const double zf = zOfTheta(fast, th), zw = zOfTheta(walk, th);
+      EXPECT_NEAR(zf, zw, 1e-13 * (1 + std::fabs(zw)));
+      if (fast.phi[0] == 0.0 && th > 0.0) {
+        EXPECT_EQ(zf, top);  // a closed row is full at its top
+      }
     }
   }
 }

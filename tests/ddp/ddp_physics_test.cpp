@@ -55,25 +55,31 @@ TEST(DdpPhysics, LakeAtRestAmongDepthDependentPorositiesStaysAtRest) {
 
 TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
   // A dam break inside walls, over a wet bed and over a dry one (the dry one with the flux
-  // correction that keeps depths from going below zero).
+  // correction that keeps depths from going below zero), among varying porosities and in open
+  // water (tables of one porosity, read in closed form).
   struct Case {
     const char* name;
     double low;
     mvFlowModel::DivCorr corr;
   };
-  for (const Case& c : {Case{"wet bed", 0.3, mvFlowModel::DivCorr::none},
-                        Case{"dry bed, fluxes limited", 0.0, mvFlowModel::DivCorr::limitFlux},
-                        Case{"dry bed, step limited", 0.0, mvFlowModel::DivCorr::limitTimeStep}}) {
-    SCOPED_TRACE(c.name);
-    DdpGridModel m(box(true), cellProfile, edgeProfile);
-    m.div_corr_kind = c.corr;
-    m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : c.low; });
-    const double v0 = m.storage();
-    m.run(3.0);
-    ASSERT_FALSE(m.failed);
-    EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
-    for (double th : m.theta) EXPECT_GE(th, 0.0);
-  }
+  const auto open_cell = [](std::uint64_t) { return DdpProfile{{0.0, 0.5, 1.2}, {1.0, 1.0, 1.0}}; };
+  const auto open_edge = [](std::uint64_t, std::uint64_t) { return DdpProfile{{0.0, 0.5, 1.2}, {1.0, 1.0, 1.0}}; };
+  for (bool open : {false, true})
+    for (const Case& c : {Case{"wet bed", 0.3, mvFlowModel::DivCorr::none},
+                          Case{"dry bed, fluxes limited", 0.0, mvFlowModel::DivCorr::limitFlux},
+                          Case{"dry bed, step limited", 0.0, mvFlowModel::DivCorr::limitTimeStep}}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(open ? "open water" : "porosities");
+      DdpGridModel m(box(true), open ? std::function<DdpProfile(std::uint64_t)>(open_cell) : cellProfile,
+                     open ? std::function<DdpProfile(std::uint64_t, std::uint64_t)>(open_edge) : edgeProfile);
+      m.div_corr_kind = c.corr;
+      m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : c.low; });
+      const double v0 = m.storage();
+      m.run(3.0);
+      ASSERT_FALSE(m.failed);
+      EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
+      for (double th : m.theta) EXPECT_GE(th, 0.0);
+    }
 }
 
 TEST(DdpPhysics, UniformPorosityLeavesTheDepthsOfThePlainModel) {

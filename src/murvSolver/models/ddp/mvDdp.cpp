@@ -252,7 +252,8 @@ void mvDdp::sizeWorkVectors() {
   work_level.assign(cell_nb, 0.0);
   work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
   work_depth.assign(cell_nb, 0.0);
-  work_phi.assign(cell_nb, 0.0);
+  // the porosity at the water level is read by the wind step alone
+  if (wind_active) work_phi.assign(cell_nb, 0.0);
 }
 
 void mvDdp::checkParameterConsistency() {

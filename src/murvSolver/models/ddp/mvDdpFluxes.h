@@ -51,19 +51,35 @@ struct RatioBounds {
   double chi_phi_max, chi_theta_max;
 };
 
-// One side of an internal edge (edge table G) for its cell (table W).
-// `w_at` is the cell's table read at z where the caller has it already (else null).
-[[gnu::always_inline]] inline Side internalSide(const Row& W, const Row& G, double th, double z, double q, double r,
-                                                double nx, double ny, double beta, double h_min,
-                                                const RatioBounds& bounds, const mvDdpLevels::AtLevel* w_at = nullptr);
+// A cell as its sides see it: storage, level, depth above its lowest level and its table read at
+// that level; its row (`cells`, `c`) is read only for a side thinner than h_min.
+struct CellAtLevel {
+  double th, z, depth;
+  const mvDdpLevels::AtLevel& at;
+  const mvDdpLevels::LevelTables& cells;
+  std::uint64_t c;
+};
+
+// One side of an internal edge (edge table G) for its cell.
+[[gnu::always_inline]] inline Side internalSide(const CellAtLevel& w, const Row& G, double q, double r, double nx,
+                                                double ny, double beta, double h_min, const RatioBounds& bounds);
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
 
-// The tables of an internal edge: its two cells, the edge itself and its reference storage.
+// Row i of a table, read where it is needed.
+struct RowOf {
+  const mvDdpLevels::LevelTables* tables;
+  std::uint64_t i;
+  Row operator()() const { return tables->row(i); }
+};
+
+// The tables of an internal edge: the edge itself, its reference storage and its two cells (whose
+// rows only the rarer cases read: the solver takes the cells' tables read at their levels).
 struct EdgeTables {
-  Row L, R, G;
+  Row G;
   double theta_min;
+  RowOf L, R;
 };
 
 // A side as the solver takes it (its eta the level on the edge side, h the storage, qn and rt the
@@ -117,39 +133,42 @@ inline Side boundarySide(const Row& W, double th, double z, double q, double r, 
   const double phi = phiOfZ(W, s.eta);
   const double c = pressureWaveCelerity(th, phi);
   const double u = s.qn / std::max(eps, th);
-  s.lp = lambdaPlus(u, c, 1.0, 1.0, beta);
-  s.lm = lambdaMinus(u, c, 1.0, 1.0, beta);
+  const Speeds speeds = waveSpeeds(u, c, 1.0, 1.0, beta);
+  s.lp = speeds.lp;
+  s.lm = speeds.lm;
   largestSpeed(s);
   return s;
 }
 
-inline Side internalSide(const Row& W, const Row& G, double th, double z, double q, double r, double nx, double ny,
-                         double beta, double h_min, const RatioBounds& bounds, const mvDdpLevels::AtLevel* w_at) {
+inline Side internalSide(const CellAtLevel& w, const Row& G, double q, double r, double nx, double ny, double beta,
+                         double h_min, const RatioBounds& bounds) {
   using namespace mvDdpLevels;
-  Side s = rotated(th, z, q, r, nx, ny);
-  const AtLevel w = w_at ? *w_at : atLevel(W, s.eta), e = atLevel(G, s.eta);
-  double phi = w.phi;
+  Side s = rotated(w.th, w.z, q, r, nx, ny);
+  const Open e = openOfZ(G, s.eta);
+  double phi = w.at.phi;
   double pg = e.phi;
-  double tw = w.theta;
+  double tw = w.at.theta;
   double tg = e.theta;
   double chi_phi = 1.0, chi_theta = 1.0;
   if (tw * tg > eps) {
-    if (s.eta - W.bottom() < h_min) {
+    if (w.depth < h_min) {
       // a thin side moves nothing; its porosity contrast is read just above the bottom
       s.qn = s.rt = 0.0;
+      const Row W = w.cells.row(w.c);
       const double z_thin = W.bottom() + h_min;
-      phi = phiOfZ(W, z_thin);
-      pg = phiOfZ(G, z_thin);
-      tw = thetaOfZ(W, z_thin);
-      tg = thetaOfZ(G, z_thin);
+      const Open cell_thin = openOfZ(W, z_thin), edge_thin = openOfZ(G, z_thin);
+      phi = cell_thin.phi;
+      pg = edge_thin.phi;
+      tw = cell_thin.theta;
+      tg = edge_thin.theta;
     }
-    chi_phi = std::min(phi / std::max(eps, pg), bounds.chi_phi_max);
-    chi_theta = std::min(tw / std::max(eps, tg), bounds.chi_theta_max);
+    chi_phi = boundedRatio(phi, pg, bounds.chi_phi_max);
+    chi_theta = boundedRatio(tw, tg, bounds.chi_theta_max);
   }
-  const double u = s.qn / std::max(eps, th);
-  const double c = pressureWaveCelerity(th, phi);
-  s.lp = lambdaPlus(u, c, chi_phi, chi_theta, beta);
-  s.lm = lambdaMinus(u, c, chi_phi, chi_theta, beta);
+  const double u = s.qn / std::max(eps, w.th);
+  const Speeds speeds = waveSpeeds(u, pressureWaveCelerity(w.th, phi), chi_phi, chi_theta, beta);
+  s.lp = speeds.lp;
+  s.lm = speeds.lm;
   largestSpeed(s);
   return s;
 }
@@ -158,24 +177,25 @@ inline Side internalSide(const Row& W, const Row& G, double th, double z, double
 // it once it holds its reference storage (or at once where that reference is 0).
 inline double passedShare(double tg, double theta_min) {
   if (!(tg > 0.0)) return 0.0;
-  if (!(theta_min > 0.0)) return 1.0;
+  if (!(theta_min > 0.0) || tg >= theta_min) return 1.0;
   return std::min(1.0, tg / theta_min);
 }
 
 inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
                      EdgeFlux& f, Impossible& why) {
   using namespace mvDdpLevels;
+  // (the tangential velocity is taken on the upwind side alone, once the mass flux is known)
   struct Velocities {
-    double beta, z, u, v;
+    double beta, z, u;
   };
-  const Velocities l{ls.own.beta, ls.own.level, velocity(ls.qn, ls.h), velocity(ls.rt, ls.h)};
-  const Velocities r{rs.own.beta, rs.own.level, velocity(rs.qn, rs.h), velocity(rs.rt, rs.h)};
+  const Velocities l{ls.own.beta, ls.own.level, velocity(ls.qn, ls.h)};
+  const Velocities r{rs.own.beta, rs.own.level, velocity(rs.qn, rs.h)};
   const double zG0 = t.G.bottom();
   const double zLe = ls.eta;
   const double zRe = rs.eta;
   // each cell and the edge at both edge-side levels, one walk of the table each
-  const AtLevel aL = ls.own.at_eta ? *ls.own.at_eta : atLevel(t.L, zLe);
-  const AtLevel aR = rs.own.at_eta ? *rs.own.at_eta : atLevel(t.R, zRe);
+  const AtLevel aL = ls.own.at_eta ? *ls.own.at_eta : atLevel(t.L(), zLe);
+  const AtLevel aR = rs.own.at_eta ? *rs.own.at_eta : atLevel(t.R(), zRe);
   const AtLevel gL = atLevel(t.G, zLe), gR = atLevel(t.G, zRe);
   const double thL = aL.theta;
   const double thR = aR.theta;
@@ -183,8 +203,8 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   // porosities are read there, so that water can enter an empty cell.
   const double zL_open = (thL <= eps && zRe > zLe) ? zRe : zLe;
   const double zR_open = (thR <= eps && zLe > zRe) ? zLe : zRe;
-  const double phiL = zL_open == zLe ? aL.phi : phiOfZ(t.L, zL_open);
-  const double phiR = zR_open == zRe ? aR.phi : phiOfZ(t.R, zR_open);
+  const double phiL = zL_open == zLe ? aL.phi : phiOfZ(t.L(), zL_open);
+  const double phiR = zR_open == zRe ? aR.phi : phiOfZ(t.R(), zR_open);
   const double tgL = gL.theta;
   const double tgR = gR.theta;
 
@@ -195,23 +215,31 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   // The water crossing the edge is no faster than water falling from the side's level to the
   // foot of the edge: a narrow opening passes less than the whole discharge of its cell, not
   // the same discharge at a velocity without bound.
-  const double SL_max = std::sqrt(19.62 * std::max(eps, zLe - zG0) + l.u * l.u);
-  if (std::fabs(UL) > SL_max) {
-    UL = std::min(SL_max, std::max(-SL_max, UL));
-    QL = UL * tgL;
+  // (the root is taken only where the squares say the bound may be passed; the margin covers
+  // their rounding)
+  const double SL_max2 = 19.62 * std::max(eps, zLe - zG0) + l.u * l.u;
+  if (UL * UL > SL_max2 * (1.0 - 1e-12)) {
+    const double SL_max = std::sqrt(SL_max2);
+    if (std::fabs(UL) > SL_max) {
+      UL = std::min(SL_max, std::max(-SL_max, UL));
+      QL = UL * tgL;
+    }
   }
-  const double SR_max = std::sqrt(19.62 * std::max(eps, zRe - zG0) + r.u * r.u);
-  if (std::fabs(UR) > SR_max) {
-    UR = std::min(SR_max, std::max(-SR_max, UR));
-    QR = UR * tgR;
+  const double SR_max2 = 19.62 * std::max(eps, zRe - zG0) + r.u * r.u;
+  if (UR * UR > SR_max2 * (1.0 - 1e-12)) {
+    const double SR_max = std::sqrt(SR_max2);
+    if (std::fabs(UR) > SR_max) {
+      UR = std::min(SR_max, std::max(-SR_max, UR));
+      QR = UR * tgR;
+    }
   }
 
   const double FgL = gL.force;
   const double FgR = gR.force;
   // the cell levels are the edge-side levels in first-order states
-  const double cellForceL = l.z == zLe ? aL.force : pressureForceOfZ(t.L, l.z);
+  const double cellForceL = l.z == zLe ? aL.force : pressureForceOfZ(t.L(), l.z);
   const double edgeForceL = l.z == zLe ? FgL : pressureForceOfZ(t.G, l.z);
-  const double cellForceR = r.z == zRe ? aR.force : pressureForceOfZ(t.R, r.z);
+  const double cellForceR = r.z == zRe ? aR.force : pressureForceOfZ(t.R(), r.z);
   const double edgeForceR = r.z == zRe ? FgR : pressureForceOfZ(t.G, r.z);
   const double dFL = std::max(0.0, cellForceL - edgeForceL);
   const double dFR = std::max(0.0, cellForceR - edgeForceR);
@@ -220,7 +248,9 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
 
   // Storage that water at one side's level could pass into the other cell (needed only where a
   // side holds no water): positive when it can cross the edge.
-  const auto minTheta = [&] { return std::max(std::min(tgL, thetaOfZ(t.R, zLe)), std::min(tgR, thetaOfZ(t.L, zRe))); };
+  const auto minTheta = [&] {
+    return std::max(std::min(tgL, thetaOfZ(t.R(), zLe)), std::min(tgR, thetaOfZ(t.L(), zRe)));
+  };
 
   f = EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0};
   bool full;
@@ -233,7 +263,7 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
     full = minTheta() >= eps;
     if (!full) f.S2_R = dFR;
   } else {
-    why = Impossible{thL, tgL, thetaOfZ(t.R, zLe), thR, tgR, thetaOfZ(t.L, zRe), minTheta()};
+    why = Impossible{thL, tgL, thetaOfZ(t.R(), zLe), thR, tgR, thetaOfZ(t.L(), zRe), minTheta()};
     return Fault::impossibleCase;
   }
   if (!full) return Fault::none;
@@ -242,22 +272,20 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   const double cR = pressureWaveCelerity(thR, phiR);
   const double pgL = zL_open == zLe ? gL.phi : phiOfZ(t.G, zL_open);
   const double pgR = zR_open == zRe ? gR.phi : phiOfZ(t.G, zR_open);
-  const double chi_thL = std::min(thL / std::max(eps, std::max(t.theta_min, tgL)), bounds.chi_theta_max);
-  const double chi_thR = std::min(thR / std::max(eps, std::max(t.theta_min, tgR)), bounds.chi_theta_max);
-  const double chi_phiL = std::min(phiL / std::max(eps, pgL), bounds.chi_phi_max);
-  const double chi_phiR = std::min(phiR / std::max(eps, pgR), bounds.chi_phi_max);
-  const double lmL = lambdaMinus(l.u, cL, chi_phiL, chi_thL, l.beta);
-  const double lpL = lambdaPlus(l.u, cL, chi_phiL, chi_thL, l.beta);
-  const double lmR = lambdaMinus(r.u, cR, chi_phiR, chi_thR, r.beta);
-  const double lpR = lambdaPlus(r.u, cR, chi_phiR, chi_thR, r.beta);
-  const double SL = std::min(std::min(lmL, lmR), 0.0);
-  const double SR = std::max(std::max(lpL, lpR), 0.0);
+  const double chi_thL = boundedRatio(thL, std::max(t.theta_min, tgL), bounds.chi_theta_max);
+  const double chi_thR = boundedRatio(thR, std::max(t.theta_min, tgR), bounds.chi_theta_max);
+  const double chi_phiL = boundedRatio(phiL, pgL, bounds.chi_phi_max);
+  const double chi_phiR = boundedRatio(phiR, pgR, bounds.chi_phi_max);
+  const Speeds sL = waveSpeeds(l.u, cL, chi_phiL, chi_thL, l.beta);
+  const Speeds sR = waveSpeeds(r.u, cR, chi_phiR, chi_thR, r.beta);
+  const double SL = std::min(std::min(sL.lm, sR.lm), 0.0);
+  const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
 
   f.F1 = (phiR * SR * QL - phiL * SL * QR +
           SL * SR * std::min(phiL, phiR) * std::min(pgL, pgR) * (std::max(zG0, zRe) - std::max(zG0, zLe))) /
          std::max(eps, phiR * SR - phiL * SL);
   f.F2 = (SR * ML - SL * MR + SL * SR * (thR * r.u - thL * l.u)) / std::max(eps, SR - SL);
-  f.F3 = f.F1 >= 0.0 ? f.F1 * l.v : f.F1 * r.v;
+  f.F3 = f.F1 >= 0.0 ? f.F1 * velocity(ls.rt, ls.h) : f.F1 * velocity(rs.rt, rs.h);
   f.S2_L = -dFL;
   f.S2_R = dFR;
   if (tgL < eps && tgR < eps) f.F1 = f.F2 = f.F3 = 0.0;

@@ -43,10 +43,14 @@ void mvDdp::hypMusclEvrComputeLRStates() {
 }
 
 void mvDdp::hypGodunovComputeLRStates() {
-  // every cell's level, and its table read there, once for all its edges and the time step
+  // every cell's level, its depth and its table read there, once for all its edges and the time
+  // step
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    work_level[c] = zOfThetaW(c, theta[c]);
-    work_cell_at[c] = mvDdpLevels::atLevel(tab_w.row(c), work_level[c]);
+    const mvDdpLevels::Row w = tab_w.row(c);
+    const double z = mvDdpLevels::zOfTheta(w, theta[c]);
+    work_level[c] = z;
+    work_depth[c] = z - w.bottom();
+    work_cell_at[c] = mvDdpLevels::atLevel(w, z);
   }
   const mvModelViews::EdgeStates states = edgeStates();
   const mvModelViews::Mesh m = meshView();
@@ -56,8 +60,9 @@ void mvDdp::hypGodunovComputeLRStates() {
   });
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   mvEdgeSides::internalStates<false>(m, states.in, [this, &bounds](std::uint64_t e, std::uint64_t c, bool) {
-    return fx::internalSide(tab_w.row(c), tab_g_int.row(e), theta[c], work_level[c], q[c], r[c], edge_int_norm_x[e],
-                            edge_int_norm_y[e], boussinesq_coefficient[c], h_min, bounds, &work_cell_at[c]);
+    const fx::CellAtLevel w{theta[c], work_level[c], work_depth[c], work_cell_at[c], tab_w, c};
+    return fx::internalSide(w, tab_g_int.row(e), q[c], r[c], edge_int_norm_x[e], edge_int_norm_y[e],
+                            boussinesq_coefficient[c], h_min, bounds);
   });
 }
 
@@ -66,8 +71,7 @@ void mvDdp::hypGodunovComputeLRStates() {
 
 double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
-  // first-order states that is the cell's own level.
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_depth[c] = work_level[c] - tab_w.row(c).bottom();
+  // first-order states that is the cell's own level, whose depth the states keep.
   double step = courantTimeStep(work_depth);
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
@@ -166,7 +170,7 @@ void mvDdp::hypComputeFluxes() {
         step_failed = true;
       },
       [&](std::uint64_t e, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right, fx::EdgeFlux& f) {
-        const fx::EdgeTables tables{tab_w.row(left.cell), tab_w.row(right.cell), tab_g_int.row(e), theta_min_g_int[e]};
+        const fx::EdgeTables tables{tab_g_int.row(e), theta_min_g_int[e], {&tab_w, left.cell}, {&tab_w, right.cell}};
         return fx::hypHllc(tables, side(left), side(right), bounds, f, why);
       },
       report);

@@ -4,13 +4,16 @@ namespace mvDdpLevels {
 
 void LevelTables::reserve(std::uint64_t rows, std::uint64_t levels) {
   offset.reserve(offset.size() + rows);
+  uniform.reserve(uniform.size() + rows);
   for (std::vector<double>* v : {&z, &phi}) v->reserve(v->size() + levels);
 }
 
 void LevelTables::append(const std::vector<double>& levels, const std::vector<double>& porosities) {
   z.insert(z.end(), levels.begin(), levels.end());
-  phi.insert(phi.end(), porosities.begin(), porosities.begin() + static_cast<std::ptrdiff_t>(levels.size()));
+  const auto first = porosities.begin(), last = first + static_cast<std::ptrdiff_t>(levels.size());
+  phi.insert(phi.end(), first, last);
   offset.push_back(static_cast<Offset>(z.size()));
+  uniform.push_back(std::all_of(first, last, [&](double p) { return p == *first; }) ? 1 : 0);
 }
 
 const char* lawFault(const double* law, std::uint64_t size) {

@@ -23,10 +23,14 @@ using mvConstants::g;
 // sum of the layers below, added from the bottom up (storageAt), which the functions here form
 // as they walk up the levels. The tables are the model's largest arrays; a third array of
 // storages would make them half as large again.
+// A row whose layers all have one porosity (a uniform law, a plain cell, an open edge) is read
+// without a walk: its storage is that porosity times the height above the lowest level, its
+// force g phi d^2 / 2.
 struct Row {
   const double* z;
   const double* phi;
   std::uint64_t n;
+  bool uniform;
   double bottom() const { return z[0]; }
   // the storage of the layer above z[k] up to z[k + 1]
   double layerStorage(std::uint64_t k) const { return (z[k + 1] - z[k]) * phi[k]; }
@@ -47,17 +51,19 @@ struct LevelTables {
 
   std::vector<Offset> offset{0};
   std::vector<double> z, phi;
+  std::vector<std::uint8_t> uniform;  // per row: every layer has the porosity of the first
 
   std::uint64_t size() const { return offset.size() - 1; }
   std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
   Row row(std::uint64_t i) const {
     const Offset o = offset[i];
-    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o};
+    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o, uniform[i] != 0};
   }
   void clear() {
     offset.assign(1, 0);
     z.clear();
     phi.clear();
+    uniform.clear();
   }
   // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
   // memory than they hold (the largest arrays of the model).
@@ -76,24 +82,33 @@ inline std::int64_t layerOf(const Row& t, double z) {
 }
 
 inline double phiOfZ(const Row& t, double z) {
+  if (t.uniform) return z > t.z[0] ? t.phi[0] : 0.0;
   const std::int64_t k = layerOf(t, z);
   return k < 0 ? 0.0 : t.phi[k];
 }
 
-// The walk of layerOf, adding up the layers passed.
-inline double thetaOfZ(const Row& t, double z) {
-  if (!(z > t.z[0])) return 0.0;
+// Porosity and storage at level z (the values of phiOfZ and thetaOfZ), in one walk of layerOf
+// adding up the layers passed.
+struct Open {
+  double phi, theta;
+};
+inline Open openOfZ(const Row& t, double z) {
+  if (!(z > t.z[0])) return Open{0.0, 0.0};
+  if (t.uniform) return Open{t.phi[0], (z - t.z[0]) * t.phi[0]};
   double s = 0.0;
   std::uint64_t k = 0;
   while (k + 1 < t.n && z > t.z[k + 1]) s += t.layerStorage(k++);
-  return s + (z - t.z[k]) * t.phi[k];
+  return Open{t.phi[k], s + (z - t.z[k]) * t.phi[k]};
 }
+
+inline double thetaOfZ(const Row& t, double z) { return openOfZ(t, z).theta; }
 
 // Inverse of thetaOfZ. A layer of porosity 0 is never chosen below the top level; a cell
 // whose top layer is closed is full at its top level: more storage keeps that level rather
 // than an infinite one.
 inline double zOfTheta(const Row& t, double theta) {
   if (theta <= 0.0) return t.z[0];
+  if (t.uniform) return t.phi[0] > 0.0 ? t.z[0] + theta / t.phi[0] : t.z[t.n - 1];
   double below = 0.0;  // the storage at z[k - 1]
   for (std::uint64_t k = 1; k < t.n; ++k) {
     const double at = below + t.layerStorage(k - 1);
@@ -110,8 +125,8 @@ inline double zOfTheta(const Row& t, double theta) {
 struct AtLevel {
   double phi, theta, force;
 };
-inline AtLevel atLevel(const Row& t, double z) {
-  if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
+// The walk of a row of several porosities, above its lowest level.
+inline AtLevel atLevelWalk(const Row& t, double z) {
   double s = 0.0;
   double stored = 0.0;  // the storage at z[k]
   // a level on z[m] belongs to the layer under it: m is the highest level below z
@@ -131,22 +146,45 @@ inline AtLevel atLevel(const Row& t, double z) {
   s += t.phi[k] * d * d * 0.5;
   return AtLevel{t.phi[m], stored_m + (z - t.z[m]) * t.phi[m], g * s};
 }
+[[gnu::always_inline]] inline AtLevel atLevel(const Row& t, double z) {
+  if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
+  if (t.uniform) {
+    const double p = t.phi[0], d = z - t.z[0];
+    return AtLevel{p, d * p, g * (p * d * d * 0.5)};
+  }
+  return atLevelWalk(t, z);
+}
 
 // 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
 inline double pressureForceOfZ(const Row& t, double z) { return atLevel(t, z).force; }
 
-// Celerity of the equivalent depth theta / phi.
-inline double pressureWaveCelerity(double theta, double phi) { return std::sqrt(g * theta / std::max(eps, phi)); }
+// Celerity of the equivalent depth theta / phi (an open cell divides by 1: no division).
+inline double pressureWaveCelerity(double theta, double phi) {
+  return std::sqrt(phi == 1.0 ? g * theta : g * theta / std::max(eps, phi));
+}
 
-inline double waveRadicand(double u, double c, double chi_phi, double chi_theta, double beta) {
-  const double a = chi_phi < eps ? 1e16 : 1.0 / chi_phi;
-  return (beta - a) * chi_theta * chi_theta * beta * u * u + c * c / std::max(eps, chi_theta);
+// Ratio a / b of a cell's porosity or storage to its edge's (b floored at 1e-16), at most `most`;
+// 1 without a division where both are the same.
+inline double boundedRatio(double a, double b, double most) {
+  return std::min(a == b && b >= eps ? 1.0 : a / std::max(eps, b), most);
+}
+
+// Both wave speeds of a side, from one root. Ratios of 1 (no porosity contrast) take no division.
+struct Speeds {
+  double lm, lp;
+};
+inline Speeds waveSpeeds(double u, double c, double chi_phi, double chi_theta, double beta) {
+  const double a = chi_phi == 1.0 ? 1.0 : chi_phi < eps ? 1e16 : 1.0 / chi_phi;
+  const double cc = chi_theta == 1.0 ? c * c : c * c / std::max(eps, chi_theta);
+  const double root = std::sqrt((beta - a) * chi_theta * chi_theta * beta * u * u + cc);
+  const double mean = beta * chi_theta * u;
+  return Speeds{mean - root, mean + root};
 }
 inline double lambdaMinus(double u, double c, double chi_phi, double chi_theta, double beta) {
-  return beta * chi_theta * u - std::sqrt(waveRadicand(u, c, chi_phi, chi_theta, beta));
+  return waveSpeeds(u, c, chi_phi, chi_theta, beta).lm;
 }
 inline double lambdaPlus(double u, double c, double chi_phi, double chi_theta, double beta) {
-  return beta * chi_theta * u + std::sqrt(waveRadicand(u, c, chi_phi, chi_theta, beta));
+  return waveSpeeds(u, c, chi_phi, chi_theta, beta).lp;
 }
 inline double specificForce(double a, double b, double c) { return a * b + c; }
 
