@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
@@ -277,16 +278,28 @@ struct VelocityBoundTally {
 
 // Scales the discharges of wet cells that exceed the Froude or speed bound back onto it, and
 // counts what it changed into `tally`.
+// Almost every cell is well within both bounds: the squares of the discharge norm and of the
+// bounds tell so without a root or a division. Only a cell they do not clear (within 1e-12, far
+// above the rounding of either form; any overflow or value that is not a number fails the test
+// too) takes the roots and divisions, so that every result is the one they alone would give.
 inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
                             VelocityBoundTally& tally) {
-  const std::vector<double>& h = s.h;
-  std::vector<double>& q = s.q;
-  std::vector<double>& r = s.r;
+  const double* h = s.h.data();
+  double* q = s.q.data();
+  double* r = s.r.data();
+  constexpr double margin = 1.0 - 1e-12;
+  const double froude_sq = g * fr_max * fr_max * margin;
+  const double speed_sq = v_max * v_max * margin;
   bool acted = false;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
     if (!(hi > h_min)) continue;
-    const double sn = std::sqrt(q[i] * q[i] + r[i] * r[i]);
+    const double s2 = q[i] * q[i] + r[i] * r[i];
+    const double h2 = hi * hi;
+    const double bound = std::min(froude_sq * h2 * hi, speed_sq * h2);
+    // a bound below the normal range has lost the relative precision the margin needs
+    if (s2 < bound && bound >= std::numeric_limits<double>::min()) continue;
+    const double sn = std::sqrt(s2);
     const double kf = sn / std::sqrt(g * hi) / hi / fr_max;
     const double kv = sn / (hi * v_max);
     const double k = kf > kv ? kf : kv;
