@@ -369,6 +369,8 @@ class mvFlowModel : public mvParent {
   std::vector<double> work_cell_sum;                         // time step
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
+  // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
+  std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   std::vector<std::vector<double>> map_columns;
   std::vector<std::string> map_names;
