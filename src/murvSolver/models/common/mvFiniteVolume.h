@@ -24,6 +24,14 @@ using mvConstants::eps;
 using mvConstants::g;
 using mvConstants::half_g;
 
+// The celerity sqrt(g h) of every cell, into `c` (cell-sized), for the first-order sides: once
+// per cell rather than once per side of every edge.
+inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& c) {
+  const double* hc = h.data();
+  double* out = c.data();
+  for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = std::sqrt(g * hc[i]);
+}
+
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
 // wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
 // the minimum is negative, its cell position is returned in `negative_cell` (else cell_nb).
