@@ -8,8 +8,10 @@ every run given (all differing ones by default), every text file of the two side
 is read token by token; where both tokens are numbers, the relative difference
 |a - b| / max(|a|, |b|) is taken (values both below 1e-12 in magnitude count as equal). Files
 with a header line of column names (result maps and series) are reported per column, the others
-per file. Prints the largest relative and absolute differences, and any file whose text differs
-elsewhere than in numbers (its line counts or words), which round-off cannot explain.
+per file. Prints the largest relative and absolute differences and the largest absolute one over
+the column's largest magnitude ("of max", which a value near 0 does not inflate), and any file
+whose text differs elsewhere than in numbers (its line counts or words), which round-off cannot
+explain.
 """
 import filecmp
 import os
@@ -35,7 +37,8 @@ def differing_files(a, b, rel=""):
 
 
 def compare_file(pa, pb):
-    """{column: (max rel, max abs)}, and whether the text differs elsewhere than in numbers."""
+    """{column: (max rel, max abs, largest magnitude)}, and whether the text differs elsewhere
+    than in numbers."""
     with open(pa, errors="replace") as fa, open(pb, errors="replace") as fb:
         la, lb = fa.read().splitlines(), fb.read().splitlines()
     if len(la) != len(lb):
@@ -54,18 +57,17 @@ def compare_file(pa, pb):
                 other = True
             continue
         for k, (s, t) in enumerate(zip(ta, tb)):
-            if s == t:
-                continue
             u, v = number(s), number(t)
             if u is None or v is None:
-                other = True
+                other = other or s != t
                 continue
             d = abs(u - v)
             m = max(abs(u), abs(v))
             r = 0.0 if m < TINY else d / m
             col = header[k] if header is not None and k < len(header) else "values"
-            pr, pd = worst.get(col, (0.0, 0.0))
-            worst[col] = (max(pr, r), max(pd, d))
+            pr, pd, pm = worst.get(col, (0.0, 0.0, 0.0))
+            worst[col] = (max(pr, r), max(pd, d), max(pm, m))
+    worst = {c: w for c, w in worst.items() if w[1] > 0.0}
     return worst, other
 
 
@@ -89,7 +91,8 @@ def main():
                 continue
             worst, other = compare_file(os.path.join(ref, f), os.path.join(new, f))
             note = "  TEXT DIFFERS" if other else ""
-            cols = ", ".join("%s %.2e (abs %.2e)" % (c, r, d) for c, (r, d) in sorted(worst.items()))
+            cols = ", ".join("%s %.2e (abs %.2e, %.2e of max)" % (c, r, d, d / m if m > 0.0 else 0.0)
+                             for c, (r, d, m) in sorted(worst.items()))
             print("  %s: %s%s" % (f, cols or "-", note))
     return 0
 
