@@ -230,3 +230,87 @@ TEST(FlowLayer, VelocityLimits) {
   EXPECT_NEAR(r2[0], 40.0, 1e-12);
   EXPECT_NEAR(one.fastest_bounded, 10.0, 1e-12);
 }
+
+// The bounds scale exactly the cells the plain rule (norm, two roots, divisions, k > 1) scales,
+// by the same factor, bit for bit: discharges stepped ulp by ulp across each bound, in several
+// directions, at depths down to where the squares leave the normal range, and discharges that
+// are not numbers or infinite.
+TEST(FlowLayer, VelocityLimitsMatchThePlainRuleBitForBit) {
+  const double g = 9.81;
+  auto plain = [&](std::vector<double>& h, std::vector<double>& q, std::vector<double>& r, double h_min, double fr_max,
+                   double v_max, fv::VelocityBoundTally& t) {
+    bool acted = false;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      if (!(h[i] > h_min)) continue;
+      const double sn = std::sqrt(q[i] * q[i] + r[i] * r[i]);
+      const double kf = sn / std::sqrt(g * h[i]) / h[i] / fr_max;
+      const double kv = sn / (h[i] * v_max);
+      const double k = kf > kv ? kf : kv;
+      if (k > 1.0) {
+        q[i] = q[i] / k;
+        r[i] = r[i] / k;
+        acted = true;
+        if (t.cell_bounded[i] == 0) {
+          t.cell_bounded[i] = 1;
+          ++t.cells;
+        }
+        if (sn / h[i] > t.fastest) {
+          t.fastest = sn / h[i];
+          t.fastest_bounded = sn / h[i] / k;
+          t.fastest_cell = i;
+        }
+      }
+    }
+    if (acted) ++t.steps;
+  };
+  struct Bounds {
+    double h_min, fr_max, v_max;
+  };
+  const Bounds table[] = {{1e-4, 1.0, 20.0}, {1e-4, 0.7, 3.0}, {0.0, 2.5, 1e9}, {0.0, 1e9, 0.4}, {1e-16, 1e-3, 1e-3}};
+  const double depths[] = {1e-160, 1e-110, 1e-106, 1e-100, 1e-12, 1e-4 * (1.0 + 1e-15), 3e-3, 0.37, 2.0, 50.0, 4e3};
+  const double angles[] = {0.0, 0.3, 1.5707963267948966, 2.2, 3.141592653589793, 4.0, 5.9};
+  for (const Bounds& b : table) {
+    std::vector<double> h, q, r;
+    for (const double d : depths) {
+      for (const double limit : {std::sqrt(g * d) * d * b.fr_max, d * b.v_max}) {
+        for (const double a : angles) {
+          double s = limit;
+          for (int k = 0; k < 24; ++k) s = std::nextafter(s, 0.0);
+          for (int k = 0; k < 48; ++k, s = std::nextafter(s, 1e300)) {
+            h.push_back(d);
+            q.push_back(s * std::cos(a));
+            r.push_back(s * std::sin(a));
+          }
+          for (const double f : {0.0, 0.5, 1.0 - 1e-11, 1.0 + 1e-11, 2.0, 1e200}) {
+            h.push_back(d);
+            q.push_back(limit * f * std::cos(a));
+            r.push_back(limit * f * std::sin(a));
+          }
+        }
+      }
+      for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        h.push_back(d);
+        q.push_back(v);
+        r.push_back(1.0);
+      }
+    }
+    std::vector<double> q_ref = q, r_ref = r;
+    fv::VelocityBoundTally tally, tally_ref;
+    tally.cell_bounded.assign(h.size(), 0);
+    tally_ref.cell_bounded.assign(h.size(), 0);
+    fv::correctVelocity(h.size(), {h, q, r}, b.h_min, b.fr_max, b.v_max, tally);
+    plain(h, q_ref, r_ref, b.h_min, b.fr_max, b.v_max, tally_ref);
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+      if (!same(q[i], q_ref[i]) || !same(r[i], r_ref[i])) ++differing;
+    EXPECT_EQ(differing, 0u) << "fr_max " << b.fr_max << " v_max " << b.v_max;
+    EXPECT_EQ(tally.cell_bounded, tally_ref.cell_bounded);
+    EXPECT_EQ(tally.cells, tally_ref.cells);
+    EXPECT_GT(tally.cells, 0u);
+    EXPECT_EQ(tally.steps, tally_ref.steps);
+    EXPECT_EQ(tally.fastest_cell, tally_ref.fastest_cell);
+    EXPECT_TRUE(same(tally.fastest, tally_ref.fastest));
+    EXPECT_TRUE(same(tally.fastest_bounded, tally_ref.fastest_bounded));
+  }
+}

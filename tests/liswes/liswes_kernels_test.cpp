@@ -277,12 +277,12 @@ TEST(LiswesKernels, BoundaryFluxes) {
 
 TEST(LiswesKernels, EdgeStates) {
   // first order: the speeds are -c and +c whatever the velocity; the discharges rotate
-  const K::Side a = K::cellSide(0.5, 3.0, 4.0, 1.0, 0.6, 0.8);
+  const K::Side a = K::cellSide(0.5, std::sqrt(g * 0.5), 3.0, 4.0, 1.0, 0.6, 0.8);
   EXPECT_EQ(a.eta, 1.5);
   EXPECT_NEAR(a.qn, 0.6 * 3 + 0.8 * 4, 1e-15);
   EXPECT_NEAR(a.rt, 0.6 * 4 - 0.8 * 3, 1e-15);
   EXPECT_EQ(a.lmax, std::sqrt(g * 0.5));
-  EXPECT_EQ(K::cellSide(0.0, 0.2, 0.0, 0.0, 1, 0).lmax, 0.0);  // an empty cell has no wave
+  EXPECT_EQ(K::cellSide(0.0, 0.0, 0.2, 0.0, 0.0, 1, 0).lmax, 0.0);  // an empty cell has no wave
 
   // second order, a free surface rising along x with slope 0.1, edge normal along x
   const double h = 1.0, zb = 0.0, eta = 1.0, sx = 0.1, dx = 0.5, dt = 0.2;

@@ -104,6 +104,45 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValuesAndBothListFormsAgree
   EXPECT_TRUE(someLimited);
 }
 
+// The gradient weights set once per run give the slopes of the per-step computation to
+// round-off, limited alike; a level field stays flat exactly, and a cell with one neighbour
+// keeps zero slopes.
+TEST(MusclSlopes, WeightsSetOnceGiveTheSameSlopes) {
+  Grid g(12, 9, 3);
+  std::vector<mvIndex> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
+  std::vector<double> w;
+  mvHyp::musclSlopeWeights(g.xg, g.yg, g.offsets, g.index, w);
+  ASSERT_EQ(w.size(), 2 * g.index.size());
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  for (double amplitude : {0.0, 1e-3, 1.0, 1e3}) {
+    std::vector<double> v(g.xg.size());
+    for (std::size_t c = 0; c < v.size(); ++c)
+      v[c] = 100.0 + amplitude * (std::sin(g.xg[c]) * 3.0 + g.yg[c] + 0.5 * noise(gen));
+    std::vector<double> sx(v.size()), sy(v.size()), fx(v.size(), 9.0), fy(v.size(), 9.0);
+    mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.xm, g.ym, l, r, v, sx, sy);
+    mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, w, g.xm, g.ym, l, r, v, fx, fy);
+    double scale = 1e-300;
+    for (std::size_t c = 0; c < v.size(); ++c) scale = std::max({scale, std::fabs(sx[c]), std::fabs(sy[c])});
+    for (std::size_t c = 0; c < v.size(); ++c) {
+      if (amplitude == 0.0) {
+        EXPECT_EQ(fx[c], 0.0);
+        EXPECT_EQ(fy[c], 0.0);
+      }
+      EXPECT_NEAR(fx[c], sx[c], 1e-12 * scale) << c;
+      EXPECT_NEAR(fy[c], sy[c], 1e-12 * scale) << c;
+    }
+  }
+  // cells at x = -1, 0, 1: the end cells have one neighbour each
+  const std::vector<double> xg = {-1, 0, 1}, yg = {0, 0, 0}, xm = {-0.5, 0.5}, ym = {0, 0};
+  const std::vector<mvIndex> offsets = {0, 1, 3, 4}, index = {1, 0, 2, 1}, l3 = {0, 1}, r3 = {1, 2};
+  mvHyp::musclSlopeWeights(xg, yg, offsets, index, w);
+  std::vector<double> sx(3, 9.0), sy(3, 9.0);
+  mvHyp::computeMusclSlopes(xg, yg, offsets, index, w, xm, ym, l3, r3, {0, 1, 4}, sx, sy);
+  EXPECT_EQ(sx, (std::vector<double>{0, 2, 0}));
+  EXPECT_EQ(sy, (std::vector<double>{0, 0, 0}));
+}
+
 TEST(FrictionFactors, ValuesByHand) {
   EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), std::exp(-analytic::g * 0.0009));
   EXPECT_NEAR(mvSource::frictionManning1D(0.03, 1, 1, 1), 0.99121, 1e-5);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
@@ -22,6 +23,14 @@ namespace V = mvModelViews;
 using mvConstants::eps;
 using mvConstants::g;
 using mvConstants::half_g;
+
+// The celerity sqrt(g h) of every cell, into `c` (cell-sized), for the first-order sides: once
+// per cell rather than once per side of every edge.
+inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& c) {
+  const double* hc = h.data();
+  double* out = c.data();
+  for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = std::sqrt(g * hc[i]);
+}
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
 // wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
@@ -333,16 +342,28 @@ struct VelocityBoundTally {
 
 // Scales the discharges of wet cells that exceed the Froude or speed bound back onto it, and
 // counts what it changed into `tally`.
+// Almost every cell is well within both bounds: the squares of the discharge norm and of the
+// bounds tell so without a root or a division. Only a cell they do not clear (within 1e-12, far
+// above the rounding of either form; any overflow or value that is not a number fails the test
+// too) takes the roots and divisions, so that every result is the one they alone would give.
 inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
                             VelocityBoundTally& tally) {
-  const std::vector<double>& h = s.h;
-  std::vector<double>& q = s.q;
-  std::vector<double>& r = s.r;
+  const double* h = s.h.data();
+  double* q = s.q.data();
+  double* r = s.r.data();
+  constexpr double margin = 1.0 - 1e-12;
+  const double froude_sq = g * fr_max * fr_max * margin;
+  const double speed_sq = v_max * v_max * margin;
   bool acted = false;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i];
     if (!(hi > h_min)) continue;
-    const double sn = std::sqrt(q[i] * q[i] + r[i] * r[i]);
+    const double s2 = q[i] * q[i] + r[i] * r[i];
+    const double h2 = hi * hi;
+    const double bound = std::min(froude_sq * h2 * hi, speed_sq * h2);
+    // a bound below the normal range has lost the relative precision the margin needs
+    if (s2 < bound && bound >= std::numeric_limits<double>::min()) continue;
+    const double sn = std::sqrt(s2);
     const double kf = sn / std::sqrt(g * hi) / hi / fr_max;
     const double kv = sn / (hi * v_max);
     const double k = kf > kv ? kf : kv;

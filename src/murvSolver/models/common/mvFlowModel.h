@@ -369,9 +369,11 @@ class mvFlowModel : public mvParent {
   mvModelOutput::OutputFormat output_format_kind;
   std::vector<mvBcKind> edge_bnd_bc_kind;
   std::vector<std::vector<mvModelOutput::SectionEdge>> qsection_edges;
-  std::vector<double> work_cell_sum;                         // time step
+  std::vector<double> work_cell_sum;                         // time step (before it, a model's cell celerities)
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
+  // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
+  std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
   std::vector<std::vector<double>> map_columns;

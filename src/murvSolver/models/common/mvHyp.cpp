@@ -90,3 +90,59 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
   limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), values.data(),
               slope_x.data(), slope_y.data());
 }
+
+void mvHyp::musclSlopeWeights(const std::vector<double>& xg, const std::vector<double>& yg,
+                              const std::vector<mvIndex>& neighbour_offsets,
+                              const std::vector<mvIndex>& neighbour_index, std::vector<double>& weights) {
+  const std::size_t cells = neighbour_offsets.empty() ? 0 : neighbour_offsets.size() - 1;
+  weights.assign(2 * neighbour_index.size(), 0.0);
+  for (std::size_t j = 0; j < cells; ++j) {
+    const std::uint64_t begin = neighbour_offsets[j], end = neighbour_offsets[j + 1];
+    if (end - begin < 2) continue;
+    double weight = 0.0;
+    for (std::uint64_t k = begin; k < end; ++k) {
+      const std::size_t c = static_cast<std::size_t>(neighbour_index[k]);
+      const double dx = xg[c] - xg[j];
+      const double dy = yg[c] - yg[j];
+      const double d = std::sqrt(dx * dx + dy * dy);
+      const double w = 1.0 / d;
+      weights[2 * k] = dx / d / d * w;
+      weights[2 * k + 1] = dy / d / d * w;
+      weight += w;
+    }
+    for (std::uint64_t k = begin; k < end; ++k) {
+      weights[2 * k] /= weight;
+      weights[2 * k + 1] /= weight;
+    }
+  }
+}
+
+void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
+                               const std::vector<mvIndex>& neighbour_offsets,
+                               const std::vector<mvIndex>& neighbour_index, const std::vector<double>& weights,
+                               const std::vector<double>& xm, const std::vector<double>& ym,
+                               const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                               const std::vector<double>& values, std::vector<double>& slope_x,
+                               std::vector<double>& slope_y) {
+  const std::size_t cells = values.size();
+  const mvIndex* idx = neighbour_index.data();
+  const mvIndex* off = neighbour_offsets.data();
+  const double* w = weights.data();
+  const double* v = values.data();
+  double *sx = slope_x.data(), *sy = slope_y.data();
+  for (std::size_t j = 0; j < cells; ++j) {
+    const std::uint64_t begin = off[j], end = off[j + 1];
+    double gx = 0.0, gy = 0.0;
+    if (end - begin >= 2) {
+      const double vj = v[j];
+      for (std::uint64_t k = begin; k < end; ++k) {
+        const double dv = v[idx[k]] - vj;
+        gx += dv * w[2 * k];
+        gy += dv * w[2 * k + 1];
+      }
+    }
+    sx[j] = gx;
+    sy[j] = gy;
+  }
+  limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), v, sx, sy);
+}

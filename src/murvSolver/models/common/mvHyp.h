@@ -32,6 +32,24 @@ class mvHyp {
                                  const std::vector<mvIndex>& cell_r, const std::vector<double>& values,
                                  std::vector<double>& slope_x, std::vector<double>& slope_y);
 
+  // The weights of the neighbour gradients depend on the mesh alone: the x and y weight of each
+  // entry of the neighbour lists (offsets and index as above), interleaved, into `weights` (two
+  // per entry), so that a cell's unlimited slope is the sum over its neighbours n of
+  // (values[n] - values[cell]) times the entry's weights. A cell with fewer than two neighbours
+  // has zero slopes whatever its weights.
+  static void musclSlopeWeights(const std::vector<double>& xg, const std::vector<double>& yg,
+                                const std::vector<mvIndex>& neighbour_offsets,
+                                const std::vector<mvIndex>& neighbour_index, std::vector<double>& weights);
+  // The limited slopes as computeMusclSlopes gives them (to round-off), from the weights of
+  // musclSlopeWeights.
+  static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
+                                 const std::vector<mvIndex>& neighbour_offsets,
+                                 const std::vector<mvIndex>& neighbour_index, const std::vector<double>& weights,
+                                 const std::vector<double>& xm, const std::vector<double>& ym,
+                                 const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                                 const std::vector<double>& values, std::vector<double>& slope_x,
+                                 std::vector<double>& slope_y);
+
  private:
   std::string hyp_name;
 };

@@ -175,8 +175,9 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   const double uR = R.qn / std::max(eps, hR);
   const double SL = std::min({0.0, L.lm, R.lm});
   const double SR = std::max({0.0, L.lp, R.lp});
-  const double D = std::max(eps, SR - SL);
-  f.F1 = (SR * L.own.phiW * L.qn - SL * R.own.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) / D;
+  // one division for the quotients by SR - SL
+  const double inv_D = 1.0 / std::max(eps, SR - SL);
+  f.F1 = (SR * L.own.phiW * L.qn - SL * R.own.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
   // pressure of the bottom step: each side's water column against the part of the step it faces
   const double hcL = L.own.level - L.z, hcR = R.own.level - R.z;
   const double dL = std::max(0.0, std::min(R.z, L.own.level) - L.z);
@@ -185,11 +186,11 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   const double PR = 0.5 * g * dR * (hcR + std::max(0.0, R.own.level - L.z));
   const double P = phiG * (PL + PR);
   // the solid part of the edge pushes back on a cell more porous than the edge
-  f.S2_L = -SL * P / D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
-  f.S2_R = SR * P / D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
+  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
+  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
   const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, uL);
   const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, uR);
-  f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) / D;
+  f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
   if (f.F1 >= 0.0) f.F3 = f.F1 * (L.own.phiW / std::max(eps, phiG)) * L.rt / std::max(eps, hL);
   else
     f.F3 = f.F1 * (R.own.phiW / std::max(eps, phiG)) * R.rt / std::max(eps, hR);

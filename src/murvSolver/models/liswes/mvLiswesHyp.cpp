@@ -27,8 +27,10 @@ constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 }  // namespace
 
 void mvLiswes::hypGodunovComputeLRStates() {
-  K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
-  K::godunovInternalStates(meshView(), cellState(), edgeStates().in);
+  // the time step's work vector holds the celerities until the time step sums into it
+  mvFiniteVolume::cellCelerities(cell_nb, h, work_cell_sum);
+  K::boundaryStates(meshView(), cellState(), edgeStates().bnd, work_cell_sum.data());
+  K::godunovInternalStates(meshView(), cellState(), work_cell_sum.data(), edgeStates().in);
 }
 
 void mvLiswes::hypMusclEvrComputeLRStates() {

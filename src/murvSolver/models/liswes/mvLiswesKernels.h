@@ -40,9 +40,9 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return {h, eta, qn, rt, lambdaMinus(c), lambdaPlus(c), c};
 }
 
-// First-order side: the cell's own values.
-inline Side cellSide(double h, double q, double r, double zb, double nx, double ny) {
-  return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, std::sqrt(g * h));
+// First-order side: the cell's own values and its celerity c = sqrt(g h).
+inline Side cellSide(double h, double c, double q, double r, double zb, double nx, double ny) {
+  return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
 // Second-order side of an internal edge. The depth is the mean of the limited free surface
@@ -120,16 +120,17 @@ inline double wallPressure(double c_star) {
   if (kind != RiemannCase::general) return {0.0, 0.0, 0.0, 0.0, 0.0};
   const double sL = std::min(std::min(R.lm, 0.0), L.lm);
   const double sR = std::max(std::max(R.lp, 0.0), L.lp);
-  const double D = sR - sL > dry ? sR - sL : dry;
+  // one division for the three quotients by sR - sL
+  const double inv_D = 1.0 / (sR - sL > dry ? sR - sL : dry);
   EdgeFlux f;
-  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) / D;
+  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
   // a side that holds no water gives none: the edge then stands as a wall for the other side
   if (f.F1 > 0.0 && !(holdsL && hL > dry)) return rightWall(hR, R.qn);
   if (f.F1 < 0.0 && !(holdsR && hR > dry)) return leftWall(hL, L.qn);
-  const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) / D;
+  const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
-  f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) / D;
+  f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = f.F1 >= 0.0 ? f.F1 * L.rt / (hL > dry ? hL : dry) : f.F1 * R.rt / (hR > dry ? hR : dry);
   return f;
 }
@@ -209,16 +210,22 @@ inline Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& in, mvBcKind kind, dou
 // ---------------------------------------------------------------------------------------------
 // The edge states
 
-// Inner side of every boundary edge, the same under both reconstructions.
-inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+// Inner side of every boundary edge, the same under both reconstructions. `celerity` holds
+// sqrt(g h) of every cell, or is null: each side then takes its own root.
+inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out,
+                           const double* celerity = nullptr) {
   mvEdgeSides::boundaryStates(m, out, [&](std::uint64_t i, std::uint64_t c) {
-    return cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
+    const double cel = celerity != nullptr ? celerity[c] : std::sqrt(g * s.h[c]);
+    return cellSide(s.h[c], cel, s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
   });
 }
 
-inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
+// First-order sides of the internal edges, with the celerities of `celerity` (sqrt(g h) of every
+// cell, taken once per cell rather than once per side).
+inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const double* celerity,
+                                  const V::InternalStates& out) {
   mvEdgeSides::internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool) {
-    return cellSide(s.h[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
+    return cellSide(s.h[c], celerity[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
   });
 }
 

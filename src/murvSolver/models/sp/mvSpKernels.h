@@ -176,17 +176,18 @@ using PorousSide = mvEdgeSides::SideWith<PorousCell>;
   const double u_R = R.qn / std::max(eps, h_R);
   const double s_L = std::min(L.lm, std::min(0.0, R.lm));
   const double s_R = std::max(L.lp, std::max(0.0, R.lp));
-  const double D = std::max(eps, s_R - s_L);
+  // one division for the three quotients by s_R - s_L
+  const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   const double phi_m = std::min(L.own.phi, R.own.phi);
-  f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) / D;
+  f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) * inv_D;
   const double P =
-      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.own.phi * h_R * h_R - L.own.phi * h_L * h_L)) * g / D;
+      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.own.phi * h_R * h_R - L.own.phi * h_L * h_L)) * g * inv_D;
   f.S2_L = -s_L * P;
   f.S2_R = P * s_R;
   f.F2 = (s_L * s_R * (R.own.phi * R.qn - L.own.phi * L.qn) +
           (f.S2_L + specificForce(L.own.beta, L.own.phi, h_L, u_L)) * s_R -
-          (specificForce(R.own.beta, R.own.phi, h_R, u_R) - f.S2_R) * s_L) /
-         D;
+          (specificForce(R.own.beta, R.own.phi, h_R, u_R) - f.S2_R) * s_L) *
+         inv_D;
   if (f.F1 >= 0.0) f.F3 = f.F1 * L.own.beta * L.rt / std::max(eps, h_L);
   else
     f.F3 = f.F1 * R.own.beta * R.rt / std::max(eps, h_R);

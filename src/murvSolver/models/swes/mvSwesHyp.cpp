@@ -59,8 +59,10 @@ void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& 
 
 void mvSwes::hypGodunovComputeLRStates() {
   const mvModelViews::EdgeStates states = edgeStates();
-  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
-  mvSwesKernels::godunovInternalStates(meshView(), cellState(), states.in);
+  // the time step's work vector holds the celerities until the time step sums into it
+  mvFiniteVolume::cellCelerities(cell_nb, h, work_cell_sum);
+  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd, work_cell_sum.data());
+  mvSwesKernels::godunovInternalStates(meshView(), cellState(), work_cell_sum.data(), states.in);
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {

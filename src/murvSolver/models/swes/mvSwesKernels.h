@@ -32,36 +32,41 @@ inline double hypHCritical(const double& q) { return std::pow(q * q / g, 0.33333
 
 using mvEdgeSides::Side;
 
-// First-order side of cell values (h, q, r, zb) seen from an edge of normal (nx, ny).
-inline Side sideState(double h, double q, double r, double zb, double nx, double ny) {
+// First-order side of cell values (h, q, r, zb) and celerity c = sqrt(g h) seen from an edge of
+// normal (nx, ny).
+inline Side sideState(double h, double c, double q, double r, double zb, double nx, double ny) {
   Side s;
   s.h = h;
   s.eta = h + zb;
   s.qn = nx * q + ny * r;
   s.rt = nx * r - ny * q;
   const double u = s.qn / std::max(eps, h);
-  const double c = std::sqrt(g * h);
   s.lm = lambdaMinus(u, c);
   s.lp = lambdaPlus(u, c);
   s.lmax = lambdaPlus(std::fabs(u), c);
   return s;
 }
 
-// Boundary-edge states (the same under both reconstructions).
-inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out) {
+// Boundary-edge states (the same under both reconstructions). `celerity` holds sqrt(g h) of
+// every cell, or is null: each side then takes its own root.
+inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out,
+                           const double* celerity = nullptr) {
   const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
   const double *nx = m.edge_bnd_norm_x.data(), *ny = m.edge_bnd_norm_y.data();
   mvEdgeSides::boundaryStates(m, out, [&](std::uint64_t i, std::uint64_t c) {
-    return sideState(h[c], q[c], r[c], zb[c], nx[i], ny[i]);
+    const double cel = celerity != nullptr ? celerity[c] : std::sqrt(g * h[c]);
+    return sideState(h[c], cel, q[c], r[c], zb[c], nx[i], ny[i]);
   });
 }
 
-// Godunov internal-edge states: each side takes its cell's values.
-inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const V::InternalStates& out) {
+// Godunov internal-edge states: each side takes its cell's values and its celerity from
+// `celerity` (sqrt(g h) of every cell, taken once per cell rather than once per side).
+inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const double* celerity,
+                                  const V::InternalStates& out) {
   const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
   const double *nx = m.edge_int_norm_x.data(), *ny = m.edge_int_norm_y.data();
   mvEdgeSides::internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool) {
-    return sideState(h[c], q[c], r[c], zb[c], nx[i], ny[i]);
+    return sideState(h[c], celerity[c], q[c], r[c], zb[c], nx[i], ny[i]);
   });
 }
 
@@ -134,16 +139,17 @@ inline double wallPressure(double c_star) {
   }
   const double s_L = std::min(L.lm, std::min(0.0, R.lm));
   const double s_R = std::max(L.lp, std::max(0.0, R.lp));
-  const double D = std::max(eps, s_R - s_L);
-  f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) / D;
-  const double P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) / D;
+  // one division for the three quotients by s_R - s_L
+  const double inv_D = 1.0 / std::max(eps, s_R - s_L);
+  f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
+  const double P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
   f.S2_R = s_R * P;
   const double u_L = L.qn / std::max(eps, h_L);
   const double u_R = R.qn / std::max(eps, h_R);
   f.F2 = ((specificForce(u_L, h_L) + f.S2_L) * s_R - (specificForce(u_R, h_R) - f.S2_R) * s_L +
-          (R.qn - L.qn) * s_L * s_R) /
-         D;
+          (R.qn - L.qn) * s_L * s_R) *
+         inv_D;
   if (f.F1 >= 0.0) f.F3 = f.F1 * L.rt / std::max(eps, h_L);
   else
     f.F3 = f.F1 * R.rt / std::max(eps, h_R);
