@@ -73,8 +73,8 @@ void setFullDisk(const std::string& suffix, std::uint64_t bytes) {
   mvPlatform::setOutputHook(suffix.empty() ? nullptr : fillUp);
 }
 
-void setFullDisk(const std::string& spec) {
-  std::string suffix = spec;
+void setFullDisk(const std::string& fault) {
+  std::string suffix = fault;
   std::uint64_t bytes = 0;
   const std::size_t colon = suffix.rfind(':');
   if (colon != std::string::npos && colon + 1 < suffix.size() &&

@@ -15,7 +15,7 @@ namespace murvtest {
 
 void setFullDisk(const std::string& suffix, std::uint64_t bytes);
 // "<suffix>" (0 bytes) or "<suffix>:<bytes>".
-void setFullDisk(const std::string& spec);
+void setFullDisk(const std::string& fault);
 
 // Switched on for one scope and off again whatever happens.
 struct FullDisk {

@@ -8,8 +8,8 @@
 namespace {
 
 [[maybe_unused]] const bool switched_on = [] {
-  const char* spec = std::getenv("MURV_FAIL_WRITE");
-  if (spec && *spec) murvtest::setFullDisk(spec);
+  const char* fault = std::getenv("MURV_FAIL_WRITE");
+  if (fault && *fault) murvtest::setFullDisk(fault);
   return true;
 }();
 

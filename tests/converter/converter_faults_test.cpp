@@ -40,10 +40,10 @@ TEST(ConverterFaults, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
 }
 
 TEST(ConverterFaults, AFullDiskWhileWritingTheGeometryStopsTheRunWithoutAFile) {
-  for (const char* spec : {"input/geometry.murv.tmp", "input/geometry.murv.tmp:500"}) {
-    SCOPED_TRACE(spec);
+  for (const char* fault : {"input/geometry.murv.tmp", "input/geometry.murv.tmp:500"}) {
+    SCOPED_TRACE(fault);
     Channel c;
-    auto r = c.runOnFullDisk(spec);
+    auto r = c.runOnFullDisk(fault);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("Unable to write file input\\geometry.murv"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(c.sim / "input/geometry.murv"));
