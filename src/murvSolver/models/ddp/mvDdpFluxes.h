@@ -181,6 +181,21 @@ inline double passedShare(double tg, double theta_min) {
   return std::min(1.0, tg / theta_min);
 }
 
+// The bound of the velocity U through an edge from a side whose level stands `fall` above the
+// edge's foot, with the side's own velocity u: the speed of water falling that height; a bounded
+// U gives the discharge Q = U tg. The root is taken only where the squares say the bound may be
+// passed; the margin covers their rounding.
+[[gnu::always_inline]] inline void boundEdgeVelocity(double fall, double u, double tg, double& U, double& Q) {
+  const double max2 = 19.62 * std::max(mvConstants::eps, fall) + u * u;
+  if (U * U > max2 * (1.0 - 1e-12)) {
+    const double bound = std::sqrt(max2);
+    if (std::fabs(U) > bound) {
+      U = std::min(bound, std::max(-bound, U));
+      Q = U * tg;
+    }
+  }
+}
+
 inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
                      EdgeFlux& f, Impossible& why) {
   using namespace mvDdpLevels;
@@ -215,24 +230,8 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   // The water crossing the edge is no faster than water falling from the side's level to the
   // foot of the edge: a narrow opening passes less than the whole discharge of its cell, not
   // the same discharge at a velocity without bound.
-  // (the root is taken only where the squares say the bound may be passed; the margin covers
-  // their rounding)
-  const double SL_max2 = 19.62 * std::max(eps, zLe - zG0) + l.u * l.u;
-  if (UL * UL > SL_max2 * (1.0 - 1e-12)) {
-    const double SL_max = std::sqrt(SL_max2);
-    if (std::fabs(UL) > SL_max) {
-      UL = std::min(SL_max, std::max(-SL_max, UL));
-      QL = UL * tgL;
-    }
-  }
-  const double SR_max2 = 19.62 * std::max(eps, zRe - zG0) + r.u * r.u;
-  if (UR * UR > SR_max2 * (1.0 - 1e-12)) {
-    const double SR_max = std::sqrt(SR_max2);
-    if (std::fabs(UR) > SR_max) {
-      UR = std::min(SR_max, std::max(-SR_max, UR));
-      QR = UR * tgR;
-    }
-  }
+  boundEdgeVelocity(zLe - zG0, l.u, tgL, UL, QL);
+  boundEdgeVelocity(zRe - zG0, r.u, tgR, UR, QR);
 
   const double FgL = gL.force;
   const double FgR = gR.force;
