@@ -407,9 +407,10 @@ void mvFlowModel::sizeWorkVectors() {
   for (std::vector<double>* v :
        {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
     v->resize(edge_int_nb, 0.0);
-  for (std::vector<std::pair<double, double>>* v :
-       {&edge_int_h, &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
-    v->resize(edge_int_nb, {0.0, 0.0});
+  if (internal_side_states)
+    for (std::vector<std::pair<double, double>>* v :
+         {&edge_int_h, &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
+      v->resize(edge_int_nb, {0.0, 0.0});
   if (internal_wave_speeds)
     for (std::vector<std::pair<double, double>>* v : {&edge_int_lambda_minus, &edge_int_lambda_plus})
       v->resize(edge_int_nb, {0.0, 0.0});

@@ -335,6 +335,9 @@ class mvFlowModel : public mvParent {
   // False for a model whose Riemann solver takes no side speeds: the internal edges' speed pairs
   // are then never sized (its state and flux loops run with wave_speeds false).
   bool internal_wave_speeds = true;
+  // False for a model that computes its internal fluxes in the pass of its edge states, from the
+  // sides as it builds them: the internal side pairs (h, eta, rotated discharges) are never sized.
+  bool internal_side_states = true;
 
   // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
   // while the log tables are written ----

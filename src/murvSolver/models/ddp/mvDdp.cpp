@@ -71,6 +71,7 @@ mvDdp::mvDdp()
       dissipation_active(false) {
   // its Riemann solver takes its own wave speeds from the level tables
   internal_wave_speeds = false;
+  internal_side_states = false;
 }
 
 mvDdp::~mvDdp() = default;
@@ -249,8 +250,7 @@ void mvDdp::setModelParametersAfterFriction() {
 
 void mvDdp::sizeWorkVectors() {
   mvFlowModel::sizeWorkVectors();
-  work_level.assign(cell_nb, 0.0);
-  work_cell_at.assign(cell_nb, mvDdpLevels::AtLevel{0.0, 0.0, 0.0});
+  work_cell.assign(cell_nb, CellStep{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, {0.0, 0.0, 0.0}});
   work_depth.assign(cell_nb, 0.0);
   // the porosity at the water level is read by the wind step alone
   if (wind_active) work_phi.assign(cell_nb, 0.0);

@@ -7,6 +7,7 @@
 
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
+#include "murvSolver/models/ddp/mvDdpFluxes.h"
 #include "murvSolver/models/ddp/mvDdpLevels.h"
 
 // The depth-dependent porosity model: every cell and edge has a porosity that depends on the
@@ -73,6 +74,9 @@ class mvDdp : public mvFlowModel {
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
   void hypComputeFluxes() override;
+  // The internal edges' sides (their wave speeds) and fluxes in one pass, in the edge states; a
+  // fault is kept for hypComputeFluxes to report.
+  void internalSidesAndFluxes();
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the shared corrections balances its cells this way.
   void hypComputeBalance(const double& step) override;
@@ -124,10 +128,21 @@ class mvDdp : public mvFlowModel {
   void logUnwrittenOutputs() const;
 
   // ---- work vectors ----
-  std::vector<double> work_level;                  // level of every cell in this step (edge states, time step, fluxes)
-  std::vector<mvDdpLevels::AtLevel> work_cell_at;  // every cell's table read at that level
-  std::vector<double> work_depth;                  // depth of every cell above its lowest level (time step)
-  std::vector<double> work_phi;                    // porosity of every cell at its level (wind)
+  // Every cell in this step as the edge pass reads it: its storage, level, depth above its lowest
+  // level, discharges, Boussinesq coefficient and bottom, and its table read at that level (one
+  // record, one stream of memory per side in the edge pass).
+  struct CellStep {
+    double th, level, depth, q, r, beta, zb;
+    mvDdpLevels::AtLevel at;
+  };
+  std::vector<CellStep> work_cell;
+  std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
+  std::vector<double> work_phi;    // porosity of every cell at its level (wind)
+  // the first fault of the internal fluxes of this step, its edge and, for an impossible case,
+  // its quantities
+  mvEdgeSides::Fault internal_fault = mvEdgeSides::Fault::none;
+  std::uint64_t internal_fault_edge = 0;
+  mvDdpFluxes::Impossible internal_why{};
 };
 
 #endif

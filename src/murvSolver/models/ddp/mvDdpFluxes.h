@@ -60,9 +60,18 @@ struct CellAtLevel {
   std::uint64_t c;
 };
 
-// One side of an internal edge (edge table G) for its cell.
-[[gnu::always_inline]] inline Side internalSide(const CellAtLevel& w, const Row& G, double q, double r, double nx,
-                                                double ny, double beta, double h_min, const RatioBounds& bounds);
+// What a side gives the Riemann solver besides itself: its velocity qn / h, and whether its wave
+// speeds are the solver's own for that side (a side with water, not thin, whose edge holds water
+// at its level: the same ratios and celerity; the solver still checks the edge's reference storage).
+struct SideForSolver {
+  double u;
+  bool speeds;
+};
+
+// One side of an internal edge (edge table G, read at the cell's level: e) for its cell.
+[[gnu::always_inline]] inline Side internalSide(const CellAtLevel& w, const Row& G, const mvDdpLevels::AtLevel& e,
+                                                double q, double r, double nx, double ny, double beta, double h_min,
+                                                const RatioBounds& bounds, SideForSolver& out);
 
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
@@ -75,19 +84,25 @@ struct RowOf {
 };
 
 // The tables of an internal edge: the edge itself, its reference storage and its two cells (whose
-// rows only the rarer cases read: the solver takes the cells' tables read at their levels).
+// rows only the rarer cases read: the solver takes the cells' tables read at their levels), and
+// optionally the edge read at the left and right side levels, where the caller has it already.
 struct EdgeTables {
   Row G;
   double theta_min;
   RowOf L, R;
+  const mvDdpLevels::AtLevel* G_at_L = nullptr;
+  const mvDdpLevels::AtLevel* G_at_R = nullptr;
 };
 
 // A side as the solver takes it (its eta the level on the edge side, h the storage, qn and rt the
 // discharges), with its cell's Boussinesq coefficient and level, and optionally the cell's table
-// read at the edge-side level, where the caller has it already.
+// read at the edge-side level and what the side's own state gave (SideForSolver), with the side's
+// speeds, where the caller has them already.
 struct LevelCell {
   double beta, level;
   const mvDdpLevels::AtLevel* at_eta = nullptr;
+  const SideForSolver* given = nullptr;
+  mvDdpLevels::Speeds speeds{0.0, 0.0};
 };
 using LevelSide = mvEdgeSides::SideWith<LevelCell>;
 
@@ -131,27 +146,29 @@ inline Side boundarySide(const Row& W, double th, double z, double q, double r, 
   Side s = rotated(th, z, q, r, nx, ny);
   if (s.eta - W.bottom() < h_min) s.qn = s.rt = 0.0;
   const double phi = phiOfZ(W, s.eta);
-  const double c = pressureWaveCelerity(th, phi);
   const double u = s.qn / std::max(eps, th);
-  const Speeds speeds = waveSpeeds(u, c, 1.0, 1.0, beta);
+  const Speeds speeds = waveSpeeds(u, celeritySquared(th, phi), 1.0, 1.0, beta);
   s.lp = speeds.lp;
   s.lm = speeds.lm;
   largestSpeed(s);
   return s;
 }
 
-inline Side internalSide(const CellAtLevel& w, const Row& G, double q, double r, double nx, double ny, double beta,
-                         double h_min, const RatioBounds& bounds) {
+inline Side internalSide(const CellAtLevel& w, const Row& G, const mvDdpLevels::AtLevel& e, double q, double r,
+                         double nx, double ny, double beta, double h_min, const RatioBounds& bounds,
+                         SideForSolver& out) {
   using namespace mvDdpLevels;
   Side s = rotated(w.th, w.z, q, r, nx, ny);
-  const Open e = openOfZ(G, s.eta);
   double phi = w.at.phi;
   double pg = e.phi;
   double tw = w.at.theta;
   double tg = e.theta;
   double chi_phi = 1.0, chi_theta = 1.0;
+  out.speeds = false;
   if (tw * tg > eps) {
-    if (w.depth < h_min) {
+    const bool thin = w.depth < h_min;
+    out.speeds = !thin && w.th > eps;
+    if (thin) {
       // a thin side moves nothing; its porosity contrast is read just above the bottom
       s.qn = s.rt = 0.0;
       const Row W = w.cells.row(w.c);
@@ -165,8 +182,8 @@ inline Side internalSide(const CellAtLevel& w, const Row& G, double q, double r,
     chi_phi = boundedRatio(phi, pg, bounds.chi_phi_max);
     chi_theta = boundedRatio(tw, tg, bounds.chi_theta_max);
   }
-  const double u = s.qn / std::max(eps, w.th);
-  const Speeds speeds = waveSpeeds(u, pressureWaveCelerity(w.th, phi), chi_phi, chi_theta, beta);
+  out.u = s.qn / std::max(eps, w.th);
+  const Speeds speeds = waveSpeeds(out.u, celeritySquared(w.th, phi), chi_phi, chi_theta, beta);
   s.lp = speeds.lp;
   s.lm = speeds.lm;
   largestSpeed(s);
@@ -203,15 +220,18 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   struct Velocities {
     double beta, z, u;
   };
-  const Velocities l{ls.own.beta, ls.own.level, velocity(ls.qn, ls.h)};
-  const Velocities r{rs.own.beta, rs.own.level, velocity(rs.qn, rs.h)};
+  // (the side's own velocity qn / h is the same division where h > eps)
+  const SideForSolver *givenL = ls.own.given, *givenR = rs.own.given;
+  const Velocities l{ls.own.beta, ls.own.level, givenL && ls.h > eps ? givenL->u : velocity(ls.qn, ls.h)};
+  const Velocities r{rs.own.beta, rs.own.level, givenR && rs.h > eps ? givenR->u : velocity(rs.qn, rs.h)};
   const double zG0 = t.G.bottom();
   const double zLe = ls.eta;
   const double zRe = rs.eta;
   // each cell and the edge at both edge-side levels, one walk of the table each
   const AtLevel aL = ls.own.at_eta ? *ls.own.at_eta : atLevel(t.L(), zLe);
   const AtLevel aR = rs.own.at_eta ? *rs.own.at_eta : atLevel(t.R(), zRe);
-  const AtLevel gL = atLevel(t.G, zLe), gR = atLevel(t.G, zRe);
+  const AtLevel gL = t.G_at_L ? *t.G_at_L : atLevel(t.G, zLe);
+  const AtLevel gR = t.G_at_R ? *t.G_at_R : atLevel(t.G, zRe);
   const double thL = aL.theta;
   const double thR = aR.theta;
   // A side that holds no water meets the water of the other side at that side's level: its
@@ -225,8 +245,13 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
 
   double QL = passedShare(tgL, t.theta_min) * l.u * thL;
   double QR = passedShare(tgR, t.theta_min) * r.u * thR;
-  double UL = QL / std::max(eps, tgL);
-  double UR = QR / std::max(eps, tgR);
+  // the velocity through the edge: the cell's own where the edge passes all of its discharge
+  // and holds its storage (no contrast), without a division
+  const auto edgeVelocity = [&](double Q, double u, double th, double tg) {
+    return tg == th && tg >= t.theta_min && tg > eps ? u : Q / std::max(eps, tg);
+  };
+  double UL = edgeVelocity(QL, l.u, thL, tgL);
+  double UR = edgeVelocity(QR, r.u, thR, tgR);
   // The water crossing the edge is no faster than water falling from the side's level to the
   // foot of the edge: a narrow opening passes less than the whole discharge of its cell, not
   // the same discharge at a velocity without bound.
@@ -267,23 +292,34 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   }
   if (!full) return Fault::none;
 
-  const double cL = pressureWaveCelerity(thL, phiL);
-  const double cR = pressureWaveCelerity(thR, phiR);
   const double pgL = zL_open == zLe ? gL.phi : phiOfZ(t.G, zL_open);
   const double pgR = zR_open == zRe ? gR.phi : phiOfZ(t.G, zR_open);
-  const double chi_thL = boundedRatio(thL, std::max(t.theta_min, tgL), bounds.chi_theta_max);
-  const double chi_thR = boundedRatio(thR, std::max(t.theta_min, tgR), bounds.chi_theta_max);
-  const double chi_phiL = boundedRatio(phiL, pgL, bounds.chi_phi_max);
-  const double chi_phiR = boundedRatio(phiR, pgR, bounds.chi_phi_max);
-  const Speeds sL = waveSpeeds(l.u, cL, chi_phiL, chi_thL, l.beta);
-  const Speeds sR = waveSpeeds(r.u, cR, chi_phiR, chi_thR, r.beta);
+  // A side's speeds read at its own level, with its edge at or above the reference storage, are
+  // the side's own (they differ only by the rounding of the storage taken for the celerity).
+  const auto speedsOf = [&](const LevelSide& s, const Velocities& v, bool open_at_own_level, double th, double phi,
+                            double pg, double tg) {
+    if (s.own.given && s.own.given->speeds && open_at_own_level && tg >= t.theta_min) return s.own.speeds;
+    const double chi_th = boundedRatio(th, std::max(t.theta_min, tg), bounds.chi_theta_max);
+    const double chi_phi = boundedRatio(phi, pg, bounds.chi_phi_max);
+    return waveSpeeds(v.u, celeritySquared(th, phi), chi_phi, chi_th, v.beta);
+  };
+  const Speeds sL = speedsOf(ls, l, zL_open == zLe, thL, phiL, pgL, tgL);
+  const Speeds sR = speedsOf(rs, r, zR_open == zRe, thR, phiR, pgR, tgR);
   const double SL = std::min(std::min(sL.lm, sR.lm), 0.0);
   const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
 
-  f.F1 = (phiR * SR * QL - phiL * SL * QR +
-          SL * SR * std::min(phiL, phiR) * std::min(pgL, pgR) * (std::max(zG0, zRe) - std::max(zG0, zLe))) /
-         std::max(eps, phiR * SR - phiL * SL);
-  f.F2 = (SR * ML - SL * MR + SL * SR * (thR * r.u - thL * l.u)) / std::max(eps, SR - SL);
+  const double rise = std::max(zG0, zRe) - std::max(zG0, zLe);
+  const double F2_top = SR * ML - SL * MR + SL * SR * (thR * r.u - thL * l.u);
+  if (phiL == phiR && phiL * (SR - SL) >= eps) {
+    // one porosity on both sides cancels out of the mass flux: both fluxes divide by SR - SL
+    const double inv = 1.0 / (SR - SL);
+    f.F1 = (SR * QL - SL * QR + SL * SR * std::min(pgL, pgR) * rise) * inv;
+    f.F2 = F2_top * inv;
+  } else {
+    f.F1 = (phiR * SR * QL - phiL * SL * QR + SL * SR * std::min(phiL, phiR) * std::min(pgL, pgR) * rise) /
+           std::max(eps, phiR * SR - phiL * SL);
+    f.F2 = F2_top / std::max(eps, SR - SL);
+  }
   f.F3 = f.F1 >= 0.0 ? f.F1 * velocity(ls.rt, ls.h) : f.F1 * velocity(rs.rt, rs.h);
   f.S2_L = -dFL;
   f.S2_R = dFR;

@@ -10,6 +10,7 @@
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 
@@ -44,26 +45,84 @@ void mvDdp::hypMusclEvrComputeLRStates() {
 
 void mvDdp::hypGodunovComputeLRStates() {
   // every cell's level, its depth and its table read there, once for all its edges and the time
-  // step
+  // step, beside the state and coefficients its sides read: one record per cell for the edge pass
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     const mvDdpLevels::Row w = tab_w.row(c);
     const double z = mvDdpLevels::zOfTheta(w, theta[c]);
-    work_level[c] = z;
-    work_depth[c] = z - w.bottom();
-    work_cell_at[c] = mvDdpLevels::atLevel(w, z);
+    const double depth = z - w.bottom();
+    work_depth[c] = depth;
+    work_cell[c] =
+        CellStep{theta[c], z, depth, q[c], r[c], boussinesq_coefficient[c], cell_zb[c], mvDdpLevels::atLevel(w, z)};
   }
   const mvModelViews::EdgeStates states = edgeStates();
   const mvModelViews::Mesh m = meshView();
   mvEdgeSides::boundaryStates(m, states.bnd, [this](std::uint64_t i, std::uint64_t c) {
-    return fx::boundarySide(tab_w.row(c), theta[c], work_level[c], q[c], r[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
-                            boussinesq_coefficient[c], h_min);
+    return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
+                            edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
   });
+  // The internal edges: both sides, their wave speed for the time step, and at once the edge's
+  // fluxes, which depend on nothing the time step or the boundaries change. One pass reads each
+  // edge's table and cells once and stores no side. Its time counts with the fluxes'.
+  const double c0 = mvFlowLoop::now();
+  internalSidesAndFluxes();
+  const double spent = mvFlowLoop::now() - c0;
+  clock_fluxes += spent;
+  clock_lr_states -= spent;
+}
+
+[[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
+  using mvEdgeSides::Fault;
+  using mvEdgeSides::FluxSide;
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
-  mvEdgeSides::internalStates<false>(m, states.in, [this, &bounds](std::uint64_t e, std::uint64_t c, bool) {
-    const fx::CellAtLevel w{theta[c], work_level[c], work_depth[c], work_cell_at[c], tab_w, c};
-    return fx::internalSide(w, tab_g_int.row(e), q[c], r[c], edge_int_norm_x[e], edge_int_norm_y[e],
-                            boussinesq_coefficient[c], h_min, bounds);
-  });
+  const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
+  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data(), *theta_min = theta_min_g_int.data();
+  const CellStep* cells = work_cell.data();
+  double *F1 = edge_int_F1.data(), *F2 = edge_int_F2.data(), *F3 = edge_int_F3.data(), *S2_L = edge_int_S2_L.data(),
+         *S2_R = edge_int_S2_R.data(), *lambda_max = edge_int_lambda_max.data();
+  internal_fault = Fault::none;
+  const std::uint64_t edges = edge_int_nb;
+  for (std::uint64_t e = 0; e < edges; ++e) {
+    const std::uint64_t L = cell_l[e], R = cell_r[e];
+    const CellStep &cl = cells[L], &cr = cells[R];
+    const mvDdpLevels::Row G = tab_g_int.row(e);
+    // the edge read at each side's level, once for the side and the solver
+    const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(G, cl.level), gr = mvDdpLevels::atLevel(G, cr.level);
+    fx::SideForSolver given_l, given_r;
+    const fx::Side sl = fx::internalSide({cl.th, cl.level, cl.depth, cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx[e], ny[e],
+                                         cl.beta, h_min, bounds, given_l);
+    const fx::Side sr = fx::internalSide({cr.th, cr.level, cr.depth, cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx[e], ny[e],
+                                         cr.beta, h_min, bounds, given_r);
+    lambda_max[e] = std::max(sr.lmax, sl.lmax);
+    // after a fault the sides still give the time step; the fluxes stop at the first
+    if (internal_fault != Fault::none) continue;
+    fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    // an edge with no side above h_min passes nothing
+    if (sl.eta - cl.zb > h_min || sr.eta - cr.zb > h_min) {
+      Fault fault = Fault::topoDiscretization;
+      if (topo_discontinuous) {
+        const fx::EdgeTables tables{G, theta_min[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
+        const fx::LevelSide ls{FluxSide{L, cl.zb, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
+                               {cl.beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
+        const fx::LevelSide rs{FluxSide{R, cr.zb, sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
+                               {cr.beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
+        fault = fx::hypHllc(tables, ls, rs, bounds, f, internal_why);
+      }
+      if (fault != Fault::none) {
+        internal_fault = fault;
+        internal_fault_edge = e;
+        continue;
+      }
+    }
+    F1[e] = f.F1;
+    F2[e] = f.F2;
+    F3[e] = f.F3;
+    S2_L[e] = f.S2_L;
+    S2_R[e] = f.S2_R;
+    if (std::isnan(f.F1)) {
+      internal_fault = Fault::notANumber;
+      internal_fault_edge = e;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,19 +163,14 @@ double mvDdp::hypComputeTimeStep() {
 void mvDdp::hypComputeFluxes() {
   using mvEdgeSides::Fault;
   const double* beta = boussinesq_coefficient.data();
-  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
-  // the side of cell c with its coefficient, its level and its table read at the side's level
-  const auto side = [this, beta](const mvEdgeSides::FluxSide& s) {
-    const std::uint64_t c = s.cell;
-    return fx::LevelSide{s, {beta[c], work_level[c], &work_cell_at[c]}};
-  };
-  fx::Impossible why{};
+  const fx::Impossible& why = internal_why;
   // the report of a fault at internal edge e: the step fails
   const auto report = [&](std::uint64_t e, Fault fault) {
     step_failed = true;
-    const std::pair<double, double> eta = edge_int_eta[e];
     const std::uint64_t L = edge_int_cell_l[e];
     const std::uint64_t R = edge_int_cell_r[e];
+    // the side levels of first-order states are the cell levels
+    const std::pair<double, double> eta{work_cell[L].level, work_cell[R].level};
     if (fault == Fault::topoDiscretization) {
       reportTopoDiscretization();
     } else if (fault == Fault::impossibleCase) {
@@ -143,7 +197,9 @@ void mvDdp::hypComputeFluxes() {
                 << "S2L=" << edge_int_S2_L[e] << "S2R=" << edge_int_S2_R[e];
     }
   };
-  edgeFluxes<false>(
+  // the internal edges' fluxes were computed with their states; a fault among them is reported
+  // after the boundary edges, as their own loop would
+  const bool boundary_fault = boundaryEdgeFluxes(
       false,
       [this, beta](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
                    mvEdgeSides::BoundaryFlux& f) {
@@ -168,12 +224,10 @@ void mvDdp::hypComputeFluxes() {
         logInfo() << "  Stopping...";
         logError() << "Error while computing boundary fluxes";
         step_failed = true;
-      },
-      [&](std::uint64_t e, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right, fx::EdgeFlux& f) {
-        const fx::EdgeTables tables{tab_g_int.row(e), theta_min_g_int[e], {&tab_w, left.cell}, {&tab_w, right.cell}};
-        return fx::hypHllc(tables, side(left), side(right), bounds, f, why);
-      },
-      report);
+      });
+  if (boundary_fault) return;
+  limitBoundaryOutflows();
+  if (!boundary_fluxes_only && internal_fault != Fault::none) report(internal_fault_edge, internal_fault);
 }
 
 // ---------------------------------------------------------------------------------------------

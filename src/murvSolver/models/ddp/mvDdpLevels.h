@@ -158,10 +158,12 @@ inline AtLevel atLevelWalk(const Row& t, double z) {
 // 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
 inline double pressureForceOfZ(const Row& t, double z) { return atLevel(t, z).force; }
 
-// Celerity of the equivalent depth theta / phi (an open cell divides by 1: no division).
-inline double pressureWaveCelerity(double theta, double phi) {
-  return std::sqrt(phi == 1.0 ? g * theta : g * theta / std::max(eps, phi));
+// Square of the celerity of the equivalent depth theta / phi (an open cell divides by 1: no
+// division). The wave speeds take the square: no root for the celerity itself.
+inline double celeritySquared(double theta, double phi) {
+  return phi == 1.0 ? g * theta : g * theta / std::max(eps, phi);
 }
+inline double pressureWaveCelerity(double theta, double phi) { return std::sqrt(celeritySquared(theta, phi)); }
 
 // Ratio a / b of a cell's porosity or storage to its edge's (b floored at 1e-16), at most `most`;
 // 1 without a division where both are the same.
@@ -169,22 +171,24 @@ inline double boundedRatio(double a, double b, double most) {
   return std::min(a == b && b >= eps ? 1.0 : a / std::max(eps, b), most);
 }
 
-// Both wave speeds of a side, from one root. Ratios of 1 (no porosity contrast) take no division.
+// Both wave speeds of a side of celerity squared c2, from one root. Ratios of 1 (no porosity
+// contrast) take no division.
 struct Speeds {
   double lm, lp;
 };
-inline Speeds waveSpeeds(double u, double c, double chi_phi, double chi_theta, double beta) {
+inline Speeds waveSpeeds(double u, double c2, double chi_phi, double chi_theta, double beta) {
   const double a = chi_phi == 1.0 ? 1.0 : chi_phi < eps ? 1e16 : 1.0 / chi_phi;
-  const double cc = chi_theta == 1.0 ? c * c : c * c / std::max(eps, chi_theta);
+  const double cc = chi_theta == 1.0 ? c2 : c2 / std::max(eps, chi_theta);
   const double root = std::sqrt((beta - a) * chi_theta * chi_theta * beta * u * u + cc);
   const double mean = beta * chi_theta * u;
   return Speeds{mean - root, mean + root};
 }
+// The speeds of a side of celerity c.
 inline double lambdaMinus(double u, double c, double chi_phi, double chi_theta, double beta) {
-  return waveSpeeds(u, c, chi_phi, chi_theta, beta).lm;
+  return waveSpeeds(u, c * c, chi_phi, chi_theta, beta).lm;
 }
 inline double lambdaPlus(double u, double c, double chi_phi, double chi_theta, double beta) {
-  return waveSpeeds(u, c, chi_phi, chi_theta, beta).lp;
+  return waveSpeeds(u, c * c, chi_phi, chi_theta, beta).lp;
 }
 inline double specificForce(double a, double b, double c) { return a * b + c; }
 
