@@ -183,3 +183,96 @@ TEST(DdpBoundary, PrescribedStatesAndDischarges) {
   EXPECT_NEAR(F1, -0.5 * std::sqrt(g * 2.0) * 2.0, 1e-12);
   EXPECT_TRUE(boundaryFlux(w, 1.0, 1.0, 0.0, 0.0, bcUnknown, 0.0, 1e-5, F1, F2, F3));
 }
+
+// The edge pass hands the solver the speeds its sides computed for the time step where they are
+// the solver's own (a wet side, not thin, its edge at or above the reference storage). Across
+// wet, thin, dry, contrasted and nearly closed sides, the fluxes with the handed speeds equal the
+// solver's own to rounding: a side handed where its speeds differ would move them far more.
+TEST(DdpRiemann, SpeedsHandedByTheSidesAreTheSolversOwn) {
+  struct Case {
+    const char* name;
+    Edge e;
+    double zL, zR, qL, qR, beta, h_min_ddp;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {table({0}, {1}), table({0}, {1}), table({0}, {1})}, 1.3, 0.8, 0.4, -0.2, 1.0, 0.001},
+      {"Boussinesq", {table({0}, {1}), table({0}, {1}), table({0}, {1})}, 1.3, 0.8, 0.9, 0.3, 1.3, 0.001},
+      {"narrow edge", {table({0}, {0.9}), table({0}, {0.6}), table({0}, {0.4})}, 1.2, 1.1, 0.5, 0.1, 1.1, 0.001},
+      {"depth-dependent",
+       {table({0, 1, 2}, {0.5, 0.8, 1}), table({0, 0.5, 2}, {0.9, 0.7, 1}), table({0, 1, 1.5}, {0.2, 0.5, 0.7})},
+       1.7,
+       1.2,
+       0.6,
+       -0.3,
+       1.0,
+       0.001},
+      // the edge holds half its reference storage on both sides: it passes half the discharges
+      {"edge below its reference storage",
+       {table({0}, {1}), table({0}, {1}), table({0.9}, {1})},
+       1.0,
+       1.0,
+       0.3,
+       -0.1,
+       1.0,
+       0.2},
+      // sides thinner than h_min read their contrast at h_min above their bottom, where it differs
+      {"thin sides over a raised edge foot",
+       {table({0}, {0.5}), table({0}, {1}), table({3e-5}, {1})},
+       5e-5,
+       6e-5,
+       0.0,
+       0.0,
+       1.0,
+       1e-6},
+      {"dry left side", {table({0}, {1}), table({0}, {1}), table({0}, {1})}, 0.0, 0.7, 0.0, -0.2, 1.0, 0.001},
+      {"wall partly overtopped",
+       {table({0}, {1}), table({0}, {1}), table({0, 1}, {0, 1})},
+       1.4,
+       0.9,
+       0.3,
+       0.0,
+       1.0,
+       0.001},
+  };
+  const double h_min = 1e-4;
+  const RatioBounds bounds{20.0, 20.0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const mvDdpLevels::Row G = c.e.G.row(0);
+    const EdgeTables plain = c.e.view(c.h_min_ddp);
+    // each side as the edge pass builds it, normal (1, 0)
+    const auto side = [&](const LevelTables& cell, double z, double q, mvDdpLevels::AtLevel& at,
+                          mvDdpLevels::AtLevel& g_at, SideForSolver& given) {
+      const mvDdpLevels::Row W = cell.row(0);
+      at = mvDdpLevels::atLevel(W, z);
+      g_at = mvDdpLevels::atLevel(G, z);
+      const double th = mvDdpLevels::thetaOfZ(W, z);
+      return internalSide({th, z, z - W.bottom(), at, cell, 0}, G, g_at, q, 0.0, 1.0, 0.0, c.beta, h_min, bounds,
+                          given);
+    };
+    mvDdpLevels::AtLevel aL, aR, gL, gR;
+    SideForSolver givenL, givenR;
+    const Side l = side(c.e.L, c.zL, c.qL, aL, gL, givenL);
+    const Side r = side(c.e.R, c.zR, c.qR, aR, gR, givenR);
+    const auto solve = [&](bool handed) {
+      EdgeTables t = plain;
+      t.G_at_L = &gL;
+      t.G_at_R = &gR;
+      const LevelSide ls{{0, 0.0, l.h, l.eta, l.qn, l.rt, 0.0, 0.0},
+                         {c.beta, c.zL, &aL, handed ? &givenL : nullptr, {l.lm, l.lp}}};
+      const LevelSide rs{{1, 0.0, r.h, r.eta, r.qn, r.rt, 0.0, 0.0},
+                         {c.beta, c.zR, &aR, handed ? &givenR : nullptr, {r.lm, r.lp}}};
+      EdgeFlux f{};
+      Impossible why{};
+      EXPECT_EQ(hypHllc(t, ls, rs, bounds, f, why), Fault::none);
+      return f;
+    };
+    const EdgeFlux own = solve(false), handed = solve(true);
+    const double scale = 1.0 + std::fabs(own.F1) + std::fabs(own.F2);
+    EXPECT_NEAR(handed.F1, own.F1, 1e-13 * scale);
+    EXPECT_NEAR(handed.F2, own.F2, 1e-13 * scale);
+    EXPECT_NEAR(handed.F3, own.F3, 1e-13 * scale);
+    EXPECT_EQ(handed.S2_L, own.S2_L);
+    EXPECT_EQ(handed.S2_R, own.S2_R);
+  }
+}

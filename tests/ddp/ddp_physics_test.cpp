@@ -311,3 +311,32 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
     }
   }
 }
+
+// The internal fluxes are computed with the edge states; a fault among them still stops the step
+// once, naming the first edge it met, and only when no boundary edge has stopped it first (the
+// order of the flux loops).
+TEST(DdpPhysics, AFaultAtAnInternalEdgeStopsTheStepNamingTheFirstEdge) {
+  const SwesGrid grid = SwesGrid::make(6, 1, 6.0, 1.0, false, [](double, double) { return 0.0; });
+  for (bool boundary_fault : {false, true}) {
+    SCOPED_TRACE(boundary_fault);
+    DdpGridModel m(
+        grid, [](std::uint64_t) { return uniform(1.0); }, [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
+    m.setLevels([](std::uint64_t) { return 0.5; });
+    m.q[3] = std::nan("");
+    // a condition the model does not handle stops the boundary loop without ending the run
+    if (boundary_fault) m.setBoundary(0, bcPhiWq, 1.0);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    m.step();
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(m.failed);
+    std::uint64_t first = grid.edge_int_nb;
+    for (std::uint64_t e = 0; e < grid.edge_int_nb && first == grid.edge_int_nb; ++e)
+      if (grid.edge_int_cell_l[e] == 3 || grid.edge_int_cell_r[e] == 3) first = e;
+    // (the log puts a space between its items)
+    const std::string named = "Mass flux is Not a number for internal interface  " + std::to_string(first) + " ";
+    EXPECT_EQ(log.find(named) != std::string::npos, !boundary_fault) << log;
+    EXPECT_EQ(log.find("Mass flux is Not a number"), log.rfind("Mass flux is Not a number")) << log;
+    EXPECT_EQ(log.find("not handled") != std::string::npos, boundary_fault) << log;
+  }
+}
