@@ -118,6 +118,8 @@ def main():
             else:
                 print("callgrind, instructions of runTimeLoop per cell-step, %d cells, %d steps" %
                       (cells, steps))
+            # per scheme, each model's figure per build, for the rate of ddp to swes's
+            figures = {}
             for model in models:
                 for scheme in a.schemes:
                     prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one)
@@ -132,6 +134,7 @@ def main():
                             print("  %-6s %-9s refused" % (model, scheme))
                             continue
                         med = [statistics.median(r) for r in rates]
+                        figures[(model, scheme)] = [(max(r), m) for r, m in zip(rates, med)]
                         cols = ["%7.2f / %7.2f" % (max(r), m) for r, m in zip(rates, med)]
                         ratios = ["x%.3f" % (m / med[0]) for m in med[1:]]
                         print("  %-6s %-9s %s  %s" % (model, scheme, "   ".join(cols), " ".join(ratios)),
@@ -142,9 +145,18 @@ def main():
                             print("  %-6s %-9s refused" % (model, scheme))
                             continue
                         per = [c / (cells * steps) for c in counts]
+                        figures[(model, scheme)] = [(p, p) for p in per]
                         ratios = ["x%.3f" % (p / per[0]) for p in per[1:]]
                         print("  %-6s %-9s %s  %s" % (model, scheme, "   ".join("%9.1f" % p for p in per),
                                                       " ".join(ratios)), flush=True)
+            # ddp beside swes (with --ddp-porosity-one the same shallow-water case): its rate over
+            # swes's, best and median, or swes's instructions over its own
+            for scheme in a.schemes:
+                ddp, swes = figures.get(("ddp", scheme)), figures.get(("swes", scheme))
+                if ddp and swes:
+                    cols = ["%7.3f / %7.3f" % (d[0] / s_[0], d[1] / s_[1]) if kind == "rates"
+                            else "%9.3f" % (s_[0] / d[0]) for d, s_ in zip(ddp, swes)]
+                    print("  ddp/swes %-7s %s" % (scheme, "   ".join(cols)), flush=True)
             shutil.rmtree(folder, ignore_errors=True)
     finally:
         shutil.rmtree(a.work, ignore_errors=True)
