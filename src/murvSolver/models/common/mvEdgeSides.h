@@ -121,6 +121,20 @@ struct InternalArrays : SideArrays<mvModelViews::Pair> {
   }
 };
 
+// The flux arrays of the internal edges, taken out of a view once (before a loop over the edges).
+struct InternalFluxArrays {
+  double *F1, *F2, *F3, *S2_L, *S2_R;
+  explicit InternalFluxArrays(const mvModelViews::InternalFluxes& v)
+      : F1(v.F1.data()), F2(v.F2.data()), F3(v.F3.data()), S2_L(v.S2_L.data()), S2_R(v.S2_R.data()) {}
+  void store(std::uint64_t i, const EdgeFlux& f) const {
+    F1[i] = f.F1;
+    F2[i] = f.F2;
+    F3[i] = f.F3;
+    S2_L[i] = f.S2_L;
+    S2_R[i] = f.S2_R;
+  }
+};
+
 // The loops of the reconstructions: the inner side of every boundary edge, side(i, c) for edge i
 // of cell c, and both sides of every internal edge, side(i, c, left) for its left then right cell.
 // The side is built inline in the loop (flatten), as a model's own loop would.

@@ -76,8 +76,7 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
   const double* zb = cell_zb.data();
   const Pair *h_s = edge_int_h.data(), *eta = edge_int_eta.data(), *qr = edge_int_q_rotated.data(),
              *rr = edge_int_r_rotated.data(), *lm = edge_int_lambda_minus.data(), *lp = edge_int_lambda_plus.data();
-  double *F1 = edge_int_F1.data(), *F2 = edge_int_F2.data(), *F3 = edge_int_F3.data(), *S2_L = edge_int_S2_L.data(),
-         *S2_R = edge_int_S2_R.data();
+  const InternalFluxArrays out(fluxes().in);
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t i = 0; i < edges; ++i) {
     const std::uint64_t L = cell_l[i];
@@ -102,11 +101,7 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
         return true;
       }
     }
-    F1[i] = f.F1;
-    F2[i] = f.F2;
-    F3[i] = f.F3;
-    S2_L[i] = f.S2_L;
-    S2_R[i] = f.S2_R;
+    out.store(i, f);
     if (std::isnan(f.F1)) {
       report(i, Fault::notANumber);
       return true;

@@ -77,8 +77,8 @@ void mvDdp::hypGodunovComputeLRStates() {
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data(), *theta_min = theta_min_g_int.data();
   const CellStep* cells = work_cell.data();
-  double *F1 = edge_int_F1.data(), *F2 = edge_int_F2.data(), *F3 = edge_int_F3.data(), *S2_L = edge_int_S2_L.data(),
-         *S2_R = edge_int_S2_R.data(), *lambda_max = edge_int_lambda_max.data();
+  const mvEdgeSides::InternalFluxArrays out(fluxes().in);
+  double* lambda_max = edge_int_lambda_max.data();
   internal_fault = Fault::none;
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t e = 0; e < edges; ++e) {
@@ -113,11 +113,7 @@ void mvDdp::hypGodunovComputeLRStates() {
         continue;
       }
     }
-    F1[e] = f.F1;
-    F2[e] = f.F2;
-    F3[e] = f.F3;
-    S2_L[e] = f.S2_L;
-    S2_R[e] = f.S2_R;
+    out.store(e, f);
     if (std::isnan(f.F1)) {
       internal_fault = Fault::notANumber;
       internal_fault_edge = e;
