@@ -16,12 +16,31 @@ def run(*args):
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
+# Each major version of clang-format lays out the same code a little differently: the tree is kept
+# as this one writes it, so that a newer one on a developer's machine cannot fail an unchanged tree.
+MAJOR = 14
+
+
+def clang_format():
+    """The clang-format of the pinned major version: clang-format-14, or a clang-format that is 14."""
+    for name in (f"clang-format-{MAJOR}", "clang-format"):
+        try:
+            version = run(name, "--version")
+        except (OSError, subprocess.CalledProcessError):
+            continue
+        if f"version {MAJOR}." in version:
+            return name
+    sys.exit(f"clang-format {MAJOR} is needed (Debian: apt-get install clang-format-{MAJOR}); "
+             "another major version formats the tree differently")
+
+
 def main():
     fix = "--fix" in sys.argv[1:]
+    tool = clang_format()
     failed = False
     paths = run("git", "ls-files", "--", "*.cpp", "*.h").splitlines()
     with ThreadPoolExecutor(os.cpu_count()) as pool:
-        formatted = list(pool.map(lambda p: run("clang-format", "--style=file", p), paths))
+        formatted = list(pool.map(lambda p: run(tool, "--style=file", p), paths))
     for path, after in zip(paths, formatted):
         with open(path) as f:
             before = f.read()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what MURV needs to build and test on Debian; does nothing when all is there.
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev python3 clang-format)
+# clang-format is pinned to one major version (scripts/check_format.py): another major formats
+# the same tree differently. clang builds and runs the suite beside g++ (scripts/test.sh).
+packages=(cmake make g++ clang-14 libgtest-dev libgmock-dev python3 clang-format-14)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

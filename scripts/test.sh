@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds MURV and runs every test: once in Release, then the tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds MURV and runs every test: in Release with g++ and with clang, then the tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
@@ -12,6 +12,11 @@ python3 scripts/check_format.py
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+
+# The same sources must build and pass under clang too, with the same warnings on.
+CXX=clang++-14 cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-clang -j "$jobs"
+(cd build-clang && ctest --output-on-failure -j "$jobs")
 
 # The programs keep their long-lived objects to the end by design, so leak reports are noise.
 export ASAN_OPTIONS=detect_leaks=0

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\common\\mvIO";
+constexpr const char* unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_create_log_folder{unit_path, "createEmptyLogFolder", 96};
 constexpr mvSourceLoc loc_create_output_folder{unit_path, "createEmptyOutputFolder", 116};
 constexpr mvSourceLoc loc_read_line{unit_path, "readLine", 130};

@@ -19,7 +19,7 @@ namespace {
 
 using mvIOParse::Span;
 
-const char* const unit_path = "src\\common\\mvIO";
+constexpr const char* unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_time_from_file_name{unit_path, "timeFromFileName", 111};
 constexpr mvSourceLoc loc_create_txt_map{unit_path, "createTxtFileMapDecimal", 144};
 constexpr mvSourceLoc loc_create_string_map{unit_path, "createFileMapString", 191};

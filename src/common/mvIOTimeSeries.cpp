@@ -11,7 +11,7 @@ namespace {
 
 using mvIOParse::Span;
 
-const char* const unit_path = "src\\common\\mvIO";
+constexpr const char* unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_boundary_series{unit_path, "readBoundaryTimeSeriesFile", 64};
 constexpr mvSourceLoc loc_rating_curve{unit_path, "readBoundaryRatingCurveFile", 116};
 constexpr mvSourceLoc loc_scalar_series{unit_path, "readTimeSeriesScalarFile", 141};

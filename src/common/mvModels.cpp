@@ -7,22 +7,22 @@
 
 namespace {
 
-const char* const ref_swes =
+constexpr const char* ref_swes =
     "de Saint-Venant, A.J.C. (1871). Theorie du mouvement non permanent des eaux, avec application aux crues "
     "des rivieres et a l'introduction des marees dans leurs lits. Comptes Rendus de l'Academie des Sciences "
     "73, 147-154 and 237-240.";
-const char* const ref_integral_porosity =
+constexpr const char* ref_integral_porosity =
     "Sanders, B.F., Schubert, J.E., Gallegos, H.A. (2008). Integral formulation of shallow-water equations "
     "with anisotropic porosity for urban flood modeling. Journal of Hydrology 362(1-2), 19-38. "
     "https://doi.org/10.1016/j.jhydrol.2008.08.009";
-const char* const ref_dip =
+constexpr const char* ref_dip =
     "Guinot, V., Sanders, B.F., Schubert, J.E. (2017). Dual integral porosity shallow water model for urban "
     "flood modelling. Advances in Water Resources 103, 16-31. https://doi.org/10.1016/j.advwatres.2017.02.009";
-const char* const ref_liswes =
+constexpr const char* ref_liswes =
     "Bates, P.D., Horritt, M.S., Fewtrell, T.J. (2010). A simple inertial formulation of the shallow water "
     "equations for efficient two-dimensional flood inundation modelling. Journal of Hydrology 387(1-2), "
     "33-45. https://doi.org/10.1016/j.jhydrol.2010.03.027";
-const char* const ref_sp =
+constexpr const char* ref_sp =
     "Guinot, V., Soares-Frazao, S. (2006). Flux and source term discretization in two-dimensional shallow "
     "water models with porosity on unstructured grids. International Journal for Numerical Methods in "
     "Fluids 50(3), 309-345. https://doi.org/10.1002/fld.1059";

@@ -13,7 +13,7 @@
 namespace {
 
 // Locations reported by this unit's error and fatal lines.
-const char* const unit_path = "src\\common\\mvString";
+constexpr const char* unit_path = "src\\common\\mvString";
 constexpr int line_number_to_str = 171;
 constexpr int line_string_to_double = 196;
 constexpr int line_string_to_long_double = 213;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const unit_path = "src/murvConverter/main";
+constexpr const char* unit_path = "src/murvConverter/main";
 constexpr mvSourceLoc loc_read{unit_path, "main", 98};
 constexpr mvSourceLoc loc_consistency{unit_path, "main", 104};
 constexpr mvSourceLoc loc_write{unit_path, "main", 111};

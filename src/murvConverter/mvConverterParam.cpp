@@ -12,7 +12,7 @@
 #include "common/mvString.h"
 
 namespace {
-const char* const unit_path = "src/murvConverter/mvConverterParam";
+constexpr const char* unit_path = "src/murvConverter/mvConverterParam";
 constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 52};
 constexpr mvSourceLoc loc_read_refused{unit_path, "readInputFile", 187};
 constexpr mvSourceLoc loc_consistency{unit_path, "checkConsistency", 201};

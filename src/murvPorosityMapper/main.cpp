@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPorosityMapper\\main";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\main";
 constexpr mvSourceLoc loc_read{unit_path, "main", 97};
 constexpr mvSourceLoc loc_consistency{unit_path, "main", 108};
 constexpr mvSourceLoc loc_write{unit_path, "main", 119};

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
 constexpr mvSourceLoc loc_map_sp{unit_path, "mapPorosity", 188};
 constexpr mvSourceLoc loc_map_dip{unit_path, "mapPorosity", 201};
 constexpr mvSourceLoc loc_map_ddp{unit_path, "mapPorosity", 214};

@@ -11,7 +11,7 @@
 #include "common/mvString.h"
 
 namespace {
-const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperParam";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\mvPorosityMapperParam";
 constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 61};
 constexpr mvSourceLoc loc_read_refused{unit_path, "readInputFile", 129};
 constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 149};

@@ -15,7 +15,7 @@
 #include "murvPorosityMapper/mvRasterBuildings.h"
 
 namespace {
-const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
 constexpr mvSourceLoc loc_init_open{unit_path, "init", 413};
 constexpr mvSourceLoc loc_init_line{unit_path, "init", 447};
 constexpr mvSourceLoc loc_init_raster{unit_path, "init", 425};

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\mvPorosityMapperPipeline";
 constexpr mvSourceLoc loc_write_sp{unit_path, "writeSp", 262};
 constexpr mvSourceLoc loc_write_dip{unit_path, "writeDip", 303};
 constexpr mvSourceLoc loc_write_ddp{unit_path, "writeDdp", 351};

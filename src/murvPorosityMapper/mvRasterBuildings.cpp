@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPorosityMapper\\mvRasterBuildings";
+constexpr const char* unit_path = "src\\murvPorosityMapper\\mvRasterBuildings";
 constexpr mvSourceLoc loc_open{unit_path, "build", 43};
 constexpr mvSourceLoc loc_line{unit_path, "build", 62};
 constexpr mvSourceLoc loc_y_order{unit_path, "build", 89};

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPostProcess\\main";
+constexpr const char* unit_path = "src\\murvPostProcess\\main";
 constexpr mvSourceLoc loc_read_param{unit_path, "main", 95};
 constexpr mvSourceLoc loc_write_param{unit_path, "main", 117};
 constexpr mvSourceLoc loc_compute_max{unit_path, "main", 130};

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPostProcess\\mvPostProcessParam";
+constexpr const char* unit_path = "src\\murvPostProcess\\mvPostProcessParam";
 constexpr mvSourceLoc loc_read_open{unit_path, "readInputFile", 100};
 constexpr mvSourceLoc loc_read_values{unit_path, "readInputFile", 167};
 constexpr mvSourceLoc loc_write_log{unit_path, "writeLog", 353};

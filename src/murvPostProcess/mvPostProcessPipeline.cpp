@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvPostProcess\\mvPostProcessPipeline";
+constexpr const char* unit_path = "src\\murvPostProcess\\mvPostProcessPipeline";
 constexpr mvSourceLoc loc_bin_open{unit_path, "importBinResults", 258};
 constexpr mvSourceLoc loc_bin_corrupt{unit_path, "importBinResults", 266};
 constexpr mvSourceLoc loc_bin_value{unit_path, "importBinResults", 284};

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const unit_path = "src/murvZone/mvZonePipeline";
+constexpr const char* unit_path = "src/murvZone/mvZonePipeline";
 constexpr mvSourceLoc loc_read_open{unit_path, "readInput", 118};
 constexpr mvSourceLoc loc_read_zone{unit_path, "readInput", 141};
 constexpr mvSourceLoc loc_read_default{unit_path, "readInput", 158};
@@ -28,9 +28,9 @@ constexpr mvSourceLoc loc_export_unknown{unit_path, "exportValue", 286};
 constexpr mvSourceLoc loc_write_open{unit_path, "writeFile", 341};
 constexpr mvSourceLoc loc_write_stream{unit_path, "writeFile", 372};
 
-const char* const kind_cell = "cell";
-const char* const kind_edge_bnd = "edge_bnd";
-const char* const kind_edge_int = "edge_int";
+constexpr const char* kind_cell = "cell";
+constexpr const char* kind_edge_bnd = "edge_bnd";
+constexpr const char* kind_edge_int = "edge_int";
 
 // The location line of the pipeline's faults: an ordinary error line, the run ends in main.
 void logLocation(const mvSourceLoc& loc) { logError() << loc.file << loc.function << loc.line; }

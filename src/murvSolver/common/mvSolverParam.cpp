@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvSolver\\common\\mvSolverParam";
+constexpr const char* unit_path = "src\\murvSolver\\common\\mvSolverParam";
 constexpr mvSourceLoc loc_read_parameters{unit_path, "readParameters", 254};
 constexpr mvSourceLoc loc_read_input_file_open{unit_path, "readInputFile", 271};
 constexpr mvSourceLoc loc_read_input_file_key{unit_path, "readInputFile", 301};
@@ -92,29 +92,29 @@ constexpr mvKeyTable<KeyEntry> key_table(key_rows);
 
 // Citations of the reference list (the suite itself first, then one per method; the models'
 // own are in their registry rows).
-const char* const ref_suite =
+constexpr const char* ref_suite =
     "MURV 4.1.1: two-dimensional free-surface flood flow on unstructured meshes, with "
     "shallow-water, local-inertia and porosity models.";
-const char* const ref_godunov =
+constexpr const char* ref_godunov =
     "Godunov, S.K. (1959). A difference method for numerical calculation of discontinuous solutions of the "
     "equations of hydrodynamics. Matematicheskii Sbornik 47(89)(3), 271-306.";
-const char* const ref_hll =
+constexpr const char* ref_hll =
     "Harten, A., Lax, P.D., van Leer, B. (1983). On upstream differencing and Godunov-type schemes for "
     "hyperbolic conservation laws. SIAM Review 25(1), 35-61. https://doi.org/10.1137/1025002";
-const char* const ref_hllc =
+constexpr const char* ref_hllc =
     "Toro, E.F., Spruce, M., Speares, W. (1994). Restoration of the contact surface in the HLL-Riemann "
     "solver. Shock Waves 4(1), 25-34. https://doi.org/10.1007/BF01414629";
-const char* const ref_muscl =
+constexpr const char* ref_muscl =
     "van Leer, B. (1979). Towards the ultimate conservative difference scheme. V. A second-order sequel to "
     "Godunov's method. Journal of Computational Physics 32(1), 101-136. "
     "https://doi.org/10.1016/0021-9991(79)90145-1";
-const char* const ref_scs =
+constexpr const char* ref_scs =
     "USDA Soil Conservation Service (1972). National Engineering Handbook, Section 4: Hydrology. U.S. "
     "Department of Agriculture, Washington, D.C.";
-const char* const ref_horton =
+constexpr const char* ref_horton =
     "Horton, R.E. (1933). The role of infiltration in the hydrologic cycle. Transactions, American "
     "Geophysical Union 14(1), 446-460. https://doi.org/10.1029/TR014i001p00446";
-const char* const ref_smith_banke =
+constexpr const char* ref_smith_banke =
     "Smith, S.D., Banke, E.G. (1975). Variation of the sea surface drag coefficient with wind speed. "
     "Quarterly Journal of the Royal Meteorological Society 101(429), 665-673. "
     "https://doi.org/10.1002/qj.49710142920";

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvSolver\\models\\mvParent";
+constexpr const char* unit_path = "src\\murvSolver\\models\\mvParent";
 constexpr mvSourceLoc loc_create_unknown{unit_path, "create", 86};
 constexpr mvSourceLoc loc_interpolate{unit_path, "interpolateTimeSeries", 109};
 constexpr mvSourceLoc loc_interpolate_empty{unit_path, "interpolateTimeSeries", 114};

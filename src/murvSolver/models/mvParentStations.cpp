@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvSolver\\models\\mvParent";
+constexpr const char* unit_path = "src\\murvSolver\\models\\mvParent";
 constexpr mvSourceLoc loc_rain_codes{unit_path, "setPrecipitationStationCodes", 59};
 constexpr mvSourceLoc loc_wind_codes{unit_path, "setWindStationCodes", 63};
 constexpr mvSourceLoc loc_rain_series{unit_path, "setPrecipitationTimeSeriesTable", 69};

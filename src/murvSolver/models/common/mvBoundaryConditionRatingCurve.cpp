@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve";
+constexpr const char* unit_path = "src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve";
 constexpr mvSourceLoc loc_create{unit_path, "create", 73};
 constexpr mvSourceLoc loc_initialise{unit_path, "initialise", 58};
 

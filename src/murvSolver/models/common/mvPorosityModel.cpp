@@ -77,7 +77,7 @@ void checkCellPorosity(const mvIO& io, const std::string& file, const char* size
 
 namespace {
 // What makes a nearly closed cell solid in a model without phi_min (the depth-dependent one).
-const char* const solid_without_phi_min =
+constexpr const char* solid_without_phi_min =
     "the DDP model has no phi_min: a porosity of 0 for them (and the edges of such cells) in its maps makes them "
     "solid";
 }  // namespace

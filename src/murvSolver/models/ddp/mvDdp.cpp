@@ -17,8 +17,8 @@ namespace {
 
 namespace out = mvModelOutput;
 
-const char* const unit_path = "src\\murvSolver\\models\\ddp\\mvDdp";
-const char* const hyp_path = "src\\murvSolver\\models\\ddp\\mvDdpHyp";
+constexpr const char* unit_path = "src\\murvSolver\\models\\ddp\\mvDdp";
+constexpr const char* hyp_path = "src\\murvSolver\\models\\ddp\\mvDdpHyp";
 
 // The texts and fatal locations of the shared steps, as the depth-dependent porosity model
 // gives them.

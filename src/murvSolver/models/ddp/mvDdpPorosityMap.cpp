@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const unit_path = "src\\murvSolver\\models\\ddp\\mvDdp";
+constexpr const char* unit_path = "src\\murvSolver\\models\\ddp\\mvDdp";
 constexpr mvSourceLoc loc_read{unit_path, "readPorosityFile", 283};
 constexpr mvSourceLoc loc_line_size{unit_path, "porosityLineSize", 398};
 

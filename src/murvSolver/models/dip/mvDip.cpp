@@ -20,7 +20,7 @@ namespace {
 using ULL = unsigned long long;
 
 // Fatal locations, as the model's messages give them.
-const char* const unit_path = "src\\murvSolver\\models\\dip\\mvDip";
+constexpr const char* unit_path = "src\\murvSolver\\models\\dip\\mvDip";
 constexpr mvSourceLoc loc_bnd_flux_file{unit_path, "init", 864};
 constexpr mvSourceLoc loc_qsection_file{unit_path, "init", 884};
 constexpr mvSourceLoc loc_cell_area{unit_path, "init", 842};

@@ -14,7 +14,7 @@ namespace K = mvDipKernels;
 
 namespace {
 
-const char* const hyp_path = "src\\murvSolver\\models\\dip\\mvDipHyp";
+constexpr const char* hyp_path = "src\\murvSolver\\models\\dip\\mvDipHyp";
 constexpr mvSourceLoc loc_fr_value{hyp_path, "hypBoundaryFlux", 68};
 constexpr mvSourceLoc loc_bc_type{hyp_path, "hypBoundaryFlux", 132};
 constexpr mvSourceLoc loc_topo{hyp_path, "hypComputeFluxes", 437};

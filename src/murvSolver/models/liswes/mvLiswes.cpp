@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/liswes/mvLiswes";
+constexpr const char* unit_path = "src/murvSolver/models/liswes/mvLiswes";
 
 // Where the shared set-up and steps stop a local-inertia run, and the texts that differ from
 // the shallow-water model. Its error lines name the model that runs.

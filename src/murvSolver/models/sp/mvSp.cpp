@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/sp/mvSp";
-const char* const hyp_path = "src/murvSolver/models/sp/mvSpHyp";
+constexpr const char* unit_path = "src/murvSolver/models/sp/mvSp";
+constexpr const char* hyp_path = "src/murvSolver/models/sp/mvSpHyp";
 constexpr mvSourceLoc loc_consistency{unit_path, "checkParameterConsistency", 1335};
 
 // The texts and fatal locations of the shared steps, as the single-porosity model gives them.

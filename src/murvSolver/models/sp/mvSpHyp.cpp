@@ -12,7 +12,7 @@ namespace {
 
 namespace K = mvSpKernels;
 
-const char* const unit_path = "src/murvSolver/models/sp/mvSpHyp";
+constexpr const char* unit_path = "src/murvSolver/models/sp/mvSpHyp";
 // Fatal locations of the step, by routine.
 constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 63}, loc_bc_type{unit_path, "hypBoundaryFlux", 119};
 constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 362}, loc_nan_flux{unit_path, "hypComputeFluxes", 382};

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/sp/mvSpSourceRunoffInfiltration";
+constexpr const char* unit_path = "src/murvSolver/models/sp/mvSpSourceRunoffInfiltration";
 constexpr mvSourceLoc loc_everywhere{unit_path, "sourceRunoffEverywhere", 158};
 constexpr mvSourceLoc loc_water_only{unit_path, "sourceRunoffWateronly", 261};
 

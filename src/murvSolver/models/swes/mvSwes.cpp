@@ -13,8 +13,8 @@
 
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/swes/mvSwes";
-const char* const hyp_path = "src/murvSolver/models/swes/mvSwesHyp";
+constexpr const char* unit_path = "src/murvSolver/models/swes/mvSwes";
+constexpr const char* hyp_path = "src/murvSolver/models/swes/mvSwesHyp";
 constexpr mvSourceLoc loc_hotstart_column{unit_path, "setInitialConditions", 1142};
 constexpr mvSourceLoc loc_hotstart_mesh{unit_path, "setInitialConditions", 1150};
 constexpr mvSourceLoc loc_hotstart_bottom{unit_path, "setInitialConditions", 1156};

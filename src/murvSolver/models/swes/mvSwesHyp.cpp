@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/swes/mvSwesHyp";
+constexpr const char* unit_path = "src/murvSolver/models/swes/mvSwesHyp";
 constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 359};
 constexpr mvSourceLoc loc_nan_flux{unit_path, "hypComputeFluxes", 379};
 constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 62};
