@@ -157,7 +157,10 @@ int main(int argc, char** argv) {
 
   logInfo() << "BEGIN MODEL COMPUTATION";
   if (model->execute()) {
+    // KEEP: the text of a failed initialisation, which scripts match for any failed run; the next
+    // line says which phase failed.
     logError() << "Error while initialising the model";
+    logError() << "  the computation stopped (not the initialisation): the lines above give the cause";
     return 1;
   }
   announceEnd("END MODEL COMPUTATION");

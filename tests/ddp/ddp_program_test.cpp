@@ -174,6 +174,22 @@ TEST_F(DdpStudy, AFaultyMapStopsTheSetUp) {
   EXPECT_EQ(r.err.find("reading initial conditions"), std::string::npos) << r.err;
 }
 
+// A computation that fails (a discharge that overflows) ends with the run's failure line and a
+// line saying it was the computation, not the set-up, that stopped.
+TEST_F(DdpStudy, AFailedComputationIsNamedAsSuch) {
+  murvtest::writeFile(dir.path() / "input" / "initial_conditions_map.txt",
+                      "Unif\t1\n==== Default Param\nh\tq\tr\n1e200\t1e300\t0\n");
+  const auto r = run();
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string tail =
+      "Error while computing hyperbolic part \n"
+      "[Err.] Error while initialising the model \n"
+      "[Err.]   the computation stopped (not the initialisation): the lines above give the cause \n";
+  const std::string log = file("log/console_Solver.log");
+  ASSERT_GE(log.size(), tail.size());
+  EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
 TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {
   // The model has no hot start: maps of an earlier run must not stay beside the new ones.
   set("hotstart_time", "5");

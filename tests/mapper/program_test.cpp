@@ -20,18 +20,23 @@ using murvtest::runProgram;
 using murvtest::TempDir;
 using murvtest::writeFile;
 
+// Its own help: what it does and the maps it writes for each model of input.pmap.
 const char* const help =
     "\nDESCRIPTION :\n"
-    "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to the "
-    "computations\n"
+    "  murvPorosityMapper computes the porosity maps of the porosity models from building footprints or a raster "
+    "of building heights over the processed mesh\n"
     "\nPARAMETER :\n"
-    "  murvConverter should receive exactly 1 parameter\n"
-    "  The parameter can be::\n"
+    "  murvPorosityMapper should receive exactly 1 parameter\n"
+    "  The parameter can be:\n"
     "    the path of the simulation folder (containing the 'primary_files' folder)\n"
     "    -h or --help : show this message\n"
     "    -v or --version : show the version of the program\n"
     "\nCREATED FILES :\n"
-    "  input\\geometry.murv\n";
+    "  model sp: input\\SP_cell_porosity_map.txt\n"
+    "  model dip: input\\DIP_cell_porosity_map.txt, input\\DIP_edge_bnd_porosity_map.txt, "
+    "input\\DIP_edge_int_porosity_map.txt\n"
+    "  model ddp: input\\DDP_cell_porosity_map.txt, input\\DDP_edge_bnd_porosity_map.txt, "
+    "input\\DDP_edge_int_porosity_map.txt\n";
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -56,7 +61,7 @@ TEST(MapperProgram, ArgumentsHelpAndVersion) {
   EXPECT_EQ(h.out, help);
   auto none = runProgram("murvPorosityMapper", "");
   EXPECT_EQ(none.exit_code, 1);
-  EXPECT_EQ(none.err.rfind("murvConverter should receive 1 parameter and received 0\n", 0), 0u) << none.err;
+  EXPECT_EQ(none.err.rfind("murvPorosityMapper should receive 1 parameter and received 0\n", 0), 0u) << none.err;
   auto prefix = runProgram("murvPorosityMapper", "-hx");
   EXPECT_EQ(prefix.exit_code, 1);
   EXPECT_EQ(prefix.err, "Folder -hx does not exist\nUse option -h or --help to display option menu\n");

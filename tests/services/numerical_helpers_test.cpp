@@ -12,12 +12,11 @@
 namespace {
 
 // Cells of an nx by ny grid of unit squares with jittered centres; internal edges between
-// horizontal and vertical neighbours, midpoints half-way between the centres.
+// horizontal and vertical neighbours, midpoints half-way between the centres; the neighbour lists
+// as one offsets array and one index array.
 struct Grid {
   std::vector<double> xg, yg, xm, ym;
-  std::vector<std::vector<unsigned long long>> neighbours;
-  std::vector<unsigned long long> cell_l, cell_r;
-  std::vector<mvIndex> offsets, index;
+  std::vector<mvIndex> cell_l, cell_r, offsets, index;
 
   Grid(int nx, int ny, unsigned seed) {
     std::mt19937 gen(seed);
@@ -27,7 +26,7 @@ struct Grid {
         xg.push_back(i + jitter(gen));
         yg.push_back(j + jitter(gen));
       }
-    neighbours.resize(xg.size());
+    std::vector<std::vector<mvIndex>> neighbours(xg.size());
     auto link = [&](int a, int b) {
       cell_l.push_back(a);
       cell_r.push_back(b);
@@ -47,100 +46,78 @@ struct Grid {
       offsets.push_back(index.size());
     }
   }
+
+  // The limited slopes of `v`, through the weights set once per run.
+  void slopes(const std::vector<double>& v, std::vector<double>& sx, std::vector<double>& sy) const {
+    std::vector<double> w;
+    mvHyp::musclSlopeWeights(xg, yg, offsets, index, w);
+    EXPECT_EQ(w.size(), 2 * index.size());
+    sx.assign(v.size(), 9.0);
+    sy.assign(v.size(), 9.0);
+    mvHyp::computeMusclSlopes(xg, yg, offsets, index, w, xm, ym, cell_l, cell_r, v, sx, sy);
+  }
 };
 
+// A level field stays flat exactly, whatever its level.
 TEST(MusclSlopes, UniformFieldHasZeroSlopes) {
   Grid g(6, 5, 1);
-  std::vector<double> v(g.xg.size(), 3.7), sx(v.size(), 9.0), sy(v.size(), 9.0);
-  mvHyp::computeMusclSlopes(g.xg, g.yg, g.neighbours, g.xm, g.ym, g.cell_l, g.cell_r, v, sx, sy);
-  for (std::size_t c = 0; c < v.size(); ++c) {
-    EXPECT_EQ(sx[c], 0.0);
-    EXPECT_EQ(sy[c], 0.0);
+  for (double level : {0.0, 3.7, 1e4}) {
+    std::vector<double> v(g.xg.size(), level), sx, sy;
+    g.slopes(v, sx, sy);
+    for (std::size_t c = 0; c < v.size(); ++c) {
+      EXPECT_EQ(sx[c], 0.0);
+      EXPECT_EQ(sy[c], 0.0);
+    }
   }
 }
 
 TEST(MusclSlopes, ThreeCellsByHand) {
-  // Cells at x = -1, 0, 1; the middle one has two neighbours, the others one.
-  const std::vector<double> xg = {-1, 0, 1}, yg = {0, 0, 0}, xm = {-0.5, 0.5}, ym = {0, 0};
-  const std::vector<std::vector<unsigned long long>> neighbours = {{1}, {0, 2}, {1}};
-  const std::vector<unsigned long long> l = {0, 1}, r = {1, 2};
-  std::vector<double> sx(3), sy(3);
+  // Cells at x = -1, 0, 1; the middle one has two neighbours, the end ones one each, so they keep
+  // zero slopes.
+  Grid g(3, 1, 0);
+  g.xg = {-1, 0, 1};
+  g.yg = {0, 0, 0};
+  g.xm = {-0.5, 0.5};
+  g.ym = {0, 0};
+  std::vector<double> sx, sy;
   // Unlimited: (1 + 3) / 2.
-  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 1, 4}, sx, sy);
+  g.slopes({0, 1, 4}, sx, sy);
   EXPECT_EQ(sx, (std::vector<double>{0, 2, 0}));
+  EXPECT_EQ(sy, (std::vector<double>{0, 0, 0}));
   // Gradient (1 + 0.2) / 2 = 0.6 overshoots at x = 0.5 (1.3 > 1.2): scaled by 0.2 / 0.3.
-  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 1, 1.2}, sx, sy);
+  g.slopes({0, 1, 1.2}, sx, sy);
   EXPECT_NEAR(sx[1], 0.4, 1e-15);
   EXPECT_EQ(sx[0], 0.0);
   EXPECT_EQ(sx[2], 0.0);
   // A local maximum whose extrapolation overshoots ends with zero slopes.
-  mvHyp::computeMusclSlopes(xg, yg, neighbours, xm, ym, l, r, {0, 2, 1}, sx, sy);
+  g.slopes({0, 2, 1}, sx, sy);
   EXPECT_EQ(sx[1], 0.0);
   EXPECT_EQ(sy[1], 0.0);
 }
 
-TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValuesAndBothListFormsAgree) {
+TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValues) {
   Grid g(12, 9, 3);
   std::mt19937 gen(5);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  std::vector<double> v(g.xg.size());
-  for (std::size_t c = 0; c < v.size(); ++c) v[c] = std::sin(g.xg[c]) * 3.0 + g.yg[c] + 0.5 * noise(gen);
-  std::vector<double> sx(v.size()), sy(v.size()), fx(v.size()), fy(v.size());
-  mvHyp::computeMusclSlopes(g.xg, g.yg, g.neighbours, g.xm, g.ym, g.cell_l, g.cell_r, v, sx, sy);
-  std::vector<mvIndex> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
-  mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.xm, g.ym, l, r, v, fx, fy);
-  EXPECT_EQ(sx, fx);
-  EXPECT_EQ(sy, fy);
-  bool someLimited = false;
-  for (std::size_t i = 0; i < g.xm.size(); ++i) {
-    const double lo = std::min(v[l[i]], v[r[i]]), hi = std::max(v[l[i]], v[r[i]]);
-    for (std::size_t k : {l[i], r[i]}) {
-      const double e = v[k] + sx[k] * (g.xm[i] - g.xg[k]) + sy[k] * (g.ym[i] - g.yg[k]);
-      EXPECT_GE(e, lo - 1e-12);
-      EXPECT_LE(e, hi + 1e-12);
-    }
-  }
-  for (std::size_t c = 0; c < v.size(); ++c) someLimited = someLimited || (sx[c] == 0.0 && g.neighbours[c].size() > 1);
-  EXPECT_TRUE(someLimited);
-}
-
-// The gradient weights set once per run give the slopes of the per-step computation to
-// round-off, limited alike; a level field stays flat exactly, and a cell with one neighbour
-// keeps zero slopes.
-TEST(MusclSlopes, WeightsSetOnceGiveTheSameSlopes) {
-  Grid g(12, 9, 3);
-  std::vector<mvIndex> l(g.cell_l.begin(), g.cell_l.end()), r(g.cell_r.begin(), g.cell_r.end());
-  std::vector<double> w;
-  mvHyp::musclSlopeWeights(g.xg, g.yg, g.offsets, g.index, w);
-  ASSERT_EQ(w.size(), 2 * g.index.size());
-  std::mt19937 gen(7);
-  std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  for (double amplitude : {0.0, 1e-3, 1.0, 1e3}) {
-    std::vector<double> v(g.xg.size());
+  for (double amplitude : {1e-3, 1.0, 1e3}) {
+    std::vector<double> v(g.xg.size()), sx, sy;
     for (std::size_t c = 0; c < v.size(); ++c)
       v[c] = 100.0 + amplitude * (std::sin(g.xg[c]) * 3.0 + g.yg[c] + 0.5 * noise(gen));
-    std::vector<double> sx(v.size()), sy(v.size()), fx(v.size(), 9.0), fy(v.size(), 9.0);
-    mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.xm, g.ym, l, r, v, sx, sy);
-    mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, w, g.xm, g.ym, l, r, v, fx, fy);
-    double scale = 1e-300;
-    for (std::size_t c = 0; c < v.size(); ++c) scale = std::max({scale, std::fabs(sx[c]), std::fabs(sy[c])});
-    for (std::size_t c = 0; c < v.size(); ++c) {
-      if (amplitude == 0.0) {
-        EXPECT_EQ(fx[c], 0.0);
-        EXPECT_EQ(fy[c], 0.0);
+    g.slopes(v, sx, sy);
+    bool someLimited = false;
+    for (std::size_t i = 0; i < g.xm.size(); ++i) {
+      const std::size_t l = g.cell_l[i], r = g.cell_r[i];
+      const double lo = std::min(v[l], v[r]), hi = std::max(v[l], v[r]);
+      for (std::size_t k : {l, r}) {
+        const double e = v[k] + sx[k] * (g.xm[i] - g.xg[k]) + sy[k] * (g.ym[i] - g.yg[k]);
+        EXPECT_GE(e, lo - 1e-12 * (1 + std::fabs(v[k])));
+        EXPECT_LE(e, hi + 1e-12 * (1 + std::fabs(v[k])));
       }
-      EXPECT_NEAR(fx[c], sx[c], 1e-12 * scale) << c;
-      EXPECT_NEAR(fy[c], sy[c], 1e-12 * scale) << c;
     }
+    for (std::size_t c = 0; c < v.size(); ++c)
+      someLimited = someLimited || (sx[c] == 0.0 && g.offsets[c + 1] - g.offsets[c] > 1);
+    EXPECT_TRUE(someLimited);
   }
-  // cells at x = -1, 0, 1: the end cells have one neighbour each
-  const std::vector<double> xg = {-1, 0, 1}, yg = {0, 0, 0}, xm = {-0.5, 0.5}, ym = {0, 0};
-  const std::vector<mvIndex> offsets = {0, 1, 3, 4}, index = {1, 0, 2, 1}, l3 = {0, 1}, r3 = {1, 2};
-  mvHyp::musclSlopeWeights(xg, yg, offsets, index, w);
-  std::vector<double> sx(3, 9.0), sy(3, 9.0);
-  mvHyp::computeMusclSlopes(xg, yg, offsets, index, w, xm, ym, l3, r3, {0, 1, 4}, sx, sy);
-  EXPECT_EQ(sx, (std::vector<double>{0, 2, 0}));
-  EXPECT_EQ(sy, (std::vector<double>{0, 0, 0}));
 }
 
 TEST(FrictionFactors, ValuesByHand) {

@@ -5,29 +5,6 @@
 
 namespace {
 
-// Gradient estimate of one cell from its neighbours n[0..count-1].
-template <class Index>
-inline void cellGradient(std::size_t j, const Index* n, std::size_t count, const double* xg, const double* yg,
-                         const double* v, double* sx, double* sy) {
-  double gx = 0.0, gy = 0.0, weight = 0.0;
-  if (count >= 2) {
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t c = static_cast<std::size_t>(n[k]);
-      const double dx = xg[c] - xg[j];
-      const double dy = yg[c] - yg[j];
-      const double d = std::sqrt(dx * dx + dy * dy);
-      const double w = 1.0 / d;
-      gx += ((v[c] - v[j]) * dx / d / d) * w;
-      gy += ((v[c] - v[j]) * dy / d / d) * w;
-      weight += w;
-    }
-    gx /= weight;
-    gy /= weight;
-  }
-  sx[j] = gx;
-  sy[j] = gy;
-}
-
 // Scales the slopes of each cell of each internal edge so that its extrapolated midpoint value
 // lies between the two cell values of the edge; the scalings of successive edges compound.
 template <class Index>
@@ -59,37 +36,6 @@ void limitSlopes(std::size_t edges, const double* xg, const double* yg, const do
 }
 
 }  // namespace
-
-void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                               const std::vector<std::vector<unsigned long long>>& neighbours,
-                               const std::vector<double>& xm, const std::vector<double>& ym,
-                               const std::vector<unsigned long long>& cell_l,
-                               const std::vector<unsigned long long>& cell_r, const std::vector<double>& values,
-                               std::vector<double>& slope_x, std::vector<double>& slope_y) {
-  const std::size_t cells = values.size();
-  for (std::size_t j = 0; j < cells; ++j)
-    cellGradient(j, neighbours[j].data(), neighbours[j].size(), xg.data(), yg.data(), values.data(), slope_x.data(),
-                 slope_y.data());
-  limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), values.data(),
-              slope_x.data(), slope_y.data());
-}
-
-void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                               const std::vector<mvIndex>& neighbour_offsets,
-                               const std::vector<mvIndex>& neighbour_index, const std::vector<double>& xm,
-                               const std::vector<double>& ym, const std::vector<mvIndex>& cell_l,
-                               const std::vector<mvIndex>& cell_r, const std::vector<double>& values,
-                               std::vector<double>& slope_x, std::vector<double>& slope_y) {
-  const std::size_t cells = values.size();
-  const mvIndex* idx = neighbour_index.data();
-  for (std::size_t j = 0; j < cells; ++j) {
-    const std::uint64_t begin = neighbour_offsets[j];
-    cellGradient(j, idx + begin, static_cast<std::size_t>(neighbour_offsets[j + 1] - begin), xg.data(), yg.data(),
-                 values.data(), slope_x.data(), slope_y.data());
-  }
-  limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), values.data(),
-              slope_x.data(), slope_y.data());
-}
 
 void mvHyp::musclSlopeWeights(const std::vector<double>& xg, const std::vector<double>& yg,
                               const std::vector<mvIndex>& neighbour_offsets,

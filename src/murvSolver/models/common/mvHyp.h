@@ -2,7 +2,6 @@
 #define MV_HYP_H
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "murvSolver/models/mvMeshIndex.h"
@@ -13,35 +12,19 @@ class mvHyp {
   mvHyp() = default;
   ~mvHyp() = default;
 
-  // Limited per-cell slopes of `values` for the second-order reconstruction: inverse-distance
-  // weighted neighbour gradients, then scaled at every internal edge so that the value
-  // extrapolated to the edge midpoint stays between the edge's two cell values. slope_x and
-  // slope_y must already hold one entry per cell.
-  static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                                 const std::vector<std::vector<unsigned long long>>& neighbours,
-                                 const std::vector<double>& xm, const std::vector<double>& ym,
-                                 const std::vector<unsigned long long>& cell_l,
-                                 const std::vector<unsigned long long>& cell_r, const std::vector<double>& values,
-                                 std::vector<double>& slope_x, std::vector<double>& slope_y);
-  // The same with the neighbour lists as one offsets array (cell count + 1 entries) and one
-  // index array: the neighbours of cell j are index[offsets[j]] to index[offsets[j + 1] - 1].
-  static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
-                                 const std::vector<mvIndex>& neighbour_offsets,
-                                 const std::vector<mvIndex>& neighbour_index, const std::vector<double>& xm,
-                                 const std::vector<double>& ym, const std::vector<mvIndex>& cell_l,
-                                 const std::vector<mvIndex>& cell_r, const std::vector<double>& values,
-                                 std::vector<double>& slope_x, std::vector<double>& slope_y);
-
   // The weights of the neighbour gradients depend on the mesh alone: the x and y weight of each
-  // entry of the neighbour lists (offsets and index as above), interleaved, into `weights` (two
+  // entry of the neighbour lists (one offsets array of cell count + 1 entries and one index array:
+  // the neighbours of cell j are index[offsets[j]] to index[offsets[j + 1] - 1]), interleaved, into `weights` (two
   // per entry), so that a cell's unlimited slope is the sum over its neighbours n of
   // (values[n] - values[cell]) times the entry's weights. A cell with fewer than two neighbours
   // has zero slopes whatever its weights.
   static void musclSlopeWeights(const std::vector<double>& xg, const std::vector<double>& yg,
                                 const std::vector<mvIndex>& neighbour_offsets,
                                 const std::vector<mvIndex>& neighbour_index, std::vector<double>& weights);
-  // The limited slopes as computeMusclSlopes gives them (to round-off), from the weights of
-  // musclSlopeWeights.
+  // Limited per-cell slopes of `values` for the second-order reconstruction, from the weights of
+  // musclSlopeWeights: the weighted neighbour gradients, then scaled at every internal edge so that
+  // the value extrapolated to the edge midpoint stays between the edge's two cell values. slope_x
+  // and slope_y must already hold one entry per cell.
   static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
                                  const std::vector<mvIndex>& neighbour_offsets,
                                  const std::vector<mvIndex>& neighbour_index, const std::vector<double>& weights,
@@ -49,9 +32,6 @@ class mvHyp {
                                  const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                  const std::vector<double>& values, std::vector<double>& slope_x,
                                  std::vector<double>& slope_y);
-
- private:
-  std::string hyp_name;
 };
 
 #endif
