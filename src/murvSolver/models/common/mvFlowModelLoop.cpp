@@ -180,11 +180,11 @@ bool mvFlowModel::advance() {
   clock_parabolic += now() - c0;
   c0 = now();
   if (friction_active) sourceFriction(friction_kind, dt);
-  clock_source += now() - c0;
   if (head_loss_active) sourceSingularHeadLoss(dt);
   if (runoff_active) sourceRunoff();
   if (infiltration_active) sourceInfiltration();
   if (wind_active) sourceWind();
+  clock_source += now() - c0;
 
   correctVelocity();
   return false;
