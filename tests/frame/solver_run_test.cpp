@@ -666,7 +666,8 @@ TEST(SolverRun, AHotStartKeepsEveryResult) {
 }
 
 // A second hot start from the same t_0 (the next scenario of a study) sets the first one's results
-// aside in output\earlier_run_2\ and leaves earlier_run\ as it was.
+// aside in output\earlier_run_2\ and leaves earlier_run\ as it was. A series of other columns
+// (here one probe less) goes there whole, and the run writes its own afresh.
 TEST(SolverRun, ASecondHotStartFromTheSameTimeKeepsWhatTheFirstSetAside) {
   Study study;
   const fs::path out = study.path() / "output";
@@ -675,13 +676,18 @@ TEST(SolverRun, ASecondHotStartFromTheSameTimeKeepsWhatTheFirstSetAside) {
   ASSERT_EQ(study.run().exit_code, 0);
   const auto setAside = folderContent(out / "earlier_run");
   const std::string map40 = murvtest::readFile(out / "ResultHydro_p0000d00h00m40s000.txt");
+  const std::string probes = murvtest::readFile(out / "ProbesTimeSeries.txt");
   study.set("dt_map", "dt_map 25");  // maps at 30, 50 and 60 s
+  murvtest::writeFile(study.path() / "input" / "probe_locations.txt", "x y name\n0.6 0.3 P1\n");
   const auto r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(r.err, "are moved to output\\earlier_run_2\\ so that")) << r.err;
+  EXPECT_TRUE(contains(r.err, "ProbesTimeSeries.txt: whole: this run writes other columns")) << r.err;
   EXPECT_TRUE(folderContent(out / "earlier_run") == setAside);
   EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / "ResultHydro_p0000d00h00m40s000.txt"), map40);
   EXPECT_FALSE(fs::exists(out / "ResultHydro_p0000d00h00m40s000.txt"));
+  EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / "ProbesTimeSeries.txt"), probes);
+  EXPECT_EQ(seriesLines(murvtest::readFile(out / "ProbesTimeSeries.txt"), 2).lines.front().first, 30.0);
 }
 
 // An extraction time before t_0 at a hot start is the earlier run's: skipped with a note, not

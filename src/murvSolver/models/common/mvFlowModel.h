@@ -92,7 +92,8 @@ class mvFlowModel : public mvParent {
   // model has said why).
   virtual bool refuseUncomputedOptions() { return false; }
   // Whether the run continues an earlier one in its output folder (a hot start): output\ is then
-  // kept, but for the earlier maps after t_0, and the binary result file goes on from t_0.
+  // kept up to t_0 (what the earlier run wrote from t_0 on is set aside), and the binary result
+  // file and the series go on from t_0.
   virtual bool continuesEarlierRun() const { return false; }
   // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
   // read and the set-up stops

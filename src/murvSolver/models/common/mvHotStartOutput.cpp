@@ -92,8 +92,12 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
   }
   const std::string outDir = io.absolutePath(mvFile::output_folder);
   std::uint64_t maps = 0;
+  std::string first_map, last_map;
   for (const Aside& a : aside) {
-    if (a.said.empty()) ++maps;
+    if (a.said.empty()) {
+      if (maps++ == 0) first_map = a.name;
+      last_map = a.name;
+    }
     if (a.whole) {
       if (!mvPlatform::renameFile(outDir + a.name, target + a.name)) cannotMove(a.name, folder);
     } else {
@@ -102,7 +106,9 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
   }
   logWarn() << "Hot start:" << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run are moved to"
             << folder << "so that they are not read with this run's results:";
-  if (maps > 0) logEmpt() << "    " << maps << "result map(s) stored after t_0 =" << t_0 << "s";
+  if (maps > 0)
+    logEmpt() << "    " << maps << "result map(s) stored after t_0 =" << t_0
+              << "s: " + first_map + (maps > 1 ? " ... " + last_map : std::string());
   for (const Aside& a : aside)
     if (!a.said.empty()) logEmpt() << "    " << a.name + ":" << a.said;
 }
