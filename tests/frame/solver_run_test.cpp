@@ -10,6 +10,7 @@
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
 #include "frameTestUtil.h"
+#include "murvSolver/models/common/mvHotStartOutput.h"
 
 namespace {
 
@@ -662,6 +663,39 @@ TEST(SolverRun, AHotStartKeepsEveryResult) {
     for (const auto& line : set.lines) joined.push_back(line.second);
     for (const auto& line : earlier.lines) whole.push_back(line.second);
     EXPECT_EQ(joined, whole);
+  }
+}
+
+// What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
+// first that is not (a line at or after t_0, a time that is no number, a line cut short by a
+// stopped run); a file of another head is not continued.
+TEST(SolverRun, AHotStartKeepsTheSeriesLinesBeforeItsStart) {
+  murvtest::TempDir dir;
+  const std::string path = (dir.path() / "series.txt").string();
+  const std::string head = "time\t-1\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool same_head;
+    std::uint64_t kept_lines, later_lines;
+    std::size_t keep;  // bytes kept
+  } cases[] = {
+      {"lines before and from t_0", head + "0\t1\n5\t2\n10\t3\n15\t4\n", true, 2, 2, head.size() + 8},
+      {"all before t_0", head + "0\t1\n5\t2\n", true, 2, 0, head.size() + 8},
+      {"a line cut short", head + "0\t1\n5\t2", true, 1, 0, head.size() + 4},
+      {"a time that is no number", head + "0\t1\nnan\t2\n5\t3\n", true, 1, 2, head.size() + 4},
+      {"a time in another form", head + "0\t1\n5.0000000000e+00\t2\n", true, 2, 0, head.size() + 23},
+      {"another head", "time\t-1\t-2\n0\t1\t1\n", false, 0, 0, 0},
+      {"shorter than the head", "ti", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    murvtest::writeFile(path, c.text);
+    const mvHotStartOutput::SeriesSplit split = mvHotStartOutput::examineSeries(path, head, 10.0);
+    EXPECT_EQ(split.same_head, c.same_head);
+    EXPECT_EQ(split.kept_lines, c.kept_lines);
+    EXPECT_EQ(split.later_lines, c.later_lines);
+    EXPECT_EQ(split.keep, c.keep);
   }
 }
 
