@@ -12,7 +12,6 @@ constexpr const char* unit_path = "src\\common\\mvIO";
 constexpr mvSourceLoc loc_create_log_folder{unit_path, "createEmptyLogFolder", 96};
 constexpr mvSourceLoc loc_create_output_folder{unit_path, "createEmptyOutputFolder", 116};
 constexpr mvSourceLoc loc_read_line{unit_path, "readLine", 130};
-constexpr mvSourceLoc loc_set_aside{unit_path, "setAsideMapsAfter", 140};
 
 bool isTokenChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -70,6 +69,10 @@ void refuseLinkedOutput(const std::string& outDir, const mvSourceLoc& loc) {
 }
 }  // namespace
 
+void mvIO::refuseLinkedOutputFolder(const mvSourceLoc& loc) const {
+  refuseLinkedOutput(folder + mvFile::output_folder, loc);
+}
+
 void mvIO::createEmptyOutputFolder(bool wipe) {
   const std::string outDir = folder + mvFile::output_folder;
   if (wipe) refuseLinkedOutput(outDir, loc_create_output_folder);
@@ -81,41 +84,6 @@ void mvIO::createEmptyOutputFolder(bool wipe) {
     logError() << "Can't create directory" << outDir;
     logFatal(loc_create_output_folder);
   }
-}
-
-void mvIO::setAsideMapsAfter(double t) {
-  const std::string outDir = folder + mvFile::output_folder;
-  std::vector<std::string> names;
-  if (!mvPlatform::listDirectory(outDir, names)) return;  // no output folder: nothing to set aside
-  std::vector<std::string> later;
-  for (const std::string& name : names)
-    if ((isResultMapName(name, "ResultHydro_p") || isResultMapName(name, "ResultTime_p")) && timeFromFileName(name) > t)
-      later.push_back(name);
-  if (later.empty()) return;
-  refuseLinkedOutput(outDir, loc_set_aside);
-  const std::string aside = folder + mvFile::output_earlier_run_folder;
-  // The maps go into the study's own folder: through a link they would replace the maps of
-  // whatever study it points to.
-  if (mvPlatform::isLink(aside)) {
-    logError() << "The folder" << aside << "is a link to a folder elsewhere: the hot start would move"
-               << static_cast<std::uint64_t>(later.size())
-               << "result map(s) there, over what it holds. Nothing was moved; make"
-               << mvFile::output_earlier_run_folder << "a folder of the study";
-    logFatal(loc_set_aside);
-  }
-  if (!mvPlatform::createDirectory(aside)) {
-    logError() << "Can't create directory" << aside;
-    logFatal(loc_set_aside);
-  }
-  for (const std::string& name : later) {
-    if (!mvPlatform::renameFile(outDir + name, aside + name)) {
-      logError() << "Can't move file" << mvFile::output_folder + name << "to" << mvFile::output_earlier_run_folder;
-      logFatal(loc_set_aside);
-    }
-  }
-  logWarn() << "Hot start: " << static_cast<std::uint64_t>(later.size())
-            << "result map(s) of an earlier run stored after t_0 =" << t << "s are moved to"
-            << mvFile::output_earlier_run_folder << "so that they are not read with this run's maps";
 }
 
 std::string mvIO::readLine(std::ifstream& in) {

@@ -21,10 +21,9 @@ class mvIO {
   void createEmptyFolders(const std::string& logFile);
   void createEmptyLogFolder(const std::string& logFile);
   void createEmptyOutputFolder(bool wipe);
-  // A hot start keeps the output folder: the maps of the earlier run stored after `t` would
-  // be read with the new run's, so they are moved into output\earlier_run\ (one warning).
-  // output\ or output\earlier_run\ that is a link is refused before anything moves.
-  void setAsideMapsAfter(double t);
+  // output\ that is a link to a folder elsewhere: refused (the solver would remove or move files
+  // there), with the stop at `loc`.
+  void refuseLinkedOutputFolder(const mvSourceLoc& loc) const;
 
   // One line without its line end; an empty text at end of file.
   static std::string readLine(std::ifstream& in);
@@ -80,11 +79,21 @@ class mvIO {
   // t_max and dt_map (and t_0 when no record is kept), so that the run's records follow. When it
   // cannot be continued, nothing is changed and `why` says what stands in the way.
   struct BinContinuation {
-    bool continued = false;
+    bool continued = false;     // examined: it can be continued
     std::uint64_t kept = 0;     // records before t_0
     std::uint64_t dropped = 0;  // records from t_0 on
     const char* why = "";
+    std::uint64_t header_bytes = 0;  // geometry section and variable header, time frame included
+    std::uint64_t kept_bytes = 0;    // the header and the records kept
+    std::uint64_t size = 0;          // of the earlier file
+    double earlier_t_0 = 0.0;        // of its time frame
   };
+  // Only reads: whether the file can be continued, and where its records from t_0 on begin.
+  static BinContinuation examineBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                                  const std::vector<std::string>& names, double t_0);
+  // Cuts a file examined as continuable to its kept records and writes the run's time frame.
+  static void cutBinFileMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0, double t_max,
+                                   double dt_map);
   static BinContinuation continueBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                                    const std::vector<std::string>& names, double t_0, double t_max,
                                                    double dt_map);

@@ -432,9 +432,8 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   return 0;
 }
 
-mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
-                                                      const std::vector<std::string>& names, double t_0, double t_max,
-                                                      double dt_map) {
+mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                                     const std::vector<std::string>& names, double t_0) {
   refuseChangedGeometry(geometryFile);
   BinContinuation c;
   if (!mvPlatform::exists(resultFile)) {
@@ -495,16 +494,31 @@ mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultF
   earlier.close();
   geometry.close();
   refuseChangedGeometry(geometryFile);
+  c.header_bytes = header;
+  c.kept_bytes = header + c.kept * recordBytes;
+  c.size = static_cast<std::uint64_t>(size);
+  c.earlier_t_0 = earlier_t_0;
+  c.continued = true;
+  return c;
+}
 
+void mvIO::cutBinFileMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0, double t_max,
+                                double dt_map) {
   // Records from t_0 on are cut off (a record cut short by a stopped run with them), then the
   // time frame is written over the earlier one.
-  double frame[3] = {c.kept > 0 ? earlier_t_0 : t_0, t_max, dt_map};
-  if (!mvPlatform::truncateFile(resultFile, header + c.kept * recordBytes) ||
-      !mvPlatform::overwriteBytes(resultFile, header - sizeof frame, frame, sizeof frame)) {
+  double frame[3] = {c.kept > 0 ? c.earlier_t_0 : t_0, t_max, dt_map};
+  if (!mvPlatform::truncateFile(resultFile, c.kept_bytes) ||
+      !mvPlatform::overwriteBytes(resultFile, c.header_bytes - sizeof frame, frame, sizeof frame)) {
     logError() << resultFile << "cannot be written";
     logFatal(loc_init_bin);
   }
-  c.continued = true;
+}
+
+mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
+                                                      const std::vector<std::string>& names, double t_0, double t_max,
+                                                      double dt_map) {
+  const BinContinuation c = examineBinFileMapDecimal(resultFile, geometryFile, names, t_0);
+  if (c.continued) cutBinFileMapDecimal(resultFile, c, t_0, t_max, dt_map);
   return c;
 }
 

@@ -25,6 +25,7 @@ constexpr const char* unit_path = "src\\murvPostProcess\\mvPostProcessPipeline";
 constexpr mvSourceLoc loc_bin_open{unit_path, "importBinResults", 258};
 constexpr mvSourceLoc loc_bin_corrupt{unit_path, "importBinResults", 266};
 constexpr mvSourceLoc loc_bin_value{unit_path, "importBinResults", 284};
+constexpr mvSourceLoc loc_bin_not_written{unit_path, "importBinResults", 256};
 constexpr mvSourceLoc loc_txt_folder{unit_path, "importTxtResults", 480};
 constexpr mvSourceLoc loc_txt_list{unit_path, "importTxtResults", 486};
 constexpr mvSourceLoc loc_txt_empty{unit_path, "importTxtResults", 499};
@@ -205,6 +206,29 @@ bool runEndTime(const mvIO& io, double& t_max) {
   return res.ec == std::errc() && res.ptr == end && std::isfinite(t_max);
 }
 
+// A solver run with output_format txt writes no binary result file (a run empties output\ first, a
+// hot start sets the earlier file aside): a binary file in output\ beside such a parameter file is
+// of an earlier run, whose results would be taken for the last run's.
+void refuseBinaryNotWritten(const mvIO& io) {
+  mvParameterFile file;
+  if (!file.open(io.absolutePath(mvFile::input_solver_file))) return;
+  std::string format;
+  std::uint64_t line = 0;
+  while (file.next()) {
+    if (!file.isPair() || file.key() != "output_format") continue;
+    format = mvString::toLower(file.value());  // the last line of a key given twice wins, as in the solver
+    line = file.lineNumber();
+  }
+  file.close();
+  if (format != "txt") return;
+  logError() << "  The file" << mvFile::output_map_binary_file
+             << "was not written by the last solver run:" << mvFile::input_solver_file
+             << "(line " + std::to_string(line) + ") has output_format txt, which writes text maps only";
+  logError() << "    it holds the results of an earlier run; post-process the text maps (input_format txt), or run"
+             << "the solver again with output_format bin or all";
+  logFatal(loc_bin_not_written);
+}
+
 }  // namespace
 
 mvPostProcessPipeline::mvPostProcessPipeline(mvIO* io, mvPostProcessParam* param) : param(param), io(io) {}
@@ -233,6 +257,7 @@ bool mvPostProcessPipeline::importResults(const std::string& format, const std::
 bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   const std::string& name = mvFile::output_map_binary_file;
   logInfo() << "Reading file:" << name;
+  refuseBinaryNotWritten(*io);
   mvBinaryResultReader bin;
   if (!bin.open(io->absolutePath(name))) {
     logError() << "  Unable to open file" << name;

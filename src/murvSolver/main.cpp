@@ -136,10 +136,7 @@ int main(int argc, char** argv) {
   announceEnd("END MODEL BUILDING");
 
   // A hot start continues from earlier results; any other run starts with an empty output folder.
-  // A model without a hot start empties its output folder (the earlier maps would otherwise stay
-  // beside the new ones) and ignores the hot-start time.
-  if (param->getHotstart() && !mvModels::find(param->getModelHyp())->hot_start)
-    logWarn() << "'hotstart_time' is ignored: the model" << param->getModelHyp() << "has no hot start";
+  // hotstart_time with a model that has no hot start was refused with the parameters.
   model->importAttributesFromSolverParam(param);
 
   // The model reads and checks every input first; only then does it empty the output folder (or,

@@ -190,15 +190,17 @@ TEST_F(DdpStudy, AFailedComputationIsNamedAsSuch) {
   EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
 }
 
-TEST_F(DdpStudy, AHotStartTimeIsIgnoredAndTheOutputFolderEmptied) {
-  // The model has no hot start: maps of an earlier run must not stay beside the new ones.
+TEST_F(DdpStudy, AHotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
+  // The model has no hot start: a run from the initial conditions would empty output\ and lose
+  // the earlier results.
   set("hotstart_time", "5");
-  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "stale\n");
+  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "earlier\n");
   const auto r = run();
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_FALSE(has("output/ResultHydro_p0000d01h00m00s000.txt"));
-  EXPECT_NE(r.err.find("'hotstart_time' is ignored"), std::string::npos);
-  EXPECT_TRUE(has(std::string("output/") + map_t0));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(has("output/ResultHydro_p0000d01h00m00s000.txt"));
+  EXPECT_NE(r.err.find("is given, but the model ddp has no hot start: only swes take(s) it"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(has(std::string("output/") + map_t0));
 }
 
 TEST_F(DdpStudy, SaysOnceWhatItDoesNotWriteAndCountsThePreTabulatedLaws) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -9,6 +10,7 @@
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
 #include "frameTestUtil.h"
+#include "murvSolver/models/common/mvHotStartOutput.h"
 
 namespace {
 
@@ -111,35 +113,6 @@ TEST(SolverRun, CompleteRunOfTheShallowWaterModel) {
   // A run that is no hot start begins with an empty output folder.
   EXPECT_FALSE(fs::exists(study.path() / "output" / "earlier.txt"));
   EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
-  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultTime_p0000d00h00m30s000half.txt"));
-}
-
-TEST(SolverRun, HotStartKeepsEarlierResults) {
-  Study study;
-  ASSERT_EQ(study.run().exit_code, 0);
-  fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
-                study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
-  murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
-  study.set("t_0", "t_0 30");
-  study.set("hotstart_time", "hotstart_time 30");
-  study.set("t_max", "t_max 40");
-  auto r = study.run();
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(fs::exists(study.path() / "output" / "earlier.txt"));
-  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt"));
-  // The earlier run's maps after t_0 are set aside, not mixed with this run's; the map at
-  // 40 s in output\ is the new run's.
-  EXPECT_TRUE(contains(r.err,
-                       "Hot start:  3 result map(s) of an earlier run stored after t_0 = 30 s are moved to "
-                       "output\\earlier_run\\"))
-      << r.err;
-  const fs::path aside = study.path() / "output" / "earlier_run";
-  for (const char* name : {"ResultHydro_p0000d00h00m40s000.txt", "ResultHydro_p0000d00h00m50s000.txt",
-                           "ResultHydro_p0000d00h01m00s000.txt"})
-    EXPECT_TRUE(fs::exists(aside / name)) << name;
-  EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m40s000.txt"));
-  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h00m50s000.txt"));
-  EXPECT_FALSE(fs::exists(study.path() / "output" / "ResultHydro_p0000d00h01m00s000.txt"));
   EXPECT_TRUE(fs::exists(study.path() / "output" / "ResultTime_p0000d00h00m30s000half.txt"));
 }
 
@@ -371,6 +344,7 @@ TEST(SolverRun, AHotStartMapOfAnotherMeshIsRefused) {
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed += *it + "\n";
   murvtest::writeFile(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt", reversed);
   study.set("hotstart_time", "hotstart_time 30");
+  study.set("t_0", "t_0 30");
   const auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.err, "The hot-start map " + study.path().string() +
@@ -454,6 +428,20 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
        },
        "does not hold the bottom levels of this mesh: 2 cell(s) differ by more than 0.01 m, the first on line 2 ( "
        "cell 0 , zb 5 in the map, 0 in the mesh )"},
+      {"a hot-start time other than t_0 (the state of 30 s would meet the boundary series of 0 s)",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
+         s.set("t_0", "t_0 0");
+       },
+       "parameter 'hotstart_time' = 30 s (line 16 of input\\input.solv) differs from 't_0' = 0 s (line 6 of "
+       "input\\input.solv)"},
+      {"a hot-start time given to a model without a hot start",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
+         s.set("model_hyperb", "model_hyperb liswes");
+       },
+       "parameter 'hotstart_time' (line 16 of input\\input.solv) is given, but the model liswes has no hot start: "
+       "only swes take(s) it"},
       {"a hot-start map of the depth-dependent porosity model",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
@@ -477,28 +465,34 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
   }
 }
 
-// A hot start moves the earlier maps after t_0 into output\earlier_run\: a link there is refused,
-// naming it, before anything moves, as output\ itself is.
+// A hot start moves the earlier results from t_0 on into the first of output\earlier_run\,
+// earlier_run_2\, ... that does not exist: a link at the folder it would take is refused, naming
+// it, before anything moves, as output\ itself is.
 TEST(SolverRun, AHotStartRefusesAnEarlierRunFolderThatIsALink) {
-  Study study;
-  ASSERT_EQ(study.run().exit_code, 0);
-  murvtest::TempDir elsewhere;
-  const std::string map40 = "ResultHydro_p0000d00h00m40s000.txt";
-  murvtest::writeFile(elsewhere.path() / map40, "another study's map");
-  fs::create_directory_symlink(elsewhere.path(), study.path() / "output" / "earlier_run");
-  fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
-                study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
-  study.set("hotstart_time", "hotstart_time 30");
-  study.set("t_0", "t_0 30");
-  const auto earlier = folderContent(study.path() / "output");
-  const auto r = study.run();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(contains(r.err, "The folder " + study.path().string() +
-                                  "\\output\\earlier_run\\ is a link to a folder elsewhere: the hot start would move "
-                                  "3 result map(s) there"))
-      << r.err;
-  EXPECT_EQ(murvtest::readFile(elsewhere.path() / map40), "another study's map");
-  EXPECT_TRUE(folderContent(study.path() / "output") == earlier);
+  for (const char* taken : {"earlier_run", "earlier_run_2"}) {
+    SCOPED_TRACE(taken);
+    Study study;
+    ASSERT_EQ(study.run().exit_code, 0);
+    murvtest::TempDir elsewhere;
+    const std::string map40 = "ResultHydro_p0000d00h00m40s000.txt";
+    murvtest::writeFile(elsewhere.path() / map40, "another study's map");
+    if (std::string(taken) == "earlier_run_2") fs::create_directory(study.path() / "output" / "earlier_run");
+    fs::create_directory_symlink(elsewhere.path(), study.path() / "output" / taken);
+    fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
+                  study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
+    study.set("hotstart_time", "hotstart_time 30");
+    study.set("t_0", "t_0 30");
+    const auto earlier = folderContent(study.path() / "output");
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1);
+    // 3 maps, the binary file and the 3 series from t_0 on
+    EXPECT_TRUE(contains(r.err, "The folder " + study.path().string() + "\\output\\" + taken +
+                                    "\\ is a link to a folder elsewhere: the hot start would move 7 file(s) of an "
+                                    "earlier run there"))
+        << r.err;
+    EXPECT_EQ(murvtest::readFile(elsewhere.path() / map40), "another study's map");
+    EXPECT_TRUE(folderContent(study.path() / "output") == earlier);
+  }
 }
 
 }  // namespace
@@ -582,6 +576,204 @@ TEST(SolverRun, AHotStartContinuesTheEarlierBinaryResultFile) {
   fs::remove(bin);
   EXPECT_FALSE(mvIO::continueBinFileMapDecimal(bin, geo, names, 2, 30, 2).continued);
   EXPECT_FALSE(fs::exists(bin));
+}
+
+// A series file as text: its first `head` lines, then its lines with their times.
+struct SeriesLines {
+  std::string head;
+  std::vector<std::pair<double, std::string>> lines;
+};
+SeriesLines seriesLines(const std::string& text, std::size_t head) {
+  SeriesLines s;
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t k = 0; k < head && std::getline(in, line); ++k) s.head += line + "\n";
+  while (std::getline(in, line)) s.lines.emplace_back(std::stod(line), line);
+  return s;
+}
+
+// The study's hot start from its map of 30 s.
+void hotStartAt30(Study& study) {
+  const std::string map30 = "ResultHydro_p0000d00h00m30s000.txt";
+  fs::copy_file(study.path() / "output" / map30, study.path() / "input" / map30, fs::copy_options::overwrite_existing);
+  study.set("hotstart_time", "hotstart_time 30");
+  study.set("t_0", "t_0 30");
+}
+
+// A hot start keeps every result: output\ holds the earlier run up to t_0 and the hot start from
+// t_0 on (maps, binary records, series lines), and what the earlier run wrote from t_0 on is in
+// output\earlier_run\, with the post-processing tables made from its results.
+TEST(SolverRun, AHotStartKeepsEveryResult) {
+  Study study;
+  const fs::path out = study.path() / "output";
+  ASSERT_EQ(study.run().exit_code, 0);
+  for (const char* table : {"ResultHydro_Max.txt", "ResultHydro_DateOfMax.txt", "SubmersionDurations.txt"})
+    murvtest::writeFile(out / table, std::string("of the first run: ") + table);
+  const auto first = folderContent(out);
+  hotStartAt30(study);
+  const auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // 3 maps, 3 tables, the binary file and 3 series
+  EXPECT_TRUE(contains(r.err,
+                       "Hot start: 10 file(s) of an earlier run are moved to output\\earlier_run\\ so that "
+                       "they are not read with this run's results:"))
+      << r.err;
+  const fs::path aside = out / "earlier_run";
+  for (const char* name : {"ResultHydro_p0000d00h00m40s000.txt", "ResultHydro_p0000d00h00m50s000.txt",
+                           "ResultHydro_p0000d00h01m00s000.txt", "ResultHydro_Max.txt", "ResultHydro_DateOfMax.txt",
+                           "SubmersionDurations.txt"})
+    EXPECT_EQ(murvtest::readFile(aside / name), first.at(name)) << name;
+  EXPECT_TRUE(fs::exists(out / "ResultHydro_p0000d00h01m00s000.txt"));
+  EXPECT_FALSE(fs::exists(out / "ResultHydro_Max.txt"));
+  EXPECT_EQ(murvtest::readFile(out / "ResultHydro_p0000d00h00m10s000.txt"),
+            first.at("ResultHydro_p0000d00h00m10s000.txt"));
+
+  // the binary file: the earlier records before t_0, then this run's; those from t_0 on aside
+  // (times to the millisecond, as the map names give them)
+  auto ms = [](std::vector<double> times) {
+    for (double& t : times) t = std::round(t * 1000.0) / 1000.0;
+    return times;
+  };
+  const std::vector<double> now = ms(binaryTimes((out / "ResultHydro.bin").string()).times);
+  ASSERT_GE(now.size(), 4u);
+  EXPECT_EQ(std::vector<double>(now.begin(), now.begin() + 4), (std::vector<double>{0, 10, 20, 30}));
+  ASSERT_TRUE(fs::exists(aside / "ResultHydro.bin"));
+  EXPECT_EQ(ms(binaryTimes((aside / "ResultHydro.bin").string()).times), (std::vector<double>{30, 40, 50, 60, 60}));
+
+  // series: the earlier lines before t_0, then this run's from t_0; the earlier ones from t_0 on
+  // aside under the same head
+  for (const auto& [name, head] : std::map<std::string, std::size_t>{{"ResultBoundaryFluxes.txt", 1},
+                                                                     {"qsection.txt", 1},
+                                                                     {"ProbesTimeSeries.txt", 3}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(contains(r.err, "Hot start: output\\" + name + " keeps the 6 line(s) of the earlier run before t_0"))
+        << r.err;
+    const SeriesLines earlier = seriesLines(first.at(name), head);
+    const SeriesLines kept = seriesLines(murvtest::readFile(out / name), head);
+    const SeriesLines set = seriesLines(murvtest::readFile(aside / name), head);
+    EXPECT_EQ(kept.head, earlier.head);
+    EXPECT_EQ(set.head, earlier.head);
+    std::size_t k = 0;
+    while (k < kept.lines.size() && kept.lines[k].first < 30.0) ++k;
+    ASSERT_GT(k, 0u);
+    ASSERT_LT(k, kept.lines.size());
+    EXPECT_EQ(kept.lines[k].first, 30.0);
+    std::vector<std::string> joined, whole;
+    for (std::size_t i = 0; i < k; ++i) joined.push_back(kept.lines[i].second);
+    for (const auto& line : set.lines) joined.push_back(line.second);
+    for (const auto& line : earlier.lines) whole.push_back(line.second);
+    EXPECT_EQ(joined, whole);
+  }
+}
+
+// What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
+// first that is not (a line at or after t_0, a time that is no number, a line cut short by a
+// stopped run); a file of another head is not continued.
+TEST(SolverRun, AHotStartKeepsTheSeriesLinesBeforeItsStart) {
+  murvtest::TempDir dir;
+  const std::string path = (dir.path() / "series.txt").string();
+  const std::string head = "time\t-1\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool same_head;
+    std::uint64_t kept_lines, later_lines;
+    std::size_t keep;  // bytes kept
+  } cases[] = {
+      {"lines before and from t_0", head + "0\t1\n5\t2\n10\t3\n15\t4\n", true, 2, 2, head.size() + 8},
+      {"all before t_0", head + "0\t1\n5\t2\n", true, 2, 0, head.size() + 8},
+      {"a line cut short", head + "0\t1\n5\t2", true, 1, 0, head.size() + 4},
+      {"a time that is no number", head + "0\t1\nnan\t2\n5\t3\n", true, 1, 2, head.size() + 4},
+      {"a time in another form", head + "0\t1\n5.0000000000e+00\t2\n", true, 2, 0, head.size() + 23},
+      {"another head", "time\t-1\t-2\n0\t1\t1\n", false, 0, 0, 0},
+      {"shorter than the head", "ti", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    murvtest::writeFile(path, c.text);
+    const mvHotStartOutput::SeriesSplit split = mvHotStartOutput::examineSeries(path, head, 10.0);
+    EXPECT_EQ(split.same_head, c.same_head);
+    EXPECT_EQ(split.kept_lines, c.kept_lines);
+    EXPECT_EQ(split.later_lines, c.later_lines);
+    EXPECT_EQ(split.keep, c.keep);
+  }
+}
+
+// A second hot start from the same t_0 (the next scenario of a study) sets the first one's results
+// aside in output\earlier_run_2\ and leaves earlier_run\ as it was. A series of other columns
+// (here one probe less) goes there whole, and the run writes its own afresh.
+TEST(SolverRun, ASecondHotStartFromTheSameTimeKeepsWhatTheFirstSetAside) {
+  Study study;
+  const fs::path out = study.path() / "output";
+  ASSERT_EQ(study.run().exit_code, 0);
+  hotStartAt30(study);
+  ASSERT_EQ(study.run().exit_code, 0);
+  const auto setAside = folderContent(out / "earlier_run");
+  const std::string map40 = murvtest::readFile(out / "ResultHydro_p0000d00h00m40s000.txt");
+  const std::string probes = murvtest::readFile(out / "ProbesTimeSeries.txt");
+  study.set("dt_map", "dt_map 25");  // maps at 30, 50 and 60 s
+  murvtest::writeFile(study.path() / "input" / "probe_locations.txt", "x y name\n0.6 0.3 P1\n");
+  const auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "are moved to output\\earlier_run_2\\ so that")) << r.err;
+  EXPECT_TRUE(contains(r.err, "ProbesTimeSeries.txt: whole: this run writes other columns")) << r.err;
+  EXPECT_TRUE(folderContent(out / "earlier_run") == setAside);
+  EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / "ResultHydro_p0000d00h00m40s000.txt"), map40);
+  EXPECT_FALSE(fs::exists(out / "ResultHydro_p0000d00h00m40s000.txt"));
+  EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / "ProbesTimeSeries.txt"), probes);
+  EXPECT_EQ(seriesLines(murvtest::readFile(out / "ProbesTimeSeries.txt"), 2).lines.front().first, 30.0);
+}
+
+// An extraction time before t_0 at a hot start is the earlier run's: skipped with a note, not
+// written at the first step under its label.
+TEST(SolverRun, AHotStartSkipsExtractionTimesBeforeItsStart) {
+  Study study;
+  const fs::path out = study.path() / "output";
+  murvtest::writeFile(study.path() / "input" / "extraction_times_list.txt", "15 early\n30 half\n");
+  ASSERT_EQ(study.run().exit_code, 0);
+  auto early = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+      if (contains(e.path().filename().string(), "early")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  const std::vector<std::string> before = early();
+  ASSERT_EQ(before.size(), 1u);
+  hotStartAt30(study);
+  const auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err,
+                       "Hot start: extraction time 15 s (label 'early') of input\\extraction_times_list.txt "
+                       "is before t_0 = 30 s: skipped"))
+      << r.err;
+  EXPECT_EQ(early(), before);
+}
+
+// A hot start that writes no binary file (output_format txt) moves the earlier one aside, and
+// post-processing refuses a binary file that the last run, by input.solv, did not write (as a hot
+// start left it beside text maps before): its maxima would be taken for the last run's.
+TEST(SolverRun, ABinaryFileTheLastRunDidNotWriteIsNotPostProcessed) {
+  Study study;
+  ASSERT_EQ(study.run().exit_code, 0);
+  const fs::path out = study.path() / "output";
+  const std::string bin = murvtest::readFile(out / "ResultHydro.bin");
+  study.set("output_format", "output_format txt");
+  murvtest::writeFile(study.path() / "input" / "input.postproc", "compute_max 1\ninput_format bin\n");
+  const auto post = murvtest::runProgram("murvPostProcess", murvtest::quote(study.path().string()));
+  EXPECT_EQ(post.exit_code, 1);
+  EXPECT_TRUE(contains(post.err,
+                       "The file output\\ResultHydro.bin was not written by the last solver run: "
+                       "input\\input.solv (line 15) has output_format txt"))
+      << post.err;
+  EXPECT_FALSE(fs::exists(out / "ResultHydro_Max.txt"));
+
+  hotStartAt30(study);
+  const auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "ResultHydro.bin: whole: this run writes no binary result file (output_format txt)"))
+      << r.err;
+  EXPECT_FALSE(fs::exists(out / "ResultHydro.bin"));
+  EXPECT_EQ(murvtest::readFile(out / "earlier_run" / "ResultHydro.bin"), bin);
 }
 
 // Inputs damaged in ways a run must not read past: each is refused with exit 1, naming the

@@ -184,9 +184,9 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
   }
 }
 
-// The model has no hot start: with hotstart_time set it still starts from the initial-conditions
-// map (here a lake at rest, which stays so), in an emptied output folder, with one warning.
-TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
+// The model has no hot start: hotstart_time is refused, naming the models that take it, before
+// output\ is touched (a run from the initial conditions would empty it).
+TEST(SpProgram, HotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
   sptest::Study s;
   s.h = [](double, double) { return 0.3; };
   s.t_max = 5;
@@ -194,11 +194,9 @@ TEST(SpProgram, HotStartTimeStartsFromTheInitialConditions) {
   TempDir dir;
   murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "an earlier run\n");
   const murvtest::RunResult run = sptest::run(s, dir.path());
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_FALSE(fs::exists(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"));
-  EXPECT_TRUE(contains(readFile(dir.path() / "log" / "console_Solver.log"), "Solver ran with  1  warning(s)"));
-  for (double h : sptest::mapColumn(sptest::resultMap(dir.path(), 0), "water_depth")) EXPECT_EQ(h, 0.3);
-  for (double h : sptest::mapColumn(sptest::resultMap(dir.path(), 5), "water_depth")) EXPECT_NEAR(h, 0.3, 1e-14);
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_EQ(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"), "an earlier run\n");
+  EXPECT_TRUE(contains(run.err, "is given, but the model sp has no hot start: only swes take(s) it")) << run.err;
 }
 
 // The example study with buildings, as scripts/run_example.sh runs it: the cell porosities from

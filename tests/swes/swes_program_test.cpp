@@ -268,10 +268,15 @@ TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
   restart.set("t_max", "20");
   const auto res = restart.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
-  // the output folder is kept on a hot start; the series start anew at the restart time
+  // the output folder is kept on a hot start; the series keep their lines before the restart
+  // time, and the restart's follow them from it on
   EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
   const auto flux = table(restart.file("output/ResultBoundaryFluxes.txt"), 1);
-  EXPECT_EQ(flux.front()[0], 10.0);
+  EXPECT_EQ(flux.front()[0], 0.0);
+  std::size_t at_restart = 0;
+  for (std::size_t k = 1; k < flux.size(); ++k) EXPECT_LE(flux[k - 1][0], flux[k][0]) << k;
+  for (const auto& line : flux) at_restart += line[0] == 10.0;
+  EXPECT_EQ(at_restart, 1u);
   const auto a = table(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
   const auto b = table(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
   ASSERT_EQ(a.size(), b.size());
@@ -294,7 +299,7 @@ TEST(SwesProgram, MaximaOfTheBinaryFileAfterAHotStartAreThoseOfTheTextMaps) {
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   EXPECT_NE(res.err.find("Hot start: output\\ResultHydro.bin keeps the 1 record(s) of the earlier run stored before "
-                         "t_0 = 10 s and drops its"),
+                         "t_0 = 10 s; this run's records follow them"),
             std::string::npos)
       << res.err;
 

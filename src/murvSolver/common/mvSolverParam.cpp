@@ -21,6 +21,7 @@ constexpr mvSourceLoc loc_read_input_file_open{unit_path, "readInputFile", 271};
 constexpr mvSourceLoc loc_read_input_file_key{unit_path, "readInputFile", 301};
 constexpr mvSourceLoc loc_consistency_time{unit_path, "checkConsistency", 314};
 constexpr mvSourceLoc loc_consistency_div{unit_path, "checkConsistency", 319};
+constexpr mvSourceLoc loc_consistency_hotstart{unit_path, "checkHotStart", 331};
 constexpr mvSourceLoc loc_extraction_open{unit_path, "readExtractionTime", 346};
 constexpr int line_extraction_format = 359;
 constexpr int line_extraction_label = 366;
@@ -244,6 +245,7 @@ bool mvSolverParam::readInputFile() {
 
   std::uint64_t refused = 0;
   std::uint64_t read = 0;
+  key_lines.assign(key_table.size(), 0);
   while (file.next()) {
     if (!file.isPair()) {
       logError() << "line is misformatted";
@@ -260,6 +262,7 @@ bool mvSolverParam::readInputFile() {
       logFatal(loc_read_input_file_key);
       return true;  // not reached: the fatal line ends the run
     }
+    key_lines[key_table.indexOf(entry)] = file.lineNumber();
     const int result = (this->*entry->setter)(file.value());
     if (result != 0) file.reportLine(mvFile::input_solver_file);
     if (entry->counted) refused += static_cast<std::uint64_t>(result);
@@ -289,6 +292,7 @@ int mvSolverParam::checkConsistency() {
     logError() << "   Please correct parameter 'n_it_div_max'";
     logFatal(loc_consistency_div);
   }
+  checkHotStart();
   const double duration = t_max - t_0;
   // Every run stores the states of t_0 and t_max, whatever the interval, and the storage clock
   // stores at the step that reaches a whole multiple of the interval (its count from time 0,
@@ -317,6 +321,42 @@ int mvSolverParam::checkConsistency() {
     cfl_max = 1.0;
   }
   return 0;
+}
+
+namespace {
+// Where a key was given, for the refusals that weigh two keys: "line n of input\input.solv", or
+// that it was not given and holds its default.
+std::string placeOfKey(const std::vector<std::uint64_t>& key_lines, const char* key) {
+  const KeyEntry* entry = key_table.find(key);
+  const std::uint64_t line = entry && !key_lines.empty() ? key_lines[key_table.indexOf(entry)] : 0;
+  if (line == 0) return "(not given in " + mvFile::input_solver_file + ": its default)";
+  return "(line " + std::to_string(line) + " of " + mvFile::input_solver_file + ")";
+}
+}  // namespace
+
+void mvSolverParam::checkHotStart() const {
+  if (!hotstart) return;
+  const mvModelRow* model = mvModels::find(model_hyperb);
+  if (!model) return;  // an unknown model is refused when it is made
+  if (!model->hot_start) {
+    std::string takers;
+    for (const mvModelRow& row : mvModels::rows())
+      if (row.hot_start) takers += std::string(takers.empty() ? "" : ", ") + row.name;
+    logError() << "  parameter 'hotstart_time'" << placeOfKey(key_lines, "hotstart_time") << "is given, but the model"
+               << model_hyperb << "has no hot start: only" << takers << "take(s) it";
+    logError() << "    remove 'hotstart_time' to start from the initial conditions, or choose a model that takes it;"
+               << "nothing in" << mvFile::output_folder << "was touched";
+    logFatal(loc_consistency_hotstart);
+  }
+  // The stored map holds the state of hotstart_time: a clock starting elsewhere would meet the
+  // boundary series and stamp the maps at another time than the state's.
+  if (hotstart_time != t_0) {
+    logError() << "  parameter 'hotstart_time' =" << hotstart_time << "s" << placeOfKey(key_lines, "hotstart_time")
+               << "differs from 't_0' =" << t_0 << "s" << placeOfKey(key_lines, "t_0");
+    logError() << "    a hot start continues from the map stored at hotstart_time: set t_0 to the same time;"
+               << "nothing in" << mvFile::output_folder << "was touched";
+    logFatal(loc_consistency_hotstart);
+  }
 }
 
 bool mvSolverParam::readExtractionTime() {

@@ -21,6 +21,10 @@ class mvSolverParam {
   // Every key input.solv accepts, in the order the reader compares them.
   static std::vector<std::string> acceptedKeys();
   int checkConsistency();
+  // A hot start is refused before anything in output\ is touched when the model has none (the
+  // run would otherwise empty output\ and start again from the initial conditions) or when its
+  // clock would not be the stored map's (hotstart_time other than t_0).
+  void checkHotStart() const;
   bool readExtractionTime();
   bool readProbes();
   void setExtractionTimes(const std::vector<std::pair<std::uint32_t, std::string>>& times);
@@ -171,6 +175,8 @@ class mvSolverParam {
   bool has_qsection;
   bool hotstart;
   double hotstart_time;
+  // The line of input.solv that gave each key (0: not given), by its place in the key table.
+  std::vector<std::uint64_t> key_lines;
   bool log_write;
   double momentum_diffusion_coefficient;
   double momentum_diffusion_tolerance;

@@ -17,6 +17,7 @@
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvHotStartOutput.h"
 #include "murvSolver/models/common/mvHyp.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 
@@ -221,23 +222,44 @@ bool mvFlowModel::checkProbeCells() {
   return false;
 }
 
+void mvFlowModel::skipExtractionTimesBeforeHotStart() {
+  if (!continuesEarlierRun()) return;
+  while (has_extraction_time && static_cast<double>(extraction_times[extraction_time_index].first) < t_0) {
+    const auto& entry = extraction_times[extraction_time_index];
+    logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
+              << mvFile::input_extraction_time_file << "is before t_0 =" << t_0
+              << "s: skipped, this run begins after it";
+    if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+  }
+}
+
 void mvFlowModel::prepareOutputFolder() {
   if (!continuesEarlierRun()) {
     io->createEmptyOutputFolder(true);
     return;
   }
-  io->setAsideMapsAfter(t_0);
+  prepareHotStartOutput();
+}
+
+void mvFlowModel::prepareHotStartOutput() {
+  mvHotStartOutput::Binary binary;
+  binary.written = output_format == "bin" || output_format == "all";
+  if (binary.written) binary.names = binaryResultNames();
+  std::vector<mvHotStartOutput::Series> series = {{mvFile::output_probes_file,
+                                                   probe_nb == 0 ? std::string() : probeHead()},
+                                                  {mvFile::output_boundary_fluxes_file,
+                                                   out::boundaryFluxHeader(bc_codes)},
+                                                  {mvFile::output_qsection_file, out::qsectionHeader(qsection_names)}};
+  mvHotStartOutput::prepare(*io, t_0, t_max, dt_map, binary, series);
+  continued_files.binary = binary.continued;
+  continued_files.probes = series[0].continued;
+  continued_files.boundary_fluxes = series[1].continued;
+  continued_files.qsections = series[2].continued;
 }
 
 void mvFlowModel::createResultFiles() {
-  if (output_format == "bin" || output_format == "all") {
-    const std::vector<std::string> names = binaryResultNames();
-    if (continuesEarlierRun()) {
-      continueBinaryResultFile(names);
-    } else {
-      initBinaryResultFile(names);
-    }
-  }
+  if ((output_format == "bin" || output_format == "all") && !continued_files.binary)
+    initBinaryResultFile(binaryResultNames());
   initProbes();
   initSeriesFiles();
 }
@@ -247,37 +269,20 @@ void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
                               io->absolutePath(mvFile::input_geo_file), names, t_0, t_max, dt_map);
 }
 
-// The binary result file of a hot start goes on from the earlier run's records before t_0, so
-// that what is post-processed from it covers the whole event, as the text maps in output\ do.
-void mvFlowModel::continueBinaryResultFile(const std::vector<std::string>& names) {
-  const std::string& name = mvFile::output_map_binary_file;
-  const mvIO::BinContinuation c =
-      mvIO::continueBinFileMapDecimal(io->absolutePath(name), io->absolutePath(mvFile::input_geo_file), names, t_0,
-                                      t_max, dt_map);
-  if (!c.continued) {
-    initBinaryResultFile(names);
-    logWarn() << "Hot start:" << name << "is written anew and holds this run alone, from t_0 =" << t_0 << "s on ("
-              << c.why << "): maxima post-processed from it leave out the earlier run";
-    return;
-  }
-  if (c.dropped == 0) {
-    logInfo() << "Hot start:" << name << "keeps the" << c.kept
-              << "record(s) of the earlier run stored before t_0 =" << t_0 << "s; this run's records follow them";
-    return;
-  }
-  logWarn() << "Hot start:" << name << "keeps the" << c.kept
-            << "record(s) of the earlier run stored before t_0 =" << t_0 << "s and drops its" << c.dropped
-            << "record(s) from t_0 on; this run's records follow them";
+std::string mvFlowModel::probeHead() const {
+  std::string head;
+  for (std::uint64_t k = 0; k < probe_nb; ++k)
+    head += out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]);
+  head += out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"});
+  return head;
 }
 
 void mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
   if (probe_nb == 0) return;
-  mvPlatform::openOut(probe_file, probe_file_path);
+  mvPlatform::openOut(probe_file, probe_file_path, false, continued_files.probes);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
-  for (std::uint64_t k = 0; k < probe_nb; ++k)
-    mvIO::writeTxtLine(probe_file, out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]));
-  mvIO::writeTxtLine(probe_file, out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"}));
+  if (!continued_files.probes) mvIO::writeTxtLine(probe_file, probeHead());
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
@@ -296,19 +301,20 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
 }
 
 void mvFlowModel::initSeriesFiles() {
-  auto open = [this](std::ofstream& file, const std::string& name, const mvSourceLoc& loc) {
+  auto open = [this](std::ofstream& file, const std::string& name, const mvSourceLoc& loc, bool continued) {
     const std::string path = io->absolutePath(name);
-    mvPlatform::openOut(file, path);
+    mvPlatform::openOut(file, path, false, continued);
     if (!file.is_open()) {
       logError() << "can't create file " << path;
       logFatal(loc);
     }
   };
-  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file);
-  out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+  open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file,
+       continued_files.boundary_fluxes);
+  if (!continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file);
-  out::writeQsectionHeader(qsection_file, qsection_names);
+  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file, continued_files.qsections);
+  if (!continued_files.qsections) out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
   qsection_edges = out::resolveSections(qsections, qsection_signs);
 }

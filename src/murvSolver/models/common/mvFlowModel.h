@@ -92,7 +92,8 @@ class mvFlowModel : public mvParent {
   // model has said why).
   virtual bool refuseUncomputedOptions() { return false; }
   // Whether the run continues an earlier one in its output folder (a hot start): output\ is then
-  // kept, but for the earlier maps after t_0, and the binary result file goes on from t_0.
+  // kept up to t_0 (what the earlier run wrote from t_0 on is set aside), and the binary result
+  // file and the series go on from t_0.
   virtual bool continuesEarlierRun() const { return false; }
   // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
   // read and the set-up stops
@@ -167,8 +168,16 @@ class mvFlowModel : public mvParent {
   // earlier one; then the result files of the run created.
   void prepareOutputFolder();
   void createResultFiles();
+  // A hot start begins at t_0: extraction times before it belong to the earlier run (whose maps
+  // of them stay in output\), and are passed over with a note rather than written at the first
+  // step under their label.
+  void skipExtractionTimesBeforeHotStart();
   void initBinaryResultFile(const std::vector<std::string>& names);
-  void continueBinaryResultFile(const std::vector<std::string>& names);
+  // A hot start's output\: the earlier run up to t_0 kept, its results from t_0 on set aside
+  // (mvHotStartOutput); which result files the run then continues.
+  void prepareHotStartOutput();
+  // The text a probe series begins with: a line per probe, then the column names.
+  std::string probeHead() const;
   void initProbes();
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
@@ -316,6 +325,11 @@ class mvFlowModel : public mvParent {
   double dt;
   bool has_extraction_time;
   std::uint64_t extraction_time_index;
+  // Result files a hot start continues: they hold the earlier run's part before t_0 (and the
+  // binary file this run's time frame); the run appends to them.
+  struct ContinuedFiles {
+    bool binary = false, probes = false, boundary_fluxes = false, qsections = false;
+  } continued_files;
   std::uint64_t probe_nb;
   std::vector<std::uint64_t> probe_cells;
   double clock_start;

@@ -25,6 +25,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
   has_extraction_time = !extraction_times.empty();
+  skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
   logInfo() << "Setting up boundary conditions";

@@ -210,10 +210,15 @@ void closeSeriesFile(SeriesBlock& block, const mvIO& io, const std::string& name
   checkSeriesFile(file, io, name);
 }
 
+std::string boundaryFluxHeader(const std::vector<std::int32_t>& bc_codes) {
+  std::string line = "time";
+  for (std::int32_t code : bc_codes) line += '\t' + std::to_string(code);
+  line += '\n';
+  return line;
+}
+
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes) {
-  file << "time";
-  for (std::int32_t code : bc_codes) file << '\t' << code;
-  file << '\n';
+  file << boundaryFluxHeader(bc_codes);
   file.flush();
 }
 
@@ -252,10 +257,15 @@ std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vec
   return out;
 }
 
+std::string qsectionHeader(const std::vector<std::string>& names) {
+  std::string line = "time";
+  for (const std::string& n : names) line += '\t' + n;
+  line += '\n';
+  return line;
+}
+
 void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& names) {
-  file << "time";
-  for (const std::string& n : names) file << '\t' << n;
-  file << '\n';
+  file << qsectionHeader(names);
   file.flush();
 }
 

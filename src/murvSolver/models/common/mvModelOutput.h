@@ -131,6 +131,7 @@ std::string probeHeaderLine(const std::vector<std::string>& names, const std::ve
 void appendProbeRecord(SeriesBlock& block, double t, const std::vector<std::uint64_t>& probe_cells,
                        const std::vector<const std::vector<double>*>& columns, std::string& line);
 
+std::string boundaryFluxHeader(const std::vector<std::int32_t>& bc_codes);
 void writeBoundaryFluxHeader(std::ofstream& file, const std::vector<std::int32_t>& bc_codes);
 // Discharge entering through each code: the sum of F1 x length over its edges, in list order.
 void appendBoundaryFluxRecord(SeriesBlock& block, double t, const std::vector<std::vector<std::uint64_t>>& code_edges,
@@ -145,6 +146,7 @@ struct SectionEdge {
 };
 std::vector<std::vector<SectionEdge>> resolveSections(const std::vector<std::vector<std::string>>& qsections,
                                                       const std::vector<std::vector<std::int32_t>>& signs);
+std::string qsectionHeader(const std::vector<std::string>& names);
 void writeQsectionHeader(std::ofstream& file, const std::vector<std::string>& names);
 void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::vector<SectionEdge>>& sections,
                           const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length,

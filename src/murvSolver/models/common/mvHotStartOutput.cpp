@@ -1,0 +1,248 @@
+#include "murvSolver/models/common/mvHotStartOutput.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/mvFile.h"
+#include "common/mvIO.h"
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+
+namespace mvHotStartOutput {
+namespace {
+
+const char* const unit_path = "src/murvSolver/models/common/mvHotStartOutput";
+constexpr mvSourceLoc loc_prepare{unit_path, "prepare", 150};
+constexpr mvSourceLoc loc_set_aside{unit_path, "setAside", 95};
+
+// A file of output\ set aside: renamed whole, or its head and its part from `from` on copied into
+// the folder, the file then cut at `from`.
+struct Aside {
+  std::string name;  // bare name in output\ (a map, a table, a series, the binary file)
+  bool whole = true;
+  std::uint64_t head = 0, from = 0, size = 0;
+  std::string said;  // its line in the warning, after its name; empty for a map
+};
+
+bool standsAt(const std::string& path) { return mvPlatform::exists(path) || mvPlatform::isLink(path); }
+
+// The folder of this hot start's files: the first of output\earlier_run\, earlier_run_2\, ...
+// that does not exist, so that what an earlier hot start set aside stays as it was.
+std::string asideFolder(const mvIO& io, std::uint64_t files) {
+  for (std::uint64_t k = 1;; ++k) {
+    const std::string folder =
+        k == 1 ? mvFile::output_earlier_run_folder : mvFile::output_folder + "earlier_run_" + std::to_string(k) + "\\";
+    const std::string path = io.absolutePath(folder);
+    // Through a link the files would land over whatever the folder it points to holds.
+    if (mvPlatform::isLink(path)) {
+      logError() << "The folder" << path << "is a link to a folder elsewhere: the hot start would move" << files
+                 << "file(s) of an earlier run there, over what it holds. Nothing was moved; make" << folder
+                 << "a folder of the study";
+      logFatal(loc_set_aside);
+    }
+    if (!standsAt(path.substr(0, path.size() - 1))) return folder;
+  }
+}
+
+[[noreturn]] void cannotMove(const std::string& name, const std::string& folder) {
+  logError() << "Can't move file" << mvFile::output_folder + name << "to" << folder;
+  logFatal(loc_set_aside);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+// The copy of the part of a file that a hot start cuts off: its head (bytes [0, head)), then
+// bytes [from, size); written whole under a temporary name.
+void copyParts(const std::string& from_path, const std::string& to_path, const Aside& a, const std::string& folder) {
+  std::ifstream in;
+  mvPlatform::openIn(in, from_path, true);
+  std::ofstream out;
+  mvPlatform::openTemp(out, to_path, true);
+  if (!in.is_open() || !out.is_open()) {
+    if (out.is_open()) mvPlatform::discardTemp(out, to_path);
+    cannotMove(a.name, folder);
+  }
+  std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{8} << 20, a.size)) + 1);
+  auto copy = [&](std::uint64_t offset, std::uint64_t n) {
+    in.seekg(static_cast<std::streamoff>(offset));
+    while (n > 0 && in) {
+      const std::uint64_t k = std::min<std::uint64_t>(n, block.size());
+      in.read(block.data(), static_cast<std::streamsize>(k));
+      out.write(block.data(), static_cast<std::streamsize>(k));
+      n -= k;
+    }
+    return static_cast<bool>(in);
+  };
+  if (!copy(0, a.head) || !copy(a.from, a.size - a.from)) {
+    mvPlatform::discardTemp(out, to_path);
+    cannotMove(a.name, folder);
+  }
+  if (!mvPlatform::commitTemp(out, to_path)) cannotMove(a.name, folder);
+}
+
+void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
+  if (aside.empty()) return;
+  const std::string folder = asideFolder(io, aside.size());
+  const std::string target = io.absolutePath(folder);
+  if (!mvPlatform::createDirectory(target)) {
+    logError() << "Can't create directory" << target;
+    logFatal(loc_set_aside);
+  }
+  const std::string outDir = io.absolutePath(mvFile::output_folder);
+  std::uint64_t maps = 0;
+  std::string first_map, last_map;
+  for (const Aside& a : aside) {
+    if (a.said.empty()) {
+      if (maps++ == 0) first_map = a.name;
+      last_map = a.name;
+    }
+    if (a.whole) {
+      if (!mvPlatform::renameFile(outDir + a.name, target + a.name)) cannotMove(a.name, folder);
+    } else {
+      copyParts(outDir + a.name, target + a.name, a, folder);
+    }
+  }
+  logWarn() << "Hot start:" << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run are moved to"
+            << folder << "so that they are not read with this run's results:";
+  if (maps > 0)
+    logEmpt() << "    " << maps << "result map(s) stored after t_0 =" << t_0
+              << "s: " + first_map + (maps > 1 ? " ... " + last_map : std::string());
+  for (const Aside& a : aside)
+    if (!a.said.empty()) logEmpt() << "    " << a.name + ":" << a.said;
+}
+
+// A continued file cut at `size`: what it held from there on was set aside or was a record or
+// line cut short by a stopped run.
+void cut(const std::string& path, std::uint64_t size) {
+  if (mvPlatform::truncateFile(path, size)) return;
+  logError() << path << "cannot be written";
+  logFatal(loc_prepare);
+}
+
+}  // namespace
+
+SeriesSplit examineSeries(const std::string& path, const std::string& head, double t_0) {
+  SeriesSplit s;
+  const std::int64_t size = mvPlatform::fileSize(path);
+  if (size < 0 || static_cast<std::uint64_t>(size) < head.size()) return s;
+  s.size = static_cast<std::uint64_t>(size);
+  std::ifstream in;
+  mvPlatform::openIn(in, path, true);
+  std::string start(head.size(), '\0');
+  if (!in.is_open() || !in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != head) return s;
+  s.same_head = true;
+  s.keep = head.size();
+  // Each line's first piece is its time; only it is looked at, so that a line of any length
+  // costs no memory.
+  std::streambuf* buffer = in.rdbuf();
+  constexpr int end = std::char_traits<char>::eof();
+  char first[64];
+  std::size_t held = 0;
+  bool in_first = true, later = false;
+  std::uint64_t offset = head.size();
+  for (int c = buffer->sbumpc(); c != end; c = buffer->sbumpc()) {
+    ++offset;
+    if (c != '\n') {
+      if (in_first && (c == '\t' || c == ' ')) in_first = false;
+      if (in_first && held < sizeof first) first[held++] = static_cast<char>(c);
+      continue;
+    }
+    double t = 0.0;
+    const auto res = std::from_chars(first, first + held, t);
+    const bool before = held > 0 && held < sizeof first && res.ec == std::errc() && res.ptr == first + held && t < t_0;
+    if (!later && before) {
+      ++s.kept_lines;
+      s.keep = offset;
+    } else {
+      later = true;
+      ++s.later_lines;
+    }
+    held = 0;
+    in_first = true;
+  }
+  return s;
+}
+
+void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& binary, std::vector<Series>& series) {
+  io.refuseLinkedOutputFolder(loc_prepare);
+  const std::string outDir = io.absolutePath(mvFile::output_folder);
+  std::vector<Aside> aside;
+  auto bare = [](const std::string& name) { return name.substr(mvFile::output_folder.size()); };
+
+  // The maps stored after t_0 would be read with this run's.
+  std::vector<std::string> names;
+  if (mvPlatform::listDirectory(outDir, names))
+    for (const std::string& name : names)
+      if ((mvIO::isResultMapName(name, "ResultHydro_p") || mvIO::isResultMapName(name, "ResultTime_p")) &&
+          mvIO::timeFromFileName(name) > t_0)
+        aside.push_back({name, true, 0, 0, 0, ""});
+  // Post-processing tables hold the maxima and submersions of results this run supersedes.
+  for (const std::string* table :
+       {&mvFile::output_map_max_file, &mvFile::output_map_max_date_file, &mvFile::output_map_submersion_durations})
+    if (standsAt(io.absolutePath(*table)))
+      aside.push_back({bare(*table), true, 0, 0, 0, "a post-processing table of the earlier run's results"});
+
+  // The binary result file goes on from the earlier run's records before t_0.
+  const std::string& bin_name = mvFile::output_map_binary_file;
+  const std::string bin_path = io.absolutePath(bin_name);
+  mvIO::BinContinuation bin;
+  if (binary.written) {
+    bin = mvIO::examineBinFileMapDecimal(bin_path, io.absolutePath(mvFile::input_geo_file), binary.names, t_0);
+    if (bin.continued && bin.dropped > 0)
+      aside.push_back({bare(bin_name), false, bin.header_bytes, bin.kept_bytes, bin.size,
+                       "its " + std::to_string(bin.dropped) + " record(s) from t_0 on"});
+    else if (!bin.continued && standsAt(bin_path))
+      aside.push_back({bare(bin_name), true, 0, 0, 0, std::string("whole: it cannot be continued (") + bin.why + ")"});
+  } else if (standsAt(bin_path)) {
+    aside.push_back(
+        {bare(bin_name), true, 0, 0, 0, "whole: this run writes no binary result file (output_format txt)"});
+  }
+
+  // The series keep their lines before t_0 where this run writes the same columns.
+  std::vector<SeriesSplit> splits(series.size());
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const Series& s = series[k];
+    const std::string path = io.absolutePath(s.name);
+    if (!standsAt(path)) continue;
+    if (s.head.empty()) {
+      aside.push_back({bare(s.name), true, 0, 0, 0, "whole: this run writes no such series"});
+      continue;
+    }
+    if (!mvPlatform::isRegularFile(path)) {
+      aside.push_back({bare(s.name), true, 0, 0, 0, "whole: it is no regular file"});
+      continue;
+    }
+    splits[k] = examineSeries(path, s.head, t_0);
+    if (!splits[k].same_head) {
+      aside.push_back({bare(s.name), true, 0, 0, 0, "whole: this run writes other columns"});
+    } else if (splits[k].later_lines > 0) {
+      aside.push_back({bare(s.name), false, s.head.size(), splits[k].keep, splits[k].size,
+                       "its " + std::to_string(splits[k].later_lines) + " line(s) from t_0 on"});
+    }
+  }
+
+  setAside(io, aside, t_0);
+
+  if (binary.written) {
+    if (bin.continued) {
+      mvIO::cutBinFileMapDecimal(bin_path, bin, t_0, t_max, dt_map);
+      binary.continued = true;
+      logInfo() << "Hot start:" << bin_name << "keeps the" << bin.kept
+                << "record(s) of the earlier run stored before t_0 =" << t_0 << "s; this run's records follow them";
+    } else {
+      logWarn() << "Hot start:" << bin_name << "is written anew and holds this run alone, from t_0 =" << t_0 << "s on ("
+                << bin.why << "): maxima post-processed from it leave out the earlier run";
+    }
+  }
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    if (!splits[k].same_head) continue;
+    cut(io.absolutePath(series[k].name), splits[k].keep);
+    series[k].continued = true;
+    logInfo() << "Hot start:" << series[k].name << "keeps the" << splits[k].kept_lines
+              << "line(s) of the earlier run before t_0 =" << t_0 << "s; this run's lines follow them";
+  }
+}
+
+}  // namespace mvHotStartOutput

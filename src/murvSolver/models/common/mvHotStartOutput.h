@@ -1,0 +1,60 @@
+#ifndef MV_HOT_START_OUTPUT_H
+#define MV_HOT_START_OUTPUT_H
+
+// What a hot start does with the results an earlier run left in output\, once every input is
+// checked and before it writes its own. Afterwards output\ holds the earlier run up to t_0 and
+// this run from t_0 on, and nothing the earlier run wrote is lost:
+// - its maps stored after t_0 and its post-processing tables (built from results this run
+//   supersedes) are moved into a folder of their own, output\earlier_run\ or, when that exists
+//   from an earlier hot start, output\earlier_run_2\, _3, ...: a file already set aside is never
+//   replaced;
+// - the binary result file and the series files keep their part before t_0, and the run's
+//   records follow it; their part from t_0 on goes into the same folder (as a file of the same
+//   kind: its head, then what was cut off); a file the run cannot continue (another mesh, other
+//   columns, a binary file the run does not write) is moved there whole.
+// One warning names the folder and what went into it. A link standing at output\ or at the
+// folder chosen is refused before anything moves.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class mvIO;
+
+namespace mvHotStartOutput {
+
+// A series file of the run: its name (an mvFile constant) and the text the run writes first (its
+// head); an empty head: the run writes no such file.
+struct Series {
+  std::string name;
+  std::string head;
+  // Set by prepare: the file holds the head and the earlier lines before t_0; the run appends.
+  bool continued = false;
+};
+
+// The binary result file.
+struct Binary {
+  bool written = false;            // the run writes it (output_format bin or all)
+  std::vector<std::string> names;  // its variables
+  // Set by prepare: it holds the earlier records before t_0 and this run's time frame; the run
+  // appends. Otherwise the run writes it anew.
+  bool continued = false;
+};
+
+// `t_0`, `t_max`, `dt_map`: the run's time frame.
+void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& binary, std::vector<Series>& series);
+
+// The earlier lines of a series file (a full path) that the run keeps: whether it begins with
+// `head`, and the bytes of its head and of the whole lines after it whose time (first piece) is
+// before t_0, up to the first that is not.
+struct SeriesSplit {
+  bool same_head = false;
+  std::uint64_t keep = 0;  // bytes kept: the head and the lines before t_0
+  std::uint64_t size = 0;
+  std::uint64_t kept_lines = 0, later_lines = 0;
+};
+SeriesSplit examineSeries(const std::string& path, const std::string& head, double t_0);
+
+}  // namespace mvHotStartOutput
+
+#endif
