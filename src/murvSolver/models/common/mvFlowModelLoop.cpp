@@ -40,6 +40,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setModelParametersAfterFriction();
   initOtherOptionMaps();
   setModelParametersAfterOptions();
+  setUpStoredMapChecks();
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
@@ -314,6 +315,7 @@ bool mvFlowModel::runTimeLoop() {
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();
+  reportStoredMapChecks();
   logTiming();
   return false;
 }
