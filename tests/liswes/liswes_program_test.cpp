@@ -41,7 +41,8 @@ fs::path prepare(const TempDir& tmp, bool liswes) {
 
 // The run ends cleanly; its files have the layout of a shallow-water run's and the same edge
 // factors; the model's own lines are in the log; hotstart_time is ignored with one counted
-// warning and a map an earlier run left in output\ is gone.
+// warning, the supercritical dam break is warned of, and a map an earlier run left in the
+// output folder is gone.
 TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   TempDir tmp, ref;
   const fs::path sim = prepare(tmp, true);
@@ -67,7 +68,9 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
 
   const std::string log = readFile(sim / "log" / "console_Solver.log");
   EXPECT_TRUE(contains(log, "'hotstart_time' is ignored")) << log;
-  EXPECT_TRUE(contains(log, "Solver ran with  1  warning(s)")) << log;
+  // and the dam break is supercritical, where local inertia does not hold: said once at the end
+  EXPECT_TRUE(contains(log, "cell(s) hold flow above Froude number 1 in the stored maps")) << log;
+  EXPECT_TRUE(contains(log, "Solver ran with  2  warning(s)")) << log;
   EXPECT_FALSE(fs::exists(stale));
   std::size_t at = 0;
   for (const char* line : {"mvLiswes::init - START", "mvLiswes::init - reading initial conditions",
