@@ -396,7 +396,7 @@ class mvFlowModel : public mvParent {
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
   // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
-  // models only, sized at their set-up).
+  // models, sized at their set-up, and by a model with a froude_validity).
   mvModelOutput::StoredMaxima stored_maxima;
   // With rain: per cell its slope, length along it and the criterion of the stored maps.
   mvRainSlope::Check rain_slope;
