@@ -65,6 +65,47 @@ TEST(StationTables, RainCodesAndSeries) {
   EXPECT_DOUBLE_EQ(m.interpolateTimeSeries(m.precipitation_time, m.precipitation_rate[0], 15), 4e-5);
 }
 
+// A rate above 1e-3 m/s (3,600 mm/h) is one written in another unit: 15 for 15 mm/h in the m/s
+// column puts 15 m of water on every cell each second (668 m on a floodplain in 2 minutes). One
+// counted warning names the file, the unit it takes and the lines of the first such rates (the
+// file's own line numbers: an empty line among the records counts); 1e-3 itself, the heaviest
+// rain on record (5e-4) and an ordinary series say nothing.
+TEST(StationTables, ImplausibleRainRatesAreWarnedWithTheirLines) {
+  struct Case {
+    const char* series;
+    const char* lines;  // the lines named, or null: no warning
+  };
+  const Case cases[] = {{"rain\ntime s1 s2\n2\n\n\n0 0 5e-4\n\n60 15 1e-3\n120 0 -0.002\n", "2 rain rate(s)"},
+                        {"rain\ntime s1 s2\n2\n\n\n0 1e-3 5e-4\n60 -1e-3 0\n", nullptr},
+                        {rain, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.series);
+    SimFolder sim;
+    LogCapture capture(sim.path() / "x.log");
+    StationModel m;
+    prepareMesh(sim, m);
+    sim.write("input/precipitation_station_codes_map.txt", codeMap("1", "2"));
+    sim.write("input/precipitation_time_series.txt", c.series);
+    const int warnings = mvMessage::nb_warn;
+    m.setPrecipitationStationCodes();
+    m.setPrecipitationTimeSeriesTable();
+    const std::string log = capture.text();
+    if (c.lines == nullptr) {
+      EXPECT_EQ(mvMessage::nb_warn, warnings);
+      EXPECT_FALSE(contains(log, "[Warn]")) << log;
+      continue;
+    }
+    EXPECT_EQ(mvMessage::nb_warn, warnings + 1);
+    EXPECT_TRUE(contains(log, std::string("[Warn] ") + c.lines +
+                                  " of input\\precipitation_time_series.txt exceed 0.001 m/s in size"))
+        << log;
+    EXPECT_TRUE(contains(log, "takes rates in metres of water per second (m/s)")) << log;
+    EXPECT_TRUE(contains(log, "  line 8 of input\\precipitation_time_series.txt, station 1 : 15 m/s")) << log;
+    EXPECT_TRUE(contains(log, "  line 9 of input\\precipitation_time_series.txt, station 2 : -0.002 m/s")) << log;
+    EXPECT_FALSE(contains(log, "station 2 : 0.001")) << log;
+  }
+}
+
 TEST(StationTables, WindFromSpeedAndBearing) {
   SimFolder sim;
   LogCapture capture(sim.path() / "x.log");

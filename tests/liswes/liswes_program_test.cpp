@@ -40,8 +40,8 @@ fs::path prepare(const TempDir& tmp, bool liswes) {
 }  // namespace
 
 // The run ends cleanly; its files have the layout of a shallow-water run's and the same edge
-// factors; the model's own lines are in the log, without a warning; a map an earlier run left in
-// output\ is gone.
+// factors; the model's own lines are in the log; the supercritical dam break is warned of, once;
+// a map an earlier run left in output\ is gone.
 TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   TempDir tmp, ref;
   const fs::path sim = prepare(tmp, true);
@@ -66,7 +66,9 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   }
 
   const std::string log = readFile(sim / "log" / "console_Solver.log");
-  EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
+  // the dam break is supercritical, where local inertia does not hold: said once at the end
+  EXPECT_TRUE(contains(log, "cell(s) hold flow above Froude number 1 in the stored maps")) << log;
+  EXPECT_TRUE(contains(log, "Solver ran with  1  warning(s)")) << log;
   EXPECT_FALSE(fs::exists(stale));
   std::size_t at = 0;
   for (const char* line : {"mvLiswes::init - START", "mvLiswes::init - reading initial conditions",

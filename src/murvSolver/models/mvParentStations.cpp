@@ -53,6 +53,37 @@ void checkHasData(const std::vector<double>& times, const std::string& path, con
   logFatal(loc);
 }
 
+// A rain rate above 1e-3 m/s (3,600 mm/h; the heaviest minute ever recorded is about 5e-4 m/s)
+// is a rate written in another unit: 15 for 15 mm/h puts 15 m of water on a cell every second.
+// One warning names the file, the lines of the first such rates and the unit the file takes.
+void warnImplausibleRainRates(const std::vector<std::vector<double>>& rates, const std::string& path) {
+  constexpr double plausible = 1e-3;  // m/s
+  constexpr std::size_t named = 5;
+  struct Rate {
+    std::uint64_t record, station;
+    double value;
+  };
+  std::vector<Rate> first;
+  std::uint64_t count = 0;
+  const std::uint64_t records = rates.empty() ? 0 : rates[0].size();
+  for (std::uint64_t k = 0; k < records; ++k)
+    for (std::uint64_t s = 0; s < rates.size(); ++s) {
+      // a negative rate removes water: one of -15 is the same slip
+      if (!(std::fabs(rates[s][k]) > plausible)) continue;
+      if (++count <= named) first.push_back({k, s, rates[s][k]});
+    }
+  if (count == 0) return;
+  const std::string& file = mvFile::input_precipitation_time_series;
+  logWarn() << static_cast<unsigned long long>(count) << "rain rate(s) of" << file
+            << "exceed 0.001 m/s in size (3600 mm/h; the heaviest minute ever recorded is about 0.0005 m/s): the file "
+               "takes rates in metres of water per second (m/s), so a rate in mm/h must be divided by 3600000 "
+               "(15 mm/h is 4.17e-06 m/s)";
+  for (std::size_t k = 0; k < first.size(); ++k)
+    logEmpt() << "  line" << static_cast<unsigned long long>(mvIO::stationSeriesLine(path, first[k].record)) << "of"
+              << file + ", station" << static_cast<unsigned long long>(first[k].station + 1) << ":" << first[k].value
+              << "m/s";
+}
+
 }  // namespace
 
 void mvParent::setPrecipitationStationCodes() {
@@ -69,6 +100,7 @@ void mvParent::setPrecipitationTimeSeriesTable() {
   mvIO::readTimeSeriesScalarFile(path, precipitation_time, precipitation_rate);
   checkHasData(precipitation_time, path, loc_rain_series);
   checkStationCodes(precipitation_station_code, precipitation_rate.size(), path, loc_rain_series);
+  warnImplausibleRainRates(precipitation_rate, path);
   for (double t : precipitation_time) logInfo() << "    " << t;
   for (std::size_t s = 0; s < precipitation_rate.size(); ++s) {
     logInfo() << "  Station " << static_cast<unsigned long long>(s);

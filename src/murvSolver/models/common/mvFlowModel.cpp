@@ -668,7 +668,7 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
 void mvFlowModel::reportFastCells() const {
   if (factor_porosity.phi != nullptr)
     mvPorosityModel::reportFastCells(stored_maxima, *factor_porosity.phi, cell_xg, cell_yg, &factor_porosity.phi_min);
-  else
+  else if (!stored_maxima.porosity.empty())
     mvPorosityModel::reportFastCells(stored_maxima, stored_maxima.porosity, cell_xg, cell_yg, nullptr);
 }
 
@@ -699,6 +699,7 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   }
   out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
   out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
+  keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
@@ -708,6 +709,7 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
   out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
   out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
+  keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultProbes(double& time) {

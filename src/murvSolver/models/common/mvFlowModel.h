@@ -19,6 +19,7 @@
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
+#include "murvSolver/models/common/mvRainSlope.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
 #include "murvSolver/models/mvParent.h"
@@ -249,6 +250,13 @@ class mvFlowModel : public mvParent {
   // One warning at the end of the run for the nearly closed cells whose stored maps hold speeds
   // far beyond what their depth carries (porosity models, from stored_maxima).
   void reportFastCells() const;
+  // What the stored maps are checked for beyond the porosity models' fast cells: flow above the
+  // Froude number where the model's equations hold (texts.froude_validity), and, with rain,
+  // sheets on slopes carried by cells too long for them (mvRainSlope). Set up once, kept at
+  // every stored map, one warning each at the end of the run.
+  void setUpStoredMapChecks();
+  void keepStoredMapChecks();
+  void reportStoredMapChecks() const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -402,8 +410,10 @@ class mvFlowModel : public mvParent {
   mvStorageSchedule schedule;
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
   // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
-  // models only, sized at their set-up).
+  // models, sized at their set-up, and by a model with a froude_validity).
   mvModelOutput::StoredMaxima stored_maxima;
+  // With rain: per cell its slope, length along it and the criterion of the stored maps.
+  mvRainSlope::Check rain_slope;
   std::uint64_t step_nb = 0;     // steps made by the time loop
   std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;

@@ -41,6 +41,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setModelParametersAfterFriction();
   initOtherOptionMaps();
   setModelParametersAfterOptions();
+  setUpStoredMapChecks();
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
@@ -315,6 +316,7 @@ bool mvFlowModel::runTimeLoop() {
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();
+  reportStoredMapChecks();
   logTiming();
   return false;
 }

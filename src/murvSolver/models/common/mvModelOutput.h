@@ -48,7 +48,8 @@ void writeExtractionMap(const mvIO& io, double t, const std::string& label, cons
 
 // Per cell, over the stored maps in which it is wet: its largest speed and its largest Froude
 // number, and, where the porosity changes with the level (DDP), its porosity in the map of that
-// Froude number. Kept by the porosity models, at the storage times only (nothing in the step),
+// Froude number. Kept by the porosity models and by a model whose equations hold up to a
+// Froude number (local inertia), at the storage times only (nothing in the step),
 // so that a run can say where its maps hold speeds no flow reaches. Empty: not kept.
 struct StoredMaxima {
   std::vector<double> speed, froude, porosity;

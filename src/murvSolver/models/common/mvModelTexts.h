@@ -56,6 +56,11 @@ struct mvModelTexts {
   // The index column of the internal edges' factor table.
   const char* edge_int_factor_index = "idx_edge";
 
+  // The Froude number above which the model's equations no longer hold (0: none). A run whose
+  // stored maps hold faster cells ends with one warning naming them: local inertia drops the
+  // convective momentum flux, which a supercritical flow cannot do without.
+  double froude_validity = 0.0;
+
   // The boundary type words the model's boundary fluxes handle, separated by blanks: a
   // condition of any other type is refused when the boundary files are read.
   const char* boundary_types = "h z q fr";

@@ -72,11 +72,14 @@ void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rai
 // SCS curve-number runoff: each cell's rain goes through one step of the curve-number balance,
 // whose running state per cell (initial abstraction filled so far, cumulative retention;
 // both 0 at the start of a run) is kept in `abstraction` and `retention`; the runoff that the
-// balance lets through is added to the depth.
+// balance lets through is added to the depth. With `porosity` (a porosity model's rain on the
+// whole cell), the runoff of the whole cell area gathers in its open fraction: the depth changes
+// by the runoff over the porosity, and a solid cell (porosity at most 1e-16) gets none.
 void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
                const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& I_a,
                const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention,
-               std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+               std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
+               const std::vector<double>* porosity = nullptr);
 
 // Infiltration over dt: "horton" removes param * dt (a constant loss rate, m/s); "h_proportional"
 // is a linear loss dh/dt = -param h (param in 1/s), integrated exactly, so the depth falls by

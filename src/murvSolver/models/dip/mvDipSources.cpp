@@ -17,11 +17,15 @@ void mvDip::parabComputeExplicit() {
 }
 
 void mvDip::sourceRunoff() {
-  if (rain_on == Rain::waterOnly || (rain_on == Rain::everywhere && runoff_kind == mvSourceSteps::RunoffKind::scs)) {
+  if (rain_on == Rain::waterOnly) {
     mvFlowModel::sourceRunoff();
   } else if (rain_on == Rain::everywhere) {
     sampleStationRain();
-    mvPorosityModel::rainEverywhere(runoff_kind, cell_nb, work_rain, precipitation_station_code, dt, runoff_param,
-                                    phi_omega, h, q, r);
+    if (runoff_kind == mvSourceSteps::RunoffKind::scs)
+      mvSourceSteps::scsRunoff(cell_nb, work_rain, precipitation_station_code, dt, scs_I_a, scs_S, scs_abstraction,
+                               scs_retention, h, q, r, &phi_omega);
+    else
+      mvPorosityModel::rainEverywhere(runoff_kind, cell_nb, work_rain, precipitation_station_code, dt, runoff_param,
+                                      phi_omega, h, q, r);
   }
 }

@@ -30,6 +30,7 @@ const mvModelTexts liswes_texts = [] {
   t.storage_clock_before_check = true;
   // rc1 and rc2 are known to the boundary flux, which says they are not implemented
   t.boundary_types = "h z q fr rc1 rc2";
+  t.froude_validity = 1.0;
   return t;
 }();
 

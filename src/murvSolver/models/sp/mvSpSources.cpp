@@ -29,7 +29,7 @@ void mvSp::sourceRunoffEverywhere() {
   sampleStationRain();
   if (runoff_kind == mvSourceSteps::RunoffKind::scs) {
     mvSourceSteps::scsRunoff(cell_nb, work_rain, precipitation_station_code, dt, scs_I_a, scs_S, scs_abstraction,
-                             scs_retention, h, q, r);
+                             scs_retention, h, q, r, &porosity_cell);
     return;
   }
   mvSpKernels::rainEverywhere(runoff_kind, cell_nb, work_rain, precipitation_station_code, dt, runoff_param,
