@@ -139,6 +139,39 @@ TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
   }
 }
 
+// Two surfaces of a 20 m x 4 m channel meshed apart by gmsh (tests/data/scripts: each surface has
+// its own line at x = 10, with the corner points (10, 0) and (10, 4) given twice). At one mesh
+// size (2 m) the copies of the line's nodes differ in their 12th digit; with 2 m on the left and
+// 1.4 m on the right the two sides have other nodes. The script converts both; murvConverter
+// refuses both, naming the elements along the seam, and writes no geometry.
+TEST(GmshTo2dm, SurfacesMeshedApartAreRefusedByTheConverter) {
+  struct Case {
+    const char* msh;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"seam_copies.msh",
+       "Elements 51 and 75 meet along a side whose nodes carry other identifiers in each (nodes 2 and 13 of element "
+       "51, 5 and 28 of element 75 ): no water could cross that side"},
+      {"seam_other_nodes.msh",
+       "Elements 59 and 104 have boundary sides that lie on one another (nodes 2 and 13 of element 59, 5 and 36 of "
+       "element 104): no water could cross there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msh);
+    TempDir dir;
+    fs::create_directories(dir.path() / "primary_files");
+    const std::string msh = (fs::path(MURV_TEST_DATA_DIR) / "scripts" / c.msh).string();
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, murvtest::quote(msh) + " primary_files/mesh.2dm");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    EXPECT_EQ(conv.exit_code, 1);
+    EXPECT_TRUE(contains(conv.err, c.message)) << conv.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "input" / "geometry.murv"));
+  }
+}
+
 // The plotting example of the first-study page, cut from the page as a user copies it, runs in a
 // study folder on the maxima table of murvPostProcess and draws one dot per cell.
 TEST(FirstStudyPage, PlottingExampleRunsWithPythonAlone) {
