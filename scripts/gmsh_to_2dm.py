@@ -10,6 +10,14 @@ a node's z coordinate is its bed level. Points and lines (the boundary curves) a
 any other element (second-order, volume) is refused, since the 2dm file could not hold it
 faithfully. Binary .msh files and other format versions are refused. Ends with exit code 0
 after writing the file, 1 with a message naming the line after any fault.
+
+Warnings (on the error stream; the 2dm is written all the same):
+- an element that repeats the nodes of an earlier one is written once, the first of them (format
+  2.2 writes an element once for each physical group it belongs to, under a new tag);
+- a surface of the file's $Entities (format 4.1) that holds no triangle or quadrilateral is named
+  with its cause: when a .geo defines physical groups, gmsh saves only their elements, so a
+  surface in no physical group is left out (add it to one, or save with Mesh.SaveAll = 1).
+  Format 2.2 lists no surfaces: there a surface left out cannot be seen.
 """
 import os
 import sys
@@ -74,7 +82,7 @@ def element(src, etype, nodes, tag):
         card, count = CELLS[etype]
         if len(nodes) != count:
             src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, count, len(nodes)))
-        return (card, tag, nodes)
+        return (card, tag, nodes, src.at)
     if etype in SKIPPED:
         if len(nodes) != SKIPPED[etype]:
             src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, SKIPPED[etype], len(nodes)))
@@ -122,14 +130,39 @@ def read_v2(src):
     return nodes, cells
 
 
-def read_v4(src):
+def read_entities(src, surfaces):
+    """The surfaces of $Entities (format 4.1), each with its physical tags."""
+    counts = src.numbers("the entity counts", 4)[:4]
+    for dim, count in enumerate(counts):
+        for _ in range(count):
+            # a point holds its coordinates, the others their bounding box, before the physical tags
+            v = src.numbers("an entity line", 5 if dim == 0 else 8, kind=float)
+            at = 4 if dim == 0 else 7
+            physical = int(v[at])
+            if physical < 0 or len(v) < at + 1 + physical:
+                src.fail("an entity line: its physical tags are missing")
+            if dim == 2:
+                surfaces[int(v[0])] = [int(t) for t in v[at + 1:at + 1 + physical]]
+    if src.next("$EndEntities") != "$EndEntities":
+        src.fail("$EndEntities expected")
+
+
+def read_v4(src, surfaces, meshed):
     nodes, cells = {}, []
     while src.at < len(src.lines):
         try:
             head = src.next("a section")
         except MeshError:
             break
-        if head == "$Nodes":
+        if head == "$Entities":
+            read_entities(src, surfaces)
+        elif head == "$PartitionedEntities":
+            # cells then belong to the partitions' entities, not to the surfaces listed
+            surfaces.clear()
+            surfaces[None] = []
+            while src.next("$EndPartitionedEntities") != "$EndPartitionedEntities":
+                pass
+        elif head == "$Nodes":
             blocks, _, _, _ = src.numbers("the node block counts", 4)[:4]
             for _ in range(blocks):
                 _, _, parametric, count = src.numbers("a node block header", 4)[:4]
@@ -150,7 +183,9 @@ def read_v4(src):
         elif head == "$Elements":
             blocks, _, _, _ = src.numbers("the element block counts", 4)[:4]
             for _ in range(blocks):
-                _, _, etype, count = src.numbers("an element block header", 4)[:4]
+                dim, entity, etype, count = src.numbers("an element block header", 4)[:4]
+                if dim == 2 and etype in CELLS and count > 0:
+                    meshed.add(entity)
                 for _ in range(count):
                     v = src.numbers("an element line", 2)
                     e = element(src, etype, v[1:], v[0])
@@ -163,6 +198,55 @@ def read_v4(src):
             while src.next(end) != end:
                 pass
     return nodes, cells
+
+
+def ring_key(ids):
+    """The same ring whatever node it starts at and whichever way it turns."""
+    n = len(ids)
+    turns = [tuple(ids[k:] + ids[:k]) for k in range(n)]
+    back = list(reversed(ids))
+    turns += [tuple(back[k:] + back[:k]) for k in range(n)]
+    return min(turns)
+
+
+def once_each(msh, cells):
+    """The cells with each ring of nodes once (the first element that has it), and the warnings."""
+    first, kept, repeats = {}, [], []
+    for cell in cells:
+        key = ring_key(cell[2])
+        if key in first:
+            repeats.append((cell, first[key]))
+        else:
+            first[key] = cell
+            kept.append(cell)
+    if not repeats:
+        return cells, []
+    listed = ", ".join("element %d (line %d) repeats element %d (line %d)" % (c[1], c[3], f[1], f[3])
+                       for c, f in repeats[:5])
+    return kept, ["%d element(s) of %s repeat the nodes of an earlier element and are written once, as the first of "
+                  "them (a gmsh 2.2 file writes an element once for each physical group it belongs to, under a new "
+                  "tag): %s%s" % (len(repeats), msh, listed, ", ..." if len(repeats) > 5 else "")]
+
+
+def unmeshed_surfaces(msh, surfaces, meshed):
+    """A warning for the surfaces of $Entities that hold no cell, by cause."""
+    empty = sorted(t for t in surfaces if t not in meshed)
+    if not empty:
+        return []
+    grouped = any(surfaces.values())
+    outside = [t for t in empty if grouped and not surfaces[t]]
+    other = [t for t in empty if t not in outside]
+    names = lambda tags: " ".join(str(t) for t in tags)
+    warnings = []
+    if outside:
+        warnings.append("surface(s) %s of %s hold no triangle or quadrilateral: they belong to no physical group, and "
+                        "when a .geo defines physical groups gmsh saves only their elements; the 2dm has no cell "
+                        "there, and the water meets a wall. Add them to a Physical Surface, or save with "
+                        "Mesh.SaveAll = 1" % (names(outside), msh))
+    if other:
+        warnings.append("surface(s) %s of %s hold no triangle or quadrilateral (not meshed?): the 2dm has no cell "
+                        "there, and the water meets a wall" % (names(other), msh))
+    return warnings
 
 
 def convert(msh, out):
@@ -178,12 +262,16 @@ def convert(msh, out):
         src.fail("gmsh format %s: only the ASCII formats 2.2 and 4.1 are read" % fmt[0])
     if src.next("$EndMeshFormat") != "$EndMeshFormat":
         src.fail("$EndMeshFormat expected")
-    nodes, cells = (read_v2 if fmt[0] == "2.2" else read_v4)(src)
+    surfaces, meshed = {}, set()
+    if fmt[0] == "2.2":
+        nodes, cells = read_v2(src)
+    else:
+        nodes, cells = read_v4(src, surfaces, meshed)
     if not cells:
         raise MeshError("%s holds no triangle or quadrilateral: nothing to convert" % msh)
     used = set()
     seen = set()
-    for card, tag, ids in cells:
+    for card, tag, ids, _ in cells:
         if tag <= 0 or tag in seen:
             raise MeshError("%s: element tag %d is not a new positive number" % (msh, tag))
         seen.add(tag)
@@ -191,8 +279,11 @@ def convert(msh, out):
             if n not in nodes:
                 raise MeshError("%s: element %d names node %d, which the file does not define" % (msh, tag, n))
             used.add(n)
+    cells, warnings = once_each(msh, cells)
+    if None not in surfaces:
+        warnings += unmeshed_surfaces(msh, surfaces, meshed)
     lines = ["MESH2D\n"]
-    lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids in cells]
+    lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids, _ in cells]
     lines += ["ND %d %r %r %r\n" % ((n,) + nodes[n]) for n in sorted(used)]
     # written whole under a temporary name, so that a failed write leaves no cut 2dm file
     tmp = out + ".tmp"
@@ -204,7 +295,7 @@ def convert(msh, out):
         if os.path.exists(tmp):
             os.remove(tmp)
         raise MeshError("cannot write %s: %s" % (out, e.strerror))
-    return len(cells), len(used)
+    return len(cells), len(used), warnings
 
 
 def main(argv):
@@ -212,10 +303,12 @@ def main(argv):
         sys.stderr.write("usage: python3 scripts/gmsh_to_2dm.py MESH.msh MESH.2dm\n")
         return 1
     try:
-        cells, nodes = convert(argv[1], argv[2])
+        cells, nodes, warnings = convert(argv[1], argv[2])
     except (MeshError, OSError) as e:
         sys.stderr.write("gmsh_to_2dm: %s\n" % e)
         return 1
+    for w in warnings:
+        sys.stderr.write("gmsh_to_2dm: warning: %s\n" % w)
     print("%s: %d cells, %d nodes" % (argv[2], cells, nodes))
     return 0
 

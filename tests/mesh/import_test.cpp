@@ -124,6 +124,32 @@ TEST(Import, NodesSharingAPlaceAreToldOnce) {
       << log;
 }
 
+// Parts that touch at a point only are kept: a corner through nodes a few units of their 12th
+// digit apart (told as at one place), and a corner on the middle of another part's side.
+TEST(Import, PartsTouchingAtAPointAreKept) {
+  const int warnings = mvMessage::nb_warn;
+  murvtest::TempDir tmp;
+  const std::string folder = makeFolder(tmp);
+  writeText(folder + "/primary_files/m.2dm",
+            "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 5 1.000000000001 1 0\nND 6 2 1 0\nND 7 2 2 0\n"
+            "ND 8 0.5 0 0\nND 9 0.7 -1 0\nND 10 0.3 -1 0\nE4Q 1 1 2 3 4\nE3T 2 5 6 7\nE3T 3 8 10 9\n");
+  std::string log;
+  {
+    testing::internal::CaptureStderr();
+    mvIO io(folder);
+    mvMesh mesh(&io);
+    mesh.importGeometry("primary_files\\m.2dm", "", default_minus_one);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(mesh.getCellsList().size(), 3u);
+    EXPECT_EQ(mesh.getEdgeBoundaryList().size(), 10u);
+  }
+  EXPECT_EQ(mvMessage::nb_warn, warnings + 1);
+  EXPECT_NE(log.find("1 node(s) of primary_files\\m.2dm lie at the place of another node under another identifier"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("nodes less than 3e-09 m apart are taken as at one place"), std::string::npos) << log;
+}
+
 TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
   struct Case {
     const char* what;
@@ -173,6 +199,30 @@ TEST(Import, BadMeshesAreRefusedNamingTheLineOrElement) {
        "node.s. of primary_files.m.2dm lie at the place of another node(.|\n)*Elements 10 and 11 meet along a side "
        "whose nodes carry other identifiers in each .nodes 2 and 3 of element 10, 5 and 8 of element 11 .: no "
        "water could cross that side"},
+      // the same with the copies a few units of their 12th digit apart, as a mesh generator writes
+      // the nodes of a line meshed once for each of two surfaces
+      {"seam of near copies",
+       "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 5 1.000000000004162 0 0\nND 6 2 0 0\nND 7 2 1 0\n"
+       "ND 8 1 0.9999999999947763 0\nE4Q 10 1 2 3 4\nE4Q 11 5 6 7 8\n",
+       "Elements 10 and 11 meet along a side whose nodes carry other identifiers in each .nodes 2 and 3 of element 10, "
+       "5 and 8 of element 11 ."},
+      // a side whose nodes lie closer than the coordinates of this mesh resolve
+      {"side of near-zero length", "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1e-12 0\nE3T 4 1 2 3\n",
+       "Element 4 has a side of zero length between nodes 2 and 3 \n.*they lie 1e-12 m apart"},
+      // two parts meshed apart along x = 1, at 2 m and at 1 m, sharing their end nodes: the
+      // left side lies on the two right ones
+      {"seam of other nodes on each side",
+       "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 2 0\nND 4 0 2 0\nND 5 1 1 0\nND 6 2 0 0\nND 7 2 1 0\nND 8 2 2 0\n"
+       "E4Q 10 1 2 3 4\nE4Q 11 2 6 7 5\nE4Q 12 5 7 8 3\n",
+       "Elements 10 and 11 have boundary sides that lie on one another .nodes 2 and 3 of element 10, 2 and 5 of "
+       "element 11.: no water could cross there(.|\n)*Elements 10 and 12 have boundary sides that lie on one "
+       "another(.|\n)*Two parts of primary_files.m.2dm meet there without sharing their nodes"},
+      // the same along a curved line: the sides of each part are chords that cross those of the other
+      {"sides that cross",
+       "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 5 1.05 0 0\nND 6 2 0 0\nND 7 2 1 0\n"
+       "ND 8 0.95 1.1 0\nE4Q 10 1 2 3 4\nE4Q 11 5 6 7 8\n",
+       "Elements 10 and 11 have boundary sides that cross .nodes 2 and 3 of element 10, 5 and 8 of element 11.: "
+       "their cells overlap"},
       {"seam through one shared node",
        "ND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\nND 4 0 1 0\nND 6 2 0 0\nND 7 2 1 0\nND 8 1 1 0\n"
        "E4Q 10 1 2 3 4\nE4Q 11 2 6 7 8\n",

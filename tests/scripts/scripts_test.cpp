@@ -139,6 +139,89 @@ TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
   }
 }
 
+// What gmsh saves of a mesh beside what the .geo holds: an element of two physical groups once
+// per group (format 2.2, under a new tag) is written once, the first of them, with a counted
+// warning naming the lines; a surface that $Entities lists (format 4.1) but no element of the
+// file covers is named with its cause. The 2dm is the same as without them, exit code 0.
+TEST(GmshTo2dm, RepeatedElementsAreWrittenOnceAndSurfacesWithoutCellsNamed) {
+  struct Case {
+    const char* name;
+    const char* msh;
+    std::vector<std::pair<std::string, std::string>> edits;  // replaced in msh
+    std::vector<const char*> messages;
+  };
+  const std::string surface = "1 652400 5411700 150.25 652402 5411701 150.5 1 2 1 1\n";
+  const Case cases[] = {
+      {"elements of two physical groups",
+       strip_v2,
+       {{"$Elements\n6\n", "$Elements\n9\n"},
+        {"6 3 2 2 1 2 3 6 5\n", "6 3 2 2 1 2 3 6 5\n7 2 2 3 1 1 2 5\n8 2 2 3 1 5 7 1\n9 3 2 3 1 5 6 3 2\n"}},
+       {"3 element(s) of strip.msh repeat the nodes of an earlier element and are written once",
+        "element 7 (line 27) repeats element 4 (line 24), element 8 (line 28) repeats element 5 (line 25), element 9 "
+        "(line 29) repeats element 6 (line 26)"}},
+      {"surface in no physical group",
+       strip_v4,
+       {{"$Entities\n1 1 1 0\n", "$Entities\n1 1 2 0\n"},
+        {surface, surface + "2 652402 5411700 150 652404 5411701 150 0 1 -1\n"}},
+       {"surface(s) 2 of strip.msh hold no triangle or quadrilateral: they belong to no physical group",
+        "Add them to a Physical Surface, or save with Mesh.SaveAll = 1"}},
+      {"surface not meshed",
+       strip_v4,
+       {{"$Entities\n1 1 1 0\n", "$Entities\n1 1 2 0\n"},
+        {surface, surface + "2 652402 5411700 150 652404 5411701 150 1 2 1 -1\n"}},
+       {"surface(s) 2 of strip.msh hold no triangle or quadrilateral (not meshed?)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string msh = c.msh;
+    for (const auto& e : c.edits) {
+      const std::size_t at = msh.find(e.first);
+      ASSERT_NE(at, std::string::npos) << e.first;
+      msh.replace(at, e.first.size(), e.second);
+    }
+    TempDir dir;
+    writeFile(dir.path() / "strip.msh", msh);
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh mesh.2dm");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const char* m : c.messages) EXPECT_TRUE(contains(run.err, m)) << run.err;
+    EXPECT_TRUE(contains(run.out, "3 cells, 6 nodes")) << run.out;
+    EXPECT_EQ(readFile(dir.path() / "mesh.2dm"), strip_2dm);
+  }
+}
+
+// Two surfaces of a 20 m x 4 m channel meshed apart by gmsh (tests/data/scripts: each surface has
+// its own line at x = 10, with the corner points (10, 0) and (10, 4) given twice). At one mesh
+// size (2 m) the copies of the line's nodes differ in their 12th digit; with 2 m on the left and
+// 1.4 m on the right the two sides have other nodes. The script converts both; murvConverter
+// refuses both, naming the elements along the seam, and writes no geometry.
+TEST(GmshTo2dm, SurfacesMeshedApartAreRefusedByTheConverter) {
+  struct Case {
+    const char* msh;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"seam_copies.msh",
+       "Elements 51 and 75 meet along a side whose nodes carry other identifiers in each (nodes 2 and 13 of element "
+       "51, 5 and 28 of element 75 ): no water could cross that side"},
+      {"seam_other_nodes.msh",
+       "Elements 59 and 104 have boundary sides that lie on one another (nodes 2 and 13 of element 59, 5 and 36 of "
+       "element 104): no water could cross there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msh);
+    TempDir dir;
+    fs::create_directories(dir.path() / "primary_files");
+    const std::string msh = (fs::path(MURV_TEST_DATA_DIR) / "scripts" / c.msh).string();
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, murvtest::quote(msh) + " primary_files/mesh.2dm");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    EXPECT_EQ(conv.exit_code, 1);
+    EXPECT_TRUE(contains(conv.err, c.message)) << conv.err;
+    EXPECT_FALSE(fs::exists(dir.path() / "input" / "geometry.murv"));
+  }
+}
+
 // The plotting example of the first-study page, cut from the page as a user copies it, runs in a
 // study folder on the maxima table of murvPostProcess and draws one dot per cell.
 TEST(FirstStudyPage, PlottingExampleRunsWithPythonAlone) {

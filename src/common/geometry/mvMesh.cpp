@@ -86,6 +86,7 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   logInfo() << "  Building edges";
   buildEdges(default_code);
   checkCoincidentNodes(mesh_file);
+  checkBoundarySidesApart(mesh_file);
   logInfo() << "  ...done";
   if (!bc_file.empty() && assignBC(bc_file, default_code)) {
     logError() << "  Error while reading bc file";
@@ -284,6 +285,7 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
     mvCell* c1;
     std::uint32_t n_cells;
   };
+  same_place = samePlaceDistance();
   std::size_t total = 0;
   for (const mvNode* a : nodes)
     for (const mvNode* b : a->getNeighNodes())
@@ -323,9 +325,13 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
                    << b->getSMSIdx() << "with more than one other element; elements on that side:" << ids;
         logFatal(mvMeshLoc::build_edges);
       }
-      if (cand.n_cells > 0 && a->getX() == b->getX() && a->getY() == b->getY()) {
+      const double dx = std::fabs(a->getX() - b->getX()), dy = std::fabs(a->getY() - b->getY());
+      if (cand.n_cells > 0 && dx <= same_place && dy <= same_place) {
         logError() << "  Element" << cand.c0->getSMSIdx() << "has a side of zero length between nodes" << a->getSMSIdx()
                    << "and" << b->getSMSIdx();
+        if (dx > 0.0 || dy > 0.0)
+          logError() << "  (they lie" << std::hypot(dx, dy) << "m apart, less than the" << same_place
+                     << "m within which two nodes of this mesh are at one place)";
         logFatal(mvMeshLoc::build_edges);
       }
       candidates.push_back(cand);
@@ -372,36 +378,81 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
 // Cells are joined through node identifiers: two nodes at one place under two identifiers (a
 // mesh stitched from two parts) join nothing. Such nodes are worth a word; where two cells meet
 // along a whole side through them, the side is a wall that no one drew, and the mesh is refused.
-// One sort of the node places, whatever the mesh's size.
+// "At one place" is within samePlaceDistance: the two copies of a point that a mesh generator
+// writes for two parts meshed apart differ in their last digits. Places are binned on a grid of
+// that distance, so that one sort finds every close pair, whatever the mesh's size.
 void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
   struct Place {
-    double x, y;
+    std::int64_t ix, iy;
     std::uint64_t node;
   };
   const std::size_t n = nodes.size();
+  const double d = same_place;
   std::vector<Place> places(n);
-  for (std::size_t i = 0; i < n; ++i) places[i] = {nodes[i]->getX(), nodes[i]->getY(), i};
-  std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-    if (a.x != b.x) return a.x < b.x;
-    if (a.y != b.y) return a.y < b.y;
+  for (std::size_t i = 0; i < n; ++i)
+    places[i] = {static_cast<std::int64_t>(std::floor(nodes[i]->getX() / d)),
+                 static_cast<std::int64_t>(std::floor(nodes[i]->getY() / d)), i};
+  auto before = [](const Place& a, const Place& b) {
+    if (a.ix != b.ix) return a.ix < b.ix;
+    if (a.iy != b.iy) return a.iy < b.iy;
     return a.node < b.node;
-  });
-  // The first node (by index) at each node's place, and the pairs (first node, later node).
-  std::vector<std::uint64_t> first;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
-  for (std::size_t b = 0, e = 0; b < n; b = e) {
-    for (e = b + 1; e < n && places[e].x == places[b].x && places[e].y == places[b].y;) ++e;
-    if (e - b == 1) continue;
-    if (first.empty()) {
-      first.resize(n);
-      for (std::size_t i = 0; i < n; ++i) first[i] = i;
-    }
-    for (std::size_t k = b + 1; k < e; ++k) {
-      first[places[k].node] = places[b].node;
-      pairs.emplace_back(places[b].node, places[k].node);
+  };
+  std::sort(places.begin(), places.end(), before);
+  // Close pairs: each node against the later nodes of its bin, the bin above it, and the three
+  // bins of the next column (the other bins see it from their side). Columns of equal ix and,
+  // within them, bins of equal iy follow one another in the sorted places.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> close;
+  for (std::size_t cb = 0, ce = 0; cb < n; cb = ce) {
+    for (ce = cb + 1; ce < n && places[ce].ix == places[cb].ix;) ++ce;
+    std::size_t ne = ce;
+    if (ce < n && places[ce].ix == places[cb].ix + 1)
+      while (ne < n && places[ne].ix == places[ce].ix) ++ne;
+    for (std::size_t bb = cb, be = cb; bb < ce; bb = be) {
+      for (be = bb + 1; be < ce && places[be].iy == places[bb].iy;) ++be;
+      const std::int64_t iy = places[bb].iy;
+      std::size_t above = be;
+      while (above < ce && places[above].iy == iy + 1) ++above;
+      auto next = std::lower_bound(places.begin() + ce, places.begin() + ne, iy - 1,
+                                   [](const Place& p, std::int64_t y) { return p.iy < y; });
+      const std::size_t nb = static_cast<std::size_t>(next - places.begin());
+      std::size_t nend = nb;
+      while (nend < ne && places[nend].iy <= iy + 1) ++nend;
+      for (std::size_t k = bb; k < be; ++k) {
+        const mvNode* a = nodes[places[k].node];
+        auto near = [&](std::size_t j) {
+          const mvNode* b = nodes[places[j].node];
+          if (std::fabs(a->getX() - b->getX()) <= d && std::fabs(a->getY() - b->getY()) <= d)
+            close.emplace_back(std::min(places[k].node, places[j].node), std::max(places[k].node, places[j].node));
+        };
+        for (std::size_t j = k + 1; j < above; ++j) near(j);
+        for (std::size_t j = nb; j < nend; ++j) near(j);
+      }
     }
   }
-  if (pairs.empty()) return;
+  if (close.empty()) return;
+
+  // The first node (by index) of each group of close nodes, and the pairs (first node, later node).
+  std::vector<std::uint64_t> first(n);
+  for (std::size_t i = 0; i < n; ++i) first[i] = i;
+  auto root = [&](std::uint64_t i) {
+    while (first[i] != i) i = first[i] = first[first[i]];
+    return i;
+  };
+  for (const auto& c : close) {
+    const std::uint64_t a = root(c.first), b = root(c.second);
+    if (a < b) first[b] = a;
+    else if (b < a)
+      first[a] = b;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
+  bool all_equal = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    first[i] = root(i);
+    if (first[i] == i) continue;
+    pairs.emplace_back(first[i], i);
+    const mvNode* a = nodes[first[i]];
+    all_equal = all_equal && a->getX() == nodes[i]->getX() && a->getY() == nodes[i]->getY();
+  }
 
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second < b.second : a.first < b.first;
@@ -415,6 +466,9 @@ void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
       m << "(" + std::to_string(nodes[pairs[k].first]->getSMSIdx()) + ", " +
                std::to_string(nodes[pairs[k].second]->getSMSIdx()) + ")";
   }
+  if (!all_equal)
+    logInfo() << "  (nodes less than" << d << "m apart are taken as at one place: coordinates that differ by so"
+              << "little are two copies of one point)";
 
   // Boundary edges at a shared place, keyed by the first nodes at their two ends: two edges of
   // one key lie on the same side.
@@ -426,7 +480,7 @@ void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
   std::vector<Side> sides;
   for (const mvEdgeBoundary* e : edges_boundary) {
     const std::uint64_t p = e->getNodes()[0]->getIdx(), q = e->getNodes()[1]->getIdx();
-    if (!shared[p] && !shared[q]) continue;
+    if ((!shared[p] && !shared[q]) || first[p] == first[q]) continue;
     const auto key = unorderedPair(first[p], first[q]);
     sides.push_back({key.first, key.second, e->getIdx()});
   }

@@ -140,9 +140,16 @@ class mvMesh {
   std::size_t cellRing(std::uint64_t c, mvGeometryPoint (&ring)[mvCell::max_nodes]) const;
   std::uint64_t cellCount() const { return tables ? tables->cellCount() : cells.size(); }
   void buildLocatorGrid();
+  // Two nodes of the imported mesh closer than this in x and in y are at one place (set by
+  // buildEdges from samePlaceDistance).
+  double same_place = 0.0;
+  double samePlaceDistance() const;
   // Warns of nodes that share a place under different identifiers, and stops the program where
   // two cells meet along a side through such nodes.
   void checkCoincidentNodes(const std::string& mesh_file);
+  // Stops the program where a boundary side lies on or crosses a boundary side of another cell:
+  // two parts of the mesh that meet without sharing their nodes.
+  void checkBoundarySidesApart(const std::string& mesh_file);
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;
 };
