@@ -159,6 +159,25 @@ bool mvFlowModel::resampleBoundarySeries() {
   return changed;
 }
 
+bool mvFlowModel::initialStateFluxes() {
+  const double step = dt;
+  dt = 0.0;
+  step_failed = false;
+  // the states in the order of a step (a model may build some sides in its first-order pass only)
+  if (num_scheme_kind != NumScheme::godunov && timeStepFromFirstOrderStates()) hypComputeLRStates(NumScheme::godunov);
+  hypComputeLRStates(num_scheme_kind);
+  hypComputeFluxes();
+  dt = step;
+  if (step_failed) {
+    logError() << "Error while computing fluxes in hypCompute";
+    logError() << "Error while computing hyperbolic part";
+    return true;
+  }
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    if (edge_bnd_F1[i] < 0.0 && !(h[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
+  return false;
+}
+
 void mvFlowModel::recomputeBoundaryFluxes() {
   boundary_fluxes_only = true;
   hypComputeFluxes();
@@ -240,6 +259,7 @@ bool mvFlowModel::runTimeLoop() {
 
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
+  if (initialStateFluxes()) return true;
   storeResultBoundaryFluxes(t);
   if (probe_nb != 0) storeResultProbes(t);
   if (has_qsection) storeResultQsections(t);
