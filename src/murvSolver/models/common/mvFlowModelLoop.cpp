@@ -2,6 +2,7 @@
 // (runTimeLoop) and the hyperbolic-step driver (hypStep). They call the model's own steps
 // through the virtual members of mvFlowModel.h, once per run or per step.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -171,6 +172,9 @@ bool mvFlowModel::initialStateFluxes() {
   if (step_failed) {
     logError() << "Error while computing fluxes in hypCompute";
     logError() << "Error while computing hyperbolic part";
+    // the first lines are written as before the fault, with no flux
+    std::fill(edge_bnd_F1.begin(), edge_bnd_F1.end(), 0.0);
+    std::fill(edge_int_F1.begin(), edge_int_F1.end(), 0.0);
     return true;
   }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
@@ -259,11 +263,15 @@ bool mvFlowModel::runTimeLoop() {
 
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
-  if (initialStateFluxes()) return true;
+  const bool initial_fault = initialStateFluxes();
   storeResultBoundaryFluxes(t);
   if (probe_nb != 0) storeResultProbes(t);
   if (has_qsection) storeResultQsections(t);
   clock_storage += now() - c0;
+  if (initial_fault) {
+    flushSeries(false);
+    return true;
+  }
 
   while (t < t_max) {
     if (advance()) {
