@@ -164,3 +164,16 @@ TEST(EdgeLoops, BoundaryLoopStoresEachEdgeAndStopsAtTheFirstFault) {
     EXPECT_EQ(m.edge_bnd_F2[e], e < stop ? m.h[m.edge_bnd_cell[e]] : untouched) << e;
   }
 }
+
+// What a rating curve may take out of an edge: the curve's value, but no more than critical
+// flow of the inner depth h sqrt(g h); nothing from a dry side; an inflow as it is.
+TEST(EdgeLoops, RatingCurveOutflowIsBoundedByCriticalFlowOfTheInnerDepth) {
+  struct Case {
+    double value, eta, z, expected;
+  } cases[] = {{-2.0, 1.26, 1.25, -0.01 * std::sqrt(9.81 * 0.01)},  // a film on a high bed
+               {-2.0, 1.25, 0.0, -2.0},                             // deep enough for the curve
+               {-2.0, 1.25 + 5e-6, 1.25, 0.0},                      // below h_min: dry
+               {0.5, 1.25, 1.25, 0.5}};                             // an inflow is not bounded
+  for (const Case& c : cases)
+    EXPECT_NEAR(mvEdgeSides::ratingCurveDischarge(c.value, c.eta, c.z, 1e-5), c.expected, 1e-15);
+}

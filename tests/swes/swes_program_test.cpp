@@ -352,8 +352,8 @@ TEST(SwesProgram, DischargeSectionsFollowTheirEdgesAndSigns) {
   EXPECT_EQ(text.substr(0, text.find('\n')), "time\tup\tback");
   const auto rows = table(text, 1);
   ASSERT_EQ(rows.size(), 8u);
-  EXPECT_EQ(rows[0][1], 0.0);  // no flux before the first step
-  for (std::size_t k = 1; k < rows.size(); ++k) {
+  // the first line too: it holds the fluxes of the initial state
+  for (std::size_t k = 0; k < rows.size(); ++k) {
     EXPECT_NEAR(std::fabs(rows[k][1]), 0.4, 1e-12);
     EXPECT_EQ(rows[k][2], -rows[k][1]);
   }

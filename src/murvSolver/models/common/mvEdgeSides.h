@@ -10,6 +10,7 @@
 // the shared side and the model's values of the cell, read as `side.own`.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -192,6 +193,18 @@ inline InnerSide boundaryInnerSide(double eta, double z, double qn, double rt, d
   const double h = eta - z;
   if (h < h_min) return {0.0, 0.0, 0.0, mvConstants::eps};
   return {h, qn, rt, std::max(mvConstants::eps, h)};
+}
+
+// The unit discharge a rating curve asks of one edge (negative: leaving), bounded by what the
+// edge's inner depth can carry out through it: critical flow of that depth, h sqrt(g h), as a
+// held depth feeds at most critical flow. The curve reads the level alone; unbounded, it asked a
+// film on a bed high above z0 for the discharge of the whole level, the outflow cap emptied the
+// cell every few steps, and a steady inflow left as a chattering outflow.
+inline double ratingCurveDischarge(double value, double eta, double z, double h_min) {
+  if (!(value < 0.0)) return value;
+  const double h = eta - z;
+  if (h < h_min) return 0.0;
+  return std::max(value, -h * std::sqrt(mvConstants::g * h));
 }
 
 }  // namespace mvEdgeSides

@@ -74,6 +74,12 @@ class mvFlowModel : public mvParent {
   // The fluxes of the boundary edges alone, from the edge states of the step and the conditions'
   // current values (h must be the state at the start of the step).
   void recomputeBoundaryFluxes();
+  // The fluxes of the initial state, for the first line of the boundary-flux and section series:
+  // the edge states of the scheme and the fluxes at t_0 itself (the series at t_0, no step to
+  // limit an outflow over; nothing leaves a dry cell). True when the model's fluxes failed (the
+  // first step would fail the same way): the fault is reported as the step reports it, the fluxes
+  // are 0, and the run ends once the first lines are written.
+  bool initialStateFluxes();
   // Rounds of "limit_timestep": shorten the step, let the series follow it, check the step
   // again with the new boundary fluxes. A later round shortens the step only where an inflow
   // that fell with the step empties its cell sooner, or by rounding; the last round keeps the

@@ -27,8 +27,8 @@ void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundar
 
 // Boundary edges: the time series take their mean over the step, then for each edge its
 // condition's value (a rating curve read at the edge's own level, just before the edge's flux,
-// where `rating_curves_at_level`), the kernel flux(i, inner side, kind, value, f), and the
-// fluxes stored. A fault goes to report(i, fault, value) and ends the loop (true).
+// where `rating_curves_at_level`, its outflow bounded by the edge's inner depth), the kernel flux(i, inner side, kind,
+// value, f), and the fluxes stored. A fault goes to report(i, fault, value) and ends the loop (true).
 template <class Flux, class Report>
 bool mvFlowModel::boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, Report&& report) {
   using namespace mvEdgeSides;
@@ -38,9 +38,14 @@ bool mvFlowModel::boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, R
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     mvBoundaryCondition* bc = edge_bnd_bc[i];
-    if (rating_curves_at_level && (kind == bcInterp || kind == bcPowerLaw)) bc->computeValBC(edge_bnd_eta[i]);
-    const double value = bc->getBCVal();
     const std::uint64_t c = cell[i];
+    double value;
+    if (rating_curves_at_level && (kind == bcInterp || kind == bcPowerLaw)) {
+      bc->computeValBC(edge_bnd_eta[i]);
+      value = ratingCurveDischarge(bc->getBCVal(), edge_bnd_eta[i], zb[c], h_min);
+    } else {
+      value = bc->getBCVal();
+    }
     const FluxSide in{c,
                       zb[c],
                       edge_bnd_h[i],

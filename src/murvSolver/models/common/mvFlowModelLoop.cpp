@@ -2,6 +2,7 @@
 // (runTimeLoop) and the hyperbolic-step driver (hypStep). They call the model's own steps
 // through the virtual members of mvFlowModel.h, once per run or per step.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -161,6 +162,28 @@ bool mvFlowModel::resampleBoundarySeries() {
   return changed;
 }
 
+bool mvFlowModel::initialStateFluxes() {
+  const double step = dt;
+  dt = 0.0;
+  step_failed = false;
+  // the states in the order of a step (a model may build some sides in its first-order pass only)
+  if (num_scheme_kind != NumScheme::godunov && timeStepFromFirstOrderStates()) hypComputeLRStates(NumScheme::godunov);
+  hypComputeLRStates(num_scheme_kind);
+  hypComputeFluxes();
+  dt = step;
+  if (step_failed) {
+    logError() << "Error while computing fluxes in hypCompute";
+    logError() << "Error while computing hyperbolic part";
+    // the first lines are written as before the fault, with no flux
+    std::fill(edge_bnd_F1.begin(), edge_bnd_F1.end(), 0.0);
+    std::fill(edge_int_F1.begin(), edge_int_F1.end(), 0.0);
+    return true;
+  }
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    if (edge_bnd_F1[i] < 0.0 && !(h[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
+  return false;
+}
+
 void mvFlowModel::recomputeBoundaryFluxes() {
   boundary_fluxes_only = true;
   hypComputeFluxes();
@@ -242,10 +265,15 @@ bool mvFlowModel::runTimeLoop() {
 
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
+  const bool initial_fault = initialStateFluxes();
   storeResultBoundaryFluxes(t);
   if (probe_nb != 0) storeResultProbes(t);
   if (has_qsection) storeResultQsections(t);
   clock_storage += now() - c0;
+  if (initial_fault) {
+    flushSeries(false);
+    return true;
+  }
 
   while (t < t_max) {
     if (advance()) {

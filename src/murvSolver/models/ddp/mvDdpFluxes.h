@@ -340,11 +340,16 @@ inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxS
   const double chi_theta = th / std::max(eps, th);
   const double qn = th * u;
   const double c = pressureWaveCelerity(th, phi);
-  double bound = std::max(eps, lambdaPlus(u, c, chi_phi, chi_theta, beta));
+  const double lp = lambdaPlus(u, c, chi_phi, chi_theta, beta);
+  double bound = std::max(eps, lp);
   F1 = F2 = F3 = 0.0;
   switch (kind) {
     case bcFr:
-      F1 = -value * c * th;
+      // An inner flow that leaves at or above its fastest wave speed (lambda+ <= 0) takes no wave
+      // from outside: it leaves with its own flux. The Froude number times the celerity held a
+      // supercritical flow back, and its outlet cell rose far above the depth upstream. Froude 0
+      // stays a closed end.
+      F1 = value > 0.0 && u < 0.0 && !(lp > 0.0) ? qn : -value * c * th;
       break;
     case bcH:
     case bcZ: {
