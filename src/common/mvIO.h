@@ -41,6 +41,9 @@ class mvIO {
   [[noreturn]] static void errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText,
                                             int lineNumber, int callerLine, const std::string& callerFunction,
                                             const std::string& callerFile);
+  // After a file (a full path) could not be opened: when something else than a regular file
+  // stands at its name (a fifo, a folder, a device), an error line that says so.
+  static void reportNotAFile(const std::string& path);
   // Writes the text and flushes; 1 when the stream failed.
   static int writeTxtLine(std::ofstream& out, std::string text);
 

@@ -47,6 +47,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
   mvPlatform::openIn(in, fileName);
   if (!in) {
     logError() << "    Unable to open file " << fileName;
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_read_map);
   }
   logInfo() << "Importing parameters from file:" << fileName;

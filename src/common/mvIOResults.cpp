@@ -198,6 +198,7 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
   mvPlatform::openTemp(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_create_txt_map);
   }
   const int precision = static_cast<int>(n);
@@ -242,6 +243,7 @@ int mvIO::createFileMapString(const std::string& fileName, const std::vector<std
   mvPlatform::openOut(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_create_string_map);
   }
   {
@@ -269,6 +271,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   mvPlatform::openIn(in, fileName);
   if (!in) {
     logError() << "    Unable to open file " << fileName;
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_read_hotstart);
   }
   logInfo() << "Importing parameters from file:" << fileName;
@@ -349,6 +352,7 @@ void openGeometry(std::ifstream& in, const std::string& geometryFile) {
   mvPlatform::openIn(in, geometryFile, true);
   if (!in) {
     logError() << "can't open file " << geometryFile;
+    mvIO::reportNotAFile(geometryFile);
     logFatal(loc_init_bin);
   }
 }
@@ -396,6 +400,7 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   mvPlatform::openOut(out, resultFile, true);
   if (!out) {
     logError() << resultFile << "cannot be opened";
+    mvIO::reportNotAFile(resultFile);
     logFatal(loc_init_bin);
   }
   std::ifstream in;
@@ -522,6 +527,7 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   mvPlatform::openOut(out, resultFile, true, true);
   if (!out) {
     logError() << resultFile << "cannot be opened";
+    mvIO::reportNotAFile(resultFile);
     logFatal(loc_fill_bin);
   }
   // The record goes out in large blocks from a buffer kept for the run: records are written

@@ -12,6 +12,7 @@
 #include "common/mvBinaryFile.h"
 #include "common/mvFile.h"
 #include "common/mvGeometryFileLayout.h"
+#include "common/mvIO.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
@@ -163,6 +164,7 @@ std::size_t readGeometryCellCount(const mvIO& io) {
   mvPlatform::openIn(in, io.absolutePath(name), true);
   if (!in.is_open()) {
     logError() << "  Unable to open file" << name << ": the number of cells of the result maps is taken from it";
+    mvIO::reportNotAFile(io.absolutePath(name));
     logFatal(loc_geometry);
   }
   mvBinaryReader r(in, mvPlatform::fileSize(io.absolutePath(name)), 4096);
@@ -236,6 +238,7 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   mvBinaryResultReader bin;
   if (!bin.open(io->absolutePath(name))) {
     logError() << "  Unable to open file" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
     logFatal(loc_bin_open);
   }
   if (!bin.readHeader(cell_x, cell_y, cell_zb, variable_names)) binCorrupt(bin.fault());
@@ -406,6 +409,7 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t ce
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
+    mvIO::reportNotAFile(io->absolutePath(relative));
     logFatal(loc_cells_open);
   }
   std::string line;
@@ -437,6 +441,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
+    mvIO::reportNotAFile(io->absolutePath(relative));
     logFatal(loc_record_open);
   }
   const std::size_t nVars = variable_names.size();

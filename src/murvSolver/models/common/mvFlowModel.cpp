@@ -301,6 +301,7 @@ void mvFlowModel::initSeriesFiles() {
     mvPlatform::openOut(file, path);
     if (!file.is_open()) {
       logError() << "can't create file " << path;
+      mvIO::reportNotAFile(path);
       logFatal(loc);
     }
   };
