@@ -315,10 +315,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
       values[j].push_back(v);
     }
   }
-  if (!in.eof()) {
-    nextLine(in, line);
-    if (!line.empty()) logWarn() << "Additional lines found in file " << fileName << " will be ignored.";
-  }
+  if (refuseExtraElementLines(in, fileName, cellCount, 1 + cellCount)) logFatal(loc_read_hotstart);
   in.close();
   logInfo() << "...done.";
   return 0;

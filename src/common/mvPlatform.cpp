@@ -57,7 +57,7 @@ void openExclusive(std::ofstream& out, const std::string& native, std::ios::open
 // Opens `native` without waiting (an open of a fifo waits for its other end, for ever when
 // none comes) and keeps the descriptor only when it is a regular file: -1 otherwise.
 int openRegular(const std::string& native, int flags) {
-  const int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   struct stat st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -173,7 +173,7 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
   }
   // Only a regular file is written to: an open of a fifo would wait for a reader for ever, and a
   // folder or a device is no result file.
-  const int fd = nonRegularKind(path) ? -1 : openRegular(native, O_WRONLY);
+  const int fd = nonRegularKind(path) ? -1 : openRegular(native, append ? O_WRONLY | O_CREAT : O_WRONLY);
   if (fd < 0) {
     out.setstate(std::ios::failbit);
     return;

@@ -132,4 +132,43 @@ TEST_F(StudyFiles, AFifoAtAFileNameIsRefusedNamingIt) {
   }
 }
 
+// A map that crosses from murvZone to the solver is checked for what it says it is: a map of
+// more lines than the mesh has cells (a map of another mesh) and a header naming the columns in
+// another order than they are read stop the run before output\ is touched.
+TEST_F(StudyFiles, AMapOfAnotherMeshOrOfColumnsInAnotherOrderIsRefused) {
+  const struct {
+    const char* map;
+    std::string (*spoil)(const std::string&);
+    const char* message;
+  } cases[] = {
+      {"friction_manning_map.txt",
+       [](const std::string& text) {
+         // the header murvZone writes for the Block 4 line "friction_manning_map.txt alpha n_1 n_2"
+         const std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
+         return text.substr(0, third) + "alpha\tn_1\tn_2" + text.substr(text.find('\n', third));
+       },
+       "friction_manning_map.txt names the columns alpha n_1 n_2 in another order than they are read"},
+      {"initial_conditions_map.txt",
+       [](const std::string& text) {
+         // the lines of a larger mesh after this one's 480
+         std::string more = text;
+         for (int k = 0; k < 12; ++k) more += "1\t0\t0\n";
+         return more + "\n\n";
+       },
+       "initial_conditions_map.txt holds 492 element lines for 480 elements"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    const fs::path sim = copy("dambreak");
+    const fs::path map = sim / "input" / c.map;
+    writeFile(map, c.spoil(readFile(map)));
+    const std::string results = readFile(sim / "output/ResultHydro_p0000d00h01m00s000.txt");
+    const auto r = runProgram("murvSolver", quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(sim / "output/ResultHydro_p0000d00h01m00s000.txt"), results);
+    fs::remove_all(sim);
+  }
+}
+
 }  // namespace
