@@ -92,6 +92,10 @@ class mvIO {
                                                    const std::vector<std::string>& names, double t_0, double t_max,
                                                    double dt_map);
 
+  // The error line of a binary result record (counted from 1) whose time is no number or goes
+  // back from the time `previous` of the record before it: a damaged file.
+  static void reportRecordTime(std::uint64_t record, double t, double previous);
+
   // Parameter map: nParams names and nParams columns of nElements values.
   // The line of a parameter map (a full path) that holds the value of `element`: line 4 of a
   // uniform map, line 6 + element of a map of one line per element. For messages about a value

@@ -345,6 +345,14 @@ void mvIO::noteGeometryRead(const std::string& geometryFile) {
 }
 
 namespace {
+[[noreturn]] void refuseRecordTime(const std::string& resultFile, std::uint64_t record, double t, double previous) {
+  logError() << resultFile << "cannot be continued by the hot start: it is damaged";
+  mvIO::reportRecordTime(record, t, previous);
+  logError() << "  remove it or move it aside, and it is written anew holding this run alone";
+  logFatal(loc_init_bin);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
 void openGeometry(std::ifstream& in, const std::string& geometryFile) {
   mvPlatform::openIn(in, geometryFile, true);
   if (!in) {
@@ -486,10 +494,15 @@ mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultF
   // record of this run fits in memory.
   const std::uint64_t recordBytes = 8 + 8 * count * cells;
   const std::uint64_t records = (static_cast<std::uint64_t>(size) - header) / recordBytes;
-  // Records come in the order of storage: those before t_0 are the ones kept.
+  // Records come in the order of storage: those before t_0 are the ones kept. A time that is no
+  // number or goes back is a damaged file, which is not continued (nor written over).
+  double previous = 0.0;
   while (c.kept < records) {
     double t = 0.0;
-    if (!r.getF64(t) || !(t < t_0)) break;
+    if (!r.getF64(t)) break;
+    if (!std::isfinite(t) || (c.kept > 0 && t < previous)) refuseRecordTime(resultFile, c.kept + 1, t, previous);
+    if (!(t < t_0)) break;
+    previous = t;
     ++c.kept;
     if (!r.skip(recordBytes - 8)) break;
   }
@@ -543,4 +556,13 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   }
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;
+}
+
+void mvIO::reportRecordTime(std::uint64_t record, double t, double previous) {
+  if (!std::isfinite(t)) {
+    logError() << "  record" << record << "holds the time" << t << ": not a number of seconds";
+    return;
+  }
+  logError() << "  record" << record << "holds the time" << t << "s, before the time" << previous << "s of record"
+             << record - 1 << ": times go forward";
 }

@@ -258,6 +258,13 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     }
     double t = 0.0;
     if (!bin.beginRecord(t)) binCorrupt(bin.fault());
+    // A time that is no number would make every duration and date nan, and one that goes back
+    // would be taken for a later state: either is a damaged file.
+    if (!std::isfinite(t) || (!times.empty() && t < times.back())) {
+      logError() << "  Truncated or corrupted file" << name << "( record time )";
+      mvIO::reportRecordTime(times.size() + 1, t, times.empty() ? 0.0 : times.back());
+      logFatal(loc_bin_corrupt);
+    }
     sink.beginRecord(t, present);
     for (std::uint64_t done = 0; done < nCells;) {
       std::uint64_t first = 0, n = 0;
