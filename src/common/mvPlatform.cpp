@@ -339,9 +339,15 @@ RunLock takeRunLock(const std::string& path) {
     const bool created = fd >= 0;
     if (!created) {
       if (errno != EEXIST) return lock;
-      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT) continue;
+        return lock;
+      }
+      // Only a regular file is a lock file (a fifo or a device at its name is left as it is).
+      struct stat st = {};
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return lock;
       }
     }
@@ -391,7 +397,8 @@ void releaseRunLock() {
 
 bool runLockHeld(const std::string& path, long& holder) {
   holder = 0;
-  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without waiting: the open of a fifo at the name would wait for a writer for ever.
+  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // A shared lock, let go at once: it is refused only while a run holds the file.
   bool held = false;

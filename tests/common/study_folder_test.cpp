@@ -110,6 +110,7 @@ TEST_F(StudyFiles, AFifoAtAFileNameIsRefusedNamingIt) {
       {"dambreak", "murvSolver", "output/ResultHydro.bin", true},
       {"dambreak", "murvPostProcess", "input/input.postproc", false},
       {"dambreak", "murvPostProcess", "output/ResultHydro.bin", false},
+      {"dambreak", "murvSolver", "murvSolver.lock", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.file);
@@ -125,11 +126,17 @@ TEST_F(StudyFiles, AFifoAtAFileNameIsRefusedNamingIt) {
     const auto r = runProgram(c.program, quote(sim.string()), "timeout 60 ");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string shown = c.file;
-    shown[shown.find('/')] = '\\';
+    if (shown.find('/') != std::string::npos) shown[shown.find('/')] = '\\';
     EXPECT_NE(r.err.find(shown + " is a fifo (named pipe) where a regular file is expected"), std::string::npos)
         << r.err;
     fs::remove_all(sim);
   }
+  // Post-processing only looks whether a solver holds the lock file: a fifo there holds none.
+  const fs::path sim = copy("dambreak");
+  ASSERT_EQ(mkfifo((sim / "murvSolver.lock").c_str(), 0600), 0);
+  const auto r = runProgram("murvPostProcess", quote(sim.string()), "timeout 60 ");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(sim / "murvSolver.lock"));
 }
 
 // A map that crosses from murvZone to the solver is checked for what it says it is: a map of
