@@ -167,3 +167,8 @@ int mvIO::writeTxtLine(std::ofstream& out, std::string text) {
   // A write that did not reach the file (a full disk) is no success.
   return out.good() ? 0 : 1;
 }
+
+void mvIO::reportNotAFile(const std::string& path) {
+  if (const char* kind = mvPlatform::nonRegularKind(path))
+    logError() << "  " + path << "is" << kind << "where a regular file is expected: it is not opened";
+}

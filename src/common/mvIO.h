@@ -40,6 +40,9 @@ class mvIO {
   [[noreturn]] static void errorReadingLine(std::ifstream& in, const std::string& fileName, const std::string& lineText,
                                             int lineNumber, int callerLine, const std::string& callerFunction,
                                             const std::string& callerFile);
+  // After a file (a full path) could not be opened: when something else than a regular file
+  // stands at its name (a fifo, a folder, a device), an error line that says so.
+  static void reportNotAFile(const std::string& path);
   // Writes the text and flushes; 1 when the stream failed.
   static int writeTxtLine(std::ofstream& out, std::string text);
 
@@ -98,13 +101,37 @@ class mvIO {
                                                    const std::vector<std::string>& names, double t_0, double t_max,
                                                    double dt_map);
 
+  // The error line of a binary result record (counted from 1) whose time is no number or goes
+  // back from the time `previous` of the record before it: a damaged file.
+  static void reportRecordTime(std::uint64_t record, double t, double previous);
+
   // Parameter map: nParams names and nParams columns of nElements values.
   // The line of a parameter map (a full path) that holds the value of `element`: line 4 of a
   // uniform map, line 6 + element of a map of one line per element. For messages about a value
   // refused after the map was read.
   static std::uint64_t parameterMapLine(const std::string& fileName, std::uint64_t element);
+  // The maps whose columns have names a header may give (line 3). Columns are read by position;
+  // a header that gives a column's name at another column's place (`alpha n_1 n_2` for
+  // `n_1 n_2 alpha`) would have them read as other quantities, and is refused. Names that are
+  // none of the known ones are read by position, as before.
+  enum class MapColumns {
+    byPosition,
+    frictionManning,
+    frictionChezy,
+    frictionStrickler,
+    singularHeadLoss,
+    scs,
+    momentumDissipation
+  };
   static void readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
-                                      std::vector<std::string>& names, std::vector<std::vector<double>>& values);
+                                      std::vector<std::string>& names, std::vector<std::vector<double>>& values,
+                                      MapColumns columns = MapColumns::byPosition);
+  // A map of one line per element (a full path), read up to its last element line `lastLine`:
+  // only blank lines may follow. A further line of data makes it a map of more elements (of
+  // another mesh): error lines name the file, both counts and the first such line, and the
+  // result is true for the caller to stop. Reads the file to its end.
+  static bool refuseExtraElementLines(std::ifstream& in, const std::string& fileName, std::uint64_t nElements,
+                                      std::uint64_t lastLine);
 
   // Boundary time series (codes, type words, times, one value list per condition) and
   // rating-curve blocks (five texts each). The outputs are appended to.

@@ -1,5 +1,6 @@
 // Parameter maps: one set of values for every element, or one line per element.
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/mvIO.h"
@@ -28,6 +29,84 @@ constexpr mvSourceLoc loc_read_map{"src\\common\\mvIO", "readVectorParameterFile
   refuseLine(in, fileName, line, lineNumber);
 }
 
+// The names that tell each column of a map kind, compared without case (the first is the one
+// shown for a column whose name the header does not give), and what the columns hold.
+using ColumnNames = std::vector<std::vector<const char*>>;
+struct KnownColumns {
+  ColumnNames names;
+  const char* meaning;
+};
+
+const KnownColumns& knownColumns(mvIO::MapColumns kind) {
+  using K = KnownColumns;
+  static const std::vector<const char*> direction = {"alpha", "angle", "direction"};
+  static const K none{{}, ""};
+  static const K manning{{{"n_1", "c_1", "k_1", "coeff_1"}, {"n_2", "c_2", "k_2", "coeff_2"}, direction},
+                         "n along the direction, n across it, direction (degrees)"};
+  static const K chezy{{{"C_1", "n_1", "k_1", "coeff_1"}, {"C_2", "n_2", "k_2", "coeff_2"}, direction},
+                       "C along the direction, C across it, direction (degrees)"};
+  static const K strickler{{{"K_1", "n_1", "c_1", "coeff_1"}, {"K_2", "n_2", "c_2", "coeff_2"}, direction},
+                           "K along the direction, K across it, direction (degrees)"};
+  static const K head_loss{{{"h_threshold", "threshold", "h"}, {"coeff_1", "k_1"}, {"coeff_2", "k_2"}, direction},
+                           "depth threshold, coefficient along the direction, coefficient across it, direction "
+                           "(degrees)"};
+  static const K scs{{{"I_a", "ia"}, {"S"}}, "initial abstraction, potential retention"};
+  static const K dissipation{{{"coeff_1", "k_1"}, {"coeff_2", "k_2"}, direction},
+                             "coefficient along the direction, coefficient across it, direction (degrees)"};
+  switch (kind) {
+    case mvIO::MapColumns::frictionManning:
+      return manning;
+    case mvIO::MapColumns::frictionChezy:
+      return chezy;
+    case mvIO::MapColumns::frictionStrickler:
+      return strickler;
+    case mvIO::MapColumns::singularHeadLoss:
+      return head_loss;
+    case mvIO::MapColumns::scs:
+      return scs;
+    case mvIO::MapColumns::momentumDissipation:
+      return dissipation;
+    case mvIO::MapColumns::byPosition:
+      break;
+  }
+  return none;
+}
+
+// The column a name tells, or -1.
+int columnOf(const ColumnNames& columns, const std::string& name) {
+  const std::string lower = mvString::toLower(name);
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (const char* known : columns[c])
+      if (lower == mvString::toLower(known)) return static_cast<int>(c);
+  return -1;
+}
+
+// A header that names a column at another column's place: the values would be read as other
+// quantities (a direction as a roughness), so the map is refused, naming both orders.
+void refuseColumnOrder(std::ifstream& in, const std::string& fileName, const std::string& line,
+                       const std::vector<std::string>& names, mvIO::MapColumns kind) {
+  const KnownColumns& known = knownColumns(kind);
+  const ColumnNames& columns = known.names;
+  if (columns.size() != names.size()) return;
+  std::vector<std::string> expected(columns.size());
+  bool misplaced = false;
+  for (std::size_t p = 0; p < names.size(); ++p) {
+    const int c = columnOf(columns, names[p]);
+    if (c < 0) continue;
+    misplaced = misplaced || c != static_cast<int>(p);
+    expected[static_cast<std::size_t>(c)] = names[p];
+  }
+  if (!misplaced) return;
+  std::string given, wanted;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    given += (c ? " " : "") + names[c];
+    wanted += (c ? " " : "") + (expected[c].empty() ? std::string(columns[c][0]) : expected[c]);
+  }
+  logError() << "line 3 of" << fileName << "names the columns" << given << "in another order than they are read";
+  logError() << "  they are read by position, in the order" << wanted << "(" + std::string(known.meaning) + ")";
+  refuseLine(in, fileName, line, 3);
+}
+
 }  // namespace
 
 std::uint64_t mvIO::parameterMapLine(const std::string& fileName, std::uint64_t element) {
@@ -42,11 +121,13 @@ std::uint64_t mvIO::parameterMapLine(const std::string& fileName, std::uint64_t 
 }
 
 void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
-                                   std::vector<std::string>& names, std::vector<std::vector<double>>& values) {
+                                   std::vector<std::string>& names, std::vector<std::vector<double>>& values,
+                                   MapColumns columns) {
   std::ifstream in;
   mvPlatform::openIn(in, fileName);
   if (!in) {
     logError() << "    Unable to open file " << fileName;
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_read_map);
   }
   logInfo() << "Importing parameters from file:" << fileName;
@@ -83,6 +164,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
     names[p] = tokens[p].str();
     logInfo() << "  param number and name = " << p << ", " << names[p];
   }
+  refuseColumnOrder(in, fileName, line, names, columns);
 
   if (flag == 1) {
     nextLine(in, line);
@@ -131,10 +213,27 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
       values[p].push_back(v);
     }
   }
-  if (!in.eof()) {
-    nextLine(in, line);
-    if (!line.empty()) logWarn() << "Additional lines found in file " << fileName << " will be ignored.";
-  }
+  if (refuseExtraElementLines(in, fileName, nElements, 5 + nElements)) logFatal(loc_read_map);
   in.close();
   logInfo() << "...done.";
+}
+
+bool mvIO::refuseExtraElementLines(std::ifstream& in, const std::string& fileName, std::uint64_t nElements,
+                                   std::uint64_t lastLine) {
+  std::string line, first;
+  std::uint64_t number = lastLine, firstNumber = 0, extra = 0;
+  while (nextLine(in, line)) {
+    ++number;
+    if (std::all_of(line.begin(), line.end(), mvString::isWhiteSpace)) continue;
+    if (extra++ == 0) {
+      first = line;
+      firstNumber = number;
+    }
+  }
+  if (extra == 0) return false;
+  // Its first lines would pass for this mesh's elements, and the values be given to the wrong ones.
+  logError() << "File" << fileName << "holds" << nElements + extra << "element lines for" << nElements
+             << "elements: it is a map of another mesh (or of another kind of element)";
+  logError() << "  first line after the" << nElements << "element lines: line" << firstNumber << ":" << first;
+  return true;
 }

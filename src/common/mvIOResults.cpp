@@ -198,6 +198,7 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
   mvPlatform::openTemp(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_create_txt_map);
   }
   const int precision = static_cast<int>(n);
@@ -242,6 +243,7 @@ int mvIO::createFileMapString(const std::string& fileName, const std::vector<std
   mvPlatform::openOut(out, fileName);
   if (!out) {
     logError() << fileName << "cannot be opened";
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_create_string_map);
   }
   {
@@ -269,6 +271,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
   mvPlatform::openIn(in, fileName);
   if (!in) {
     logError() << "    Unable to open file " << fileName;
+    mvIO::reportNotAFile(fileName);
     logFatal(loc_read_hotstart);
   }
   logInfo() << "Importing parameters from file:" << fileName;
@@ -312,10 +315,7 @@ int mvIO::readHotstartMapDataFile(const std::string& fileName, std::uint64_t cel
       values[j].push_back(v);
     }
   }
-  if (!in.eof()) {
-    nextLine(in, line);
-    if (!line.empty()) logWarn() << "Additional lines found in file " << fileName << " will be ignored.";
-  }
+  if (refuseExtraElementLines(in, fileName, cellCount, 1 + cellCount)) logFatal(loc_read_hotstart);
   in.close();
   logInfo() << "...done.";
   return 0;
@@ -345,10 +345,19 @@ void mvIO::noteGeometryRead(const std::string& geometryFile) {
 }
 
 namespace {
+[[noreturn]] void refuseRecordTime(const std::string& resultFile, std::uint64_t record, double t, double previous) {
+  logError() << resultFile << "cannot be continued by the hot start: it is damaged";
+  mvIO::reportRecordTime(record, t, previous);
+  logError() << "  remove it or move it aside, and it is written anew holding this run alone";
+  logFatal(loc_init_bin);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
 void openGeometry(std::ifstream& in, const std::string& geometryFile) {
   mvPlatform::openIn(in, geometryFile, true);
   if (!in) {
     logError() << "can't open file " << geometryFile;
+    mvIO::reportNotAFile(geometryFile);
     logFatal(loc_init_bin);
   }
 }
@@ -396,6 +405,7 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   mvPlatform::openOut(out, resultFile, true);
   if (!out) {
     logError() << resultFile << "cannot be opened";
+    mvIO::reportNotAFile(resultFile);
     logFatal(loc_init_bin);
   }
   std::ifstream in;
@@ -483,10 +493,15 @@ mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFi
   // record of this run fits in memory.
   const std::uint64_t recordBytes = 8 + 8 * count * cells;
   const std::uint64_t records = (static_cast<std::uint64_t>(size) - header) / recordBytes;
-  // Records come in the order of storage: those before t_0 are the ones kept.
+  // Records come in the order of storage: those before t_0 are the ones kept. A time that is no
+  // number or goes back is a damaged file, which is not continued (nor written over).
+  double previous = 0.0;
   while (c.kept < records) {
     double t = 0.0;
-    if (!r.getF64(t) || !(t < t_0)) break;
+    if (!r.getF64(t)) break;
+    if (!std::isfinite(t) || (c.kept > 0 && t < previous)) refuseRecordTime(resultFile, c.kept + 1, t, previous);
+    if (!(t < t_0)) break;
+    previous = t;
     ++c.kept;
     if (!r.skip(recordBytes - 8)) break;
   }
@@ -536,6 +551,7 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   mvPlatform::openOut(out, resultFile, true, true);
   if (!out) {
     logError() << resultFile << "cannot be opened";
+    mvIO::reportNotAFile(resultFile);
     logFatal(loc_fill_bin);
   }
   // The record goes out in large blocks from a buffer kept for the run: records are written
@@ -554,4 +570,13 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   }
   checkWritten(out, resultFile, loc_fill_bin);
   return 0;
+}
+
+void mvIO::reportRecordTime(std::uint64_t record, double t, double previous) {
+  if (!std::isfinite(t)) {
+    logError() << "  record" << record << "holds the time" << t << ": not a number of seconds";
+    return;
+  }
+  logError() << "  record" << record << "holds the time" << t << "s, before the time" << previous << "s of record"
+             << record - 1 << ": times go forward";
 }

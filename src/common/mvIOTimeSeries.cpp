@@ -66,6 +66,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   mvPlatform::openIn(in, path);
   if (!in) {
     logError() << path << "cannot be opened";
+    mvIO::reportNotAFile(path);
     logFatal(loc);
   }
   std::string line;
@@ -126,6 +127,7 @@ int mvIO::readBoundaryRatingCurveFile(const std::string& path, std::vector<std::
   mvPlatform::openIn(in, path);
   if (!in) {
     logError() << path << "cannot be opened";
+    mvIO::reportNotAFile(path);
     logFatal(loc_rating_curve);
   }
   std::string line;
@@ -151,6 +153,7 @@ void readStationSeries(const std::string& path, std::vector<double>& times,
   mvPlatform::openIn(in, path);
   if (!in) {
     logError() << path << "cannot be opened";
+    mvIO::reportNotAFile(path);
     logFatal(loc);
   }
   std::string line;

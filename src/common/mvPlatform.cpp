@@ -54,6 +54,32 @@ void openExclusive(std::ofstream& out, const std::string& native, std::ios::open
   ::close(fd);
 }
 
+// Opens `native` without waiting (an open of a fifo waits for its other end, for ever when
+// none comes) and keeps the descriptor only when it is a regular file: -1 otherwise.
+int openRegular(const std::string& native, int flags) {
+  const int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Opens the stream on the regular file held by `fd` (through its descriptor, so that nothing put
+// at the name meanwhile is opened instead), then closes `fd`. Without /dev/fd: by name, the file
+// having been found regular.
+template <class Stream>
+void openOnRegular(Stream& stream, int fd, const std::string& native, std::ios::openmode mode) {
+  stream.open("/dev/fd/" + std::to_string(fd), mode);
+  if (!stream.is_open()) {
+    stream.clear();
+    stream.open(native, mode);
+  }
+  ::close(fd);
+}
+
 }  // namespace
 
 namespace mvPlatform {
@@ -64,16 +90,40 @@ std::string nativePath(const std::string& path) {
   return native;
 }
 
+std::string backslashNamedPart(const std::string& path) {
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/' && path[end] != '\\') continue;
+    const std::string part = path.substr(0, end);
+    if (part.find('\\') == std::string::npos) continue;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(part), ec))) return part;
+  }
+  return std::string();
+}
+
 void openIn(std::ifstream& in, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::in;
   if (binary) mode |= std::ios::binary;
-  // A folder would open here as an empty stream, and a device (a link to /dev/zero or
-  // /dev/urandom given as an input file) would never end: neither is a file to read.
+  // Only a regular file (or a link to one) is read: a folder would open as an empty stream, a
+  // device (a link to /dev/zero or /dev/urandom) would never end, and a fifo would hold the
+  // program at the open for ever. Nothing else is even opened, so that no device is woken.
+  const std::string native = nativePath(path);
+  const int fd = nonRegularKind(path) ? -1 : openRegular(native, O_RDONLY);
+  if (fd < 0) in.setstate(std::ios::failbit);
+  else
+    openOnRegular(in, fd, native, mode);
+  addInputSource(in, path, 0);
+}
+
+const char* nonRegularKind(const std::string& path) {
   std::error_code ec;
   const fs::file_status st = fs::status(fs::path(nativePath(path)), ec);
-  if (fs::is_directory(st) || fs::is_character_file(st) || fs::is_block_file(st)) return;
-  in.open(nativePath(path), mode);
-  addInputSource(in, path, 0);
+  if (!fs::exists(st) || fs::is_regular_file(st)) return nullptr;
+  if (fs::is_directory(st)) return "a folder";
+  if (fs::is_fifo(st)) return "a fifo (named pipe)";
+  if (fs::is_character_file(st) || fs::is_block_file(st)) return "a device";
+  if (fs::is_socket(st)) return "a socket";
+  return "not a regular file";
 }
 
 namespace {
@@ -121,7 +171,14 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
       return;
     }
   }
-  out.open(native, mode);
+  // Only a regular file is written to: an open of a fifo would wait for a reader for ever, and a
+  // folder or a device is no result file.
+  const int fd = nonRegularKind(path) ? -1 : openRegular(native, append ? O_WRONLY | O_CREAT : O_WRONLY);
+  if (fd < 0) {
+    out.setstate(std::ios::failbit);
+    return;
+  }
+  openOnRegular(out, fd, native, mode);
   if (out.is_open() && output_hook) output_hook(out, native);
 }
 
@@ -282,9 +339,15 @@ RunLock takeRunLock(const std::string& path) {
     const bool created = fd >= 0;
     if (!created) {
       if (errno != EEXIST) return lock;
-      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT) continue;
+        return lock;
+      }
+      // Only a regular file is a lock file (a fifo or a device at its name is left as it is).
+      struct stat st = {};
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return lock;
       }
     }
@@ -334,7 +397,8 @@ void releaseRunLock() {
 
 bool runLockHeld(const std::string& path, long& holder) {
   holder = 0;
-  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Without waiting: the open of a fifo at the name would wait for a writer for ever.
+  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // A shared lock, let go at once: it is refused only while a run holds the file.
   bool held = false;

@@ -15,11 +15,20 @@ namespace mvPlatform {
 // A stored path ("C:\sim\input\input.solv", "/tmp/sim\log\x") as the file system wants it.
 std::string nativePath(const std::string& path);
 
+// The leading part of a path given by the system (a command-line argument), up to a separator or
+// its end, that exists under a name holding a backslash, taken as the system names it; empty
+// when there is none. nativePath would read that backslash as a separator: another path.
+std::string backslashNamedPart(const std::string& path);
+
 // Open a file stream on a stored path. `binary` selects binary mode; for output `append` keeps
 // what the file holds, otherwise a link standing at the path is replaced by the new file. The stream's state tells
-// whether it opened; a folder or a device is not opened for reading.
+// whether it opened. Only a regular file is opened, or a link to one: a folder, a device or a
+// fifo standing at the path is neither read nor written (nonRegularKind says which it is).
 void openIn(std::ifstream& in, const std::string& path, bool binary = false);
 void openOut(std::ofstream& out, const std::string& path, bool binary = false, bool append = false);
+// What stands at a stored path (links followed) when it is something else than a regular file:
+// "a folder", "a fifo (named pipe)", "a device", ...; null when nothing or a regular file does.
+const char* nonRegularKind(const std::string& path);
 
 // ---- Files written whole under a temporary name (every writer of a file a later program reads) ----
 // The temporary name of a file: the path followed by ".tmp".

@@ -25,6 +25,17 @@ int handleArguments(int argc, char** argv, const std::string& version, void (*pr
     std::cout << "MURV version " << version << std::endl;
     return 0;
   }
+  // Every path is built with backslashes and mapped onto the file system, so a folder whose own
+  // name holds one (an archive made elsewhere unpacks to such names) would be read as another
+  // path, an existing one perhaps: it is refused before anything is touched.
+  const std::string named = mvPlatform::backslashNamedPart(arg);
+  if (!named.empty()) {
+    std::cerr << "Folder " << arg << " is refused: the name " << named << " holds a backslash, which the programs "
+              << "read as a folder separator (they would work in " << mvPlatform::nativePath(arg) << ")" << std::endl;
+    std::cerr << "Rename it without the backslash, or run the program from inside the folder with the argument ."
+              << std::endl;
+    return 1;
+  }
   if (!mvPlatform::exists(arg)) {
     std::cerr << "Folder " << arg << " does not exist" << std::endl;
     std::cerr << "Use option -h or --help to display option menu" << std::endl;

@@ -64,6 +64,7 @@ bool mvConverterParam::readInputFile() {
   mvParameterFile file;
   if (!file.open(io->absolutePath(mvFile::input_converter_file))) {
     logError() << "  Unable to open:" << mvFile::input_converter_file;
+    mvIO::reportNotAFile(io->absolutePath(mvFile::input_converter_file));
     logFatal(loc_read_open);
   }
   // Every fault is reported with its line, and the file is read to its end before the stop.

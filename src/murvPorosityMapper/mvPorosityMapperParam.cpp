@@ -40,6 +40,7 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
   mvParameterFile file;
   if (!file.open(io->absolutePath(name))) {
     logError() << "  Unable to open:" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
     logFatal(loc_read_open);
   }
   int errors = 0;

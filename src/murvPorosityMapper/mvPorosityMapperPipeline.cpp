@@ -80,6 +80,7 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "    Unable to open file :" << path;
+    mvIO::reportNotAFile(path);
     logFatal(loc_init_open);
   }
   const bool needs_height = param->getPorosityMaps() == mvPorosityMaps::ddp;

@@ -56,6 +56,7 @@ int mvRasterBuildings::build(std::string path) {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "    Unable to open file :" << path;
+    mvIO::reportNotAFile(path);
     logFatal(loc_open);
   }
   auto refuse = [&](const mvSourceLoc& loc, int line_number, const std::string& why) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/mvFile.h"
+#include "common/mvIO.h"
 #include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
@@ -119,6 +120,7 @@ bool mvPostProcessParam::readInputFile() {
   mvParameterFile file;
   if (!file.open(io->absolutePath(mvFile::input_postprocess_file))) {
     logError() << "  Unable to open:" << mvFile::input_postprocess_file;
+    mvIO::reportNotAFile(io->absolutePath(mvFile::input_postprocess_file));
     logFatal(loc_read_open);
   }
   int errors = 0;

@@ -12,6 +12,7 @@
 #include "common/mvBinaryFile.h"
 #include "common/mvFile.h"
 #include "common/mvGeometryFileLayout.h"
+#include "common/mvIO.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvMessage.h"
 #include "common/mvParameterFile.h"
@@ -164,6 +165,7 @@ std::size_t readGeometryCellCount(const mvIO& io) {
   mvPlatform::openIn(in, io.absolutePath(name), true);
   if (!in.is_open()) {
     logError() << "  Unable to open file" << name << ": the number of cells of the result maps is taken from it";
+    mvIO::reportNotAFile(io.absolutePath(name));
     logFatal(loc_geometry);
   }
   mvBinaryReader r(in, mvPlatform::fileSize(io.absolutePath(name)), 4096);
@@ -261,6 +263,7 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
   mvBinaryResultReader bin;
   if (!bin.open(io->absolutePath(name))) {
     logError() << "  Unable to open file" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
     logFatal(loc_bin_open);
   }
   if (!bin.readHeader(cell_x, cell_y, cell_zb, variable_names)) binCorrupt(bin.fault());
@@ -280,6 +283,13 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     }
     double t = 0.0;
     if (!bin.beginRecord(t)) binCorrupt(bin.fault());
+    // A time that is no number would make every duration and date nan, and one that goes back
+    // would be taken for a later state: either is a damaged file.
+    if (!std::isfinite(t) || (!times.empty() && t < times.back())) {
+      logError() << "  Truncated or corrupted file" << name << "( record time )";
+      mvIO::reportRecordTime(times.size() + 1, t, times.empty() ? 0.0 : times.back());
+      logFatal(loc_bin_corrupt);
+    }
     sink.beginRecord(t, present);
     for (std::uint64_t done = 0; done < nCells;) {
       std::uint64_t first = 0, n = 0;
@@ -431,6 +441,7 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t ce
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
+    mvIO::reportNotAFile(io->absolutePath(relative));
     logFatal(loc_cells_open);
   }
   std::string line;
@@ -462,6 +473,7 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
   mvPlatform::openIn(in, io->absolutePath(relative));
   if (!in.is_open()) {
     logError() << "  Unable to open file" << relative;
+    mvIO::reportNotAFile(io->absolutePath(relative));
     logFatal(loc_record_open);
   }
   const std::size_t nVars = variable_names.size();

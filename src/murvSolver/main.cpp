@@ -29,6 +29,7 @@ mvPlatform::RunLock holdFolder(const mvIO& io) {
   }
   if (lock.result == mvPlatform::RunLock::failed) {
     logError() << "Can't create the lock file" << lockPath << "that holds the simulation folder for this run";
+    mvIO::reportNotAFile(lockPath);
     logFatal(loc_lock);
   }
   return lock;

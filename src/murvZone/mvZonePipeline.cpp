@@ -94,6 +94,7 @@ bool mvZonePipeline::readInput() {
   mvPlatform::openIn(in, io->absolutePath(fileName));
   if (!in.is_open()) {
     logError() << "    Unable to open" << fileName;
+    mvIO::reportNotAFile(io->absolutePath(fileName));
     logLocation(loc_read_open);
     return true;
   }
@@ -325,6 +326,7 @@ bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double
   mvPlatform::openTemp(out, full_path);
   if (!out.is_open()) {
     logError() << "    Unable to open" << path;
+    mvIO::reportNotAFile(full_path);
     logLocation(loc_write_open);
     return true;
   }

@@ -55,21 +55,24 @@ TEST(DdpPorosityMap, UniformLawGoesToEveryElementAndNothingAfterItIsRead) {
   EXPECT_EQ(none.laws.size(), 0u);
 }
 
-TEST(DdpPorosityMap, OneLawPerElementWithOrWithoutTrailingLines) {
+TEST(DdpPorosityMap, OneLawPerElementWithOrWithoutTrailingBlankLines) {
   const std::string laws = "-2\t3\t0\t0.5\t3\t0.8\t6\t1\n3 5 0 0.2 1 0.6 0.9\n0 3 0 1 3";
-  struct Case {
-    const char* tail;
-    int warnings;
-  };
-  for (const Case& c : {Case{"", 0}, Case{"\n", 0}, Case{"\nextra text\n", 1}, Case{"\n\nextra text\n", 0}}) {
-    SCOPED_TRACE(c.tail);
-    const Read r = readMap(header0 + laws + c.tail, 3);
+  for (const char* tail : {"", "\n", "\n\n \t\n"}) {
+    SCOPED_TRACE(tail);
+    const Read r = readMap(header0 + laws + tail, 3);
     ASSERT_FALSE(r.refused);
     ASSERT_EQ(r.laws.size(), 3u);
     EXPECT_EQ(lawOf(r, 0), (std::vector<double>{-2, 3, 0, 0.5, 3, 0.8, 6, 1}));
     EXPECT_EQ(lawOf(r, 1), (std::vector<double>{3, 5, 0, 0.2, 1, 0.6, 0.9}));
     EXPECT_EQ(lawOf(r, 2), (std::vector<double>{0, 3, 0, 1, 3}));
-    EXPECT_EQ(r.warnings, c.warnings);
+    EXPECT_EQ(r.warnings, 0);
+  }
+  // a further law after the elements' (blank lines between or not): a map of another mesh
+  for (const char* tail : {"\n1 2 0 1\n", "\n\nextra text\n"}) {
+    SCOPED_TRACE(tail);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(readMap(header0 + laws + tail, 3).refused);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("holds 4 element lines for 3 elements"), std::string::npos);
   }
 }
 

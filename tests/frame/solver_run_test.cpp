@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "common/geometry/mvMesh.h"
@@ -774,6 +775,35 @@ TEST(SolverRun, ABinaryFileTheLastRunDidNotWriteIsNotPostProcessed) {
       << r.err;
   EXPECT_FALSE(fs::exists(out / "ResultHydro.bin"));
   EXPECT_EQ(murvtest::readFile(out / "earlier_run" / "ResultHydro.bin"), bin);
+}
+
+// A record time that is no number or goes back is a damaged file: the hot start does not keep
+// such records (nor cut the file), it stops naming the record.
+TEST(SolverRunDeathTest, AHotStartRefusesABinaryFileWhoseRecordTimesAreDamaged) {
+  Study study;
+  mvIO io(study.path().string());
+  const std::string geo = io.absolutePath(mvFile::input_geo_file);
+  const std::string bin = (study.path() / "ResultHydro.bin").string();
+  mvMesh mesh(&io);
+  ASSERT_FALSE(mesh.build());
+  const std::vector<std::string> names = {"water_depth"};
+  const std::vector<std::vector<double>> columns = {{0, 1}, {0, 1}, {7, 8}, {0.5, 0.25}};
+  const struct {
+    std::vector<double> times;
+    const char* message;
+  } cases[] = {
+      {{5, std::numeric_limits<double>::quiet_NaN(), 20},
+       "ResultHydro.bin cannot be continued by the hot start: it is damaged[^\n]*\n"
+       ".*  record 2 holds the time nan : not a number of seconds"},
+      {{5, 15, 10, 20}, "  record 3 holds the time 10 s, before the time 15 s of record 2 : times go forward"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(mvIO::initBinFileMapDecimal(bin, geo, names, 0, 40, 5), 0);
+    for (double t : c.times) mvIO::fillBinFileMapDecimal(bin, t, columns);
+    const std::string before = murvtest::readFile(bin);
+    EXPECT_EXIT(mvIO::continueBinFileMapDecimal(bin, geo, names, 30, 40, 5), testing::ExitedWithCode(1), c.message);
+    EXPECT_EQ(murvtest::readFile(bin), before);
+  }
 }
 
 // Inputs damaged in ways a run must not read past: each is refused with exit 1, naming the

@@ -50,8 +50,9 @@ void setField(const fs::path& file, int line, int column, const std::string& tex
 }
 
 // Writes `value` over variable `variable` (from 1 after the bottom elevation) of cell `cell` in
-// record `record` (from 1) of the binary result file.
-void setBinaryValue(const fs::path& file, std::size_t record, std::size_t cell, std::size_t variable, double value) {
+// record `record` (from 1) of the binary result file; without a cell, over the record's time.
+void setBinaryValue(const fs::path& file, std::size_t record, std::size_t cell, std::size_t variable, double value,
+                    bool time = false) {
   mvBinaryResultReader bin;
   ASSERT_TRUE(bin.open(file.string()));
   std::vector<double> x, y, zb;
@@ -59,10 +60,14 @@ void setBinaryValue(const fs::path& file, std::size_t record, std::size_t cell, 
   ASSERT_TRUE(bin.readHeader(x, y, zb, names));
   const std::uint64_t header = fs::file_size(file) - bin.left();
   const std::uint64_t offset =
-      header + (record - 1) * bin.recordBytes() + 8 + 8 * (cell * bin.valuesPerCell() + variable);
+      header + (record - 1) * bin.recordBytes() + (time ? 0 : 8 + 8 * (cell * bin.valuesPerCell() + variable));
   std::string s = murvtest::readFile(file);
   std::memcpy(&s[offset], &value, 8);
   murvtest::writeFile(file, s);
+}
+
+void setBinaryTime(const fs::path& file, std::size_t record, double time) {
+  setBinaryValue(file, record, 0, 0, time, true);
 }
 
 struct RunCase {
@@ -109,6 +114,14 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
        [nan](const fs::path& d) { setBinaryValue(posttest::at(d, mvFile::output_map_binary_file), 3, 7, 1, nan); }, 1,
        "  Value nan of water_depth for cell 7 in record 3 (time 20 ) of file output\\ResultHydro.bin is not a "
        "finite number"},
+      // a damaged record time would make every duration and date nan, or pass for a later state
+      {"nan time of a binary record", "input_format bin\n",
+       [nan](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, nan); }, 1,
+       "  Truncated or corrupted file output\\ResultHydro.bin ( record time ) \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m"
+       "\x1b[0m   record 3 holds the time nan : not a number of seconds"},
+      {"binary record time going back", "input_format bin\n",
+       [](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, 5.0); }, 1,
+       "  record 3 holds the time 5 s, before the time 10 s of record 2 : times go forward"},
       {"unknown key", "compute_maximum 1\n", [](const fs::path&) {}, 1,
        "  - Line 8 Unknown parameter: compute_maximum \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m     in line 8 "
        "of input\\input.postproc : compute_maximum 1"},

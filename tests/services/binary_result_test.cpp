@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/mvIO.h"
+#include "fullDisk.h"
 #include "servicesTestUtil.h"
 
 namespace {
@@ -170,8 +171,13 @@ TEST(BinaryResultFileDeathTest, UnreadableOrUnwritableFilesEndTheRun) {
               "geometry section incomplete");
   EXPECT_EXIT(mvIO::fillBinFileMapDecimal(dir.file("none/R.bin"), 1.0, {{1.0}, {1.0}, {1.0}}),
               testing::ExitedWithCode(1), "cannot be opened");
+  murvtest::setFullDisk("ResultHydro.bin", 0);
+  EXPECT_EXIT(mvIO::fillBinFileMapDecimal(result, 1.0, {{1.0}, {1.0}, {1.0}}), testing::ExitedWithCode(1),
+              "ResultHydro.bin cannot be written");
+  murvtest::setFullDisk("", 0);
+  // a device is no file to write: refused at the open, naming it
   EXPECT_EXIT(mvIO::fillBinFileMapDecimal("/dev/full", 1.0, {{1.0}, {1.0}, {1.0}}), testing::ExitedWithCode(1),
-              "/dev/full cannot be written");
+              "/dev/full cannot be opened[^\n]*\n.*/dev/full is a device");
   EXPECT_EXIT(mvIO::fillBinFileMapDecimal(result, 1.0, {{1.0, 2.0}, {1.0, 2.0}, {1.0}}), testing::ExitedWithCode(1),
               "columns of different lengths");
 }

@@ -53,14 +53,11 @@ TEST(ParameterMap, PerElementMapAsTheToolsWriteIt) {
   EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1.5e-3, -2, 3}}));
   EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
   EXPECT_NE(r.err.find("...done."), std::string::npos);
-  // One further non-empty line warns once; an empty line then text does not.
-  writeFile(path, head + "0.5 1\n0.25 2\n1 3\nextra\nmore\n");
+  // blank lines after the elements are not data
+  writeFile(path, head + "0.5 1\n0.25 2\n1 3\n\n  \t\r\n\n");
   r = readMap(path, 2, 3);
-  const std::size_t w = r.err.find("Additional lines found in file");
-  ASSERT_NE(w, std::string::npos);
-  EXPECT_EQ(r.err.find("Additional", w + 1), std::string::npos);
-  writeFile(path, head + "0.5 1\n0.25 2\n1 3\n\nmore\n");
-  EXPECT_EQ(readMap(path, 2, 3).err.find("Additional"), std::string::npos);
+  EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1, 2, 3}}));
+  EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
 }
 
 TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
@@ -100,6 +97,11 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
       {head + "1\n2\nx3\n", "format conversion[^\n]*\n.*line= 8 :  x3"},
       {head + "1\nnan\n3\n", "format conversion[^\n]*\n.*line= 7 :  nan"},
       {"Unif 1\nx\nh\n-inf\n", "format conversion[^\n]*\n.*line= 4 :  -inf"},
+      // more element lines than elements: a map of another mesh, whose first lines would pass
+      {head + "1\n2\n3\n4\n5\n",
+       "File [^\n]*map.txt holds 5 element lines for 3 elements: it is a map of another mesh[^\n]*\n"
+       ".*  first line after the 3 element lines: line 9 : 4"},
+      {head + "1\n2\n3\n\n \nmore\n", "holds 4 element lines for 3 elements[^\n]*\n.*line 11 : more"},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);
@@ -112,6 +114,67 @@ TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
   std::vector<std::vector<double>> values;
   EXPECT_EXIT(mvIO::readVectorParameterFile(dir.file("nothing.txt"), 1, 3, names, values), testing::ExitedWithCode(1),
               "    Unable to open file  [^\n]*nothing.txt");
+}
+
+// A header that gives a column's name at another column's place would have the values read as
+// other quantities (a direction as a roughness): refused, naming both orders. Other names are
+// read by position.
+TEST(ParameterMapDeathTest, ColumnsNamedInAnotherOrderAreRefused) {
+  using K = mvIO::MapColumns;
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  const struct {
+    K kind;
+    std::string names;
+    const char* order;
+  } refused[] = {
+      {K::frictionManning, "alpha n_1 n_2", "n_1 n_2 alpha"},
+      {K::frictionManning, "N_2\tN_1\tAlpha", "N_1 N_2 Alpha"},
+      {K::frictionManning, "alpha x y", "n_1 n_2 alpha"},
+      {K::frictionChezy, "C_2 C_1 angle", "C_1 C_2 angle"},
+      {K::frictionStrickler, "K_1 alpha K_2", "K_1 K_2 alpha"},
+      {K::singularHeadLoss, "alpha h k_1 k_2", "h k_1 k_2 alpha"},
+      {K::scs, "S I_a", "I_a S"},
+      {K::momentumDissipation, "coeff_2 coeff_1 direction", "coeff_1 coeff_2 direction"},
+  };
+  for (const auto& c : refused) {
+    const std::size_t n = mvIO::stringSplit(c.names).size();
+    std::string values;
+    for (std::size_t k = 0; k < n; ++k) values += " 1";
+    for (const std::string& map : {"Unif 1\nx\n" + c.names + "\n" + values + "\n",
+                                   "Unif 0\nx\n" + c.names + "\nx\nx\n" + values + "\n" + values + "\n"}) {
+      writeFile(path, map);
+      std::vector<std::string> names;
+      std::vector<std::vector<double>> columns;
+      EXPECT_EXIT(mvIO::readVectorParameterFile(path, n, 2, names, columns, c.kind), testing::ExitedWithCode(1),
+                  "line 3 of [^\n]*map.txt names the columns[^\n]*in another order than they are read[^\n]*\n"
+                  ".*  they are read by position, in the order " +
+                      std::string(c.order) + " \\(")
+          << c.names;
+    }
+  }
+  // the expected order, names unknown to the kind, or a map read without names: by position
+  const struct {
+    K kind;
+    std::string names;
+  } accepted[] = {
+      {K::frictionManning, "n_1 n_2 alpha"}, {K::frictionManning, "rough_x rough_y theta"},
+      {K::frictionChezy, "c_1 C_2 ALPHA"},   {K::singularHeadLoss, "h q r dir"},
+      {K::byPosition, "alpha n_1 n_2"},      {K::scs, "I_a S"},
+  };
+  for (const auto& c : accepted) {
+    const std::size_t n = mvIO::stringSplit(c.names).size();
+    std::string values;
+    for (std::size_t k = 0; k < n; ++k) values += " " + std::to_string(k + 1);
+    writeFile(path, "Unif 1\nx\n" + c.names + "\n" + values + "\n");
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> columns;
+    testing::internal::CaptureStderr();
+    mvIO::readVectorParameterFile(path, n, 1, names, columns, c.kind);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(columns.size(), n) << c.names;
+    for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(columns[k], std::vector<double>{double(k + 1)}) << c.names;
+  }
 }
 
 }  // namespace

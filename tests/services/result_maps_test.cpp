@@ -86,8 +86,14 @@ TEST(TextResultMapDeathTest, FilesThatCannotBeWrittenEndTheRun) {
   murvtest::setFullDisk("", 0);
   EXPECT_FALSE(std::filesystem::exists(map));
   EXPECT_FALSE(std::filesystem::exists(map + ".tmp"));
-  EXPECT_EXIT(mvIO::createFileMapString("/dev/full", {"a"}, {std::vector<std::string>(200000, "abc")}),
-              testing::ExitedWithCode(1), "/dev/full cannot be written");
+  const std::string table = dir.file("table.txt");
+  murvtest::setFullDisk("table.txt", 1000);
+  EXPECT_EXIT(mvIO::createFileMapString(table, {"a"}, {std::vector<std::string>(200000, "abc")}),
+              testing::ExitedWithCode(1), "table.txt cannot be written");
+  murvtest::setFullDisk("", 0);
+  // a device is no file to write: refused at the open, naming it
+  EXPECT_EXIT(mvIO::createFileMapString("/dev/full", {"a"}, {{"abc"}}), testing::ExitedWithCode(1),
+              "/dev/full cannot be opened[^\n]*\n.*/dev/full is a device where a regular file is expected");
 }
 
 TEST(TextResultMapDeathTest, ShortColumnsAndWrappedPrecisionAreRefused) {
@@ -126,26 +132,17 @@ TEST(HotstartMap, MapWrittenBySolverReadsBackToWrittenPrecision) {
   }
 }
 
-TEST(HotstartMap, ExtraLineWarnsOnceAndKeepsFirstCells) {
+TEST(HotstartMap, BlankLinesAfterTheCellsAreNotData) {
   TempDir dir;
   const std::string path = dir.file("h.txt");
-  const std::string header = "x y zb h qx qy qn\n";
-  writeFile(path, header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 8\n1 2 3 4 5 6 9\nmore\n");
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
-  testing::internal::CaptureStderr();
-  mvIO::readHotstartMapDataFile(path, 2, names, values);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(values[6], (std::vector<double>{7, 8}));
-  std::size_t first = err.find("Additional lines found in file");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(err.find("Additional lines found in file", first + 1), std::string::npos);
   // An empty line after the cells, or none at all, gives no warning; CR LF reads like LF.
-  for (const std::string& tail : {std::string(""), std::string("\n"), std::string("\n\nlater")}) {
+  for (const std::string& tail : {std::string(""), std::string("\n"), std::string("\n\n \t\n")}) {
     writeFile(path, "x\ty\tzb\th\tqx\tqy\tqn\r\n1 2 3 4 5 6 7\r\n1 2 3 4 5 6 8" + tail);
     testing::internal::CaptureStderr();
     mvIO::readHotstartMapDataFile(path, 2, names, values);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Additional"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("[Warn]"), std::string::npos);
     EXPECT_EQ(values[6], (std::vector<double>{7, 8}));
   }
 }
@@ -176,6 +173,9 @@ TEST(HotstartMapDeathTest, RefusedMaps) {
       {header + "1 2 3 nan 5 6 7\n1 2 3 4 5 6 7\n",
        "line is misformatted: format conversion[^\n]*\n.*Can't read file [^\n]*h.txt , line= 2 :  1 2 3 nan 5 6 7"},
       {header + "1 2 3 4 5 6 7\n1 2 3 4 -inf 6 7\n", "format conversion[^\n]*\n.*line= 3 :  1 2 3 4 -inf 6 7"},
+      // a map of another mesh, with more cell lines
+      {header + "1 2 3 4 5 6 7\n1 2 3 4 5 6 8\n1 2 3 4 5 6 9\n\nlater\n",
+       "File [^\n]*h.txt holds 4 element lines for 2 elements[^\n]*\n.*line 4 : 1 2 3 4 5 6 9"},
   };
   for (const auto& c : cases) {
     writeFile(path, c.content);

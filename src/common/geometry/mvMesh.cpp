@@ -101,6 +101,7 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "  Could not open file" << path;
+    mvIO::reportNotAFile(path);
     logFatal(mvMeshLoc::read_2dm);
   }
   logInfo() << "  Reading 2dm file";
@@ -519,6 +520,7 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "  Unable to open file" << path;
+    mvIO::reportNotAFile(path);
     logFatal(mvMeshLoc::assign_bc);
   }
   logInfo() << "  Reading bc file";

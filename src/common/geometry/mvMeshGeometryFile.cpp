@@ -224,6 +224,7 @@ bool mvMesh::writeGeometryFile(std::string file, std::string param_file, std::st
       if (!writeSourceBlock(w, source_path, trailer_size)) {
         mvPlatform::discardTemp(out, final_path);
         logError() << "  Unable to open:" << source_path;
+        mvIO::reportNotAFile(source_path);
         logFatal(mvMeshLoc::write_geometry_file);
       }
     }
@@ -260,6 +261,7 @@ bool mvMesh::readGeometryFile() {
   mvPlatform::openIn(in, path, true);
   if (!in.is_open()) {
     logError() << "The file does not exist" << path;
+    mvIO::reportNotAFile(path);
     logFatal(mvMeshLoc::read_geometry_file);
   }
   mvPlatform::prepareLargeHeap();

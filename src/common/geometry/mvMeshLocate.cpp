@@ -213,6 +213,7 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "  Unable to open the topography correction file:" << path;
+    mvIO::reportNotAFile(path);
     logFatal(mvMeshLoc::topography_correction);
   }
   logInfo() << "  Importing topography correction data from file:" << path;
@@ -355,6 +356,7 @@ bool mvMesh::readQSections() {
   mvPlatform::openIn(in, io->absolutePath(name));
   if (!in.is_open()) {
     logError() << "Unable to open file" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
     logFatal(mvMeshLoc::read_qsections);
   }
   std::string line = mvIO::readLine(in);

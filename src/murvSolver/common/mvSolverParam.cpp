@@ -239,6 +239,7 @@ bool mvSolverParam::readInputFile() {
   mvParameterFile file;
   if (!file.open(io->absolutePath(mvFile::input_solver_file))) {
     logError() << "    Unable to open:" << mvFile::input_solver_file;
+    mvIO::reportNotAFile(io->absolutePath(mvFile::input_solver_file));
     logFatal(loc_read_input_file_open);
   }
   logInfo() << "Importing parameters from file:" << mvFile::input_solver_file;
@@ -371,6 +372,7 @@ bool mvSolverParam::readExtractionTime() {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "Unable to open the input file: " << mvFile::input_extraction_time_file;
+    mvIO::reportNotAFile(path);
     logFatal(loc_extraction_open);
   }
   std::string line;
@@ -413,6 +415,7 @@ bool mvSolverParam::readProbes() {
   mvPlatform::openIn(in, path);
   if (!in.is_open()) {
     logError() << "    Unable to open:" << path;
+    mvIO::reportNotAFile(path);
     logFatal(loc_probes_open);
   }
   std::string line;

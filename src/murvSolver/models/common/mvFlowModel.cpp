@@ -306,6 +306,7 @@ void mvFlowModel::initSeriesFiles() {
     mvPlatform::openOut(file, path, false, continued);
     if (!file.is_open()) {
       logError() << "can't create file " << path;
+      mvIO::reportNotAFile(path);
       logFatal(loc);
     }
   };

@@ -18,9 +18,9 @@ using ULL = unsigned long long;
 
 // Reads a parameter map of the input folder with `n` parameters per cell.
 void readMap(const mvIO* io, const std::string& file, std::uint64_t n, std::uint64_t cell_nb,
-             std::vector<std::vector<double>>& values) {
+             std::vector<std::vector<double>>& values, mvIO::MapColumns columns = mvIO::MapColumns::byPosition) {
   std::vector<std::string> names;
-  mvIO::readVectorParameterFile(io->absolutePath(file), n, cell_nb, names, values);
+  mvIO::readVectorParameterFile(io->absolutePath(file), n, cell_nb, names, values, columns);
 }
 
 void sizeCheck(const char* text, std::uint64_t size, std::uint64_t cell_nb, const mvSourceLoc& loc_consistency) {
@@ -63,17 +63,22 @@ void stationChecks(const char* what, const std::vector<std::uint64_t>& codes, co
 void mvFlowModel::setFrictionParameters() {
   logInfo() << std::string(texts.name) + "::init - reading friction map";
   const std::string* file = nullptr;
-  if (model_friction == "chezy") file = &mvFile::input_friction_chezy_map;
-  else if (model_friction == "manning")
+  mvIO::MapColumns columns = mvIO::MapColumns::byPosition;
+  if (model_friction == "chezy") {
+    file = &mvFile::input_friction_chezy_map;
+    columns = mvIO::MapColumns::frictionChezy;
+  } else if (model_friction == "manning") {
     file = &mvFile::input_friction_manning_map;
-  else if (model_friction == "strickler")
+    columns = mvIO::MapColumns::frictionManning;
+  } else if (model_friction == "strickler") {
     file = &mvFile::input_friction_strickler_map;
-  else {
+    columns = mvIO::MapColumns::frictionStrickler;
+  } else {
     logError() << "Friction model not handled = " << model_friction;
     logFatal(texts.friction_option);
   }
   std::vector<std::vector<double>> values;
-  readMap(io, *file, 3, cell_nb, values);
+  readMap(io, *file, 3, cell_nb, values, columns);
   friction_coeff_1.resize(cell_nb);
   friction_coeff_2.resize(cell_nb);
   friction_alpha.resize(cell_nb);
@@ -93,7 +98,7 @@ void mvFlowModel::setFrictionParameters() {
 void mvFlowModel::setSingularHeadLossParameters() {
   logInfo() << std::string(texts.name) + "::init - reading singular head loss map";
   std::vector<std::vector<double>> values;
-  readMap(io, mvFile::input_singular_head_loss_map, 4, cell_nb, values);
+  readMap(io, mvFile::input_singular_head_loss_map, 4, cell_nb, values, mvIO::MapColumns::singularHeadLoss);
   singular_head_loss_h_threshold = values[0];
   singular_head_loss_coeff_1 = values[1];
   singular_head_loss_coeff_2 = values[2];
@@ -115,7 +120,7 @@ void mvFlowModel::setRunoffParameters() {
     readMap(io, mvFile::input_runoff_runoff_coefficient_map, 1, cell_nb, values);
     runoff_param = values[0];
   } else if (model_runoff == "scs") {
-    readMap(io, mvFile::input_runoff_scs_parameter_map, 2, cell_nb, values);
+    readMap(io, mvFile::input_runoff_scs_parameter_map, 2, cell_nb, values, mvIO::MapColumns::scs);
     scs_I_a = values[0];
     scs_S = values[1];
     // the curve-number balance of every cell starts empty

@@ -201,7 +201,7 @@ void readDissipationMap(const mvIO& io, std::uint64_t cell_nb, DissipationMaps& 
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
   mvIO::readVectorParameterFile(io.absolutePath(mvFile::input_momentum_dissipation_parameters_map), 3, cell_nb, names,
-                                values);
+                                values, mvIO::MapColumns::momentumDissipation);
   maps.momentum_dissipation_coeff_1 = values[0];
   maps.momentum_dissipation_coeff_2 = values[1];
   maps.momentum_dissipation_alpha.resize(cell_nb);

@@ -104,6 +104,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   mvPlatform::openIn(in, path);
   if (!in) {
     logError() << "    Unable to open file " << path;
+    mvIO::reportNotAFile(path);
     return true;
   }
   logInfo() << "Importing porosity parameters from file:" << path;
@@ -160,8 +161,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
       }
       readLaw(in, path, line, 6 + i, tokens, laws, false);
     }
-    if (!in.eof() && mvIO::nextLine(in, line) && !line.empty())
-      logWarn() << "Additional lines found in file " << path << " will be ignored.";
+    if (mvIO::refuseExtraElementLines(in, path, n, 5 + n)) return true;
   }
   in.close();
   logInfo() << "...done.";
