@@ -171,6 +171,18 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& bi
   std::vector<Aside> aside;
   auto bare = [](const std::string& name) { return name.substr(mvFile::output_folder.size()); };
 
+  // A fifo, folder or device at the name of a file the run continues would hold or fail the run
+  // at its open, after the earlier files were moved: refused before anything moves.
+  std::vector<std::string> continued = {mvFile::output_map_binary_file};
+  for (const Series& s : series) continued.push_back(s.name);
+  for (const std::string& name : continued) {
+    const std::string path = io.absolutePath(name);
+    if (mvPlatform::nonRegularKind(path) == nullptr) continue;
+    logError() << "Hot start: the earlier run's" << name << "cannot be continued:";
+    mvIO::reportNotAFile(path);
+    logFatal(loc_prepare);
+  }
+
   // The maps stored after t_0 would be read with this run's.
   std::vector<std::string> names;
   if (mvPlatform::listDirectory(outDir, names))
