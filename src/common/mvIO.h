@@ -96,6 +96,9 @@ class mvIO {
   static std::uint64_t parameterMapLine(const std::string& fileName, std::uint64_t element);
   static void readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
                                       std::vector<std::string>& names, std::vector<std::vector<double>>& values);
+  // For the report of a missing map (a full path or a name): the program that writes it and
+  // from which file, or that it is written by hand; empty for a file that is no parameter map.
+  static std::string mapWriter(const std::string& fileName);
 
   // Boundary time series (codes, type words, times, one value list per condition) and
   // rating-curve blocks (five texts each). The outputs are appended to.

@@ -104,6 +104,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   mvPlatform::openIn(in, path);
   if (!in) {
     logError() << "    Unable to open file " << path;
+    logError() << "    " + mvIO::mapWriter(path);
     return true;
   }
   logInfo() << "Importing porosity parameters from file:" << path;
