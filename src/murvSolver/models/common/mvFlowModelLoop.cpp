@@ -250,6 +250,7 @@ bool mvFlowModel::runTimeLoop() {
       flushSeries(false);
       return true;
     }
+    tallyWaterLetIn();
     t += dt;
     ++step_nb;
     if (texts.storage_clock_before_check) c0 = now();
