@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the example studies and the solver fixtures of tests/data, each under several option
 # variants, with the programs of two builds, and compares every file they write (results,
-# series, log tables; the console logs without their timing and clock lines). The studies of
+# series, log tables; the console logs without their timing, clock and progress lines). The studies of
 # tests/data/studies, which carry maps for every model, run under every model the solver of the
 # second build lists in its help.
 # Use: bash scripts/compare_outputs.sh <reference build folder> <build folder> [work folder]
@@ -63,8 +63,10 @@ runStudy() {  # build folder run folder
   for f in "$d"/log/console_*.log; do
     [ -f "$f" ] && grep -v -e "clock time" -e "time  *= " -e " - [A-Za-z. ]* = " -e "Running version" -e "Command line" "$f" >"$f.cmp" && rm "$f"
   done
-  sed -i 's/\r/\n/g' "$d/stdout.txt"
-  grep -v -e "clock time" -e "time  *= " -e " - [A-Za-z. ]* = " -e "Command line" "$d/stdout.txt" >"$d/stdout.cmp"; rm "$d/stdout.txt"
+  # the progress lines tell the pace of the computer: compared without them, in either form (the
+  # pieces "\r  ----> calling storeResult... (t)" of earlier builds, the lines "  ----> t = ...")
+  sed -i -e 's/\r  ----> calling [A-Za-z]* ([^)]*) *//g' -e 's/\r/\n/g' "$d/stdout.txt"
+  grep -v -e "clock time" -e "time  *= " -e " - [A-Za-z. ]* = " -e "Command line" -e "^  ----> t = " "$d/stdout.txt" >"$d/stdout.cmp"; rm "$d/stdout.txt"
 }
 
 fail=0

@@ -132,6 +132,9 @@ class mvIO {
   // result is true for the caller to stop. Reads the file to its end.
   static bool refuseExtraElementLines(std::ifstream& in, const std::string& fileName, std::uint64_t nElements,
                                       std::uint64_t lastLine);
+  // For the report of a missing map (a full path or a name): the program that writes it and
+  // from which file, or that it is written by hand; empty for a file that is no parameter map.
+  static std::string mapWriter(const std::string& fileName);
 
   // Boundary time series (codes, type words, times, one value list per condition) and
   // rating-curve blocks (five texts each). The outputs are appended to.

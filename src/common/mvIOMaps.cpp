@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvIOParse.h"
 #include "common/mvPlatform.h"
@@ -109,6 +110,50 @@ void refuseColumnOrder(std::ifstream& in, const std::string& fileName, const std
 
 }  // namespace
 
+std::string mvIO::mapWriter(const std::string& fileName) {
+  const std::string zone = "murvZone writes it: name it in Block 4 of " + mvFile::input_zone_file + " and run murvZone";
+  const std::string mapper = "murvPorosityMapper writes it (" + mvFile::input_porosity_mapper_file + ", model ";
+  const std::string or_zone = "), or murvZone from Block 4 of " + mvFile::input_zone_file;
+  const std::string by_hand =
+      "no program of the suite writes it: write it by hand (one value for every cell, or one "
+      "line per cell, as every parameter map)";
+  const struct {
+    const std::string& name;
+    std::string writer;
+  } writers[] = {
+      {mvFile::input_friction_manning_map, zone},
+      {mvFile::input_friction_chezy_map, zone},
+      {mvFile::input_friction_strickler_map, zone},
+      {mvFile::input_initial_conditions_file, zone},
+      {mvFile::input_singular_head_loss_map, zone},
+      {mvFile::input_boussinesq_file, zone},
+      {mvFile::input_momentum_dissipation_parameters_map, zone},
+      {mvFile::input_precipitation_stations, zone},
+      {mvFile::input_wind_stations, zone},
+      {mvFile::input_sp_porosity_cell_file, mapper + "sp" + or_zone},
+      {mvFile::input_dip_porosity_cell_file, mapper + "dip" + or_zone},
+      {mvFile::input_dip_porosity_edge_bnd_file, mapper + "dip" + or_zone},
+      {mvFile::input_dip_porosity_edge_int_file, mapper + "dip" + or_zone},
+      {mvFile::input_ddp_porosity_cell_file, mapper + "ddp)"},
+      {mvFile::input_ddp_porosity_edge_bnd_file, mapper + "ddp)"},
+      {mvFile::input_ddp_porosity_edge_int_file, mapper + "ddp)"},
+      {mvFile::input_runoff_runoff_coefficient_map, by_hand},
+      {mvFile::input_runoff_infiltration_coefficient_map, by_hand},
+      {mvFile::input_runoff_scs_parameter_map, by_hand},
+      {mvFile::input_infiltration_h_proportional_parameter_map, by_hand},
+      {mvFile::input_infiltration_horton_parameter_map, by_hand},
+  };
+  const auto endsWith = [&fileName](const std::string& tail) {
+    return fileName.size() >= tail.size() && fileName.compare(fileName.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  for (const auto& w : writers) {
+    // the map's own name, without the folder
+    const std::string bare = w.name.substr(mvFile::input_folder.size());
+    if (fileName == bare || endsWith("\\" + bare) || endsWith("/" + bare)) return w.writer;
+  }
+  return std::string();
+}
+
 std::uint64_t mvIO::parameterMapLine(const std::string& fileName, std::uint64_t element) {
   std::ifstream in;
   mvPlatform::openIn(in, fileName);
@@ -128,6 +173,8 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
   if (!in) {
     logError() << "    Unable to open file " << fileName;
     mvIO::reportNotAFile(fileName);
+    const std::string writer = mapWriter(fileName);
+    if (!writer.empty()) logError() << "    " + writer;
     logFatal(loc_read_map);
   }
   logInfo() << "Importing parameters from file:" << fileName;

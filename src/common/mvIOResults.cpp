@@ -85,6 +85,10 @@ void refuseFileName(const std::string& name) {
   logError() << "line " << lineNumber << " is misformatted";
   logError() << "  expecting" << hotstart_columns << "parameters (" << static_cast<std::uint64_t>(found) << "found)";
   logError() << "    in line" << lineNumber << "of" << fileName << ":" << line;
+  if (lineNumber == 1 && found > hotstart_columns)
+    logError() << "    a hot start reads a result map stored with 'store_flag default' (its" << hotstart_columns
+               << "columns); a map stored with 'store_flag all' has more: run the study that writes the map with "
+                  "'store_flag default'";
   logFatal(loc_read_hotstart);
   std::exit(1);  // not reached: the fatal message ends the program
 }

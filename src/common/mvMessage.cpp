@@ -5,6 +5,7 @@
 
 std::ofstream* mvMessage::outfile = nullptr;
 int mvMessage::nb_warn = 0;
+bool mvMessage::console_line_open = false;
 std::string mvMessage::outfile_name;
 bool mvMessage::log_failed = false;
 
@@ -56,6 +57,10 @@ mvMessage::mvMessage(mvMessageType type, std::string file, std::string function,
     log_prefix += loc;
   }
   if (type == msgWarn) ++nb_warn;
+  if (console_line_open) {
+    console_line_open = false;
+    *console << '\n';
+  }
   *console << console_prefix;
   if (outfile) *outfile << log_prefix;
 }

@@ -44,6 +44,9 @@ class mvMessage {
 
   static std::ofstream* outfile;
   static int nb_warn;
+  // Set by whoever leaves a line on the console without its end (the solver's progress line on
+  // a terminal): the next message ends that line first, so that it starts a line of its own.
+  static bool console_line_open;
   // The console log file's name, for the report of a failed write.
   static std::string outfile_name;
   // Whether a line could not be written to the console log file (said once on the console).

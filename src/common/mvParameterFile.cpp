@@ -28,9 +28,11 @@ void mvParameterFile::reportLine(const std::string& name) const {
   logError() << "    in line" << line_number << "of" << name << ":" << text;
 }
 
-void mvParameterFile::reportMisformatted() const {
+void mvParameterFile::reportMisformatted(const std::string& name) const {
   logError() << "  line" << line_number << "is misformatted:" << text;
   logError() << "    expected 2 elements : 1 parameter name and 1 parameter value";
+  // the line number alone does not say which of the study's files holds it
+  reportLine(name);
 }
 
 bool mvParameterFile::readSwitch(const std::string& text, bool& flag) {

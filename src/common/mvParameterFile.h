@@ -32,8 +32,8 @@ class mvParameterFile {
   const std::string& value() const { return parts[1]; }
 
   // The report of a line that is not a key and a value, as the tool programs give it:
-  // "  line" n "is misformatted:" line, then what was expected.
-  void reportMisformatted() const;
+  // "  line" n "is misformatted:" line, then what was expected, then where (reportLine).
+  void reportMisformatted(const std::string& name) const;
   // Where a refused value stands: "    in line" n "of" the file's name as shown ":" the line.
   void reportLine(const std::string& name) const;
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,6 +419,14 @@ long processClock() {
   std::clock_t c = std::clock();
   if (c == static_cast<std::clock_t>(-1)) return 0;
   return static_cast<long>(static_cast<long long>(c) * clocksPerSecond / CLOCKS_PER_SEC);
+}
+
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+int standardOutputColumns() {
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
 }
 
 std::int64_t steadyNanoseconds() {

@@ -113,6 +113,11 @@ constexpr long clocksPerSecond = 1000;
 // step and paces buffered output.
 std::int64_t steadyNanoseconds();
 
+// Whether standard output is a terminal (not a file or a pipe), and its width in columns (80
+// when it cannot be told).
+bool standardOutputIsTerminal();
+int standardOutputColumns();
+
 // ---- Memory for large meshes (mvPlatformMemory.cpp) ----
 // A mesh is millions of small heap objects. Where the system backs memory with small pages,
 // first touches dominate building it; this asks for large pages on the heap the mesh is about

@@ -71,7 +71,7 @@ bool mvConverterParam::readInputFile() {
   int errors = 0;
   while (file.next()) {
     if (!file.isPair()) {
-      file.reportMisformatted();
+      file.reportMisformatted(mvFile::input_converter_file);
       ++errors;
       continue;
     }

@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
 
   logInfo() << "Importing porosity mapper parameters from file:" << mvFile::input_porosity_mapper_file;
   if (param->readInputFile(mvFile::input_porosity_mapper_file)) {
+    // KEEP: the converter's class in the failure line, as the program has always written it;
+    // the next line says which program and file
     logError() << "Failure during mvConverterParam::read";
+    logError() << "  murvPorosityMapper stops: a value of" << mvFile::input_porosity_mapper_file << "is refused";
     logFatal(loc_read);
   }
   logInfo() << "...done";

@@ -46,18 +46,20 @@ bool mvPorosityMapperParam::readInputFile(std::string name) {
   int errors = 0;
   while (file.next()) {
     if (!file.isPair()) {
-      file.reportMisformatted();
+      file.reportMisformatted(name);
       ++errors;
       continue;
     }
     const mvKeySetter<mvPorosityMapperParam>* row = key_table.find(file.key());
     if (!row) {
       logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
+      file.reportLine(name);
       ++errors;
       continue;
     }
     // A refused value stops the reading at once; main then ends the run.
     if ((this->*row->set)(file.value())) {
+      file.reportLine(name);
       file.close();
       return true;
     }
@@ -88,6 +90,9 @@ bool mvPorosityMapperParam::setModel(const std::string& value) {
   for (const mvModelRow* row : mvModels::byName())
     if (row->porosity_maps != mvPorosityMaps::none)
       logError() << std::string("    - ") + row->name + "\t" + row->mapper_description;
+  // The lines above call the key by the solver's name for it.
+  logError() << "    the key of" << mvFile::input_porosity_mapper_file
+             << "is 'model': the porosity model whose maps murvPorosityMapper writes";
   return true;
 }
 

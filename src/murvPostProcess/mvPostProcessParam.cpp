@@ -126,7 +126,7 @@ bool mvPostProcessParam::readInputFile() {
   int errors = 0;
   while (file.next()) {
     if (!file.isPair()) {
-      file.reportMisformatted();
+      file.reportMisformatted(mvFile::input_postprocess_file);
       ++errors;
       continue;
     }

@@ -78,7 +78,8 @@ TEST(ConverterParam, RefusedLinesAreAllReportedThenFatal) {
       {"overwrite 1.9", "value '1.9' is not a whole number(.|\n)*- 0\t do not overwrite"},
       {"topo_file none.txt", "unallowed value for parameter 'topo_file' none.txt"},
       {" default_bc -1",
-       "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value"},
+       "line 1 is misformatted:  default_bc -1 \n.*expected 2 elements : 1 parameter name and 1 parameter value \n"
+       ".*    in line 1 of primary_files.input.conv :  default_bc -1 \n"},
       {"default_bc -1 # remark", "line 1 is misformatted:"},
       {"   ", "line 1 is misformatted:"},
       {"Frobnicate 1", " Unknown parameter at line 1 : Frobnicate"},

@@ -421,6 +421,15 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
       {"a hot-start map with a column too few",
        [&](Study& s) { hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool) { f.pop_back(); })); },
        "    in line 1 of " + study.path().string() + "\\input\\" + hotstartMap + " : x "},
+      {"a hot-start map stored with store_flag all",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
+                    f.push_back(header ? "velocity_x" : "0");
+                    f.push_back(header ? "velocity_y" : "0");
+                  }));
+       },
+       "    a hot start reads a result map stored with 'store_flag default' (its 7 columns); a map stored with "
+       "'store_flag all' has more: run the study that writes the map with 'store_flag default'"},
       {"a hot-start map of other bottom levels",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
@@ -824,6 +833,31 @@ TEST(SolverRun, DamagedInputsAreRefusedNamingFileAndLine) {
        {},
        {"[Err.] line is misformatted: expecting 3 values ( 4 found) \n[Err.] Can't read file ",
         "input\\hydro_boundary_time_series.txt , line= 11 :  100 0 0.2 1 \n"}},
+      {"a boundary series without a data line",
+       {{"hydro_boundary_time_series.txt", series_head}},
+       {},
+       {"[Err.]   At least ont value have to be defined for the boundary condition \n[Err.]    0 values read \n"
+        "[Err.]   in input\\hydro_boundary_time_series.txt : no data line below the column header (line 9); each "
+        "data line holds a time and one value per code \n[Fat.] "}},
+      // a missing map: which program writes it, or that none does
+      {"an SP porosity map missing",
+       {{"Boussinesq_map.txt", "Unif\t1\n==== Default Param\nbeta\n1\n"}},
+       {{"model_hyperb", "model_hyperb sp"}},
+       {"input\\SP_cell_porosity_map.txt \n[Err.]     murvPorosityMapper writes it (primary_files\\input.pmap, "
+        "model sp), or murvZone from Block 4 of primary_files\\input.zone \n[Fat.] "}},
+      {"a runoff-coefficient map missing",
+       {{"precipitation_station_codes_map.txt", one_code},
+        {"precipitation_time_series.txt", "Rain\nt r\n1\n\n\n0 1e-4\n"}},
+       {{"model_runoff", "model_runoff runoff_coefficient"}},
+       {"input\\runoff_coefficient_map.txt \n[Err.]     no program of the suite writes it: write it by hand"}},
+      // sections take node positions: a pair of 2dm identifiers names no edge of a gmsh mesh
+      {"a discharge section through no edge",
+       {{"qsection.txt", "2\n1 3 diagonal\n4 99 right\n"}},
+       {},
+       {"[Err.] No edge found with nodes 4 and 99 \n[Err.]   in line 3 of input\\qsection.txt : 4 99 right \n"
+        "[Err.]   a section names each edge by the positions of its two nodes among the ND lines of the mesh (the "
+        "first ND line is 1), not by their identifiers; the mesh has",
+        "nodes \n[Fat.] "}},
       {"a code in two columns",
        {{"hydro_boundary_time_series.txt", "b\nn\n3\ncodes\n-1 -2 -1\ntypes\nq q q\n\nt\n0 0 0 0\n"}},
        {},

@@ -56,10 +56,15 @@ TEST(StationTables, RainCodesAndSeries) {
   ASSERT_EQ(m.precipitation_rate.size(), 2u);
   EXPECT_EQ(m.precipitation_rate[1], (std::vector<double>{2e-5, 4e-5, 6e-5}));
   const std::string log = capture.text().substr(before.size());
+  // the echo counts the stations from 0, the code map and the series from 1: each says which it is
   EXPECT_TRUE(contains(log,
                        "[Info]      0 \n[Info]      10 \n[Info]      20 \n[Info]   Station  0 \n"
+                       "[Info]     (station code 1 of input\\precipitation_station_codes_map.txt, column 2 of "
+                       "input\\precipitation_time_series.txt) \n"
                        "[Info]     precip. rate =  1e-05 \n[Info]     precip. rate =  3e-05 \n"
                        "[Info]     precip. rate =  5e-05 \n[Info]   Station  1 \n"
+                       "[Info]     (station code 2 of input\\precipitation_station_codes_map.txt, column 3 of "
+                       "input\\precipitation_time_series.txt) \n"
                        "[Info]     precip. rate =  2e-05 \n"))
       << log;
   EXPECT_DOUBLE_EQ(m.interpolateTimeSeries(m.precipitation_time, m.precipitation_rate[0], 15), 4e-5);

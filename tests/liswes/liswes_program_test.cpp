@@ -47,18 +47,10 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   const fs::path sim = prepare(tmp, true);
   const fs::path stale = sim / "output" / "ResultHydro_p0000d00h05m00s000.txt";  // a time this run never stores
   murvtest::writeFile(stale, "left by an earlier run\n");
-  std::string progress;
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
     ASSERT_EQ(run.exit_code, 0) << program << run.err;
-    progress = run.out;
   }
-  // the progress line of the probe store closes with ")" and 9 blanks
-  const std::size_t probe_line = progress.find("\r  ----> calling storeResultTimeSeries (");
-  ASSERT_NE(probe_line, std::string::npos) << progress;
-  const std::string line = progress.substr(probe_line, progress.find('\r', probe_line + 1) - probe_line);
-  EXPECT_EQ(line.substr(line.size() - 10), ")         ") << line;
-  EXPECT_NE(line[line.size() - 11], ' ') << line;
   const fs::path swes = prepare(ref, false);
   for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
     const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(swes.string()));

@@ -265,9 +265,12 @@ TEST(MapperProgram, ParameterFileFaults) {
     std::string pmap;
     std::vector<std::string> expected;
   } cases[] = {
+      // each fault names the file and the line
       {"model sp\nwhat 1\nmodel dip ddp\n",
-       {" Unknown parameter at line 2 : what", "  line 3 is misformatted: model dip ddp",
-        "  Unallowed value(s) in parameter file", "mvPorosityMapperParam readInputFile 129"}},
+       {" Unknown parameter at line 2 : what \n", "    in line 2 of primary_files\\input.pmap : what 1 \n",
+        "  line 3 is misformatted: model dip ddp \n", "expected 2 elements : 1 parameter name and 1 parameter value \n",
+        "    in line 3 of primary_files\\input.pmap : model dip ddp \n", "  Unallowed value(s) in parameter file",
+        "mvPorosityMapperParam readInputFile 129"}},
       // the models the mapper writes maps for, the last after "or" (a model added to the registry
       // joins the list)
       {"# only the input\ninput raster\n",
@@ -276,12 +279,19 @@ TEST(MapperProgram, ParameterFileFaults) {
       {"model none\nwhat 1\n",
        {"  Invalid value for parameter 'model_hyp' none", "Failure during mvConverterParam::read",
         "src\\murvPorosityMapper\\main main 97"}},
-      // a flow model without porosity maps is no model of the mapper's
-      {"model SWES\n",
+      // a flow model without porosity maps is no model of the mapper's; the fixed lines name the
+      // solver's key and the converter's class, the lines after them this file's key and program
+      {"# the model\nmodel SWES\n",
        {"  Invalid value for parameter 'model_hyp' SWES \n", "    allowed values for the 'model_hyp' parameter are \n",
         "    - ddp\tDepth Dependant Porosity model \n", "    - dip\tDual Integral Porosity model \n",
-        "    - sp\tSingle Porosity model \n", "Failure during mvConverterParam::read"}},
-      {"input tiles\n", {"  Invalid value for parameter 'input' tiles", "Failure during mvConverterParam::read"}},
+        "    - sp\tSingle Porosity model \n",
+        "    the key of primary_files\\input.pmap is 'model': the porosity model whose maps murvPorosityMapper "
+        "writes \n",
+        "    in line 2 of primary_files\\input.pmap : model SWES \n", "Failure during mvConverterParam::read \n",
+        "  murvPorosityMapper stops: a value of primary_files\\input.pmap is refused \n"}},
+      {"input tiles\n",
+       {"  Invalid value for parameter 'input' tiles", "    in line 1 of primary_files\\input.pmap : input tiles \n",
+        "Failure during mvConverterParam::read"}},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,12 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
 
 const char* const made_text = "Negative depths set to 0 made ";
 
+// The number written after `text` in the log (NAN when the text is not there).
+double numberAfter(const std::string& log, const std::string& text) {
+  const std::size_t at = log.find(text);
+  return at == std::string::npos ? NAN : std::strtod(log.c_str() + at + text.size(), nullptr);
+}
+
 // Every model under every scheme it runs.
 class WetDryVolume : public ::testing::TestWithParam<Variant> {};
 
@@ -168,8 +175,7 @@ TEST_P(WetDryVolumeClipping, TheWaterMadeByClippingIsReportedAtTheEnd) {
   const double made = std::strtod(b.log.c_str() + at + std::string(made_text).size(), nullptr);
   EXPECT_GT(made, 1e-5 * b.start);
   EXPECT_NEAR(made, b.end - b.start, 1e-9 * made);
-  EXPECT_NE(b.log.find("m3 stored at the end: the volume is not kept; div_corr limit_flux keeps it"), std::string::npos)
-      << b.log;
+  EXPECT_NE(b.log.find("m3): the volume is not kept; div_corr limit_flux keeps it"), std::string::npos) << b.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeClipping, ::testing::ValuesIn(murvtest::flowModels()),
@@ -188,6 +194,66 @@ TEST(WetDryVolumeInflow, TheWaterMadeByClippingIsReportedAtTheEnd) {
     const double made = std::strtod(log.c_str() + at + std::string(made_text).size(), nullptr);
     EXPECT_NEAR(made, stored - 27.0, 1e-12);
     EXPECT_GT(made, 1e-7);
+    // the water let in is the hydrograph's
+    EXPECT_NEAR(numberAfter(log, "let in through the boundaries and by rain "), 27.0, 1e-5) << log;
+  }
+}
+
+// The share of the water made is of the largest of the water stored at the start, at the end and
+// let in. Before, it was of the water stored at the end: "4e+04 %" for a plane drained by its
+// outlet. A 25 m x 4 m plane falling 5 % eastward, Godunov, no correction:
+// - drained: 0.05 m of water at the start, the east end at critical flow, 300 s;
+// - rained on: closed and dry, 1e-4 m/s of rain for 100 s (1 m3), 200 s: what it holds at the end
+//   is the rain let in and the water made.
+TEST(WetDryVolumeClippingShare, IsOfTheLargestOfTheWaterStoredAtTheStartAtTheEndAndLetIn) {
+  const int nx = 50, ny = 8;
+  for (const bool rain : {false, true}) {
+    SCOPED_TRACE(rain ? "rained on" : "drained");
+    Study s("flatchannel");
+    s.write("primary_files/mesh.2dm", gridMesh(nx, ny, 0.5, [](double x, double) { return -0.05 * x; }));
+    std::string bc = std::to_string(rain ? 0 : ny) + "\n";
+    for (int j = 0; !rain && j < ny; ++j)
+      bc += std::to_string((j + 1) * (nx + 1)) + " " + std::to_string((j + 2) * (nx + 1)) + " -2\n";
+    s.write("primary_files/bc.txt", bc);
+    s.write("primary_files/input.conv", "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 1\n");
+    s.write("input/initial_conditions_map.txt",
+            std::string("Unif 1\n==== Default Param\nh q r\n") + (rain ? "0" : "0.05") + " 0 0\n");
+    s.write("input/friction_manning_map.txt", manning_002);
+    s.write("input/hydro_boundary_time_series.txt",
+            "Boundary conditions\n\n2\ncodes\n-1 -2\ntypes\nq fr\n\ntime wall out\n0 0 1\n");
+    std::string solv = solverParameters({"swes", "godunov"}, "none", rain ? 200.0 : 300.0);
+    if (rain) {
+      solv += "model_runoff full_rainfall\n";
+      s.write("input/precipitation_station_codes_map.txt", "Unif 1\n==== Default Param\ncode\n1\n");
+      s.write("input/precipitation_time_series.txt", "Rain\nt r\n1\n\n\n0 1e-4\n100 1e-4\n100.001 0\n");
+    }
+    s.write("input/input.solv", solv);
+    s.run();
+    ASSERT_EQ(s.solve.exit_code, 0) << s.solve.err;
+    const std::string log = s.solve.err;
+    const double made = numberAfter(log, made_text);
+    const double share = numberAfter(log, "m3 of water over the run, ");
+    const double start = numberAfter(log, "(the largest of: stored at the start ");
+    const double end = numberAfter(log, "m3, at the end ");
+    const double let_in = numberAfter(log, "let in through the boundaries and by rain ");
+    ASSERT_GT(made, 0.0) << log;
+    const std::vector<Table> maps = s.maps();
+    const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
+    EXPECT_NEAR(start, studytest::storedVolume(area, maps.front(), 1.0), 1e-5 * start + 1e-12);
+    EXPECT_NEAR(end, studytest::storedVolume(area, maps.back(), 1.0), 1e-5 * end);
+    if (rain) {
+      // the rain falls at the middle of each step: a step across 100 s lets in a little more than 1 m3
+      EXPECT_NEAR(let_in, 1.0, 1e-3);
+      EXPECT_NEAR(end, let_in + made, 1e-5 * end);
+    } else {
+      EXPECT_EQ(let_in, 0.0);
+      EXPECT_LT(end, 1e-3 * start);  // drained
+    }
+    const double basis = std::max({start, end, let_in});
+    EXPECT_NEAR(share, 100.0 * made / basis, 5e-3 * share) << log;
+    EXPECT_NE(log.find(rain ? "m3 stored at the end (the largest of" : "m3 stored at the start (the largest of"),
+              std::string::npos)
+        << log;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "analytic.h"
+#include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
@@ -26,15 +27,16 @@ TEST(SwesOutput, TimingReportOfAZeroTotalPrintsZeroShares) {
   const std::string text = testing::internal::GetCapturedStderr();
   EXPECT_EQ(text.find("nan"), std::string::npos) << text;
   EXPECT_EQ(text.find("inf"), std::string::npos) << text;
-  EXPECT_NE(text.find("Hyperbolic time  =  1e-19  ( 0  % ) "), std::string::npos) << text;
-  EXPECT_NE(text.find("Total clock time =  0 "), std::string::npos) << text;
+  // every time with its unit
+  EXPECT_NE(text.find("Hyperbolic time  =  1e-19 s  ( 0  % ) "), std::string::npos) << text;
+  EXPECT_NE(text.find("Total clock time =  0 s \n"), std::string::npos) << text;
 }
 
 TEST(SwesOutput, TimingReportSharesAreTruncated) {
   testing::internal::CaptureStderr();
   out::logTimingReport(3000.0, {{"   - Fluxes      = ", 1999.0}});
   const std::string text = testing::internal::GetCapturedStderr();
-  EXPECT_NE(text.find("   - Fluxes      =  1.999  ( 66  % ) "), std::string::npos) << text;
+  EXPECT_NE(text.find("   - Fluxes      =  1.999 s  ( 66  % ) "), std::string::npos) << text;
 }
 
 TEST(SwesOutput, HydroColumnsOfDryAndWetCells) {
@@ -147,28 +149,52 @@ TEST(SwesOutput, SeriesBlocksWriteWholeRecords) {
   std::remove(path.c_str());
 }
 
-// The console block keeps what is written to its stream until the block is full or the stream
-// is flushed, directly or by output on a stream tied to it, and hands everything on in order.
-TEST(SwesOutput, ConsoleBlockKeepsTheOrderOfTheLines) {
+// The progress of a run from 100 s to 500 s, given the steps and the seconds of computing they
+// end at. Into a file: a line at most every five seconds, each with the simulated time and its
+// unit, the step and the time left at the pace so far; then the closing line. Before, every store
+// of every step wrote a "\r  ----> calling storeResult..." piece and a log held them as one line.
+TEST(SwesOutput, ProgressIntoAFileIsALineEveryFewSecondsOfComputing) {
+  std::ostringstream file;
+  out::ProgressReport report(file, false, 80, 100.0, 500.0);
+  const struct {
+    double t, seconds;
+  } steps[] = {{101, 0.5}, {150, 4.9}, {200, 5.0}, {210, 6.0}, {300, 9.9}, {400, 10.1}, {499, 12.0}};
+  std::uint64_t n = 0;
+  for (const auto& st : steps) report.step(st.t, ++n, st.seconds);
+  report.finish(500.0, n + 1, 12.4);
+  EXPECT_EQ(file.str(),
+            "  ----> t = 200 s of 500 s (25.0 %), step 3, about 15 s left\n"
+            "  ----> t = 400 s of 500 s (75.0 %), step 6, about 3.4 s left\n"
+            "  ----> t = 500 s of 500 s (100.0 %), step 8, 12 s of computing\n");
+  EXPECT_EQ(file.str().find('\r'), std::string::npos);
+}
+
+// On a terminal: one line rewritten at most ten times a second, cleared to its end, cut to the
+// terminal's width, and ended with the run. While it is open, a message ends it first.
+TEST(SwesOutput, ProgressOnATerminalIsOneLineRewritten) {
   std::ostringstream console;
-  std::ostream& stream = console;
-  std::streambuf* own = stream.rdbuf();
-  std::ostringstream error_text;
-  std::ostream error(error_text.rdbuf());
-  error.tie(&stream);
-  {
-    out::ConsoleBlock block(stream);
-    stream << "\r  ----> calling storeResultMaps (" << 2.5 << ")";
-    EXPECT_EQ(console.str(), "");
-    error << "a message";  // flushes the stream it is tied to first
-    EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)");
-    const std::string line(1000, 'x');
-    for (int k = 0; k < 70; ++k) stream << line;
-    EXPECT_GE(console.str().size(), 64u * 1024);
-    EXPECT_LT(console.str().size(), 37u + 70 * 1000);
-    stream << "end";
-  }
-  EXPECT_EQ(stream.rdbuf(), own);
-  EXPECT_EQ(console.str(), "\r  ----> calling storeResultMaps (2.5)" + std::string(70000, 'x') + "end");
-  EXPECT_TRUE(stream.good());
+  out::ProgressReport report(console, true, 40, 0.0, 7200.0);
+  report.step(10.0, 1, 0.05);  // not yet due
+  EXPECT_EQ(console.str(), "");
+  report.step(3600.0, 2, 120.0);
+  EXPECT_EQ(console.str(), "\r  ----> t = 3600 s of 7200 s (50.0 %), \x1b[K");
+  EXPECT_TRUE(mvMessage::console_line_open);
+  report.step(3601.0, 3, 120.05);  // within a tenth of a second of the last
+  EXPECT_EQ(console.str().find("3601"), std::string::npos);
+  std::ostringstream wide;
+  out::ProgressReport unbounded(wide, true, 200, 0.0, 7200.0);
+  unbounded.step(1800.0, 9, 7200.0);
+  EXPECT_EQ(wide.str(), "\r  ----> t = 1800 s of 7200 s (25.0 %), step 9, about 6 h 00 min left\x1b[K");
+  unbounded.finish(7200.0, 40, 28800.0);
+  EXPECT_EQ(wide.str().substr(wide.str().rfind('\r')),
+            "\r  ----> t = 7200 s of 7200 s (100.0 %), step 40, 8 h 00 min of computing\x1b[K\n");
+  EXPECT_FALSE(mvMessage::console_line_open);
+}
+
+TEST(SwesOutput, DurationsAsPeopleReadThem) {
+  EXPECT_EQ(out::durationText(0.04), "0.0 s");
+  EXPECT_EQ(out::durationText(9.94), "9.9 s");
+  EXPECT_EQ(out::durationText(42.4), "42 s");
+  EXPECT_EQ(out::durationText(185.0), "3 min 05 s");
+  EXPECT_EQ(out::durationText(7620.0), "2 h 07 min");
 }

@@ -91,14 +91,12 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   for (const char* stamp : {"0000d00h00m00s000", "0000d00h00m10s000", "0000d00h00m20s000", "0000d00h00m30s000"})
     EXPECT_TRUE(s.has(std::string("output/ResultHydro_p") + stamp + ".txt")) << stamp;
   EXPECT_TRUE(s.has("output/ResultHydro.bin"));
-  // the last step ends on t_max, itself a map time: the step stores it before the final store
-  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (30)                   "), std::string::npos);
-  EXPECT_NE(res.out.find("\r  ----> calling storeResultMaps (20)                   \r"), std::string::npos);
-  EXPECT_NE(res.out.find("\r  ----> calling storeResultBoundaryFluxes (10)         \r"), std::string::npos);
-  EXPECT_NE(res.out.find("\r  ----> calling storeResultTimeSeries (10)             \r"), std::string::npos);
-  const std::size_t extraction_line = res.out.find("\r  ----> calling storeResultExtractionTimes (12.");
-  ASSERT_NE(extraction_line, std::string::npos);
-  EXPECT_EQ(res.out.find(")        \r", extraction_line), res.out.find(')', extraction_line));
+  // into a pipe, a run this short shows the closing progress line alone: where the run ended,
+  // its steps and its computing time, with their units
+  ASSERT_EQ(res.out.rfind("  ----> t = 30 s of 30 s (100.0 %), step ", 0), 0u) << res.out;
+  EXPECT_NE(res.out.find(" s of computing\n"), std::string::npos) << res.out;
+  EXPECT_EQ(std::count(res.out.begin(), res.out.end(), '\n'), 1) << res.out;
+  EXPECT_EQ(res.out.find('\r'), std::string::npos) << res.out;
   // the extraction time 12 s is written after the step that reaches it, with its label
   bool extraction = false;
   for (const auto& e : fs::directory_iterator(s.root() / "output")) {
@@ -161,6 +159,23 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   EXPECT_NE(console.find("cfl_max                        = 0.9\n"), std::string::npos);
   EXPECT_NE(console.find("momentum_diffusion_coefficient = 1e-06\n"), std::string::npos);
   EXPECT_NE(console.find("probe name, x, y               = P1\t5.5\t0.5\n"), std::string::npos);
+}
+
+// On a terminal (a pseudo-terminal here) the progress is one line that is rewritten: the closing
+// line rewrites it and ends it.
+TEST(SwesProgram, OnATerminalTheProgressIsOneLineRewritten) {
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give the solver a terminal";
+  Study s;
+  murvtest::TempDir capture;
+  const fs::path out = capture.path() / "terminal";
+  const std::string solver = "'" + std::string(MURV_BIN_DIR) + "/murvSolver' '" + s.dir.str() + "' 2>/dev/null";
+  const std::string command = "script -qec \"" + solver + "\" /dev/null </dev/null >'" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string screen = murvtest::readFile(out);
+  const std::size_t at = screen.find("\r  ----> t = 30 s of 30 s (100.0 %), step ");
+  ASSERT_NE(at, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" s of computing\x1b[K\r\n", at), std::string::npos) << screen;
+  EXPECT_EQ(screen.find('\n'), screen.size() - 1) << screen;
 }
 
 TEST(SwesProgram, MassBalanceOfAClosedChannelWithMuscl) {

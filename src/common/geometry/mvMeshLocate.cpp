@@ -367,7 +367,7 @@ bool mvMesh::readQSections() {
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);
   }
   std::vector<std::uint64_t> first, second;
-  std::vector<std::string> section_of_line;
+  std::vector<std::string> section_of_line, text_of_line;
   std::vector<std::string> fields;
   for (std::uint64_t i = 0; i < n_lines; ++i) {
     const int line_number = static_cast<int>(i + 2);
@@ -388,6 +388,7 @@ bool mvMesh::readQSections() {
     first.push_back(a);
     second.push_back(b);
     section_of_line.push_back(fields[2]);
+    text_of_line.push_back(line);
     if (!mvString::contains(q_section_names, fields[2])) q_section_names.push_back(fields[2]);
   }
   in.close();
@@ -463,6 +464,12 @@ bool mvMesh::readQSections() {
       int sign = 0;
       if (!lookup(first[i], second[i], ref, sign)) {
         logError() << "No edge found with nodes" << first[i] << "and" << second[i];
+        logError() << "  in line" << static_cast<std::uint64_t>(i + 2) << "of" << name << ":" << text_of_line[i];
+        // A mesh whose ND identifiers are not 1, 2, 3, ... in file order (gmsh's) gives pairs
+        // that name no edge, or another one, when its identifiers are written here.
+        logError() << "  a section names each edge by the positions of its two nodes among the ND lines of the mesh"
+                      " (the first ND line is 1), not by their identifiers; the mesh has"
+                   << static_cast<std::uint64_t>(tables ? tables->nodeCount() : nodes.size()) << "nodes";
         logFatal(mvMeshLoc::read_qsections);
       }
       names.push_back((ref.boundary ? "bnd_" : "int_") + std::to_string(ref.idx));

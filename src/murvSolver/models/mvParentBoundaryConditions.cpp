@@ -103,6 +103,7 @@ bool mvParent::initBoundaryConditions() {
   }
   for (std::size_t k = 0; k < ts_types.size(); ++k) {
     auto* bc = new mvBoundaryConditionTimeSeries(ts_types[k]);
+    bc->setSource(mvFile::input_hydro_boundary_timeseries);
     bc->initialise(ts_times, ts_values[k]);
     bc_time_series.push_back(bc);
   }

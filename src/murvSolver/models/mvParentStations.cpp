@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
@@ -104,6 +105,9 @@ void mvParent::setPrecipitationTimeSeriesTable() {
   for (double t : precipitation_time) logInfo() << "    " << t;
   for (std::size_t s = 0; s < precipitation_rate.size(); ++s) {
     logInfo() << "  Station " << static_cast<unsigned long long>(s);
+    // the echo counts from 0; the maps and the series count stations from 1
+    logInfo() << "    (station code " + std::to_string(s + 1) + " of " + mvFile::input_precipitation_stations +
+                     ", column " + std::to_string(s + 2) + " of " + mvFile::input_precipitation_time_series + ")";
     for (double r : precipitation_rate[s]) logInfo() << "    precip. rate = " << r;
   }
 }

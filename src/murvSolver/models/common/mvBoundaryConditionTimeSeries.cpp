@@ -33,6 +33,10 @@ void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times,
     logError() << "Error while building bc";
     logError() << "  At least ont value have to be defined for the boundary condition";
     logError() << "  " << static_cast<std::uint64_t>(values.size()) << "values read";
+    if (!source_file.empty())
+      logError() << "  in" << source_file
+                 << ": no data line below the column header (line 9); each data line holds a time and one value per "
+                    "code";
     logFatal(loc_initialise);
   }
   // The interpolation divides by the time between samples.

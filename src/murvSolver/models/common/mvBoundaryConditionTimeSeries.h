@@ -24,8 +24,11 @@ class mvBoundaryConditionTimeSeries : public mvBoundaryCondition {
   void computeMaxBC(double t0, double t1);
   // Copies the samples; times must strictly increase. Stops the program on a fault.
   void initialise(const std::vector<double>& times, const std::vector<double>& values);
+  // The file the samples come from, named by the faults of initialise.
+  void setSource(const std::string& file) { source_file = file; }
 
  private:
+  std::string source_file;
   std::vector<double> time_values;
   std::vector<double> variable_values;
   bool last_sample_reached;

@@ -651,19 +651,49 @@ namespace {
 constexpr double clipped_share_rounding = 1e-9;
 }  // namespace
 
+void mvFlowModel::tallyWaterLetIn() {
+  // the boundary fluxes of the step as the balance took them (positive into the mesh)
+  double in = 0.0;
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const double f = edge_bnd_F1[i];
+    if (f > 0.0) in += f * edge_bnd_length[i];
+  }
+  let_in_volume += in * dt;
+  if (!runoff_active || work_rain.empty()) return;
+  if (rain_station_area.size() != work_rain.size()) {
+    const double* phi = cellPorosity();
+    rain_station_area.assign(work_rain.size(), 0.0);
+    for (std::uint64_t c = 0; c < cell_nb; ++c) {
+      const std::uint64_t code = precipitation_station_code[c];
+      if (code >= 1 && code <= rain_station_area.size())
+        rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+    }
+  }
+  for (std::size_t k = 0; k < work_rain.size(); ++k)
+    if (work_rain[k] > 0.0) let_in_volume += work_rain[k] * dt * rain_station_area[k];
+}
+
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
-  if (!(clipped_volume > clipped_share_rounding * std::max(stored, stored_start))) return;
+  // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
+  // through it: the share is of the largest of the three volumes.
+  const double basis = std::max({stored_start, stored, let_in_volume});
+  if (!(clipped_volume > clipped_share_rounding * basis)) return;
   const char* lever = div_corr_kind == DivCorr::limitFlux
                           ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
                           : "the volume is not kept; div_corr limit_flux keeps it";
   const std::string made = mvString::numberToStr(clipped_volume, 'g', 12);
-  if (stored > 0.0)
+  if (basis > 0.0) {
+    const char* what = basis == stored         ? "m3 stored at the end"
+                       : basis == stored_start ? "m3 stored at the start"
+                                               : "m3 let in";
     logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
-              << mvString::numberToStr(100.0 * clipped_volume / stored, 'g', 3) << "% of the" << stored
-              << std::string("m3 stored at the end: ") + lever;
-  else
+              << mvString::numberToStr(100.0 * clipped_volume / basis, 'g', 3) << "% of the" << basis << what
+              << "(the largest of: stored at the start" << stored_start << "m3, at the end" << stored
+              << "m3, let in through the boundaries and by rain" << let_in_volume << std::string("m3): ") + lever;
+  } else {
     logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
+  }
 }
 
 void mvFlowModel::reportFastCells() const {

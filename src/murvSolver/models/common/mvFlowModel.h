@@ -251,8 +251,12 @@ class mvFlowModel : public mvParent {
   void reportVelocityBounds() const;
   // Water the mesh holds (m3): depth times plan area (and porosity) over the cells.
   double storedVolume() const;
-  // One warning at the end of the run for the water the clipping of negative depths made.
+  // One warning at the end of the run for the water the clipping of negative depths made, as a
+  // share of the largest of the water stored at the start, at the end and let in.
   void reportClippedVolume(double stored_start) const;
+  // After each step: the water the step let in through the boundaries and by rain, into
+  // let_in_volume.
+  void tallyWaterLetIn();
   // One warning at the end of the run for the nearly closed cells whose stored maps hold speeds
   // far beyond what their depth carries (porosity models, from stored_maxima).
   void reportFastCells() const;
@@ -429,6 +433,10 @@ class mvFlowModel : public mvParent {
   bool boundary_fluxes_only = false;
   // Water made by setting negative depths to 0 over the run (m3).
   double clipped_volume = 0.0;
+  // Water let in over the run (m3): boundary inflow and rain. Rain falls on a station's cells in
+  // proportion to their plan area (times porosity): rain_station_area, summed at the first step.
+  double let_in_volume = 0.0;
+  std::vector<double> rain_station_area;
 };
 
 #endif

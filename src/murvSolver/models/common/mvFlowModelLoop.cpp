@@ -247,7 +247,6 @@ void mvFlowModel::hypDivCorr() {
 
 bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
-  using mvModelOutput::progress;
   clock_start = static_cast<double>(mvPlatform::processClock());
   const double wall_start = now();
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
@@ -260,7 +259,8 @@ bool mvFlowModel::runTimeLoop() {
     mvModelOutput::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
     mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
   };
-  mvModelOutput::ConsoleBlock console(std::cout);
+  mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
+                                         mvPlatform::standardOutputColumns(), t_0, t_max);
   const double stored_start = storedVolume();
 
   double c0 = now();
@@ -280,6 +280,7 @@ bool mvFlowModel::runTimeLoop() {
       flushSeries(false);
       return true;
     }
+    tallyWaterLetIn();
     t += dt;
     ++step_nb;
     if (texts.storage_clock_before_check) c0 = now();
@@ -289,33 +290,23 @@ bool mvFlowModel::runTimeLoop() {
     schedule.decide(t, dt_map, store_maps);
 
     if (!texts.storage_clock_before_check) c0 = now();
-    if (store_maps) {
-      progress("\r  ----> calling storeResultMaps (", t, ")                   ");
-      storeResultMaps(map_storage_mode, t);
-    }
+    if (store_maps) storeResultMaps(map_storage_mode, t);
     if (store_time_series) {
-      progress("\r  ----> calling storeResultBoundaryFluxes (", t, ")         ");
       storeResultBoundaryFluxes(t);
-      if (probe_nb != 0) {
-        progress("\r  ----> calling storeResultTimeSeries (", t, texts.probe_closing);
-        storeResultProbes(t);
-      }
-      if (has_qsection) {
-        progress("\r  ----> calling storeResultQsections (", t, ")              ");
-        storeResultQsections(t);
-      }
+      if (probe_nb != 0) storeResultProbes(t);
+      if (has_qsection) storeResultQsections(t);
     }
     bool stored_map = store_maps;
     while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
-      progress("\r  ----> calling storeResultExtractionTimes (", t, ")        ");
       storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
       // the loop, not the model's store, moves on to the next time
       if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
       stored_map = true;
     }
     flushSeries(!stored_map);
-    mvModelOutput::flushProgress();
-    clock_storage += now() - c0;
+    const double c1 = now();
+    clock_storage += c1 - c0;
+    progress.step(t, step_nb, (c1 - wall_start) * 1e-3);
   }
 
   // KEEP: the final state is stored even where the last step stored it: the text map of that time
@@ -337,6 +328,7 @@ bool mvFlowModel::runTimeLoop() {
   // shared out over them in proportion (the same figures while the run has the processor to
   // itself), so that the report gives processor seconds and shares of it as it always has.
   const double wall = now() - wall_start;
+  progress.finish(t, step_nb, wall * 1e-3);
   const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - clock_start) / wall : 0.0;
   for (double* c : {&clock_hyperbolic, &clock_lr_states, &clock_time_step, &clock_fluxes, &clock_balance,
                     &clock_div_corr, &clock_parabolic, &clock_source, &clock_storage})

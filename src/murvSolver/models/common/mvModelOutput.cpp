@@ -1,7 +1,9 @@
 #include "murvSolver/models/common/mvModelOutput.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -291,57 +293,69 @@ void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::v
   block.add(line);
 }
 
-namespace {
-bool progress_pending = false;
-std::int64_t progress_next_flush = std::numeric_limits<std::int64_t>::min();
-}  // namespace
-
-void progress(const char* opening, double t, const char* closing) {
-  std::cout << opening << t << closing;
-  progress_pending = true;
+ProgressReport::ProgressReport(std::ostream& stream, bool on_terminal, int width, double start, double end)
+    : out(stream), terminal(on_terminal), columns(width), t_0(start), t_max(end) {
+  next = terminal ? terminal_interval : file_interval;
 }
 
-void flushProgress() {
-  if (!progress_pending) return;
-  const std::int64_t now = mvPlatform::steadyNanoseconds();
-  if (now < progress_next_flush) return;
-  std::cout.flush();
-  progress_pending = false;
-  progress_next_flush = now + 100000000;
+void ProgressReport::step(double t, std::uint64_t step_nb, double seconds) {
+  if (seconds < next) return;
+  write(t, step_nb, seconds, false);
+  next = seconds + (terminal ? terminal_interval : file_interval);
 }
 
-ConsoleBlock::ConsoleBlock(std::ostream& console) : stream(console), next(console.rdbuf()), block(64 * 1024) {
-  setp(block.data(), block.data() + block.size());
-  stream.rdbuf(this);
+void ProgressReport::finish(double t, std::uint64_t step_nb, double seconds) { write(t, step_nb, seconds, true); }
+
+std::string durationText(double seconds) {
+  char text[48];
+  if (!(seconds >= 0.0)) seconds = 0.0;
+  if (seconds < 10.0) {
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+  } else if (seconds < 60.0) {
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  } else if (seconds < 3600.0) {
+    const long long s = std::llround(seconds);
+    std::snprintf(text, sizeof text, "%lld min %02lld s", s / 60, s % 60);
+  } else {
+    const long long m = std::llround(seconds / 60.0);
+    std::snprintf(text, sizeof text, "%lld h %02lld min", m / 60, m % 60);
+  }
+  return text;
 }
 
-ConsoleBlock::~ConsoleBlock() {
-  sync();
-  stream.rdbuf(next);
+void ProgressReport::write(double t, std::uint64_t step_nb, double seconds, bool last) {
+  const double span = t_max - t_0;
+  const double done = span > 0.0 ? std::min(1.0, std::max(0.0, (t - t_0) / span)) : 1.0;
+  line = "  ----> t = " + mvString::numberToStr(t, 'g', 6) + " s of " + mvString::numberToStr(t_max, 'g', 6) + " s (" +
+         mvString::numberToStr(100.0 * done, 'f', 1) + " %), step " + std::to_string(step_nb);
+  if (last) {
+    line += ", " + durationText(seconds) + " of computing";
+  } else if (done > 0.0) {
+    // the pace so far carried over what is left of the simulated span
+    line += ", about " + durationText(seconds * (1.0 - done) / done) + " left";
+  }
+  if (terminal) {
+    // one line that is rewritten: never wider than the terminal, whose wrap would leave a row
+    // behind at every rewrite, and cleared to its end (the previous line may have been longer)
+    if (columns > 1 && line.size() > static_cast<std::size_t>(columns - 1)) line.resize(columns - 1);
+    out << '\r' << line << "\x1b[K";
+    if (last) out << '\n';
+    mvMessage::console_line_open = !last;
+  } else {
+    out << line << '\n';
+  }
+  out.flush();
 }
-
-bool ConsoleBlock::handOn() {
-  const std::streamsize kept = pptr() - pbase();
-  setp(block.data(), block.data() + block.size());
-  return next->sputn(block.data(), kept) == kept;
-}
-
-ConsoleBlock::int_type ConsoleBlock::overflow(int_type c) {
-  if (!handOn()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  return sputc(traits_type::to_char_type(c));
-}
-
-int ConsoleBlock::sync() { return handOn() && next->pubsync() == 0 ? 0 : -1; }
 
 void logTimingReport(double total_ticks, const std::vector<ClockLine>& lines) {
   logEmpt();
   logEmpt();
-  logInfo() << "Total clock time = " << total_ticks / 1000.0;
+  logInfo() << "Total clock time = " << total_ticks / 1000.0 << "s";
   for (const ClockLine& l : lines) {
     // a run too short for the clock to tick has no shares to give
     const long long share = total_ticks > 0.0 ? static_cast<long long>(l.ticks * 100.0 / total_ticks) : 0;
-    logInfo() << l.label << l.ticks / 1000.0 << " (" << share << " % )";
+    logInfo() << l.label << l.ticks / 1000.0 << "s"
+              << " (" << share << " % )";
   }
   logEmpt();
 }

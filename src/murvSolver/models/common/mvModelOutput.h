@@ -156,37 +156,33 @@ void appendQsectionRecord(SeriesBlock& block, double t, const std::vector<std::v
 
 // ---- Time loop ----
 
-// "\r  ----> calling <what> (" t ")" and blanks, on standard output.
-void progress(const char* opening, double t, const char* closing);
-// At the end of a step: flushes the progress lines not yet shown, unless the last flush was less
-// than a tenth of a second ago. A console shows only the last line, and a flush per line costs
-// a small run that stores at every step more than its clock; a message line flushes them first
-// (the error stream is tied to the output stream), so the order of the lines is kept.
-void flushProgress();
-
-// While it lives, what is written to the stream (the progress lines on standard output) is kept
-// in a 64 kB block and handed on to the stream's own buffer when the block is full or the
-// stream is flushed: by flushProgress, or by a message on a stream tied to it (the error stream
-// is), so the lines keep their order. A console buffers its lines a kilobyte at a time: a
-// system call every few steps of a small run that stores at every step.
-class ConsoleBlock : public std::streambuf {
+// The progress of the time loop on standard output: the simulated time reached against t_max,
+// the step, and an estimate of the computing time left (from the pace so far). On a terminal it
+// is one line, rewritten at most ten times a second and cut to the terminal's width; into a file
+// or a pipe it is one line at most every five seconds of computing. The run's last line gives
+// the computing time of the loop. Times are seconds of the steady clock since the loop began.
+class ProgressReport {
  public:
-  explicit ConsoleBlock(std::ostream& console);
-  // Hands on and flushes what it keeps, and gives the stream its own buffer back.
-  ~ConsoleBlock() override;
-  ConsoleBlock(const ConsoleBlock&) = delete;
-  ConsoleBlock& operator=(const ConsoleBlock&) = delete;
+  ProgressReport(std::ostream& out, bool terminal, int columns, double t_0, double t_max);
+  // After each step.
+  void step(double t, std::uint64_t step_nb, double seconds);
+  // After the last step: the closing line (ended on a terminal too).
+  void finish(double t, std::uint64_t step_nb, double seconds);
 
- protected:
-  int_type overflow(int_type c) override;
-  int sync() override;
+  static constexpr double terminal_interval = 0.1;  // s
+  static constexpr double file_interval = 5.0;      // s
 
  private:
-  bool handOn();
-  std::ostream& stream;
-  std::streambuf* next;
-  std::vector<char> block;
+  void write(double t, std::uint64_t step_nb, double seconds, bool last);
+  std::ostream& out;
+  bool terminal;
+  int columns;
+  double t_0, t_max;
+  double next = 0.0;  // the clock reading from which the next line is due
+  std::string line;
 };
+// A span of computing time as people read it: "42 s", "3 min 05 s", "2 h 07 min".
+std::string durationText(double seconds);
 
 // The timing report: total seconds, then each step's seconds and share of the total.
 struct ClockLine {

@@ -35,7 +35,6 @@ struct mvModelTexts {
   const char* negative_step;  // error text of a negative candidate time step
 
   // Time loop.
-  const char* probe_closing;        // closing of the progress line of the probe store
   bool storage_clock_before_check;  // the storage clock of a step starts before checkStore
 
   // Name that begins the messages of the option log tables (friction, runoff, head loss, wind),

@@ -40,7 +40,6 @@ const mvModelTexts ddp_texts = [] {
   t.friction = {unit_path, "sourceFriction", 2210};
   t.wind = {unit_path, "sourceWind", 2388};
   t.negative_step = "Negative Time step in CFL limiting!  deltat :";
-  t.probe_closing = ")";
   t.storage_clock_before_check = false;
   t.log_tables = "mvSp";
   t.porosity_columns = false;  // its own columns

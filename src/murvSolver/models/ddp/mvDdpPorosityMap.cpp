@@ -105,6 +105,7 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   if (!in) {
     logError() << "    Unable to open file " << path;
     mvIO::reportNotAFile(path);
+    logError() << "    " + mvIO::mapWriter(path);
     return true;
   }
   logInfo() << "Importing porosity parameters from file:" << path;

@@ -54,7 +54,6 @@ const mvModelTexts dip_texts = [] {
   t.friction = loc_friction;
   t.wind = loc_wind;
   t.negative_step = "Negative Time step in CFL limiting!  deltat :";
-  t.probe_closing = ")         ";
   t.storage_clock_before_check = true;
   // its edge-factor and option tables speak as the single-porosity model's
   t.log_tables = "mvSp";

@@ -26,7 +26,6 @@ const mvModelTexts liswes_texts = [] {
   t.friction = {"src/murvSolver/models/liswes/mvLiswesSourceFriction", "sourceFriction", 34};
   t.wind = {"src/murvSolver/models/liswes/mvLiswesSourceWind", "sourceWind", 42};
   t.negative_step = "Negative Time step in Courant limiting!  deltat :";
-  t.probe_closing = ")         ";
   t.storage_clock_before_check = true;
   // rc1 and rc2 are known to the boundary flux, which says they are not implemented
   t.boundary_types = "h z q fr rc1 rc2";

@@ -34,8 +34,7 @@ const mvModelTexts sp_texts = [] {
   t.friction = {"src/murvSolver/models/sp/mvSpSourceFriction", "sourceFriction", 34};
   t.wind = {"src/murvSolver/models/sp/mvSpSourceWind", "sourceWind", 42};
   t.negative_step = "Negative Time step in CFL limiting!  deltat :";
-  // the probe progress line and the storage clock as in the local-inertia model
-  t.probe_closing = ")         ";
+  // the storage clock as in the local-inertia model
   t.storage_clock_before_check = true;
   t.porosity_columns = true;
   return t;

@@ -40,7 +40,6 @@ const mvModelTexts swes_texts = [] {
   t.friction = {"src/murvSolver/models/swes/mvSwesSourceFriction", "sourceFriction", 34};
   t.wind = {"src/murvSolver/models/swes/mvSwesSourceWind", "sourceWind", 42};
   t.negative_step = "Negative Time step in Courant limiting!  deltat :";
-  t.probe_closing = ")             ";
   t.storage_clock_before_check = false;
   t.boundary_types = "h z q fr interp powerlaw";
   return t;
