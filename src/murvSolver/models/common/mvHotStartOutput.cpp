@@ -14,7 +14,7 @@
 namespace mvHotStartOutput {
 namespace {
 
-const char* const unit_path = "src/murvSolver/models/common/mvHotStartOutput";
+constexpr const char* unit_path = "src/murvSolver/models/common/mvHotStartOutput";
 constexpr mvSourceLoc loc_prepare{unit_path, "prepare", 150};
 constexpr mvSourceLoc loc_set_aside{unit_path, "setAside", 95};
 
