@@ -14,8 +14,8 @@ void printUsage(const Texts& texts, int argc) {
   std::cerr << texts.name << texts.usage_count << (argc - 1) << texts.usage_count_end << '\n';
   std::cerr << "  The parameter can be:" << '\n';
   std::cerr << "    the path of the simulation folder (containing " << texts.usage_folder << ")" << '\n';
-  std::cerr << texts.usage_help_line << '\n';
-  std::cerr << texts.usage_version_line << '\n';
+  std::cerr << texts.options->usage_help << '\n';
+  std::cerr << texts.options->usage_version << '\n';
 }
 
 void printHelp(const Texts& texts) {
@@ -27,8 +27,8 @@ void printHelp(const Texts& texts) {
   std::cout << "  " << texts.name << " should receive exactly 1 parameter" << '\n';
   std::cout << texts.can_be << '\n';
   std::cout << "    the path of the simulation folder (containing " << texts.help_folder << ")" << '\n';
-  std::cout << texts.help_help_line << '\n';
-  std::cout << texts.help_version_line << '\n';
+  std::cout << texts.options->help_help << '\n';
+  std::cout << texts.options->help_version << '\n';
   std::cout << '\n';
   std::cout << "CREATED FILES :" << '\n';
   texts.printCreatedFiles();

@@ -11,31 +11,47 @@ namespace mvProgram {
 // The suite's version, answered by -v and logged by every program.
 inline const std::string version = "4.1.1";
 
+// The lines of the options -h and -v in a program's usage and in its help.
+struct OptionLines {
+  const char* usage_help;
+  const char* usage_version;
+  const char* help_help;
+  const char* help_version;
+};
+
+// The two wordings of the option lines: "-h or --help : ..." (converter, mapper, zone) and
+// "-h or --help to ..." (post-processing; the solver words its usage's -v line its own way).
+inline constexpr OptionLines colon_options{"    -h or --help : displays the help menu",
+                                           "    -v or --version : show the version of the program",
+                                           "    -h or --help : show this message",
+                                           "    -v or --version : show the version of the program"};
+inline constexpr OptionLines to_options{"    -h or --help to show this message",
+                                        "    -v or --version to show the version of the program",
+                                        "    -h or --help to show this message",
+                                        "    -v or --version to show the version of the program"};
+
 // What a program says of itself, in the words each has always used (KEEP: their differences
 // and slips, which users and scripts match). Every program lays them out alike:
 //   usage, on the error stream after a wrong argument count:
 //     name usage_count <count received> usage_count_end
 //     "  The parameter can be:"
 //     "    the path of the simulation folder (containing " usage_folder ")"
-//     usage_help_line, usage_version_line
+//     the usage lines of `options`
 //   help (-h):
 //     "", "DESCRIPTION :", description, "", parameters_title,
 //     "  " name " should receive exactly 1 parameter", can_be,
 //     "    the path of the simulation folder (containing " help_folder ")",
-//     help_help_line, help_version_line, "", "CREATED FILES :", then printCreatedFiles.
+//     the help lines of `options`, "", "CREATED FILES :", then printCreatedFiles.
 struct Texts {
   const char* name;
   const char* usage_count;
   const char* usage_count_end;
   const char* usage_folder;
-  const char* usage_help_line;
-  const char* usage_version_line;
   const char* description;  // its lines with their indent
   const char* parameters_title;
   const char* can_be;
   const char* help_folder;
-  const char* help_help_line;
-  const char* help_version_line;
+  const OptionLines* options;
   void (*printCreatedFiles)();
 };
 

@@ -25,15 +25,12 @@ const mvProgram::Texts texts{
     " should receive 1 parameter and received ",
     "",
     "the 'primary_files' folder",
-    "    -h or --help : displays the help menu",
-    "    -v or --version : show the version of the program",
     "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to the "
     "computations",
     "PARAMETER :",
-    "  The parameter can be::",
+    "  The parameter can be::",  // KEEP: the double colon, as the help has always shown it
     "the 'primary_files' folder",
-    "    -h or --help : show this message",
-    "    -v or --version : show the version of the program",
+    &mvProgram::colon_options,
     printCreatedFiles,
 };
 

@@ -46,15 +46,12 @@ const mvProgram::Texts texts{
     " should receive 1 parameter and received ",
     "",
     "the 'primary_files' folder",
-    "    -h or --help : displays the help menu",
-    "    -v or --version : show the version of the program",
     "  murvPorosityMapper computes the porosity maps of the porosity models from building footprints or a raster "
     "of building heights over the processed mesh",
     "PARAMETER :",
     "  The parameter can be:",
     "the 'primary_files' folder",
-    "    -h or --help : show this message",
-    "    -v or --version : show the version of the program",
+    &mvProgram::colon_options,
     printCreatedFiles,
 };
 

@@ -27,15 +27,12 @@ const mvProgram::Texts texts{
     " should receive exactly 1 parameter, received ",
     ".",
     "the 'primary_files' folder",
-    "    -h or --help to show this message",
-    "    -v or --version to show the version of the program",
     "  murvPostProcess processes the simulation results to compute things such as maximum values or submersion "
     "durations",
     "PARAMETERS :",
     "  The parameter can be:",
     "the 'input' and 'output' folders",
-    "    -h or --help to show this message",
-    "    -v or --version to show the version of the program",
+    &mvProgram::to_options,
     printCreatedFiles,
 };
 

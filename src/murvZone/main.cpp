@@ -21,15 +21,12 @@ const mvProgram::Texts texts{
     " should receive exactly 1 parameter, received ",
     ".",
     "the 'primary_files' and 'input' folders",
-    "    -h or --help : displays the help menu",
-    "    -v or --version : show the version of the program",
     "  murvZone uses the geometry processed by murvConverter to generate spatially distributed hydrodynamic "
     "parameters over the computational mesh",
     "PARAMETERS :",
     "  The parameter can be:",
     "the 'primary_files' folder",
-    "    -h or --help : show this message",
-    "    -v or --version : show the version of the program",
+    &mvProgram::colon_options,
     printCreatedFiles,
 };
 
