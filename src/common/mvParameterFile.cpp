@@ -35,6 +35,53 @@ void mvParameterFile::reportMisformatted(const std::string& name) const {
   reportLine(name);
 }
 
+void mvParameterFile::reportUnknownKey(UnknownKeyLine form, const std::string& name) const {
+  if (form == UnknownKeyLine::atLine)
+    logError() << " Unknown parameter at line" << line_number << ":" << keyAsWritten();
+  else
+    logError() << "  - Line" << line_number << "Unknown parameter:" << keyAsWritten();
+  reportLine(name);
+}
+
+bool mvParameterFile::readKeys(const std::string& path, const Faults& faults,
+                               const std::function<Taken(const std::string& key, const std::string& value)>& take) {
+  mvParameterFile file;
+  if (!file.open(path)) {
+    logError() << "  Unable to open:" << faults.name;
+    mvIO::reportNotAFile(path);
+    logFatal(faults.open_failed);
+  }
+  // Every fault is reported with its line, and the file is read to its end before the stop: a
+  // user mends them all at once.
+  std::uint64_t faulty = 0;
+  while (file.next()) {
+    if (!file.isPair()) {
+      file.reportMisformatted(faults.name);
+      ++faulty;
+      continue;
+    }
+    switch (take(file.key(), file.value())) {
+      case Taken::yes:
+        break;
+      case Taken::unknownKey:
+        // A misspelt key would leave its setting silently at its default.
+        file.reportUnknownKey(faults.unknown_key, faults.name);
+        ++faulty;
+        break;
+      case Taken::refused:
+        file.reportLine(faults.name);
+        if (faults.refused_value_ends_reading) return true;
+        ++faulty;
+        break;
+    }
+  }
+  if (faulty != 0) {
+    logError() << "  Unallowed value(s) in parameter file";
+    logFatal(faults.refused);
+  }
+  return false;
+}
+
 bool mvParameterFile::readSwitch(const std::string& text, bool& flag) {
   bool ok = true;
   const std::int32_t v = mvString::tokenToInt(text, ok);

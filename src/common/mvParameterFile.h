@@ -3,17 +3,56 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "common/mvKeyTable.h"
+#include "common/mvMessage.h"
 
 // The reader of every key-value parameter file of the suite (input.solv, input.conv,
 // input.postproc, input.pmap): lines are numbered from 1, every line counted; an empty line and
 // a line whose first character is '#' or '=' are skipped; every other line is split at runs of
 // white space (a line that begins with white space gives an empty first piece). What a line
-// means, and what a line that is not exactly a key and a value means, is the caller's.
+// means is the caller's; readKeys is the whole reading of a tool program's file.
 class mvParameterFile {
  public:
+  // The two forms of the line that names an unknown key, as each program has always written it:
+  // " Unknown parameter at line" n ":" key, or "  - Line" n "Unknown parameter:" key.
+  enum class UnknownKeyLine { atLine, dashLine };
+
+  // How a tool program answers the faults of its parameter file.
+  struct Faults {
+    const std::string& name;     // the file as messages show it (primary_files\input.conv)
+    mvSourceLoc open_failed;     // the stop of a file that cannot be opened
+    mvSourceLoc refused;         // the stop after the whole file when any line was refused
+    UnknownKeyLine unknown_key;  // the form of the unknown-key line
+    // A refused value ends the reading at once (the reader then returns true, and the program
+    // stops with its own lines) rather than after the whole file.
+    bool refused_value_ends_reading;
+  };
+
+  // What became of a line's key and value.
+  enum class Taken { yes, refused, unknownKey };
+
+  // The reading of a tool program's parameter file (a full path): every key-value line is
+  // handed to the setter of its key in `keys`. A file that cannot be opened stops at once.
+  // Every misformatted line, unknown key and refused value is reported with its line, and a
+  // file with any of them stops after its last line. Returns true only when a refused value
+  // ended the reading (`refused_value_ends_reading`).
+  template <class Owner>
+  static bool readKeys(const std::string& path, const Faults& faults, const mvKeyTable<mvKeySetter<Owner>>& keys,
+                       Owner& owner) {
+    return readKeys(path, faults, [&keys, &owner](const std::string& key, const std::string& value) {
+      const mvKeySetter<Owner>* row = keys.find(key);
+      if (!row) return Taken::unknownKey;
+      return (owner.*row->set)(value) ? Taken::refused : Taken::yes;
+    });
+  }
+  static bool readKeys(const std::string& path, const Faults& faults,
+                       const std::function<Taken(const std::string& key, const std::string& value)>& take);
+
   // False when the file (a full path) cannot be opened.
   bool open(const std::string& path);
   // Moves to the next line to examine; false at the end of the file.
@@ -36,6 +75,8 @@ class mvParameterFile {
   void reportMisformatted(const std::string& name) const;
   // Where a refused value stands: "    in line" n "of" the file's name as shown ":" the line.
   void reportLine(const std::string& name) const;
+  // The line's key is none of the program's: its line in the given form, then reportLine.
+  void reportUnknownKey(UnknownKeyLine form, const std::string& name) const;
 
   // For the setters: a switch is the integer 0 or 1, through the integer conversion (so "1.5"
   // is refused there, with its own lines); false on any other value, the flag then unchanged.

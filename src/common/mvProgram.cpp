@@ -3,21 +3,47 @@
 #include <fstream>
 #include <iostream>
 
-#include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 
 namespace mvProgram {
 
-int handleArguments(int argc, char** argv, const std::string& version, void (*printUsage)(int argc),
-                    void (*printHelp)()) {
+namespace {
+
+void printUsage(const Texts& texts, int argc) {
+  std::cerr << texts.name << texts.usage_count << (argc - 1) << texts.usage_count_end << '\n';
+  std::cerr << "  The parameter can be:" << '\n';
+  std::cerr << "    the path of the simulation folder (containing " << texts.usage_folder << ")" << '\n';
+  std::cerr << texts.options->usage_help << '\n';
+  std::cerr << texts.options->usage_version << '\n';
+}
+
+void printHelp(const Texts& texts) {
+  std::cout << '\n';
+  std::cout << "DESCRIPTION :" << '\n';
+  std::cout << texts.description << '\n';
+  std::cout << '\n';
+  std::cout << texts.parameters_title << '\n';
+  std::cout << "  " << texts.name << " should receive exactly 1 parameter" << '\n';
+  std::cout << texts.can_be << '\n';
+  std::cout << "    the path of the simulation folder (containing " << texts.help_folder << ")" << '\n';
+  std::cout << texts.options->help_help << '\n';
+  std::cout << texts.options->help_version << '\n';
+  std::cout << '\n';
+  std::cout << "CREATED FILES :" << '\n';
+  texts.printCreatedFiles();
+}
+
+}  // namespace
+
+int handleArguments(int argc, char** argv, const Texts& texts) {
   if (argc != 2) {
-    printUsage(argc);
+    printUsage(texts, argc);
     return 1;
   }
   const std::string arg = argv[1];
   if (arg == "-h" || arg == "--help") {
-    printHelp();
+    printHelp(texts);
     std::cout.flush();
     return 0;
   }
@@ -65,36 +91,15 @@ int closeLog() {
   return mvMessage::logFailed() ? 1 : 0;
 }
 
-void logVersionAndCommandLine(const char* program, const std::string& folder) {
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status) {
+  mvPlatform::setErrorMode();
+  status = handleArguments(argc, argv, texts);
+  if (status >= 0) return nullptr;
+  const std::string folder = argv[1];
+  mvIO* io = openSimulationFolder(folder, logFile);
   logInfo() << "Version : " << version;
-  logInfo() << "Command line:" << std::string(program) + " " + folder;
-}
-
-void printConverterUsage(int argc) {
-  std::cerr << "murvConverter should receive 1 parameter"
-            << " and received " << (argc - 1) << std::endl;
-  std::cerr << "  The parameter can be:" << std::endl;
-  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cerr << "    -h or --help : displays the help menu" << std::endl;
-  std::cerr << "    -v or --version : show the version of the program" << std::endl;
-}
-
-void printConverterHelp() {
-  std::cout << std::endl;
-  std::cout << "DESCRIPTION :" << std::endl;
-  std::cout << "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to "
-               "the computations"
-            << std::endl;
-  std::cout << std::endl;
-  std::cout << "PARAMETER :" << std::endl;
-  std::cout << "  murvConverter should receive exactly 1 parameter" << std::endl;
-  std::cout << "  The parameter can be::" << std::endl;
-  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cout << "    -h or --help : show this message" << std::endl;
-  std::cout << "    -v or --version : show the version of the program" << std::endl;
-  std::cout << std::endl;
-  std::cout << "CREATED FILES :" << std::endl;
-  std::cout << "  " << mvFile::input_geo_file << std::endl;
+  logInfo() << "Command line:" << std::string(argv[0]) + " " + folder;
+  return io;
 }
 
 }  // namespace mvProgram

@@ -11,11 +11,59 @@ namespace mvProgram {
 // The suite's version, answered by -v and logged by every program.
 inline const std::string version = "4.1.1";
 
+// The lines of the options -h and -v in a program's usage and in its help.
+struct OptionLines {
+  const char* usage_help;
+  const char* usage_version;
+  const char* help_help;
+  const char* help_version;
+};
+
+// The two wordings of the option lines: "-h or --help : ..." (converter, mapper, zone) and
+// "-h or --help to ..." (post-processing; the solver words its usage's -v line its own way).
+inline constexpr OptionLines colon_options{"    -h or --help : displays the help menu",
+                                           "    -v or --version : show the version of the program",
+                                           "    -h or --help : show this message",
+                                           "    -v or --version : show the version of the program"};
+inline constexpr OptionLines to_options{"    -h or --help to show this message",
+                                        "    -v or --version to show the version of the program",
+                                        "    -h or --help to show this message",
+                                        "    -v or --version to show the version of the program"};
+
+// What a program says of itself, in the words each has always used (KEEP: their differences
+// and slips, which users and scripts match). Every program lays them out alike:
+//   usage, on the error stream after a wrong argument count:
+//     name usage_count <count received> usage_count_end
+//     "  The parameter can be:"
+//     "    the path of the simulation folder (containing " usage_folder ")"
+//     the usage lines of `options`
+//   help (-h):
+//     "", "DESCRIPTION :", description, "", parameters_title,
+//     "  " name " should receive exactly 1 parameter", can_be,
+//     "    the path of the simulation folder (containing " help_folder ")",
+//     the help lines of `options`, "", "CREATED FILES :", then printCreatedFiles.
+struct Texts {
+  const char* name;
+  const char* usage_count;
+  const char* usage_count_end;
+  const char* usage_folder;
+  const char* description;  // its lines with their indent
+  const char* parameters_title;
+  const char* can_be;
+  const char* help_folder;
+  const OptionLines* options;
+  void (*printCreatedFiles)();
+};
+
 // Answers the one argument: the usage on a wrong count (status 1), help and version (status 0),
 // a folder that does not exist or is not a folder (status 1). Returns -1 when argv[1] is a
 // folder to run on.
-int handleArguments(int argc, char** argv, const std::string& version, void (*printUsage)(int argc),
-                    void (*printHelp)());
+int handleArguments(int argc, char** argv, const Texts& texts);
+
+// The start of a tool program: the platform's error mode, the argument (handleArguments), the
+// folder opened with its console log (openSimulationFolder), then the version and the command
+// line logged. Null when the program ends here, with `status`.
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status);
 
 // The access to the folder, with log\ and output\ prepared and the program's console log file
 // open as the message log.
@@ -24,13 +72,6 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
 // Closes the console log at the end of a complete run: the exit status, 1 when the log could
 // not be written whole (said on the console).
 int closeLog();
-
-// The tools' first log lines: the version, then the command line.
-void logVersionAndCommandLine(const char* program, const std::string& folder);
-
-// The converter's usage and help texts; the porosity mapper answers with the same texts.
-void printConverterUsage(int argc);
-void printConverterHelp();
 
 }  // namespace mvProgram
 

@@ -1,10 +1,10 @@
+#include <iostream>
 #include <string>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
-#include "common/mvPlatform.h"
 #include "common/mvProgram.h"
 #include "murvConverter/mvConverterParam.h"
 
@@ -18,17 +18,28 @@ constexpr mvSourceLoc loc_import{unit_path, "main", 120};
 constexpr mvSourceLoc loc_topography{unit_path, "main", 128};
 constexpr mvSourceLoc loc_mesh_logs{unit_path, "main", 138};
 
+void printCreatedFiles() { std::cout << "  " << mvFile::input_geo_file << '\n'; }
+
+const mvProgram::Texts texts{
+    "murvConverter",
+    " should receive 1 parameter and received ",
+    "",
+    "the 'primary_files' folder",
+    "  murvConverter processes the mesh so as to derive all the necessary numerical parameters prior to the "
+    "computations",
+    "PARAMETER :",
+    "  The parameter can be::",  // KEEP: the double colon, as the help has always shown it
+    "the 'primary_files' folder",
+    &mvProgram::colon_options,
+    printCreatedFiles,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, mvProgram::printConverterUsage,
-                                                mvProgram::printConverterHelp);
-  if (status >= 0) return status;
-  const std::string arg = argv[1];
-  mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_converter_file);
-
-  mvProgram::logVersionAndCommandLine(argv[0], arg);
+  int status = 0;
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status);
+  if (!io) return status;
 
   mvConverterParam* param = new mvConverterParam(io);
 

@@ -61,38 +61,9 @@ const std::vector<std::string>& mvConverterParam::acceptedKeys() {
 }
 
 bool mvConverterParam::readInputFile() {
-  mvParameterFile file;
-  if (!file.open(io->absolutePath(mvFile::input_converter_file))) {
-    logError() << "  Unable to open:" << mvFile::input_converter_file;
-    mvIO::reportNotAFile(io->absolutePath(mvFile::input_converter_file));
-    logFatal(loc_read_open);
-  }
-  // Every fault is reported with its line, and the file is read to its end before the stop.
-  int errors = 0;
-  while (file.next()) {
-    if (!file.isPair()) {
-      file.reportMisformatted(mvFile::input_converter_file);
-      ++errors;
-      continue;
-    }
-    const mvKeySetter<mvConverterParam>* row = key_table.find(file.key());
-    if (!row) {
-      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
-      file.reportLine(mvFile::input_converter_file);
-      ++errors;
-      continue;
-    }
-    if ((this->*row->set)(file.value())) {
-      ++errors;
-      file.reportLine(mvFile::input_converter_file);
-    }
-  }
-  file.close();
-  if (errors > 0) {
-    logError() << "  Unallowed value(s) in parameter file";
-    logFatal(loc_read_refused);
-  }
-  return false;
+  const mvParameterFile::Faults faults{mvFile::input_converter_file, loc_read_open, loc_read_refused,
+                                       mvParameterFile::UnknownKeyLine::atLine, false};
+  return mvParameterFile::readKeys(io->absolutePath(mvFile::input_converter_file), faults, key_table, *this);
 }
 
 // ---- One setter per key: true when the value is refused ----

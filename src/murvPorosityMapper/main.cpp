@@ -6,7 +6,6 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvModels.h"
-#include "common/mvPlatform.h"
 #include "common/mvProgram.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
@@ -18,15 +17,6 @@ constexpr mvSourceLoc loc_read{unit_path, "main", 97};
 constexpr mvSourceLoc loc_consistency{unit_path, "main", 108};
 constexpr mvSourceLoc loc_write{unit_path, "main", 119};
 constexpr mvSourceLoc loc_build_mesh{unit_path, "main", 131};
-
-void printUsage(int argc) {
-  std::cerr << "murvPorosityMapper should receive 1 parameter"
-            << " and received " << (argc - 1) << std::endl;
-  std::cerr << "  The parameter can be:" << std::endl;
-  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cerr << "    -h or --help : displays the help menu" << std::endl;
-  std::cerr << "    -v or --version : show the version of the program" << std::endl;
-}
 
 // The maps each model with porosity maps gets, as the mapper writes them (model key of input.pmap).
 void printCreatedFiles() {
@@ -51,34 +41,26 @@ void printCreatedFiles() {
   }
 }
 
-void printHelp() {
-  std::cout << std::endl;
-  std::cout << "DESCRIPTION :" << std::endl;
-  std::cout << "  murvPorosityMapper computes the porosity maps of the porosity models from building footprints or a "
-               "raster of building heights over the processed mesh"
-            << std::endl;
-  std::cout << std::endl;
-  std::cout << "PARAMETER :" << std::endl;
-  std::cout << "  murvPorosityMapper should receive exactly 1 parameter" << std::endl;
-  std::cout << "  The parameter can be:" << std::endl;
-  std::cout << "    the path of the simulation folder (containing the 'primary_files' folder)" << std::endl;
-  std::cout << "    -h or --help : show this message" << std::endl;
-  std::cout << "    -v or --version : show the version of the program" << std::endl;
-  std::cout << std::endl;
-  std::cout << "CREATED FILES :" << std::endl;
-  printCreatedFiles();
-}
+const mvProgram::Texts texts{
+    "murvPorosityMapper",
+    " should receive 1 parameter and received ",
+    "",
+    "the 'primary_files' folder",
+    "  murvPorosityMapper computes the porosity maps of the porosity models from building footprints or a raster "
+    "of building heights over the processed mesh",
+    "PARAMETER :",
+    "  The parameter can be:",
+    "the 'primary_files' folder",
+    &mvProgram::colon_options,
+    printCreatedFiles,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
-  if (status >= 0) return status;
-  const std::string arg = argv[1];
-  mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_porositymapper_file);
-
-  mvProgram::logVersionAndCommandLine(argv[0], arg);
+  int status = 0;
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status);
+  if (!io) return status;
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
 

@@ -37,39 +37,10 @@ const std::vector<std::string>& mvPorosityMapperParam::acceptedKeys() {
 }
 
 bool mvPorosityMapperParam::readInputFile(std::string name) {
-  mvParameterFile file;
-  if (!file.open(io->absolutePath(name))) {
-    logError() << "  Unable to open:" << name;
-    mvIO::reportNotAFile(io->absolutePath(name));
-    logFatal(loc_read_open);
-  }
-  int errors = 0;
-  while (file.next()) {
-    if (!file.isPair()) {
-      file.reportMisformatted(name);
-      ++errors;
-      continue;
-    }
-    const mvKeySetter<mvPorosityMapperParam>* row = key_table.find(file.key());
-    if (!row) {
-      logError() << " Unknown parameter at line" << file.lineNumber() << ":" << file.keyAsWritten();
-      file.reportLine(name);
-      ++errors;
-      continue;
-    }
-    // A refused value stops the reading at once; main then ends the run.
-    if ((this->*row->set)(file.value())) {
-      file.reportLine(name);
-      file.close();
-      return true;
-    }
-  }
-  file.close();
-  if (errors != 0) {
-    logError() << "  Unallowed value(s) in parameter file";
-    logFatal(loc_read_refused);
-  }
-  return false;
+  // A refused value stops the reading at once; main then ends the run.
+  const mvParameterFile::Faults faults{name, loc_read_open, loc_read_refused, mvParameterFile::UnknownKeyLine::atLine,
+                                       true};
+  return mvParameterFile::readKeys(io->absolutePath(name), faults, key_table, *this);
 }
 
 bool mvPorosityMapperParam::setInput(const std::string& value) {

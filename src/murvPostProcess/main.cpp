@@ -17,44 +17,31 @@ constexpr mvSourceLoc loc_write_param{unit_path, "main", 117};
 constexpr mvSourceLoc loc_compute_max{unit_path, "main", 130};
 constexpr mvSourceLoc loc_compute_submersion{unit_path, "main", 141};
 
-void printUsage(int argc) {
-  std::cerr << "murvPostProcess should receive exactly 1 parameter,"
-            << " received " << (argc - 1) << "." << '\n';
-  std::cerr << "  The parameter can be:" << '\n';
-  std::cerr << "    the path of the simulation folder (containing the 'primary_files' folder)" << '\n';
-  std::cerr << "    -h or --help to show this message" << '\n';
-  std::cerr << "    -v or --version to show the version of the program" << '\n';
-}
-
-void printHelp() {
-  std::cout << '\n';
-  std::cout << "DESCRIPTION :" << '\n';
-  std::cout << "  murvPostProcess processes the simulation results to compute things such as maximum values or "
-               "submersion durations"
-            << '\n';
-  std::cout << '\n';
-  std::cout << "PARAMETERS :" << '\n';
-  std::cout << "  murvPostProcess should receive exactly 1 parameter" << '\n';
-  std::cout << "  The parameter can be:" << '\n';
-  std::cout << "    the path of the simulation folder (containing the 'input' and 'output' folders)" << '\n';
-  std::cout << "    -h or --help to show this message" << '\n';
-  std::cout << "    -v or --version to show the version of the program" << '\n';
-  std::cout << '\n';
-  std::cout << "CREATED FILES :" << '\n';
+void printCreatedFiles() {
   std::cout << "  ['output/ResultHydro_Max.txt' and 'output/ResultHydro_DateOfMax.txt'] and/or SubmersionDurations.txt"
             << '\n';
 }
 
+const mvProgram::Texts texts{
+    "murvPostProcess",
+    " should receive exactly 1 parameter, received ",
+    ".",
+    "the 'primary_files' folder",
+    "  murvPostProcess processes the simulation results to compute things such as maximum values or submersion "
+    "durations",
+    "PARAMETERS :",
+    "  The parameter can be:",
+    "the 'input' and 'output' folders",
+    &mvProgram::to_options,
+    printCreatedFiles,
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  mvPlatform::setErrorMode();
-  const int status = mvProgram::handleArguments(argc, argv, mvProgram::version, printUsage, printHelp);
-  if (status >= 0) return status;
-  const std::string arg = argv[1];
-  mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_postprocess_file);
-
-  mvProgram::logVersionAndCommandLine(argv[0], arg);
+  int status = 0;
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status);
+  if (!io) return status;
 
   mvPostProcessParam* param = new mvPostProcessParam(io);
 

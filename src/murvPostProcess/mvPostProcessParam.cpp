@@ -117,39 +117,9 @@ const std::vector<std::string>& mvPostProcessParam::acceptedKeys() {
 }
 
 bool mvPostProcessParam::readInputFile() {
-  mvParameterFile file;
-  if (!file.open(io->absolutePath(mvFile::input_postprocess_file))) {
-    logError() << "  Unable to open:" << mvFile::input_postprocess_file;
-    mvIO::reportNotAFile(io->absolutePath(mvFile::input_postprocess_file));
-    logFatal(loc_read_open);
-  }
-  int errors = 0;
-  while (file.next()) {
-    if (!file.isPair()) {
-      file.reportMisformatted(mvFile::input_postprocess_file);
-      ++errors;
-      continue;
-    }
-    const mvKeySetter<mvPostProcessParam>* row = key_table.find(file.key());
-    // An unknown key (a typo, a key of another program's file) stops the run after the whole
-    // file like a refused value: a misspelt key would leave its computation silently undone.
-    if (!row) {
-      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
-      file.reportLine(mvFile::input_postprocess_file);
-      ++errors;
-      continue;
-    }
-    if ((this->*row->set)(file.value())) {
-      file.reportLine(mvFile::input_postprocess_file);
-      ++errors;
-    }
-  }
-  if (errors != 0) {
-    logError() << "  Unallowed value(s) in parameter file";
-    logFatal(loc_read_values);
-  }
-  file.close();
-  return false;
+  const mvParameterFile::Faults faults{mvFile::input_postprocess_file, loc_read_open, loc_read_values,
+                                       mvParameterFile::UnknownKeyLine::dashLine, false};
+  return mvParameterFile::readKeys(io->absolutePath(mvFile::input_postprocess_file), faults, key_table, *this);
 }
 
 bool mvPostProcessParam::writeLog() {

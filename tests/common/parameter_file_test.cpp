@@ -5,6 +5,7 @@
 
 #include "common/mvKeyTable.h"
 #include "common/mvParameterFile.h"
+#include "common/mvString.h"
 #include "testUtil.h"
 
 namespace {
@@ -98,6 +99,70 @@ TEST(KeyTable, FindsWholeKeysOnlyAndListsThemInOrder) {
   }
   EXPECT_EQ(table.indexOf(table.find("t")), 2u);
   EXPECT_EQ(table.keys(), (std::vector<std::string>{"t_max", "t_0", "t"}));
+}
+
+// A program's settings as the shared reading fills them: `n` takes a whole number, `word`
+// anything; the lines each setter saw are kept.
+struct Settings {
+  std::vector<std::string> seen;
+  bool setN(const std::string& value) {
+    seen.push_back("n " + value);
+    bool ok = true;
+    mvString::tokenToInt(value, ok);
+    return !ok;
+  }
+  bool setWord(const std::string& value) {
+    seen.push_back("word " + value);
+    return false;
+  }
+};
+const mvKeySetter<Settings> settings_rows[] = {{"n", &Settings::setN}, {"word", &Settings::setWord}};
+constexpr mvKeyTable<mvKeySetter<Settings>> settings_keys(settings_rows);
+const std::string shown_name = "primary_files\\p.txt";
+constexpr mvSourceLoc loc_open{"src\\test", "open", 11};
+constexpr mvSourceLoc loc_refused{"src\\test", "refused", 22};
+
+bool readSettings(const std::string& path, mvParameterFile::UnknownKeyLine form, bool refusedValueEnds,
+                  Settings& settings) {
+  const mvParameterFile::Faults faults{shown_name, loc_open, loc_refused, form, refusedValueEnds};
+  return mvParameterFile::readKeys(path, faults, settings_keys, settings);
+}
+
+// Every fault of a file is reported with its line before one stop after the last line, in the
+// program's form of the unknown-key line; a program whose refused value ends the reading gets
+// the answer at once and no later line is handed on.
+TEST(ParameterFile, ReadKeysReportsEveryFaultWithItsLine) {
+  TempDir dir;
+  const std::string path = dir.str() + "/p.txt";
+  murvtest::writeFile(path, "N 1\nwhat 2\nword a b\nn x\nWord last\n");
+  struct Case {
+    mvParameterFile::UnknownKeyLine form;
+    const char* unknown;
+  } cases[] = {{mvParameterFile::UnknownKeyLine::atLine, " Unknown parameter at line 2 : what \n"},
+               {mvParameterFile::UnknownKeyLine::dashLine, "  - Line 2 Unknown parameter: what \n"}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          Settings settings;
+          readSettings(path, c.form, false, settings);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        std::string(c.unknown) + ".*    in line 2 of primary_files.p.txt : what 2 \n" +
+            "(.|\n)*  line 3 is misformatted: word a b \n(.|\n)*    in line 3 of primary_files.p.txt : word a b \n" +
+            "(.|\n)*    in line 4 of primary_files.p.txt : n x \n" +
+            "(.|\n)*  Unallowed value.s. in parameter file \n(.|\n)*src.test refused 22");
+  }
+  Settings settings;
+  EXPECT_TRUE(readSettings(path, mvParameterFile::UnknownKeyLine::atLine, true, settings));
+  EXPECT_EQ(settings.seen, (std::vector<std::string>{"n 1", "n x"}));
+
+  murvtest::writeFile(path, "# only good lines\nn 3\nWORD z\n");
+  Settings good;
+  EXPECT_FALSE(readSettings(path, mvParameterFile::UnknownKeyLine::atLine, false, good));
+  EXPECT_EQ(good.seen, (std::vector<std::string>{"n 3", "word z"}));
+  EXPECT_EXIT(readSettings(dir.str() + "/none.txt", mvParameterFile::UnknownKeyLine::atLine, false, good),
+              ::testing::ExitedWithCode(1), "  Unable to open: primary_files.p.txt \n(.|\n)*src.test open 11");
 }
 
 }  // namespace

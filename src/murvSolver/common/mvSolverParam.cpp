@@ -258,8 +258,7 @@ bool mvSolverParam::readInputFile() {
     ++read;
     const KeyEntry* entry = key_table.find(file.key());
     if (!entry) {
-      logError() << "  - Line" << file.lineNumber() << "Unknown parameter:" << file.keyAsWritten();
-      file.reportLine(mvFile::input_solver_file);
+      file.reportUnknownKey(mvParameterFile::UnknownKeyLine::dashLine, mvFile::input_solver_file);
       logFatal(loc_read_input_file_key);
       return true;  // not reached: the fatal line ends the run
     }
