@@ -43,6 +43,9 @@ class mvFlowModel : public mvParent {
   // Where a model's divergence correction sits in the hyperbolic step.
   enum class DivCorrPlace { beforeBalance, afterBalance };
 
+  // The texts and fatal locations the model was given.
+  const mvModelTexts& modelTexts() const { return texts; }
+
   // ---- views of the members, for the shared kernels ----
   mvModelViews::Mesh meshView() const;
   // The conserved variables: the first is `conserved` (h, or a model's own).
