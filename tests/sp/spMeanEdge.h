@@ -30,7 +30,8 @@ class SpMeanEdge : public mvSp {
   // The kernel: the parent's solver through the mean open fraction of the two cells.
   static mvEdgeSides::Fault meanEdgeHllc(const mvSpKernels::PorousSide& L, const mvSpKernels::PorousSide& R,
                                          double h_dry, double phi_solid, mvSpKernels::EdgeFlux& f) {
-    return mvSpKernels::hypHllcThrough(L, R, 0.5 * (L.own.phi + R.own.phi), h_dry, phi_solid, f);
+    return mvSpKernels::hypHllcThrough(
+        L, R, [](double phi_L, double phi_R) { return 0.5 * (phi_L + phi_R); }, h_dry, phi_solid, f);
   }
 
  protected:
