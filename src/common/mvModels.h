@@ -48,10 +48,11 @@ struct mvModelRow {
   // The publications the model rests on, in the reference list of a run after the suite's own.
   std::vector<mvModelReference> references;
   unsigned schemes = scheme_godunov | scheme_muscl_evr;  // mvSchemeBit values it computes
-  // It can start from a stored result map (hotstart_time).
+  // It can start from a stored result map (hotstart_time): the solver's layer then continues the
+  // earlier run in output\ (the run-parameter check refuses hotstart_time without it).
   bool hot_start = false;
   // It writes the boundary-flux and discharge-section series and the extraction-time maps
-  // (otherwise only result maps and probe series).
+  // (otherwise only result maps and probe series): the solver's layer opens and writes them.
   bool boundary_series = true;
   // Result columns (text maps and binary records) no shallow-water model writes, by which a map
   // shows that this model stored it.

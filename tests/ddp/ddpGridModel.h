@@ -31,7 +31,9 @@ class DdpGridModel : public GridTables<mvDdp> {
   using mvFlowModel::cfl_max;
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
+  using mvFlowModel::h;
   using mvFlowModel::h_min;
+  using mvFlowModel::h_old;
   using mvFlowModel::negative_depth_active;
   using mvFlowModel::t;
 

@@ -79,6 +79,8 @@ TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
       ASSERT_FALSE(m.failed);
       EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
       for (double th : m.theta) EXPECT_GE(th, 0.0);
+      // the shared balance and corrections carried the storage in theta: no depth vector holds it
+      EXPECT_TRUE(m.h.empty() && m.h_old.empty());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "frameTestUtil.h"
 #include "models.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/mvParent.h"
 
 namespace {
@@ -180,6 +181,33 @@ TEST(ModelFactory, EveryRegisteredModelIsMadeAndCitedFromItsRow) {
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(classes.insert(typeid(*model).name()).second);
     EXPECT_TRUE(contains(capture.text(), std::string("[Info]   model_hyp =  ") + row.name + " \n"));
+    delete p;
+  }
+}
+
+// A model's fatal lines name its own files: every location of the texts it is given lies in its
+// folder (a model begun as a copy of another, its texts not yet its own, fails here).
+TEST(ModelFactory, EveryRegisteredModelStopsAtLocationsOfItsOwnFolder) {
+  for (const mvModelRow& row : mvModels::rows()) {
+    SCOPED_TRACE(row.name);
+    SimFolder sim;
+    LogCapture capture(sim.path() / "x.log");
+    mvSolverParam* p = readParams(sim, std::string("model_hyperb ") + row.name + "\n");
+    const mvFlowModel* model = dynamic_cast<const mvFlowModel*>(mvParent::create(p, sim.io()));
+    ASSERT_NE(model, nullptr);
+    const mvModelTexts& t = model->modelTexts();
+    const std::string slash = std::string("src/murvSolver/models/") + row.name + "/";
+    const std::string backslash = std::string("src\\murvSolver\\models\\") + row.name + "\\";
+    for (const mvSourceLoc* loc :
+         {&t.init_bnd_flux_file, &t.init_qsection_file, &t.cell_area, &t.initial_conditions, &t.friction_option,
+          &t.runoff_option, &t.infiltration_option, &t.consistency, &t.time_step, &t.negative_depth, &t.friction,
+          &t.wind, &t.scheme_choice, &t.div_corr_choice}) {
+      if (loc == &t.div_corr_choice && loc->file == nullptr) continue;  // the step fails instead
+      ASSERT_NE(loc->file, nullptr);
+      const std::string file = loc->file;
+      EXPECT_TRUE(file.rfind(slash, 0) == 0 || file.rfind(backslash, 0) == 0) << file;
+      EXPECT_NE(loc->function, nullptr);
+    }
     delete p;
   }
 }

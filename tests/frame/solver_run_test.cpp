@@ -5,13 +5,16 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
 #include "frameTestUtil.h"
+#include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvHotStartOutput.h"
+#include "murvSolver/models/swes/mvSwes.h"
 
 namespace {
 
@@ -929,6 +932,90 @@ TEST(SolverRun, AnUnknownConverterKeyIsRefusedNamingFileAndLine) {
                 {"[Err.]  Unknown parameter at line 5 : Mesh_Fiel \n"
                  "[Err.]     in line 5 of primary_files\\input.conv : Mesh_Fiel mesh.2dm \n",
                  "[Err.]   Unallowed value(s) in parameter file \n[Fat.] "});
+}
+
+}  // namespace
+
+namespace {
+
+// The shallow-water model under a row of the test's: the shared steps read what the row offers.
+class RowModel : public mvSwes {
+ public:
+  explicit RowModel(const mvModelRow& row) : mvSwes(row, mvSwes::fixedTexts()) {}
+};
+
+// The model run on the study in this process, through the phases of murvSolver; the console log
+// holds its lines. True when a phase failed.
+bool runInProcess(Study& study, mvParent& model) {
+  mvIO io(study.path().string());
+  io.createEmptyFolders(mvFile::log_solver_file);
+  std::ofstream log((study.path() / "log" / "console_Solver.log").string());
+  mvMessage::outfile = &log;
+  mvSolverParam param(&io);
+  param.readParameters();
+  mvMesh mesh(&io);
+  bool failed = mesh.build(mvMesh::Form::tables);
+  if (!failed && param.getHasQsection()) mesh.readQSections();
+  model.setIOPointer(&io);
+  if (!failed) model.importAttributesFromSolverParam(&param);
+  failed = failed || model.init(&mesh) || model.execute();
+  mvMessage::outfile = nullptr;
+  return failed;
+}
+
+std::set<std::string> outputFiles(const Study& study) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(study.path() / "output")) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Whether a model writes the boundary series and continues an earlier run is its row's word
+// (boundary_series, hot_start), not the model's: the same model under a row without them writes
+// only maps and probes, and a hot start of it starts afresh.
+TEST(ModelRow, BoundarySeriesAndHotStartFollowTheRow) {
+  const mvModelRow& swes = mvModels::row(mvModelId::swes);
+  const mvModelRow bare = [&swes] {
+    mvModelRow r = swes;
+    r.boundary_series = false;
+    r.hot_start = false;
+    return r;
+  }();
+
+  // the study asks for discharge sections and an extraction time
+  for (const mvModelRow* row : {&swes, &bare}) {
+    SCOPED_TRACE(row == &swes ? "registry row" : "row without series");
+    Study study;
+    RowModel model(*row);
+    ASSERT_FALSE(runInProcess(study, model)) << study.log();
+    const std::set<std::string> files = outputFiles(study);
+    for (const char* series : {"ResultBoundaryFluxes.txt", "qsection.txt"})
+      EXPECT_EQ(files.count(series), row->boundary_series ? 1u : 0u) << series;
+    EXPECT_EQ(files.count("ProbesTimeSeries.txt"), 1u);
+    EXPECT_EQ(files.count("ResultHydro_p0000d00h00m30s000.txt"), 1u);
+    const std::string log = study.log();
+    EXPECT_EQ(contains(log, "mvSwes::init - this model writes no boundary fluxes"), !row->boundary_series);
+    EXPECT_EQ(contains(log, "q_section 1 is ignored: the SWES model computes no discharge sections"),
+              !row->boundary_series);
+    EXPECT_EQ(contains(log, "extraction_times_list.txt are ignored: the SWES model writes no extraction-time maps"),
+              !row->boundary_series);
+    std::size_t extraction_maps = 0;
+    for (const std::string& f : files) extraction_maps += contains(f, "half") ? 1 : 0;
+    EXPECT_EQ(extraction_maps, row->boundary_series ? 1u : 0u);
+  }
+
+  for (const mvModelRow* row : {&swes, &bare}) {
+    SCOPED_TRACE(row == &swes ? "registry row" : "row without hot start");
+    Study study;
+    ASSERT_EQ(study.run().exit_code, 0);
+    fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
+                  study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
+    study.set("hotstart_time", "hotstart_time 30");
+    study.set("t_0", "t_0 30");
+    RowModel model(*row);
+    ASSERT_FALSE(runInProcess(study, model)) << study.log();
+    // a continued run keeps the earlier maps before t_0; a fresh one empties output\ first
+    EXPECT_EQ(outputFiles(study).count("ResultHydro_p0000d00h00m10s000.txt"), row->hot_start ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/geometry/mvNode.h"
 #include "common/mvMessage.h"
 #include "mapper/mapperTestUtil.h"
+#include "models.h"
 #include "murvPorosityMapper/mvRasterBuildings.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST(CellAndEdgePorosity, RoundOffAtMapCoordinatesGivesExactBounds) {
   auto inside = [&](const mvNode* n) { return mvGeometry::ringContains(bx, by, 4, n->getX(), n->getY()); };
   for (const char* model : {"dip", "ddp"}) {
     Mapper m(g, model, "footprint", houses);
-    const bool ddp = std::string(model) == "ddp";
+    const bool ddp = murvtest::model(model).porosity_maps == mvPorosityMaps::ddp;
     ddp ? m.pipeline->computeDDP() : m.pipeline->computeDIP();
     const V& cells = ddp ? m.pipeline->phi_omega_ddp : m.pipeline->phi_omega;
     const V& in = ddp ? m.pipeline->phi_gamma_int_ddp : m.pipeline->phi_gamma_int;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "sp/spStudy.h"
 
 namespace {
@@ -26,11 +27,12 @@ std::vector<double> runBox(const std::string& model, const std::string& where, c
   s.model = model;
   s.t_max = 700.0;
   // cell 0 solid in SP (DIP would need its edges closed as well: all open there)
-  const bool solid = model == "sp";
+  const mvPorosityMaps maps = murvtest::model(model).porosity_maps;
+  const bool solid = maps == mvPorosityMaps::sp;
   s.phi = [solid](double x, double) { return solid && x < 50 ? 0.0 : 0.5; };
   s.solv = "dt_max 10\nphi_min 0.01\nmodel_runoff scs\nmodel_porosity_rainfall " + where + "\n";
   sptest::writeStudy(s, dir);
-  if (model == "dip") {
+  if (maps == mvPorosityMaps::dip) {
     sptest::writeCellMap(dir / "input" / "DIP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
     for (const char* f : {"DIP_edge_bnd_porosity_map.txt", "DIP_edge_int_porosity_map.txt"})
       murvtest::writeFile(dir / "input" / f, "Unif 1\n==== Default Param\nPhiG\n0.5\n");
@@ -58,7 +60,8 @@ TEST(CurveNumberRunoff, RainOnTheWholeCellGathersItsRunoffInTheOpenFraction) {
       const double expected = std::string(where) == "everywhere" ? runoff / 0.5 : runoff;
       for (std::size_t c = 1; c < h.size(); ++c) EXPECT_NEAR(h[c], expected, 1e-12) << c;
       // SP's solid cell: nothing "everywhere", the water_only depth otherwise
-      const bool solid_everywhere = std::string(model) == "sp" && std::string(where) == "everywhere";
+      const bool solid_everywhere =
+          murvtest::model(model).porosity_maps == mvPorosityMaps::sp && std::string(where) == "everywhere";
       EXPECT_NEAR(h[0], solid_everywhere ? 0.0 : expected, 1e-12);
     }
   }

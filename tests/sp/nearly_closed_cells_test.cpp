@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "sp/spStudy.h"
 
 namespace {
@@ -40,11 +41,12 @@ murvtest::RunResult runRow(const sptest::Study& s, const std::vector<double>& ph
                            const fs::path& dir) {
   sptest::writeStudy(s, dir);
   const std::string edge = sptest::num(edge_phi);
-  if (s.model == "dip") {
+  const mvPorosityMaps maps = murvtest::model(s.model).porosity_maps;
+  if (maps == mvPorosityMaps::dip) {
     sptest::writeCellMap(dir / "input" / "DIP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
     for (const char* f : {"DIP_edge_bnd_porosity_map.txt", "DIP_edge_int_porosity_map.txt"})
       murvtest::writeFile(dir / "input" / f, "Unif 1\n==== Default Param\nPhiG\n" + edge + "\n");
-  } else if (s.model == "ddp") {
+  } else if (maps == mvPorosityMaps::ddp) {
     std::string cells = "Unif\t0\n==== Default Param\nType\tParameters\n-2\t1\t0\t1\n==== Distrib\n";
     for (double p : phi) cells += "-2\t1\t0\t" + sptest::num(p) + "\n";
     murvtest::writeFile(dir / "input" / "DDP_cell_porosity_map.txt", cells);
@@ -140,7 +142,8 @@ TEST_P(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
   const std::vector<double> phi = {1.0, 0.004, 0.5, 0.009, 0.01, 0.2};
   const ModelCase& m = GetParam();
   sptest::Study s = row(m.model, phi);
-  const std::string edges = std::string(m.model) == "sp" ? "0" : "19";
+  // the SP maps have no edge porosities
+  const std::string edges = murvtest::model(m.model).porosity_maps == mvPorosityMaps::sp ? "0" : "19";
   TempDir a;
   const murvtest::RunResult run = runRow(s, phi, 0.003, a.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;

@@ -59,7 +59,8 @@ bool run(const Channel& c, Outcome& o, Study& s) {
   s.run();
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   o.maps = s.maps();
-  if (c.model != "ddp") o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
+  if (murvtest::model(c.model).boundary_series)
+    o.flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   o.area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
   return true;
 }
@@ -114,7 +115,7 @@ TEST_P(BoundaryChannelScheme, AHeldDepthFeedsAtMostCriticalFlowIntoADryChannel) 
     Outcome o;
     ASSERT_TRUE(run(c, o, s)) << s.solve.out.substr(s.solve.out.size() > 1500 ? s.solve.out.size() - 1500 : 0);
     depth[k] = largestDepth(o);
-    if (c.model != "ddp") {
+    if (murvtest::model(c.model).boundary_series) {
       EXPECT_LE(largestInflow(o), 1.02 * critical);
     }
     if (c.model != "liswes") {
@@ -156,7 +157,7 @@ TEST_P(BoundaryChannelAdvection, SubcriticalInflowAndTheLakeAtRestKeepTheirBound
     ASSERT_TRUE(run(c, o, s));
     if (h0 == 0.1) {
       EXPECT_NEAR(largestDepth(o), 0.3372, 0.005);
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         EXPECT_NEAR(o.flux["-3"].back(), 0.1716, 0.003);
       }
     } else {
@@ -197,7 +198,7 @@ TEST_P(BoundaryChannel, AHydrographFromZeroIsStoredWhole) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       EXPECT_NEAR(volume(o, o.maps.back()), hg.integral, 1e-9 * hg.integral);
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         EXPECT_NEAR(volumeThrough(o), hg.integral, 1e-9 * hg.integral);
       }
     }
@@ -232,7 +233,7 @@ TEST_P(BoundaryChannel, AnOutflowTakesNoMoreThanItsCellHolds) {
       Outcome o;
       ASSERT_TRUE(run(c, o, s));
       const double start = volume(o, o.maps.front()), end = volume(o, o.maps.back());
-      if (c.model != "ddp") {
+      if (murvtest::model(c.model).boundary_series) {
         if (std::string(d.type) == "q") {
           EXPECT_NEAR(-volumeThrough(o), start - end, 1e-9 * start);
         } else {

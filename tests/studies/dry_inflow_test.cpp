@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "models.h"
 #include "studies/studyRun.h"
 
 namespace {
@@ -32,8 +33,10 @@ void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c) << " " << c.v
 void runCase(const Case& c) {
   SCOPED_TRACE(caseName(c));
   Study s("drychannel");
-  const bool ddp = std::string(c.model) == "ddp";
-  const double phi = std::string(c.model) == "swes" || std::string(c.model) == "liswes" ? 1.0 : 0.8;
+  const mvModelRow& row = murvtest::model(c.model);
+  // a storage in place of a depth (the DDP maps' column theta)
+  const bool storage = row.porosity_maps == mvPorosityMaps::ddp;
+  const double phi = row.porosity_maps == mvPorosityMaps::none ? 1.0 : 0.8;
   s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n3\ncodes\n-1 -2 -3\ntypes\nq q " +
                                                       std::string(c.type) + "\n\ntime wall far in\n0 0 0 " +
                                                       std::to_string(c.value) + "\n1000 0 0 " +
@@ -60,12 +63,12 @@ void runCase(const Case& c) {
 
   const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
   double stored = 0.0;
-  if (ddp) {
+  if (storage) {
     for (std::size_t k = 0; k < area.size(); ++k) stored += area[k] * maps.back()["theta"][k];
   } else {
     stored = studytest::storedVolume(area, maps.back(), phi);
   }
-  if (!ddp) {
+  if (row.boundary_series) {
     // every step writes a line: the discharge of the step that ends at its time
     const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
     double in = 0.0;
@@ -76,7 +79,7 @@ void runCase(const Case& c) {
   if (std::string(c.type) == "q" || std::string(c.type) == "phiWq") {
     // a constant discharge per metre over the 1 m inflow end for 4 s, and nothing leaves (a DIP
     // "q" is the value times the porosity of the cell behind the edge, "phiWq" the value itself)
-    const double open = std::string(c.model) == "dip" && std::string(c.type) == "q" ? phi : 1.0;
+    const double open = row.porosity_maps == mvPorosityMaps::dip && std::string(c.type) == "q" ? phi : 1.0;
     EXPECT_NEAR(stored, open * c.value * 1.0 * 4.0, 1e-9);
   }
 }

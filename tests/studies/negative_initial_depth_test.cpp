@@ -16,11 +16,12 @@ namespace {
 using studytest::Study;
 using studytest::Table;
 
-// The models whose initial depths the shared layer reads (DDP turns them into its storage itself).
+// The models whose initial depths the shared layer reads (the depth-dependent porosity model
+// turns them into its storage itself).
 std::vector<std::string> depthModels() {
   std::vector<std::string> models;
   for (const std::string& m : murvtest::flowModels())
-    if (m != "ddp") models.push_back(m);
+    if (murvtest::model(m).porosity_maps != mvPorosityMaps::ddp) models.push_back(m);
   return models;
 }
 
@@ -45,7 +46,8 @@ TEST_P(NegativeInitialDepth, StartsTheCellDry) {
   ASSERT_EQ(maps.size(), 3u);
   EXPECT_EQ(maps[0]["water_depth"][4], 0.0);
   const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));
-  const double phi = model == "sp" || model == "dip" ? 0.8 : 1.0;
+  // the porosity maps of the study: 0.8
+  const double phi = murvtest::model(model).porosity_maps != mvPorosityMaps::none ? 0.8 : 1.0;
   const double v0 = studytest::storedVolume(area, maps[0], phi);
   for (const Table& m : maps) {
     for (double h : m["water_depth"]) ASSERT_TRUE(std::isfinite(h) && h >= 0.0) << h;

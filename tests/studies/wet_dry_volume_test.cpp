@@ -79,7 +79,7 @@ bool runBasin(const Variant& v, const char* div_corr, Study& s, Basin& b) {
   s.write("input/initial_conditions_map.txt", initial);
   s.write("input/friction_manning_map.txt", manning_002);
   s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
-  if (v.model == "sp") {
+  if (murvtest::model(v.model).porosity_maps == mvPorosityMaps::sp) {
     b.porosity = 0.6;
     s.write("input/SP_cell_porosity_map.txt", "Unif 1\n==== Default Param\nPhiW\n0.6\n");
   }
@@ -110,7 +110,7 @@ bool runChannel(const Variant& v, const char* div_corr, double slope, Study& s, 
   if (s.conv.exit_code != 0 || s.solve.exit_code != 0) return false;
   stored = studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
   through = NAN;
-  if (v.model == "ddp") return true;
+  if (!murvtest::model(v.model).boundary_series) return true;
   // each line holds the discharge of the step ending at its time, written with 10 decimals
   const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
   through = 0.0;
@@ -166,7 +166,7 @@ TEST_P(WetDryVolumeClipping, TheWaterMadeByClippingIsReportedAtTheEnd) {
   Basin b;
   ASSERT_TRUE(runBasin({GetParam(), "godunov"}, "none", s, b)) << b.log;
   const std::size_t at = b.log.find(made_text);
-  if (GetParam() == "ddp") {
+  if (murvtest::model(GetParam()).porosity_maps == mvPorosityMaps::ddp) {
     EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
     EXPECT_EQ(at, std::string::npos) << b.log;
     return;

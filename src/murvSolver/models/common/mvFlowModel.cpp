@@ -49,14 +49,17 @@ mvBcKind mvBcKindOf(const std::string& type) {
   return bcUnknown;
 }
 
-mvFlowModel::mvFlowModel(const mvModelTexts& model_texts)
+mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvParent(),
+      model_row(row),
       texts(model_texts),
       cfl_max(0.0),
       dt_max(0.0),
       fr_max(0.0),
       has_qsection(false),
       h_min(0.0),
+      hotstart(false),
+      hotstart_time(0.0),
       log_write(false),
       n_decimal(0),
       n_it_div_max(0),
@@ -181,6 +184,27 @@ void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
   t_0 = param->getT0();
   t_max = param->getTMax();
   v_max = param->getVMax();
+  hotstart = param->getHotstart();
+  hotstart_time = param->getHotstartTime();
+  if (!model_row.boundary_series) {
+    // no series to write them into: told at set-up (logUnwrittenOutputs)
+    qsection_ignored = has_qsection;
+    extraction_times_ignored = !extraction_times.empty();
+    has_qsection = false;
+    extraction_times.clear();
+  }
+}
+
+void mvFlowModel::logUnwrittenOutputs() const {
+  logInfo() << std::string(texts.name) +
+                   "::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
+                   " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
+                   " \"calling storeResultBoundaryFluxes\" marks the probe times";
+  if (qsection_ignored)
+    logWarn() << "q_section 1 is ignored: the " + std::string(texts.tag) + " model computes no discharge sections";
+  if (extraction_times_ignored)
+    logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the " + std::string(texts.tag) +
+                     " model writes no extraction-time maps";
 }
 
 void mvFlowModel::setUpOptions() {
@@ -261,7 +285,7 @@ void mvFlowModel::createResultFiles() {
   if ((output_format == "bin" || output_format == "all") && !continued_files.binary)
     initBinaryResultFile(binaryResultNames());
   initProbes();
-  initSeriesFiles();
+  if (model_row.boundary_series) initSeriesFiles();
 }
 
 void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
@@ -477,7 +501,7 @@ void mvFlowModel::limitBoundaryOutflows() {
   // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
   // with the others
   if (div_corr_kind == DivCorr::limitFlux) return;
-  fv::limitBoundaryOutflows(meshView(), h, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
+  fv::limitBoundaryOutflows(meshView(), *conserved, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
@@ -488,7 +512,9 @@ void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, cons
   fv::balanceCells(meshView(), fluxes(), balanceFactors(), step, cellState(), cells);
 }
 
-void mvFlowModel::keepStateBeforeBalance() { mvDivergenceCorrection::keepStates(cellState(), h_old, q_old, r_old); }
+void mvFlowModel::keepStateBeforeBalance() {
+  mvDivergenceCorrection::keepStates(cellState(), *conserved_old, q_old, r_old);
+}
 
 void mvFlowModel::computeMusclSurfaceSlopes() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
@@ -638,7 +664,8 @@ void mvFlowModel::reportVelocityBounds() const {
 double mvFlowModel::storedVolume() const {
   const double* phi = cellPorosity();
   double volume = 0.0;
-  for (std::uint64_t c = 0; c < cell_nb; ++c) volume += h[c] * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+  const std::vector<double>& w = *conserved;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) volume += w[c] * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
   return volume;
 }
 

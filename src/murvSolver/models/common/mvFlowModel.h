@@ -5,9 +5,9 @@
 // (result files, probes, mesh tables, boundary conditions, option maps, edge factors, checks,
 // log tables), the source steps, the result stores, the storage schedule, the time loop and the
 // hyperbolic-step driver (mvFlowModelLoop.cpp). A model derives from this class, passes its
-// mvModelTexts, and overrides the steps of the marked section below that are its own (see
-// mvSwes). Those steps are virtual and called once per run or per step, never per cell or edge:
-// the kernels they call stay plain loops over flat arrays.
+// registry row and its mvModelTexts, and overrides the steps of the marked section below that
+// are its own (see mvSwes); a variant of a model derives from it and passes its own texts. Those steps are virtual and
+// called once per run or per step, never per cell or edge: the kernels they call stay plain loops over flat arrays.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +28,9 @@ mvBcKind mvBcKindOf(const std::string& type);
 
 class mvFlowModel : public mvParent {
  public:
-  explicit mvFlowModel(const mvModelTexts& texts);
+  // `row`: what the model offers (hot start, boundary series), read by the shared steps; `texts`:
+  // the texts and fatal locations the model fixes. Both outlive the model (constants).
+  mvFlowModel(const mvModelRow& row, const mvModelTexts& texts);
   ~mvFlowModel();
 
   // The shared road: set-up, then the time loop.
@@ -41,14 +43,19 @@ class mvFlowModel : public mvParent {
   // Where a model's divergence correction sits in the hyperbolic step.
   enum class DivCorrPlace { beforeBalance, afterBalance };
 
+  // The texts and fatal locations the model was given.
+  const mvModelTexts& modelTexts() const { return texts; }
+
   // ---- views of the members, for the shared kernels ----
   mvModelViews::Mesh meshView() const;
-  mvModelViews::CellState cellState() { return {h, q, r}; }
+  // The conserved variables: the first is `conserved` (h, or a model's own).
+  mvModelViews::CellState cellState() { return {*conserved, q, r}; }
   mvModelViews::EdgeStates edgeStates();
   mvModelViews::Fluxes fluxes();
   mvModelViews::BalanceFactors balanceFactors();
 
  protected:
+  const mvModelRow& model_row;
   const mvModelTexts& texts;
 
   // ---- the shared road (mvFlowModelLoop.cpp) ----
@@ -98,17 +105,12 @@ class mvFlowModel : public mvParent {
   // Options the model has no step for, before anything is read: true stops the set-up (the
   // model has said why).
   virtual bool refuseUncomputedOptions() { return false; }
-  // Whether the run continues an earlier one in its output folder (a hot start): output\ is then
-  // kept up to t_0 (what the earlier run wrote from t_0 on is set aside), and the binary result
-  // file and the series go on from t_0.
-  virtual bool continuesEarlierRun() const { return false; }
   // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
   // read and the set-up stops
   virtual bool setModelParametersBeforeInitialConditions() { return false; }
   virtual void setInitialConditions() = 0;
   // names of the binary result file (store flag known)
   virtual std::vector<std::string> binaryResultNames() const;
-  virtual void initSeriesFiles();
   // model-only maps between the parabolic set-up and friction, after the friction map, after
   // the other option maps
   virtual void setModelParameters() {}
@@ -168,6 +170,13 @@ class mvFlowModel : public mvParent {
   // boundary types as kernel enumerations
   void setBoundaryKinds();
   void importSharedAttributes(mvSolverParam* param);
+  // Whether the run continues an earlier one in its output folder: a hot start (hotstart_time
+  // given) of a model whose row offers one. output\ is then kept up to t_0 (what the earlier
+  // run wrote from t_0 on is set aside), and the binary result file and the series go on from t_0.
+  bool continuesEarlierRun() const { return model_row.hot_start && hotstart; }
+  // A model whose row writes no boundary series: what the run parameters asked of them is told
+  // once at set-up (its discharge sections and extraction times are dropped on import).
+  void logUnwrittenOutputs() const;
   void setUpOptions();
   // Every probe in a cell; false (said) when one is off the mesh.
   bool checkProbeCells();
@@ -180,6 +189,8 @@ class mvFlowModel : public mvParent {
   // step under their label.
   void skipExtractionTimesBeforeHotStart();
   void initBinaryResultFile(const std::vector<std::string>& names);
+  // The boundary-flux and discharge-section series (a model whose row writes them).
+  void initSeriesFiles();
   // A hot start's output\: the earlier run up to t_0 kept, its results from t_0 on set aside
   // (mvHotStartOutput); which result files the run then continues.
   void prepareHotStartOutput();
@@ -316,6 +327,8 @@ class mvFlowModel : public mvParent {
   double fr_max;
   bool has_qsection;
   double h_min;
+  bool hotstart;
+  double hotstart_time;
   bool log_write;
   std::string map_storage_mode;
   std::string model_friction;
@@ -343,6 +356,9 @@ class mvFlowModel : public mvParent {
   double dt;
   bool has_extraction_time;
   std::uint64_t extraction_time_index;
+  // Outputs the run parameters asked for that a model without boundary series does not write.
+  bool qsection_ignored = false;
+  bool extraction_times_ignored = false;
   // Result files a hot start continues: they hold the earlier run's part before t_0 (and the
   // binary file this run's time frame); the run appends to them.
   struct ContinuedFiles {
@@ -355,8 +371,16 @@ class mvFlowModel : public mvParent {
       clock_parabolic, clock_source, clock_storage;
 
   // ---- cell state, and the state kept before the balance (keepStateBeforeBalance) ----
+  // h: the depth. q, r: the discharges (a depth or a storage times the velocity).
   std::vector<double> h, q, r;
   std::vector<double> h_old, q_old, r_old;
+  // The first conserved variable, which the balance, the corrections, the boundary-outflow
+  // limit, the stored volume and the friction and head-loss steps carry: the depth h, or the
+  // variable a model keeps under its own name in place of a depth (DDP's storage theta; its
+  // constructor points both here, and its h and h_old stay empty). A step that reads a depth as
+  // a depth (maps, MUSCL-EVR surface, initial-conditions map) reads h.
+  std::vector<double>* conserved = &h;
+  std::vector<double>* conserved_old = &h_old;
 
   // ---- edge work vectors ----
   std::vector<double> edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2, edge_bnd_h, edge_bnd_lambda_max,

@@ -18,6 +18,7 @@
 bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - START";
   if (refuseUncomputedOptions()) return true;
+  if (!model_row.boundary_series) logUnwrittenOutputs();
   setUpOptions();
   // Every input is read and checked before anything in output\ is removed, moved or written:
   // a run refused for an input leaves the results of the earlier run as they were.
@@ -118,7 +119,7 @@ bool mvFlowModel::hypStep() {
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
   mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
-                                                  {h_old, q_old, r_old}, cellState(), flux_limit_work,
+                                                  {*conserved_old, q_old, r_old}, cellState(), flux_limit_work,
                                                   [this](const std::vector<mvIndex>& cells) {
                                                     hypComputeBalanceCells(cells, dt);
                                                   });
@@ -126,7 +127,7 @@ void mvFlowModel::divCorrFluxesAfterBalance() {
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
   namespace dc = mvDivergenceCorrection;
-  const dc::KeptStates kept{h_old, q_old, r_old};
+  const dc::KeptStates kept{*conserved_old, q_old, r_old};
   for (int round = 1;; ++round) {
     const double dt0 = dt;
     const double step = dc::timeStepAfterBalance(cell_nb, h_min, t, dt0, kept, cellState());
@@ -149,7 +150,7 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
 }
 
 void mvFlowModel::limitDryCellOutflows() {
-  mvDivergenceCorrection::limitDryCellOutflows(meshView(), h, h_min, dt, balanceFactors(), fluxes());
+  mvDivergenceCorrection::limitDryCellOutflows(meshView(), *conserved, h_min, dt, balanceFactors(), fluxes());
 }
 
 bool mvFlowModel::resampleBoundarySeries() {
@@ -180,7 +181,7 @@ bool mvFlowModel::initialStateFluxes() {
     return true;
   }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
-    if (edge_bnd_F1[i] < 0.0 && !(h[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
+    if (edge_bnd_F1[i] < 0.0 && !((*conserved)[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
   return false;
 }
 
@@ -266,7 +267,7 @@ bool mvFlowModel::runTimeLoop() {
   double c0 = now();
   storeResultMaps(map_storage_mode, t);
   const bool initial_fault = initialStateFluxes();
-  storeResultBoundaryFluxes(t);
+  if (model_row.boundary_series) storeResultBoundaryFluxes(t);
   if (probe_nb != 0) storeResultProbes(t);
   if (has_qsection) storeResultQsections(t);
   clock_storage += now() - c0;
@@ -292,7 +293,7 @@ bool mvFlowModel::runTimeLoop() {
     if (!texts.storage_clock_before_check) c0 = now();
     if (store_maps) storeResultMaps(map_storage_mode, t);
     if (store_time_series) {
-      storeResultBoundaryFluxes(t);
+      if (model_row.boundary_series) storeResultBoundaryFluxes(t);
       if (probe_nb != 0) storeResultProbes(t);
       if (has_qsection) storeResultQsections(t);
     }
@@ -313,7 +314,7 @@ bool mvFlowModel::runTimeLoop() {
   // is written again, and the binary file and the series then hold its record twice.
   c0 = now();
   storeResultMaps(map_storage_mode, t);
-  storeResultBoundaryFluxes(t);
+  if (model_row.boundary_series) storeResultBoundaryFluxes(t);
   if (probe_nb != 0) {
     storeResultProbes(t);
     mvModelOutput::closeSeriesFile(probe_block, *io, mvFile::output_probes_file);

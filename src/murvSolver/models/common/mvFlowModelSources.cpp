@@ -27,12 +27,12 @@ void mvFlowModel::sourceFriction(mvSourceSteps::FrictionLaw law, const double& s
     logFatal(texts.friction);
   }
   mvSourceSteps::friction(law, cell_nb, h_min, step, friction_coeff_1, friction_coeff_2, friction_cos_alpha,
-                          friction_sin_alpha, h, q, r);
+                          friction_sin_alpha, *conserved, q, r);
 }
 
 void mvFlowModel::sourceSingularHeadLoss(const double& step) {
   mvSourceSteps::singularHeadLoss(cell_nb, h_min, step, singular_head_loss_h_threshold, singular_head_loss_coeff_1,
-                                  singular_head_loss_coeff_2, singular_head_loss_alpha, h, q, r);
+                                  singular_head_loss_coeff_2, singular_head_loss_alpha, *conserved, q, r);
 }
 
 void mvFlowModel::sampleStationRain() {

@@ -59,15 +59,20 @@ mvParent* mvMake<mvModelId::ddp>() {
   return new mvDdp();
 }
 
-mvDdp::mvDdp()
-    : mvFlowModel(ddp_texts),
+mvDdp::mvDdp() : mvDdp(mvModels::row(mvModelId::ddp), ddp_texts) {}
+
+const mvModelTexts& mvDdp::fixedTexts() { return ddp_texts; }
+
+mvDdp::mvDdp(const mvModelRow& row, const mvModelTexts& model_texts)
+    : mvFlowModel(row, model_texts),
       ddp_chi_phi_max(0.0),
       ddp_chi_theta_max(0.0),
       h_min_ddp(0.0),
       n_por_tab_max(0),
-      theta(h),
-      theta_old(h_old),
       dissipation_active(false) {
+  // the shared steps carry the storage in place of a depth
+  conserved = &theta;
+  conserved_old = &theta_old;
   // its Riemann solver takes its own wave speeds from the level tables
   internal_wave_speeds = false;
   internal_side_states = false;
@@ -93,21 +98,6 @@ void mvDdp::importAttributesFromSolverParam(mvSolverParam* param) {
   model_momentum_dissipation = param->getModelMomentumDissipation();
   model_porosity_rainfall = param->getModelPorosityRainfall();
   n_por_tab_max = param->getNPorTabMax();
-  // the model writes no discharge-section or extraction-time output (the set-up says so)
-  qsection_ignored = has_qsection;
-  extraction_times_ignored = !extraction_times.empty();
-  has_qsection = false;
-  extraction_times.clear();
-}
-
-void mvDdp::logUnwrittenOutputs() const {
-  logInfo() << "mvDdp::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
-               " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
-               " \"calling storeResultBoundaryFluxes\" marks the probe times";
-  if (qsection_ignored) logWarn() << "q_section 1 is ignored: the DDP model computes no discharge sections";
-  if (extraction_times_ignored)
-    logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the DDP model writes no"
-                 " extraction-time maps";
 }
 
 // Rain, runoff, infiltration and momentum diffusion have no step in this model: a run that
@@ -125,7 +115,6 @@ bool mvDdp::refuseUncomputedOptions() {
     logError() << std::string("    the DDP model does not compute it: set '") + o.first + "' to none";
     refused = true;
   }
-  if (!refused) logUnwrittenOutputs();
   return refused;
 }
 

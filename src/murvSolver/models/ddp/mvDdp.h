@@ -12,16 +12,18 @@
 
 // The depth-dependent porosity model: every cell and edge has a porosity that depends on the
 // water level, tabulated from the porosity laws of three maps (mvDdpLevels). The conserved cell
-// variable is the storage theta (water volume per unit plan area), kept in the shared state h,
-// with q and r its products with the velocity. First-order edge states only; results are the
-// result maps and the probe series. It takes the shared road of mvFlowModel; its own kernels are
-// in mvDdpFluxes (edge states, Riemann solver, boundary fluxes).
+// variable is the storage theta (water volume per unit plan area), the layer's first conserved
+// variable in place of a depth, with q and r its products with the velocity. First-order edge states only; results are
+// the result maps and the probe series. It takes the shared road of mvFlowModel; its own kernels are in mvDdpFluxes
+// (edge states, Riemann solver, boundary fluxes).
 class mvDdp : public mvFlowModel {
  public:
   mvDdp();
   ~mvDdp();
 
   void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The texts and fatal locations this model fixes (a variant starts from them).
+  static const mvModelTexts& fixedTexts();
 
   // ---- porosity maps ----
   static bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
@@ -49,8 +51,11 @@ class mvDdp : public mvFlowModel {
   }
 
  protected:
+  // A variant: the row it offers as and the texts it fixes.
+  mvDdp(const mvModelRow& row, const mvModelTexts& texts);
+
   // ---- set-up (the shared initModel) ----
-  // Refuses the options it has no step for; tells what it does not write.
+  // Refuses the options it has no step for.
   bool refuseUncomputedOptions() override;
   // the level tables, which the initial storages are read through
   bool setModelParametersBeforeInitialConditions() override;
@@ -92,11 +97,9 @@ class mvDdp : public mvFlowModel {
   // ---- sources: the shared wind step with a drag weighted by the porosity at the water level ----
   void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) override;
 
-  // ---- results: maps and probes only ----
+  // ---- results: maps and probes only (its row writes no boundary series) ----
   void storeResultMaps(const std::string& store_flag, double& time) override;
   void storeResultProbes(double& time) override;
-  void storeResultBoundaryFluxes(double&) override {}
-  void initSeriesFiles() override {}
 
   // ---- log tables ----
   void writeLogPorosity();
@@ -109,10 +112,11 @@ class mvDdp : public mvFlowModel {
   std::string model_momentum_dissipation;
   std::string model_porosity_rainfall;
 
-  // ---- the storage and the state kept before the balance, under the model's names: the
-  // shared h and h_old, which the shared steps keep and correct ----
-  std::vector<double>& theta;
-  std::vector<double>& theta_old;
+  // ---- the storage (water volume per unit plan area) and the storage kept before the balance:
+  // the first conserved variable, which the shared steps keep and correct (the model has no
+  // depth state: h and h_old stay empty) ----
+  std::vector<double> theta;
+  std::vector<double> theta_old;
 
   // ---- level tables of the cells, boundary edges and internal edges ----
   mvDdpLevels::LevelTables tab_w, tab_g_bnd, tab_g_int;
@@ -122,10 +126,6 @@ class mvDdp : public mvFlowModel {
   std::vector<double> boussinesq_coefficient;
   mvPorosityModel::DissipationMaps dissipation;
   bool dissipation_active;
-  // Outputs a run parameter asked for that the model does not write (told once at set-up).
-  bool qsection_ignored = false;
-  bool extraction_times_ignored = false;
-  void logUnwrittenOutputs() const;
 
   // ---- work vectors ----
   // Every cell in this step as the edge pass reads it: its storage, level, depth above its lowest

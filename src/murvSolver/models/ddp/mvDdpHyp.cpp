@@ -239,7 +239,7 @@ void mvDdp::hypComputeBalance(const double& step) {
 }
 
 // The cells a pass of the flux correction balances again, with the dissipation (both corrections
-// are the shared ones: theta is the shared h).
+// are the shared ones, over theta).
 void mvDdp::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
   mvFlowModel::hypComputeBalanceCells(cells, step);
   if (dissipation_active)

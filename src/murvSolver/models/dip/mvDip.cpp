@@ -66,8 +66,12 @@ const mvModelTexts dip_texts = [] {
 
 }  // namespace
 
-mvDip::mvDip()
-    : mvFlowModel(dip_texts),
+mvDip::mvDip() : mvDip(mvModels::row(mvModelId::dip), dip_texts) {}
+
+const mvModelTexts& mvDip::fixedTexts() { return dip_texts; }
+
+mvDip::mvDip(const mvModelRow& row, const mvModelTexts& model_texts)
+    : mvFlowModel(row, model_texts),
       force_boundary_phi_gamma(false),
       phi_min(mvConstants::eps),
       momentum_diffusion_max_iter(0),

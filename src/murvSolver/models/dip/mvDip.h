@@ -21,8 +21,13 @@ class mvDip : public mvFlowModel {
  public:
   mvDip();
   void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The texts and fatal locations this model fixes (a variant starts from them).
+  static const mvModelTexts& fixedTexts();
 
  protected:
+  // A variant: the row it offers as and the texts it fixes.
+  mvDip(const mvModelRow& row, const mvModelTexts& texts);
+
   // ---- hyperbolic step (the shared hypStep): states, fluxes, balance with dissipation,
   // correction after it ----
   bool timeStepFromFirstOrderStates() const override { return true; }

@@ -40,7 +40,11 @@ mvParent* mvMake<mvModelId::liswes>() {
   return new mvLiswes();
 }
 
-mvLiswes::mvLiswes() : mvFlowModel(liswes_texts) {}
+mvLiswes::mvLiswes() : mvLiswes(mvModels::row(mvModelId::liswes), liswes_texts) {}
+
+mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {}
+
+const mvModelTexts& mvLiswes::fixedTexts() { return liswes_texts; }
 
 void mvLiswes::importAttributesFromSolverParam(mvSolverParam* param) { importSharedAttributes(param); }
 

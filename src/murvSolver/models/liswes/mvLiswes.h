@@ -15,8 +15,13 @@ class mvLiswes : public mvFlowModel {
  public:
   mvLiswes();
   void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The texts and fatal locations this model fixes (a variant starts from them).
+  static const mvModelTexts& fixedTexts();
 
  protected:
+  // A variant: the row it offers as and the texts it fixes.
+  mvLiswes(const mvModelRow& row, const mvModelTexts& texts);
+
   // The correction from the kept states h_old, q_old, r_old; both kinds work on the member dt.
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 

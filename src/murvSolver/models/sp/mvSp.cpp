@@ -47,8 +47,12 @@ mvParent* mvMake<mvModelId::sp>() {
   return new mvSp();
 }
 
-mvSp::mvSp()
-    : mvFlowModel(sp_texts),
+mvSp::mvSp() : mvSp(mvModels::row(mvModelId::sp), sp_texts) {}
+
+const mvModelTexts& mvSp::fixedTexts() { return sp_texts; }
+
+mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
+    : mvFlowModel(row, model_texts),
       model_porosity_rainfall("water_only"),
       rain_area(RainArea::waterOnly),
       runoff_handled(true),
@@ -85,7 +89,8 @@ void mvSp::setBoussinesqParameter() {
 }
 
 void mvSp::setPorosityParameter() {
-  mvPorosityModel::readCellMap(*io, mvFile::input_sp_porosity_cell_file, "mvSp::init - reading porosity map",
+  mvPorosityModel::readCellMap(*io, mvFile::input_sp_porosity_cell_file,
+                               std::string(texts.name) + "::init - reading porosity map",
                                "           - porosity read \n", cell_nb, porosity_cell);
   // the speeds of the stored maps, for the cells nearly closed
   stored_maxima.size(cell_nb, false);
@@ -122,8 +127,8 @@ void mvSp::writeLogBoussinesq() {
 }
 
 void mvSp::writeLogPorosity() {
-  logInfo() << "mvSp - writeLogPorosity";
+  logInfo() << std::string(texts.name) + " - writeLogPorosity";
   mvPorosityModel::writeCellLogTable(*io, mvFile::log_sp_porosity_cell_file, "porosity_cell", cell_nb, cell_xg, cell_yg,
                                      porosity_cell);
-  logInfo() << "mvSp - writeLogPorosity done";
+  logInfo() << std::string(texts.name) + " - writeLogPorosity done";
 }

@@ -18,8 +18,13 @@ class mvSp : public mvFlowModel {
  public:
   mvSp();
   void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The texts and fatal locations this model fixes (a variant starts from them).
+  static const mvModelTexts& fixedTexts();
 
  protected:
+  // A variant: the row it offers as and the texts it fixes.
+  mvSp(const mvModelRow& row, const mvModelTexts& texts);
+
   // ---- set-up: the porosity and Boussinesq maps, the edge factors and checks with them ----
   void setModelParameters() override;
   void setInitialConditions() override;
@@ -32,8 +37,13 @@ class mvSp : public mvFlowModel {
   // edge states with the Boussinesq speeds of each side's cell
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
-  // fluxes with the porosities and the solid cells
+  // fluxes with the porosities and the solid cells (mvSpKernels::hypHllc)
   void hypComputeFluxes() override;
+  // The fluxes of every edge, the internal ones from `internal_flux` (two PorousSides, h_min,
+  // phi_min and the EdgeFlux it fills; returns a Fault), in mvSpFluxes.h: a variant's
+  // hypComputeFluxes passes its own solver.
+  template <class InternalFlux>
+  void porousFluxes(InternalFlux&& internal_flux);
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 

@@ -141,12 +141,15 @@ struct PorousCell {
 // A side of an edge with its cell.
 using PorousSide = mvEdgeSides::SideWith<PorousCell>;
 
-// HLL-type solver on the free-surface elevation, with the porosities of both cells; no state
-// makes it fail. A cell at or below phi_min is solid: it closes its edges, and a wet open cell
-// beside it (or beside a dry step its water does not overtop) receives the hydrostatic pressure
-// of its own depth.
-[[gnu::always_inline]] inline Fault hypHllc(const PorousSide& L, const PorousSide& R, double h_min, double phi_min,
-                                            EdgeFlux& f) {
+// HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
+// fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the mass flux and the pressure of
+// the level difference (taken only where water crosses between two open cells); no state makes
+// it fail. A cell at or below phi_min is solid: it closes its edges, and a wet open cell beside it
+// (or beside a dry step its water does not overtop) receives the hydrostatic pressure of its own
+// depth.
+template <class EdgePorosity>
+[[gnu::always_inline]] inline Fault hypHllcThrough(const PorousSide& L, const PorousSide& R, EdgePorosity&& edge_phi,
+                                                   double h_min, double phi_min, EdgeFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0, 0.0};
   const double h_L = std::max(0.0, L.eta - L.z);
   const double h_R = std::max(0.0, R.eta - R.z);
@@ -178,7 +181,7 @@ using PorousSide = mvEdgeSides::SideWith<PorousCell>;
   const double s_R = std::max(L.lp, std::max(0.0, R.lp));
   // one division for the three quotients by s_R - s_L
   const double inv_D = 1.0 / std::max(eps, s_R - s_L);
-  const double phi_m = std::min(L.own.phi, R.own.phi);
+  const double phi_m = edge_phi(L.own.phi, R.own.phi);
   f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) * inv_D;
   const double P =
       (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.own.phi * h_R * h_R - L.own.phi * h_L * h_L)) * g * inv_D;
@@ -192,6 +195,13 @@ using PorousSide = mvEdgeSides::SideWith<PorousCell>;
   else
     f.F3 = f.F1 * R.own.beta * R.rt / std::max(eps, h_R);
   return Fault::none;
+}
+
+// The model's solver: an edge is as open as the more closed of its two cells.
+[[gnu::always_inline]] inline Fault hypHllc(const PorousSide& L, const PorousSide& R, double h_min, double phi_min,
+                                            EdgeFlux& f) {
+  return hypHllcThrough(
+      L, R, [](double phi_L, double phi_R) { return std::min(phi_L, phi_R); }, h_min, phi_min, f);
 }
 
 // ---------------------------------------------------------------------------------------------

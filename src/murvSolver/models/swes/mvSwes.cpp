@@ -52,18 +52,18 @@ mvParent* mvMake<mvModelId::swes>() {
   return new mvSwes();
 }
 
-mvSwes::mvSwes() : mvFlowModel(swes_texts), hotstart(false), hotstart_time(0.0) {}
+mvSwes::mvSwes() : mvSwes(mvModels::row(mvModelId::swes), swes_texts) {}
+
+mvSwes::mvSwes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {}
 
 mvSwes::~mvSwes() = default;
 
-void mvSwes::importAttributesFromSolverParam(mvSolverParam* param) {
-  importSharedAttributes(param);
-  hotstart = param->getHotstart();
-  hotstart_time = param->getHotstartTime();
-}
+const mvModelTexts& mvSwes::fixedTexts() { return swes_texts; }
+
+void mvSwes::importAttributesFromSolverParam(mvSolverParam* param) { importSharedAttributes(param); }
 
 void mvSwes::setInitialConditions() {
-  if (!hotstart) {
+  if (!continuesEarlierRun()) {
     readInitialConditionsMap();
     startNegativeDepthsDry();
     return;

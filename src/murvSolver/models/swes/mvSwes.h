@@ -17,10 +17,15 @@ class mvSwes : public mvFlowModel {
   ~mvSwes();
 
   void importAttributesFromSolverParam(mvSolverParam* param) override;
+  // The texts and fatal locations this model fixes (a variant starts from them).
+  static const mvModelTexts& fixedTexts();
 
  protected:
+  // A variant: the row it offers as and the texts it fixes.
+  mvSwes(const mvModelRow& row, const mvModelTexts& texts);
+
   // ---- set-up ----
-  bool continuesEarlierRun() const override { return hotstart; }
+  // the initial-conditions map, or on a hot start the map stored at hotstart_time
   void setInitialConditions() override;
   // The hot-start map must be one this model stored on this mesh: no column of a porosity
   // model's map, and the mesh's cell centres and bottom levels.
@@ -38,10 +43,6 @@ class mvSwes : public mvFlowModel {
   void hypComputeFluxes() override;
   void hypDivCorrFluxes() override;
   void hypDivCorrTimeStep() override;
-
-  // ---- run-parameter copies of the hot start ----
-  bool hotstart;
-  double hotstart_time;
 };
 
 #endif
