@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/common/mvRunParameters.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
@@ -173,7 +174,7 @@ class mvFlowModel : public mvParent {
   // Whether the run continues an earlier one in its output folder: a hot start (hotstart_time
   // given) of a model whose row offers one. output\ is then kept up to t_0 (what the earlier
   // run wrote from t_0 on is set aside), and the binary result file and the series go on from t_0.
-  bool continuesEarlierRun() const { return model_row.hot_start && hotstart; }
+  bool continuesEarlierRun() const { return model_row.hot_start && run.hotstart; }
   // A model whose row writes no boundary series: what the run parameters asked of them is told
   // once at set-up (its discharge sections and extraction times are dropped on import).
   void logUnwrittenOutputs() const;
@@ -319,37 +320,8 @@ class mvFlowModel : public mvParent {
   void writeLogWind();
   void writeLogMomentumDiffusion();
 
-  // ---- run-parameter copies ----
-  double cfl_max;
-  std::string div_corr_option;
-  double dt_max;
-  std::vector<std::pair<std::uint32_t, std::string>> extraction_times;
-  double fr_max;
-  bool has_qsection;
-  double h_min;
-  bool hotstart;
-  double hotstart_time;
-  bool log_write;
-  std::string map_storage_mode;
-  std::string model_friction;
-  std::string model_hyp;
-  std::string model_infiltration;
-  std::string model_momentum_diffusion;
-  std::string model_runoff;
-  std::string model_singular_head_loss;
-  std::string model_wind;
-  std::string negative_depth_detection;
-  std::string num_scheme;
-  std::int64_t n_decimal;
-  std::int64_t n_it_div_max;
-  std::string output_format;
-  std::vector<std::string> probe_names;
-  std::vector<double> probe_x;
-  std::vector<double> probe_y;
-  std::string topo_discretization;
-  double t_0;
-  double t_max;
-  double v_max;
+  // ---- run parameters (the values of input.solv the layer reads) ----
+  mvRunParameters run;
 
   // ---- run state ----
   double t;

@@ -22,11 +22,11 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setUpOptions();
   // Every input is read and checked before anything in output\ is removed, moved or written:
   // a run refused for an input leaves the results of the earlier run as they were.
-  locateProbeCells(mesh, probe_x, probe_y, probe_cells);
+  locateProbeCells(mesh, run.probe_x, run.probe_y, probe_cells);
   if (!checkProbeCells()) return true;
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
-  has_extraction_time = !extraction_times.empty();
+  has_extraction_time = !run.extraction_times.empty();
   skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
@@ -50,7 +50,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   checkParameterConsistency();
   prepareOutputFolder();
   createResultFiles();
-  if (log_write) {
+  if (run.log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
     writeLogs();
   }
@@ -118,7 +118,7 @@ bool mvFlowModel::hypStep() {
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(),
                                                   {*conserved_old, q_old, r_old}, cellState(), flux_limit_work,
                                                   [this](const std::vector<mvIndex>& cells) {
                                                     hypComputeBalanceCells(cells, dt);
@@ -130,7 +130,7 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
   const dc::KeptStates kept{*conserved_old, q_old, r_old};
   for (int round = 1;; ++round) {
     const double dt0 = dt;
-    const double step = dc::timeStepAfterBalance(cell_nb, h_min, t, dt0, kept, cellState());
+    const double step = dc::timeStepAfterBalance(cell_nb, run.h_min, t, dt0, kept, cellState());
     if (!(step < dt0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
     schedule.stepShortened();
@@ -144,13 +144,13 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
       hypComputeBalance(dt);
       continue;
     }
-    dc::statesAtStep(cell_nb, h_min, step / dt0, kept, cellState());
+    dc::statesAtStep(cell_nb, run.h_min, step / dt0, kept, cellState());
     return;
   }
 }
 
 void mvFlowModel::limitDryCellOutflows() {
-  mvDivergenceCorrection::limitDryCellOutflows(meshView(), *conserved, h_min, dt, balanceFactors(), fluxes());
+  mvDivergenceCorrection::limitDryCellOutflows(meshView(), *conserved, run.h_min, dt, balanceFactors(), fluxes());
 }
 
 bool mvFlowModel::resampleBoundarySeries() {
@@ -181,7 +181,7 @@ bool mvFlowModel::initialStateFluxes() {
     return true;
   }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
-    if (edge_bnd_F1[i] < 0.0 && !((*conserved)[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
+    if (edge_bnd_F1[i] < 0.0 && !((*conserved)[edge_bnd_cell[i]] > run.h_min)) edge_bnd_F1[i] = 0.0;
   return false;
 }
 
@@ -225,7 +225,7 @@ void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
       hypMusclEvrComputeLRStates();
       return;
     default:
-      logError() << "Numerical scheme is not implemented : " << num_scheme;
+      logError() << "Numerical scheme is not implemented : " << run.num_scheme;
       logFatal(texts.scheme_choice);
   }
 }
@@ -240,7 +240,7 @@ void mvFlowModel::hypDivCorr() {
       hypDivCorrFluxes();
       return;
     default:
-      logError() << "Divergence correction option is not handled: " << div_corr_option;
+      logError() << "Divergence correction option is not handled: " << run.div_corr_option;
       if (texts.div_corr_choice.file != nullptr) logFatal(texts.div_corr_choice);
       step_failed = true;
   }
@@ -252,7 +252,7 @@ bool mvFlowModel::runTimeLoop() {
   const double wall_start = now();
   clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
       clock_parabolic = clock_source = clock_storage = 1e-16;
-  t = t_0;
+  t = run.t_0;
   // The series records wait in memory to be written in blocks: written at every stored map,
   // after a step once they have waited a second, and before a failed step ends the run.
   auto flushSeries = [this](bool when_due) {
@@ -261,22 +261,22 @@ bool mvFlowModel::runTimeLoop() {
     mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
   };
   mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
-                                         mvPlatform::standardOutputColumns(), t_0, t_max);
+                                         mvPlatform::standardOutputColumns(), run.t_0, run.t_max);
   const double stored_start = storedVolume();
 
   double c0 = now();
-  storeResultMaps(map_storage_mode, t);
+  storeResultMaps(run.map_storage_mode, t);
   const bool initial_fault = initialStateFluxes();
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
   if (probe_nb != 0) storeResultProbes(t);
-  if (has_qsection) storeResultQsections(t);
+  if (run.has_qsection) storeResultQsections(t);
   clock_storage += now() - c0;
   if (initial_fault) {
     flushSeries(false);
     return true;
   }
 
-  while (t < t_max) {
+  while (t < run.t_max) {
     if (advance()) {
       flushSeries(false);
       return true;
@@ -291,17 +291,17 @@ bool mvFlowModel::runTimeLoop() {
     schedule.decide(t, dt_map, store_maps);
 
     if (!texts.storage_clock_before_check) c0 = now();
-    if (store_maps) storeResultMaps(map_storage_mode, t);
+    if (store_maps) storeResultMaps(run.map_storage_mode, t);
     if (store_time_series) {
       if (model_row.boundary_series) storeResultBoundaryFluxes(t);
       if (probe_nb != 0) storeResultProbes(t);
-      if (has_qsection) storeResultQsections(t);
+      if (run.has_qsection) storeResultQsections(t);
     }
     bool stored_map = store_maps;
-    while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
-      storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
+    while (has_extraction_time && t >= static_cast<double>(run.extraction_times[extraction_time_index].first)) {
+      storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[extraction_time_index].second);
       // the loop, not the model's store, moves on to the next time
-      if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+      if (++extraction_time_index >= run.extraction_times.size()) has_extraction_time = false;
       stored_map = true;
     }
     flushSeries(!stored_map);
@@ -313,13 +313,13 @@ bool mvFlowModel::runTimeLoop() {
   // KEEP: the final state is stored even where the last step stored it: the text map of that time
   // is written again, and the binary file and the series then hold its record twice.
   c0 = now();
-  storeResultMaps(map_storage_mode, t);
+  storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
   if (probe_nb != 0) {
     storeResultProbes(t);
     mvModelOutput::closeSeriesFile(probe_block, *io, mvFile::output_probes_file);
   }
-  if (has_qsection) {
+  if (run.has_qsection) {
     storeResultQsections(t);
     mvModelOutput::closeSeriesFile(qsection_block, *io, mvFile::output_qsection_file);
   }

@@ -49,7 +49,7 @@ void mvFlowModel::setUpStoredMapChecks() {
 
 void mvFlowModel::keepStoredMapChecks() {
   if (!rain_slope.active()) return;
-  mvRainSlope::keep(meshView(), h, q, r, h_min, rain_slope);
+  mvRainSlope::keep(meshView(), h, q, r, run.h_min, rain_slope);
 }
 
 void mvFlowModel::reportStoredMapChecks() const {

@@ -103,15 +103,15 @@ void mvDdp::importAttributesFromSolverParam(mvSolverParam* param) {
 // Rain, runoff, infiltration and momentum diffusion have no step in this model: a run that
 // asks for them would end as if it had computed them.
 bool mvDdp::refuseUncomputedOptions() {
-  const std::pair<const char*, const std::string*> options[] = {{"model_runoff", &model_runoff},
-                                                                {"model_infiltration", &model_infiltration},
+  const std::pair<const char*, const std::string*> options[] = {{"model_runoff", &run.model_runoff},
+                                                                {"model_infiltration", &run.model_infiltration},
                                                                 {"model_momentum_diffusion",
-                                                                 &model_momentum_diffusion}};
+                                                                 &run.model_momentum_diffusion}};
   bool refused = false;
   for (const auto& o : options) {
     if (*o.second == "none") continue;
     logError() << std::string("  parameter '") + o.first + "' cannot be '" + *o.second + "' for 'model_hyp' = "
-               << model_hyp;
+               << run.model_hyp;
     logError() << std::string("    the DDP model does not compute it: set '") + o.first + "' to none";
     refused = true;
   }
@@ -125,7 +125,7 @@ bool mvDdp::setModelParametersBeforeInitialConditions() {
   if (setPorosityParameters()) return true;
   // Its first-order steps never read the internal edges' midpoints: without the log tables
   // their room goes to the work vectors.
-  if (!log_write) releaseEdgeMidpoints();
+  if (!run.log_write) releaseEdgeMidpoints();
   return false;
 }
 
@@ -274,9 +274,9 @@ void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   if (flag == out::StoreFlag::none) return;
   const bool all = flag == out::StoreFlag::all;
   mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map_columns);
-  out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(n_decimal),
+  out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(run.n_decimal),
                       output_format_kind);
-  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, h_min, stored_maxima);
+  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, run.h_min, stored_maxima);
 }
 
 void mvDdp::storeResultProbes(double& time) {

@@ -78,7 +78,7 @@ void mvSp::setModelParameters() {
               : model_porosity_rainfall == "water_only" ? RainArea::waterOnly
                                                         : RainArea::neither;
   mvSourceSteps::RunoffKind kind;
-  runoff_handled = !runoff_active || mvSourceSteps::runoffKindFromText(model_runoff, kind);
+  runoff_handled = !runoff_active || mvSourceSteps::runoffKindFromText(run.model_runoff, kind);
   // both maps are read in every run, whatever the options
   setBoussinesqParameter();
   setPorosityParameter();
