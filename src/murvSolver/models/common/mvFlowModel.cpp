@@ -53,21 +53,9 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvParent(),
       model_row(row),
       texts(model_texts),
+      output(boundary_flux_file, probe_file, qsection_file),
       t(0.0),
       dt(0.0),
-      has_extraction_time(false),
-      extraction_time_index(0),
-      probe_nb(0),
-      clock_start(0.0),
-      clock_hyperbolic(0.0),
-      clock_lr_states(0.0),
-      clock_time_step(0.0),
-      clock_fluxes(0.0),
-      clock_balance(0.0),
-      clock_div_corr(0.0),
-      clock_parabolic(0.0),
-      clock_source(0.0),
-      clock_storage(0.0),
       momentum_diffusion_coefficient(1e-6),
       num_scheme_kind(NumScheme::unknown),
       div_corr_kind(DivCorr::none),
@@ -82,9 +70,7 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
       friction_kind(mvSourceSteps::FrictionLaw::manning),
       runoff_kind(mvSourceSteps::RunoffKind::fullRainfall),
       infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
-      wind_kind(mvSourceSteps::WindKind::unknown),
-      store_flag_kind(out::StoreFlag::none),
-      output_format_kind(out::OutputFormat::bin) {
+      wind_kind(mvSourceSteps::WindKind::unknown) {
   boundary_types = texts.boundary_types;
 }
 
@@ -146,8 +132,8 @@ void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
   run = param->runParameters();
   if (!model_row.boundary_series) {
     // no series to write them into: told at set-up (logUnwrittenOutputs)
-    qsection_ignored = run.has_qsection;
-    extraction_times_ignored = !run.extraction_times.empty();
+    output.qsection_ignored = run.has_qsection;
+    output.extraction_times_ignored = !run.extraction_times.empty();
     run.has_qsection = false;
     run.extraction_times.clear();
   }
@@ -158,9 +144,9 @@ void mvFlowModel::logUnwrittenOutputs() const {
                    "::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
                    " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
                    " \"calling storeResultBoundaryFluxes\" marks the probe times";
-  if (qsection_ignored)
+  if (output.qsection_ignored)
     logWarn() << "q_section 1 is ignored: the " + std::string(texts.tag) + " model computes no discharge sections";
-  if (extraction_times_ignored)
+  if (output.extraction_times_ignored)
     logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the " + std::string(texts.tag) +
                      " model writes no extraction-time maps";
 }
@@ -172,8 +158,8 @@ void mvFlowModel::setUpOptions() {
   div_corr_kind = mvDivergenceCorrection::optionFromText(run.div_corr_option);
   negative_depth_active = run.negative_depth_detection == "active";
   topo_discontinuous = run.topo_discretization == "discontinuous";
-  store_flag_kind = out::storeFlagOf(run.map_storage_mode);
-  output_format_kind = out::outputFormatOf(run.output_format);
+  output.store_flag_kind = out::storeFlagOf(run.map_storage_mode);
+  output.output_format_kind = out::outputFormatOf(run.output_format);
   parab_active = run.model_momentum_diffusion != "none";
   friction_active = run.model_friction != "none";
   head_loss_active = run.model_singular_head_loss != "none";
@@ -187,15 +173,16 @@ void mvFlowModel::setUpOptions() {
 }
 
 std::vector<std::string> mvFlowModel::binaryResultNames() const {
-  std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
-  if (texts.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  std::vector<std::string> names = out::hydroBinaryNames(output.store_flag_kind);
+  if (texts.porosity_columns && output.store_flag_kind == out::StoreFlag::all)
+    mvPorosityModel::appendPorosityNames(names);
   return names;
 }
 
 bool mvFlowModel::checkProbeCells() {
-  probe_nb = run.probe_names.size();
-  if (probe_cells.size() >= probe_nb) return true;
-  const std::uint64_t k = probe_cells.size();
+  output.probe_nb = run.probe_names.size();
+  if (output.probe_cells.size() >= output.probe_nb) return true;
+  const std::uint64_t k = output.probe_cells.size();
   logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
   logError() << "  probe" << run.probe_names[k] << "at x =" << fullCoordinate(run.probe_x[k])
              << "y =" << fullCoordinate(run.probe_y[k]) << "lies in no cell of the mesh";
@@ -206,12 +193,13 @@ bool mvFlowModel::checkProbeCells() {
 
 void mvFlowModel::skipExtractionTimesBeforeHotStart() {
   if (!continuesEarlierRun()) return;
-  while (has_extraction_time && static_cast<double>(run.extraction_times[extraction_time_index].first) < run.t_0) {
-    const auto& entry = run.extraction_times[extraction_time_index];
+  while (output.has_extraction_time &&
+         static_cast<double>(run.extraction_times[output.extraction_time_index].first) < run.t_0) {
+    const auto& entry = run.extraction_times[output.extraction_time_index];
     logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
               << mvFile::input_extraction_time_file << "is before t_0 =" << run.t_0
               << "s: skipped, this run begins after it";
-    if (++extraction_time_index >= run.extraction_times.size()) has_extraction_time = false;
+    if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
   }
 }
 
@@ -228,19 +216,19 @@ void mvFlowModel::prepareHotStartOutput() {
   binary.written = run.output_format == "bin" || run.output_format == "all";
   if (binary.written) binary.names = binaryResultNames();
   std::vector<mvHotStartOutput::Series> series = {{mvFile::output_probes_file,
-                                                   probe_nb == 0 ? std::string() : probeHead()},
+                                                   output.probe_nb == 0 ? std::string() : probeHead()},
                                                   {mvFile::output_boundary_fluxes_file,
                                                    out::boundaryFluxHeader(bc_codes)},
                                                   {mvFile::output_qsection_file, out::qsectionHeader(qsection_names)}};
   mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, binary, series);
-  continued_files.binary = binary.continued;
-  continued_files.probes = series[0].continued;
-  continued_files.boundary_fluxes = series[1].continued;
-  continued_files.qsections = series[2].continued;
+  output.continued_files.binary = binary.continued;
+  output.continued_files.probes = series[0].continued;
+  output.continued_files.boundary_fluxes = series[1].continued;
+  output.continued_files.qsections = series[2].continued;
 }
 
 void mvFlowModel::createResultFiles() {
-  if ((run.output_format == "bin" || run.output_format == "all") && !continued_files.binary)
+  if ((run.output_format == "bin" || run.output_format == "all") && !output.continued_files.binary)
     initBinaryResultFile(binaryResultNames());
   initProbes();
   if (model_row.boundary_series) initSeriesFiles();
@@ -253,7 +241,7 @@ void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
 
 std::string mvFlowModel::probeHead() const {
   std::string head;
-  for (std::uint64_t k = 0; k < probe_nb; ++k)
+  for (std::uint64_t k = 0; k < output.probe_nb; ++k)
     head += out::probeDescriptionLine(run.probe_names[k], run.probe_x[k], run.probe_y[k]);
   head += out::probeHeaderLine(run.probe_names, {"_zb", "_h", "_q", "_r"});
   return head;
@@ -261,10 +249,10 @@ std::string mvFlowModel::probeHead() const {
 
 void mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
-  if (probe_nb == 0) return;
-  mvPlatform::openOut(probe_file, probe_file_path, false, continued_files.probes);
+  if (output.probe_nb == 0) return;
+  mvPlatform::openOut(probe_file, probe_file_path, false, output.continued_files.probes);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
-  if (!continued_files.probes) mvIO::writeTxtLine(probe_file, probeHead());
+  if (!output.continued_files.probes) mvIO::writeTxtLine(probe_file, probeHead());
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
@@ -293,13 +281,13 @@ void mvFlowModel::initSeriesFiles() {
     }
   };
   open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file,
-       continued_files.boundary_fluxes);
-  if (!continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+       output.continued_files.boundary_fluxes);
+  if (!output.continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file, continued_files.qsections);
-  if (!continued_files.qsections) out::writeQsectionHeader(qsection_file, qsection_names);
+  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file, output.continued_files.qsections);
+  if (!output.continued_files.qsections) out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
-  qsection_edges = out::resolveSections(qsections, qsection_signs);
+  output.qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 void mvFlowModel::readInitialConditionsMap() {
@@ -404,7 +392,7 @@ void mvFlowModel::sizeWorkVectors() {
     for (std::vector<std::pair<double, double>>* v : {&edge_int_lambda_minus, &edge_int_lambda_plus})
       v->resize(edge_int_nb, {0.0, 0.0});
   work_cell_sum.assign(cell_nb, 0.0);
-  velocity_bounds.cell_bounded.assign(cell_nb, 0);
+  output.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {
     work_eta.assign(cell_nb, 0.0);
@@ -521,12 +509,13 @@ void mvFlowModel::hypNegativeDepths() {
     }
     fv::dryCellsHoldNoDischarge(cell_nb, cellState(), run.h_min);
   } else {
-    clipped_volume += fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
+    output.clipped_volume +=
+        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
   }
 }
 
 void mvFlowModel::correctVelocity() {
-  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, velocity_bounds);
+  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, output.velocity_bounds);
 }
 
 namespace {
@@ -608,7 +597,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
 }
 
 void mvFlowModel::reportVelocityBounds() const {
-  const fv::VelocityBoundTally& b = velocity_bounds;
+  const fv::VelocityBoundTally& b = output.velocity_bounds;
   if (b.cells == 0) return;
   logWarn() << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
             << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
@@ -644,39 +633,40 @@ void mvFlowModel::tallyWaterLetIn() {
     const double f = edge_bnd_F1[i];
     if (f > 0.0) in += f * edge_bnd_length[i];
   }
-  let_in_volume += in * dt;
+  output.let_in_volume += in * dt;
   if (!runoff_active || work_rain.empty()) return;
-  if (rain_station_area.size() != work_rain.size()) {
+  if (output.rain_station_area.size() != work_rain.size()) {
     const double* phi = cellPorosity();
-    rain_station_area.assign(work_rain.size(), 0.0);
+    output.rain_station_area.assign(work_rain.size(), 0.0);
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const std::uint64_t code = precipitation_station_code[c];
-      if (code >= 1 && code <= rain_station_area.size())
-        rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+      if (code >= 1 && code <= output.rain_station_area.size())
+        output.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
     }
   }
   for (std::size_t k = 0; k < work_rain.size(); ++k)
-    if (work_rain[k] > 0.0) let_in_volume += work_rain[k] * dt * rain_station_area[k];
+    if (work_rain[k] > 0.0) output.let_in_volume += work_rain[k] * dt * output.rain_station_area[k];
 }
 
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
   // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
   // through it: the share is of the largest of the three volumes.
-  const double basis = std::max({stored_start, stored, let_in_volume});
-  if (!(clipped_volume > clipped_share_rounding * basis)) return;
+  const double basis = std::max({stored_start, stored, output.let_in_volume});
+  if (!(output.clipped_volume > clipped_share_rounding * basis)) return;
   const char* lever = div_corr_kind == DivCorr::limitFlux
                           ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
                           : "the volume is not kept; div_corr limit_flux keeps it";
-  const std::string made = mvString::numberToStr(clipped_volume, 'g', 12);
+  const std::string made = mvString::numberToStr(output.clipped_volume, 'g', 12);
   if (basis > 0.0) {
     const char* what = basis == stored         ? "m3 stored at the end"
                        : basis == stored_start ? "m3 stored at the start"
                                                : "m3 let in";
     logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
-              << mvString::numberToStr(100.0 * clipped_volume / basis, 'g', 3) << "% of the" << basis << what
+              << mvString::numberToStr(100.0 * output.clipped_volume / basis, 'g', 3) << "% of the" << basis << what
               << "(the largest of: stored at the start" << stored_start << "m3, at the end" << stored
-              << "m3, let in through the boundaries and by rain" << let_in_volume << std::string("m3): ") + lever;
+              << "m3, let in through the boundaries and by rain" << output.let_in_volume
+              << std::string("m3): ") + lever;
   } else {
     logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
   }
@@ -684,22 +674,23 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
 
 void mvFlowModel::reportFastCells() const {
   if (factor_porosity.phi != nullptr)
-    mvPorosityModel::reportFastCells(stored_maxima, *factor_porosity.phi, cell_xg, cell_yg, &factor_porosity.phi_min);
-  else if (!stored_maxima.porosity.empty())
-    mvPorosityModel::reportFastCells(stored_maxima, stored_maxima.porosity, cell_xg, cell_yg, nullptr);
+    mvPorosityModel::reportFastCells(output.stored_maxima, *factor_porosity.phi, cell_xg, cell_yg,
+                                     &factor_porosity.phi_min);
+  else if (!output.stored_maxima.porosity.empty())
+    mvPorosityModel::reportFastCells(output.stored_maxima, output.stored_maxima.porosity, cell_xg, cell_yg, nullptr);
 }
 
 void mvFlowModel::logTiming() {
-  const double total = static_cast<double>(mvPlatform::processClock()) - clock_start;
-  out::logTimingReport(total, {{"Hyperbolic time  = ", clock_hyperbolic},
-                               {"   - LRStates    = ", clock_lr_states},
-                               {"   - TimeStep    = ", clock_time_step},
-                               {"   - Fluxes      = ", clock_fluxes},
-                               {"   - Balance     = ", clock_balance},
-                               {"   - Div. corr.  = ", clock_div_corr},
-                               {"Parabolic time   = ", clock_parabolic},
-                               {"Source time      = ", clock_source},
-                               {"Storage time     = ", clock_storage}});
+  const double total = static_cast<double>(mvPlatform::processClock()) - output.clock_start;
+  out::logTimingReport(total, {{"Hyperbolic time  = ", output.clock_hyperbolic},
+                               {"   - LRStates    = ", output.clock_lr_states},
+                               {"   - TimeStep    = ", output.clock_time_step},
+                               {"   - Fluxes      = ", output.clock_fluxes},
+                               {"   - Balance     = ", output.clock_balance},
+                               {"   - Div. corr.  = ", output.clock_div_corr},
+                               {"Parabolic time   = ", output.clock_parabolic},
+                               {"Source time      = ", output.clock_source},
+                               {"Storage time     = ", output.clock_storage}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -708,40 +699,43 @@ void mvFlowModel::logTiming() {
 void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
-  map_names = out::hydroMapNames(flag);
-  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  output.map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, output.map_columns);
   if (texts.porosity_columns && flag == out::StoreFlag::all) {
-    mvPorosityModel::appendPorosityNames(map_names);
-    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
+    mvPorosityModel::appendPorosityNames(output.map_names);
+    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, output.map_columns);
   }
-  out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(run.n_decimal), output_format_kind);
-  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, run.h_min);
+  out::writeResultMap(*io, time, output.map_names, output.map_columns, static_cast<std::uint64_t>(run.n_decimal),
+                      output.output_format_kind);
+  out::keepStoredMaxima(output.stored_maxima, cell_nb, h, q, r, run.h_min);
   keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
-  map_names = out::hydroMapNames(flag);
-  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-  out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(run.n_decimal));
-  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, run.h_min);
+  output.map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, output.map_columns);
+  out::writeExtractionMap(*io, time, label, output.map_names, output.map_columns,
+                          static_cast<std::uint64_t>(run.n_decimal));
+  out::keepStoredMaxima(output.stored_maxima, cell_nb, h, q, r, run.h_min);
   keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultProbes(double& time) {
-  out::appendProbeRecord(probe_block, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::appendProbeRecord(output.probe_block, time, output.probe_cells, {&cell_zb, &h, &q, &r}, output.series_line);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
-  out::appendBoundaryFluxRecord(boundary_flux_block, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::appendBoundaryFluxRecord(output.boundary_flux_block, time, bc_code_edges, edge_bnd_F1, edge_bnd_length,
+                                output.series_line);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
-  out::appendQsectionRecord(qsection_block, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
-                            edge_int_length, series_line);
+  out::appendQsectionRecord(output.qsection_block, time, output.qsection_edges, edge_bnd_F1, edge_bnd_length,
+                            edge_int_F1, edge_int_length, output.series_line);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }
 

@@ -22,11 +22,11 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setUpOptions();
   // Every input is read and checked before anything in output\ is removed, moved or written:
   // a run refused for an input leaves the results of the earlier run as they were.
-  locateProbeCells(mesh, run.probe_x, run.probe_y, probe_cells);
+  locateProbeCells(mesh, run.probe_x, run.probe_y, output.probe_cells);
   if (!checkProbeCells()) return true;
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
-  has_extraction_time = !run.extraction_times.empty();
+  output.has_extraction_time = !run.extraction_times.empty();
   skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
@@ -67,21 +67,21 @@ bool mvFlowModel::hypStep() {
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
   hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
-  clock_lr_states += now() - c0;
+  output.clock_lr_states += now() - c0;
 
   c0 = now();
   dt = hypComputeTimeStep();
-  clock_time_step += now() - c0;
+  output.clock_time_step += now() - c0;
 
   if (first_order_step) {
     c0 = now();
     hypComputeLRStates(scheme);
-    clock_lr_states += now() - c0;
+    output.clock_lr_states += now() - c0;
   }
 
   c0 = now();
   hypComputeFluxes();
-  clock_fluxes += now() - c0;
+  output.clock_fluxes += now() - c0;
   if (step_failed) {
     logError() << "Error while computing fluxes in hypCompute";
     return true;
@@ -90,24 +90,24 @@ bool mvFlowModel::hypStep() {
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
     if (div_corr != DivCorr::none) hypDivCorr();
-    clock_div_corr += now() - c0;
+    output.clock_div_corr += now() - c0;
     if (keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
-    clock_balance += now() - c0;
+    output.clock_balance += now() - c0;
   } else {
     if (div_corr == DivCorr::limitTimeStep) {
       c0 = now();
       limitDryCellOutflows();
-      clock_div_corr += now() - c0;
+      output.clock_div_corr += now() - c0;
     }
     if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
-    clock_balance += now() - c0;
+    output.clock_balance += now() - c0;
     c0 = now();
     if (div_corr != DivCorr::none) hypDivCorr();
-    clock_div_corr += now() - c0;
+    output.clock_div_corr += now() - c0;
   }
   if (step_failed) {
     logError() << "Error during divergence correction";
@@ -198,19 +198,19 @@ bool mvFlowModel::advance() {
     logError() << "Error while computing hyperbolic part";
     return true;
   }
-  clock_hyperbolic += now() - c0;
+  output.clock_hyperbolic += now() - c0;
   checkStepAdvances(courantDepth());
 
   c0 = now();
   if (parab_active) parabComputeExplicit();
-  clock_parabolic += now() - c0;
+  output.clock_parabolic += now() - c0;
   c0 = now();
   if (friction_active) sourceFriction(friction_kind, dt);
   if (head_loss_active) sourceSingularHeadLoss(dt);
   if (runoff_active) sourceRunoff();
   if (infiltration_active) sourceInfiltration();
   if (wind_active) sourceWind();
-  clock_source += now() - c0;
+  output.clock_source += now() - c0;
 
   correctVelocity();
   return false;
@@ -248,17 +248,18 @@ void mvFlowModel::hypDivCorr() {
 
 bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
-  clock_start = static_cast<double>(mvPlatform::processClock());
+  output.clock_start = static_cast<double>(mvPlatform::processClock());
   const double wall_start = now();
-  clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
-      clock_parabolic = clock_source = clock_storage = 1e-16;
+  output.clock_hyperbolic = output.clock_lr_states = output.clock_fluxes = output.clock_balance =
+      output.clock_div_corr = output.clock_time_step = output.clock_parabolic = output.clock_source =
+          output.clock_storage = 1e-16;
   t = run.t_0;
   // The series records wait in memory to be written in blocks: written at every stored map,
   // after a step once they have waited a second, and before a failed step ends the run.
   auto flushSeries = [this](bool when_due) {
-    mvModelOutput::flushSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
-    mvModelOutput::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
-    mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
+    mvModelOutput::flushSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
+    mvModelOutput::flushSeriesFile(output.probe_block, *io, mvFile::output_probes_file, when_due);
+    mvModelOutput::flushSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file, when_due);
   };
   mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
                                          mvPlatform::standardOutputColumns(), run.t_0, run.t_max);
@@ -268,9 +269,9 @@ bool mvFlowModel::runTimeLoop() {
   storeResultMaps(run.map_storage_mode, t);
   const bool initial_fault = initialStateFluxes();
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (probe_nb != 0) storeResultProbes(t);
+  if (output.probe_nb != 0) storeResultProbes(t);
   if (run.has_qsection) storeResultQsections(t);
-  clock_storage += now() - c0;
+  output.clock_storage += now() - c0;
   if (initial_fault) {
     flushSeries(false);
     return true;
@@ -294,19 +295,20 @@ bool mvFlowModel::runTimeLoop() {
     if (store_maps) storeResultMaps(run.map_storage_mode, t);
     if (store_time_series) {
       if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-      if (probe_nb != 0) storeResultProbes(t);
+      if (output.probe_nb != 0) storeResultProbes(t);
       if (run.has_qsection) storeResultQsections(t);
     }
     bool stored_map = store_maps;
-    while (has_extraction_time && t >= static_cast<double>(run.extraction_times[extraction_time_index].first)) {
-      storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[extraction_time_index].second);
+    while (output.has_extraction_time &&
+           t >= static_cast<double>(run.extraction_times[output.extraction_time_index].first)) {
+      storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[output.extraction_time_index].second);
       // the loop, not the model's store, moves on to the next time
-      if (++extraction_time_index >= run.extraction_times.size()) has_extraction_time = false;
+      if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
       stored_map = true;
     }
     flushSeries(!stored_map);
     const double c1 = now();
-    clock_storage += c1 - c0;
+    output.clock_storage += c1 - c0;
     progress.step(t, step_nb, (c1 - wall_start) * 1e-3);
   }
 
@@ -315,24 +317,25 @@ bool mvFlowModel::runTimeLoop() {
   c0 = now();
   storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (probe_nb != 0) {
+  if (output.probe_nb != 0) {
     storeResultProbes(t);
-    mvModelOutput::closeSeriesFile(probe_block, *io, mvFile::output_probes_file);
+    mvModelOutput::closeSeriesFile(output.probe_block, *io, mvFile::output_probes_file);
   }
   if (run.has_qsection) {
     storeResultQsections(t);
-    mvModelOutput::closeSeriesFile(qsection_block, *io, mvFile::output_qsection_file);
+    mvModelOutput::closeSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file);
   }
-  mvModelOutput::closeSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
-  clock_storage += now() - c0;
+  mvModelOutput::closeSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
+  output.clock_storage += now() - c0;
   // The parts were timed with the steady clock, a wall clock: the processor time of the run is
   // shared out over them in proportion (the same figures while the run has the processor to
   // itself), so that the report gives processor seconds and shares of it as it always has.
   const double wall = now() - wall_start;
   progress.finish(t, step_nb, wall * 1e-3);
-  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - clock_start) / wall : 0.0;
-  for (double* c : {&clock_hyperbolic, &clock_lr_states, &clock_time_step, &clock_fluxes, &clock_balance,
-                    &clock_div_corr, &clock_parabolic, &clock_source, &clock_storage})
+  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - output.clock_start) / wall : 0.0;
+  for (double* c : {&output.clock_hyperbolic, &output.clock_lr_states, &output.clock_time_step, &output.clock_fluxes,
+                    &output.clock_balance, &output.clock_div_corr, &output.clock_parabolic, &output.clock_source,
+                    &output.clock_storage})
     *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
   reportVelocityBounds();
   reportClippedVolume(stored_start);

@@ -66,8 +66,8 @@ void mvDdp::hypGodunovComputeLRStates() {
   const double c0 = mvFlowLoop::now();
   internalSidesAndFluxes();
   const double spent = mvFlowLoop::now() - c0;
-  clock_fluxes += spent;
-  clock_lr_states -= spent;
+  output.clock_fluxes += spent;
+  output.clock_lr_states -= spent;
 }
 
 [[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
@@ -255,7 +255,7 @@ bool mvDdp::hypNegativeStorages() {
       return true;
     }
     // theta is the water per unit plan area
-    clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
+    output.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
     theta[c] = 0.0;
     q[c] = 0.0;
     r[c] = 0.0;
@@ -275,7 +275,7 @@ bool mvDdp::hypNegativeStorages() {
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
 void mvDdp::correctVelocity() {
-  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, velocity_bounds);
+  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, output.velocity_bounds);
 }
 
 // ---------------------------------------------------------------------------------------------
