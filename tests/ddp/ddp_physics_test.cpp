@@ -75,7 +75,7 @@ TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
       m.div_corr_kind = c.corr;
       m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : c.low; });
       const double v0 = m.storage();
-      m.run(3.0);
+      m.runUntil(3.0);
       ASSERT_FALSE(m.failed);
       EXPECT_NEAR(m.storage(), v0, 1e-12 * v0);
       for (double th : m.theta) EXPECT_GE(th, 0.0);
@@ -140,7 +140,7 @@ TEST(DdpPhysics, DamBreakOntoADryBedFollowsTheAnalyticSolution) {
   DdpGridModel m(
       grid, [](std::uint64_t) { return uniform(1.0); }, [](std::uint64_t, std::uint64_t) { return uniform(1.0); });
   m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < x0 ? h0 : 0.0; });
-  m.run(t_end);
+  m.runUntil(t_end);
   ASSERT_FALSE(m.failed);
   double error = 0.0, total = 0.0, front = x0;
   for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
@@ -167,7 +167,7 @@ TEST(DdpPhysics, PrescribedLevelFillsAnExactlyDryChannelAtOnce) {
   ASSERT_FALSE(m.failed);
   EXPECT_GT(m.storage(), 0.0);
   EXPECT_LT(m.dt, 0.9 * 0.5 / std::sqrt(g * 0.5) + 1e-12);  // cell 0.5 m long, celerity of 0.5 m
-  m.run(2.5);
+  m.runUntil(2.5);
   ASSERT_FALSE(m.failed);
   double front = 0.0;
   for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
@@ -301,7 +301,7 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
     DdpGridModel m(
         grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
     m.negative_depth_active = detect;
-    m.cfl_max = 3.0;
+    m.run.cfl_max = 3.0;
     m.setLevels([](std::uint64_t c) { return c == 0 ? 0.01 : 0.0; });
     m.q[0] = 0.05;
     m.step();

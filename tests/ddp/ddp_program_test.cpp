@@ -9,50 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace {
 
 namespace fs = murvtest::fs;
 
-class DdpStudy : public ::testing::Test {
+class DdpStudy : public ::testing::Test, public murvtest::StudyFolder {
  protected:
   // The converter, zoning and mapper outputs are made once; each test runs the solver on a copy.
   static void SetUpTestSuite() {
-    prepared = new murvtest::TempDir();
-    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", prepared->path());
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "ddp" / "street", prepared->path());
-    for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"}) {
-      const auto run = murvtest::runProgram(program, murvtest::quote(prepared->str()));
-      ASSERT_EQ(run.exit_code, 0) << program << "\n" << run.err;
-    }
+    prepared = new murvtest::StudyFolder({murvtest::example("dambreak_buildings"), murvtest::testData("ddp/street")});
+    const auto run = prepared->runAll({"murvConverter", "murvZone", "murvPorosityMapper"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
   }
   static void TearDownTestSuite() {
     delete prepared;
     prepared = nullptr;
   }
-  void SetUp() override { murvtest::copyTree(prepared->path(), dir.path()); }
-
-  void set(const std::string& key, const std::string& value) {
-    const fs::path p = dir.path() / "input" / "input.solv";
-    std::istringstream in(murvtest::readFile(p));
-    std::string line, out;
-    bool done = false;
-    while (std::getline(in, line)) {
-      if (line.rfind(key + " ", 0) == 0) {
-        line = key + " " + value;
-        done = true;
-      }
-      out += line + "\n";
-    }
-    if (!done) out += key + " " + value + "\n";
-    murvtest::writeFile(p, out);
-  }
-  murvtest::RunResult run(const char* program = "murvSolver") const {
-    return murvtest::runProgram(program, murvtest::quote(dir.str()));
-  }
-  std::string file(const std::string& rel) const { return murvtest::readFile(dir.path() / rel); }
-  bool has(const std::string& rel) const { return fs::exists(dir.path() / rel); }
+  void SetUp() override { murvtest::copyTree(prepared->path(), path()); }
 
   // Mean of a column of a text result map over the cells whose x lies in [x0, x1).
   double meanOver(const std::string& map, int column, double x0, double x1) const {
@@ -74,11 +49,10 @@ class DdpStudy : public ::testing::Test {
     return n ? sum / n : std::nan("");
   }
 
-  static murvtest::TempDir* prepared;
-  murvtest::TempDir dir;
+  static murvtest::StudyFolder* prepared;
 };
 
-murvtest::TempDir* DdpStudy::prepared = nullptr;
+murvtest::StudyFolder* DdpStudy::prepared = nullptr;
 
 const char* const map_t0 = "ResultHydro_p0000d00h00m00s000.txt";
 const char* const map_t30 = "ResultHydro_p0000d00h00m30s000.txt";
@@ -128,7 +102,7 @@ TEST_F(DdpStudy, TheSetUpLogsNoEdgeFactorLinesAndReadsTheHeadLossMapOnce) {
   // The shared set-up logs lines this model does not have: the edge-factor steps and a second
   // "friction map read" after the singular head loss map.
   set("model_singular_head_loss", "active");
-  murvtest::writeFile(dir.path() / "input" / "singular_head_loss_map.txt",
+  murvtest::writeFile(path() / "input" / "singular_head_loss_map.txt",
                       "Unif\t1\n==== Default Param\nh\tk1\tk2\talpha\n0.1\t0.5\t0.5\t0\n");
   const auto solver = run();
   ASSERT_EQ(solver.exit_code, 0) << solver.err;
@@ -152,7 +126,7 @@ TEST_F(DdpStudy, StepsTheModelDoesNotComputeAreRefusedAtInitialisation) {
 // A faulty map stops the set-up with exit 1: a Boussinesq coefficient below 1 with its map line,
 // a porosity map that cannot be read before the initial conditions are.
 TEST_F(DdpStudy, AFaultyMapStopsTheSetUp) {
-  const fs::path beta = dir.path() / "input" / "Boussinesq_map.txt";
+  const fs::path beta = path() / "input" / "Boussinesq_map.txt";
   const std::string beta_text = file("input/Boussinesq_map.txt");
   // the map lists every cell from its sixth line: cell 7 stands on line 13
   std::istringstream in(beta_text);
@@ -166,7 +140,7 @@ TEST_F(DdpStudy, AFaultyMapStopsTheSetUp) {
   EXPECT_NE(r.err.find("in line 13 of input\\Boussinesq_map.txt"), std::string::npos) << r.err;
 
   murvtest::writeFile(beta, beta_text);
-  fs::remove(dir.path() / "input" / "DDP_edge_int_porosity_map.txt");
+  fs::remove(path() / "input" / "DDP_edge_int_porosity_map.txt");
   r = run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("Error while reading porosity file"), std::string::npos) << r.err;
@@ -177,7 +151,7 @@ TEST_F(DdpStudy, AFaultyMapStopsTheSetUp) {
 // A computation that fails (a discharge that overflows) ends with the run's failure line and a
 // line saying it was the computation, not the set-up, that stopped.
 TEST_F(DdpStudy, AFailedComputationIsNamedAsSuch) {
-  murvtest::writeFile(dir.path() / "input" / "initial_conditions_map.txt",
+  murvtest::writeFile(path() / "input" / "initial_conditions_map.txt",
                       "Unif\t1\n==== Default Param\nh\tq\tr\n1e200\t1e300\t0\n");
   const auto r = run();
   EXPECT_EQ(r.exit_code, 1);
@@ -194,7 +168,7 @@ TEST_F(DdpStudy, AHotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
   // The model has no hot start: a run from the initial conditions would empty output\ and lose
   // the earlier results.
   set("hotstart_time", "5");
-  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "earlier\n");
+  murvtest::writeFile(path() / "output" / "ResultHydro_p0000d01h00m00s000.txt", "earlier\n");
   const auto r = run();
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(has("output/ResultHydro_p0000d01h00m00s000.txt"));
@@ -208,7 +182,7 @@ TEST_F(DdpStudy, SaysOnceWhatItDoesNotWriteAndCountsThePreTabulatedLaws) {
   // element count, not one per element. Sections asked for are not computed: said at set-up.
   set("q_section", "1");
   set("t_max", "1.0");
-  murvtest::writeFile(dir.path() / "input" / "qsection.txt", "1\n1 2 A\n");
+  murvtest::writeFile(path() / "input" / "qsection.txt", "1\n1 2 A\n");
   const auto r = run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string warning = "Using pre-tabulated porosities. Number of vertical porosity levels changed to";
@@ -223,10 +197,10 @@ TEST_F(DdpStudy, SaysOnceWhatItDoesNotWriteAndCountsThePreTabulatedLaws) {
 
 // A log table or the probe series cut by a full disk ends the run with exit 1, naming the file.
 TEST_F(DdpStudy, AFailedWriteOfALogTableOrTheProbesNamesTheFile) {
-  murvtest::writeFile(dir.path() / "input" / "probe_locations.txt", "x y name\n1.0 0.5 P1\n");
+  murvtest::writeFile(path() / "input" / "probe_locations.txt", "x y name\n1.0 0.5 P1\n");
   const auto full = run();
   ASSERT_EQ(full.exit_code, 0) << full.err;
-  const auto probeBytes = fs::file_size(dir.path() / "output" / "ProbesTimeSeries.txt");
+  const auto probeBytes = fs::file_size(path() / "output" / "ProbesTimeSeries.txt");
   struct Case {
     std::string file;
     std::uint64_t bytes;
@@ -236,11 +210,11 @@ TEST_F(DdpStudy, AFailedWriteOfALogTableOrTheProbesNamesTheFile) {
                         {"output/ProbesTimeSeries.txt", probeBytes - 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const auto r = murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(dir.str()),
-                                                  c.file + ":" + std::to_string(c.bytes));
+    const auto r =
+        murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(str()), c.file + ":" + std::to_string(c.bytes));
     EXPECT_EQ(r.exit_code, 1) << r.err;
     std::string named = c.file;
     named.replace(named.find('/'), 1, "\\");
-    EXPECT_NE(r.err.find("can't write file  " + dir.str() + "\\" + named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("can't write file  " + str() + "\\" + named), std::string::npos) << r.err;
   }
 }

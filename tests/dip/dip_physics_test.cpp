@@ -45,10 +45,10 @@ double stokerError(int nx, bool muscl, double phi, std::vector<double>* depths =
   SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
   DipGridModel m(grid);
   setScheme(m, muscl);
-  m.h_min = 1e-6;
+  m.run.h_min = 1e-6;
   for (auto* v : {&m.phi_omega, &m.phi_gamma_int, &m.phi_gamma_bnd}) std::fill(v->begin(), v->end(), phi);
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 50.0 ? 2.0 : 0.5;
-  m.run(4.0);
+  m.runUntil(4.0);
   if (depths) *depths = m.h;
   double err = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
@@ -98,7 +98,7 @@ TEST_P(DipSchemes, RadialDamBreakAmongPorositiesStaysSymmetric) {
   SwesGrid grid = SwesGrid::make(n, n, n, n, false, [](double, double) { return 0.0; });
   DipGridModel m(grid);
   setScheme(m, GetParam());
-  m.dt_max = 0.01;
+  m.run.dt_max = 0.01;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     const double dx = grid.cell_xg[c] - 0.5 * n, dy = grid.cell_yg[c] - 0.5 * n, d2 = dx * dx + dy * dy;
     m.h[c] = d2 < 16 ? 2.0 : 0.0;
@@ -113,7 +113,7 @@ TEST_P(DipSchemes, RadialDamBreakAmongPorositiesStaysSymmetric) {
     while (std::fabs(grid.cell_xg[k] - x) + std::fabs(grid.cell_yg[k] - y) > 1e-9) ++k;
     return k;
   };
-  m.run(1.5);  // the front has met the walls
+  m.runUntil(1.5);  // the front has met the walls
   double asym = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     const double x = grid.cell_xg[c], y = grid.cell_yg[c];
@@ -141,7 +141,7 @@ TEST(DipLakeAtRest, StaysAtRestBesideDryIslandsAndBlockedCells) {
   int dry = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     m.h[c] = std::max(0.0, 0.45 - grid.cell_zb[c]);
-    if (m.h[c] <= m.h_min) ++dry;
+    if (m.h[c] <= m.run.h_min) ++dry;
   }
   ASSERT_GT(dry, 0);
   const std::vector<double> h0 = m.h;
@@ -223,7 +223,7 @@ TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
     SCOPED_TRACE(k.name);
     SwesGrid grid = SwesGrid::make(30, 2, 30.0, 2.0, false, [](double, double) { return 0.0; });
     DipGridModel m(grid);
-    m.dt_max = 0.05;  // the first steps see no wet cell to bound them
+    m.run.dt_max = 0.05;  // the first steps see no wet cell to bound them
     std::fill(m.phi_omega.begin(), m.phi_omega.end(), 0.6);
     std::fill(m.phi_gamma_int.begin(), m.phi_gamma_int.end(), 0.5);
     std::fill(m.phi_gamma_bnd.begin(), m.phi_gamma_bnd.end(), 0.5);
@@ -233,7 +233,7 @@ TEST(DipInflow, FillsExactlyDryCellsWithThePrescribedWater) {
       m.setBoundary(e, k.kind, k.value);
       inflow_length += grid.edge_bnd_length[e];
     }
-    m.run(5.0);
+    m.runUntil(5.0);
     double wet_to = 0;
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
       if (m.h[c] > 1e-3) wet_to = std::max(wet_to, grid.cell_xg[c]);
@@ -257,7 +257,7 @@ TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
     m.num_scheme_kind = DipGridModel::NumScheme::musclEvr;
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 10.0 ? 1.0 : 0.0;
     const double v0 = m.volume();
-    m.run(6.0);
+    m.runUntil(6.0);
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
       ASSERT_TRUE(std::isfinite(m.h[c]) && std::isfinite(m.q[c]) && std::isfinite(m.r[c])) << c;
       EXPECT_GE(m.h[c], 0.0);

@@ -10,47 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace {
 
 namespace fs = murvtest::fs;
 
-// Rows of numbers of a tab-separated table after `skip` header lines.
-std::vector<std::vector<double>> rows(const std::string& text, int skip) {
-  std::vector<std::vector<double>> out;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < skip && std::getline(in, line); ++k) {
-  }
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::vector<double> row;
-    double v;
-    while (ls >> v) row.push_back(v);
-    if (!row.empty()) out.push_back(row);
-  }
-  return out;
-}
+using murvtest::firstLine;
+using murvtest::tableRows;
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-struct BuildingsStudy {
-  murvtest::TempDir dir;
-  explicit BuildingsStudy(bool force_boundary_porosity) {
-    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", dir.path());
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "dip" / "town", dir.path());
-    if (!force_boundary_porosity) {
-      const fs::path p = dir.path() / "input" / "input.solv";
-      std::string text = murvtest::readFile(p);
-      text.replace(text.find("force_boundary_phi_gamma 1"), 26, "force_boundary_phi_gamma 0");
-      murvtest::writeFile(p, text);
-    }
+// The buildings study with the model's run parameters; `force_boundary_porosity` false sets
+// force_boundary_phi_gamma to 0.
+struct BuildingsStudy : murvtest::StudyFolder {
+  explicit BuildingsStudy(bool force_boundary_porosity)
+      : StudyFolder({murvtest::example("dambreak_buildings"), murvtest::testData("dip/town")}) {
+    if (!force_boundary_porosity) set("force_boundary_phi_gamma", "0");
   }
-  murvtest::RunResult run(const char* program) const {
-    return murvtest::runProgram(program, murvtest::quote(dir.str()));
-  }
-  std::string file(const std::string& rel) const { return murvtest::readFile(dir.path() / rel); }
 };
 
 }  // namespace
@@ -78,9 +53,9 @@ TEST(DipProgram, BuildingsStudyRunsFromFootprintsToMaxima) {
 
   // maps with the porosity-weighted columns; cells under a building never change, the water
   // elsewhere has moved; phi_by_water_depth is the depth times the cell porosity
-  const auto phi = rows(s.file("log/DIP_porosity_cells.txt"), 1);
-  const auto first = rows(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
-  const auto last = rows(s.file("output/ResultHydro_p0000d00h00m30s000.txt"), 1);
+  const auto phi = tableRows(s.file("log/DIP_porosity_cells.txt"), 1);
+  const auto first = tableRows(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+  const auto last = tableRows(s.file("output/ResultHydro_p0000d00h00m30s000.txt"), 1);
   ASSERT_EQ(first.size(), phi.size());
   ASSERT_EQ(last.size(), phi.size());
   ASSERT_EQ(last[0].size(), 18u);
@@ -102,7 +77,7 @@ TEST(DipProgram, BuildingsStudyRunsFromFootprintsToMaxima) {
   // post-processing reads the binary results
   const auto post = s.run("murvPostProcess");
   ASSERT_EQ(post.exit_code, 0) << post.err;
-  const auto maxima = rows(s.file("output/ResultHydro_Max.txt"), 1);
+  const auto maxima = tableRows(s.file("output/ResultHydro_Max.txt"), 1);
   EXPECT_EQ(maxima.size(), phi.size());
 }
 
@@ -124,14 +99,14 @@ TEST(DipProgram, NegativeInitialDepthStartsDryAndHeadLossMapLogsItsOwnLines) {
     ASSERT_EQ(s.run(program).exit_code, 0) << program;
   // cell 0 starts at a depth of -1 (the Froude number of the first map was not a number); the
   // singular head loss is switched on
-  const fs::path ic = s.dir.path() / "input" / "initial_conditions_map.txt";
+  const fs::path ic = s.path() / "input" / "initial_conditions_map.txt";
   std::string text = murvtest::readFile(ic);
   const std::size_t first = text.find("==== Distrib\n") + 13;
   text.replace(first, text.find('\n', first) - first, "-1\t0\t0");
   murvtest::writeFile(ic, text);
-  murvtest::writeFile(s.dir.path() / "input" / "singular_head_loss_map.txt",
+  murvtest::writeFile(s.path() / "input" / "singular_head_loss_map.txt",
                       "Unif\t1\n==== Default Param\nth\tc1\tc2\talpha\n0.01\t0.1\t0.1\t0\n==== Distrib\n");
-  const fs::path solv = s.dir.path() / "input" / "input.solv";
+  const fs::path solv = s.path() / "input" / "input.solv";
   murvtest::writeFile(solv, murvtest::readFile(solv) + "model_singular_head_loss active\n");
 
   const auto solver = s.run("murvSolver");
@@ -140,7 +115,7 @@ TEST(DipProgram, NegativeInitialDepthStartsDryAndHeadLossMapLogsItsOwnLines) {
   for (const char* map : {"output/ResultHydro_p0000d00h00m00s000.txt", "output/ResultHydro_p0000d00h00m30s000.txt"}) {
     const std::string out = s.file(map);
     EXPECT_EQ(out.find("nan"), std::string::npos) << map;
-    EXPECT_GE(rows(out, 1)[0][3], 0.0) << map;
+    EXPECT_GE(tableRows(out, 1)[0][3], 0.0) << map;
   }
   // the head-loss map has no closing line: the friction map's closes the friction map only
   const std::size_t read = solver.err.find("- friction map read");

@@ -252,6 +252,59 @@ TEST(SolverParamKeys, DefaultsOfAFileOfOneKeyAndItsReferenceList) {
   delete p;
 }
 
+// The record a model takes carries every value read, none left at its default: each key here
+// is set away from its default.
+TEST(SolverParamKeys, TheModelsRecordCarriesEveryValueRead) {
+  SimFolder sim;
+  mvSolverParam* p = nullptr;
+  ReadResult r = readSolv(sim, p,
+                          "model_hyperb liswes\ncfl_max 0.5\ndiv_corr limit_flux\ndt_max 2.5\nfr_max 3\nq_section 1\n"
+                          "h_min 1e-3\nhotstart_time 40\nlog_write true\nstore_flag all\nmodel_friction chezy\n"
+                          "model_infiltration horton\nmodel_momentum_diffusion active\nmodel_runoff scs\n"
+                          "model_singular_head_loss active\nmodel_wind smithbanke\nnegative_depth_detection active\n"
+                          "num_scheme muscl_evr\nn_decimal 7\nn_it_div_max 4\noutput_format txt\nt_0 40\nt_max 90\n"
+                          "v_max 12\n");
+  ASSERT_FALSE(r.failed) << r.log;
+  sim.write("input/probe_locations.txt", "header\n1.5 2 P1\n-3 4e1\tP2\n");
+  {
+    LogCapture capture(sim.path() / "probes.log");
+    ASSERT_FALSE(p->readProbes());
+  }
+  p->setExtractionTimes({{50, "peak"}, {60, "end"}});
+  const mvRunParameters run = p->runParameters();
+  EXPECT_EQ(run.model_hyp, "liswes");
+  EXPECT_EQ(run.cfl_max, 0.5);
+  EXPECT_EQ(run.div_corr_option, "limit_flux");
+  EXPECT_EQ(run.dt_max, 2.5);
+  EXPECT_EQ(run.fr_max, 3.0);
+  EXPECT_TRUE(run.has_qsection);
+  EXPECT_EQ(run.h_min, 1e-3);
+  EXPECT_TRUE(run.hotstart);
+  EXPECT_EQ(run.hotstart_time, 40.0);
+  EXPECT_TRUE(run.log_write);
+  EXPECT_EQ(run.map_storage_mode, "all");
+  EXPECT_EQ(run.model_friction, "chezy");
+  EXPECT_EQ(run.model_infiltration, "horton");
+  EXPECT_EQ(run.model_momentum_diffusion, "active");
+  EXPECT_EQ(run.model_runoff, "scs");
+  EXPECT_EQ(run.model_singular_head_loss, "active");
+  EXPECT_EQ(run.model_wind, "smithbanke");
+  EXPECT_EQ(run.negative_depth_detection, "active");
+  EXPECT_EQ(run.num_scheme, "muscl_evr");
+  EXPECT_EQ(run.n_decimal, 7);
+  EXPECT_EQ(run.n_it_div_max, 4);
+  EXPECT_EQ(run.output_format, "txt");
+  EXPECT_EQ(run.topo_discretization, "discontinuous");
+  EXPECT_EQ(run.t_0, 40.0);
+  EXPECT_EQ(run.t_max, 90.0);
+  EXPECT_EQ(run.v_max, 12.0);
+  EXPECT_EQ(run.extraction_times, (std::vector<std::pair<std::uint32_t, std::string>>{{50, "peak"}, {60, "end"}}));
+  EXPECT_EQ(run.probe_names, (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_EQ(run.probe_x, (std::vector<double>{1.5, -3}));
+  EXPECT_EQ(run.probe_y, (std::vector<double>{2, 40}));
+  delete p;
+}
+
 // A run on the defaults alone (SWES, no friction, 100 s) is no study anyone meant to run.
 TEST(SolverParamReading, AFileWithoutAnyParameterIsRefused) {
   for (const char* text : {"", "# only comments\n=== and this\n\n"}) {

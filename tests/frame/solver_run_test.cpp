@@ -15,6 +15,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvHotStartOutput.h"
 #include "murvSolver/models/swes/mvSwes.h"
+#include "studyFolder.h"
 
 namespace {
 
@@ -28,13 +29,13 @@ std::size_t count(const std::string& text, const std::string& what) {
 namespace fs = std::filesystem;
 
 // A copy of the small study, with its processed geometry written as the converter writes it.
-class Study {
+// Its run parameters are set by whole lines (setLine).
+class Study : public murvtest::StudyFolder {
  public:
-  Study() {
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "frame" / "run", dir_.path());
-    mvIO io(dir_.str());
-    fs::create_directories(dir_.path() / "log");
-    std::ofstream log((dir_.path() / "log" / "converter.log").string());
+  Study() : StudyFolder({murvtest::testData("frame/run")}) {
+    mvIO io(str());
+    fs::create_directories(path() / "log");
+    std::ofstream log((path() / "log" / "converter.log").string());
     mvMessage::outfile = &log;
     mvMesh mesh(&io);
     mesh.importGeometry("primary_files\\mesh.2dm", "primary_files\\bc.txt", 0);
@@ -42,25 +43,6 @@ class Study {
                            "primary_files\\bc.txt");
     mvMessage::outfile = nullptr;
   }
-  // Replaces the line of `key` in input.solv (or adds it).
-  void set(const std::string& key, const std::string& line) {
-    const fs::path p = dir_.path() / "input" / "input.solv";
-    std::string text = murvtest::readFile(p);
-    const std::size_t at = text.find("\n" + key + " ");
-    if (at == std::string::npos) {
-      text += line + "\n";
-    } else {
-      const std::size_t end = text.find('\n', at + 1);
-      text.replace(at + 1, end - at - 1, line);
-    }
-    murvtest::writeFile(p, text);
-  }
-  murvtest::RunResult run() { return murvtest::runProgram("murvSolver", murvtest::quote(dir_.str())); }
-  std::string log() const { return murvtest::readFile(dir_.path() / "log" / "console_Solver.log"); }
-  fs::path path() const { return dir_.path(); }
-
- private:
-  murvtest::TempDir dir_;
 };
 
 // Checks that the texts appear in the log in this order.
@@ -76,7 +58,7 @@ void expectInOrder(const std::string& log, const std::vector<std::string>& texts
 TEST(SolverRun, PhasesUpToModelBuilding) {
   Study study;
   murvtest::writeFile(study.path() / "output" / "earlier.txt", "kept");
-  study.set("model_hyperb", "model_hyperb saint-venant");
+  study.setLine("model_hyperb", "model_hyperb saint-venant");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = study.log();
@@ -185,7 +167,7 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
   };
   for (const Case& c : cases) {
     Study study;
-    study.set(c.key, c.line);
+    study.setLine(c.key, c.line);
     auto r = study.run();
     EXPECT_EQ(r.exit_code, 1) << c.line;
     const std::string log = study.log();
@@ -240,9 +222,9 @@ TEST(SolverRun, UnreadableGeometryStopsTheMeshBuilding) {
 
 TEST(SolverRun, NoSectionsNoSectionFile) {
   Study study;
-  study.set("q_section", "q_section 0");
+  study.setLine("q_section", "q_section 0");
   fs::remove(study.path() / "input" / "qsection.txt");
-  study.set("model_hyperb", "model_hyperb none");
+  study.setLine("model_hyperb", "model_hyperb none");
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = study.log();
@@ -287,7 +269,7 @@ TEST(SolverRun, OneRunPerStudyFolder) {
   EXPECT_FALSE(fs::exists(lockFile));
 
   // A fatal stop removes the lock too.
-  study.set("t_max", "t_max abc");
+  study.setLine("t_max", "t_max abc");
   r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(fs::exists(lockFile));
@@ -347,8 +329,8 @@ TEST(SolverRun, AHotStartMapOfAnotherMeshIsRefused) {
   std::string reversed = header + "\n";
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) reversed += *it + "\n";
   murvtest::writeFile(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt", reversed);
-  study.set("hotstart_time", "hotstart_time 30");
-  study.set("t_0", "t_0 30");
+  study.setLine("hotstart_time", "hotstart_time 30");
+  study.setLine("t_0", "t_0 30");
   const auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.err, "The hot-start map " + study.path().string() +
@@ -397,8 +379,8 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
   const std::string hotstartMap = "ResultHydro_p0000d00h00m30s000.txt";
   auto hotStart = [&](Study& s, const std::string& map) {
     if (!map.empty()) murvtest::writeFile(input / hotstartMap, map);
-    s.set("hotstart_time", "hotstart_time 30");
-    s.set("t_0", "t_0 30");
+    s.setLine("hotstart_time", "hotstart_time 30");
+    s.setLine("t_0", "t_0 30");
   };
   const struct {
     const char* what;
@@ -444,14 +426,14 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
       {"a hot-start time other than t_0 (the state of 30 s would meet the boundary series of 0 s)",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
-         s.set("t_0", "t_0 0");
+         s.setLine("t_0", "t_0 0");
        },
        "parameter 'hotstart_time' = 30 s (line 16 of input\\input.solv) differs from 't_0' = 0 s (line 6 of "
        "input\\input.solv)"},
       {"a hot-start time given to a model without a hot start",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
-         s.set("model_hyperb", "model_hyperb liswes");
+         s.setLine("model_hyperb", "model_hyperb liswes");
        },
        "parameter 'hotstart_time' (line 16 of input\\input.solv) is given, but the model liswes has no hot start: "
        "only swes take(s) it"},
@@ -493,8 +475,8 @@ TEST(SolverRun, AHotStartRefusesAnEarlierRunFolderThatIsALink) {
     fs::create_directory_symlink(elsewhere.path(), study.path() / "output" / taken);
     fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
                   study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
-    study.set("hotstart_time", "hotstart_time 30");
-    study.set("t_0", "t_0 30");
+    study.setLine("hotstart_time", "hotstart_time 30");
+    study.setLine("t_0", "t_0 30");
     const auto earlier = folderContent(study.path() / "output");
     const auto r = study.run();
     EXPECT_EQ(r.exit_code, 1);
@@ -609,8 +591,8 @@ SeriesLines seriesLines(const std::string& text, std::size_t head) {
 void hotStartAt30(Study& study) {
   const std::string map30 = "ResultHydro_p0000d00h00m30s000.txt";
   fs::copy_file(study.path() / "output" / map30, study.path() / "input" / map30, fs::copy_options::overwrite_existing);
-  study.set("hotstart_time", "hotstart_time 30");
-  study.set("t_0", "t_0 30");
+  study.setLine("hotstart_time", "hotstart_time 30");
+  study.setLine("t_0", "t_0 30");
 }
 
 // A hot start keeps every result: output\ holds the earlier run up to t_0 and the hot start from
@@ -724,7 +706,7 @@ TEST(SolverRun, ASecondHotStartFromTheSameTimeKeepsWhatTheFirstSetAside) {
   const auto setAside = folderContent(out / "earlier_run");
   const std::string map40 = murvtest::readFile(out / "ResultHydro_p0000d00h00m40s000.txt");
   const std::string probes = murvtest::readFile(out / "ProbesTimeSeries.txt");
-  study.set("dt_map", "dt_map 25");  // maps at 30, 50 and 60 s
+  study.setLine("dt_map", "dt_map 25");  // maps at 30, 50 and 60 s
   murvtest::writeFile(study.path() / "input" / "probe_locations.txt", "x y name\n0.6 0.3 P1\n");
   const auto r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -770,7 +752,7 @@ TEST(SolverRun, ABinaryFileTheLastRunDidNotWriteIsNotPostProcessed) {
   ASSERT_EQ(study.run().exit_code, 0);
   const fs::path out = study.path() / "output";
   const std::string bin = murvtest::readFile(out / "ResultHydro.bin");
-  study.set("output_format", "output_format txt");
+  study.setLine("output_format", "output_format txt");
   murvtest::writeFile(study.path() / "input" / "input.postproc", "compute_max 1\ninput_format bin\n");
   const auto post = murvtest::runProgram("murvPostProcess", murvtest::quote(study.path().string()));
   EXPECT_EQ(post.exit_code, 1);
@@ -912,7 +894,7 @@ TEST(SolverRun, DamagedInputsAreRefusedNamingFileAndLine) {
     SCOPED_TRACE(c.what);
     Study study;
     for (const auto& f : c.files) murvtest::writeFile(study.path() / "input" / f.first, f.second);
-    for (const auto& k : c.keys) study.set(k.first, k.second);
+    for (const auto& k : c.keys) study.setLine(k.first, k.second);
     const auto r = study.run();
     EXPECT_EQ(r.exit_code, 1);
     const std::string log = study.log();
@@ -1009,8 +991,8 @@ TEST(ModelRow, BoundarySeriesAndHotStartFollowTheRow) {
     ASSERT_EQ(study.run().exit_code, 0);
     fs::copy_file(study.path() / "output" / "ResultHydro_p0000d00h00m30s000.txt",
                   study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
-    study.set("hotstart_time", "hotstart_time 30");
-    study.set("t_0", "t_0 30");
+    study.setLine("hotstart_time", "hotstart_time 30");
+    study.setLine("t_0", "t_0 30");
     RowModel model(*row);
     ASSERT_FALSE(runInProcess(study, model)) << study.log();
     // a continued run keeps the earlier maps before t_0; a fresh one empties output\ first

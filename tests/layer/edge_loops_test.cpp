@@ -40,7 +40,7 @@ class LoopModel : public GridModel {
   bool internal(Flux&& flux, Report&& report) {
     return internalEdgeFluxes(flux, report);
   }
-  bool wet(std::uint64_t i) const { return h[edge_int_cell_l[i]] > h_min || h[edge_int_cell_r[i]] > h_min; }
+  bool wet(std::uint64_t i) const { return h[edge_int_cell_l[i]] > run.h_min || h[edge_int_cell_r[i]] > run.h_min; }
   using mvFlowModel::edge_bnd_cell;
   using mvFlowModel::edge_bnd_F1;
   using mvFlowModel::edge_bnd_F2;

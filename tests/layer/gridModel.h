@@ -21,24 +21,18 @@ template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBal
 class GridModelT : public GridTables<mvSwes> {
  public:
   DivCorrPlace divCorrPlace() const override { return Place; }
-  using mvFlowModel::cfl_max;
   using mvFlowModel::div_corr_kind;
   using mvFlowModel::dt;
   using mvFlowModel::dt_map;
-  using mvFlowModel::dt_max;
   using mvFlowModel::edge_bnd_F1;
   using mvFlowModel::edge_int_F1;
-  using mvFlowModel::fr_max;
   using mvFlowModel::h;
-  using mvFlowModel::h_min;
-  using mvFlowModel::n_it_div_max;
   using mvFlowModel::num_scheme_kind;
   using mvFlowModel::NumScheme;
   using mvFlowModel::q;
   using mvFlowModel::r;
+  using mvFlowModel::run;
   using mvFlowModel::t;
-  using mvFlowModel::t_max;
-  using mvFlowModel::v_max;
 
   // Dry, with the run parameters of GridRunParameters; every boundary edge starts as a wall.
   explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {

@@ -38,7 +38,7 @@ class GridTables : public Model {
   }
 
   // One step of the shared time loop, and t moved on by it; a failed step (a model that fails
-  // a step rather than stopping the run) ends run().
+  // a step rather than stopping the run) ends runUntil().
   void step() {
     if (!prepared) {
       beforeFirstStep();
@@ -49,8 +49,8 @@ class GridTables : public Model {
     if (this->advance()) failed = true;
     this->t += this->dt;
   }
-  void run(double t_end) {
-    this->t_max = t_end;
+  void runUntil(double t_end) {
+    this->run.t_max = t_end;
     while (this->t < t_end && !failed) step();
   }
   bool failed = false;
@@ -58,7 +58,7 @@ class GridTables : public Model {
  protected:
   // The grid's tables, the run parameters, first-order Godunov over a discontinuous bottom, and
   // every boundary edge a wall (a zero unit discharge; open ones with setBoundary).
-  explicit GridTables(const SwesGrid& g, const GridRunParameters& run = GridRunParameters()) {
+  explicit GridTables(const SwesGrid& g, const GridRunParameters& start = GridRunParameters()) {
     this->cell_nb = g.cell_nb;
     this->edge_bnd_nb = g.edge_bnd_nb;
     this->edge_int_nb = g.edge_int_nb;
@@ -80,14 +80,14 @@ class GridTables : public Model {
     this->edge_int_xm = g.edge_int_xm;
     this->edge_int_ym = g.edge_int_ym;
     this->setCellEdgeLists();
-    this->h_min = run.h_min;
-    this->cfl_max = run.cfl_max;
-    this->dt_max = run.dt_max;
-    this->dt_map = run.dt_map;
-    this->t_max = run.t_max;
-    this->fr_max = run.fr_max;
-    this->v_max = run.v_max;
-    this->n_it_div_max = run.n_it_div_max;
+    this->run.h_min = start.h_min;
+    this->run.cfl_max = start.cfl_max;
+    this->run.dt_max = start.dt_max;
+    this->dt_map = start.dt_map;
+    this->run.t_max = start.t_max;
+    this->run.fr_max = start.fr_max;
+    this->run.v_max = start.v_max;
+    this->run.n_it_div_max = start.n_it_div_max;
     this->topo_discontinuous = true;
     this->num_scheme_kind = Model::NumScheme::godunov;
     this->edge_bnd_bc.resize(this->edge_bnd_nb);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace liswestest {
 
@@ -195,20 +195,19 @@ inline std::string mapName(int seconds) {
   return buf;
 }
 
-struct StudyRun {
-  murvtest::TempDir dir;
+// The folder a study is written into and run in, and the two runs.
+struct StudyRun : murvtest::StudyFolder {
   murvtest::RunResult conv, solve;
-  ResultMap map(int seconds) const { return readMap(dir.path() / "output" / mapName(seconds)); }
-  std::string log() const { return murvtest::readFile(dir.path() / "log" / "console_Solver.log"); }
+  ResultMap map(int seconds) const { return readMap(path() / "output" / mapName(seconds)); }
 };
 
 // Writes the study, converts it and solves it.
 inline void run(const Study& study, StudyRun& r) {
-  study.write(r.dir.path());
-  r.conv = murvtest::runProgram("murvConverter", murvtest::quote(r.dir.str()));
+  study.write(r.path());
+  r.conv = r.run("murvConverter");
   if (r.conv.exit_code != 0) return;
   // a run that does not end within two minutes is a fault of its own
-  r.solve = murvtest::runProgram("murvSolver", murvtest::quote(r.dir.str()), "timeout 120 ");
+  r.solve = r.run("murvSolver", "timeout 120 ");
 }
 
 // Water volume of a map over the study's cells.

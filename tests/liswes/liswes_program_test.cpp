@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using murvtest::readFile;
-using murvtest::TempDir;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -29,32 +28,22 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The example study with the liswes variant of its run parameters (or, with `swes`, as it is).
-fs::path prepare(const TempDir& tmp, bool liswes) {
-  const fs::path sim = tmp.path() / "dambreak";
-  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", sim);
-  if (liswes) murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "liswes" / "dambreak", sim);
-  return sim;
-}
-
 }  // namespace
 
 // The run ends cleanly; its files have the layout of a shallow-water run's and the same edge
 // factors; the model's own lines are in the log; the supercritical dam break is warned of, once;
 // a map an earlier run left in output\ is gone.
 TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
-  TempDir tmp, ref;
-  const fs::path sim = prepare(tmp, true);
+  // the example with the liswes variant of its run parameters, and as it is
+  const murvtest::StudyFolder liswes({murvtest::example("dambreak"), murvtest::testData("liswes/dambreak")});
+  const murvtest::StudyFolder reference({murvtest::example("dambreak")});
+  const fs::path& sim = liswes.path();
+  const fs::path& swes = reference.path();
   const fs::path stale = sim / "output" / "ResultHydro_p0000d00h05m00s000.txt";  // a time this run never stores
   murvtest::writeFile(stale, "left by an earlier run\n");
-  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
-    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
-    ASSERT_EQ(run.exit_code, 0) << program << run.err;
-  }
-  const fs::path swes = prepare(ref, false);
-  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
-    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(swes.string()));
-    ASSERT_EQ(run.exit_code, 0) << program << run.err;
+  for (const murvtest::StudyFolder* study : {&liswes, &reference}) {
+    const murvtest::RunResult run = study->runAll({"murvConverter", "murvZone", "murvSolver"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
   }
 
   const std::string log = readFile(sim / "log" / "console_Solver.log");
@@ -161,8 +150,8 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   liswestest::Study s;
   s.param["model_runoff"] = "full_rainfall";
   liswestest::StudyRun r;
-  murvtest::writeFile(r.dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
-  murvtest::writeFile(r.dir.path() / "input" / "precipitation_time_series.txt",
+  murvtest::writeFile(r.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  murvtest::writeFile(r.path() / "input" / "precipitation_time_series.txt",
                       "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
   liswestest::run(s, r);
   EXPECT_EQ(r.solve.exit_code, 1);
@@ -172,9 +161,9 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     liswestest::Study s0;
     s0.param["model_runoff"] = "full_rainfall";
     liswestest::StudyRun r0;
-    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_station_codes_map.txt",
+    murvtest::writeFile(r0.path() / "input" / "precipitation_station_codes_map.txt",
                         "Unif 0\n\ncode\n1\n\n0\n1\n0\n1\n1\n1\n1\n1\n0\n1\n");
-    murvtest::writeFile(r0.dir.path() / "input" / "precipitation_time_series.txt",
+    murvtest::writeFile(r0.path() / "input" / "precipitation_time_series.txt",
                         "Rain\ntime rate\n1\n\n\n0 1e-5\n1000 1e-5\n");
     liswestest::run(s0, r0);
     EXPECT_EQ(r0.solve.exit_code, 1);
@@ -197,7 +186,7 @@ TEST(LiswesProgram, NegativeInitialDepthStartsDry) {
   EXPECT_TRUE(contains(r.log(), "Solver ran with  1  warning(s)")) << r.log();
   EXPECT_EQ(r.map(0)["water_depth"][4], 0.0);
   for (int t : {0, 10}) {
-    const std::string map = readFile(r.dir.path() / "output" / liswestest::mapName(t));
+    const std::string map = readFile(r.path() / "output" / liswestest::mapName(t));
     EXPECT_FALSE(contains(map, "nan")) << map;
   }
 }

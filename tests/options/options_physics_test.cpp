@@ -47,7 +47,7 @@ double channelDepth(Friction f, double q0, double S0, double h_out, double turn)
     s.r[c] = q0 * std::sin(turn);
   }
   s.setFriction(f.law, f.k1, f.k2, f.alpha);
-  s.run(3000.0);
+  s.runUntil(3000.0);
   double sum = 0;
   int n = 0;
   for (int j = 0; j < 2; ++j)
@@ -117,8 +117,8 @@ TEST(OptionsPhysics, FrictionDecayInClosedBox) {
     s.q[c] = u0 * h0;
   }
   s.setFriction(ss::FrictionLaw::manning, n, n, 0.0);
-  s.cfl_max = 0.2;
-  s.run(T);
+  s.run.cfl_max = 0.2;
+  s.runUntil(T);
   const double a = analytic::g * n * n;
   const double exact = u0 / (1 + a * u0 * T);
   EXPECT_NEAR(s.q[40] / s.h[40], exact, 0.01 * exact);
@@ -151,7 +151,7 @@ TEST(OptionsPhysics, RainAndInfiltrationVolumes) {
     s.h.assign(g.cell_nb, 0.2);
     s.setRain(rates, code);
     if (c.infiltrate) s.setInfiltration(c.kind, c.param);
-    s.t_max = T;
+    s.run.t_max = T;
     const double v0 = s.volume();
     while (s.t < T) {
       // the closed box keeps its water through the hyperbolic step: each step's change is the
@@ -182,7 +182,7 @@ TEST(OptionsPhysics, WindSetUpInClosedBasin) {
   s.h.assign(g.cell_nb, h0);
   s.setFriction(ss::FrictionLaw::manning, 0.05, 0.05, 0.0);
   s.setWind(W, 0.0);
-  s.run(200000.0);
+  s.runUntil(200000.0);
   const double stress = 1.2 * (0.63 + 0.066 * W) * 1e-3 * W * W / 1000;
   // slope and depth in the middle of the basin
   const int a = 10, b = 30;
@@ -203,11 +203,11 @@ void expectCorrectionKeepsDryBedDamBreakPositive() {
   for (dc::Option option : {dc::Option::none, dc::Option::limitFlux, dc::Option::limitTimeStep}) {
     SwesGrid g = flatGrid(100, 1, 1.0, 1.0);
     Model s(g);
-    s.h_min = 0.0;  // every cell holding water is limited
-    s.cfl_max = 3.0;
+    s.run.h_min = 0.0;  // every cell holding water is limited
+    s.run.cfl_max = 3.0;
     s.div_corr_kind = option;
-    s.n_it_div_max = 10;
-    s.t_max = 10.0;
+    s.run.n_it_div_max = 10;
+    s.run.t_max = 10.0;
     for (std::uint64_t c = 0; c < 50; ++c) s.h[c] = 1.0;
     const double v0 = s.volume();
     bool neg_any = false;

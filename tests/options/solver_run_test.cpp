@@ -10,24 +10,22 @@
 #include <vector>
 
 #include "analytic.h"
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using murvtest::TempDir;
+using murvtest::StudyFolder;
 
-// Copies the fixture, builds its geometry with the converter, then runs the solver.
-murvtest::RunResult runStudy(const std::string& fixture, const TempDir& dir,
+// Copies the fixture into `dir`, appends the edit to its input.solv, builds its geometry with
+// the converter, then runs the solver.
+murvtest::RunResult runStudy(const std::string& fixture, const murvtest::StudyFolder& dir,
                              const std::string& solv_edit = std::string()) {
-  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "options" / fixture, dir.path());
-  if (!solv_edit.empty()) {
-    std::ofstream out(dir.path() / "input" / "input.solv", std::ios::app);
-    out << solv_edit;
-  }
-  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+  murvtest::copyTree(murvtest::testData("options/" + fixture), dir.path());
+  if (!solv_edit.empty()) dir.write("input/input.solv", dir.file("input/input.solv") + solv_edit);
+  const murvtest::RunResult conv = dir.run("murvConverter");
   EXPECT_EQ(conv.exit_code, 0) << conv.err;
-  return murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+  return dir.run();
 }
 
 using murvtest::mapColumn;
@@ -37,7 +35,7 @@ using murvtest::mapColumn;
 // A 100 m channel on a slope of 1e-3 with Manning's n = 0.03 and 1 m2/s flowing in: the depth
 // upstream settles on the normal depth (q n / sqrt(S))^(3/5).
 TEST(OptionsSolverRun, ChannelWithManningMapReachesNormalDepth) {
-  TempDir dir;
+  StudyFolder dir;
   const murvtest::RunResult run = runStudy("channel", dir);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const double hn = std::pow(1.0 * 0.03 / std::sqrt(0.001), 0.6);
@@ -64,7 +62,7 @@ TEST(OptionsSolverRun, RainBoxGainsRainLessInfiltration) {
   } cases[] = {{"div_corr limit_flux\nmodel_wind smithbanke\n", true},
                {"div_corr limit_timestep\nmodel_momentum_diffusion explicit\n", false}};
   for (const Case& c : cases) {
-    TempDir dir;
+    StudyFolder dir;
     murvtest::writeFile(dir.path() / "input" / "wind_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
     murvtest::writeFile(dir.path() / "input" / "wind_time_series.txt",
                         "Wind\ntime speed direction\n1\n\n\n0 15 270\n1000 15 270\n");
@@ -97,7 +95,7 @@ TEST(OptionsSolverRun, RainBoxGainsRainLessInfiltration) {
 // its water and follows the Ritter solution h = (2 c0 - (x - x0) / t)^2 / (9 g) behind the front.
 TEST(OptionsSolverRun, DryBedDamBreakUnderDivergenceCorrection) {
   for (const char* div_corr : {"limit_flux", "limit_timestep"}) {
-    TempDir dir;
+    StudyFolder dir;
     const murvtest::RunResult run = runStudy("drydambreak", dir, std::string("div_corr ") + div_corr + "\n");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     const fs::path map = dir.path() / "output" / "ResultHydro_p0000d00h00m08s000.txt";
@@ -118,12 +116,10 @@ TEST(OptionsSolverRun, DryBedDamBreakUnderDivergenceCorrection) {
 
 // A station code beyond the stations of the rain series stops the run at set-up.
 TEST(OptionsSolverRun, StationCodeBeyondStationsStops) {
-  TempDir dir;
-  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "options" / "rainbox", dir.path());
-  murvtest::writeFile(dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
-  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
-  ASSERT_EQ(conv.exit_code, 0);
-  const murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+  const StudyFolder dir({murvtest::testData("options/rainbox")});
+  dir.write("input/precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+  ASSERT_EQ(dir.run("murvConverter").exit_code, 0);
+  const murvtest::RunResult run = dir.run();
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("Station code out of range for cell"), std::string::npos) << run.err;
 }

@@ -34,8 +34,8 @@ class SwesProbe : public mvSwes {
     edge_int_length = g.edge_int_length;
     edge_int_norm_x = g.edge_int_norm_x;
     edge_int_norm_y = g.edge_int_norm_y;
-    for (std::string* m : {&model_friction, &model_singular_head_loss, &model_runoff, &model_infiltration, &model_wind,
-                           &model_momentum_diffusion})
+    for (std::string* m : {&run.model_friction, &run.model_singular_head_loss, &run.model_runoff,
+                           &run.model_infiltration, &run.model_wind, &run.model_momentum_diffusion})
       *m = "none";
   }
   void setUp() { setUpOptions(); }
@@ -61,12 +61,12 @@ class SwesProbe : public mvSwes {
       v->assign(edge_int_nb, 0.0);
     edge_int_F1[0] = F_int;
     edge_bnd_F1[0] = F_west;
-    h_min = 0.0;
+    run.h_min = 0.0;
     dt = 1.0;
   }
   void correct(DivCorr option) {
     div_corr_kind = option;
-    n_it_div_max = 10;
+    run.n_it_div_max = 10;
     hypDivCorr();
   }
   using mvSwes::checkOptionConsistency;
@@ -81,15 +81,11 @@ class SwesProbe : public mvSwes {
   using mvSwes::friction_cos_alpha;
   using mvSwes::friction_sin_alpha;
   using mvSwes::infiltration_param;
-  using mvSwes::model_friction;
-  using mvSwes::model_infiltration;
-  using mvSwes::model_runoff;
-  using mvSwes::model_singular_head_loss;
-  using mvSwes::model_wind;
   using mvSwes::parab_active;
   using mvSwes::precipitation_rate;
   using mvSwes::precipitation_station_code;
   using mvSwes::precipitation_time;
+  using mvSwes::run;
   using mvSwes::runoff_param;
   using mvSwes::schedule;
   using mvSwes::scs_abstraction;
@@ -124,7 +120,7 @@ TEST(SwesOptions, FrictionMapInDegreesKeptInRadians) {
   murvtest::writeFile(dir.path() / "input" / "friction_manning_map.txt",
                       map3("whatever names here", "0.02 0.03 0\n0.02 0.03 90\n-0.03 0.5 180\n"));
   SwesProbe m(dir.str());
-  m.model_friction = "manning";
+  m.run.model_friction = "manning";
   m.setUp();
   testing::internal::CaptureStderr();
   m.setFrictionParameters();
@@ -153,9 +149,9 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
   murvtest::writeFile(dir.path() / "input" / "scs_parameter_map.txt", "Unif 1\n\nia s\n0.01 0.2\n");
   murvtest::writeFile(dir.path() / "input" / "infiltration_h_proportional_parameter_map.txt", "Unif 1\n\nk\n1e-4\n");
   SwesProbe m(dir.str());
-  m.model_singular_head_loss = "active";
-  m.model_runoff = "scs";
-  m.model_infiltration = "h_proportional";
+  m.run.model_singular_head_loss = "active";
+  m.run.model_runoff = "scs";
+  m.run.model_infiltration = "h_proportional";
   m.setUp();
   testing::internal::CaptureStderr();
   m.setSingularHeadLossParameters();
@@ -183,7 +179,7 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
 TEST(SwesOptions, FullRainfallReadsNoMapAndLogsFourColumns) {
   TempDir dir;
   SwesProbe m(dir.str());
-  m.model_runoff = "full_rainfall";
+  m.run.model_runoff = "full_rainfall";
   m.setUp();
   testing::internal::CaptureStderr();
   m.setRunoffParameters();
@@ -232,11 +228,11 @@ TEST(SwesOptionsDeathTest, DivergenceCorrectionFaultsStop) {
 TEST(SwesOptionsDeathTest, OptionTextsNotHandledStop) {
   TempDir dir;
   SwesProbe m(dir.str());
-  m.model_friction = "darcy";
+  m.run.model_friction = "darcy";
   EXPECT_EXIT(m.setFrictionParameters(), ::testing::ExitedWithCode(1), "Friction model not handled =  darcy");
-  m.model_runoff = "green_ampt";
+  m.run.model_runoff = "green_ampt";
   EXPECT_EXIT(m.setRunoffParameters(), ::testing::ExitedWithCode(1), "Runoff model not handled =  green_ampt");
-  m.model_infiltration = "philip";
+  m.run.model_infiltration = "philip";
   EXPECT_EXIT(m.setInfiltrationParameters(), ::testing::ExitedWithCode(1), "Infiltration model not handled =  philip");
 }
 
@@ -249,13 +245,13 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
   } cases[] = {
       {"infiltration negative",
        [](SwesProbe& m) {
-         m.model_infiltration = "horton";
+         m.run.model_infiltration = "horton";
          m.infiltration_param = {0, 0, 0, -1, 0, 0, 0, -2, 0};
        },
        "Infiltration model =  horton  parameter is negative in cells =  \\[ 3 7 \\]"},
       {"runoff coefficient above 1",
        [](SwesProbe& m) {
-         m.model_runoff = "runoff_coefficient";
+         m.run.model_runoff = "runoff_coefficient";
          m.runoff_param = {1.0, 1.000001, 0, 0, 0, 0, 0, 0, 0};
          m.precipitation_station_code.assign(9, 1);
          m.precipitation_rate = {{0.0}};
@@ -264,7 +260,7 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
        "Infiltrataion / runoff coefficient < 0 or > 1 in cells =  \\[ 1 \\]"},
       {"precipitation times going back",
        [](SwesProbe& m) {
-         m.model_runoff = "full_rainfall";
+         m.run.model_runoff = "full_rainfall";
          m.precipitation_station_code.assign(9, 1);
          m.precipitation_rate = {{0.0, 0.0, 0.0}};
          m.precipitation_time = {0.0, 3600.0, 1800.0};
@@ -272,7 +268,7 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
        "Precipitation time series - non-increasing times for records =  1 2"},
       {"precipitation station zero",
        [](SwesProbe& m) {
-         m.model_runoff = "full_rainfall";
+         m.run.model_runoff = "full_rainfall";
          m.precipitation_station_code = {1, 0, 1, 1, 1, 1, 1, 1, 0};
          m.precipitation_rate = {{0.0}};
          m.precipitation_time = {0.0};
@@ -280,7 +276,7 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
        "Precipitation station code is zero or smaller in cells =  \\[ 1 8 \\]"},
       {"scs both negative",
        [](SwesProbe& m) {
-         m.model_runoff = "scs";
+         m.run.model_runoff = "scs";
          m.precipitation_station_code.assign(9, 1);
          m.precipitation_rate = {{0.0}};
          m.precipitation_time = {0.0};
@@ -290,7 +286,7 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
        "SCS - Ia negative in cells =  \\[ 1 \\](.|\n)*SCS - S negative in cells =  \\[ 1 3 \\]"},
       {"wind station zero",
        [](SwesProbe& m) {
-         m.model_wind = "smithbanke";
+         m.run.model_wind = "smithbanke";
          m.wind_station_code.assign(9, 0);
          m.wind_velocity_x = {{1.0}};
          m.wind_time = {0.0};
@@ -310,12 +306,12 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
 TEST(SwesOptions, ConsistencyChecksPassBoundaryValues) {
   TempDir dir;
   SwesProbe m(dir.str(), 2);
-  m.model_runoff = "infiltration_coefficient";
+  m.run.model_runoff = "infiltration_coefficient";
   m.runoff_param = {0.0, 1.0};
   m.precipitation_station_code = {1, 2};
   m.precipitation_rate = {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}};
   m.precipitation_time = {0.0, 3600.0, 3600.0};
-  m.model_wind = "none";
+  m.run.model_wind = "none";
   m.wind_station_code = {0, 0};  // not looked at without wind
   m.setUp();
   m.checkOptionConsistency();

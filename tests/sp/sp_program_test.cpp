@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sp/spStudy.h"
+#include "studyFolder.h"
 
 namespace {
 
@@ -30,15 +31,11 @@ std::string firstLine(const fs::path& file) {
 // regular maps carry the four porosity columns, the extraction maps do not, and the porosity
 // and Boussinesq tables are written.
 TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
-  TempDir tmp;
-  const fs::path sim = tmp.path() / "dambreak";
-  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", sim);
-  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "sp" / "dambreak", sim);
-  murvtest::writeFile(sim / "input" / "extraction_times_list.txt", "30 half\n");
-  for (const char* program : {"murvConverter", "murvZone", "murvSolver"}) {
-    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
-    ASSERT_EQ(run.exit_code, 0) << program << run.err;
-  }
+  const murvtest::StudyFolder study({murvtest::example("dambreak"), murvtest::testData("sp/dambreak")});
+  const fs::path& sim = study.path();
+  study.write("input/extraction_times_list.txt", "30 half\n");
+  const murvtest::RunResult run = study.runAll({"murvConverter", "murvZone", "murvSolver"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string log = readFile(sim / "log" / "console_Solver.log");
   EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
   EXPECT_TRUE(contains(log, "mvSp::init - reading Boussinesq coeff. map"));
@@ -203,13 +200,11 @@ TEST(SpProgram, HotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
 // the footprints (murvPorosityMapper), the zoned maps, the single-porosity run and the
 // post-processing all end cleanly; the water of the reservoir spreads among the buildings.
 TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
-  TempDir tmp;
-  const fs::path sim = tmp.path() / "dambreak_buildings";
-  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", sim);
-  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver", "murvPostProcess"}) {
-    const murvtest::RunResult run = murvtest::runProgram(program, murvtest::quote(sim.string()));
-    ASSERT_EQ(run.exit_code, 0) << program << run.err;
-  }
+  const murvtest::StudyFolder study({murvtest::example("dambreak_buildings")});
+  const fs::path& sim = study.path();
+  const murvtest::RunResult run =
+      study.runAll({"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver", "murvPostProcess"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   const fs::path last = sptest::resultMap(sim, 60);
   const std::vector<double> x = sptest::mapColumn(last, "x"), h = sptest::mapColumn(last, "water_depth");
   const std::vector<double> phi_h = sptest::mapColumn(last, "phi_by_water_depth");
@@ -232,9 +227,8 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
 // carries, and the run ends naming the fastest and the phi_min that makes them solid. With that
 // phi_min the run is quiet.
 TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
-  TempDir tmp;
-  const fs::path sim = tmp.path() / "dambreak_buildings";
-  murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak_buildings", sim);
+  const murvtest::StudyFolder study({murvtest::example("dambreak_buildings")});
+  const fs::path& sim = study.path();
   std::istringstream in(readFile(sim / "primary_files" / "buildings.txt"));
   std::string line, shifted;
   std::getline(in, line);
@@ -247,10 +241,10 @@ TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
     shifted += sptest::num(v.back()) + "\n";
   }
   murvtest::writeFile(sim / "primary_files" / "buildings.txt", shifted);
-  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"})
-    ASSERT_EQ(murvtest::runProgram(program, murvtest::quote(sim.string())).exit_code, 0) << program;
+  const murvtest::RunResult prepared = study.runAll({"murvConverter", "murvZone", "murvPorosityMapper"});
+  ASSERT_EQ(prepared.exit_code, 0) << prepared.err;
 
-  murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(sim.string()));
+  murvtest::RunResult run = study.run();
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(contains(run.err, "18 cell(s) and 0 edge(s) have a porosity above phi_min = 1e-16 and below 0.01"))
       << run.err;
@@ -260,9 +254,8 @@ TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
       << run.err;
   EXPECT_TRUE(contains(run.err, "phi_min 0.01 (now 1e-16 ) makes them solid")) << run.err;
 
-  const fs::path solv = sim / "input" / "input.solv";
-  murvtest::writeFile(solv, readFile(solv) + "phi_min 0.01\n");
-  run = murvtest::runProgram("murvSolver", murvtest::quote(sim.string()));
+  study.set("phi_min", "0.01");
+  run = study.run();
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(contains(run.err, "Solver ran with  0  warning(s)")) << run.err;
 }

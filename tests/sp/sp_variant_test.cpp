@@ -74,8 +74,8 @@ TEST(SpVariant, StepsAsItsParentWhereTheKernelsAgree) {
     const auto phi = [](double) { return 0.6; };
     SpGrid<mvSp> parent(g, phi, damBreak);
     SpGrid<SpMeanEdge> variant(g, phi, damBreak);
-    parent.run(2.0);
-    variant.run(2.0);
+    parent.runUntil(2.0);
+    variant.runUntil(2.0);
     EXPECT_EQ(variant.h, parent.h);
     EXPECT_EQ(variant.q, parent.q);
     EXPECT_EQ(variant.r, parent.r);
@@ -101,7 +101,7 @@ TEST(SpVariant, MeanEdgePorosityAcrossAJumpKeepsTheWater) {
   }
   EXPECT_EQ(jumps, 2);
   const double v0 = SpGrid<SpMeanEdge>(g, phi, damBreak).volume();
-  variant.run(3.0);
+  variant.runUntil(3.0);
   EXPECT_NEAR(variant.volume(), v0, 1e-12 * v0);
   for (double h : variant.h) EXPECT_GE(h, 0.0);
 }
@@ -113,7 +113,7 @@ TEST(SpVariant, LakeAtRestAcrossAPorosityJump) {
     const SwesGrid g = strip(triangles, [](double x) { return x < 3.0 ? 0.0 : x < 7.0 ? 0.3 : 0.1; });
     SpGrid<SpMeanEdge> lake(
         g, [](double x) { return x < 5.0 ? 0.3 : 0.9; }, [](double) { return 1.0; });
-    lake.run(5.0);
+    lake.runUntil(5.0);
     EXPECT_LT(lake.fastest(), 1e-12);
     for (std::uint64_t c = 0; c < lake.cell_nb; ++c) EXPECT_NEAR(lake.h[c] + lake.cell_zb[c], 1.0, 1e-12);
   }

@@ -147,8 +147,7 @@ TEST(DryInflow, ABuildingOnTheInflowEndClosesItsPartOfTheBoundary) {
   s.write("input/input.solv",
           "model_hyperb ddp\nnum_scheme godunov\nt_max 4.0\ndt_map 1.0\nh_min 0.0001\ndiv_corr limit_flux\n"
           "store_flag all\noutput_format txt\nn_decimal 15\n");
-  ASSERT_EQ(murvtest::runProgram("murvConverter", murvtest::quote(s.dir.str())).exit_code, 0);
-  ASSERT_EQ(murvtest::runProgram("murvPorosityMapper", murvtest::quote(s.dir.str())).exit_code, 0);
+  ASSERT_EQ(s.runAll({"murvConverter", "murvPorosityMapper"}).exit_code, 0);
   s.run();
   ASSERT_EQ(s.solve.exit_code, 0);
   const std::vector<double> area = studytest::cellAreas(s.path("primary_files/mesh.2dm"));

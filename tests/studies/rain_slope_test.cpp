@@ -68,12 +68,12 @@ std::string runPlane(int cells, bool lake = false) {
   s.param["div_corr"] = "limit_flux";
   s.param["model_runoff"] = "full_rainfall";
   StudyRun r;
-  s.write(r.dir.path());
-  murvtest::writeFile(r.dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
-  murvtest::writeFile(r.dir.path() / "input" / "precipitation_time_series.txt",
+  s.write(r.path());
+  murvtest::writeFile(r.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
+  murvtest::writeFile(r.path() / "input" / "precipitation_time_series.txt",
                       "Rain\ntime rate\n1\n\n\n0 " + std::to_string(rain) + "\n1e6 " + std::to_string(rain) + "\n");
-  r.conv = murvtest::runProgram("murvConverter", murvtest::quote(r.dir.str()));
-  r.solve = murvtest::runProgram("murvSolver", murvtest::quote(r.dir.str()), "timeout 120 ");
+  r.conv = r.run("murvConverter");
+  r.solve = r.run("murvSolver", "timeout 120 ");
   EXPECT_EQ(r.solve.exit_code, 0) << r.solve.err;
   return r.log();
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace studytest {
 
@@ -102,21 +102,16 @@ inline std::vector<double> cellAreas(const fs::path& mesh) {
 }
 
 // A fixture study copied into a temporary folder.
-struct Study {
-  murvtest::TempDir dir;
+struct Study : murvtest::StudyFolder {
   murvtest::RunResult conv, solve;
 
-  explicit Study(const std::string& fixture) {
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "studies" / fixture, dir.path());
-  }
-  fs::path path(const std::string& rel) const { return dir.path() / rel; }
-  void write(const std::string& rel, const std::string& text) const { murvtest::writeFile(path(rel), text); }
+  explicit Study(const std::string& fixture) : StudyFolder({murvtest::testData("studies/" + fixture)}) {}
 
   // Converts the mesh, then solves; a solver run that does not end within a minute is a fault.
   void run() {
-    conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    conv = StudyFolder::run("murvConverter");
     if (conv.exit_code != 0) return;
-    solve = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()), "timeout 60 ");
+    solve = StudyFolder::run("murvSolver", "timeout 60 ");
   }
 
   // The text result maps in time order (their stamps sort as their times).

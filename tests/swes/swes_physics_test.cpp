@@ -25,9 +25,9 @@ double damBreakError(int nx, double hL, double hR, bool muscl, double tEnd) {
   SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
   GridModel s(grid);
   setMuscl(s, muscl);
-  s.h_min = 1e-6;
+  s.run.h_min = 1e-6;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) s.h[c] = grid.cell_xg[c] < 50.0 ? hL : hR;
-  s.run(tEnd);
+  s.runUntil(tEnd);
   double err = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
     err += std::fabs(s.h[c] - analytic::damBreakDepth(hL, hR, 50.0, grid.cell_xg[c], tEnd)) * grid.cell_area[c];
@@ -46,7 +46,7 @@ static void expectLakeStaysAtRest(bool muscl, double level, bool withDryCells) {
   int dry = 0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     s.h[c] = std::max(0.0, level - grid.cell_zb[c]);
-    if (s.h[c] <= s.h_min) ++dry;
+    if (s.h[c] <= s.run.h_min) ++dry;
   }
   ASSERT_EQ(dry > 0, withDryCells);
   const std::vector<double> h0 = s.h;
@@ -151,13 +151,13 @@ TEST_P(SwesWetDry, FrictionlessBowlKeepsItsStepAndFollowsTheMovingShoreline) {
   SwesGrid grid = SwesGrid::make(40, 40, L, L, true, bottom);
   GridModel s(grid);
   setMuscl(s, GetParam());
-  s.h_min = 1e-3;
+  s.run.h_min = 1e-3;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     s.h[c] = exact(grid.cell_xg[c], grid.cell_yg[c], 0.0);
     s.r[c] = s.h[c] * eta * w;  // u = 0, v = eta w at t = 0
   }
   const double t_end = 3.141592653589793 / w;
-  s.t_max = t_end;
+  s.run.t_max = t_end;
   s.step();
   const double first_step = s.dt;
   double smallest = first_step;
@@ -185,12 +185,12 @@ TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
        {mvDivergenceCorrection::Option::none, mvDivergenceCorrection::Option::limitFlux}) {
     GridModel s(grid);
     setMuscl(s, GetParam());
-    s.h_min = 1e-6;
+    s.run.h_min = 1e-6;
     s.div_corr_kind = option;
     s.setFriction(mvSourceSteps::FrictionLaw::manning, 0.03, 0.03, 0.0);
     s.h.assign(grid.cell_nb, 0.05);
     const double v0 = s.volume();
-    s.run(1200.0);
+    s.runUntil(1200.0);
     if (option == mvDivergenceCorrection::Option::none) EXPECT_GT(s.volume() - v0, 1e-3 * v0);  // water is made
     else
       EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);

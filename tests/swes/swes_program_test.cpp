@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analytic.h"
-#include "testUtil.h"
+#include "studyFolder.h"
 
 using analytic::g;
 
@@ -17,49 +17,15 @@ namespace {
 
 namespace fs = murvtest::fs;
 
-struct Study {
-  murvtest::TempDir dir;
-  fs::path root() const { return dir.path(); }
-  Study() {
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "swes" / "channel", dir.path());
-    const auto conv = murvtest::runProgram("murvConverter", "'" + dir.str() + "'");
+// The channel study, its mesh converted.
+struct Study : murvtest::StudyFolder {
+  Study() : StudyFolder({murvtest::testData("swes/channel")}) {
+    const auto conv = run("murvConverter");
     EXPECT_EQ(conv.exit_code, 0) << conv.err;
   }
-  // Replaces (or adds) the line of `key` in input.solv.
-  void set(const std::string& key, const std::string& value) {
-    const fs::path p = root() / "input" / "input.solv";
-    std::istringstream in(murvtest::readFile(p));
-    std::string line, out;
-    bool done = false;
-    while (std::getline(in, line)) {
-      if (line.rfind(key + " ", 0) == 0) {
-        line = key + " " + value;
-        done = true;
-      }
-      out += line + "\n";
-    }
-    if (!done) out += key + " " + value + "\n";
-    murvtest::writeFile(p, out);
-  }
-  murvtest::RunResult run() const { return murvtest::runProgram("murvSolver", "'" + dir.str() + "'"); }
-  std::string file(const std::string& rel) const { return murvtest::readFile(root() / rel); }
-  bool has(const std::string& rel) const { return fs::exists(root() / rel); }
 };
 
-std::vector<std::vector<double>> table(const std::string& text, int skip) {
-  std::vector<std::vector<double>> rows;
-  std::istringstream in(text);
-  std::string line;
-  for (int k = 0; k < skip; ++k) std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::vector<double> row;
-    double v;
-    while (ls >> v) row.push_back(v);
-    if (!row.empty()) rows.push_back(row);
-  }
-  return rows;
-}
+using murvtest::tableRows;
 
 }  // namespace
 
@@ -99,7 +65,7 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   EXPECT_EQ(res.out.find('\r'), std::string::npos) << res.out;
   // the extraction time 12 s is written after the step that reaches it, with its label
   bool extraction = false;
-  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+  for (const auto& e : fs::directory_iterator(s.path() / "output")) {
     const std::string n = e.path().filename().string();
     if (n.rfind("ResultTime_p0000d00h00m12s", 0) == 0 && n.size() > 10 && n.substr(n.size() - 9) == "early.txt")
       extraction = true;
@@ -110,7 +76,7 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   EXPECT_EQ(map.substr(0, map.find('\n')),
             "x                \ty                \tzb               \twater_depth      \tunit_discharge_x \t"
             "unit_discharge_y \tunit_discharge_norm\t");
-  const auto cells = table(map, 1);
+  const auto cells = tableRows(map, 1);
   ASSERT_EQ(cells.size(), 40u);
   for (const auto& c : cells) EXPECT_GT(c[3], 0.1);
 
@@ -126,7 +92,7 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
     while (hs >> tok) codes.push_back(tok);
   }
   ASSERT_EQ(codes.size(), 3u);
-  const auto records = table(flux, 1);
+  const auto records = tableRows(flux, 1);
   ASSERT_EQ(records.size(), 1u + 6u + 1u);  // t_0, every 5 s, the final record
   EXPECT_EQ(records.front()[0], 0.0);
   EXPECT_EQ(records.back()[0], 30.0);
@@ -143,7 +109,7 @@ TEST(SwesProgram, ChannelRunWritesEveryResult) {
   const std::string probes = s.file("output/ProbesTimeSeries.txt");
   EXPECT_EQ(probes.substr(0, probes.find('\n')), "P1\t5.5000000000e+00\t5.0000000000e-01");
   EXPECT_NE(probes.find("time\tP1_zb\tP1_h\tP1_q\tP1_r\tP2_zb\tP2_h\tP2_q\tP2_r\t\n"), std::string::npos);
-  const auto probeRows = table(probes, 3);
+  const auto probeRows = tableRows(probes, 3);
   ASSERT_EQ(probeRows.size(), 8u);
   EXPECT_NEAR(probeRows[0][1], 0.2 - 0.055, 1e-12);  // the cell's bottom, the mean of its nodes
   EXPECT_NEAR(probeRows[0][2], 0.5 - 0.145, 1e-12);  // level 0.5 over that bottom
@@ -168,7 +134,7 @@ TEST(SwesProgram, OnATerminalTheProgressIsOneLineRewritten) {
   Study s;
   murvtest::TempDir capture;
   const fs::path out = capture.path() / "terminal";
-  const std::string solver = "'" + std::string(MURV_BIN_DIR) + "/murvSolver' '" + s.dir.str() + "' 2>/dev/null";
+  const std::string solver = "'" + std::string(MURV_BIN_DIR) + "/murvSolver' '" + s.str() + "' 2>/dev/null";
   const std::string command = "script -qec \"" + solver + "\" /dev/null </dev/null >'" + out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string screen = murvtest::readFile(out);
@@ -182,9 +148,9 @@ TEST(SwesProgram, MassBalanceOfAClosedChannelWithMuscl) {
   // every boundary a wall, a water step inside: the volume stays, to round-off
   Study s;
   // the converter's codes -2 and -3 become walls too
-  murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+  murvtest::writeFile(s.path() / "input" / "hydro_boundary_time_series.txt",
                       "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
-  murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt",
+  murvtest::writeFile(s.path() / "input" / "initial_conditions_map.txt",
                       "Unif\t1\n==== Default Param\nh\tq\tr\n0.4\t0\t0\n");
   s.set("num_scheme", "muscl_evr");
   s.set("output_format", "txt");
@@ -193,8 +159,8 @@ TEST(SwesProgram, MassBalanceOfAClosedChannelWithMuscl) {
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   EXPECT_FALSE(s.has("output/ResultHydro.bin"));
-  const auto first = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
-  const auto last = table(s.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto first = tableRows(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+  const auto last = tableRows(s.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
   ASSERT_EQ(first.size(), 40u);
   ASSERT_EQ(first[0].size(), 14u);
   double v0 = 0, v1 = 0, moving = 0;
@@ -231,12 +197,12 @@ TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
     s.set("t_max", "0.01");
     s.set("dt_max", "0.01");
     const std::string type = k.type == "powerlaw" ? "q" : k.type;
-    murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+    murvtest::writeFile(s.path() / "input" / "hydro_boundary_time_series.txt",
                         "types\n\n" + std::string(k.type == "powerlaw" ? "2" : "3") + "\n\n" +
                             (k.type == "powerlaw" ? "-1 -3\n\nq q\n\n\n0 0 0\n"
                                                   : "-1 -2 -3\n\nq " + type + " q\n\n\n0 0 " + k.value + " 0\n"));
     if (k.type == "powerlaw")
-      murvtest::writeFile(s.root() / "input" / "hydro_boundary_rating_curve.txt",
+      murvtest::writeFile(s.path() / "input" / "hydro_boundary_rating_curve.txt",
                           "rating curves\n=== downstream\nbc_code -2\ntype powerlaw\nz0 0.3\na 1.5\nb 1.5\n");
     const auto res = s.run();
     ASSERT_EQ(res.exit_code, 0) << k.type << res.err;
@@ -249,7 +215,7 @@ TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
       ++n;
     }
     ASSERT_GT(col, 0);
-    const auto records = table(flux, 1);
+    const auto records = tableRows(flux, 1);
     ASSERT_GE(records.size(), 2u);
     EXPECT_NEAR(records[1][col], k.flux, 1e-9) << k.type;
   }
@@ -257,7 +223,7 @@ TEST(SwesProgram, BoundaryTypesAgainstHandValues) {
 
 TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
   Study s;
-  murvtest::writeFile(s.root() / "input" / "probe_locations.txt", "x y name\n5.5 0.5 P1\n50 50 FAR\n");
+  murvtest::writeFile(s.path() / "input" / "probe_locations.txt", "x y name\n5.5 0.5 P1\n50 50 FAR\n");
   const auto res = s.run();
   EXPECT_EQ(res.exit_code, 1);
   EXPECT_NE(res.err.find("Error while looking for probe coordinates. Probe could be out of the mesh"),
@@ -274,10 +240,10 @@ TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
   Study restart;
   restart.set("t_max", "10");
   ASSERT_EQ(restart.run().exit_code, 0);
-  fs::copy_file(restart.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
-                restart.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  fs::copy_file(restart.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                restart.path() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
   // without an initial-conditions map: the hot start does not read it
-  fs::remove(restart.root() / "input" / "initial_conditions_map.txt");
+  fs::remove(restart.path() / "input" / "initial_conditions_map.txt");
   restart.set("hotstart_time", "10");
   restart.set("t_0", "10");
   restart.set("t_max", "20");
@@ -286,14 +252,14 @@ TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
   // the output folder is kept on a hot start; the series keep their lines before the restart
   // time, and the restart's follow them from it on
   EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
-  const auto flux = table(restart.file("output/ResultBoundaryFluxes.txt"), 1);
+  const auto flux = tableRows(restart.file("output/ResultBoundaryFluxes.txt"), 1);
   EXPECT_EQ(flux.front()[0], 0.0);
   std::size_t at_restart = 0;
   for (std::size_t k = 1; k < flux.size(); ++k) EXPECT_LE(flux[k - 1][0], flux[k][0]) << k;
   for (const auto& line : flux) at_restart += line[0] == 10.0;
   EXPECT_EQ(at_restart, 1u);
-  const auto a = table(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
-  const auto b = table(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto a = tableRows(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
+  const auto b = tableRows(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t c = 0; c < a.size(); ++c)
     for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
@@ -304,11 +270,11 @@ TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
 TEST(SwesProgram, MaximaOfTheBinaryFileAfterAHotStartAreThoseOfTheTextMaps) {
   Study s;
   // the channel drains from a higher level: the highest water is at the start, before t_0
-  murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt", "Unif\t1\n====\nz\tq\tr\n1.0\t0\t0\n");
+  murvtest::writeFile(s.path() / "input" / "initial_conditions_map.txt", "Unif\t1\n====\nz\tq\tr\n1.0\t0\t0\n");
   s.set("t_max", "20");
   ASSERT_EQ(s.run().exit_code, 0);
-  fs::copy_file(s.root() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
-                s.root() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
+  fs::copy_file(s.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
+                s.path() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
   s.set("hotstart_time", "10");
   s.set("t_0", "10");
   const auto res = s.run();
@@ -319,14 +285,14 @@ TEST(SwesProgram, MaximaOfTheBinaryFileAfterAHotStartAreThoseOfTheTextMaps) {
       << res.err;
 
   auto maxima = [&](const char* format) {
-    murvtest::writeFile(s.root() / "input" / "input.postproc",
+    murvtest::writeFile(s.path() / "input" / "input.postproc",
                         std::string("compute_max 1\ninput_max resulthydro\ninput_format ") + format + "\n");
-    const auto post = murvtest::runProgram("murvPostProcess", "'" + s.dir.str() + "'");
+    const auto post = murvtest::runProgram("murvPostProcess", "'" + s.str() + "'");
     EXPECT_EQ(post.exit_code, 0) << post.err;
     std::vector<std::vector<double>> columns;
     for (const char* table : {"ResultHydro_Max.txt", "ResultHydro_DateOfMax.txt"})
       for (const char* name : {"water_depth", "unit_discharge_norm"})
-        columns.push_back(murvtest::mapColumn(s.root() / "output" / table, name));
+        columns.push_back(murvtest::mapColumn(s.path() / "output" / table, name));
     return columns;
   };
   const auto bin = maxima("bin");
@@ -348,11 +314,11 @@ TEST(SwesProgram, NoStepWhenTheRunStartsAtItsEnd) {
   s.set("t_max", "30");
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
-  const auto flux = table(s.file("output/ResultBoundaryFluxes.txt"), 1);
+  const auto flux = tableRows(s.file("output/ResultBoundaryFluxes.txt"), 1);
   ASSERT_EQ(flux.size(), 2u);
   EXPECT_EQ(flux[0][0], 30.0);
   EXPECT_EQ(flux[1][0], 30.0);
-  EXPECT_EQ(table(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
+  EXPECT_EQ(tableRows(s.file("output/ProbesTimeSeries.txt"), 3).size(), 2u);
   EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m30s000.txt"));
 }
 
@@ -360,12 +326,12 @@ TEST(SwesProgram, DischargeSectionsFollowTheirEdgesAndSigns) {
   // the upstream boundary (nodes 1-22-43) as a section, and the same edges listed reversed
   Study s;
   s.set("q_section", "1");
-  murvtest::writeFile(s.root() / "input" / "qsection.txt", "4\n1 22 up\n22 43 up\n22 1 back\n43 22 back\n");
+  murvtest::writeFile(s.path() / "input" / "qsection.txt", "4\n1 22 up\n22 43 up\n22 1 back\n43 22 back\n");
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   const std::string text = s.file("output/qsection.txt");
   EXPECT_EQ(text.substr(0, text.find('\n')), "time\tup\tback");
-  const auto rows = table(text, 1);
+  const auto rows = tableRows(text, 1);
   ASSERT_EQ(rows.size(), 8u);
   // the first line too: it holds the fluxes of the initial state
   for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -378,7 +344,7 @@ TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
   // at 2e7 s, 1e-10 s is below the resolution of the time: every map time of 0.7 s must still
   // be reached, stored once, and the run must go on
   Study s;
-  fs::remove(s.root() / "input" / "extraction_times_list.txt");
+  fs::remove(s.path() / "input" / "extraction_times_list.txt");
   s.set("t_0", "20000000");
   s.set("t_max", "20000010");
   s.set("dt_map", "0.7");
@@ -387,7 +353,7 @@ TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   std::vector<std::string> maps;
-  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+  for (const auto& e : fs::directory_iterator(s.path() / "output")) {
     const std::string n = e.path().filename().string();
     if (n.rfind("ResultHydro_p", 0) == 0) maps.push_back(n.substr(13, 17));
   }
@@ -404,13 +370,13 @@ TEST(SwesProgram, LongRunsStoreEveryMapTimeOnceWithoutStalling) {
 TEST(SwesProgram, LakeAtRestBetweenWallsStaysAtRest) {
   for (const char* scheme : {"godunov", "muscl_evr"}) {
     Study s;
-    murvtest::writeFile(s.root() / "input" / "hydro_boundary_time_series.txt",
+    murvtest::writeFile(s.path() / "input" / "hydro_boundary_time_series.txt",
                         "walls\n\n3\n\n-1 -2 -3\n\nq q q\n\n\n0 0 0 0\n");
     s.set("num_scheme", scheme);
     s.set("t_max", "60");
     ASSERT_EQ(s.run().exit_code, 0) << scheme;
-    const auto first = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
-    const auto last = table(s.file("output/ResultHydro_p0000d00h01m00s000.txt"), 1);
+    const auto first = tableRows(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+    const auto last = tableRows(s.file("output/ResultHydro_p0000d00h01m00s000.txt"), 1);
     ASSERT_EQ(last.size(), 40u);
     for (std::size_t c = 0; c < last.size(); ++c) {
       EXPECT_LT(std::fabs(last[c][4]), 1e-12) << scheme << " cell " << c;
@@ -440,7 +406,7 @@ TEST(SwesProgram, StoreFlagAndOutputFormatChooseTheFilesWritten) {
     const auto res = s.run();
     ASSERT_EQ(res.exit_code, 0) << res.err;
     bool text = false, extraction = false;
-    for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+    for (const auto& e : fs::directory_iterator(s.path() / "output")) {
       const std::string n = e.path().filename().string();
       if (n.rfind("ResultHydro_p", 0) == 0) text = true;
       if (n.rfind("ResultTime_p", 0) == 0) extraction = true;
@@ -454,7 +420,7 @@ TEST(SwesProgram, StoreFlagAndOutputFormatChooseTheFilesWritten) {
     EXPECT_EQ(console.find("cfl_max                        = ") != std::string::npos, c.logs) << what;
     EXPECT_EQ(console.find("mvSwes::init - write log files") != std::string::npos, c.logs) << what;
     // the series are written whatever the maps
-    EXPECT_EQ(table(s.file("output/ResultBoundaryFluxes.txt"), 1).size(), 8u) << what;
+    EXPECT_EQ(tableRows(s.file("output/ResultBoundaryFluxes.txt"), 1).size(), 8u) << what;
   }
 }
 
@@ -476,7 +442,7 @@ TEST(SwesProgram, InitialConditionsTakeTheirColumnsByName) {
   for (const Case& c : cases) {
     Study s;
     s.set("t_max", "0");
-    murvtest::writeFile(s.root() / "input" / "initial_conditions_map.txt",
+    murvtest::writeFile(s.path() / "input" / "initial_conditions_map.txt",
                         std::string("Unif\t1\n==== Default Param\n") + c.names + "\n" + c.values + "\n");
     const auto res = s.run();
     if (c.fatal) {
@@ -485,7 +451,7 @@ TEST(SwesProgram, InitialConditionsTakeTheirColumnsByName) {
       continue;
     }
     ASSERT_EQ(res.exit_code, 0) << c.names << res.err;
-    const auto cells = table(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
+    const auto cells = tableRows(s.file("output/ResultHydro_p0000d00h00m00s000.txt"), 1);
     ASSERT_EQ(cells.size(), 40u);
     for (const auto& cell : cells) {
       const double zb = cell[2], h = cell[3], q = cell[4], r = cell[5];
@@ -515,7 +481,7 @@ TEST(SwesProgram, HotStartMapWithoutTheStateColumnsIsRefused) {
   ASSERT_EQ(s.run().exit_code, 0);
   std::string map = s.file("output/ResultHydro_p0000d00h00m00s000.txt");
   map.replace(map.find("water_depth"), 11, "depth      ");
-  murvtest::writeFile(s.root() / "input" / "ResultHydro_p0000d00h00m00s000.txt", map);
+  murvtest::writeFile(s.path() / "input" / "ResultHydro_p0000d00h00m00s000.txt", map);
   s.set("hotstart_time", "0");
   const auto res = s.run();
   EXPECT_EQ(res.exit_code, 1);
@@ -524,12 +490,12 @@ TEST(SwesProgram, HotStartMapWithoutTheStateColumnsIsRefused) {
 
 TEST(SwesProgram, ExtractionTimesAreStoredAfterTheStepThatReachesThem) {
   Study s;
-  murvtest::writeFile(s.root() / "input" / "extraction_times_list.txt",
+  murvtest::writeFile(s.path() / "input" / "extraction_times_list.txt",
                       "# extraction times\n0 start\n12 a\n13 b\n100 late\n");
   const auto res = s.run();
   ASSERT_EQ(res.exit_code, 0) << res.err;
   std::vector<std::string> maps;
-  for (const auto& e : fs::directory_iterator(s.root() / "output")) {
+  for (const auto& e : fs::directory_iterator(s.path() / "output")) {
     const std::string n = e.path().filename().string();
     if (n.rfind("ResultTime_p", 0) == 0) maps.push_back(n.substr(12));
   }

@@ -25,8 +25,8 @@ TEST(SwesCrawlingStep, TheWarningNamesDtMaxWhereItHoldsTheStep) {
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
     GridModel s(grid);
     s.h.assign(grid.cell_nb, k.depth);
-    s.dt_max = 1e-7;  // below 1e-6 of the 1 s run
-    s.t_max = 1.0;
+    s.run.dt_max = 1e-7;  // below 1e-6 of the 1 s run
+    s.run.t_max = 1.0;
     murvtest::TempDir dir;
     frametest::LogCapture log(dir.path() / "console.log");
     for (int n = 0; n < 1000; ++n) s.step();

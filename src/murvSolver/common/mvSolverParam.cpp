@@ -451,6 +451,41 @@ void mvSolverParam::setExtractionTimes(const std::vector<std::pair<std::uint32_t
   extraction_times = times;
 }
 
+mvRunParameters mvSolverParam::runParameters() const {
+  mvRunParameters run;
+  run.cfl_max = cfl_max;
+  run.div_corr_option = div_corr;
+  run.dt_max = dt_max;
+  run.extraction_times = extraction_times;
+  run.fr_max = fr_max;
+  run.has_qsection = has_qsection;
+  run.h_min = h_min;
+  run.hotstart = hotstart;
+  run.hotstart_time = hotstart_time;
+  run.log_write = log_write;
+  run.map_storage_mode = store_flag;
+  run.model_friction = model_friction;
+  run.model_hyp = model_hyperb;
+  run.model_infiltration = model_infiltration;
+  run.model_momentum_diffusion = model_momentum_diffusion;
+  run.model_runoff = model_runoff;
+  run.model_singular_head_loss = model_singular_head_loss;
+  run.model_wind = model_wind;
+  run.negative_depth_detection = negative_depth_detection;
+  run.num_scheme = num_scheme;
+  run.n_decimal = n_decimal;
+  run.n_it_div_max = n_it_div_max;
+  run.output_format = output_format;
+  run.probe_names = probe_names;
+  run.probe_x = probe_x;
+  run.probe_y = probe_y;
+  run.topo_discretization = topo_discretization;
+  run.t_0 = t_0;
+  run.t_max = t_max;
+  run.v_max = v_max;
+  return run;
+}
+
 // KEEP: the labels as the reference list prints them, two blanks after "HLL" and "Wind stress:"
 // included.
 void mvSolverParam::setReferenceList() {

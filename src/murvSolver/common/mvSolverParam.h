@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/common/mvRunParameters.h"
+
 class mvIO;
 
 // The run parameters of murvSolver: every value of input\input.solv, the optional probe and
@@ -128,6 +130,8 @@ class mvSolverParam {
   double getTMax() const { return t_max; }
   double getTransportDiffusionCoefficient() const { return transport_diffusion_coefficient; }
   double getVMax() const { return v_max; }
+  // The run parameters a flow model holds, all in one record (what the getters above give).
+  mvRunParameters runParameters() const;
 
   // Read-only views of the members that no flow model reads.
   double getContactRestitution() const { return contact_restitution; }

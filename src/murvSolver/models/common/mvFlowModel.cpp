@@ -53,34 +53,9 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvParent(),
       model_row(row),
       texts(model_texts),
-      cfl_max(0.0),
-      dt_max(0.0),
-      fr_max(0.0),
-      has_qsection(false),
-      h_min(0.0),
-      hotstart(false),
-      hotstart_time(0.0),
-      log_write(false),
-      n_decimal(0),
-      n_it_div_max(0),
-      t_0(0.0),
-      t_max(0.0),
-      v_max(0.0),
+      output(boundary_flux_file, probe_file, qsection_file),
       t(0.0),
       dt(0.0),
-      has_extraction_time(false),
-      extraction_time_index(0),
-      probe_nb(0),
-      clock_start(0.0),
-      clock_hyperbolic(0.0),
-      clock_lr_states(0.0),
-      clock_time_step(0.0),
-      clock_fluxes(0.0),
-      clock_balance(0.0),
-      clock_div_corr(0.0),
-      clock_parabolic(0.0),
-      clock_source(0.0),
-      clock_storage(0.0),
       momentum_diffusion_coefficient(1e-6),
       num_scheme_kind(NumScheme::unknown),
       div_corr_kind(DivCorr::none),
@@ -95,9 +70,7 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
       friction_kind(mvSourceSteps::FrictionLaw::manning),
       runoff_kind(mvSourceSteps::RunoffKind::fullRainfall),
       infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
-      wind_kind(mvSourceSteps::WindKind::unknown),
-      store_flag_kind(out::StoreFlag::none),
-      output_format_kind(out::OutputFormat::bin) {
+      wind_kind(mvSourceSteps::WindKind::unknown) {
   boundary_types = texts.boundary_types;
 }
 
@@ -154,44 +127,15 @@ void mvFlowModel::freeFactorTable() {
 
 void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
   biblio_reference_list = param->getBiblioReferenceList();
-  cfl_max = param->getCFLMax();
-  div_corr_option = param->getDivergenceCorrection();
   dt_map = param->getDtMap();
-  dt_max = param->getDtMax();
   dt_time_series = param->getDtTimeSeries();
-  extraction_times = param->getExtractionTimes();
-  fr_max = param->getFrMax();
-  has_qsection = param->getHasQsection();
-  h_min = param->getHMin();
-  log_write = param->getLogWrite();
-  map_storage_mode = param->getStoreFlag();
-  model_friction = param->getModelFriction();
-  model_hyp = param->getModelHyp();
-  model_infiltration = param->getModelInfiltration();
-  model_momentum_diffusion = param->getModelMomentumDiffusion();
-  model_runoff = param->getModelRunoff();
-  model_singular_head_loss = param->getModelSingularHeadLoss();
-  model_wind = param->getModelWind();
-  negative_depth_detection = param->getNegativeDepthDetection();
-  num_scheme = param->getNumScheme();
-  n_decimal = param->getNDecimal();
-  n_it_div_max = param->getNItDivMax();
-  output_format = param->getOutputFormat();
-  probe_names = param->getProbeNames();
-  probe_x = param->getProbeX();
-  probe_y = param->getProbeY();
-  topo_discretization = param->getTopoDiscretization();
-  t_0 = param->getT0();
-  t_max = param->getTMax();
-  v_max = param->getVMax();
-  hotstart = param->getHotstart();
-  hotstart_time = param->getHotstartTime();
+  run = param->runParameters();
   if (!model_row.boundary_series) {
     // no series to write them into: told at set-up (logUnwrittenOutputs)
-    qsection_ignored = has_qsection;
-    extraction_times_ignored = !extraction_times.empty();
-    has_qsection = false;
-    extraction_times.clear();
+    output.qsection_ignored = run.has_qsection;
+    output.extraction_times_ignored = !run.extraction_times.empty();
+    run.has_qsection = false;
+    run.extraction_times.clear();
   }
 }
 
@@ -200,47 +144,48 @@ void mvFlowModel::logUnwrittenOutputs() const {
                    "::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
                    " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
                    " \"calling storeResultBoundaryFluxes\" marks the probe times";
-  if (qsection_ignored)
+  if (output.qsection_ignored)
     logWarn() << "q_section 1 is ignored: the " + std::string(texts.tag) + " model computes no discharge sections";
-  if (extraction_times_ignored)
+  if (output.extraction_times_ignored)
     logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the " + std::string(texts.tag) +
                      " model writes no extraction-time maps";
 }
 
 void mvFlowModel::setUpOptions() {
-  num_scheme_kind = num_scheme == "godunov"     ? NumScheme::godunov
-                    : num_scheme == "muscl_evr" ? NumScheme::musclEvr
-                                                : NumScheme::unknown;
-  div_corr_kind = mvDivergenceCorrection::optionFromText(div_corr_option);
-  negative_depth_active = negative_depth_detection == "active";
-  topo_discontinuous = topo_discretization == "discontinuous";
-  store_flag_kind = out::storeFlagOf(map_storage_mode);
-  output_format_kind = out::outputFormatOf(output_format);
-  parab_active = model_momentum_diffusion != "none";
-  friction_active = model_friction != "none";
-  head_loss_active = model_singular_head_loss != "none";
-  runoff_active = model_runoff != "none";
-  infiltration_active = model_infiltration != "none";
-  wind_active = model_wind != "none";
-  mvSourceSteps::frictionLawFromText(model_friction, friction_kind);
-  if (runoff_active) mvSourceSteps::runoffKindFromText(model_runoff, runoff_kind);
-  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(model_infiltration, infiltration_kind);
-  wind_kind = mvSourceSteps::windKindFromText(model_wind);
+  num_scheme_kind = run.num_scheme == "godunov"     ? NumScheme::godunov
+                    : run.num_scheme == "muscl_evr" ? NumScheme::musclEvr
+                                                    : NumScheme::unknown;
+  div_corr_kind = mvDivergenceCorrection::optionFromText(run.div_corr_option);
+  negative_depth_active = run.negative_depth_detection == "active";
+  topo_discontinuous = run.topo_discretization == "discontinuous";
+  output.store_flag_kind = out::storeFlagOf(run.map_storage_mode);
+  output.output_format_kind = out::outputFormatOf(run.output_format);
+  parab_active = run.model_momentum_diffusion != "none";
+  friction_active = run.model_friction != "none";
+  head_loss_active = run.model_singular_head_loss != "none";
+  runoff_active = run.model_runoff != "none";
+  infiltration_active = run.model_infiltration != "none";
+  wind_active = run.model_wind != "none";
+  mvSourceSteps::frictionLawFromText(run.model_friction, friction_kind);
+  if (runoff_active) mvSourceSteps::runoffKindFromText(run.model_runoff, runoff_kind);
+  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(run.model_infiltration, infiltration_kind);
+  wind_kind = mvSourceSteps::windKindFromText(run.model_wind);
 }
 
 std::vector<std::string> mvFlowModel::binaryResultNames() const {
-  std::vector<std::string> names = out::hydroBinaryNames(store_flag_kind);
-  if (texts.porosity_columns && store_flag_kind == out::StoreFlag::all) mvPorosityModel::appendPorosityNames(names);
+  std::vector<std::string> names = out::hydroBinaryNames(output.store_flag_kind);
+  if (texts.porosity_columns && output.store_flag_kind == out::StoreFlag::all)
+    mvPorosityModel::appendPorosityNames(names);
   return names;
 }
 
 bool mvFlowModel::checkProbeCells() {
-  probe_nb = probe_names.size();
-  if (probe_cells.size() >= probe_nb) return true;
-  const std::uint64_t k = probe_cells.size();
+  output.probe_nb = run.probe_names.size();
+  if (output.probe_cells.size() >= output.probe_nb) return true;
+  const std::uint64_t k = output.probe_cells.size();
   logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
-  logError() << "  probe" << probe_names[k] << "at x =" << fullCoordinate(probe_x[k])
-             << "y =" << fullCoordinate(probe_y[k]) << "lies in no cell of the mesh";
+  logError() << "  probe" << run.probe_names[k] << "at x =" << fullCoordinate(run.probe_x[k])
+             << "y =" << fullCoordinate(run.probe_y[k]) << "lies in no cell of the mesh";
   // the header is line 1 of the probe file, probe k its line k + 2
   logError() << "  in line" << static_cast<unsigned long long>(k + 2) << "of" << mvFile::input_probe_locations_file;
   return false;
@@ -248,12 +193,13 @@ bool mvFlowModel::checkProbeCells() {
 
 void mvFlowModel::skipExtractionTimesBeforeHotStart() {
   if (!continuesEarlierRun()) return;
-  while (has_extraction_time && static_cast<double>(extraction_times[extraction_time_index].first) < t_0) {
-    const auto& entry = extraction_times[extraction_time_index];
+  while (output.has_extraction_time &&
+         static_cast<double>(run.extraction_times[output.extraction_time_index].first) < run.t_0) {
+    const auto& entry = run.extraction_times[output.extraction_time_index];
     logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
-              << mvFile::input_extraction_time_file << "is before t_0 =" << t_0
+              << mvFile::input_extraction_time_file << "is before t_0 =" << run.t_0
               << "s: skipped, this run begins after it";
-    if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+    if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
   }
 }
 
@@ -267,22 +213,22 @@ void mvFlowModel::prepareOutputFolder() {
 
 void mvFlowModel::prepareHotStartOutput() {
   mvHotStartOutput::Binary binary;
-  binary.written = output_format == "bin" || output_format == "all";
+  binary.written = run.output_format == "bin" || run.output_format == "all";
   if (binary.written) binary.names = binaryResultNames();
   std::vector<mvHotStartOutput::Series> series = {{mvFile::output_probes_file,
-                                                   probe_nb == 0 ? std::string() : probeHead()},
+                                                   output.probe_nb == 0 ? std::string() : probeHead()},
                                                   {mvFile::output_boundary_fluxes_file,
                                                    out::boundaryFluxHeader(bc_codes)},
                                                   {mvFile::output_qsection_file, out::qsectionHeader(qsection_names)}};
-  mvHotStartOutput::prepare(*io, t_0, t_max, dt_map, binary, series);
-  continued_files.binary = binary.continued;
-  continued_files.probes = series[0].continued;
-  continued_files.boundary_fluxes = series[1].continued;
-  continued_files.qsections = series[2].continued;
+  mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, binary, series);
+  output.continued_files.binary = binary.continued;
+  output.continued_files.probes = series[0].continued;
+  output.continued_files.boundary_fluxes = series[1].continued;
+  output.continued_files.qsections = series[2].continued;
 }
 
 void mvFlowModel::createResultFiles() {
-  if ((output_format == "bin" || output_format == "all") && !continued_files.binary)
+  if ((run.output_format == "bin" || run.output_format == "all") && !output.continued_files.binary)
     initBinaryResultFile(binaryResultNames());
   initProbes();
   if (model_row.boundary_series) initSeriesFiles();
@@ -290,23 +236,23 @@ void mvFlowModel::createResultFiles() {
 
 void mvFlowModel::initBinaryResultFile(const std::vector<std::string>& names) {
   mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
-                              io->absolutePath(mvFile::input_geo_file), names, t_0, t_max, dt_map);
+                              io->absolutePath(mvFile::input_geo_file), names, run.t_0, run.t_max, dt_map);
 }
 
 std::string mvFlowModel::probeHead() const {
   std::string head;
-  for (std::uint64_t k = 0; k < probe_nb; ++k)
-    head += out::probeDescriptionLine(probe_names[k], probe_x[k], probe_y[k]);
-  head += out::probeHeaderLine(probe_names, {"_zb", "_h", "_q", "_r"});
+  for (std::uint64_t k = 0; k < output.probe_nb; ++k)
+    head += out::probeDescriptionLine(run.probe_names[k], run.probe_x[k], run.probe_y[k]);
+  head += out::probeHeaderLine(run.probe_names, {"_zb", "_h", "_q", "_r"});
   return head;
 }
 
 void mvFlowModel::initProbes() {
   probe_file_path = io->absolutePath(mvFile::output_probes_file);
-  if (probe_nb == 0) return;
-  mvPlatform::openOut(probe_file, probe_file_path, false, continued_files.probes);
+  if (output.probe_nb == 0) return;
+  mvPlatform::openOut(probe_file, probe_file_path, false, output.continued_files.probes);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
-  if (!continued_files.probes) mvIO::writeTxtLine(probe_file, probeHead());
+  if (!output.continued_files.probes) mvIO::writeTxtLine(probe_file, probeHead());
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
@@ -335,13 +281,13 @@ void mvFlowModel::initSeriesFiles() {
     }
   };
   open(boundary_flux_file, mvFile::output_boundary_fluxes_file, texts.init_bnd_flux_file,
-       continued_files.boundary_fluxes);
-  if (!continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
+       output.continued_files.boundary_fluxes);
+  if (!output.continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(boundary_flux_file, bc_codes);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
-  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file, continued_files.qsections);
-  if (!continued_files.qsections) out::writeQsectionHeader(qsection_file, qsection_names);
+  open(qsection_file, mvFile::output_qsection_file, texts.init_qsection_file, output.continued_files.qsections);
+  if (!output.continued_files.qsections) out::writeQsectionHeader(qsection_file, qsection_names);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
-  qsection_edges = out::resolveSections(qsections, qsection_signs);
+  output.qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 void mvFlowModel::readInitialConditionsMap() {
@@ -402,7 +348,7 @@ void mvFlowModel::setBoundaryKinds() {
 }
 
 void mvFlowModel::initFrictionMap() {
-  logInfo() << std::string(texts.name) + "::init - friction_model = " << model_friction;
+  logInfo() << std::string(texts.name) + "::init - friction_model = " << run.model_friction;
   if (friction_active) setFrictionParameters();
 }
 
@@ -446,7 +392,7 @@ void mvFlowModel::sizeWorkVectors() {
     for (std::vector<std::pair<double, double>>* v : {&edge_int_lambda_minus, &edge_int_lambda_plus})
       v->resize(edge_int_nb, {0.0, 0.0});
   work_cell_sum.assign(cell_nb, 0.0);
-  velocity_bounds.cell_bounded.assign(cell_nb, 0);
+  output.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {
     work_eta.assign(cell_nb, 0.0);
@@ -473,10 +419,11 @@ void mvFlowModel::writeLogs() {
 
 double mvFlowModel::courantTimeStep(const std::vector<double>& depth) {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::cflTimeStep(meshView(), depth, edge_bnd_lambda_max, edge_int_lambda_max, h_min, cfl_max,
-                                      dt_max, work_cell_sum, negative_cell);
+  const double step = fv::cflTimeStep(meshView(), depth, edge_bnd_lambda_max, edge_int_lambda_max, run.h_min,
+                                      run.cfl_max, run.dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
-    const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * cfl_max;
+    const double cand =
+        cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * run.cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
@@ -489,8 +436,8 @@ double mvFlowModel::hypComputeTimeStep() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
   const double step_in =
-      fv::dryInflowTimeStep(meshView(), h, h_min, fact_1_F1, work_bnd_speed, cfl_max, step, work_cell_sum);
-  return schedule.alignStep(t, step_in, dt_map, t_max);
+      fv::dryInflowTimeStep(meshView(), h, run.h_min, fact_1_F1, work_bnd_speed, run.cfl_max, step, work_cell_sum);
+  return schedule.alignStep(t, step_in, dt_map, run.t_max);
 }
 
 void mvFlowModel::sampleBoundarySeries() {
@@ -529,7 +476,7 @@ void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
 }
 
 void mvFlowModel::reportTopoDiscretization() const {
-  logError() << "'topo_discretization' parameter value not recognized" << topo_discretization;
+  logError() << "'topo_discretization' parameter value not recognized" << run.topo_discretization;
 }
 
 void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
@@ -560,14 +507,15 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(texts.negative_depth);
     }
-    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), h_min);
+    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), run.h_min);
   } else {
-    clipped_volume += fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), h_min, cell_area, cellPorosity());
+    output.clipped_volume +=
+        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
   }
 }
 
 void mvFlowModel::correctVelocity() {
-  fv::correctVelocity(cell_nb, cellState(), h_min, fr_max, v_max, velocity_bounds);
+  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, output.velocity_bounds);
 }
 
 namespace {
@@ -592,7 +540,7 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
                << "is below the resolution of t";
     logFatal(texts.time_step);
   }
-  const double duration = t_max - t_0;
+  const double duration = run.t_max - run.t_0;
   slow_steps = dt < slow_step_ratio * duration ? slow_steps + 1 : 0;
   short_steps = dt < stall_step_ratio * duration ? short_steps + 1 : 0;
   if (short_steps >= short_step_count) {
@@ -615,11 +563,11 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
   auto line = [error]() { return error ? logError() : logWarn(); };
   double candidate = 0.0;
   const std::uint64_t c = fv::courantLimitingCell(meshView(), courant_depth, edge_bnd_lambda_max, edge_int_lambda_max,
-                                                  h_min, cfl_max, work_cell_sum, candidate);
+                                                  run.h_min, run.cfl_max, work_cell_sum, candidate);
   // a step as long as dt_max is held by it, not by the cells
-  const bool at_dt_max = dt >= dt_max * (1.0 - 1e-9);
+  const bool at_dt_max = dt >= run.dt_max * (1.0 - 1e-9);
   if (c == cell_nb) {
-    if (at_dt_max) line() << "  no cell is wet: the step is held by dt_max =" << dt_max << "s (input.solv)";
+    if (at_dt_max) line() << "  no cell is wet: the step is held by dt_max =" << run.dt_max << "s (input.solv)";
     else
       line() << "  no cell is wet: the step is shortened by the inflow into a dry cell";
     return;
@@ -627,7 +575,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
   if (candidate > dt * (1.0 + 1e-9)) {
     if (at_dt_max)
       line() << "  the Courant condition allows" << candidate << "s (cell" << c
-             << "): the step is held by dt_max =" << dt_max << "s (input.solv)";
+             << "): the step is held by dt_max =" << run.dt_max << "s (input.solv)";
     else
       line() << "  the Courant condition allows" << candidate << "s (cell" << c
              << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
@@ -640,7 +588,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
     if (edge_int_cell_l[i] == c || edge_int_cell_r[i] == c) wave = std::max(wave, edge_int_lambda_max[i]);
   line() << "  the Courant condition of cell" << c << "sets it: area" << cell_area[c] << "m2, depth" << courant_depth[c]
          << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed" << wave
-         << "m/s at its edges (cfl_max =" << cfl_max << ")";
+         << "m/s at its edges (cfl_max =" << run.cfl_max << ")";
   const double* phi = cellPorosity();
   if (phi != nullptr && phi[c] < sliver_porosity)
     line() << "  its porosity" << phi[c] << "is above phi_min =" << factor_porosity.phi_min
@@ -649,13 +597,13 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
 }
 
 void mvFlowModel::reportVelocityBounds() const {
-  const fv::VelocityBoundTally& b = velocity_bounds;
+  const fv::VelocityBoundTally& b = output.velocity_bounds;
   if (b.cells == 0) return;
-  logWarn() << "The velocity bounds (v_max =" << v_max << "m/s, fr_max =" << fr_max << ") scaled the discharge down in"
-            << static_cast<unsigned long long>(b.cells) << "cell(s), in" << static_cast<unsigned long long>(b.steps)
-            << "of" << static_cast<unsigned long long>(step_nb) << "step(s): the fastest," << b.fastest << "m/s in cell"
-            << b.fastest_cell << ", was brought down to" << b.fastest_bounded
-            << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
+  logWarn() << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
+            << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
+            << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
+            << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
+            << b.fastest_bounded << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
   if (factor_porosity.phi != nullptr)
     logWarn() << "  In porosity models this comes from cells of very small porosity: phi_min (now"
               << factor_porosity.phi_min << ") makes cells at or below it solid; 0.01 suits maps of murvPorosityMapper";
@@ -685,39 +633,40 @@ void mvFlowModel::tallyWaterLetIn() {
     const double f = edge_bnd_F1[i];
     if (f > 0.0) in += f * edge_bnd_length[i];
   }
-  let_in_volume += in * dt;
+  output.let_in_volume += in * dt;
   if (!runoff_active || work_rain.empty()) return;
-  if (rain_station_area.size() != work_rain.size()) {
+  if (output.rain_station_area.size() != work_rain.size()) {
     const double* phi = cellPorosity();
-    rain_station_area.assign(work_rain.size(), 0.0);
+    output.rain_station_area.assign(work_rain.size(), 0.0);
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const std::uint64_t code = precipitation_station_code[c];
-      if (code >= 1 && code <= rain_station_area.size())
-        rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+      if (code >= 1 && code <= output.rain_station_area.size())
+        output.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
     }
   }
   for (std::size_t k = 0; k < work_rain.size(); ++k)
-    if (work_rain[k] > 0.0) let_in_volume += work_rain[k] * dt * rain_station_area[k];
+    if (work_rain[k] > 0.0) output.let_in_volume += work_rain[k] * dt * output.rain_station_area[k];
 }
 
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
   // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
   // through it: the share is of the largest of the three volumes.
-  const double basis = std::max({stored_start, stored, let_in_volume});
-  if (!(clipped_volume > clipped_share_rounding * basis)) return;
+  const double basis = std::max({stored_start, stored, output.let_in_volume});
+  if (!(output.clipped_volume > clipped_share_rounding * basis)) return;
   const char* lever = div_corr_kind == DivCorr::limitFlux
                           ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
                           : "the volume is not kept; div_corr limit_flux keeps it";
-  const std::string made = mvString::numberToStr(clipped_volume, 'g', 12);
+  const std::string made = mvString::numberToStr(output.clipped_volume, 'g', 12);
   if (basis > 0.0) {
     const char* what = basis == stored         ? "m3 stored at the end"
                        : basis == stored_start ? "m3 stored at the start"
                                                : "m3 let in";
     logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
-              << mvString::numberToStr(100.0 * clipped_volume / basis, 'g', 3) << "% of the" << basis << what
+              << mvString::numberToStr(100.0 * output.clipped_volume / basis, 'g', 3) << "% of the" << basis << what
               << "(the largest of: stored at the start" << stored_start << "m3, at the end" << stored
-              << "m3, let in through the boundaries and by rain" << let_in_volume << std::string("m3): ") + lever;
+              << "m3, let in through the boundaries and by rain" << output.let_in_volume
+              << std::string("m3): ") + lever;
   } else {
     logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
   }
@@ -725,22 +674,23 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
 
 void mvFlowModel::reportFastCells() const {
   if (factor_porosity.phi != nullptr)
-    mvPorosityModel::reportFastCells(stored_maxima, *factor_porosity.phi, cell_xg, cell_yg, &factor_porosity.phi_min);
-  else if (!stored_maxima.porosity.empty())
-    mvPorosityModel::reportFastCells(stored_maxima, stored_maxima.porosity, cell_xg, cell_yg, nullptr);
+    mvPorosityModel::reportFastCells(output.stored_maxima, *factor_porosity.phi, cell_xg, cell_yg,
+                                     &factor_porosity.phi_min);
+  else if (!output.stored_maxima.porosity.empty())
+    mvPorosityModel::reportFastCells(output.stored_maxima, output.stored_maxima.porosity, cell_xg, cell_yg, nullptr);
 }
 
 void mvFlowModel::logTiming() {
-  const double total = static_cast<double>(mvPlatform::processClock()) - clock_start;
-  out::logTimingReport(total, {{"Hyperbolic time  = ", clock_hyperbolic},
-                               {"   - LRStates    = ", clock_lr_states},
-                               {"   - TimeStep    = ", clock_time_step},
-                               {"   - Fluxes      = ", clock_fluxes},
-                               {"   - Balance     = ", clock_balance},
-                               {"   - Div. corr.  = ", clock_div_corr},
-                               {"Parabolic time   = ", clock_parabolic},
-                               {"Source time      = ", clock_source},
-                               {"Storage time     = ", clock_storage}});
+  const double total = static_cast<double>(mvPlatform::processClock()) - output.clock_start;
+  out::logTimingReport(total, {{"Hyperbolic time  = ", output.clock_hyperbolic},
+                               {"   - LRStates    = ", output.clock_lr_states},
+                               {"   - TimeStep    = ", output.clock_time_step},
+                               {"   - Fluxes      = ", output.clock_fluxes},
+                               {"   - Balance     = ", output.clock_balance},
+                               {"   - Div. corr.  = ", output.clock_div_corr},
+                               {"Parabolic time   = ", output.clock_parabolic},
+                               {"Source time      = ", output.clock_source},
+                               {"Storage time     = ", output.clock_storage}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -749,40 +699,43 @@ void mvFlowModel::logTiming() {
 void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
-  map_names = out::hydroMapNames(flag);
-  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
+  output.map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, output.map_columns);
   if (texts.porosity_columns && flag == out::StoreFlag::all) {
-    mvPorosityModel::appendPorosityNames(map_names);
-    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map_columns);
+    mvPorosityModel::appendPorosityNames(output.map_names);
+    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, output.map_columns);
   }
-  out::writeResultMap(*io, time, map_names, map_columns, static_cast<std::uint64_t>(n_decimal), output_format_kind);
-  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
+  out::writeResultMap(*io, time, output.map_names, output.map_columns, static_cast<std::uint64_t>(run.n_decimal),
+                      output.output_format_kind);
+  out::keepStoredMaxima(output.stored_maxima, cell_nb, h, q, r, run.h_min);
   keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
-  map_names = out::hydroMapNames(flag);
-  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map_columns);
-  out::writeExtractionMap(*io, time, label, map_names, map_columns, static_cast<std::uint64_t>(n_decimal));
-  out::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, h_min);
+  output.map_names = out::hydroMapNames(flag);
+  out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, output.map_columns);
+  out::writeExtractionMap(*io, time, label, output.map_names, output.map_columns,
+                          static_cast<std::uint64_t>(run.n_decimal));
+  out::keepStoredMaxima(output.stored_maxima, cell_nb, h, q, r, run.h_min);
   keepStoredMapChecks();
 }
 
 void mvFlowModel::storeResultProbes(double& time) {
-  out::appendProbeRecord(probe_block, time, probe_cells, {&cell_zb, &h, &q, &r}, series_line);
+  out::appendProbeRecord(output.probe_block, time, output.probe_cells, {&cell_zb, &h, &q, &r}, output.series_line);
   out::checkSeriesFile(probe_file, *io, mvFile::output_probes_file);
 }
 
 void mvFlowModel::storeResultBoundaryFluxes(double& time) {
-  out::appendBoundaryFluxRecord(boundary_flux_block, time, bc_code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  out::appendBoundaryFluxRecord(output.boundary_flux_block, time, bc_code_edges, edge_bnd_F1, edge_bnd_length,
+                                output.series_line);
   out::checkSeriesFile(boundary_flux_file, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvFlowModel::storeResultQsections(double& time) {
-  out::appendQsectionRecord(qsection_block, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
-                            edge_int_length, series_line);
+  out::appendQsectionRecord(output.qsection_block, time, output.qsection_edges, edge_bnd_F1, edge_bnd_length,
+                            edge_int_F1, edge_int_length, output.series_line);
   out::checkSeriesFile(qsection_file, *io, mvFile::output_qsection_file);
 }
 
@@ -795,35 +748,35 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall, con
                    " - writeLogSolver";
   if (mvMessage::outfile != nullptr) {
     std::ostream& o = *mvMessage::outfile;
-    out::listingLine(o, "cfl_max", cfl_max);
-    out::listingLine(o, "div_corr_option", div_corr_option);
-    out::listingLine(o, "dt_max", dt_max);
+    out::listingLine(o, "cfl_max", run.cfl_max);
+    out::listingLine(o, "div_corr_option", run.div_corr_option);
+    out::listingLine(o, "dt_max", run.dt_max);
     out::listingLine(o, "dt_map", dt_map);
     out::listingLine(o, "dt_time_series", dt_time_series);
-    out::listingLine(o, "fr_max", fr_max);
-    out::listingLine(o, "h_min", h_min);
-    out::listingLine(o, "map_storage_mode", map_storage_mode);
-    out::listingLine(o, "model_friction", model_friction);
-    out::listingLine(o, "model_hyp", model_hyp);
-    out::listingLine(o, "model_infiltration", model_infiltration);
-    out::listingLine(o, "model_momentum_diffusion", model_momentum_diffusion);
+    out::listingLine(o, "fr_max", run.fr_max);
+    out::listingLine(o, "h_min", run.h_min);
+    out::listingLine(o, "map_storage_mode", run.map_storage_mode);
+    out::listingLine(o, "model_friction", run.model_friction);
+    out::listingLine(o, "model_hyp", run.model_hyp);
+    out::listingLine(o, "model_infiltration", run.model_infiltration);
+    out::listingLine(o, "model_momentum_diffusion", run.model_momentum_diffusion);
     if (model_porosity_rainfall != nullptr) out::listingLine(o, "model_porosity_rainfall", *model_porosity_rainfall);
-    out::listingLine(o, "model_runoff", model_runoff);
-    out::listingLine(o, "model_singular_head_loss", model_singular_head_loss);
-    out::listingLine(o, "model_wind", model_wind);
+    out::listingLine(o, "model_runoff", run.model_runoff);
+    out::listingLine(o, "model_singular_head_loss", run.model_singular_head_loss);
+    out::listingLine(o, "model_wind", run.model_wind);
     out::listingLine(o, "momentum_diffusion_coefficient", momentum_diffusion_coefficient);
-    out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(n_it_div_max));
+    out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(run.n_it_div_max));
     if (n_por_tab_max != nullptr) out::listingLine(o, "n_por_tab_max", static_cast<std::uint64_t>(*n_por_tab_max));
-    out::listingLine(o, "negative_depth_detection", negative_depth_detection);
-    out::listingLine(o, "num_scheme", num_scheme);
-    out::listingLine(o, "t_0", t_0);
-    out::listingLine(o, "t_max", t_max);
-    out::listingLine(o, "topo_discretization", topo_discretization);
-    out::listingLine(o, "v_max", v_max);
-    for (std::uint64_t k = 0; k < probe_names.size(); ++k) {
+    out::listingLine(o, "negative_depth_detection", run.negative_depth_detection);
+    out::listingLine(o, "num_scheme", run.num_scheme);
+    out::listingLine(o, "t_0", run.t_0);
+    out::listingLine(o, "t_max", run.t_max);
+    out::listingLine(o, "topo_discretization", run.topo_discretization);
+    out::listingLine(o, "v_max", run.v_max);
+    for (std::uint64_t k = 0; k < run.probe_names.size(); ++k) {
       std::string label("probe name, x, y");
       label.resize(31, ' ');
-      o << label << "= " << probe_names[k] << '\t' << probe_x[k] << '\t' << probe_y[k] << '\n';
+      o << label << "= " << run.probe_names[k] << '\t' << run.probe_x[k] << '\t' << run.probe_y[k] << '\n';
     }
     o.flush();
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "murvSolver/common/mvRunParameters.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
@@ -173,7 +174,7 @@ class mvFlowModel : public mvParent {
   // Whether the run continues an earlier one in its output folder: a hot start (hotstart_time
   // given) of a model whose row offers one. output\ is then kept up to t_0 (what the earlier
   // run wrote from t_0 on is set aside), and the binary result file and the series go on from t_0.
-  bool continuesEarlierRun() const { return model_row.hot_start && hotstart; }
+  bool continuesEarlierRun() const { return model_row.hot_start && run.hotstart; }
   // A model whose row writes no boundary series: what the run parameters asked of them is told
   // once at set-up (its discharge sections and extraction times are dropped on import).
   void logUnwrittenOutputs() const;
@@ -319,56 +320,15 @@ class mvFlowModel : public mvParent {
   void writeLogWind();
   void writeLogMomentumDiffusion();
 
-  // ---- run-parameter copies ----
-  double cfl_max;
-  std::string div_corr_option;
-  double dt_max;
-  std::vector<std::pair<std::uint32_t, std::string>> extraction_times;
-  double fr_max;
-  bool has_qsection;
-  double h_min;
-  bool hotstart;
-  double hotstart_time;
-  bool log_write;
-  std::string map_storage_mode;
-  std::string model_friction;
-  std::string model_hyp;
-  std::string model_infiltration;
-  std::string model_momentum_diffusion;
-  std::string model_runoff;
-  std::string model_singular_head_loss;
-  std::string model_wind;
-  std::string negative_depth_detection;
-  std::string num_scheme;
-  std::int64_t n_decimal;
-  std::int64_t n_it_div_max;
-  std::string output_format;
-  std::vector<std::string> probe_names;
-  std::vector<double> probe_x;
-  std::vector<double> probe_y;
-  std::string topo_discretization;
-  double t_0;
-  double t_max;
-  double v_max;
+  // ---- run parameters (the values of input.solv the layer reads) ----
+  mvRunParameters run;
+
+  // ---- what the model writes and tells: result files and series, timing, end-of-run warnings ----
+  mvModelOutput::Outputs output;
 
   // ---- run state ----
   double t;
   double dt;
-  bool has_extraction_time;
-  std::uint64_t extraction_time_index;
-  // Outputs the run parameters asked for that a model without boundary series does not write.
-  bool qsection_ignored = false;
-  bool extraction_times_ignored = false;
-  // Result files a hot start continues: they hold the earlier run's part before t_0 (and the
-  // binary file this run's time frame); the run appends to them.
-  struct ContinuedFiles {
-    bool binary = false, probes = false, boundary_fluxes = false, qsections = false;
-  } continued_files;
-  std::uint64_t probe_nb;
-  std::vector<std::uint64_t> probe_cells;
-  double clock_start;
-  double clock_hyperbolic, clock_lr_states, clock_time_step, clock_fluxes, clock_balance, clock_div_corr,
-      clock_parabolic, clock_source, clock_storage;
 
   // ---- cell state, and the state kept before the balance (keepStateBeforeBalance) ----
   // h: the depth. q, r: the discharges (a depth or a storage times the velocity).
@@ -424,10 +384,7 @@ class mvFlowModel : public mvParent {
   mvSourceSteps::RunoffKind runoff_kind;
   mvSourceSteps::InfiltrationKind infiltration_kind;
   mvSourceSteps::WindKind wind_kind;
-  mvModelOutput::StoreFlag store_flag_kind;
-  mvModelOutput::OutputFormat output_format_kind;
   std::vector<mvBcKind> edge_bnd_bc_kind;
-  std::vector<std::vector<mvModelOutput::SectionEdge>> qsection_edges;
   std::vector<double> work_cell_sum;                         // time step (before it, a model's cell celerities)
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
@@ -435,19 +392,7 @@ class mvFlowModel : public mvParent {
   std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
-  std::vector<std::vector<double>> map_columns;
-  std::vector<std::string> map_names;
-  std::string series_line;
-  // The records of the series files, written in blocks.
-  mvModelOutput::SeriesBlock boundary_flux_block{boundary_flux_file}, probe_block{probe_file},
-      qsection_block{qsection_file};
   mvStorageSchedule schedule;
-  mvFiniteVolume::VelocityBoundTally velocity_bounds;
-  // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
-  // models, sized at their set-up, and by a model with a froude_validity).
-  mvModelOutput::StoredMaxima stored_maxima;
-  // With rain: per cell its slope, length along it and the criterion of the stored maps.
-  mvRainSlope::Check rain_slope;
   std::uint64_t step_nb = 0;     // steps made by the time loop
   std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;
@@ -455,12 +400,6 @@ class mvFlowModel : public mvParent {
   bool step_failed = false;
   // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
   bool boundary_fluxes_only = false;
-  // Water made by setting negative depths to 0 over the run (m3).
-  double clipped_volume = 0.0;
-  // Water let in over the run (m3): boundary inflow and rain. Rain falls on a station's cells in
-  // proportion to their plan area (times porosity): rain_station_area, summed at the first step.
-  double let_in_volume = 0.0;
-  std::vector<double> rain_station_area;
 };
 
 #endif

@@ -42,7 +42,7 @@ bool mvFlowModel::boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, R
     double value;
     if (rating_curves_at_level && (kind == bcInterp || kind == bcPowerLaw)) {
       bc->computeValBC(edge_bnd_eta[i]);
-      value = ratingCurveDischarge(bc->getBCVal(), edge_bnd_eta[i], zb[c], h_min);
+      value = ratingCurveDischarge(bc->getBCVal(), edge_bnd_eta[i], zb[c], run.h_min);
     } else {
       value = bc->getBCVal();
     }
@@ -90,7 +90,7 @@ bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
     const double z_R = zb[R];
     const Pair e = eta[i];
     EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    if (e.first - z_L > h_min || e.second - z_R > h_min) {
+    if (e.first - z_L > run.h_min || e.second - z_R > run.h_min) {
       Fault fault = Fault::topoDiscretization;
       Pair lm_i{0.0, 0.0}, lp_i{0.0, 0.0};
       if constexpr (wave_speeds) {

@@ -22,11 +22,11 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setUpOptions();
   // Every input is read and checked before anything in output\ is removed, moved or written:
   // a run refused for an input leaves the results of the earlier run as they were.
-  locateProbeCells(mesh, probe_x, probe_y, probe_cells);
+  locateProbeCells(mesh, run.probe_x, run.probe_y, output.probe_cells);
   if (!checkProbeCells()) return true;
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
-  has_extraction_time = !extraction_times.empty();
+  output.has_extraction_time = !run.extraction_times.empty();
   skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
   setInitialConditions();
@@ -50,7 +50,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   checkParameterConsistency();
   prepareOutputFolder();
   createResultFiles();
-  if (log_write) {
+  if (run.log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
     writeLogs();
   }
@@ -67,21 +67,21 @@ bool mvFlowModel::hypStep() {
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   double c0 = now();
   hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
-  clock_lr_states += now() - c0;
+  output.clock_lr_states += now() - c0;
 
   c0 = now();
   dt = hypComputeTimeStep();
-  clock_time_step += now() - c0;
+  output.clock_time_step += now() - c0;
 
   if (first_order_step) {
     c0 = now();
     hypComputeLRStates(scheme);
-    clock_lr_states += now() - c0;
+    output.clock_lr_states += now() - c0;
   }
 
   c0 = now();
   hypComputeFluxes();
-  clock_fluxes += now() - c0;
+  output.clock_fluxes += now() - c0;
   if (step_failed) {
     logError() << "Error while computing fluxes in hypCompute";
     return true;
@@ -90,24 +90,24 @@ bool mvFlowModel::hypStep() {
   if (divCorrPlace() == DivCorrPlace::beforeBalance) {
     c0 = now();
     if (div_corr != DivCorr::none) hypDivCorr();
-    clock_div_corr += now() - c0;
+    output.clock_div_corr += now() - c0;
     if (keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
-    clock_balance += now() - c0;
+    output.clock_balance += now() - c0;
   } else {
     if (div_corr == DivCorr::limitTimeStep) {
       c0 = now();
       limitDryCellOutflows();
-      clock_div_corr += now() - c0;
+      output.clock_div_corr += now() - c0;
     }
     if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
     c0 = now();
     hypComputeBalance(dt);
-    clock_balance += now() - c0;
+    output.clock_balance += now() - c0;
     c0 = now();
     if (div_corr != DivCorr::none) hypDivCorr();
-    clock_div_corr += now() - c0;
+    output.clock_div_corr += now() - c0;
   }
   if (step_failed) {
     logError() << "Error during divergence correction";
@@ -118,7 +118,7 @@ bool mvFlowModel::hypStep() {
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(n_it_div_max), fluxes(),
+  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(),
                                                   {*conserved_old, q_old, r_old}, cellState(), flux_limit_work,
                                                   [this](const std::vector<mvIndex>& cells) {
                                                     hypComputeBalanceCells(cells, dt);
@@ -130,7 +130,7 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
   const dc::KeptStates kept{*conserved_old, q_old, r_old};
   for (int round = 1;; ++round) {
     const double dt0 = dt;
-    const double step = dc::timeStepAfterBalance(cell_nb, h_min, t, dt0, kept, cellState());
+    const double step = dc::timeStepAfterBalance(cell_nb, run.h_min, t, dt0, kept, cellState());
     if (!(step < dt0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
     schedule.stepShortened();
@@ -144,13 +144,13 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
       hypComputeBalance(dt);
       continue;
     }
-    dc::statesAtStep(cell_nb, h_min, step / dt0, kept, cellState());
+    dc::statesAtStep(cell_nb, run.h_min, step / dt0, kept, cellState());
     return;
   }
 }
 
 void mvFlowModel::limitDryCellOutflows() {
-  mvDivergenceCorrection::limitDryCellOutflows(meshView(), *conserved, h_min, dt, balanceFactors(), fluxes());
+  mvDivergenceCorrection::limitDryCellOutflows(meshView(), *conserved, run.h_min, dt, balanceFactors(), fluxes());
 }
 
 bool mvFlowModel::resampleBoundarySeries() {
@@ -181,7 +181,7 @@ bool mvFlowModel::initialStateFluxes() {
     return true;
   }
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
-    if (edge_bnd_F1[i] < 0.0 && !((*conserved)[edge_bnd_cell[i]] > h_min)) edge_bnd_F1[i] = 0.0;
+    if (edge_bnd_F1[i] < 0.0 && !((*conserved)[edge_bnd_cell[i]] > run.h_min)) edge_bnd_F1[i] = 0.0;
   return false;
 }
 
@@ -198,19 +198,19 @@ bool mvFlowModel::advance() {
     logError() << "Error while computing hyperbolic part";
     return true;
   }
-  clock_hyperbolic += now() - c0;
+  output.clock_hyperbolic += now() - c0;
   checkStepAdvances(courantDepth());
 
   c0 = now();
   if (parab_active) parabComputeExplicit();
-  clock_parabolic += now() - c0;
+  output.clock_parabolic += now() - c0;
   c0 = now();
   if (friction_active) sourceFriction(friction_kind, dt);
   if (head_loss_active) sourceSingularHeadLoss(dt);
   if (runoff_active) sourceRunoff();
   if (infiltration_active) sourceInfiltration();
   if (wind_active) sourceWind();
-  clock_source += now() - c0;
+  output.clock_source += now() - c0;
 
   correctVelocity();
   return false;
@@ -225,7 +225,7 @@ void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
       hypMusclEvrComputeLRStates();
       return;
     default:
-      logError() << "Numerical scheme is not implemented : " << num_scheme;
+      logError() << "Numerical scheme is not implemented : " << run.num_scheme;
       logFatal(texts.scheme_choice);
   }
 }
@@ -240,7 +240,7 @@ void mvFlowModel::hypDivCorr() {
       hypDivCorrFluxes();
       return;
     default:
-      logError() << "Divergence correction option is not handled: " << div_corr_option;
+      logError() << "Divergence correction option is not handled: " << run.div_corr_option;
       if (texts.div_corr_choice.file != nullptr) logFatal(texts.div_corr_choice);
       step_failed = true;
   }
@@ -248,35 +248,36 @@ void mvFlowModel::hypDivCorr() {
 
 bool mvFlowModel::runTimeLoop() {
   using mvFlowLoop::now;
-  clock_start = static_cast<double>(mvPlatform::processClock());
+  output.clock_start = static_cast<double>(mvPlatform::processClock());
   const double wall_start = now();
-  clock_hyperbolic = clock_lr_states = clock_fluxes = clock_balance = clock_div_corr = clock_time_step =
-      clock_parabolic = clock_source = clock_storage = 1e-16;
-  t = t_0;
+  output.clock_hyperbolic = output.clock_lr_states = output.clock_fluxes = output.clock_balance =
+      output.clock_div_corr = output.clock_time_step = output.clock_parabolic = output.clock_source =
+          output.clock_storage = 1e-16;
+  t = run.t_0;
   // The series records wait in memory to be written in blocks: written at every stored map,
   // after a step once they have waited a second, and before a failed step ends the run.
   auto flushSeries = [this](bool when_due) {
-    mvModelOutput::flushSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
-    mvModelOutput::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
-    mvModelOutput::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
+    mvModelOutput::flushSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
+    mvModelOutput::flushSeriesFile(output.probe_block, *io, mvFile::output_probes_file, when_due);
+    mvModelOutput::flushSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file, when_due);
   };
   mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
-                                         mvPlatform::standardOutputColumns(), t_0, t_max);
+                                         mvPlatform::standardOutputColumns(), run.t_0, run.t_max);
   const double stored_start = storedVolume();
 
   double c0 = now();
-  storeResultMaps(map_storage_mode, t);
+  storeResultMaps(run.map_storage_mode, t);
   const bool initial_fault = initialStateFluxes();
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (probe_nb != 0) storeResultProbes(t);
-  if (has_qsection) storeResultQsections(t);
-  clock_storage += now() - c0;
+  if (output.probe_nb != 0) storeResultProbes(t);
+  if (run.has_qsection) storeResultQsections(t);
+  output.clock_storage += now() - c0;
   if (initial_fault) {
     flushSeries(false);
     return true;
   }
 
-  while (t < t_max) {
+  while (t < run.t_max) {
     if (advance()) {
       flushSeries(false);
       return true;
@@ -291,48 +292,50 @@ bool mvFlowModel::runTimeLoop() {
     schedule.decide(t, dt_map, store_maps);
 
     if (!texts.storage_clock_before_check) c0 = now();
-    if (store_maps) storeResultMaps(map_storage_mode, t);
+    if (store_maps) storeResultMaps(run.map_storage_mode, t);
     if (store_time_series) {
       if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-      if (probe_nb != 0) storeResultProbes(t);
-      if (has_qsection) storeResultQsections(t);
+      if (output.probe_nb != 0) storeResultProbes(t);
+      if (run.has_qsection) storeResultQsections(t);
     }
     bool stored_map = store_maps;
-    while (has_extraction_time && t >= static_cast<double>(extraction_times[extraction_time_index].first)) {
-      storeResultExtractionTimes(map_storage_mode, t, extraction_times[extraction_time_index].second);
+    while (output.has_extraction_time &&
+           t >= static_cast<double>(run.extraction_times[output.extraction_time_index].first)) {
+      storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[output.extraction_time_index].second);
       // the loop, not the model's store, moves on to the next time
-      if (++extraction_time_index >= extraction_times.size()) has_extraction_time = false;
+      if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
       stored_map = true;
     }
     flushSeries(!stored_map);
     const double c1 = now();
-    clock_storage += c1 - c0;
+    output.clock_storage += c1 - c0;
     progress.step(t, step_nb, (c1 - wall_start) * 1e-3);
   }
 
   // KEEP: the final state is stored even where the last step stored it: the text map of that time
   // is written again, and the binary file and the series then hold its record twice.
   c0 = now();
-  storeResultMaps(map_storage_mode, t);
+  storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (probe_nb != 0) {
+  if (output.probe_nb != 0) {
     storeResultProbes(t);
-    mvModelOutput::closeSeriesFile(probe_block, *io, mvFile::output_probes_file);
+    mvModelOutput::closeSeriesFile(output.probe_block, *io, mvFile::output_probes_file);
   }
-  if (has_qsection) {
+  if (run.has_qsection) {
     storeResultQsections(t);
-    mvModelOutput::closeSeriesFile(qsection_block, *io, mvFile::output_qsection_file);
+    mvModelOutput::closeSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file);
   }
-  mvModelOutput::closeSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
-  clock_storage += now() - c0;
+  mvModelOutput::closeSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
+  output.clock_storage += now() - c0;
   // The parts were timed with the steady clock, a wall clock: the processor time of the run is
   // shared out over them in proportion (the same figures while the run has the processor to
   // itself), so that the report gives processor seconds and shares of it as it always has.
   const double wall = now() - wall_start;
   progress.finish(t, step_nb, wall * 1e-3);
-  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - clock_start) / wall : 0.0;
-  for (double* c : {&clock_hyperbolic, &clock_lr_states, &clock_time_step, &clock_fluxes, &clock_balance,
-                    &clock_div_corr, &clock_parabolic, &clock_source, &clock_storage})
+  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - output.clock_start) / wall : 0.0;
+  for (double* c : {&output.clock_hyperbolic, &output.clock_lr_states, &output.clock_time_step, &output.clock_fluxes,
+                    &output.clock_balance, &output.clock_div_corr, &output.clock_parabolic, &output.clock_source,
+                    &output.clock_storage})
     *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
   reportVelocityBounds();
   reportClippedVolume(stored_start);

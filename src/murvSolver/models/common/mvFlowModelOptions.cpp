@@ -64,17 +64,17 @@ void mvFlowModel::setFrictionParameters() {
   logInfo() << std::string(texts.name) + "::init - reading friction map";
   const std::string* file = nullptr;
   mvIO::MapColumns columns = mvIO::MapColumns::byPosition;
-  if (model_friction == "chezy") {
+  if (run.model_friction == "chezy") {
     file = &mvFile::input_friction_chezy_map;
     columns = mvIO::MapColumns::frictionChezy;
-  } else if (model_friction == "manning") {
+  } else if (run.model_friction == "manning") {
     file = &mvFile::input_friction_manning_map;
     columns = mvIO::MapColumns::frictionManning;
-  } else if (model_friction == "strickler") {
+  } else if (run.model_friction == "strickler") {
     file = &mvFile::input_friction_strickler_map;
     columns = mvIO::MapColumns::frictionStrickler;
   } else {
-    logError() << "Friction model not handled = " << model_friction;
+    logError() << "Friction model not handled = " << run.model_friction;
     logFatal(texts.friction_option);
   }
   std::vector<std::vector<double>> values;
@@ -112,14 +112,14 @@ void mvFlowModel::setRunoffParameters() {
   logInfo() << "\n \n";
   logInfo() << std::string(texts.name) + "::init - reading runoff parameter map";
   std::vector<std::vector<double>> values;
-  if (model_runoff == "full_rainfall") {
-  } else if (model_runoff == "infiltration_coefficient") {
+  if (run.model_runoff == "full_rainfall") {
+  } else if (run.model_runoff == "infiltration_coefficient") {
     readMap(io, mvFile::input_runoff_infiltration_coefficient_map, 1, cell_nb, values);
     runoff_param = values[0];
-  } else if (model_runoff == "runoff_coefficient") {
+  } else if (run.model_runoff == "runoff_coefficient") {
     readMap(io, mvFile::input_runoff_runoff_coefficient_map, 1, cell_nb, values);
     runoff_param = values[0];
-  } else if (model_runoff == "scs") {
+  } else if (run.model_runoff == "scs") {
     readMap(io, mvFile::input_runoff_scs_parameter_map, 2, cell_nb, values, mvIO::MapColumns::scs);
     scs_I_a = values[0];
     scs_S = values[1];
@@ -127,7 +127,7 @@ void mvFlowModel::setRunoffParameters() {
     scs_abstraction.assign(cell_nb, 0.0);
     scs_retention.assign(cell_nb, 0.0);
   } else {
-    logError() << "Runoff model not handled = " << model_runoff;
+    logError() << "Runoff model not handled = " << run.model_runoff;
     logFatal(texts.runoff_option);
   }
   logInfo() << "             - Runoff parameter map read \n";
@@ -136,15 +136,15 @@ void mvFlowModel::setRunoffParameters() {
 void mvFlowModel::setInfiltrationParameters() {
   logInfo() << "\n \n";
   logInfo() << std::string(texts.name) + "::init - reading infiltration parameter map";
-  logInfo() << "             - model_infiltration = " << model_infiltration;
+  logInfo() << "             - model_infiltration = " << run.model_infiltration;
   infiltration_param.resize(cell_nb);
   std::vector<std::vector<double>> values;
-  if (model_infiltration == "h_proportional") {
+  if (run.model_infiltration == "h_proportional") {
     readMap(io, mvFile::input_infiltration_h_proportional_parameter_map, 1, cell_nb, values);
-  } else if (model_infiltration == "horton") {
+  } else if (run.model_infiltration == "horton") {
     readMap(io, mvFile::input_infiltration_horton_parameter_map, 1, cell_nb, values);
   } else {
-    logError() << "Infiltration model not handled = " << model_infiltration;
+    logError() << "Infiltration model not handled = " << run.model_infiltration;
     logFatal(texts.infiltration_option);
   }
   infiltration_param = values[0];
@@ -178,9 +178,9 @@ void mvFlowModel::checkFrictionInfiltrationConsistency() {
     sizeCheck("Vector size error: friction_alpha.size(), cell_nb = ", friction_alpha.size(), cell_nb,
               texts.consistency);
   }
-  if (model_infiltration == "h_proportional" || model_infiltration == "horton") {
+  if (run.model_infiltration == "h_proportional" || run.model_infiltration == "horton") {
     if (infiltration_param.size() != cell_nb) {
-      logError() << "Infiltration model " << model_infiltration
+      logError() << "Infiltration model " << run.model_infiltration
                  << "Vector size error : infiltratation _param.size(), cell_nb = "
                  << static_cast<ULL>(infiltration_param.size()) << static_cast<ULL>(cell_nb);
       logFatal(texts.consistency);
@@ -189,7 +189,7 @@ void mvFlowModel::checkFrictionInfiltrationConsistency() {
     for (std::uint64_t i = 0; i < cell_nb; ++i)
       if (infiltration_param[i] < 0) cells.push_back(i);
     if (!cells.empty()) {
-      logError() << "Infiltration model = " << model_infiltration << " parameter is negative in cells = " << cells;
+      logError() << "Infiltration model = " << run.model_infiltration << " parameter is negative in cells = " << cells;
       logFatal(texts.consistency);
     }
   }
@@ -201,7 +201,7 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
               cell_nb, texts.consistency);
     stationChecks("Precipitation", precipitation_station_code, precipitation_time, io,
                   mvFile::input_precipitation_time_series, texts.consistency);
-    if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
+    if (run.model_runoff == "infiltration_coefficient" || run.model_runoff == "runoff_coefficient") {
       std::vector<std::uint64_t> cells;
       for (std::uint64_t i = 0; i < cell_nb; ++i)
         if (runoff_param[i] < 0 || runoff_param[i] > 1) cells.push_back(i);
@@ -210,7 +210,7 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
         logFatal(texts.consistency);
       }
     }
-    if (model_runoff == "scs") {
+    if (run.model_runoff == "scs") {
       std::vector<std::uint64_t> ia, s;
       for (std::uint64_t i = 0; i < cell_nb; ++i) {
         if (scs_I_a[i] < 0) ia.push_back(i);
@@ -249,38 +249,38 @@ void mvFlowModel::writeLogOptions() {
 
 void mvFlowModel::writeLogFriction() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(texts.logTables()) + " - writeLogFriction - model_friction = " << model_friction;
+  logInfo() << std::string(texts.logTables()) + " - writeLogFriction - model_friction = " << run.model_friction;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
-  out::addFixedColumn(model_friction + "_coeff_1", cell_nb, friction_coeff_1, names, columns);
-  out::addFixedColumn(model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
-  out::addFixedColumn(model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
+  out::addFixedColumn(run.model_friction + "_coeff_1", cell_nb, friction_coeff_1, names, columns);
+  out::addFixedColumn(run.model_friction + "_coeff_2", cell_nb, friction_coeff_2, names, columns);
+  out::addFixedColumn(run.model_friction + "_alpha", cell_nb, friction_alpha, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_friction_file), names, columns);
   logInfo() << std::string(texts.logTables()) + " - writeLogFriction done";
 }
 
 void mvFlowModel::writeLogInfiltration() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(texts.name) + " - writeLogInfiltration - model_infiltration = " << model_infiltration;
+  logInfo() << std::string(texts.name) + " - writeLogInfiltration - model_infiltration = " << run.model_infiltration;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
-  out::addFixedColumn(model_infiltration + "_parameter", cell_nb, infiltration_param, names, columns);
+  out::addFixedColumn(run.model_infiltration + "_parameter", cell_nb, infiltration_param, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_infiltration_file), names, columns);
   logInfo() << std::string(texts.name) + " - writeLogInfiltration done";
 }
 
 void mvFlowModel::writeLogRunoff() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(texts.logTables()) + " - writeLogRunoff - model_runoff = " << model_runoff;
+  logInfo() << std::string(texts.logTables()) + " - writeLogRunoff - model_runoff = " << run.model_runoff;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
   out::addIntegerColumn("precip_station", cell_nb, precipitation_station_code, names, columns);
-  if (model_runoff == "infiltration_coefficient" || model_runoff == "runoff_coefficient") {
-    out::addFixedColumn(model_runoff + "_parameter", cell_nb, runoff_param, names, columns);
-  } else if (model_runoff == "scs") {
+  if (run.model_runoff == "infiltration_coefficient" || run.model_runoff == "runoff_coefficient") {
+    out::addFixedColumn(run.model_runoff + "_parameter", cell_nb, runoff_param, names, columns);
+  } else if (run.model_runoff == "scs") {
     out::addFixedColumn("scs_I_a", cell_nb, scs_I_a, names, columns);
     out::addFixedColumn("scs_S", cell_nb, scs_S, names, columns);
   }
@@ -291,7 +291,7 @@ void mvFlowModel::writeLogRunoff() {
 void mvFlowModel::writeLogSingularHeadLoss() {
   namespace out = mvModelOutput;
   logInfo() << std::string(texts.logTables()) + " - writeSingularHeadLoss - model_singular_head_loss = "
-            << model_singular_head_loss;
+            << run.model_singular_head_loss;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);
@@ -304,7 +304,7 @@ void mvFlowModel::writeLogSingularHeadLoss() {
 
 void mvFlowModel::writeLogWind() {
   namespace out = mvModelOutput;
-  logInfo() << std::string(texts.logTables()) + " - writeLogWind - model_wind = " << model_wind;
+  logInfo() << std::string(texts.logTables()) + " - writeLogWind - model_wind = " << run.model_wind;
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> columns;
   out::elementColumns("idx_cell", cell_nb, cell_xg, cell_yg, names, columns);

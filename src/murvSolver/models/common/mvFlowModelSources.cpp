@@ -17,21 +17,21 @@ void mvFlowModel::parabComputeExplicit() {
 void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                              std::vector<double>& field) {
   mvMomentumDiffusion::diffuseScalar(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_area, cellPorosity(),
-                                     edge_int_parab_factor, coefficient, depth, dt, t_max - t_0, field,
+                                     edge_int_parab_factor, coefficient, depth, dt, run.t_max - run.t_0, field,
                                      work_parab_flux);
 }
 
 void mvFlowModel::sourceFriction(mvSourceSteps::FrictionLaw law, const double& step) {
   if (law == mvSourceSteps::FrictionLaw::unknown) {
-    logError() << "Friction model unknown : " << model_friction;
+    logError() << "Friction model unknown : " << run.model_friction;
     logFatal(texts.friction);
   }
-  mvSourceSteps::friction(law, cell_nb, h_min, step, friction_coeff_1, friction_coeff_2, friction_cos_alpha,
+  mvSourceSteps::friction(law, cell_nb, run.h_min, step, friction_coeff_1, friction_coeff_2, friction_cos_alpha,
                           friction_sin_alpha, *conserved, q, r);
 }
 
 void mvFlowModel::sourceSingularHeadLoss(const double& step) {
-  mvSourceSteps::singularHeadLoss(cell_nb, h_min, step, singular_head_loss_h_threshold, singular_head_loss_coeff_1,
+  mvSourceSteps::singularHeadLoss(cell_nb, run.h_min, step, singular_head_loss_h_threshold, singular_head_loss_coeff_1,
                                   singular_head_loss_coeff_2, singular_head_loss_alpha, *conserved, q, r);
 }
 
@@ -72,10 +72,10 @@ void mvFlowModel::sampleStationWind() {
     work_wind_y[k] = interpolateTimeSeries(wind_time, wind_velocity_y[k], t_mid);
   }
   if (wind_kind == mvSourceSteps::WindKind::smithBanke) return;
-  logError() << "Wind model unknown : " << model_wind;
+  logError() << "Wind model unknown : " << run.model_wind;
   logFatal(texts.wind);
 }
 
 void mvFlowModel::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
-  mvSourceSteps::windSmithBanke(cell_nb, h_min, dt, wind_station_code, wind_x, wind_y, h, q, r);
+  mvSourceSteps::windSmithBanke(cell_nb, run.h_min, dt, wind_station_code, wind_x, wind_y, h, q, r);
 }

@@ -42,18 +42,18 @@ void reportBeyondFroude(const mvModelOutput::StoredMaxima& maxima, double limit,
 }  // namespace
 
 void mvFlowModel::setUpStoredMapChecks() {
-  if (store_flag_kind == mvModelOutput::StoreFlag::none) return;
-  if (texts.froude_validity > 0.0 && !stored_maxima.kept()) stored_maxima.size(cell_nb, false);
-  if (runoff_active) mvRainSlope::setUp(meshView(), rain_slope);
+  if (output.store_flag_kind == mvModelOutput::StoreFlag::none) return;
+  if (texts.froude_validity > 0.0 && !output.stored_maxima.kept()) output.stored_maxima.size(cell_nb, false);
+  if (runoff_active) mvRainSlope::setUp(meshView(), output.rain_slope);
 }
 
 void mvFlowModel::keepStoredMapChecks() {
-  if (!rain_slope.active()) return;
-  mvRainSlope::keep(meshView(), h, q, r, h_min, rain_slope);
+  if (!output.rain_slope.active()) return;
+  mvRainSlope::keep(meshView(), h, q, r, run.h_min, output.rain_slope);
 }
 
 void mvFlowModel::reportStoredMapChecks() const {
-  if (texts.froude_validity > 0.0 && stored_maxima.kept())
-    reportBeyondFroude(stored_maxima, texts.froude_validity, texts.tag, cell_xg, cell_yg);
-  mvRainSlope::report(meshView(), rain_slope, precipitation_station_code, precipitation_rate);
+  if (texts.froude_validity > 0.0 && output.stored_maxima.kept())
+    reportBeyondFroude(output.stored_maxima, texts.froude_validity, texts.tag, cell_xg, cell_yg);
+  mvRainSlope::report(meshView(), output.rain_slope, precipitation_station_code, precipitation_rate);
 }

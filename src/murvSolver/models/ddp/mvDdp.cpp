@@ -103,15 +103,15 @@ void mvDdp::importAttributesFromSolverParam(mvSolverParam* param) {
 // Rain, runoff, infiltration and momentum diffusion have no step in this model: a run that
 // asks for them would end as if it had computed them.
 bool mvDdp::refuseUncomputedOptions() {
-  const std::pair<const char*, const std::string*> options[] = {{"model_runoff", &model_runoff},
-                                                                {"model_infiltration", &model_infiltration},
+  const std::pair<const char*, const std::string*> options[] = {{"model_runoff", &run.model_runoff},
+                                                                {"model_infiltration", &run.model_infiltration},
                                                                 {"model_momentum_diffusion",
-                                                                 &model_momentum_diffusion}};
+                                                                 &run.model_momentum_diffusion}};
   bool refused = false;
   for (const auto& o : options) {
     if (*o.second == "none") continue;
     logError() << std::string("  parameter '") + o.first + "' cannot be '" + *o.second + "' for 'model_hyp' = "
-               << model_hyp;
+               << run.model_hyp;
     logError() << std::string("    the DDP model does not compute it: set '") + o.first + "' to none";
     refused = true;
   }
@@ -125,7 +125,7 @@ bool mvDdp::setModelParametersBeforeInitialConditions() {
   if (setPorosityParameters()) return true;
   // Its first-order steps never read the internal edges' midpoints: without the log tables
   // their room goes to the work vectors.
-  if (!log_write) releaseEdgeMidpoints();
+  if (!run.log_write) releaseEdgeMidpoints();
   return false;
 }
 
@@ -166,7 +166,7 @@ bool mvDdp::setPorosityParameters() {
   for (std::uint64_t e = 0; e < edge_int_nb; ++e)
     theta_min_g_int[e] = mvDdpFluxes::referenceStorage(tab_g_int.row(e), h_min_ddp);
   // the speeds of the stored maps, with the porosity at their level
-  stored_maxima.size(cell_nb, true);
+  output.stored_maxima.size(cell_nb, true);
   return false;
 }
 
@@ -265,34 +265,34 @@ void mvDdp::checkParameterConsistency() {
 // Results
 
 std::vector<std::string> mvDdp::binaryResultNames() const {
-  if (store_flag_kind == out::StoreFlag::none) return {};
-  return mvDdpState::binaryNames(store_flag_kind == out::StoreFlag::all);
+  if (output.store_flag_kind == out::StoreFlag::none) return {};
+  return mvDdpState::binaryNames(output.store_flag_kind == out::StoreFlag::all);
 }
 
 void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
   const bool all = flag == out::StoreFlag::all;
-  mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map_columns);
-  out::writeResultMap(*io, time, mvDdpState::mapNames(all), map_columns, static_cast<std::uint64_t>(n_decimal),
-                      output_format_kind);
-  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, h_min, stored_maxima);
+  mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, output.map_columns);
+  out::writeResultMap(*io, time, mvDdpState::mapNames(all), output.map_columns,
+                      static_cast<std::uint64_t>(run.n_decimal), output.output_format_kind);
+  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, run.h_min, output.stored_maxima);
 }
 
 void mvDdp::storeResultProbes(double& time) {
-  series_line.clear();
-  out::appendNumber(series_line, time);
-  series_line += '\t';
-  for (std::uint64_t c : probe_cells) {
+  output.series_line.clear();
+  out::appendNumber(output.series_line, time);
+  output.series_line += '\t';
+  for (std::uint64_t c : output.probe_cells) {
     double values[4];
     mvDdpState::probeValues(tab_w.row(c), theta[c], q[c], r[c], values);
     for (double v : values) {
-      out::appendNumber(series_line, v);
-      series_line += '\t';
+      out::appendNumber(output.series_line, v);
+      output.series_line += '\t';
     }
   }
-  series_line += '\n';
-  probe_block.add(series_line);
+  output.series_line += '\n';
+  output.probe_block.add(output.series_line);
   if (!probe_file.good()) {
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
     logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);

@@ -34,7 +34,7 @@ void mvDdp::hypNegativeDepths() {
 
 // Godunov only: MUSCL-EVR stops the run.
 void mvDdp::hypMusclEvrComputeLRStates() {
-  logError() << "  parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =  " << model_hyp;
+  logError() << "  parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =  " << run.model_hyp;
   logError() << "    allowed values for parameter 'num_scheme'";
   logError() << "    - none\tno numerical scheme";
   logError() << "    - godunov\tGodunov scheme";
@@ -58,7 +58,7 @@ void mvDdp::hypGodunovComputeLRStates() {
   const mvModelViews::Mesh m = meshView();
   mvEdgeSides::boundaryStates(m, states.bnd, [this](std::uint64_t i, std::uint64_t c) {
     return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
-                            edge_bnd_norm_y[i], boussinesq_coefficient[c], h_min);
+                            edge_bnd_norm_y[i], boussinesq_coefficient[c], run.h_min);
   });
   // The internal edges: both sides, their wave speed for the time step, and at once the edge's
   // fluxes, which depend on nothing the time step or the boundaries change. One pass reads each
@@ -66,8 +66,8 @@ void mvDdp::hypGodunovComputeLRStates() {
   const double c0 = mvFlowLoop::now();
   internalSidesAndFluxes();
   const double spent = mvFlowLoop::now() - c0;
-  clock_fluxes += spent;
-  clock_lr_states -= spent;
+  output.clock_fluxes += spent;
+  output.clock_lr_states -= spent;
 }
 
 [[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
@@ -89,15 +89,15 @@ void mvDdp::hypGodunovComputeLRStates() {
     const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(G, cl.level), gr = mvDdpLevels::atLevel(G, cr.level);
     fx::SideForSolver given_l, given_r;
     const fx::Side sl = fx::internalSide({cl.th, cl.level, cl.depth, cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx[e], ny[e],
-                                         cl.beta, h_min, bounds, given_l);
+                                         cl.beta, run.h_min, bounds, given_l);
     const fx::Side sr = fx::internalSide({cr.th, cr.level, cr.depth, cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx[e], ny[e],
-                                         cr.beta, h_min, bounds, given_r);
+                                         cr.beta, run.h_min, bounds, given_r);
     lambda_max[e] = std::max(sr.lmax, sl.lmax);
     // after a fault the sides still give the time step; the fluxes stop at the first
     if (internal_fault != Fault::none) continue;
     fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
     // an edge with no side above h_min passes nothing
-    if (sl.eta - cl.zb > h_min || sr.eta - cr.zb > h_min) {
+    if (sl.eta - cl.zb > run.h_min || sr.eta - cr.zb > run.h_min) {
       Fault fault = Fault::topoDiscretization;
       if (topo_discontinuous) {
         const fx::EdgeTables tables{G, theta_min[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
@@ -135,21 +135,22 @@ double mvDdp::hypComputeTimeStep() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
-    if ((kind != bcH && kind != bcZ && kind != bcQ) || work_depth[c] > h_min) continue;
+    if ((kind != bcH && kind != bcZ && kind != bcQ) || work_depth[c] > run.h_min) continue;
     const mvDdpLevels::Row w = tab_w.row(c);
     const double value = edge_bnd_bc[i]->getBCVal();
     if (kind == bcQ) {
       if (value > 0.0)
-        step = std::min(step, cfl_max * cell_area[c] / (edge_bnd_length[i] * 2.0 * std::cbrt(mvDdpLevels::g * value)));
+        step =
+            std::min(step, run.cfl_max * cell_area[c] / (edge_bnd_length[i] * 2.0 * std::cbrt(mvDdpLevels::g * value)));
       continue;
     }
     const double z_bc = kind == bcH ? std::max(0.0, value) + w.bottom() : value;
     const double th_bc = mvDdpLevels::thetaOfZ(w, z_bc);
     if (!(th_bc > 0.0)) continue;
     const double speed = mvDdpLevels::pressureWaveCelerity(th_bc, mvDdpLevels::phiOfZ(w, z_bc));
-    step = std::min(step, cfl_max * cell_area[c] / std::max(eps, edge_bnd_length[i] * speed));
+    step = std::min(step, run.cfl_max * cell_area[c] / std::max(eps, edge_bnd_length[i] * speed));
   }
-  return schedule.alignStep(t, step, dt_map, t_max);
+  return schedule.alignStep(t, step, dt_map, run.t_max);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,9 +206,9 @@ void mvDdp::hypComputeFluxes() {
         // boundary) is a wall whatever its condition: water let in there would fill a closed cell
         // to its roof at once.
         const mvDdpLevels::Row G = tab_g_bnd.row(i);
-        const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + h_min)) > 0.0) && kind <= bcFr;
+        const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + run.h_min)) > 0.0) && kind <= bcFr;
         return fx::hypBoundaryFlux(tab_w.row(in.cell), beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value,
-                                   h_min, f);
+                                   run.h_min, f);
       },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
@@ -254,7 +255,7 @@ bool mvDdp::hypNegativeStorages() {
       return true;
     }
     // theta is the water per unit plan area
-    clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
+    output.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
     theta[c] = 0.0;
     q[c] = 0.0;
     r[c] = 0.0;
@@ -263,7 +264,7 @@ bool mvDdp::hypNegativeStorages() {
   // friction step has it). Measured as a storage, this covers a film over a closed layer and
   // the water of a nearly closed cell, whose velocity q / theta would otherwise be unbounded.
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(theta[c] > h_min)) {
+    if (!(theta[c] > run.h_min)) {
       q[c] = 0.0;
       r[c] = 0.0;
     }
@@ -273,12 +274,14 @@ bool mvDdp::hypNegativeStorages() {
 
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
-void mvDdp::correctVelocity() { fv::correctVelocity(cell_nb, cellState(), eps, fr_max, v_max, velocity_bounds); }
+void mvDdp::correctVelocity() {
+  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, output.velocity_bounds);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
 
 void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));
-  mvSourceSteps::windSmithBanke(cell_nb, h_min, dt, wind_station_code, wind_x, wind_y, theta, q, r, &work_phi);
+  mvSourceSteps::windSmithBanke(cell_nb, run.h_min, dt, wind_station_code, wind_x, wind_y, theta, q, r, &work_phi);
 }

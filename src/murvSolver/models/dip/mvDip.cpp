@@ -135,7 +135,7 @@ void mvDip::setPorosityParameters() {
   // the balance divides the fluxes by the cell porosity; a blocked cell gets no factor
   factor_porosity = {&phi_omega, phi_min};
   // the speeds of the stored maps, for the cells nearly closed
-  stored_maxima.size(cell_nb, false);
+  output.stored_maxima.size(cell_nb, false);
 }
 
 void mvDip::checkParameterConsistency() {

@@ -66,7 +66,7 @@ void mvDip::hypComputeFluxes() {
       [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, K::BoundaryFlux& f) {
         // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
         if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
-        return K::hypBoundaryFlux(side(in), phi_gamma_bnd[i], kind, value, h_min, phi_min, f);
+        return K::hypBoundaryFlux(side(in), phi_gamma_bnd[i], kind, value, run.h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
@@ -76,7 +76,7 @@ void mvDip::hypComputeFluxes() {
       },
       [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
                     K::EdgeFlux& f) {
-        return K::hypHllc(side(left), side(right), phi_gamma_int[i], h_min, phi_min, f);
+        return K::hypHllc(side(left), side(right), phi_gamma_int[i], run.h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {

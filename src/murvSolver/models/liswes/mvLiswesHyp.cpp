@@ -47,7 +47,7 @@ void mvLiswes::hypComputeFluxes() {
   edgeFluxes(
       false,
       [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-             mvEdgeSides::BoundaryFlux& f) { return K::hypBoundaryFlux(in, kind, value, h_min, f); },
+             mvEdgeSides::BoundaryFlux& f) { return K::hypBoundaryFlux(in, kind, value, run.h_min, f); },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         if (fault == Fault::notImplemented) {
@@ -57,7 +57,7 @@ void mvLiswes::hypComputeFluxes() {
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
       [this, cell_h](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                     K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, h_min, f); },
+                     K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, run.h_min, f); },
       [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
 }
 

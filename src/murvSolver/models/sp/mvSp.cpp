@@ -78,7 +78,7 @@ void mvSp::setModelParameters() {
               : model_porosity_rainfall == "water_only" ? RainArea::waterOnly
                                                         : RainArea::neither;
   mvSourceSteps::RunoffKind kind;
-  runoff_handled = !runoff_active || mvSourceSteps::runoffKindFromText(model_runoff, kind);
+  runoff_handled = !runoff_active || mvSourceSteps::runoffKindFromText(run.model_runoff, kind);
   // both maps are read in every run, whatever the options
   setBoussinesqParameter();
   setPorosityParameter();
@@ -93,7 +93,7 @@ void mvSp::setPorosityParameter() {
                                std::string(texts.name) + "::init - reading porosity map",
                                "           - porosity read \n", cell_nb, porosity_cell);
   // the speeds of the stored maps, for the cells nearly closed
-  stored_maxima.size(cell_nb, false);
+  output.stored_maxima.size(cell_nb, false);
 }
 
 void mvSp::computeEdgeFactors() {

@@ -33,7 +33,7 @@ void mvSp::porousFluxes(InternalFlux&& internal_flux) {
       [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
                         K::BoundaryFlux& f) {
         const std::uint64_t c = in.cell;
-        const Fault fault = K::hypBoundaryFlux({in, {beta[c], phi[c]}}, kind, value, h_min, f);
+        const Fault fault = K::hypBoundaryFlux({in, {beta[c], phi[c]}}, kind, value, run.h_min, f);
         // a solid cell closes its boundary edges too: what a condition would let in there never
         // reaches the water (its balance factors are 0) and must not be counted as entering
         if (!(phi[c] > phi_min)) f = {0.0, 0.0, 0.0, 0.0};
@@ -47,7 +47,7 @@ void mvSp::porousFluxes(InternalFlux&& internal_flux) {
       [this, beta, phi, &internal_flux](std::uint64_t, const mvEdgeSides::FluxSide& left,
                                         const mvEdgeSides::FluxSide& right, K::EdgeFlux& f) {
         return internal_flux(K::PorousSide{left, {beta[left.cell], phi[left.cell]}},
-                             K::PorousSide{right, {beta[right.cell], phi[right.cell]}}, h_min, phi_min, f);
+                             K::PorousSide{right, {beta[right.cell], phi[right.cell]}}, run.h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::notANumber) {

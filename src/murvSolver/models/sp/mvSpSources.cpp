@@ -23,7 +23,7 @@ void mvSp::sourceRunoff() {
 
 void mvSp::sourceRunoffEverywhere() {
   if (!runoff_handled) {
-    logError() << std::string(texts.name) + "::sourceRunoff - model_runoff not handled = " << model_runoff;
+    logError() << std::string(texts.name) + "::sourceRunoff - model_runoff not handled = " << run.model_runoff;
     logFatal(loc_everywhere);
   }
   sampleStationRain();
@@ -38,7 +38,7 @@ void mvSp::sourceRunoffEverywhere() {
 
 void mvSp::sourceRunoffWateronly() {
   if (!runoff_handled) {
-    logError() << std::string(texts.name) + "::sourceRunoff - model_runoff not handled = " << model_runoff;
+    logError() << std::string(texts.name) + "::sourceRunoff - model_runoff not handled = " << run.model_runoff;
     logFatal(loc_water_only);
   }
   mvFlowModel::sourceRunoff();

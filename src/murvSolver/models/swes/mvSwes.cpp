@@ -75,7 +75,7 @@ void mvSwes::setInitialConditions() {
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
   std::string path = mvFile::input_hydro_map_file_root;
-  io->computeFileNameFromTime(hotstart_time, path);
+  io->computeFileNameFromTime(run.hotstart_time, path);
   mvIO::readHotstartMapDataFile(path, cell_nb, names, values);
   checkHotstartModel(path, names);
   const std::string* wanted[3] = {&mvResultNames::water_depth, &mvResultNames::unit_discharge_x,
@@ -146,7 +146,7 @@ void mvSwes::checkHotstartBottom(const std::string& path, const std::vector<std:
                                  const std::vector<std::vector<double>>& values) const {
   int cz = mvString::indexOf(names, mvResultNames::zb);
   if (cz < 0) cz = 2;
-  const double rounding = 0.5 * std::pow(10.0, -static_cast<double>(std::min<std::int64_t>(n_decimal, 6)));
+  const double rounding = 0.5 * std::pow(10.0, -static_cast<double>(std::min<std::int64_t>(run.n_decimal, 6)));
   std::uint64_t wrong = 0, first = 0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double tolerance = 0.01 + rounding * std::fabs(cell_zb[i]);

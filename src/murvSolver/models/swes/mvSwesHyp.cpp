@@ -77,13 +77,13 @@ void mvSwes::hypComputeFluxes() {
   edgeFluxes(
       true,
       [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-             mvEdgeSides::BoundaryFlux& f) { return mvSwesKernels::hypBoundaryFlux(in, kind, value, h_min, f); },
+             mvEdgeSides::BoundaryFlux& f) { return mvSwesKernels::hypBoundaryFlux(in, kind, value, run.h_min, f); },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
       [this](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-             mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); },
+             mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, run.h_min, f); },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {
           reportTopoDiscretization();
@@ -95,7 +95,7 @@ void mvSwes::hypComputeFluxes() {
 
 void mvSwes::hypDivCorrFluxes() {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(n_it_div_max), balanceFactors(),
+  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(run.n_it_div_max), balanceFactors(),
                                       fluxes(), flux_limit_work, fault);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
 }
@@ -106,7 +106,7 @@ void mvSwes::hypDivCorrTimeStep() {
     limitDryCellOutflows();
     mvDivergenceCorrection::Fault fault;
     const double ratio =
-        mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, h_min, dt, balanceFactors(), fluxes(), fault);
+        mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, run.h_min, dt, balanceFactors(), fluxes(), fault);
     reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
     if (!(ratio < 1.0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
