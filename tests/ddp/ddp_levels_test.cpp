@@ -73,8 +73,8 @@ TEST(DdpLevelTables, WorkedTablesOfEveryLawType) {
     ASSERT_EQ(t.size(), 1u);
     ASSERT_EQ(t.rowSize(0), c.z.size());
     for (std::size_t k = 0; k < c.z.size(); ++k) {
-      EXPECT_NEAR(t.z[k], c.z[k], 1e-12) << k;
-      EXPECT_NEAR(t.phi[k], c.phi[k], 1e-12) << k;
+      EXPECT_NEAR(t.row(0).z[k], c.z[k], 1e-12) << k;
+      EXPECT_NEAR(t.row(0).phi[k], c.phi[k], 1e-12) << k;
       EXPECT_NEAR(mvDdpLevels::storageAt(t.row(0), k), c.theta[k], 1e-12) << k;
     }
   }
@@ -175,13 +175,17 @@ TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
     ASSERT_TRUE(lawTable(laws.law(i), 10.0, 6, z, phi));
     t.append(z, phi);
   }
-  EXPECT_EQ(t.z.size(), 21u);
-  EXPECT_EQ(t.z.capacity(), t.z.size());
-  EXPECT_EQ(t.phi.capacity(), t.phi.size());
+  EXPECT_EQ(t.levels.size(), 2u * 21);
+  EXPECT_EQ(t.levels.capacity(), t.levels.size());
   EXPECT_EQ(t.offset.capacity(), t.offset.size());
   EXPECT_EQ(t.uniform.capacity(), t.uniform.size());
   EXPECT_EQ(t.rowSize(0), 3u);
   EXPECT_EQ(t.row(3).z[0], 10.0);
+  // every level's height beside its layer's porosity, row after row
+  EXPECT_EQ(t.row(1).z[5], 13.0);
+  EXPECT_EQ(t.row(1).phi[5], 0.9);
+  EXPECT_EQ(t.levels[2 * 3], t.row(1).z[0]);
+  EXPECT_EQ(t.levels[2 * 3 + 1], t.row(1).phi[0]);
 }
 
 TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {

@@ -171,13 +171,18 @@ void mvDdp::hypComputeFluxes() {
       reportTopoDiscretization();
     } else if (fault == Fault::impossibleCase) {
       const mvDdpLevels::Row tL = tab_w.row(L), tR = tab_w.row(R);
+      const auto heights = [](const mvDdpLevels::Row& w) {
+        std::vector<double> z(w.n);
+        for (std::uint64_t k = 0; k < w.n; ++k) z[k] = w.z[k];
+        return z;
+      };
       logError() << "Impossible case";
       logError() << eps;
       logError() << "id_edge_int = " << e;
       logError() << "Left cell = " << L;
-      logError() << "Left Z_TAB = " << std::vector<double>(tL.z, tL.z + tL.n);
+      logError() << "Left Z_TAB = " << heights(tL);
       logError() << "Right cell = " << R;
-      logError() << "Right Z_TAB = " << std::vector<double>(tR.z, tR.z + tR.n);
+      logError() << "Right Z_TAB = " << heights(tR);
       logError() << "zL=" << eta.first << "\ttheta_omega_L=" << why.thL << "\ttheta_gamma_L=" << why.tgL << "\ttheta_RL"
                  << why.thRL;
       logError() << "zR=" << eta.second << "\ttheta_omega_R=" << why.thR << "\ttheta_gamma_R=" << why.tgR
