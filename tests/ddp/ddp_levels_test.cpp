@@ -289,3 +289,30 @@ TEST(DdpLevelFunctions, WaveSpeedsAtRestAndWithoutContrast) {
   EXPECT_NEAR(lambdaPlus(u, c, 1, 1, beta), beta * u + std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
   EXPECT_NEAR(lambdaMinus(u, c, 1, 1, beta), beta * u - std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
 }
+
+// The edge pass reads an edge's table at both its sides' levels in one walk: the values of a walk
+// at each level to the last bit, on rows of one or several porosities, closed layers, levels on
+// the table's own levels, below its bottom, above its top, and both levels the same.
+TEST(DdpLevelFunctions, OneWalkAtTwoLevelsIsTwoWalks) {
+  const std::vector<LevelTables> tables = {rowOf({0, 1, 2}, {0.5, 0.8, 1.0}),
+                                           rowOf({0.2, 0.2, 0.9, 1.7, 3}, {0.0, 0.4, 0.0, 0.6, 0.9}),
+                                           rowOf({0.5}, {0.7}), rowOf({-1, 0, 1}, {0.6, 0.6, 0.6}),
+                                           tableOf({2, 4, 0, 0.6, 3, 0.9}, 0.0, 5)};
+  const std::vector<double> levels = {-2.0, -1.0, 0.0, 0.1, 0.2,  0.5, 0.75, 0.9, 1.0,
+                                      1.3,  1.5,  1.7, 2.0, 2.25, 2.6, 3.0,  4.5};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const Row t = tables[i].row(0);
+    for (double a : levels)
+      for (double b : levels) {
+        SCOPED_TRACE(std::to_string(i) + " " + std::to_string(a) + " " + std::to_string(b));
+        const AtTwoLevels both = atLevels(t, a, b);
+        const AtLevel one_a = atLevel(t, a), one_b = atLevel(t, b);
+        EXPECT_EQ(both.a.phi, one_a.phi);
+        EXPECT_EQ(both.a.theta, one_a.theta);
+        EXPECT_EQ(both.a.force, one_a.force);
+        EXPECT_EQ(both.b.phi, one_b.phi);
+        EXPECT_EQ(both.b.theta, one_b.theta);
+        EXPECT_EQ(both.b.force, one_b.force);
+      }
+  }
+}

@@ -85,8 +85,26 @@ void mvDdp::hypGodunovComputeLRStates() {
     const std::uint64_t L = cell_l[e], R = cell_r[e];
     const CellStep &cl = cells[L], &cr = cells[R];
     const mvDdpLevels::Row G = tab_g_int.row(e);
-    // the edge read at each side's level, once for the side and the solver
-    const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(G, cl.level), gr = mvDdpLevels::atLevel(G, cr.level);
+    // the edge read at each side's level, once for the sides and the solver
+    const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
+    const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
+    // an edge with no side above h_min passes nothing
+    const bool wet = cl.level - cl.zb > h_min || cr.level - cr.zb > h_min;
+    // Most edges have both sides regular: their sides and fluxes in one short formula, with
+    // nothing kept for the rarer cases; the others take the general kernels below.
+    if ((!wet || topo_discontinuous) && fx::regularSide(cl, gl, theta_min[e], h_min) &&
+        fx::regularSide(cr, gr, theta_min[e], h_min)) {
+      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+      const bool fluxes = wet && internal_fault == Fault::none;
+      lambda_max[e] = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
+      if (internal_fault != Fault::none) continue;
+      out.store(e, f);
+      if (std::isnan(f.F1)) {
+        internal_fault = Fault::notANumber;
+        internal_fault_edge = e;
+      }
+      continue;
+    }
     fx::SideForSolver given_l, given_r;
     const fx::Side sl = fx::internalSide({cl.th, cl.level, cl.depth, cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx[e], ny[e],
                                          cl.beta, h_min, bounds, given_l);
@@ -96,8 +114,7 @@ void mvDdp::hypGodunovComputeLRStates() {
     // after a fault the sides still give the time step; the fluxes stop at the first
     if (internal_fault != Fault::none) continue;
     fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    // an edge with no side above h_min passes nothing
-    if (sl.eta - cl.zb > h_min || sr.eta - cr.zb > h_min) {
+    if (wet) {
       Fault fault = Fault::topoDiscretization;
       if (topo_discontinuous) {
         const fx::EdgeTables tables{G, theta_min[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};

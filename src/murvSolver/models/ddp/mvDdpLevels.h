@@ -161,6 +161,54 @@ inline AtLevel atLevelWalk(const Row& t, double z) {
   return atLevelWalk(t, z);
 }
 
+// The values of atLevel at two levels a and b, in one walk of the table: the layers below both
+// are read once, and their storages added once (as each walk alone adds them, in the same order).
+struct AtTwoLevels {
+  AtLevel a, b;
+};
+inline AtTwoLevels atLevels(const Row& t, double za, double zb) {
+  const double z0 = t.z[0];
+  const bool wet_a = za > z0, wet_b = zb > z0;
+  if (!(wet_a && wet_b) || t.uniform || za == zb) {
+    const AtLevel a = atLevel(t, za);
+    return AtTwoLevels{a, za == zb ? a : atLevel(t, zb)};
+  }
+  double sa = 0.0, sb = 0.0;
+  double stored = 0.0;  // the storage at z[k + 1]
+  // per level, as in atLevelWalk: k its layer, m the highest level below it, stored_m its storage
+  std::uint64_t ka = 0, kb = 0, ma = 0, mb = 0;
+  double stored_ma = 0.0, stored_mb = 0.0;
+  for (std::uint64_t k = 0; k + 1 < t.n; ++k) {
+    const double lo = t.z[k], hi = t.z[k + 1], p = t.phi[k];
+    const bool up_a = za >= hi, up_b = zb >= hi;
+    if (!(up_a || up_b)) break;
+    const double mid = (lo + hi) * 0.5, dz = hi - lo;
+    stored += dz * p;
+    if (up_a) {
+      sa += (za - mid) * p * dz;
+      ka = k + 1;
+      if (hi < za) {
+        ma = k + 1;
+        stored_ma = stored;
+      }
+    }
+    if (up_b) {
+      sb += (zb - mid) * p * dz;
+      kb = k + 1;
+      if (hi < zb) {
+        mb = k + 1;
+        stored_mb = stored;
+      }
+    }
+  }
+  const auto finish = [&t](double z, double s, std::uint64_t k, std::uint64_t m, double stored_m) {
+    const double d = std::max(0.0, z - t.z[k]);
+    s += t.phi[k] * d * d * 0.5;
+    return AtLevel{t.phi[m], stored_m + (z - t.z[m]) * t.phi[m], g * s};
+  };
+  return AtTwoLevels{finish(za, sa, ka, ma, stored_ma), finish(zb, sb, kb, mb, stored_mb)};
+}
+
 // 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.
 inline double pressureForceOfZ(const Row& t, double z) { return atLevel(t, z).force; }
 
