@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "analytic.h"
@@ -275,4 +278,97 @@ TEST(DdpRiemann, SpeedsHandedByTheSidesAreTheSolversOwn) {
     EXPECT_EQ(handed.S2_L, own.S2_L);
     EXPECT_EQ(handed.S2_R, own.S2_R);
   }
+}
+
+namespace {
+
+// A random table of 1 to 5 levels from `bottom` up (porosities from `low` to 1, one in four rows
+// of a single porosity), as pre-tabulated laws give them.
+LevelTables randomTable(std::mt19937& rng, double bottom, double low) {
+  std::uniform_real_distribution<double> step(0.1, 1.0), porosity(low, 1.0);
+  const int n = std::uniform_int_distribution<int>(1, 5)(rng);
+  const bool uniform = rng() % 4 == 0;
+  std::vector<double> z{bottom}, phi{porosity(rng)};
+  for (int k = 1; k < n; ++k) {
+    z.push_back(z.back() + step(rng));
+    phi.push_back(uniform ? phi[0] : porosity(rng));
+  }
+  return table(z, phi);
+}
+
+// The bits of a value: two results are the same to the last bit (a NaN the same NaN).
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// A cell of storage th as the first-order edge pass holds it.
+CellState cellOf(const LevelTables& W, double th, double q, double r, double beta) {
+  const mvDdpLevels::Row w = W.row(0);
+  const double z = mvDdpLevels::zOfTheta(w, th);
+  return CellState{th, z, z - w.bottom(), q, r, beta, w.bottom(), mvDdpLevels::atLevel(w, z)};
+}
+
+}  // namespace
+
+// The edge pass takes edges whose sides are both regular through regularEdge, the others through
+// internalSide and hypHllc: on regular sides both give the same wave speed and fluxes to the last
+// bit, whatever the tables, contrasts (bounded or not), velocities, normals and reference storage.
+TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double h_min = 1e-4;
+  int regular = 0, irregular = 0;
+  for (int i = 0; i < 4000; ++i) {
+    SCOPED_TRACE(i);
+    // cells a little apart in bottom, an edge whose foot may stand above them
+    const LevelTables L = randomTable(rng, 0.3 * unit(rng), 0.2);
+    const LevelTables R = randomTable(rng, 0.3 * unit(rng), 0.2);
+    const LevelTables G = randomTable(rng, 0.5 * unit(rng) - 0.1, 0.01);
+    const RatioBounds bounds = i % 3 == 0 ? RatioBounds{1.5, 2.0} : RatioBounds{20.0, 20.0};
+    const double beta = i % 2 == 0 ? 1.0 : 1.1;
+    const double angle = 6.283185307179586 * unit(rng);
+    const double nx = std::cos(angle), ny = std::sin(angle);
+    const auto discharge = [&] { return 4.0 * unit(rng) - 2.0; };
+    const CellState cl = cellOf(L, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta);
+    const CellState cr = cellOf(R, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta);
+    const double theta_min = referenceStorage(G.row(0), i % 5 == 0 ? 0.3 : 0.001);
+    const mvDdpLevels::Row g = G.row(0);
+    const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(g, cl.level), gr = mvDdpLevels::atLevel(g, cr.level);
+    if (!(regularSide(cl, gl, theta_min, h_min) && regularSide(cr, gr, theta_min, h_min))) {
+      ++irregular;
+      continue;
+    }
+    ++regular;
+    // the general kernels, as the edge pass calls them
+    SideForSolver given_l, given_r;
+    const Side sl =
+        internalSide({cl.th, cl.level, cl.depth, cl.at, L, 0}, g, gl, cl.q, cl.r, nx, ny, beta, h_min, bounds, given_l);
+    const Side sr =
+        internalSide({cr.th, cr.level, cr.depth, cr.at, R, 0}, g, gr, cr.q, cr.r, nx, ny, beta, h_min, bounds, given_r);
+    const EdgeTables tables{g, theta_min, {&L, 0}, {&R, 0}, &gl, &gr};
+    const LevelSide ls{{0, cl.zb, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
+                       {beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
+    const LevelSide rs{{1, cr.zb, sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
+                       {beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
+    EdgeFlux general{};
+    Impossible why{};
+    ASSERT_EQ(hypHllc(tables, ls, rs, bounds, general, why), Fault::none);
+    EdgeFlux fast{};
+    const double lmax = regularEdge(cl, cr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, true, fast);
+    EXPECT_EQ(bits(lmax), bits(std::max(sr.lmax, sl.lmax)));
+    EXPECT_EQ(bits(fast.F1), bits(general.F1));
+    EXPECT_EQ(bits(fast.F2), bits(general.F2));
+    EXPECT_EQ(bits(fast.F3), bits(general.F3));
+    EXPECT_EQ(bits(fast.S2_L), bits(general.S2_L));
+    EXPECT_EQ(bits(fast.S2_R), bits(general.S2_R));
+    // without the fluxes: the same speed, no flux written
+    EdgeFlux none{7.0, 7.0, 7.0, 7.0, 7.0};
+    EXPECT_EQ(bits(regularEdge(cl, cr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, false, none)), bits(lmax));
+    EXPECT_EQ(none.F1, 7.0);
+  }
+  // both kinds of edges were drawn
+  EXPECT_GT(regular, 1000);
+  EXPECT_GT(irregular, 500);
 }

@@ -73,8 +73,8 @@ TEST(DdpLevelTables, WorkedTablesOfEveryLawType) {
     ASSERT_EQ(t.size(), 1u);
     ASSERT_EQ(t.rowSize(0), c.z.size());
     for (std::size_t k = 0; k < c.z.size(); ++k) {
-      EXPECT_NEAR(t.z[k], c.z[k], 1e-12) << k;
-      EXPECT_NEAR(t.phi[k], c.phi[k], 1e-12) << k;
+      EXPECT_NEAR(t.row(0).z[k], c.z[k], 1e-12) << k;
+      EXPECT_NEAR(t.row(0).phi[k], c.phi[k], 1e-12) << k;
       EXPECT_NEAR(mvDdpLevels::storageAt(t.row(0), k), c.theta[k], 1e-12) << k;
     }
   }
@@ -175,13 +175,17 @@ TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
     ASSERT_TRUE(lawTable(laws.law(i), 10.0, 6, z, phi));
     t.append(z, phi);
   }
-  EXPECT_EQ(t.z.size(), 21u);
-  EXPECT_EQ(t.z.capacity(), t.z.size());
-  EXPECT_EQ(t.phi.capacity(), t.phi.size());
+  EXPECT_EQ(t.levels.size(), 2u * 21);
+  EXPECT_EQ(t.levels.capacity(), t.levels.size());
   EXPECT_EQ(t.offset.capacity(), t.offset.size());
   EXPECT_EQ(t.uniform.capacity(), t.uniform.size());
   EXPECT_EQ(t.rowSize(0), 3u);
   EXPECT_EQ(t.row(3).z[0], 10.0);
+  // every level's height beside its layer's porosity, row after row
+  EXPECT_EQ(t.row(1).z[5], 13.0);
+  EXPECT_EQ(t.row(1).phi[5], 0.9);
+  EXPECT_EQ(t.levels[2 * 3], t.row(1).z[0]);
+  EXPECT_EQ(t.levels[2 * 3 + 1], t.row(1).phi[0]);
 }
 
 TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {
@@ -284,4 +288,31 @@ TEST(DdpLevelFunctions, WaveSpeedsAtRestAndWithoutContrast) {
   const double u = 0.7, beta = 1.2;
   EXPECT_NEAR(lambdaPlus(u, c, 1, 1, beta), beta * u + std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
   EXPECT_NEAR(lambdaMinus(u, c, 1, 1, beta), beta * u - std::sqrt(beta * (beta - 1) * u * u + c * c), 1e-12);
+}
+
+// The edge pass reads an edge's table at both its sides' levels in one walk: the values of a walk
+// at each level to the last bit, on rows of one or several porosities, closed layers, levels on
+// the table's own levels, below its bottom, above its top, and both levels the same.
+TEST(DdpLevelFunctions, OneWalkAtTwoLevelsIsTwoWalks) {
+  const std::vector<LevelTables> tables = {rowOf({0, 1, 2}, {0.5, 0.8, 1.0}),
+                                           rowOf({0.2, 0.2, 0.9, 1.7, 3}, {0.0, 0.4, 0.0, 0.6, 0.9}),
+                                           rowOf({0.5}, {0.7}), rowOf({-1, 0, 1}, {0.6, 0.6, 0.6}),
+                                           tableOf({2, 4, 0, 0.6, 3, 0.9}, 0.0, 5)};
+  const std::vector<double> levels = {-2.0, -1.0, 0.0, 0.1, 0.2,  0.5, 0.75, 0.9, 1.0,
+                                      1.3,  1.5,  1.7, 2.0, 2.25, 2.6, 3.0,  4.5};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const Row t = tables[i].row(0);
+    for (double a : levels)
+      for (double b : levels) {
+        SCOPED_TRACE(std::to_string(i) + " " + std::to_string(a) + " " + std::to_string(b));
+        const AtTwoLevels both = atLevels(t, a, b);
+        const AtLevel one_a = atLevel(t, a), one_b = atLevel(t, b);
+        EXPECT_EQ(both.a.phi, one_a.phi);
+        EXPECT_EQ(both.a.theta, one_a.theta);
+        EXPECT_EQ(both.a.force, one_a.force);
+        EXPECT_EQ(both.b.phi, one_b.phi);
+        EXPECT_EQ(both.b.theta, one_b.theta);
+        EXPECT_EQ(both.b.force, one_b.force);
+      }
+  }
 }

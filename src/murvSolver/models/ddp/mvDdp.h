@@ -131,10 +131,7 @@ class mvDdp : public mvFlowModel {
   // Every cell in this step as the edge pass reads it: its storage, level, depth above its lowest
   // level, discharges, Boussinesq coefficient and bottom, and its table read at that level (one
   // record, one stream of memory per side in the edge pass).
-  struct CellStep {
-    double th, level, depth, q, r, beta, zb;
-    mvDdpLevels::AtLevel at;
-  };
+  using CellStep = mvDdpFluxes::CellState;
   std::vector<CellStep> work_cell;
   std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)
   std::vector<double> work_phi;    // porosity of every cell at its level (wind)

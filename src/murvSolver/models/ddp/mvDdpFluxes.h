@@ -116,6 +116,48 @@ struct Impossible {
 [[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const LevelSide& l, const LevelSide& r,
                                             const RatioBounds& bounds, EdgeFlux& f, Impossible& why);
 
+// What the flux formulas read of one side, once the solver has taken its case: the storage th
+// of its cell at its level and the velocity u, the discharge Q and velocity-bounded specific
+// force M through the edge, the force dF of the cell beyond the edge's, the porosities of cell
+// and edge where the water meets, the edge's storage tg, and the tangential discharge rt over
+// the side's storage h.
+struct SideFlow {
+  double th, u, Q, M, dF, phi, pg, tg, rt, h;
+};
+// The HLLC fluxes of an edge from its sides and wave speeds SL <= 0 <= SR; rise is the step of
+// the levels above the edge's foot from left to right.
+[[gnu::always_inline]] inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise,
+                                              EdgeFlux& f);
+
+// ---------------------------------------------------------------------------------------------
+// The first-order edge pass's common case, both sides at once
+
+// A cell in a first-order step: its storage, level, depth above its lowest level, discharges,
+// Boussinesq coefficient and bottom, and its table read at its level.
+struct CellState {
+  double th, level, depth, q, r, beta, zb;
+  mvDdpLevels::AtLevel at;
+};
+
+// Whether the solver takes the side of cell c as it is, with the side's own speeds (hypHllc's
+// first case): the cell holds water in its state and at its level, is not thinner than h_min,
+// and its edge, read at its level (g_at), holds water and at least the reference storage.
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min);
+
+// An internal edge as regularEdge reads it: its lowest level and reference storage, and its
+// table read at the left and right cell levels.
+struct RegularEdge {
+  double zG0, theta_min;
+  const mvDdpLevels::AtLevel &gl, &gr;
+};
+
+// The largest wave speed of an edge of normal (nx, ny) whose sides are both regular
+// (regularSide), and with `fluxes` its fluxes: the values of internalSide and hypHllc to the last
+// bit, without the cases such sides never take.
+[[gnu::always_inline]] inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t,
+                                                 double nx, double ny, const RatioBounds& bounds, bool fluxes,
+                                                 EdgeFlux& f);
+
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
@@ -309,22 +351,71 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
   const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
 
   const double rise = std::max(zG0, zRe) - std::max(zG0, zLe);
-  const double F2_top = SR * ML - SL * MR + SL * SR * (thR * r.u - thL * l.u);
-  if (phiL == phiR && phiL * (SR - SL) >= eps) {
+  hllcFluxes({thL, l.u, QL, ML, dFL, phiL, pgL, tgL, ls.rt, ls.h}, {thR, r.u, QR, MR, dFR, phiR, pgR, tgR, rs.rt, rs.h},
+             SL, SR, rise, f);
+  return Fault::none;
+}
+
+inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise, EdgeFlux& f) {
+  using mvDdpLevels::eps;
+  const double F2_top = SR * l.M - SL * r.M + SL * SR * (r.th * r.u - l.th * l.u);
+  if (l.phi == r.phi && l.phi * (SR - SL) >= eps) {
     // one porosity on both sides cancels out of the mass flux: both fluxes divide by SR - SL
     const double inv = 1.0 / (SR - SL);
-    f.F1 = (SR * QL - SL * QR + SL * SR * std::min(pgL, pgR) * rise) * inv;
+    f.F1 = (SR * l.Q - SL * r.Q + SL * SR * std::min(l.pg, r.pg) * rise) * inv;
     f.F2 = F2_top * inv;
   } else {
-    f.F1 = (phiR * SR * QL - phiL * SL * QR + SL * SR * std::min(phiL, phiR) * std::min(pgL, pgR) * rise) /
-           std::max(eps, phiR * SR - phiL * SL);
+    f.F1 = (r.phi * SR * l.Q - l.phi * SL * r.Q + SL * SR * std::min(l.phi, r.phi) * std::min(l.pg, r.pg) * rise) /
+           std::max(eps, r.phi * SR - l.phi * SL);
     f.F2 = F2_top / std::max(eps, SR - SL);
   }
-  f.F3 = f.F1 >= 0.0 ? f.F1 * velocity(ls.rt, ls.h) : f.F1 * velocity(rs.rt, rs.h);
-  f.S2_L = -dFL;
-  f.S2_R = dFR;
-  if (tgL < eps && tgR < eps) f.F1 = f.F2 = f.F3 = 0.0;
-  return Fault::none;
+  f.F3 = f.F1 >= 0.0 ? f.F1 * velocity(l.rt, l.h) : f.F1 * velocity(r.rt, r.h);
+  f.S2_L = -l.dF;
+  f.S2_R = r.dF;
+  if (l.tg < eps && r.tg < eps) f.F1 = f.F2 = f.F3 = 0.0;
+}
+
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min) {
+  using mvDdpLevels::eps;
+  return c.at.theta * g_at.theta > eps && !(c.depth < h_min) && c.th > eps && c.at.theta > eps &&
+         g_at.theta >= theta_min;
+}
+
+inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
+                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+  using namespace mvDdpLevels;
+  const AtLevel &gl = t.gl, &gr = t.gr;
+  // the sides (internalSide): the side's velocity, and its speeds from its contrast with the edge
+  const double qnL = nx * cl.q + ny * cl.r, rtL = nx * cl.r - ny * cl.q;
+  const double qnR = nx * cr.q + ny * cr.r, rtR = nx * cr.r - ny * cr.q;
+  const double uL = qnL / std::max(eps, cl.th), uR = qnR / std::max(eps, cr.th);
+  const Speeds sL =
+      waveSpeeds(uL, celeritySquared(cl.th, cl.at.phi), boundedRatio(cl.at.phi, gl.phi, bounds.chi_phi_max),
+                 boundedRatio(cl.at.theta, gl.theta, bounds.chi_theta_max), cl.beta);
+  const Speeds sR =
+      waveSpeeds(uR, celeritySquared(cr.th, cr.at.phi), boundedRatio(cr.at.phi, gr.phi, bounds.chi_phi_max),
+                 boundedRatio(cr.at.theta, gr.theta, bounds.chi_theta_max), cr.beta);
+  const double lmax =
+      std::max(std::max(std::fabs(sR.lm), std::fabs(sR.lp)), std::max(std::fabs(sL.lm), std::fabs(sL.lp)));
+  if (!fluxes) return lmax;
+  // the solver's first case (hypHllc): the whole discharge of each side passes the edge, at the
+  // side's own speeds
+  const double thL = cl.at.theta, thR = cr.at.theta;
+  const auto edgeVelocity = [&t](double Q, double u, double th, double tg) {
+    return tg == th && tg >= t.theta_min && tg > eps ? u : Q / std::max(eps, tg);
+  };
+  double QL = uL * thL, QR = uR * thR;
+  double UL = edgeVelocity(QL, uL, thL, gl.theta), UR = edgeVelocity(QR, uR, thR, gr.theta);
+  boundEdgeVelocity(cl.level - t.zG0, uL, gl.theta, UL, QL);
+  boundEdgeVelocity(cr.level - t.zG0, uR, gr.theta, UR, QR);
+  const double dFL = std::max(0.0, cl.at.force - gl.force), dFR = std::max(0.0, cr.at.force - gr.force);
+  const double ML = specificForce(QL, UL, gl.force), MR = specificForce(QR, UR, gr.force);
+  const double SL = std::min(std::min(sL.lm, sR.lm), 0.0);
+  const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
+  const double rise = std::max(t.zG0, cr.level) - std::max(t.zG0, cl.level);
+  hllcFluxes({thL, uL, QL, ML, dFL, cl.at.phi, gl.phi, gl.theta, rtL, cl.th},
+             {thR, uR, QR, MR, dFR, cr.at.phi, gr.phi, gr.theta, rtR, cr.th}, SL, SR, rise, f);
+  return lmax;
 }
 
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,

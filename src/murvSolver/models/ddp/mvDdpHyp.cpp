@@ -85,8 +85,26 @@ void mvDdp::hypGodunovComputeLRStates() {
     const std::uint64_t L = cell_l[e], R = cell_r[e];
     const CellStep &cl = cells[L], &cr = cells[R];
     const mvDdpLevels::Row G = tab_g_int.row(e);
-    // the edge read at each side's level, once for the side and the solver
-    const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(G, cl.level), gr = mvDdpLevels::atLevel(G, cr.level);
+    // the edge read at each side's level, once for the sides and the solver
+    const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
+    const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
+    // an edge with no side above h_min passes nothing
+    const bool wet = cl.level - cl.zb > run.h_min || cr.level - cr.zb > run.h_min;
+    // Most edges have both sides regular: their sides and fluxes in one short formula, with
+    // nothing kept for the rarer cases; the others take the general kernels below.
+    if ((!wet || topo_discontinuous) && fx::regularSide(cl, gl, theta_min[e], run.h_min) &&
+        fx::regularSide(cr, gr, theta_min[e], run.h_min)) {
+      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+      const bool fluxes = wet && internal_fault == Fault::none;
+      lambda_max[e] = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
+      if (internal_fault != Fault::none) continue;
+      out.store(e, f);
+      if (std::isnan(f.F1)) {
+        internal_fault = Fault::notANumber;
+        internal_fault_edge = e;
+      }
+      continue;
+    }
     fx::SideForSolver given_l, given_r;
     const fx::Side sl = fx::internalSide({cl.th, cl.level, cl.depth, cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx[e], ny[e],
                                          cl.beta, run.h_min, bounds, given_l);
@@ -96,8 +114,7 @@ void mvDdp::hypGodunovComputeLRStates() {
     // after a fault the sides still give the time step; the fluxes stop at the first
     if (internal_fault != Fault::none) continue;
     fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    // an edge with no side above h_min passes nothing
-    if (sl.eta - cl.zb > run.h_min || sr.eta - cr.zb > run.h_min) {
+    if (wet) {
       Fault fault = Fault::topoDiscretization;
       if (topo_discontinuous) {
         const fx::EdgeTables tables{G, theta_min[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
@@ -172,13 +189,18 @@ void mvDdp::hypComputeFluxes() {
       reportTopoDiscretization();
     } else if (fault == Fault::impossibleCase) {
       const mvDdpLevels::Row tL = tab_w.row(L), tR = tab_w.row(R);
+      const auto heights = [](const mvDdpLevels::Row& w) {
+        std::vector<double> z(w.n);
+        for (std::uint64_t k = 0; k < w.n; ++k) z[k] = w.z[k];
+        return z;
+      };
       logError() << "Impossible case";
       logError() << eps;
       logError() << "id_edge_int = " << e;
       logError() << "Left cell = " << L;
-      logError() << "Left Z_TAB = " << std::vector<double>(tL.z, tL.z + tL.n);
+      logError() << "Left Z_TAB = " << heights(tL);
       logError() << "Right cell = " << R;
-      logError() << "Right Z_TAB = " << std::vector<double>(tR.z, tR.z + tR.n);
+      logError() << "Right Z_TAB = " << heights(tR);
       logError() << "zL=" << eta.first << "\ttheta_omega_L=" << why.thL << "\ttheta_gamma_L=" << why.tgL << "\ttheta_RL"
                  << why.thRL;
       logError() << "zR=" << eta.second << "\ttheta_omega_R=" << why.thR << "\ttheta_gamma_R=" << why.tgR

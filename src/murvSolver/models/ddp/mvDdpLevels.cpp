@@ -2,17 +2,19 @@
 
 namespace mvDdpLevels {
 
-void LevelTables::reserve(std::uint64_t rows, std::uint64_t levels) {
+void LevelTables::reserve(std::uint64_t rows, std::uint64_t level_count) {
   offset.reserve(offset.size() + rows);
   uniform.reserve(uniform.size() + rows);
-  for (std::vector<double>* v : {&z, &phi}) v->reserve(v->size() + levels);
+  levels.reserve(levels.size() + 2 * level_count);
 }
 
-void LevelTables::append(const std::vector<double>& levels, const std::vector<double>& porosities) {
-  z.insert(z.end(), levels.begin(), levels.end());
-  const auto first = porosities.begin(), last = first + static_cast<std::ptrdiff_t>(levels.size());
-  phi.insert(phi.end(), first, last);
-  offset.push_back(static_cast<Offset>(z.size()));
+void LevelTables::append(const std::vector<double>& z, const std::vector<double>& porosities) {
+  for (std::size_t k = 0; k < z.size(); ++k) {
+    levels.push_back(z[k]);
+    levels.push_back(porosities[k]);
+  }
+  const auto first = porosities.begin(), last = first + static_cast<std::ptrdiff_t>(z.size());
+  offset.push_back(static_cast<Offset>(levels.size() / 2));
   uniform.push_back(std::all_of(first, last, [&](double p) { return p == *first; }) ? 1 : 0);
 }
 

@@ -3,8 +3,9 @@
 
 // Depth-dependent porosity: the level tables of cells and edges and the pure functions that
 // read them (porosity, storage, level of a storage, hydrostatic force) plus the wave-speed
-// formulas built on them. The tables of one element kind live in two flat arrays with one
-// offset array, so that a row is a view and no function allocates.
+// formulas built on them. The tables of one element kind live in one flat array, each level's
+// height beside the porosity of the layer above it, with one offset array, so that a row is a
+// view, one read brings both columns of a level, and no function allocates.
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +20,20 @@ using mvConstants::eps;
 using mvConstants::g;
 
 // One element's table: n ascending levels z and the porosity phi[k] of the layer above z[k]
-// (the last one extends without bound). The storage reached at z[k] is not stored: it is the
-// sum of the layers below, added from the bottom up (storageAt), which the functions here form
-// as they walk up the levels. The tables are the model's largest arrays; a third array of
-// storages would make them half as large again.
+// (the last one extends without bound), read from the row's pairs (z[k], phi[k]). The storage
+// reached at z[k] is not stored: it is the sum of the layers below, added from the bottom up
+// (storageAt), which the functions here form as they walk up the levels. The tables are the
+// model's largest arrays; a third column of storages would make them half as large again.
 // A row whose layers all have one porosity (a uniform law, a plain cell, an open edge) is read
 // without a walk: its storage is that porosity times the height above the lowest level, its
 // force g phi d^2 / 2.
 struct Row {
-  const double* z;
-  const double* phi;
+  // One column of the row's pairs: every second value from p.
+  struct Column {
+    const double* p;
+    double operator[](std::uint64_t k) const { return p[2 * k]; }
+  };
+  Column z, phi;
   std::uint64_t n;
   bool uniform;
   double bottom() const { return z[0]; }
@@ -43,33 +48,34 @@ inline double storageAt(const Row& t, std::uint64_t k) {
   return s;
 }
 
-// The tables of every element of one kind, row after row. The row offsets are 32-bit: a kind's
-// tables hold at most level_count_max levels in all.
+// The tables of every element of one kind, row after row: level k of the whole table is
+// levels[2 k] (its height) and levels[2 k + 1] (the porosity of the layer above it). The row
+// offsets count levels and are 32-bit: a kind's tables hold at most level_count_max levels in all.
 struct LevelTables {
   using Offset = std::uint32_t;
   static constexpr std::uint64_t level_count_max = 4294967295;  // 2^32 - 1
 
   std::vector<Offset> offset{0};
-  std::vector<double> z, phi;
+  std::vector<double> levels;
   std::vector<std::uint8_t> uniform;  // per row: every layer has the porosity of the first
 
   std::uint64_t size() const { return offset.size() - 1; }
   std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
   Row row(std::uint64_t i) const {
     const Offset o = offset[i];
-    return Row{z.data() + o, phi.data() + o, offset[i + 1] - o, uniform[i] != 0};
+    const double* v = levels.data() + 2 * static_cast<std::uint64_t>(o);
+    return Row{{v}, {v + 1}, offset[i + 1] - o, uniform[i] != 0};
   }
   void clear() {
     offset.assign(1, 0);
-    z.clear();
-    phi.clear();
+    levels.clear();
     uniform.clear();
   }
   // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
   // memory than they hold (the largest arrays of the model).
-  void reserve(std::uint64_t rows, std::uint64_t levels);
+  void reserve(std::uint64_t rows, std::uint64_t level_count);
   // Appends a row of levels and layer porosities.
-  void append(const std::vector<double>& levels, const std::vector<double>& porosities);
+  void append(const std::vector<double>& z, const std::vector<double>& porosities);
 };
 
 // Layer of level z: -1 at or below the lowest level; a level equal to z[k] belongs to the
@@ -153,6 +159,54 @@ inline AtLevel atLevelWalk(const Row& t, double z) {
     return AtLevel{p, d * p, g * (p * d * d * 0.5)};
   }
   return atLevelWalk(t, z);
+}
+
+// The values of atLevel at two levels a and b, in one walk of the table: the layers below both
+// are read once, and their storages added once (as each walk alone adds them, in the same order).
+struct AtTwoLevels {
+  AtLevel a, b;
+};
+inline AtTwoLevels atLevels(const Row& t, double za, double zb) {
+  const double z0 = t.z[0];
+  const bool wet_a = za > z0, wet_b = zb > z0;
+  if (!(wet_a && wet_b) || t.uniform || za == zb) {
+    const AtLevel a = atLevel(t, za);
+    return AtTwoLevels{a, za == zb ? a : atLevel(t, zb)};
+  }
+  double sa = 0.0, sb = 0.0;
+  double stored = 0.0;  // the storage at z[k + 1]
+  // per level, as in atLevelWalk: k its layer, m the highest level below it, stored_m its storage
+  std::uint64_t ka = 0, kb = 0, ma = 0, mb = 0;
+  double stored_ma = 0.0, stored_mb = 0.0;
+  for (std::uint64_t k = 0; k + 1 < t.n; ++k) {
+    const double lo = t.z[k], hi = t.z[k + 1], p = t.phi[k];
+    const bool up_a = za >= hi, up_b = zb >= hi;
+    if (!(up_a || up_b)) break;
+    const double mid = (lo + hi) * 0.5, dz = hi - lo;
+    stored += dz * p;
+    if (up_a) {
+      sa += (za - mid) * p * dz;
+      ka = k + 1;
+      if (hi < za) {
+        ma = k + 1;
+        stored_ma = stored;
+      }
+    }
+    if (up_b) {
+      sb += (zb - mid) * p * dz;
+      kb = k + 1;
+      if (hi < zb) {
+        mb = k + 1;
+        stored_mb = stored;
+      }
+    }
+  }
+  const auto finish = [&t](double z, double s, std::uint64_t k, std::uint64_t m, double stored_m) {
+    const double d = std::max(0.0, z - t.z[k]);
+    s += t.phi[k] * d * d * 0.5;
+    return AtLevel{t.phi[m], stored_m + (z - t.z[m]) * t.phi[m], g * s};
+  };
+  return AtTwoLevels{finish(za, sa, ka, ma, stored_ma), finish(zb, sb, kb, mb, stored_mb)};
 }
 
 // 9.81 times the integral from the lowest level to z of phi(y) (z - y) dy.

@@ -222,7 +222,8 @@ bool checkPorosityTables(const LevelTables& cells, const LevelTables& bnd, const
 
 namespace {
 
-void appendRow(std::string& out, const char* label, const double* values, std::uint64_t n) {
+template <class Values>
+void appendRow(std::string& out, const char* label, const Values& values, std::uint64_t n) {
   out += label;
   for (std::uint64_t k = 0; k < n; ++k) {
     out += '\t';
