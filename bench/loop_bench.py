@@ -13,7 +13,11 @@ that ddp runs the shallow-water case beside swes).
 - Rates: for every model and scheme, the builds run one after the other, R rounds, so that a
   load on the machine falls on all of them alike; each prints the best and the median of its
   cell updates per second (cells x steps over the solver's "Total clock time" of the time loop,
-  a process clock), and every build after the first its ratio to the first (of the medians).
+  a process clock), and every build after the first its ratio to the first (of the medians and
+  of the bests); then the peak resident memory of each build's run in bytes per cell (the
+  whole process: mesh reading and set-up included, as memory_bench.py measures it) and its
+  ratio to the first. With --cells 1000000 against the programs a change started from, this is
+  the figure of a change's "faster and no heavier".
 - Instructions: valgrind's callgrind counts the instructions of runTimeLoop (the time loop
   alone, mesh reading and set-up left out) on a smaller grid; the count does not depend on the
   machine's load. Per model and scheme: instructions per cell-step of each build and the ratio.
@@ -46,14 +50,18 @@ def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one):
 
 
 def loop_clock(bin_dir, folder):
-    """The solver's process clock of the time loop, None when the run is refused."""
-    p = subprocess.run([os.path.join(bin_dir, "murvSolver"), folder], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True)
-    if p.returncode != 0:
+    """The solver's process clock of the time loop and the run's peak resident memory (kB), None
+    when the run is refused."""
+    proc = subprocess.Popen([os.path.join(bin_dir, "murvSolver"), folder], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
         return None
-    for line in p.stderr.splitlines():
+    for line in err.splitlines():
         if "Total clock time" in line:
-            return float(line.split("=")[1].split()[0])
+            return float(line.split("=")[1].split()[0]), usage.ru_maxrss
     return None
 
 
@@ -113,8 +121,8 @@ def main():
             subprocess.run([os.path.join(bins[0], "murvConverter"), folder], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if kind == "rates":
-                print("rates, Mcell-steps/s (best / median of %d rounds), %d cells, %d steps" %
-                      (a.rounds, cells, steps))
+                print("rates, Mcell-steps/s (best / median of %d rounds, ratios to build 0), %d cells, %d steps;"
+                      " peak resident memory, bytes per cell" % (a.rounds, cells, steps))
             else:
                 print("callgrind, instructions of runTimeLoop per cell-step, %d cells, %d steps" %
                       (cells, steps))
@@ -125,20 +133,27 @@ def main():
                     prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one)
                     if kind == "rates":
                         rates = [[] for _ in bins]
+                        peaks = [[] for _ in bins]
                         for _ in range(a.rounds):
                             for i, b in enumerate(bins):
-                                clock = loop_clock(b, folder)
-                                if clock is not None:
-                                    rates[i].append(cells * steps / clock / 1e6)
+                                run = loop_clock(b, folder)
+                                if run is not None:
+                                    rates[i].append(cells * steps / run[0] / 1e6)
+                                    peaks[i].append(run[1])
                         if not all(rates):
                             print("  %-6s %-9s refused" % (model, scheme))
                             continue
                         med = [statistics.median(r) for r in rates]
-                        figures[(model, scheme)] = [(max(r), m) for r, m in zip(rates, med)]
-                        cols = ["%7.2f / %7.2f" % (max(r), m) for r, m in zip(rates, med)]
-                        ratios = ["x%.3f" % (m / med[0]) for m in med[1:]]
-                        print("  %-6s %-9s %s  %s" % (model, scheme, "   ".join(cols), " ".join(ratios)),
-                              flush=True)
+                        best = [max(r) for r in rates]
+                        figures[(model, scheme)] = [(b_, m) for b_, m in zip(best, med)]
+                        cols = ["%7.2f / %7.2f" % (b_, m) for b_, m in zip(best, med)]
+                        ratios = ["x%.3f / x%.3f" % (b_ / best[0], m / med[0]) for b_, m in zip(best[1:], med[1:])]
+                        # the peak of a run does not depend on the load: the smallest of the rounds
+                        per_cell = [min(p) * 1024.0 / cells for p in peaks]
+                        mem = "   ".join("%5.0f" % b_ for b_ in per_cell)
+                        mem_ratios = " ".join("x%.3f" % (b_ / per_cell[0]) for b_ in per_cell[1:])
+                        print("  %-6s %-9s %s  %s   peak B/cell %s  %s" %
+                              (model, scheme, "   ".join(cols), " ".join(ratios), mem, mem_ratios), flush=True)
                     else:
                         counts = [callgrind_instructions(b, folder, a.work) for b in bins]
                         if any(c is None for c in counts):

@@ -1,19 +1,25 @@
-// The two shared edge loops of the fluxes, driven with kernels of the test's own: which edges
-// reach the kernel and with which sides, what is stored, and the one report at the first edge
-// that stops the loop (its index, its fault, its condition's value).
+// The shared edge loops, driven with kernels of the test's own: the sweep of the internal edges
+// (which edges reach the kernel and with which sides, what is stored, the Courant sums, the first
+// fault kept) and the boundary fluxes, and the one report at the first edge that stops (its index,
+// its fault, its condition's value).
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "layer/gridModel.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/swes/mvSwesKernels.h"
 
 namespace {
 
+namespace fv = mvFiniteVolume;
 using mvEdgeSides::Fault;
 using mvEdgeSides::FluxSide;
 
@@ -22,34 +28,56 @@ constexpr double untouched = 42.0;
 // A model on a row of four unit squares whose edge loops the test calls with its own kernels.
 class LoopModel : public GridModel {
  public:
-  explicit LoopModel(const std::vector<double>& depths)
+  explicit LoopModel(const std::vector<double>& depths, const std::vector<double>& discharges = {})
       : GridModel(SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; })) {
     h = depths;
+    if (!discharges.empty()) q = discharges;
     computeEdgeFactors();
     sizeWorkVectors();
     hypGodunovComputeLRStates();
     for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                   &edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2})
+                                   &edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2, &edge_int_lambda_max})
       v->assign(v->size(), untouched);
+  }
+  // The first-order shallow-water side of cell c at internal edge i.
+  mvEdgeSides::Side side(std::uint64_t i, std::uint64_t c) const {
+    return mvSwesKernels::sideState(h[c], std::sqrt(mvConstants::g * h[c]), q[c], r[c], cell_zb[c], edge_int_norm_x[i],
+                                    edge_int_norm_y[i]);
+  }
+  // The sweep of the internal edges with those sides and the test's kernel, forming what `asks`
+  // asks.
+  template <class Flux>
+  void sweep(Flux&& flux, SweepAsks asks = {}) {
+    sweep_asks = asks;
+    sidesAndFluxes([this](std::uint64_t i, std::uint64_t c, bool) { return side(i, c); }, flux);
+  }
+  // The fluxes of the step after the sweep: the boundary kernel `flux`, and the reports.
+  template <class Flux, class BoundaryReport, class InternalReport>
+  void stepFluxes(Flux&& flux, BoundaryReport&& boundary_report, InternalReport&& internal_report) {
+    edgeFluxes(false, flux, boundary_report, internal_report);
   }
   template <class Flux, class Report>
   bool boundary(Flux&& flux, Report&& report) {
     return boundaryEdgeFluxes(false, flux, report);
   }
-  template <class Flux, class Report>
-  bool internal(Flux&& flux, Report&& report) {
-    return internalEdgeFluxes(flux, report);
-  }
   bool wet(std::uint64_t i) const { return h[edge_int_cell_l[i]] > run.h_min || h[edge_int_cell_r[i]] > run.h_min; }
+  using mvFlowModel::cell_nb;
   using mvFlowModel::edge_bnd_cell;
   using mvFlowModel::edge_bnd_F1;
   using mvFlowModel::edge_bnd_F2;
+  using mvFlowModel::edge_bnd_lambda_max;
   using mvFlowModel::edge_bnd_nb;
   using mvFlowModel::edge_int_cell_l;
   using mvFlowModel::edge_int_cell_r;
+  using mvFlowModel::edge_int_lambda_max;
   using mvFlowModel::edge_int_nb;
   using mvFlowModel::edge_int_S2_R;
+  using mvFlowModel::meshView;
+  using mvFlowModel::sweep_fault;
+  using mvFlowModel::SweepAsks;
   using mvFlowModel::topo_discontinuous;
+  using mvFlowModel::work_cell_sum;
+  using mvSwes::hypGodunovComputeLRStates;
 };
 
 struct Report {
@@ -59,37 +87,106 @@ struct Report {
   int count = 0;
 };
 
+// A boundary kernel that passes nothing and never stops.
+const auto closed_boundary = [](std::uint64_t, const FluxSide&, mvBcKind, double, mvEdgeSides::BoundaryFlux& f) {
+  f = {0.0, 0.0, 0.0, 0.0};
+  return Fault::none;
+};
+
+void expectSide(const FluxSide& got, const mvEdgeSides::Side& want, std::uint64_t cell, double z) {
+  EXPECT_EQ(got.cell, cell);
+  EXPECT_EQ(got.z, z);
+  EXPECT_EQ(got.h, want.h);
+  EXPECT_EQ(got.eta, want.eta);
+  EXPECT_EQ(got.qn, want.qn);
+  EXPECT_EQ(got.rt, want.rt);
+  EXPECT_EQ(got.lm, want.lm);
+  EXPECT_EQ(got.lp, want.lp);
+}
+
 }  // namespace
 
-TEST(EdgeLoops, InternalLoopGivesTheKernelTheWetEdgesOnlyAndStoresItsFluxes) {
-  LoopModel m({1.0, 0.0, 0.0, 0.5});
+// One sweep forms both sides of an edge, hands them to the kernel at once (the wet edges only)
+// and keeps the fluxes and the edge's wave speed; no side is kept.
+TEST(EdgeLoops, SweepGivesTheKernelBothSidesOfTheWetEdgesOnlyAndStoresItsFluxes) {
+  LoopModel m({1.0, 0.0, 0.0, 0.5}, {0.3, 0.0, 0.0, -0.2});
   std::vector<std::uint64_t> seen;
-  Report report;
-  const bool stopped = m.internal(
-      [&](std::uint64_t i, const FluxSide& l, const FluxSide& r, mvEdgeSides::EdgeFlux& f) {
-        seen.push_back(i);
-        EXPECT_EQ(l.cell, m.edge_int_cell_l[i]);
-        EXPECT_EQ(r.cell, m.edge_int_cell_r[i]);
-        EXPECT_EQ(l.h, m.h[l.cell]);
-        EXPECT_EQ(r.eta, m.h[r.cell]);  // bottom 0: the level is the depth
-        f = {i + 1.0, 0.0, 0.0, 0.0, -1.0};
-        return Fault::none;
-      },
-      [&](std::uint64_t, Fault) { ++report.count; });
-  EXPECT_FALSE(stopped);
-  EXPECT_EQ(report.count, 0);
+  m.sweep([&](std::uint64_t i, const FluxSide& l, const FluxSide& r, mvEdgeSides::EdgeFlux& f) {
+    seen.push_back(i);
+    const std::uint64_t L = m.edge_int_cell_l[i], R = m.edge_int_cell_r[i];
+    expectSide(l, m.side(i, L), L, 0.0);
+    expectSide(r, m.side(i, R), R, 0.0);
+    f = {i + 1.0, 0.0, 0.0, 0.0, -1.0};
+    return Fault::none;
+  });
+  EXPECT_EQ(m.sweep_fault.fault, Fault::none);
   std::vector<std::uint64_t> wet;
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     if (m.wet(i)) wet.push_back(i);
     // a dry edge passes nothing, whatever it held before
     EXPECT_EQ(m.edge_int_F1[i], m.wet(i) ? i + 1.0 : 0.0) << i;
     EXPECT_EQ(m.edge_int_S2_R[i], m.wet(i) ? -1.0 : 0.0) << i;
+    EXPECT_EQ(m.edge_int_lambda_max[i],
+              std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax))
+        << i;
   }
   EXPECT_EQ(seen, wet);
   ASSERT_EQ(wet.size(), 2u);
 }
 
-TEST(EdgeLoops, InternalLoopReportsTheFirstEdgeThatStopsOnce) {
+// The model's pass of first-order edge states leaves the Courant sums of the time step (the ones
+// cflTimeStep forms, bit for bit, the cells at or below h_min left out), so that the time step
+// does not sweep the edges again.
+TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
+  struct StatesModel : GridModel {
+    using GridModel::GridModel;
+    using mvFlowModel::edge_bnd_lambda_max;
+    using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::meshView;
+    using mvFlowModel::sizeWorkVectors;
+    using mvFlowModel::work_cell_sum;
+    using mvSwes::hypGodunovComputeLRStates;
+  } m(SwesGrid::make(3, 2, 3.0, 2.0, false, [](double x, double) { return 0.1 * x; }));
+  m.h = {1.0, 0.0, 0.3, 2e-6, 0.7, 1.2};
+  m.q = {0.4, 0.0, -0.1, 0.0, 0.2, -0.3};
+  m.r = {0.0, 0.0, 0.2, 0.0, -0.1, 0.1};
+  m.run.h_min = 1e-5;
+  m.sizeWorkVectors();
+  m.hypGodunovComputeLRStates();
+  std::vector<double> S(m.h.size());
+  std::uint64_t negative = 0;
+  fv::cflTimeStep(m.meshView(), m.h, m.edge_bnd_lambda_max, m.edge_int_lambda_max, m.run.h_min, 0.5, 100.0, S,
+                  negative);
+  ASSERT_GT(S[0], 0.0);
+  EXPECT_EQ(S[1], 0.0);
+  EXPECT_EQ(S[3], 0.0);
+  for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work_cell_sum[c], S[c]) << c;
+}
+
+// A pass that gives neither the time step nor the fluxes (the first-order pass of the initial
+// fluxes' second-order ones) forms the wave speeds alone.
+TEST(EdgeLoops, SweepFormsWhatThePassAsks) {
+  LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
+  m.work_cell_sum.assign(m.cell_nb, untouched);
+  m.sweep(
+      [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
+        f = {1.0, 1.0, 1.0, 1.0, 1.0};
+        return Fault::none;
+      },
+      {false, false});
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work_cell_sum[c], untouched) << c;
+  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+    EXPECT_EQ(m.edge_int_F1[i], untouched) << i;
+    EXPECT_EQ(m.edge_int_lambda_max[i],
+              std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax))
+        << i;
+  }
+}
+
+// The first fault of the sweep is kept with its edge and sides; the sweep goes on for the wave
+// speeds and leaves the later fluxes, and the step's fluxes report it once, after the boundary
+// edges, unless a boundary edge stops first.
+TEST(EdgeLoops, SweepKeepsTheFirstFaultForTheStepToReportOnce) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
@@ -111,29 +208,43 @@ TEST(EdgeLoops, InternalLoopReportsTheFirstEdgeThatStopsOnce) {
     std::uint64_t first_wet = 0;
     while (!m.wet(first_wet)) ++first_wet;
     int calls = 0;
-    Report report;
-    const bool stopped = m.internal(
-        [&](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
-          ++calls;
-          f = {c.F1, 0.0, 0.0, 0.0, 0.0};
-          return c.kernel_fault;
-        },
-        [&](std::uint64_t i, Fault fault) {
-          report.edge = i;
-          report.fault = fault;
-          ++report.count;
-        });
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(report.count, 1);
-    EXPECT_EQ(report.edge, first_wet);
-    EXPECT_EQ(report.fault, c.reported);
+    m.sweep([&](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
+      ++calls;
+      f = {c.F1, 0.0, 0.0, 0.0, 0.0};
+      return c.kernel_fault;
+    });
     EXPECT_EQ(calls, c.topo_discontinuous ? 1 : 0);
+    EXPECT_EQ(m.sweep_fault.fault, c.reported);
+    EXPECT_EQ(m.sweep_fault.edge, first_wet);
+    expectSide(m.sweep_fault.left, m.side(first_wet, m.edge_int_cell_l[first_wet]), m.edge_int_cell_l[first_wet], 0.0);
+    expectSide(m.sweep_fault.right, m.side(first_wet, m.edge_int_cell_r[first_wet]), m.edge_int_cell_r[first_wet], 0.0);
     EXPECT_EQ(std::isnan(m.edge_int_F1[first_wet]), c.stored && std::isnan(c.F1));
     if (!c.stored) {
       EXPECT_EQ(m.edge_int_F1[first_wet], untouched);
     }
-    // the loop ends there: no later edge is visited
+    // no later flux, but every wave speed
     for (std::uint64_t i = first_wet + 1; i < m.edge_int_nb; ++i) EXPECT_EQ(m.edge_int_F1[i], untouched) << i;
+    for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) EXPECT_NE(m.edge_int_lambda_max[i], untouched) << i;
+
+    Report boundary, internal;
+    const auto record = [](Report& r) {
+      return [&r](std::uint64_t i, Fault fault, double value = 0.0) { r = {i, fault, value, r.count + 1}; };
+    };
+    m.stepFluxes(closed_boundary, record(boundary), record(internal));
+    EXPECT_EQ(boundary.count, 0);
+    EXPECT_EQ(internal.count, 1);
+    EXPECT_EQ(internal.edge, first_wet);
+    EXPECT_EQ(internal.fault, c.reported);
+    for (std::uint64_t e = 0; e < m.edge_bnd_nb; ++e) EXPECT_EQ(m.edge_bnd_F1[e], 0.0) << e;
+
+    // a boundary edge that stops comes first, and alone
+    boundary = internal = Report();
+    m.stepFluxes([](std::uint64_t, const FluxSide&, mvBcKind, double,
+                    mvEdgeSides::BoundaryFlux&) { return Fault::unknownType; },
+                 record(boundary), record(internal));
+    EXPECT_EQ(boundary.count, 1);
+    EXPECT_EQ(boundary.edge, 0u);
+    EXPECT_EQ(internal.count, 0);
   }
 }
 
@@ -176,4 +287,24 @@ TEST(EdgeLoops, RatingCurveOutflowIsBoundedByCriticalFlowOfTheInnerDepth) {
                {0.5, 1.25, 1.25, 0.5}};                             // an inflow is not bounded
   for (const Case& c : cases)
     EXPECT_NEAR(mvEdgeSides::ratingCurveDischarge(c.value, c.eta, c.z, 1e-5), c.expected, 1e-15);
+}
+
+// The work vectors of a step hold no side of an internal edge: its fluxes and its wave speed
+// alone (6 doubles), beside a few cell-sized buffers.
+TEST(EdgeLoops, StepBuffersHoldNoInternalSides) {
+  struct BufferModel : GridModel {
+    using GridModel::GridModel;
+    using mvFlowModel::edge_int_nb;
+    using mvFlowModel::sizeWorkVectors;
+  } big(SwesGrid::make(100, 100, 100.0, 100.0, false, [](double, double) { return 0.0; }));
+  // the heap in use, the blocks of their own (large buffers) included
+  const auto in_use = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+  };
+  const std::size_t before = in_use();
+  big.sizeWorkVectors();
+  const std::size_t held = in_use() - before;
+  const double per_edge = static_cast<double>(held) / static_cast<double>(big.edge_int_nb);
+  EXPECT_LE(per_edge, 64.0) << held << " bytes for " << big.edge_int_nb << " internal edges";
 }

@@ -35,7 +35,13 @@ class SpMeanEdge : public mvSp {
   }
 
  protected:
-  void hypComputeFluxes() override { porousFluxes(meanEdgeHllc); }
+  // (through a lambda, so that the sweep inlines the kernel rather than call it through its
+  // address at every edge)
+  void hypGodunovComputeLRStates() override { porousSidesAndFluxes(false, kernel); }
+  void hypMusclEvrComputeLRStates() override { porousSidesAndFluxes(true, kernel); }
+  static constexpr auto kernel = [](const mvSpKernels::PorousSide& L, const mvSpKernels::PorousSide& R, double h_dry,
+                                    double phi_solid,
+                                    mvSpKernels::EdgeFlux& f) { return meanEdgeHllc(L, R, h_dry, phi_solid, f); };
 };
 
 #endif

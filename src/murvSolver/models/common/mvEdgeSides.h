@@ -2,10 +2,11 @@
 #define MV_EDGE_SIDES_H
 
 // The contract between the flow models' edge kernels and the shared layer. A model's
-// reconstruction gives a `Side` per edge side (stored into the edge-state views); its flux
-// kernels take `FluxSide`s (a stored side with its cell and bottom) and give an `EdgeFlux` for an
-// internal edge or a `BoundaryFlux` for a boundary edge, with a `Fault` where the run must stop.
-// The two edge loops that call them are the layer's (mvFlowModelEdges.h). A model whose kernels
+// reconstruction gives a `Side` per edge side (a boundary edge's stored into the edge-state view,
+// an internal edge's handed at once to the flux kernel of the same edge); its flux kernels take
+// `FluxSide`s (a side with its cell and bottom) and give an `EdgeFlux` for an internal edge or a
+// `BoundaryFlux` for a boundary edge, with a `Fault` where the run must stop. The loops that call
+// them are the layer's (mvFlowModelEdges.h). A model whose kernels
 // need more of a side's cell (coefficients, porosities, level tables) takes `SideWith<Cell>`:
 // the shared side and the model's values of the cell, read as `side.own`.
 
@@ -74,13 +75,11 @@ enum class Fault : std::uint8_t {
   unknownType
 };
 
-// The edge-state arrays of a view, taken out of it once (before a loop over the edges).
-template <class T>
-struct SideArrays {
-  T *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus;
-  double* lambda_max;
-  template <class View>
-  explicit SideArrays(const View& v)
+// The inner side of boundary edge i, stored into the arrays of a view (taken out of it once,
+// before a loop over the edges).
+struct BoundaryArrays {
+  double *h, *eta, *q_rotated, *r_rotated, *lambda_minus, *lambda_plus, *lambda_max;
+  explicit BoundaryArrays(const mvModelViews::BoundaryStates& v)
       : h(v.h.data()),
         eta(v.eta.data()),
         q_rotated(v.q_rotated.data()),
@@ -88,11 +87,6 @@ struct SideArrays {
         lambda_minus(v.lambda_minus.data()),
         lambda_plus(v.lambda_plus.data()),
         lambda_max(v.lambda_max.data()) {}
-};
-
-// The inner side of boundary edge i.
-struct BoundaryArrays : SideArrays<double> {
-  explicit BoundaryArrays(const mvModelViews::BoundaryStates& v) : SideArrays<double>(v) {}
   void store(std::uint64_t i, const Side& s) const {
     h[i] = s.h;
     eta[i] = s.eta;
@@ -101,24 +95,6 @@ struct BoundaryArrays : SideArrays<double> {
     lambda_minus[i] = s.lm;
     lambda_plus[i] = s.lp;
     lambda_max[i] = s.lmax;
-  }
-};
-
-// Both sides of internal edge i; its wave speed is the larger of the two. A model whose Riemann
-// solver takes its own speeds keeps no side speeds (`wave_speeds` false: their arrays are empty).
-struct InternalArrays : SideArrays<mvModelViews::Pair> {
-  explicit InternalArrays(const mvModelViews::InternalStates& v) : SideArrays<mvModelViews::Pair>(v) {}
-  template <bool wave_speeds = true>
-  void store(std::uint64_t i, const Side& l, const Side& r) const {
-    h[i] = {l.h, r.h};
-    eta[i] = {l.eta, r.eta};
-    q_rotated[i] = {l.qn, r.qn};
-    r_rotated[i] = {l.rt, r.rt};
-    if constexpr (wave_speeds) {
-      lambda_minus[i] = {l.lm, r.lm};
-      lambda_plus[i] = {l.lp, r.lp};
-    }
-    lambda_max[i] = std::max(r.lmax, l.lmax);
   }
 };
 
@@ -136,27 +112,15 @@ struct InternalFluxArrays {
   }
 };
 
-// The loops of the reconstructions: the inner side of every boundary edge, side(i, c) for edge i
-// of cell c, and both sides of every internal edge, side(i, c, left) for its left then right cell.
-// The side is built inline in the loop (flatten), as a model's own loop would.
+// The loop of the reconstructions over the boundary edges: the inner side of every boundary edge,
+// side(i, c) for edge i of cell c. (The internal edges' sides are formed in the sweep of their
+// fluxes, mvFlowModel::sidesAndFluxes.)
 template <class SideOf>
 inline void boundaryStates(const mvModelViews::Mesh& m, const mvModelViews::BoundaryStates& out, SideOf&& side) {
   const BoundaryArrays o(out);
   const auto* cell = m.edge_bnd_cell.data();
   const std::uint64_t edges = m.edge_bnd_nb;
   for (std::uint64_t i = 0; i < edges; ++i) o.store(i, side(i, cell[i]));
-}
-template <bool wave_speeds = true, class SideOf>
-[[gnu::flatten]] inline void internalStates(const mvModelViews::Mesh& m, const mvModelViews::InternalStates& out,
-                                            SideOf&& side) {
-  const InternalArrays o(out);
-  const auto *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
-  const std::uint64_t edges = m.edge_int_nb;
-  for (std::uint64_t i = 0; i < edges; ++i) {
-    const Side l = side(i, cell_l[i], true);
-    const Side r = side(i, cell_r[i], false);
-    o.store<wave_speeds>(i, l, r);
-  }
 }
 
 // The free-surface elevation of every cell and its limited slopes, from which the second-order
@@ -167,21 +131,27 @@ struct MusclSlopes {
   const std::vector<double>& slope_y;
 };
 
-// Both sides of every internal edge from the surfaces of their cells: side(i, c, left, surface,
-// frame).
-template <class SideOf>
-inline void musclEvrStates(const mvModelViews::Mesh& m, const mvModelViews::CellState& s, const MusclSlopes& sl,
-                           const mvModelViews::InternalStates& out, SideOf&& side) {
-  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
-  const double *eta = sl.eta.data(), *sx = sl.slope_x.data(), *sy = sl.slope_y.data();
-  const double *xg = m.cell_xg.data(), *yg = m.cell_yg.data();
-  const double *xm = m.edge_int_xm.data(), *ym = m.edge_int_ym.data(), *nx = m.edge_int_norm_x.data(),
-               *ny = m.edge_int_norm_y.data();
-  internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool left) {
-    return side(i, c, left, CellSurface{h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]},
-                EdgeFrame{xm[i], ym[i], nx[i], ny[i]});
-  });
-}
+// What a second-order side of an internal edge is built from: the surface of its cell and the
+// frame of the edge, read from arrays taken out of the views once (before the sweep).
+struct MusclSurfaces {
+  const double *h, *q, *r, *zb, *eta, *sx, *sy, *xg, *yg, *xm, *ym, *nx, *ny;
+  MusclSurfaces(const mvModelViews::Mesh& m, const mvModelViews::CellState& s, const MusclSlopes& sl)
+      : h(s.h.data()),
+        q(s.q.data()),
+        r(s.r.data()),
+        zb(m.cell_zb.data()),
+        eta(sl.eta.data()),
+        sx(sl.slope_x.data()),
+        sy(sl.slope_y.data()),
+        xg(m.cell_xg.data()),
+        yg(m.cell_yg.data()),
+        xm(m.edge_int_xm.data()),
+        ym(m.edge_int_ym.data()),
+        nx(m.edge_int_norm_x.data()),
+        ny(m.edge_int_norm_y.data()) {}
+  CellSurface cell(std::uint64_t c) const { return {h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]}; }
+  EdgeFrame edge(std::uint64_t i) const { return {xm[i], ym[i], nx[i], ny[i]}; }
+};
 
 // The inner side of a boundary edge as the boundary fluxes see it: a depth below h_min counts as
 // an empty side (no depth, no discharge); h_f is the depth floored at 1e-16 for divisions.

@@ -32,18 +32,20 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
   for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = std::sqrt(g * hc[i]);
 }
 
-// CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
-// wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
-// the minimum is negative, its cell position is returned in `negative_cell` (else cell_nb).
-inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const std::vector<double>& bnd_lambda_max,
-                          const std::vector<double>& int_lambda_max, double h_min, double cfl_max, double dt_max,
-                          std::vector<double>& S, std::uint64_t& negative_cell) {
-  const std::uint64_t cell_nb = m.cell_nb;
-  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(cell_nb), 0.0);
+// The Courant sums of every cell into `S` (cell-sized): the sum of length x wave speed over the
+// edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
+// internal ones in their order (the sweep of the edge states adds those as it forms them).
+inline void courantBoundarySums(const V::Mesh& m, const std::vector<double>& h,
+                                const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
+  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(m.cell_nb), 0.0);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
   }
+}
+inline void courantSums(const V::Mesh& m, const std::vector<double>& h, const std::vector<double>& bnd_lambda_max,
+                        const std::vector<double>& int_lambda_max, double h_min, std::vector<double>& S) {
+  courantBoundarySums(m, h, bnd_lambda_max, h_min, S);
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     const double p = m.edge_int_length[i] * int_lambda_max[i];
     const std::uint64_t L = m.edge_int_cell_l[i];
@@ -51,16 +53,35 @@ inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const 
     if (h[L] > h_min) S[L] += p;
     if (h[R] > h_min) S[R] += p;
   }
+}
+
+// CFL step of the Courant sums `S`: the smallest area / sum x cfl, bounded by dt_max. When a
+// candidate that becomes the minimum is negative, its cell position is returned in
+// `negative_cell` (else cell_nb).
+inline double stepOfCourantSums(const V::Mesh& m, double cfl_max, double dt_max, const std::vector<double>& S,
+                                std::uint64_t& negative_cell) {
+  const std::uint64_t cell_nb = m.cell_nb;
+  const double *area = m.cell_area.data(), *sum = S.data();
   double dt = dt_max;
   negative_cell = cell_nb;
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const double cand = m.cell_area[c] / std::max(eps, S[c]) * cfl_max;
+    const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;
     if (cand < dt) {
       dt = cand;
       if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
     }
   }
   return dt;
+}
+
+// CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
+// wet) x cfl, bounded by dt_max. `S` is a cell-sized work vector. When a candidate that becomes
+// the minimum is negative, its cell position is returned in `negative_cell` (else cell_nb).
+inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const std::vector<double>& bnd_lambda_max,
+                          const std::vector<double>& int_lambda_max, double h_min, double cfl_max, double dt_max,
+                          std::vector<double>& S, std::uint64_t& negative_cell) {
+  courantSums(m, h, bnd_lambda_max, int_lambda_max, h_min, S);
+  return stepOfCourantSums(m, cfl_max, dt_max, S, negative_cell);
 }
 
 // Speed at which water that a boundary condition lets in runs into a dry cell: the celerity of
@@ -208,8 +229,10 @@ inline void sideIncrement(double e, double es, double nx, double ny, double F1, 
 inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
 
 // Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
-// (both cells of each), then the values below 1e-16 in magnitude become 0.
-inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s) {
+// (both cells of each), then the values below 1e-16 in magnitude become 0 (unless
+// `clear_round_off` is false: the pass that follows clears them, closeCells).
+inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                    bool clear_round_off = true) {
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
@@ -240,6 +263,7 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
     r[L] += dr;
     r[R] += drR;
   }
+  if (!clear_round_off) return;
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
     h[c] = clearRoundOff(h[c]);
     q[c] = clearRoundOff(q[c]);
@@ -340,50 +364,97 @@ struct VelocityBoundTally {
   std::uint64_t fastest_cell = 0;
 };
 
-// Scales the discharges of wet cells that exceed the Froude or speed bound back onto it, and
-// counts what it changed into `tally`.
+// The Froude and speed bounds of the discharges of the cells deeper than `h_wet`, and their
+// squares with a margin, formed once per pass.
+struct VelocityBounds {
+  double h_wet, fr_max, v_max, froude_sq, speed_sq;
+  VelocityBounds(double h_min, double fr, double v)
+      : h_wet(h_min), fr_max(fr), v_max(v), froude_sq(g * fr * fr * (1.0 - 1e-12)), speed_sq(v * v * (1.0 - 1e-12)) {}
+};
+
+// The part of boundVelocity past the test of the squares (rare: kept out of the loops).
+[[gnu::noinline]] inline bool scaleVelocity(std::uint64_t i, double hi, double& q, double& r, double s2,
+                                            const VelocityBounds& b, VelocityBoundTally& tally) {
+  const double sn = std::sqrt(s2);
+  const double kf = sn / std::sqrt(g * hi) / hi / b.fr_max;
+  const double kv = sn / (hi * b.v_max);
+  const double k = kf > kv ? kf : kv;
+  if (!(k > 1.0)) return false;
+  q = q / k;
+  r = r / k;
+  if (tally.cell_bounded[i] == 0) {
+    tally.cell_bounded[i] = 1;
+    ++tally.cells;
+  }
+  const double speed = sn / hi;
+  if (speed > tally.fastest) {
+    tally.fastest = speed;
+    tally.fastest_bounded = speed / k;
+    tally.fastest_cell = i;
+  }
+  return true;
+}
+
+// Scales the discharges (q, r) of cell i of depth hi, when it is wet and exceeds the Froude or
+// speed bound, back onto it, and counts what it changed into `tally`; true when it scaled them.
 // Almost every cell is well within both bounds: the squares of the discharge norm and of the
 // bounds tell so without a root or a division. Only a cell they do not clear (within 1e-12, far
 // above the rounding of either form; any overflow or value that is not a number fails the test
 // too) takes the roots and divisions, so that every result is the one they alone would give.
+inline bool boundVelocity(std::uint64_t i, double hi, double& q, double& r, const VelocityBounds& b,
+                          VelocityBoundTally& tally) {
+  if (!(hi > b.h_wet)) return false;
+  const double s2 = q * q + r * r;
+  const double h2 = hi * hi;
+  const double bound = std::min(b.froude_sq * h2 * hi, b.speed_sq * h2);
+  // a bound below the normal range has lost the relative precision the margin needs
+  if (s2 < bound && bound >= std::numeric_limits<double>::min()) return false;
+  return scaleVelocity(i, hi, q, r, s2, b, tally);
+}
+
+// The velocity bounds over every cell (boundVelocity): a step in which any cell was scaled counts
+// in `tally`.
 inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
                             VelocityBoundTally& tally) {
   const double* h = s.h.data();
   double* q = s.q.data();
   double* r = s.r.data();
-  constexpr double margin = 1.0 - 1e-12;
-  const double froude_sq = g * fr_max * fr_max * margin;
-  const double speed_sq = v_max * v_max * margin;
+  const VelocityBounds b(h_min, fr_max, v_max);
   bool acted = false;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hi = h[i];
-    if (!(hi > h_min)) continue;
-    const double s2 = q[i] * q[i] + r[i] * r[i];
-    const double h2 = hi * hi;
-    const double bound = std::min(froude_sq * h2 * hi, speed_sq * h2);
-    // a bound below the normal range has lost the relative precision the margin needs
-    if (s2 < bound && bound >= std::numeric_limits<double>::min()) continue;
-    const double sn = std::sqrt(s2);
-    const double kf = sn / std::sqrt(g * hi) / hi / fr_max;
-    const double kv = sn / (hi * v_max);
-    const double k = kf > kv ? kf : kv;
-    if (k > 1.0) {
-      q[i] = q[i] / k;
-      r[i] = r[i] / k;
-      acted = true;
-      if (tally.cell_bounded[i] == 0) {
-        tally.cell_bounded[i] = 1;
-        ++tally.cells;
-      }
-      const double speed = sn / hi;
-      if (speed > tally.fastest) {
-        tally.fastest = speed;
-        tally.fastest_bounded = speed / k;
-        tally.fastest_cell = i;
-      }
+  for (std::uint64_t i = 0; i < cell_nb; ++i) acted |= boundVelocity(i, h[i], q[i], r[i], b, tally);
+  if (acted) ++tally.steps;
+}
+
+// The passes over the cells after a balance that skipped its clearing of round-off, in one where
+// nothing reads the cells between them: per cell the values below 1e-16 in magnitude become 0
+// (as the balance clears them), a negative depth is emptied and a cell at or below h_min loses its
+// discharge (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
+// (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
+inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
+                         const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally) {
+  double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
+  double made = 0.0;
+  bool acted = false;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    double hc = clearRoundOff(h[c]);
+    double qc = clearRoundOff(q[c]);
+    double rc = clearRoundOff(r[c]);
+    if (hc < 0.0) {
+      made += clippedWater(hc, c, cell_area, phi);
+      hc = 0.0;
     }
+    if (!(hc > h_min)) {
+      qc = 0.0;
+      rc = 0.0;
+    } else if (bounds != nullptr) {
+      acted |= boundVelocity(c, hc, qc, rc, *bounds, tally);
+    }
+    h[c] = hc;
+    q[c] = qc;
+    r[c] = rc;
   }
   if (acted) ++tally.steps;
+  return made;
 }
 
 // The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the
@@ -393,16 +464,7 @@ inline std::uint64_t courantLimitingCell(const V::Mesh& m, const std::vector<dou
                                          const std::vector<double>& bnd_lambda_max,
                                          const std::vector<double>& int_lambda_max, double h_min, double cfl_max,
                                          std::vector<double>& S, double& candidate) {
-  std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(m.cell_nb), 0.0);
-  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
-    const std::uint64_t c = m.edge_bnd_cell[i];
-    if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
-  }
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    const double p = m.edge_int_length[i] * int_lambda_max[i];
-    if (h[m.edge_int_cell_l[i]] > h_min) S[m.edge_int_cell_l[i]] += p;
-    if (h[m.edge_int_cell_r[i]] > h_min) S[m.edge_int_cell_r[i]] += p;
-  }
+  courantSums(m, h, bnd_lambda_max, int_lambda_max, h_min, S);
   std::uint64_t cell = m.cell_nb;
   candidate = 0.0;
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {

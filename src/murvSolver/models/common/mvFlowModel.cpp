@@ -94,11 +94,9 @@ mvModelViews::Mesh mvFlowModel::meshView() const {
           edge_int_ym};
 }
 
-mvModelViews::EdgeStates mvFlowModel::edgeStates() {
-  return {{edge_bnd_h, edge_bnd_eta, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_lambda_minus,
-           edge_bnd_lambda_plus, edge_bnd_lambda_max},
-          {edge_int_h, edge_int_eta, edge_int_q_rotated, edge_int_r_rotated, edge_int_lambda_minus,
-           edge_int_lambda_plus, edge_int_lambda_max}};
+mvModelViews::BoundaryStates mvFlowModel::boundarySideStates() {
+  return {edge_bnd_h,           edge_bnd_eta,       edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_lambda_minus,
+          edge_bnd_lambda_plus, edge_bnd_lambda_max};
 }
 
 mvModelViews::Fluxes mvFlowModel::fluxes() {
@@ -384,14 +382,8 @@ void mvFlowModel::sizeWorkVectors() {
   for (std::vector<double>* v :
        {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
     v->resize(edge_int_nb, 0.0);
-  if (internal_side_states)
-    for (std::vector<std::pair<double, double>>* v :
-         {&edge_int_h, &edge_int_q_rotated, &edge_int_r_rotated, &edge_int_eta})
-      v->resize(edge_int_nb, {0.0, 0.0});
-  if (internal_wave_speeds)
-    for (std::vector<std::pair<double, double>>* v : {&edge_int_lambda_minus, &edge_int_lambda_plus})
-      v->resize(edge_int_nb, {0.0, 0.0});
   work_cell_sum.assign(cell_nb, 0.0);
+  if (cell_celerities) work_celerity.assign(cell_nb, 0.0);
   output.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {
@@ -417,10 +409,9 @@ void mvFlowModel::writeLogs() {
 // ---------------------------------------------------------------------------------------------
 // Shared steps of the hyperbolic step and the time loop
 
-double mvFlowModel::courantTimeStep(const std::vector<double>& depth) {
+double mvFlowModel::courantTimeStep() {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::cflTimeStep(meshView(), depth, edge_bnd_lambda_max, edge_int_lambda_max, run.h_min,
-                                      run.cfl_max, run.dt_max, work_cell_sum, negative_cell);
+  const double step = fv::stepOfCourantSums(meshView(), run.cfl_max, run.dt_max, work_cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand =
         cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * run.cfl_max;
@@ -431,7 +422,7 @@ double mvFlowModel::courantTimeStep(const std::vector<double>& depth) {
 }
 
 double mvFlowModel::hypComputeTimeStep() {
-  const double step = courantTimeStep(h);
+  const double step = courantTimeStep();
   // boundaries filling dry cells, at the largest value each series takes within the step
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
@@ -452,7 +443,7 @@ void mvFlowModel::limitBoundaryOutflows() {
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
-  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState());
+  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off);
 }
 
 void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
@@ -489,12 +480,14 @@ void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvS
 
 void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  // the sides the sweep handed to the kernel at its fault (the internal edges keep no side)
+  const mvEdgeSides::FluxSide &side_l = sweep_fault.left, &side_r = sweep_fault.right;
   logError() << text << i;
   logInfo() << "DEBUG INTERFACE" << i << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
-  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << edge_int_eta[i].first
-            << "q_rotated=" << edge_int_q_rotated[i].first << "r_rotated=" << edge_int_r_rotated[i].first;
-  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << edge_int_eta[i].second
-            << "q_rotated=" << edge_int_q_rotated[i].second << "r_rotated=" << edge_int_r_rotated[i].second;
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << side_l.eta << "q_rotated=" << side_l.qn
+            << "r_rotated=" << side_l.rt;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << side_r.eta << "q_rotated=" << side_r.qn
+            << "r_rotated=" << side_r.rt;
   logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
             << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
   logFatal(loc);
@@ -508,6 +501,11 @@ void mvFlowModel::hypNegativeDepths() {
       logFatal(texts.negative_depth);
     }
     fv::dryCellsHoldNoDischarge(cell_nb, cellState(), run.h_min);
+  } else if (closing.round_off) {
+    // the balance left its round-off to this pass, which bounds the velocities too where asked
+    const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
+    output.clipped_volume += fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
+                                            closing.velocity_bounds ? &bounds : nullptr, output.velocity_bounds);
   } else {
     output.clipped_volume +=
         fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
@@ -515,6 +513,8 @@ void mvFlowModel::hypNegativeDepths() {
 }
 
 void mvFlowModel::correctVelocity() {
+  // bounded already in the pass after the balance
+  if (closing.velocity_bounds) return;
   fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, output.velocity_bounds);
 }
 

@@ -16,6 +16,7 @@
 
 #include "murvSolver/common/mvRunParameters.h"
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelTexts.h"
@@ -51,7 +52,8 @@ class mvFlowModel : public mvParent {
   mvModelViews::Mesh meshView() const;
   // The conserved variables: the first is `conserved` (h, or a model's own).
   mvModelViews::CellState cellState() { return {*conserved, q, r}; }
-  mvModelViews::EdgeStates edgeStates();
+  // the inner sides of the boundary edges (the internal edges keep none: sidesAndFluxes)
+  mvModelViews::BoundaryStates boundarySideStates();
   mvModelViews::Fluxes fluxes();
   mvModelViews::BalanceFactors balanceFactors();
 
@@ -97,6 +99,9 @@ class mvFlowModel : public mvParent {
   // scheme_choice), and its correction of the option div_corr_kind, on the member dt (any other
   // option stops the run at the texts' div_corr_choice, or fails the step where they give none).
   void hypComputeLRStates(NumScheme scheme);
+  // The time of a pass of edge states, `spent`: the part its sweep spent forming fluxes
+  // (sweep_flux_time) counts as the fluxes' time.
+  void clockStates(double spent);
   void hypDivCorr();
 
   // ==== Steps a model may replace ============================================================
@@ -213,26 +218,32 @@ class mvFlowModel : public mvParent {
   void initFrictionMap();
   void initOtherOptionMaps();
 
-  // ---- the fluxes of a step (mvFlowModelEdges.h): the two edge loops over the model's kernels,
-  // the boundary outflows limited between them ----
-  // (`wave_speeds` false: the internal sides carry no speeds, see internal_wave_speeds)
-  template <bool wave_speeds = true, class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
+  // ---- the edge loops over the model's kernels (mvFlowModelEdges.h) ----
+  // In a pass of edge states: the internal edges' sides side(i, c, left), their wave speeds and
+  // Courant sums, and their fluxes flux(i, left, right, f), in one sweep (what it forms is
+  // sweep_asks'; its first fault is kept in sweep_fault).
+  template <class SideOf, class Flux>
+  void sidesAndFluxes(SideOf&& side, Flux&& flux);
+  template <bool sums, bool with_fluxes, class SideOf, class Flux>
+  void sweepInternalEdges(SideOf& side, Flux& flux);
+  // The fluxes of a step: the boundary edges, their outflows limited, then the report of the
+  // sweep's fault.
+  template <class BoundaryFlux, class BoundaryReport, class InternalReport>
   void edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux, BoundaryReport&& boundary_report,
-                  InternalFlux&& internal_flux, InternalReport&& internal_report);
+                  InternalReport&& internal_report);
   template <class Flux, class Report>
   bool boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, Report&& report);
-  template <bool wave_speeds = true, class Flux, class Report>
-  bool internalEdgeFluxes(Flux&& flux, Report&& report);
 
   // ---- shared steps ----
   // The state before the balance, h, q, r into h_old, q_old, r_old: kept by hypStep, once per
   // step, for a correction after the balance and for a balance that reads it
   // (balanceReadsKeptState); the model's balance and corrections only read it.
   void keepStateBeforeBalance();
-  // The Courant step over the depths `depth` (a cell is wet above h_min), a negative candidate
-  // reported; every time series then at the largest value it takes within that step, for the
-  // limits of the inflows into dry cells that follow.
-  double courantTimeStep(const std::vector<double>& depth);
+  // The Courant step from the sums the sweep of the edge states formed over the depths of
+  // courantDepth (a cell is wet above h_min), a negative candidate reported; every time series
+  // then at the largest value it takes within that step, for the limits of the inflows into dry
+  // cells that follow.
+  double courantTimeStep();
   // Every time-series condition takes its mean over the step [t, t + dt], so that what a
   // boundary lets through in the step is the integral of its series, whatever the step.
   void sampleBoundarySeries();
@@ -244,7 +255,7 @@ class mvFlowModel : public mvParent {
   // Stops the run for a Froude-number boundary value outside [0, 1].
   void reportFroudeOutOfRange(double value, const mvSourceLoc& loc);
   // Stops the run at internal edge i whose mass flux is not a number: `text` (the model's
-  // wording), then the edge, its two sides and its fluxes.
+  // wording), then the edge, its two sides (as the sweep kept them) and its fluxes.
   void reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
                              const char* text = "Swes - Mass flux is Not a number for internal interface ");
   // The error line of a wet internal edge while the bottom discretisation is not handled.
@@ -346,14 +357,22 @@ class mvFlowModel : public mvParent {
   std::vector<double> edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2, edge_bnd_h, edge_bnd_lambda_max,
       edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_eta;
   std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R, edge_int_lambda_max;
-  std::vector<std::pair<double, double>> edge_int_h, edge_int_lambda_minus, edge_int_lambda_plus, edge_int_q_rotated,
-      edge_int_r_rotated, edge_int_eta;
-  // False for a model whose Riemann solver takes no side speeds: the internal edges' speed pairs
-  // are then never sized (its state and flux loops run with wave_speeds false).
-  bool internal_wave_speeds = true;
-  // False for a model that computes its internal fluxes in the pass of its edge states, from the
-  // sides as it builds them: the internal side pairs (h, eta, rotated discharges) are never sized.
-  bool internal_side_states = true;
+  // What the sweep of the internal edges forms in a pass of edge states, set by hypStep before
+  // each pass: the fluxes (not in the first-order pass of a step whose fluxes come from the
+  // scheme's states) and the Courant sums (only in the pass that gives the time step).
+  struct SweepAsks {
+    bool fluxes = true;
+    bool courant_sums = true;
+  } sweep_asks;
+  // The first fault of the sweep's fluxes, with the edge and its two sides, for the flux step to
+  // report after the boundary edges.
+  struct SweepFault {
+    mvEdgeSides::Fault fault = mvEdgeSides::Fault::none;
+    std::uint64_t edge = 0;
+    mvEdgeSides::FluxSide left{}, right{};
+  } sweep_fault;
+  // The time the last sweep spent while it formed fluxes (ms), for clockStates.
+  double sweep_flux_time = 0.0;
 
   // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
   // while the log tables are written ----
@@ -385,7 +404,23 @@ class mvFlowModel : public mvParent {
   mvSourceSteps::InfiltrationKind infiltration_kind;
   mvSourceSteps::WindKind wind_kind;
   std::vector<mvBcKind> edge_bnd_bc_kind;
-  std::vector<double> work_cell_sum;                         // time step (before it, a model's cell celerities)
+  std::vector<double> work_cell_sum;  // the Courant sums of the time step, then the boundary outflows
+  // sqrt(g h) of every cell, for the first-order sides of a model that sets cell_celerities (once
+  // per cell rather than once per side)
+  bool cell_celerities = false;
+  std::vector<double> work_celerity;
+  // False for a model with a negative-depth or velocity-bound step of its own: the shared passes
+  // over the cells after the balance then never run as one (see closing).
+  bool shared_cell_closing = true;
+  // The passes over the cells after the balance that run as one in this step, set by hypStep:
+  // where nothing reads the cells between the balance and the clipping of negative depths, the
+  // balance leaves its round-off to the clipping's pass (round_off); where no step changes them
+  // between the clipping and the velocity bounds either, that pass bounds them too
+  // (velocity_bounds) and correctVelocity has nothing left to do.
+  struct CellClosing {
+    bool round_off = false;
+    bool velocity_bounds = false;
+  } closing;
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)

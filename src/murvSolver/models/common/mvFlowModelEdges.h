@@ -1,28 +1,114 @@
 #ifndef MV_FLOW_MODEL_EDGES_H
 #define MV_FLOW_MODEL_EDGES_H
 
-// The two edge loops of the fluxes, written once for every model (mvEdgeSides.h holds the
-// contract). Each is a template over the model's per-edge kernel, so that the kernel is an
+// The edge loops of the flow models, written once (mvEdgeSides.h holds the contract): the sweep of
+// the internal edges, which forms both sides of an edge and at once its flux, and the loop of the
+// boundary fluxes. Each is a template over the model's per-edge kernels, so that a kernel is an
 // inline call per edge; the model's report is called once, at the first edge that stops.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "common/mvBoundaryCondition.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvFlowModelLoop.h"
+
+// The internal edges in one sweep, in a pass of edge states: side(i, c, left) gives the side of
+// cell c at edge i (its left cell, then its right one). Each edge keeps its wave speed, the larger
+// of its two sides' (lambda_max, read where a short step is explained), and adds its length times
+// it to the Courant sums of its wet cells (work_cell_sum, after the boundary edges' terms: the
+// sums cflTimeStep forms) where the pass gives the time step (sweep_asks.courant_sums). Where the
+// pass gives the fluxes (sweep_asks.fluxes: the first-order fluxes do not depend on the step, and
+// second-order sides are built with the step they are used for), an edge with no side above h_min
+// passes nothing, and the others (while the bottom discretisation is handled) take the kernel
+// flux(i, left side, right side, f); no side is stored. The fluxes are stored, then a mass flux
+// that is not a number is a fault. The first fault is kept with its sides (sweep_fault) for
+// edgeFluxes to report after the boundary edges; the sweep goes on for the sides alone, and the
+// fluxes of a kernel's fault are not stored.
+template <class SideOf, class Flux>
+void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
+  sweep_fault.fault = mvEdgeSides::Fault::none;
+  const bool sums = sweep_asks.courant_sums, with_fluxes = sweep_asks.fluxes;
+  const double c0 = mvFlowLoop::now();
+  if (sums) {
+    mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work_cell_sum);
+    if (with_fluxes) sweepInternalEdges<true, true>(side, flux);
+    else
+      sweepInternalEdges<true, false>(side, flux);
+  } else {
+    if (with_fluxes) sweepInternalEdges<false, true>(side, flux);
+    else
+      sweepInternalEdges<false, false>(side, flux);
+  }
+  // a sweep that forms the fluxes counts as the fluxes' time
+  if (with_fluxes) sweep_flux_time += mvFlowLoop::now() - c0;
+}
+
+template <bool sums, bool with_fluxes, class SideOf, class Flux>
+[[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux) {
+  using namespace mvEdgeSides;
+  // the arrays of the loop, taken out of the members once
+  const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
+  const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
+  double *lambda_max = edge_int_lambda_max.data(), *S = work_cell_sum.data();
+  const InternalFluxArrays out(fluxes().in);
+  const double wet = run.h_min;
+  const bool kernel = topo_discontinuous;
+  bool faulted = false;
+  const std::uint64_t edges = edge_int_nb;
+  for (std::uint64_t i = 0; i < edges; ++i) {
+    const std::uint64_t L = cell_l[i];
+    const std::uint64_t R = cell_r[i];
+    const Side sl = side(i, L, true);
+    const Side sr = side(i, R, false);
+    const double lmax = std::max(sr.lmax, sl.lmax);
+    lambda_max[i] = lmax;
+    if constexpr (sums) {
+      const double p = length[i] * lmax;
+      if (depth[L] > wet) S[L] += p;
+      if (depth[R] > wet) S[R] += p;
+    }
+    if constexpr (with_fluxes) {
+      if (faulted) continue;
+      const double z_L = zb[L];
+      const double z_R = zb[R];
+      EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+      if (sl.eta - z_L > wet || sr.eta - z_R > wet) {
+        const FluxSide fl{L, z_L, sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp};
+        const FluxSide fr{R, z_R, sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp};
+        Fault fault = Fault::topoDiscretization;
+        if (kernel) fault = flux(i, fl, fr, f);
+        if (fault != Fault::none) {
+          sweep_fault = {fault, i, fl, fr};
+          faulted = true;
+          continue;
+        }
+        out.store(i, f);
+        if (std::isnan(f.F1)) {
+          sweep_fault = {Fault::notANumber, i, fl, fr};
+          faulted = true;
+        }
+        continue;
+      }
+      out.store(i, f);
+    }
+  }
+}
 
 // The fluxes of a step: the boundary edges, their outflows limited (no boundary takes more water
-// than its cell holds), then the internal edges (not while boundary_fluxes_only is set); a fault
-// at a boundary edge ends there.
-template <bool wave_speeds, class BoundaryFlux, class BoundaryReport, class InternalFlux, class InternalReport>
+// than its cell holds), then the first fault of the internal edges' sweep (not while
+// boundary_fluxes_only is set) goes to internal_report(i, fault); a fault at a boundary edge ends
+// there.
+template <class BoundaryFlux, class BoundaryReport, class InternalReport>
 void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux,
-                             BoundaryReport&& boundary_report, InternalFlux&& internal_flux,
-                             InternalReport&& internal_report) {
+                             BoundaryReport&& boundary_report, InternalReport&& internal_report) {
   if (boundaryEdgeFluxes(rating_curves_at_level, boundary_flux, boundary_report)) return;
   limitBoundaryOutflows();
   if (boundary_fluxes_only) return;
-  internalEdgeFluxes<wave_speeds>(internal_flux, internal_report);
+  if (sweep_fault.fault != mvEdgeSides::Fault::none) internal_report(sweep_fault.edge, sweep_fault.fault);
 }
 
 // Boundary edges: the time series take their mean over the step, then for each edge its
@@ -64,53 +150,6 @@ bool mvFlowModel::boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, R
     edge_bnd_F2[i] = f.F2;
     edge_bnd_F3[i] = f.F3;
     edge_bnd_S2[i] = f.S2;
-  }
-  return false;
-}
-
-// Internal edges: an edge with no side above h_min passes nothing; on the others (while the
-// bottom discretisation is handled) the kernel flux(i, left side, right side, f). The fluxes are
-// stored, then a mass flux that is not a number stops. A fault goes to report(i, fault) and
-// ends the loop (true); the fluxes of a kernel's fault are not stored.
-template <bool wave_speeds, class Flux, class Report>
-bool mvFlowModel::internalEdgeFluxes(Flux&& flux, Report&& report) {
-  using namespace mvEdgeSides;
-  using Pair = mvModelViews::Pair;
-  // the arrays of the loop, taken out of the members once
-  const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
-  const double* zb = cell_zb.data();
-  const Pair *h_s = edge_int_h.data(), *eta = edge_int_eta.data(), *qr = edge_int_q_rotated.data(),
-             *rr = edge_int_r_rotated.data(), *lm = edge_int_lambda_minus.data(), *lp = edge_int_lambda_plus.data();
-  const InternalFluxArrays out(fluxes().in);
-  const std::uint64_t edges = edge_int_nb;
-  for (std::uint64_t i = 0; i < edges; ++i) {
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    const double z_L = zb[L];
-    const double z_R = zb[R];
-    const Pair e = eta[i];
-    EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    if (e.first - z_L > run.h_min || e.second - z_R > run.h_min) {
-      Fault fault = Fault::topoDiscretization;
-      Pair lm_i{0.0, 0.0}, lp_i{0.0, 0.0};
-      if constexpr (wave_speeds) {
-        lm_i = lm[i];
-        lp_i = lp[i];
-      }
-      if (topo_discontinuous)
-        fault =
-            flux(i, FluxSide{L, z_L, h_s[i].first, e.first, qr[i].first, rr[i].first, lm_i.first, lp_i.first},
-                 FluxSide{R, z_R, h_s[i].second, e.second, qr[i].second, rr[i].second, lm_i.second, lp_i.second}, f);
-      if (fault != Fault::none) {
-        report(i, fault);
-        return true;
-      }
-    }
-    out.store(i, f);
-    if (std::isnan(f.F1)) {
-      report(i, Fault::notANumber);
-      return true;
-    }
   }
   return false;
 }

@@ -65,18 +65,30 @@ bool mvFlowModel::hypStep() {
   const bool keep_for_balance = balanceReadsKeptState();
   step_failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
+  // one pass over the cells after the balance where nothing reads them between its parts: no
+  // correction or dissipation after the balance, the clipping of negative depths (not the stop)
+  const bool closes = shared_cell_closing && !negative_depth_active && !keep_for_balance &&
+                      (div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+  closing.round_off = closes;
+  // ... and no step between it and the velocity bounds
+  closing.velocity_bounds = closes && !parab_active && !friction_active && !head_loss_active && !runoff_active &&
+                            !infiltration_active && !wind_active;
+  // the pass that gives the time step forms its Courant sums; the fluxes come from the pass of
+  // the scheme's states
+  sweep_asks = {!first_order_step, true};
   double c0 = now();
   hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
-  output.clock_lr_states += now() - c0;
+  clockStates(now() - c0);
 
   c0 = now();
   dt = hypComputeTimeStep();
   output.clock_time_step += now() - c0;
 
   if (first_order_step) {
+    sweep_asks = {true, false};
     c0 = now();
     hypComputeLRStates(scheme);
-    output.clock_lr_states += now() - c0;
+    clockStates(now() - c0);
   }
 
   c0 = now();
@@ -115,6 +127,12 @@ bool mvFlowModel::hypStep() {
   }
   hypNegativeDepths();
   return step_failed;
+}
+
+void mvFlowModel::clockStates(double spent) {
+  output.clock_lr_states += spent - sweep_flux_time;
+  output.clock_fluxes += sweep_flux_time;
+  sweep_flux_time = 0.0;
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
@@ -167,10 +185,18 @@ bool mvFlowModel::initialStateFluxes() {
   const double step = dt;
   dt = 0.0;
   step_failed = false;
-  // the states in the order of a step (a model may build some sides in its first-order pass only)
-  if (num_scheme_kind != NumScheme::godunov && timeStepFromFirstOrderStates()) hypComputeLRStates(NumScheme::godunov);
+  // the states in the order of a step (a model may build some sides in its first-order pass only);
+  // no time step is taken from them
+  if (num_scheme_kind != NumScheme::godunov && timeStepFromFirstOrderStates()) {
+    sweep_asks = {false, false};
+    hypComputeLRStates(NumScheme::godunov);
+  }
+  sweep_asks = {true, false};
   hypComputeLRStates(num_scheme_kind);
   hypComputeFluxes();
+  // their time counts with the storage's
+  sweep_asks = {true, true};
+  sweep_flux_time = 0.0;
   dt = step;
   if (step_failed) {
     logError() << "Error while computing fluxes in hypCompute";

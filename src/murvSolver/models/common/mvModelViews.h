@@ -18,8 +18,6 @@ enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1,
 
 namespace mvModelViews {
 
-using Pair = std::pair<double, double>;  // (left side, right side) of an internal edge
-
 // The frame's flat mesh tables a kernel reads.
 struct Mesh {
   const std::uint64_t& cell_nb;
@@ -55,7 +53,8 @@ struct CellState {
   std::vector<double>& r;
 };
 
-// Reconstructed states: the inner side of every boundary edge, both sides of every internal edge.
+// Reconstructed states: the inner side of every boundary edge (the internal edges keep no side:
+// their sides are formed and used in one sweep, see mvFlowModel::sidesAndFluxes).
 struct BoundaryStates {
   std::vector<double>& h;
   std::vector<double>& eta;
@@ -64,19 +63,6 @@ struct BoundaryStates {
   std::vector<double>& lambda_minus;
   std::vector<double>& lambda_plus;
   std::vector<double>& lambda_max;
-};
-struct InternalStates {
-  std::vector<Pair>& h;
-  std::vector<Pair>& eta;
-  std::vector<Pair>& q_rotated;
-  std::vector<Pair>& r_rotated;
-  std::vector<Pair>& lambda_minus;
-  std::vector<Pair>& lambda_plus;
-  std::vector<double>& lambda_max;
-};
-struct EdgeStates {
-  BoundaryStates bnd;
-  InternalStates in;
 };
 
 // Edge fluxes: mass F1, normal momentum F2, tangential momentum F3, edge source terms S2.

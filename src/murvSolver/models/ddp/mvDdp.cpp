@@ -73,9 +73,8 @@ mvDdp::mvDdp(const mvModelRow& row, const mvModelTexts& model_texts)
   // the shared steps carry the storage in place of a depth
   conserved = &theta;
   conserved_old = &theta_old;
-  // its Riemann solver takes its own wave speeds from the level tables
-  internal_wave_speeds = false;
-  internal_side_states = false;
+  // its negative storages and velocity bounds are its own passes
+  shared_cell_closing = false;
 }
 
 mvDdp::~mvDdp() = default;

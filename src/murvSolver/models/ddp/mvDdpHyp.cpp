@@ -54,15 +54,15 @@ void mvDdp::hypGodunovComputeLRStates() {
     work_cell[c] =
         CellStep{theta[c], z, depth, q[c], r[c], boussinesq_coefficient[c], cell_zb[c], mvDdpLevels::atLevel(w, z)};
   }
-  const mvModelViews::EdgeStates states = edgeStates();
   const mvModelViews::Mesh m = meshView();
-  mvEdgeSides::boundaryStates(m, states.bnd, [this](std::uint64_t i, std::uint64_t c) {
+  mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
     return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
                             edge_bnd_norm_y[i], boussinesq_coefficient[c], run.h_min);
   });
-  // The internal edges: both sides, their wave speed for the time step, and at once the edge's
-  // fluxes, which depend on nothing the time step or the boundaries change. One pass reads each
-  // edge's table and cells once and stores no side. Its time counts with the fluxes'.
+  // The internal edges: both sides, their wave speed and Courant sums for the time step, and at
+  // once the edge's fluxes, which depend on nothing the time step or the boundaries change. One
+  // pass reads each edge's table and cells once and stores no side. Its time counts with the
+  // fluxes'.
   const double c0 = mvFlowLoop::now();
   internalSidesAndFluxes();
   const double spent = mvFlowLoop::now() - c0;
@@ -79,6 +79,10 @@ void mvDdp::hypGodunovComputeLRStates() {
   const CellStep* cells = work_cell.data();
   const mvEdgeSides::InternalFluxArrays out(fluxes().in);
   double* lambda_max = edge_int_lambda_max.data();
+  // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
+  fv::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work_cell_sum);
+  const double *length = edge_int_length.data(), *depth = work_depth.data();
+  double* S = work_cell_sum.data();
   internal_fault = Fault::none;
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t e = 0; e < edges; ++e) {
@@ -96,7 +100,11 @@ void mvDdp::hypGodunovComputeLRStates() {
         fx::regularSide(cr, gr, theta_min[e], run.h_min)) {
       fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
       const bool fluxes = wet && internal_fault == Fault::none;
-      lambda_max[e] = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
+      const double lmax = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
+      lambda_max[e] = lmax;
+      const double p = length[e] * lmax;
+      if (depth[L] > run.h_min) S[L] += p;
+      if (depth[R] > run.h_min) S[R] += p;
       if (internal_fault != Fault::none) continue;
       out.store(e, f);
       if (std::isnan(f.F1)) {
@@ -110,7 +118,11 @@ void mvDdp::hypGodunovComputeLRStates() {
                                          cl.beta, run.h_min, bounds, given_l);
     const fx::Side sr = fx::internalSide({cr.th, cr.level, cr.depth, cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx[e], ny[e],
                                          cr.beta, run.h_min, bounds, given_r);
-    lambda_max[e] = std::max(sr.lmax, sl.lmax);
+    const double lmax = std::max(sr.lmax, sl.lmax);
+    lambda_max[e] = lmax;
+    const double p = length[e] * lmax;
+    if (depth[L] > run.h_min) S[L] += p;
+    if (depth[R] > run.h_min) S[R] += p;
     // after a fault the sides still give the time step; the fluxes stop at the first
     if (internal_fault != Fault::none) continue;
     fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
@@ -144,7 +156,7 @@ void mvDdp::hypGodunovComputeLRStates() {
 double mvDdp::hypComputeTimeStep() {
   // A side is wet when its level stands more than h_min above its cell's lowest level; in the
   // first-order states that is the cell's own level, whose depth the states keep.
-  double step = courantTimeStep(work_depth);
+  double step = courantTimeStep();
   // A prescribed level entering an empty cell carries its own wave: the step lets it fill the
   // cell no faster than the Courant condition of that wave allows. A prescribed inflow enters
   // at twice its critical celerity (the speed its boundary flux uses). A series counts with the

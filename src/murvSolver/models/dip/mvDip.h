@@ -35,6 +35,18 @@ class mvDip : public mvFlowModel {
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
+  // The side of a cell as the fluxes take it: with its coefficient, porosity and level.
+  mvDipKernels::DipSide fluxSide(const mvEdgeSides::FluxSide& s) const {
+    const std::uint64_t c = s.cell;
+    return mvDipKernels::DipSide{s, {boussinesq_coefficient[c], phi_omega[c], h[c] + cell_zb[c]}};
+  }
+  // The Riemann solver of the internal edges, in the sweep of either scheme's sides.
+  auto internalFlux() const {
+    return [this](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                  mvDipKernels::EdgeFlux& f) {
+      return mvDipKernels::hypHllc(fluxSide(left), fluxSide(right), phi_gamma_int[i], run.h_min, phi_min, f);
+    };
+  }
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& dt) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt) override;

@@ -29,54 +29,45 @@ void specificForceFault() {
 }  // namespace
 
 void mvDip::hypGodunovComputeLRStates() {
-  const mvModelViews::EdgeStates states = edgeStates();
   const mvModelViews::Mesh m = meshView();
-  mvEdgeSides::boundaryStates(m, states.bnd, [this](std::uint64_t i, std::uint64_t c) {
+  mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
     return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
   });
-  mvEdgeSides::internalStates(m, states.in, [this](std::uint64_t i, std::uint64_t c, bool) {
-    return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
-                             {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
-  });
+  sidesAndFluxes(
+      [this](std::uint64_t i, std::uint64_t c, bool) {
+        return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
+                                 {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
+      },
+      internalFlux());
 }
 
 // Runs after the first-order pass of the same step (hypStep), whose boundary states it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
-  const mvModelViews::EdgeStates states = edgeStates();
   computeMusclSurfaceSlopes();
-  mvEdgeSides::musclEvrStates(
-      meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, states.in,
-      [this](std::uint64_t i, std::uint64_t c, bool left, const mvEdgeSides::CellSurface& cs,
-             const mvEdgeSides::EdgeFrame& e) {
-        return K::musclEvrSide(left, cs, e, {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min);
-      });
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+  sidesAndFluxes(
+      [this, &surfaces](std::uint64_t i, std::uint64_t c, bool left) {
+        return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
+                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min);
+      },
+      internalFlux());
 }
 
 void mvDip::hypComputeFluxes() {
   using mvEdgeSides::Fault;
-  const double *beta = boussinesq_coefficient.data(), *phiW = phi_omega.data();
-  // the side of cell c with its coefficient, porosity and level
-  const auto side = [this, beta, phiW](const mvEdgeSides::FluxSide& s) {
-    const std::uint64_t c = s.cell;
-    return K::DipSide{s, {beta[c], phiW[c], h[c] + cell_zb[c]}};
-  };
   edgeFluxes(
       false,
-      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, K::BoundaryFlux& f) {
+      [this](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, K::BoundaryFlux& f) {
         // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
         if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
-        return K::hypBoundaryFlux(side(in), phi_gamma_bnd[i], kind, value, run.h_min, phi_min, f);
+        return K::hypBoundaryFlux(fluxSide(in), phi_gamma_bnd[i], kind, value, run.h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault, double value) {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         if (fault == Fault::edgePorosityTooSmall) specificForceFault();
         logError() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
         logFatal(loc_bc_type);
-      },
-      [this, &side](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                    K::EdgeFlux& f) {
-        return K::hypHllc(side(left), side(right), phi_gamma_int[i], run.h_min, phi_min, f);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {

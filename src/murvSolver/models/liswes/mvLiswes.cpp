@@ -42,7 +42,9 @@ mvParent* mvMake<mvModelId::liswes>() {
 
 mvLiswes::mvLiswes() : mvLiswes(mvModels::row(mvModelId::liswes), liswes_texts) {}
 
-mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {}
+mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
+  cell_celerities = true;
+}
 
 const mvModelTexts& mvLiswes::fixedTexts() { return liswes_texts; }
 

@@ -24,25 +24,40 @@ constexpr mvSourceLoc loc_rc1 = hyp("hypBoundaryFlux", 116);
 constexpr mvSourceLoc loc_rc2 = hyp("hypBoundaryFlux", 122);
 constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 
+// The flux of the internal edges, in the sweep of their sides: `cell_h` (the cell depths) where
+// the sides are second-order ones, since those of dry cells may show depth and the flux then asks
+// the cells themselves; null for first-order sides.
+auto internalFlux(const double* cell_h, double h_min) {
+  return [cell_h, h_min](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                         K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, h_min, f); };
+}
+
 }  // namespace
 
 void mvLiswes::hypGodunovComputeLRStates() {
-  // the time step's work vector holds the celerities until the time step sums into it
-  mvFiniteVolume::cellCelerities(cell_nb, h, work_cell_sum);
-  K::boundaryStates(meshView(), cellState(), edgeStates().bnd, work_cell_sum.data());
-  K::godunovInternalStates(meshView(), cellState(), work_cell_sum.data(), edgeStates().in);
+  mvFiniteVolume::cellCelerities(cell_nb, h, work_celerity);
+  const double* celerity = work_celerity.data();
+  K::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
+  const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
+  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
+  sidesAndFluxes([=](std::uint64_t i, std::uint64_t c,
+                     bool) { return K::cellSide(hc[c], celerity[c], qc[c], rc[c], zb[c], nx[i], ny[i]); },
+                 internalFlux(nullptr, run.h_min));
 }
 
 void mvLiswes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
-  K::boundaryStates(meshView(), cellState(), edgeStates().bnd);
-  K::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt, edgeStates().in);
+  K::boundaryStates(meshView(), cellState(), boundarySideStates());
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+  const double step = dt;
+  sidesAndFluxes([&surfaces,
+                  step](std::uint64_t i, std::uint64_t c,
+                        bool left) { return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step); },
+                 internalFlux(h.data(), run.h_min));
 }
 
 void mvLiswes::hypComputeFluxes() {
   using mvEdgeSides::Fault;
-  // second-order sides of dry cells may show depth: the flux then asks the cells themselves
-  const double* cell_h = num_scheme_kind == NumScheme::musclEvr ? h.data() : nullptr;
   // no rating curve is read at a level here: those types are not boundaries of this model
   edgeFluxes(
       false,
@@ -56,8 +71,6 @@ void mvLiswes::hypComputeFluxes() {
         }
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
-      [this, cell_h](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                     K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, run.h_min, f); },
       [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
 }
 
@@ -67,14 +80,16 @@ void mvLiswes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
     logFatal(loc_topo);
   }
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
-  const double etaL = edge_int_eta[i].first, etaR = edge_int_eta[i].second;
+  // the sides the sweep handed to the solver (the internal edges keep no side)
+  const mvEdgeSides::FluxSide &sideL = sweep_fault.left, &sideR = sweep_fault.right;
+  const double etaL = sideL.eta, etaR = sideR.eta;
   if (fault == mvEdgeSides::Fault::impossibleCase) {
     // the fluxes are printed as the solver received them: zero. KEEP: "SWES" in these lines (and
     // "Swes" in the not-a-number one), as this model has always reported its faults
     const double hL = etaL - cell_zb[L], hR = etaR - cell_zb[R];
     logError() << "SWES model HLLC solver before Stopping for impossible case ";
     logError() << "            zL zR      " << etaL << etaR;
-    logError() << "            qL qR      " << edge_int_q_rotated[i].first << edge_int_q_rotated[i].second;
+    logError() << "            qL qR      " << sideL.qn << sideR.qn;
     logError() << "            zbL R      " << cell_zb[L] << cell_zb[R];
     logError() << "            hL hR      " << hL << hR;
     logError() << "            hL < small " << (hL < K::dry ? 1 : 0);

@@ -41,7 +41,7 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
 }
 
 // First-order side: the cell's own values and its celerity c = sqrt(g h).
-inline Side cellSide(double h, double c, double q, double r, double zb, double nx, double ny) {
+[[gnu::always_inline]] inline Side cellSide(double h, double c, double q, double r, double zb, double nx, double ny) {
   return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
@@ -218,24 +218,6 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
     const double cel = celerity != nullptr ? celerity[c] : std::sqrt(g * s.h[c]);
     return cellSide(s.h[c], cel, s.q[c], s.r[c], m.cell_zb[c], m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
   });
-}
-
-// First-order sides of the internal edges, with the celerities of `celerity` (sqrt(g h) of every
-// cell, taken once per cell rather than once per side).
-inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const double* celerity,
-                                  const V::InternalStates& out) {
-  mvEdgeSides::internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool) {
-    return cellSide(s.h[c], celerity[c], s.q[c], s.r[c], m.cell_zb[c], m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
-  });
-}
-
-// Second-order sides from the cell levels and their limited slopes, dt being the step of the
-// previous iteration.
-inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const mvEdgeSides::MusclSlopes& sl,
-                                   double dt, const V::InternalStates& out) {
-  mvEdgeSides::musclEvrStates(m, s, sl, out,
-                              [&](std::uint64_t, std::uint64_t, bool left, const mvEdgeSides::CellSurface& c,
-                                  const mvEdgeSides::EdgeFrame& e) { return musclEvrSide(left, c, e, dt); });
 }
 
 // The flux of an internal edge with a side above h_min (the shared loop skips the others): a

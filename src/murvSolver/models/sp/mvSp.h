@@ -34,16 +34,18 @@ class mvSp : public mvFlowModel {
   void checkParameterConsistency() override;
 
   // ---- hyperbolic step (the shared hypStep) ----
-  // edge states with the Boussinesq speeds of each side's cell
+  // edge states with the Boussinesq speeds of each side's cell, and in the same sweep the
+  // internal fluxes with the porosities and the solid cells (mvSpKernels::hypHllc)
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
-  // fluxes with the porosities and the solid cells (mvSpKernels::hypHllc)
+  // the boundary fluxes, then the report of a fault of the internal ones
   void hypComputeFluxes() override;
-  // The fluxes of every edge, the internal ones from `internal_flux` (two PorousSides, h_min,
-  // phi_min and the EdgeFlux it fills; returns a Fault), in mvSpFluxes.h: a variant's
-  // hypComputeFluxes passes its own solver.
+  // The sides of the scheme (first or second order: the surface slopes first) with the boundary
+  // states, and in the sweep
+  // of the internal edges their fluxes from `internal_flux` (two PorousSides, h_min, phi_min and
+  // the EdgeFlux it fills; returns a Fault), in mvSpFluxes.h: a variant's passes its own solver.
   template <class InternalFlux>
-  void porousFluxes(InternalFlux&& internal_flux);
+  void porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux);
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 

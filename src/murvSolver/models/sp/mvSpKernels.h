@@ -72,7 +72,7 @@ struct CellState {
   double beta, h, q, r, zb;
 };
 
-inline Side sideState(const CellState& cs, double nx, double ny) {
+[[gnu::always_inline]] inline Side sideState(const CellState& cs, double nx, double ny) {
   Side s;
   s.h = cs.h;
   s.eta = cs.h + cs.zb;
@@ -113,22 +113,6 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const std::v
   mvEdgeSides::boundaryStates(m, out, [&](std::uint64_t i, std::uint64_t c) {
     return sideState({beta[c], s.h[c], s.q[c], s.r[c], m.cell_zb[c]}, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i]);
   });
-}
-
-// Godunov internal-edge states: each side takes its cell's values and speeds.
-inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
-                                  const V::InternalStates& out) {
-  mvEdgeSides::internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool) {
-    return sideState({beta[c], s.h[c], s.q[c], s.r[c], m.cell_zb[c]}, m.edge_int_norm_x[i], m.edge_int_norm_y[i]);
-  });
-}
-
-// MUSCL-EVR internal-edge states over a step dt.
-inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
-                                   const mvEdgeSides::MusclSlopes& sl, double dt, const V::InternalStates& out) {
-  mvEdgeSides::musclEvrStates(m, s, sl, out,
-                              [&](std::uint64_t, std::uint64_t c, bool left, const mvEdgeSides::CellSurface& cs,
-                                  const mvEdgeSides::EdgeFrame& e) { return musclEvrSide(left, beta[c], cs, e, dt); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -54,7 +54,9 @@ mvParent* mvMake<mvModelId::swes>() {
 
 mvSwes::mvSwes() : mvSwes(mvModels::row(mvModelId::swes), swes_texts) {}
 
-mvSwes::mvSwes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {}
+mvSwes::mvSwes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
+  cell_celerities = true;
+}
 
 mvSwes::~mvSwes() = default;
 

@@ -55,21 +55,35 @@ void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& 
   }
 }
 
+// The Riemann solver of the internal edges, in the sweep of either scheme's sides.
+auto internalFlux(double h_min) {
+  return [h_min](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                 mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); };
+}
+
 }  // namespace
 
 void mvSwes::hypGodunovComputeLRStates() {
-  const mvModelViews::EdgeStates states = edgeStates();
-  // the time step's work vector holds the celerities until the time step sums into it
-  mvFiniteVolume::cellCelerities(cell_nb, h, work_cell_sum);
-  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd, work_cell_sum.data());
-  mvSwesKernels::godunovInternalStates(meshView(), cellState(), work_cell_sum.data(), states.in);
+  mvFiniteVolume::cellCelerities(cell_nb, h, work_celerity);
+  const double* celerity = work_celerity.data();
+  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
+  const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
+  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
+  sidesAndFluxes([=](std::uint64_t i, std::uint64_t c,
+                     bool) { return mvSwesKernels::sideState(hc[c], celerity[c], qc[c], rc[c], zb[c], nx[i], ny[i]); },
+                 internalFlux(run.h_min));
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
-  const mvModelViews::EdgeStates states = edgeStates();
-  mvSwesKernels::boundaryStates(meshView(), cellState(), states.bnd);
-  mvSwesKernels::musclEvrInternalStates(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y}, dt, states.in);
+  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+  const double step = dt;
+  sidesAndFluxes(
+      [&surfaces, step](std::uint64_t i, std::uint64_t c, bool left) {
+        return mvSwesKernels::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step);
+      },
+      internalFlux(run.h_min));
 }
 
 void mvSwes::hypComputeFluxes() {
@@ -82,8 +96,6 @@ void mvSwes::hypComputeFluxes() {
         if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
       },
-      [this](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-             mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, run.h_min, f); },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::topoDiscretization) {
           reportTopoDiscretization();

@@ -34,7 +34,7 @@ using mvEdgeSides::Side;
 
 // First-order side of cell values (h, q, r, zb) and celerity c = sqrt(g h) seen from an edge of
 // normal (nx, ny).
-inline Side sideState(double h, double c, double q, double r, double zb, double nx, double ny) {
+[[gnu::always_inline]] inline Side sideState(double h, double c, double q, double r, double zb, double nx, double ny) {
   Side s;
   s.h = h;
   s.eta = h + zb;
@@ -56,17 +56,6 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   mvEdgeSides::boundaryStates(m, out, [&](std::uint64_t i, std::uint64_t c) {
     const double cel = celerity != nullptr ? celerity[c] : std::sqrt(g * h[c]);
     return sideState(h[c], cel, q[c], r[c], zb[c], nx[i], ny[i]);
-  });
-}
-
-// Godunov internal-edge states: each side takes its cell's values and its celerity from
-// `celerity` (sqrt(g h) of every cell, taken once per cell rather than once per side).
-inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const double* celerity,
-                                  const V::InternalStates& out) {
-  const double *h = s.h.data(), *q = s.q.data(), *r = s.r.data(), *zb = m.cell_zb.data();
-  const double *nx = m.edge_int_norm_x.data(), *ny = m.edge_int_norm_y.data();
-  mvEdgeSides::internalStates(m, out, [&](std::uint64_t i, std::uint64_t c, bool) {
-    return sideState(h[c], celerity[c], q[c], r[c], zb[c], nx[i], ny[i]);
   });
 }
 
@@ -98,14 +87,6 @@ inline void godunovInternalStates(const V::Mesh& m, const V::CellState& s, const
   s.lp = lambdaPlus(u, cs);
   s.lmax = lambdaPlus(std::fabs(u), cs);
   return s;
-}
-
-// MUSCL-EVR internal-edge states over a step dt.
-inline void musclEvrInternalStates(const V::Mesh& m, const V::CellState& s, const mvEdgeSides::MusclSlopes& e,
-                                   double dt, const V::InternalStates& out) {
-  mvEdgeSides::musclEvrStates(m, s, e, out,
-                              [&](std::uint64_t, std::uint64_t, bool left, const mvEdgeSides::CellSurface& c,
-                                  const mvEdgeSides::EdgeFrame& f) { return musclEvrSide(left, c, f, dt); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,103 @@
+// The passes over the cells after the balance (round-off, clipping of negative depths, drying,
+// velocity bounds) run as one where nothing reads the cells between them: the one pass leaves
+// every cell, the water the clipping made and the tally of the bounds as the separate passes,
+// bit for bit, and a step runs it only where no step comes between them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "layer/gridModel.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+
+namespace {
+
+namespace fv = mvFiniteVolume;
+
+// The shallow-water model on a grid with the passes after its balance run as one or apart.
+class ClosingModel : public GridModel {
+ public:
+  ClosingModel(const SwesGrid& g, bool one_pass) : GridModel(g) { shared_cell_closing = one_pass; }
+  using mvFlowModel::closing;
+  using mvFlowModel::output;
+};
+
+}  // namespace
+
+// Values around the round-off bound, negative and dry depths, depths at h_min, fast and slow
+// cells: one pass against the three.
+TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
+  const double h_min = 1e-4, fr_max = 0.9, v_max = 4.0;
+  std::vector<double> h, q, r;
+  const double depths[] = {-0.3, -1e-15, -9e-17, 0.0, 5e-17, h_min, h_min * (1.0 + 1e-15), 0.02, 0.5, 3.0};
+  const double discharges[] = {-25.0, -1.3, -1e-16, -5e-17, 0.0, 8e-17, 0.4, 2.0, 40.0};
+  for (const double d : depths)
+    for (const double a : discharges)
+      for (const double b : discharges) {
+        h.push_back(d);
+        q.push_back(a);
+        r.push_back(b);
+      }
+  const std::vector<double> area(h.size(), 2.5), phi(h.size(), 0.7);
+  for (const double* porosity : {static_cast<const double*>(nullptr), phi.data()}) {
+    for (const bool bounds : {false, true}) {
+      std::vector<double> h1 = h, q1 = q, r1 = r, h3 = h, q3 = q, r3 = r;
+      fv::VelocityBoundTally t1, t3;
+      t1.cell_bounded.assign(h.size(), 0);
+      t3.cell_bounded.assign(h.size(), 0);
+      const fv::VelocityBounds b(h_min, fr_max, v_max);
+      const double made1 = fv::closeCells(h.size(), {h1, q1, r1}, h_min, area, porosity, bounds ? &b : nullptr, t1);
+      for (std::size_t c = 0; c < h.size(); ++c) {
+        h3[c] = fv::clearRoundOff(h3[c]);
+        q3[c] = fv::clearRoundOff(q3[c]);
+        r3[c] = fv::clearRoundOff(r3[c]);
+      }
+      const double made3 = fv::clipNegativeDepthsAndDryCells(h.size(), {h3, q3, r3}, h_min, area, porosity);
+      if (bounds) fv::correctVelocity(h.size(), {h3, q3, r3}, h_min, fr_max, v_max, t3);
+      EXPECT_EQ(made1, made3);
+      EXPECT_GT(made1, 0.0);
+      EXPECT_EQ(h1, h3);
+      EXPECT_EQ(q1, q3);
+      EXPECT_EQ(r1, r3);
+      EXPECT_EQ(t1.cell_bounded, t3.cell_bounded);
+      EXPECT_EQ(t1.cells, t3.cells);
+      EXPECT_EQ(t1.steps, t3.steps);
+      EXPECT_EQ(t1.fastest, t3.fastest);
+      EXPECT_EQ(t1.fastest_bounded, t3.fastest_bounded);
+      EXPECT_EQ(t1.fastest_cell, t3.fastest_cell);
+      EXPECT_EQ(t1.cells > 0, bounds);
+    }
+  }
+}
+
+// A dam break over a sloping bed that dries and is bounded: stepped with the one pass and with the
+// separate ones, with no source step (one pass takes all three) and with friction (the bounds
+// follow it, apart), the runs agree bit for bit.
+TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
+  const SwesGrid g = SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; });
+  for (const bool friction : {false, true}) {
+    SCOPED_TRACE(friction ? "friction" : "no source step");
+    ClosingModel one(g, true), apart(g, false);
+    for (ClosingModel* m : {&one, &apart}) {
+      for (std::uint64_t c = 0; c < m->h.size(); ++c) m->h[c] = c % 12 < 4 ? 1.5 : 0.0;
+      m->run.fr_max = 1.1;
+      m->run.v_max = 2.5;
+      if (friction) m->setFriction(mvSourceSteps::FrictionLaw::manning, 0.02, 0.02, 0.0);
+      for (int k = 0; k < 60; ++k) m->step();
+    }
+    EXPECT_TRUE(one.closing.round_off);
+    EXPECT_EQ(one.closing.velocity_bounds, !friction);
+    EXPECT_FALSE(apart.closing.round_off);
+    EXPECT_EQ(one.h, apart.h);
+    EXPECT_EQ(one.q, apart.q);
+    EXPECT_EQ(one.r, apart.r);
+    EXPECT_EQ(one.t, apart.t);
+    EXPECT_EQ(one.output.clipped_volume, apart.output.clipped_volume);
+    EXPECT_GT(one.output.velocity_bounds.cells, 0u);
+    EXPECT_EQ(one.output.velocity_bounds.cells, apart.output.velocity_bounds.cells);
+    EXPECT_EQ(one.output.velocity_bounds.steps, apart.output.velocity_bounds.steps);
+    EXPECT_EQ(one.output.velocity_bounds.fastest, apart.output.velocity_bounds.fastest);
+  }
+}
