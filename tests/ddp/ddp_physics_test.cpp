@@ -342,3 +342,40 @@ TEST(DdpPhysics, AFaultAtAnInternalEdgeStopsTheStepNamingTheFirstEdge) {
     EXPECT_EQ(log.find("not handled") != std::string::npos, boundary_fault) << log;
   }
 }
+
+// The edge pass adds each edge's wave speed times its length to the Courant sums of its wet
+// cells, on the regular edges' short kernel as on the general one: the sums are those the time
+// step forms from the stored wave speeds. A dam break among porosities (irregular edges) beside
+// open water (tables of one porosity: regular edges), wet and dry cells.
+TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
+  struct SumsModel : DdpGridModel {
+    using DdpGridModel::DdpGridModel;
+    using mvDdp::hypGodunovComputeLRStates;
+    using mvDdp::work_depth;
+    using mvFlowModel::edge_bnd_lambda_max;
+    using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::meshView;
+    using mvFlowModel::work_cell_sum;
+  };
+  const auto cell = [](std::uint64_t c) { return c % 8 < 4 ? cellProfile(c) : uniform(1.0); };
+  const auto edge = [&](std::uint64_t L, std::uint64_t R) {
+    return L % 8 < 4 || R % 8 < 4 ? edgeProfile(L, R) : uniform(1.0);
+  };
+  SumsModel m(box(false), cell, edge);
+  m.setLevels([](std::uint64_t c) { return c % 8 < 2 || c % 8 > 5 ? 0.9 : 0.0; });
+  // one step: the front has reached the dry cells' first column only
+  m.step();
+  ASSERT_FALSE(m.failed);
+  m.hypGodunovComputeLRStates();
+  std::vector<double> S(m.theta.size());
+  std::uint64_t negative = 0;
+  mvFiniteVolume::cflTimeStep(m.meshView(), m.work_depth, m.edge_bnd_lambda_max, m.edge_int_lambda_max, m.run.h_min,
+                              0.5, 100.0, S, negative);
+  int wet = 0, dry = 0;
+  for (std::size_t c = 0; c < S.size(); ++c) {
+    EXPECT_EQ(m.work_cell_sum[c], S[c]) << c;
+    (S[c] > 0.0 ? wet : dry) += 1;
+  }
+  EXPECT_GT(wet, 0);
+  EXPECT_GT(dry, 0);
+}
