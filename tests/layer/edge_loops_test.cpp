@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "layer/gridModel.h"
@@ -163,23 +164,32 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work_cell_sum[c], S[c]) << c;
 }
 
-// A pass that gives neither the time step nor the fluxes (the first-order pass of the initial
-// fluxes' second-order ones) forms the wave speeds alone.
+// A pass forms what it is asked for: the fluxes, and the Courant sums with the wave speeds they
+// are made of. A pass that does not give the time step (the scheme's pass of a model whose step
+// comes from first-order sides, the first-order pass of the initial fluxes' second-order ones)
+// leaves the wave speeds of the step's own pass, which explain a short step.
 TEST(EdgeLoops, SweepFormsWhatThePassAsks) {
-  LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
-  m.work_cell_sum.assign(m.cell_nb, untouched);
-  m.sweep(
-      [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
-        f = {1.0, 1.0, 1.0, 1.0, 1.0};
-        return Fault::none;
-      },
-      {false, false});
-  for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work_cell_sum[c], untouched) << c;
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-    EXPECT_EQ(m.edge_int_F1[i], untouched) << i;
-    EXPECT_EQ(m.edge_int_lambda_max[i],
-              std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax))
-        << i;
+  for (const bool fluxes : {false, true}) {
+    for (const bool sums : {false, true}) {
+      SCOPED_TRACE(std::string(fluxes ? "fluxes" : "no fluxes") + (sums ? ", sums" : ", no sums"));
+      LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
+      m.work_cell_sum.assign(m.cell_nb, untouched);
+      std::fill(m.edge_int_lambda_max.begin(), m.edge_int_lambda_max.end(), untouched);
+      m.sweep(
+          [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
+            f = {1.0, 1.0, 1.0, 1.0, 1.0};
+            return Fault::none;
+          },
+          {fluxes, sums});
+      if (!sums) {
+        for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work_cell_sum[c], untouched) << c;
+      }
+      for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+        EXPECT_EQ(m.edge_int_F1[i] == untouched, !fluxes) << i;
+        const double wave = std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax);
+        EXPECT_EQ(m.edge_int_lambda_max[i], sums ? wave : untouched) << i;
+      }
+    }
   }
 }
 

@@ -140,8 +140,7 @@ void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
 void mvFlowModel::logUnwrittenOutputs() const {
   logInfo() << std::string(texts.name) +
                    "::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
-                   " sections (output\\qsection.txt) and no extraction-time maps; its progress line"
-                   " \"calling storeResultBoundaryFluxes\" marks the probe times";
+                   " sections (output\\qsection.txt) and no extraction-time maps";
   if (output.qsection_ignored)
     logWarn() << "q_section 1 is ignored: the " + std::string(texts.tag) + " model computes no discharge sections";
   if (output.extraction_times_ignored)

@@ -17,17 +17,17 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 
 // The internal edges in one sweep, in a pass of edge states: side(i, c, left) gives the side of
-// cell c at edge i (its left cell, then its right one). Each edge keeps its wave speed, the larger
-// of its two sides' (lambda_max, read where a short step is explained), and adds its length times
-// it to the Courant sums of its wet cells (work_cell_sum, after the boundary edges' terms: the
-// sums cflTimeStep forms) where the pass gives the time step (sweep_asks.courant_sums). Where the
-// pass gives the fluxes (sweep_asks.fluxes: the first-order fluxes do not depend on the step, and
-// second-order sides are built with the step they are used for), an edge with no side above h_min
-// passes nothing, and the others (while the bottom discretisation is handled) take the kernel
-// flux(i, left side, right side, f); no side is stored. The fluxes are stored, then a mass flux
-// that is not a number is a fault. The first fault is kept with its sides (sweep_fault) for
-// edgeFluxes to report after the boundary edges; the sweep goes on for the sides alone, and the
-// fluxes of a kernel's fault are not stored.
+// cell c at edge i (its left cell, then its right one). Where the pass gives the time step
+// (sweep_asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
+// (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
+// adds its length times it to the Courant sums of its wet cells (work_cell_sum, after the boundary
+// edges' terms: the sums cflTimeStep forms). Where the pass gives the fluxes (sweep_asks.fluxes:
+// the first-order fluxes do not depend on the step, and second-order sides are built with the step
+// they are used for), an edge with no side above h_min passes nothing, and the others (while the
+// bottom discretisation is handled) take the kernel flux(i, left side, right side, f); no side is
+// stored. The fluxes are stored, then a mass flux that is not a number is a fault. The first fault
+// is kept with its sides (sweep_fault) for edgeFluxes to report after the boundary edges; the sweep
+// goes on for the sides alone, and the fluxes of a kernel's fault are not stored.
 template <class SideOf, class Flux>
 void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   sweep_fault.fault = mvEdgeSides::Fault::none;
@@ -65,8 +65,8 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
     const Side sl = side(i, L, true);
     const Side sr = side(i, R, false);
     const double lmax = std::max(sr.lmax, sl.lmax);
-    lambda_max[i] = lmax;
     if constexpr (sums) {
+      lambda_max[i] = lmax;
       const double p = length[i] * lmax;
       if (depth[L] > wet) S[L] += p;
       if (depth[R] > wet) S[R] += p;

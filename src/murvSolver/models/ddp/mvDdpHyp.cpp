@@ -65,9 +65,9 @@ void mvDdp::hypGodunovComputeLRStates() {
   // fluxes'.
   const double c0 = mvFlowLoop::now();
   internalSidesAndFluxes();
-  const double spent = mvFlowLoop::now() - c0;
-  output.clock_fluxes += spent;
-  output.clock_lr_states -= spent;
+  // counted as the shared sweep's: the step's clocks take it from sweep_flux_time, and a pass
+  // outside a step (the initial state's fluxes) drops it with the rest of that pass
+  sweep_flux_time += mvFlowLoop::now() - c0;
 }
 
 [[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
