@@ -130,8 +130,9 @@ def read_v2(src):
     return nodes, cells
 
 
-def read_entities(src, surfaces):
-    """The surfaces of $Entities (format 4.1), each with its physical tags."""
+def read_entities(src, surfaces, grouped):
+    """The surfaces of $Entities (format 4.1), each with its physical tags; `grouped` gets the
+    dimensions that have a physical group (gmsh then saves only the groups' elements)."""
     counts = src.numbers("the entity counts", 4)[:4]
     for dim, count in enumerate(counts):
         for _ in range(count):
@@ -141,13 +142,15 @@ def read_entities(src, surfaces):
             physical = int(v[at])
             if physical < 0 or len(v) < at + 1 + physical:
                 src.fail("an entity line: its physical tags are missing")
+            if physical > 0:
+                grouped.add(dim)
             if dim == 2:
                 surfaces[int(v[0])] = [int(t) for t in v[at + 1:at + 1 + physical]]
     if src.next("$EndEntities") != "$EndEntities":
         src.fail("$EndEntities expected")
 
 
-def read_v4(src, surfaces, meshed):
+def read_v4(src, surfaces, meshed, grouped):
     nodes, cells = {}, []
     while src.at < len(src.lines):
         try:
@@ -155,7 +158,7 @@ def read_v4(src, surfaces, meshed):
         except MeshError:
             break
         if head == "$Entities":
-            read_entities(src, surfaces)
+            read_entities(src, surfaces, grouped)
         elif head == "$PartitionedEntities":
             # cells then belong to the partitions' entities, not to the surfaces listed
             surfaces.clear()
@@ -228,12 +231,11 @@ def once_each(msh, cells):
                   "tag): %s%s" % (len(repeats), msh, listed, ", ..." if len(repeats) > 5 else "")]
 
 
-def unmeshed_surfaces(msh, surfaces, meshed):
+def unmeshed_surfaces(msh, surfaces, meshed, grouped):
     """A warning for the surfaces of $Entities that hold no cell, by cause."""
     empty = sorted(t for t in surfaces if t not in meshed)
     if not empty:
         return []
-    grouped = any(surfaces.values())
     outside = [t for t in empty if grouped and not surfaces[t]]
     other = [t for t in empty if t not in outside]
     names = lambda tags: " ".join(str(t) for t in tags)
@@ -262,13 +264,16 @@ def convert(msh, out):
         src.fail("gmsh format %s: only the ASCII formats 2.2 and 4.1 are read" % fmt[0])
     if src.next("$EndMeshFormat") != "$EndMeshFormat":
         src.fail("$EndMeshFormat expected")
-    surfaces, meshed = {}, set()
+    surfaces, meshed, grouped = {}, set(), set()
     if fmt[0] == "2.2":
         nodes, cells = read_v2(src)
     else:
-        nodes, cells = read_v4(src, surfaces, meshed)
+        nodes, cells = read_v4(src, surfaces, meshed, grouped)
     if not cells:
-        raise MeshError("%s holds no triangle or quadrilateral: nothing to convert" % msh)
+        # the surfaces' own warnings give the cause (physical groups on curves alone, unmeshed)
+        causes = unmeshed_surfaces(msh, surfaces, meshed, grouped) if None not in surfaces else []
+        raise MeshError("%s holds no triangle or quadrilateral: nothing to convert%s"
+                        % (msh, "".join("\n  " + c for c in causes)))
     used = set()
     seen = set()
     for card, tag, ids, _ in cells:
@@ -281,7 +286,7 @@ def convert(msh, out):
             used.add(n)
     cells, warnings = once_each(msh, cells)
     if None not in surfaces:
-        warnings += unmeshed_surfaces(msh, surfaces, meshed)
+        warnings += unmeshed_surfaces(msh, surfaces, meshed, grouped)
     lines = ["MESH2D\n"]
     lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids, _ in cells]
     lines += ["ND %d %r %r %r\n" % ((n,) + nodes[n]) for n in sorted(used)]

@@ -239,6 +239,16 @@ int mvZonePipeline::assignElements() {
 }
 
 bool mvZonePipeline::computeParam() {
+  // Every map name is known before the first map is written, so that a misspelt one further down
+  // leaves the maps of the lines above it as they were.
+  for (std::size_t f = 0; f < output_files.size(); ++f) {
+    const std::string path = mvFile::input_folder + output_files[f];
+    if (map_kinds.find(path) == map_kinds.end()) {
+      logError() << "Unknown file :" << path;
+      logError() << "  asked for at line" << output_lines[f] << "of file" << mvFile::input_zone_file;
+      logFatal(loc_export_unknown);
+    }
+  }
   bool incoherent = false;
   for (std::size_t f = 0; f < output_variables.size(); ++f)
     for (const std::string& variable : output_variables[f])

@@ -137,6 +137,24 @@ TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
     EXPECT_FALSE(fs::exists(dir.path() / c.out));
   }
+  // Physical groups on curves alone (format 4.1): gmsh saved no cell, and the refusal gives the
+  // cause.
+  std::string msh = strip_v4;
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"150.5 1 2 1 1\n$EndEntities", "150.5 0 1 1\n$EndEntities"},
+                                                        {"$Elements\n4 6 1 6\n", "$Elements\n2 3 1 3\n"},
+                                                        {"2 1 2 2\n4 1 2 5\n5 1 5 7\n2 1 3 1\n6 2 3 6 5\n", ""}}) {
+    const std::size_t at = msh.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    msh.replace(at, from.size(), to);
+  }
+  TempDir dir;
+  writeFile(dir.path() / "strip.msh", msh);
+  const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh mesh.2dm");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_TRUE(contains(run.err, "holds no triangle or quadrilateral: nothing to convert")) << run.err;
+  EXPECT_TRUE(contains(run.err, "they belong to no physical group")) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "mesh.2dm"));
 }
 
 // What gmsh saves of a mesh beside what the .geo holds: an element of two physical groups once

@@ -180,7 +180,8 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
     EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Zone ran with  1  warning(s)") != std::string::npos, c.complete) << log;
   }
-  // A Block 4 map that is not one the program writes: fatal, the earlier maps stay written.
+  // A Block 4 map that is not one the program writes: fatal, named with its line, before any map
+  // is written (the map of the line above it keeps what an earlier run wrote).
   TempDir dir;
   zonetest::makeStudy(dir.path(),
                       without("Block4:", "") +
@@ -188,10 +189,13 @@ TEST(ZoneProgram, StepFailuresEndWithExitCodeOne) {
                           "friction_manning_map.txt n_1 n_2 alpha\nrunoff_coefficient_map.txt n_1\n"
                           "Block4: output file name END (compulsory line)\n",
                       10, 6);
+  murvtest::writeFile(dir.path() / "input" / "friction_manning_map.txt", "earlier\n");
   auto r = runProgram("murvZone", quote(dir.str()));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Unknown file : input\\runoff_coefficient_map.txt"), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::exists(dir.path() / "input" / "friction_manning_map.txt"));
+  const auto unknown = r.err.find("Unknown file : input\\runoff_coefficient_map.txt");
+  ASSERT_NE(unknown, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("asked for at line", unknown), std::string::npos) << r.err;
+  EXPECT_EQ(murvtest::readFile(dir.path() / "input" / "friction_manning_map.txt"), "earlier\n");
 }
 
 }  // namespace
