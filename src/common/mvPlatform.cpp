@@ -206,14 +206,20 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   if (out.is_open() && output_hook) output_hook(out, native);
 }
 
-bool commitTemp(std::ofstream& out, const std::string& path) {
-  const std::string temp = tempPath(path);
+bool commitTemp(std::ofstream& out, const std::string& path) { return closeTemp(out, path) && moveTemp(path); }
+
+bool closeTemp(std::ofstream& out, const std::string& path) {
   out.close();
-  if (out.fail() || !replaceable(path) || !renameFile(temp, path)) {
-    removeFile(temp);
-    return false;
-  }
-  return true;
+  if (!out.fail()) return true;
+  removeFile(tempPath(path));
+  return false;
+}
+
+bool moveTemp(const std::string& path) {
+  const std::string temp = tempPath(path);
+  if (replaceable(path) && renameFile(temp, path)) return true;
+  removeFile(temp);
+  return false;
 }
 
 void discardTemp(std::ofstream& out, const std::string& path) {

@@ -41,6 +41,12 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary = false);
 // Closes the stream and, when every write and the close succeeded, renames the temporary onto
 // `path`; otherwise removes the temporary and leaves `path` as it was. True on success.
 bool commitTemp(std::ofstream& out, const std::string& path);
+// The two halves of commitTemp, for files that must take their names together (all complete
+// first, then renamed): closeTemp closes the stream and tells whether every write and the close
+// succeeded; moveTemp renames the closed temporary onto `path`. Each removes the temporary when
+// it fails.
+bool closeTemp(std::ofstream& out, const std::string& path);
+bool moveTemp(const std::string& path);
 // Closes the stream and removes the temporary of `path` (a writer that gives up).
 void discardTemp(std::ofstream& out, const std::string& path);
 

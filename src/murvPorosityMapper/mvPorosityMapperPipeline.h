@@ -137,10 +137,12 @@ class mvPorosityMapperPipeline {
   void computeEdgesBoundary(const double* levels, std::size_t count, std::vector<double>& out);
   void computeEdgesIntern(const double* levels, std::size_t count, std::vector<double>& out);
   void correct(std::size_t count, std::vector<double>& cells, std::vector<double>* bnd, std::vector<double>* in);
-  bool writeParameterMap(const std::string& name, const char* column, const std::vector<double>& values, bool cell_map,
-                         const mvSourceLoc& loc);
-  bool writeDdpMap(const std::string& name, const std::vector<double>& values, std::size_t elements, int lawType,
-                   std::size_t levels, bool cell_map);
+  // The maps of a model, written into one set that takes their names together.
+  class MapSet;
+  void writeParameterMap(MapSet& set, const std::string& name, const char* column, const std::vector<double>& values,
+                         bool cell_map);
+  void writeDdpMap(MapSet& set, const std::string& name, const std::vector<double>& values, std::size_t elements,
+                   int lawType, std::size_t levels, bool cell_map);
 };
 
 #endif

@@ -1,5 +1,8 @@
 #include <charconv>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
@@ -34,7 +37,7 @@ void appendInt(std::string& text, long long value) {
 // run never leaves a partial map for the solver to read.
 class MapFile {
  public:
-  MapFile(const std::string& path, const mvSourceLoc& loc) : path(path), loc(loc) { mvPlatform::openTemp(out, path); }
+  explicit MapFile(const std::string& path) : path(path) { mvPlatform::openTemp(out, path); }
   bool isOpen() const { return out.is_open(); }
   // Drops the unfinished file.
   void abandon() { mvPlatform::discardTemp(out, path); }
@@ -45,32 +48,68 @@ class MapFile {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   }
-  // Ends the file; a write, close or rename that fails stops the program.
-  void finish(std::string& text, const std::string& shown) {
-    flush(text);
-    if (!mvPlatform::commitTemp(out, path)) {
-      logError() << "    Unable to write" << shown;
-      logFatal(loc);
-    }
-  }
+  bool close() { return mvPlatform::closeTemp(out, path); }
+  bool move() { return mvPlatform::moveTemp(path); }
 
  private:
   std::string path;
-  const mvSourceLoc& loc;
   std::ofstream out;
 };
 
 }  // namespace
 
-bool mvPorosityMapperPipeline::writeParameterMap(const std::string& name, const char* column,
-                                                 const std::vector<double>& values, bool cell_map,
-                                                 const mvSourceLoc& loc) {
-  const std::string path = io->absolutePath(name);
-  MapFile file(path, loc);
-  if (!file.isOpen()) {
-    logError() << "    Unable to open" << path;
+// The maps of one model (a cell map and, for DIP and DDP, the two edge maps) take their names
+// together, once all are complete: a write that fails on the last leaves the earlier run's set
+// whole rather than new cell maps beside old edge maps of other buildings.
+class mvPorosityMapperPipeline::MapSet {
+ public:
+  explicit MapSet(const mvSourceLoc& loc) : loc(loc) {}
+  ~MapSet() { abandon(); }
+  // A new map under its temporary name; stops the program when it cannot be opened. Its
+  // messages name it as `shown_open` and `shown_write`.
+  MapFile& open(const std::string& path, const std::string& shown_open, const std::string& shown_write) {
+    files.push_back(std::make_unique<MapFile>(path));
+    names.push_back(shown_write);
+    if (!files.back()->isOpen()) {
+      logError() << "    Unable to open" << shown_open;
+      fail();
+    }
+    return *files.back();
+  }
+  // Every map closed, then every map renamed; a failure removes every temporary and stops.
+  void commit() {
+    for (std::size_t k = 0; k < files.size(); ++k)
+      if (!files[k]->close()) {
+        logError() << "    Unable to write" << names[k];
+        fail();
+      }
+    for (std::size_t k = 0; k < files.size(); ++k)
+      if (!files[k]->move()) {
+        logError() << "    Unable to write" << names[k];
+        fail();
+      }
+    files.clear();
+  }
+  // Removes every temporary and stops the program (the fatal line exits).
+  void fail() {
+    abandon();
     logFatal(loc);
   }
+
+ private:
+  void abandon() {
+    for (auto& f : files) f->abandon();
+    files.clear();
+  }
+  const mvSourceLoc& loc;
+  std::vector<std::unique_ptr<MapFile>> files;
+  std::vector<std::string> names;
+};
+
+void mvPorosityMapperPipeline::writeParameterMap(MapSet& set, const std::string& name, const char* column,
+                                                 const std::vector<double>& values, bool cell_map) {
+  const std::string path = io->absolutePath(name);
+  MapFile& file = set.open(path, path, path);
   logInfo() << (cell_map ? "    writing cell porosity map :" : "    writing edge porosity map :") << path;
   std::string text = "Unif\t0\n==== Default Param\n";
   text += column;
@@ -84,38 +123,37 @@ bool mvPorosityMapperPipeline::writeParameterMap(const std::string& name, const 
     text += '\n';
     file.put(text);
   }
-  file.finish(text, path);
+  file.flush(text);
   logInfo() << "    ...done";
-  return false;
 }
 
 bool mvPorosityMapperPipeline::writeSp() {
-  return writeParameterMap(mvFile::input_sp_porosity_cell_file, "PhiW", phi_omega, true, loc_write_sp);
+  MapSet set(loc_write_sp);
+  writeParameterMap(set, mvFile::input_sp_porosity_cell_file, "PhiW", phi_omega, true);
+  set.commit();
+  return false;
 }
 
 bool mvPorosityMapperPipeline::writeDip() {
-  if (writeParameterMap(mvFile::input_dip_porosity_cell_file, "PhiW", phi_omega, true, loc_write_dip)) return true;
-  if (writeParameterMap(mvFile::input_dip_porosity_edge_bnd_file, "PhiG", phi_gamma_bnd, false, loc_write_dip))
-    return true;
-  return writeParameterMap(mvFile::input_dip_porosity_edge_int_file, "PhiG", phi_gamma_int, false, loc_write_dip);
+  MapSet set(loc_write_dip);
+  writeParameterMap(set, mvFile::input_dip_porosity_cell_file, "PhiW", phi_omega, true);
+  writeParameterMap(set, mvFile::input_dip_porosity_edge_bnd_file, "PhiG", phi_gamma_bnd, false);
+  writeParameterMap(set, mvFile::input_dip_porosity_edge_int_file, "PhiG", phi_gamma_int, false);
+  set.commit();
+  return false;
 }
 
-bool mvPorosityMapperPipeline::writeDdpMap(const std::string& name, const std::vector<double>& values,
+void mvPorosityMapperPipeline::writeDdpMap(MapSet& set, const std::string& name, const std::vector<double>& values,
                                            std::size_t elements, int lawType, std::size_t levels, bool cell_map) {
   const std::string path = io->absolutePath(name);
-  MapFile file(path, loc_write_ddp);
-  if (!file.isOpen()) {
-    logError() << "    Unable to open" << (cell_map ? path : name);
-    logFatal(loc_write_ddp);
+  if (lawType != -2 && lawType != -1) {
+    logError() << "Porosity mapper not implemeted for law type" << lawType;
+    set.fail();
   }
+  MapFile& file = set.open(path, cell_map ? path : name, name);
   logInfo() << (cell_map ? "    writing cell porosity map :" : "    writing edge porosity map :") << name;
   std::string text = "Unif\t0\n==== Default Param\nType\tParameters\n";
   text.reserve(flush_size + 64);
-  if (lawType != -2 && lawType != -1) {
-    file.abandon();
-    logError() << "Porosity mapper not implemeted for law type" << lawType;
-    logFatal(loc_ddp_law);
-  }
   auto appendLaw = [&](const double* p) {
     appendInt(text, lawType);
     text += '\t';
@@ -135,9 +173,8 @@ bool mvPorosityMapperPipeline::writeDdpMap(const std::string& name, const std::v
     appendLaw(values.data() + e * levels);
     file.put(text);
   }
-  file.finish(text, name);
+  file.flush(text);
   logInfo() << "    ...done";
-  return false;
 }
 
 bool mvPorosityMapperPipeline::writeDdp(int lawType, int levelCount) {
@@ -150,8 +187,10 @@ bool mvPorosityMapperPipeline::writeDdp(int lawType, int levelCount) {
   const std::size_t cells = levels ? phi_omega_ddp.size() / levels : 0;
   const std::size_t bnd = levels ? phi_gamma_bnd_ddp.size() / levels : 0;
   const std::size_t in = levels ? phi_gamma_int_ddp.size() / levels : 0;
-  if (writeDdpMap(mvFile::input_ddp_porosity_cell_file, phi_omega_ddp, cells, lawType, levels, true)) return true;
-  if (writeDdpMap(mvFile::input_ddp_porosity_edge_bnd_file, phi_gamma_bnd_ddp, bnd, lawType, levels, false))
-    return true;
-  return writeDdpMap(mvFile::input_ddp_porosity_edge_int_file, phi_gamma_int_ddp, in, lawType, levels, false);
+  MapSet set(loc_write_ddp);
+  writeDdpMap(set, mvFile::input_ddp_porosity_cell_file, phi_omega_ddp, cells, lawType, levels, true);
+  writeDdpMap(set, mvFile::input_ddp_porosity_edge_bnd_file, phi_gamma_bnd_ddp, bnd, lawType, levels, false);
+  writeDdpMap(set, mvFile::input_ddp_porosity_edge_int_file, phi_gamma_int_ddp, in, lawType, levels, false);
+  set.commit();
+  return false;
 }

@@ -199,6 +199,36 @@ TEST_F(MapperStudy, AFailedWriteLeavesNoMapAndEndsWithExitOne) {
   EXPECT_FALSE(fs::exists(dir.path() / "input" / "SP_cell_porosity_map.txt.tmp"));
 }
 
+// The maps of a model take their names together: a write that fails on the last edge map (a full
+// disk), or a folder standing at its name, leaves the earlier run's set whole and no temporary.
+TEST_F(MapperStudy, AFailedMapLeavesTheEarlierSetWhole) {
+  struct Case {
+    const char* model;
+    const char* cell_map;
+    const char* last_map;
+  } cases[] = {{"dip", "DIP_cell_porosity_map.txt", "DIP_edge_int_porosity_map.txt"},
+               {"ddp", "DDP_cell_porosity_map.txt", "DDP_edge_int_porosity_map.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    for (const bool folder : {false, true}) {
+      for (const char* name : {c.cell_map, c.last_map}) writeFile(dir.path() / "input" / name, "earlier\n");
+      murvtest::RunResult r;
+      if (folder) {
+        fs::remove(dir.path() / "input" / c.last_map);
+        fs::create_directory(dir.path() / "input" / c.last_map);
+        r = run(c.model);
+        fs::remove(dir.path() / "input" / c.last_map);
+      } else {
+        r = run(c.model, std::string("input/") + c.last_map + ".tmp:100");
+      }
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_EQ(map(c.cell_map), "earlier\n");
+      for (const auto& entry : fs::directory_iterator(dir.path() / "input"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+  }
+}
+
 // A dart-shaped quadrilateral (area 1.5, reflex vertex (0.5, 1)) under a building over x <= 1,
 // which covers 1.0 of it; its convex hull would give 1.5.
 TEST(MapperProgram, NonConvexQuadrilateralCell) {
