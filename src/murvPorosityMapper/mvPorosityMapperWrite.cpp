@@ -90,10 +90,12 @@ class mvPorosityMapperPipeline::MapSet {
       }
     files.clear();
   }
-  // Removes every temporary and stops the program (the fatal line exits).
-  void fail() {
+  // Removes every temporary and stops the program at the set's location or at `at` (the fatal
+  // line exits).
+  void fail() { fail(loc); }
+  void fail(const mvSourceLoc& at) {
     abandon();
-    logFatal(loc);
+    logFatal(at);
   }
 
  private:
@@ -148,7 +150,7 @@ void mvPorosityMapperPipeline::writeDdpMap(MapSet& set, const std::string& name,
   const std::string path = io->absolutePath(name);
   if (lawType != -2 && lawType != -1) {
     logError() << "Porosity mapper not implemeted for law type" << lawType;
-    set.fail();
+    set.fail(loc_ddp_law);
   }
   MapFile& file = set.open(path, cell_map ? path : name, name);
   logInfo() << (cell_map ? "    writing cell porosity map :" : "    writing edge porosity map :") << name;
