@@ -33,15 +33,15 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   sweep_fault.fault = mvEdgeSides::Fault::none;
   const bool sums = sweep_asks.courant_sums, with_fluxes = sweep_asks.fluxes;
   const double c0 = mvFlowLoop::now();
+  // a pass that asks neither (the first-order pass of the initial fluxes' second-order ones)
+  // sweeps no internal edge: it keeps no wave speed
   if (sums) {
     mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work_cell_sum);
     if (with_fluxes) sweepInternalEdges<true, true>(side, flux);
     else
       sweepInternalEdges<true, false>(side, flux);
-  } else {
-    if (with_fluxes) sweepInternalEdges<false, true>(side, flux);
-    else
-      sweepInternalEdges<false, false>(side, flux);
+  } else if (with_fluxes) {
+    sweepInternalEdges<false, true>(side, flux);
   }
   // a sweep that forms the fluxes counts as the fluxes' time
   if (with_fluxes) sweep_flux_time += mvFlowLoop::now() - c0;
