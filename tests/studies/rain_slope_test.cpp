@@ -85,7 +85,8 @@ TEST(RainOnSlopes, CellsTooLongForTheSheetTheyCarryAreWarnedOf) {
   EXPECT_EQ(count(coarse, warning), 1) << coarse;
   // all but the outlet cell, whose water stands at the critical-depth end
   EXPECT_GE(warnedShare(coarse), 98.0) << coarse;
-  EXPECT_EQ(count(coarse, "m along a slope of 0.01 , 2 h Fr / S0 at most"), 5) << coarse;
+  // the five worst cells, each with its slope (the divide cell has half the slope of the others)
+  EXPECT_EQ(count(coarse, "m along a slope of 0.0"), 5) << coarse;
 
   const std::string fine = runPlane(400);
   EXPECT_EQ(count(fine, warning), 1) << fine;

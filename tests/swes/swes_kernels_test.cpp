@@ -20,17 +20,15 @@ using Flux = mvEdgeSides::EdgeFlux;
 
 Flux riemann(double zL, double zR, double etaL, double qL, double rL, double etaR, double qR, double rR,
              double h_min = 1e-4) {
-  auto side = [](double eta, double z, double q) {
+  // a side as the reconstructions give it: speeds and velocities from its discharges and depth
+  auto side = [](std::uint64_t cell, double eta, double z, double q, double r) {
     const double h = eta - z;
     const double u = q / std::max(1e-16, h);
     const double c = std::sqrt(g * std::max(0.0, h));
-    return std::make_pair(u - c, u + c);
+    return mvEdgeSides::FluxSide{cell, z, h, eta, q, r, u - c, u + c, u, r / std::max(1e-16, h)};
   };
-  auto l = side(etaL, zL, qL), rr = side(etaR, zR, qR);
   Flux f{};
-  EXPECT_EQ(K::hypHllc({0, zL, etaL - zL, etaL, qL, rL, l.first, l.second},
-                       {1, zR, etaR - zR, etaR, qR, rR, rr.first, rr.second}, h_min, f),
-            mvEdgeSides::Fault::none);
+  EXPECT_EQ(K::hypHllc(side(0, etaL, zL, qL, rL), side(1, etaR, zR, qR, rR), h_min, f), mvEdgeSides::Fault::none);
   return f;
 }
 

@@ -21,9 +21,13 @@
 namespace mvEdgeSides {
 
 // One side of an edge as a reconstruction gives it: depth, level, discharges in the edge frame
-// (normal, tangential), the two characteristic speeds and the largest wave speed.
+// (normal, tangential), the two characteristic speeds and the largest wave speed. A model whose
+// Riemann solver reads the side's velocities (normal u, tangential vt: the discharges over the
+// depth floored at eps) takes them from its reconstruction, which has formed them already, in place
+// of dividing again per edge; the others leave them 0.
 struct Side {
   double h, eta, qn, rt, lm, lp, lmax;
+  double u = 0.0, vt = 0.0;
 };
 
 // A cell's state and free surface (level and limited slopes) with its centre, from which a
@@ -36,10 +40,12 @@ struct EdgeFrame {
 };
 
 // One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
-// side.
+// side (the velocities of an internal edge's side only: a boundary kernel forms its own from the
+// inner side).
 struct FluxSide {
   std::uint64_t cell;
   double z, h, eta, qn, rt, lm, lp;
+  double u = 0.0, vt = 0.0;
 };
 
 // The shared side extended with what a model's kernels read of its cell.

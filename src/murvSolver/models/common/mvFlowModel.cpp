@@ -383,6 +383,7 @@ void mvFlowModel::sizeWorkVectors() {
     v->resize(edge_int_nb, 0.0);
   work_cell_sum.assign(cell_nb, 0.0);
   if (cell_celerities) work_celerity.assign(cell_nb, 0.0);
+  if (cell_inverse_depths) work_inverse_depth.assign(cell_nb, 0.0);
   output.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
   if (num_scheme_kind == NumScheme::musclEvr) {

@@ -409,6 +409,9 @@ class mvFlowModel : public mvParent {
   // per cell rather than once per side)
   bool cell_celerities = false;
   std::vector<double> work_celerity;
+  // 1 / max(eps, h) of every cell, for the sides of a model that sets cell_inverse_depths
+  bool cell_inverse_depths = false;
+  std::vector<double> work_inverse_depth;
   // False for a model with a negative-depth or velocity-bound step of its own: the shared passes
   // over the cells after the balance then never run as one (see closing).
   bool shared_cell_closing = true;

@@ -77,8 +77,8 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
       const double z_R = zb[R];
       EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
       if (sl.eta - z_L > wet || sr.eta - z_R > wet) {
-        const FluxSide fl{L, z_L, sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp};
-        const FluxSide fr{R, z_R, sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp};
+        const FluxSide fl{L, z_L, sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt};
+        const FluxSide fr{R, z_R, sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt};
         Fault fault = Fault::topoDiscretization;
         if (kernel) fault = flux(i, fl, fr, f);
         if (fault != Fault::none) {

@@ -64,24 +64,28 @@ auto internalFlux(double h_min) {
 }  // namespace
 
 void mvSwes::hypGodunovComputeLRStates() {
-  mvFiniteVolume::cellCelerities(cell_nb, h, work_celerity);
-  const double* celerity = work_celerity.data();
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  sidesAndFluxes([=](std::uint64_t i, std::uint64_t c,
-                     bool) { return mvSwesKernels::sideState(hc[c], celerity[c], qc[c], rc[c], zb[c], nx[i], ny[i]); },
-                 internalFlux(run.h_min));
+  sidesAndFluxes(
+      [=](std::uint64_t i, std::uint64_t c, bool) {
+        return mvSwesKernels::internalSide(hc[c], celerity[c], inv_h[c], qc[c], rc[c], zb[c], nx[i], ny[i]);
+      },
+      internalFlux(run.h_min));
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
   sidesAndFluxes(
-      [&surfaces, step](std::uint64_t i, std::uint64_t c, bool left) {
-        return mvSwesKernels::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step);
+      [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+        return mvSwesKernels::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
       },
       internalFlux(run.h_min));
 }

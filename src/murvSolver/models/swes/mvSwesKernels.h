@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
@@ -47,6 +48,36 @@ using mvEdgeSides::Side;
   return s;
 }
 
+// First-order side of an internal edge: as sideState, with the cell's 1 / max(eps, h) formed once
+// per cell (each cell has several edges), and the side's velocities for the Riemann solver.
+[[gnu::always_inline]] inline Side internalSide(double h, double c, double inv_h, double q, double r, double zb,
+                                                double nx, double ny) {
+  Side s;
+  s.h = h;
+  s.eta = h + zb;
+  s.qn = nx * q + ny * r;
+  s.rt = nx * r - ny * q;
+  s.u = s.qn * inv_h;
+  s.vt = s.rt * inv_h;
+  s.lm = lambdaMinus(s.u, c);
+  s.lp = lambdaPlus(s.u, c);
+  s.lmax = lambdaPlus(std::fabs(s.u), c);
+  return s;
+}
+
+// sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges; with `floored`,
+// the celerity of the floored depth, as the second-order sides take it.
+inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
+                                      std::vector<double>& c, std::vector<double>& inv_h) {
+  const double* hc = h.data();
+  double *cel = c.data(), *inv = inv_h.data();
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hf = std::max(eps, hc[i]);
+    cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
+    inv[i] = 1.0 / hf;
+  }
+}
+
 // Boundary-edge states (the same under both reconstructions). `celerity` holds sqrt(g h) of
 // every cell, or is null: each side then takes its own root.
 inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::BoundaryStates& out,
@@ -61,13 +92,15 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 
 // MUSCL-EVR side state: the depth is rebuilt from the limited free surface (eta + slopes) at
 // the points reached from the edge midpoint, half a step back along the two characteristics.
-// Only speeds that carry the cell's state toward the edge shift the point.
+// Only speeds that carry the cell's state toward the edge shift the point. `cel` and `inv_hp` are
+// sqrt(g hp) and 1 / hp of the cell's depth floored at eps, hp (formed once per cell). The side's
+// velocities are the cell's: its discharges are the cell's velocities times the rebuilt depth;
+// below eps they go with the depth, as a division by the floored depth gives them.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
-                                                const mvEdgeSides::EdgeFrame& e, double dt) {
-  const double hp = std::max(c.h, eps);
-  const double un = (e.nx * c.q + e.ny * c.r) / hp;
-  const double ut = (e.nx * c.r - e.ny * c.q) / hp;
-  const double cel = std::sqrt(g * hp);
+                                                const mvEdgeSides::EdgeFrame& e, double dt, double cel,
+                                                double inv_hp) {
+  const double un = (e.nx * c.q + e.ny * c.r) * inv_hp;
+  const double ut = (e.nx * c.r - e.ny * c.q) * inv_hp;
   const double lm = lambdaMinus(un, cel);
   const double lp = lambdaPlus(un, cel);
   const double dm = (left ? std::max(0.0, lm) : std::min(0.0, lm)) * 0.5 * dt;
@@ -81,11 +114,13 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   s.eta = c.zb + s.h;
   s.qn = un * s.h;
   s.rt = s.h * ut;
-  const double u = s.qn / std::max(eps, s.h);
+  const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
+  s.u = un * thin;
+  s.vt = ut * thin;
   const double cs = std::sqrt(g * s.h);
-  s.lm = lambdaMinus(u, cs);
-  s.lp = lambdaPlus(u, cs);
-  s.lmax = lambdaPlus(std::fabs(u), cs);
+  s.lm = lambdaMinus(s.u, cs);
+  s.lp = lambdaPlus(s.u, cs);
+  s.lmax = lambdaPlus(std::fabs(s.u), cs);
   return s;
 }
 
@@ -126,14 +161,14 @@ inline double wallPressure(double c_star) {
   const double P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
   f.S2_R = s_R * P;
-  const double u_L = L.qn / std::max(eps, h_L);
-  const double u_R = R.qn / std::max(eps, h_R);
-  f.F2 = ((specificForce(u_L, h_L) + f.S2_L) * s_R - (specificForce(u_R, h_R) - f.S2_R) * s_L +
+  // the sides' velocities, formed with their depths
+  f.F2 = ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L +
           (R.qn - L.qn) * s_L * s_R) *
          inv_D;
-  if (f.F1 >= 0.0) f.F3 = f.F1 * L.rt / std::max(eps, h_L);
-  else
-    f.F3 = f.F1 * R.rt / std::max(eps, h_R);
+  // the tangential discharge goes with the mass flux, from its upwind side (a choice of value,
+  // not a branch: its sign changes from edge to edge)
+  const double vt = f.F1 >= 0.0 ? L.vt : R.vt;
+  f.F3 = f.F1 * vt;
   return f;
 }
 
