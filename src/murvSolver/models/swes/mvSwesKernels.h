@@ -97,8 +97,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 // velocities are the cell's: its discharges are the cell's velocities times the rebuilt depth;
 // below eps they go with the depth, as a division by the floored depth gives them.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
-                                                const mvEdgeSides::EdgeFrame& e, double dt, double cel,
-                                                double inv_hp) {
+                                                const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_hp) {
   const double un = (e.nx * c.q + e.ny * c.r) * inv_hp;
   const double ut = (e.nx * c.r - e.ny * c.q) * inv_hp;
   const double lm = lambdaMinus(un, cel);
