@@ -132,17 +132,26 @@ struct SideFlow {
 // ---------------------------------------------------------------------------------------------
 // The first-order edge pass's common case, both sides at once
 
-// A cell in a first-order step: its storage, level, depth above its lowest level, discharges,
-// Boussinesq coefficient and bottom, and its table read at its level.
+// A cell in a first-order step: its storage, level, discharges and Boussinesq coefficient, its
+// table read at its level and the square of its celerity there, and what its sides test of the
+// cell alone, once for all its edges: whether it may be a regular side (regularSide), whether its
+// level stands more than h_min above its bottom (an edge with such a side passes water) and
+// whether its depth above its lowest level does (its Courant sum counts).
 struct CellState {
-  double th, level, depth, q, r, beta, zb;
+  double th, level, q, r, beta, c2;
   mvDdpLevels::AtLevel at;
+  bool regular, wet, counted;
 };
+
+// The state of a cell of table w, storage th, discharges q, r, Boussinesq coefficient beta and
+// bottom zb; its depth above its lowest level in `depth`.
+inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
+                           double& depth);
 
 // Whether the solver takes the side of cell c as it is, with the side's own speeds (hypHllc's
 // first case): the cell holds water in its state and at its level, is not thinner than h_min,
 // and its edge, read at its level (g_at), holds water and at least the reference storage.
-inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min);
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min);
 
 // An internal edge as regularEdge reads it: its lowest level and reference storage, and its
 // table read at the left and right cell levels.
@@ -375,10 +384,27 @@ inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double S
   if (l.tg < eps && r.tg < eps) f.F1 = f.F2 = f.F3 = 0.0;
 }
 
-inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min) {
+inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
+                           double& depth) {
+  using namespace mvDdpLevels;
+  const double z = zOfTheta(w, th);
+  depth = z - w.bottom();
+  const AtLevel at = atLevel(w, z);
+  return CellState{th,
+                   z,
+                   q,
+                   r,
+                   beta,
+                   celeritySquared(th, at.phi),
+                   at,
+                   !(depth < h_min) && th > eps && at.theta > eps,
+                   z - zb > h_min,
+                   depth > h_min};
+}
+
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min) {
   using mvDdpLevels::eps;
-  return c.at.theta * g_at.theta > eps && !(c.depth < h_min) && c.th > eps && c.at.theta > eps &&
-         g_at.theta >= theta_min;
+  return c.regular && c.at.theta * g_at.theta > eps && g_at.theta >= theta_min;
 }
 
 inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
@@ -389,12 +415,10 @@ inline double regularEdge(const CellState& cl, const CellState& cr, const Regula
   const double qnL = nx * cl.q + ny * cl.r, rtL = nx * cl.r - ny * cl.q;
   const double qnR = nx * cr.q + ny * cr.r, rtR = nx * cr.r - ny * cr.q;
   const double uL = qnL / std::max(eps, cl.th), uR = qnR / std::max(eps, cr.th);
-  const Speeds sL =
-      waveSpeeds(uL, celeritySquared(cl.th, cl.at.phi), boundedRatio(cl.at.phi, gl.phi, bounds.chi_phi_max),
-                 boundedRatio(cl.at.theta, gl.theta, bounds.chi_theta_max), cl.beta);
-  const Speeds sR =
-      waveSpeeds(uR, celeritySquared(cr.th, cr.at.phi), boundedRatio(cr.at.phi, gr.phi, bounds.chi_phi_max),
-                 boundedRatio(cr.at.theta, gr.theta, bounds.chi_theta_max), cr.beta);
+  const Speeds sL = waveSpeeds(uL, cl.c2, boundedRatio(cl.at.phi, gl.phi, bounds.chi_phi_max),
+                               boundedRatio(cl.at.theta, gl.theta, bounds.chi_theta_max), cl.beta);
+  const Speeds sR = waveSpeeds(uR, cr.c2, boundedRatio(cr.at.phi, gr.phi, bounds.chi_phi_max),
+                               boundedRatio(cr.at.theta, gr.theta, bounds.chi_theta_max), cr.beta);
   const double lmax =
       std::max(std::max(std::fabs(sR.lm), std::fabs(sR.lp)), std::max(std::fabs(sL.lm), std::fabs(sL.lp)));
   if (!fluxes) return lmax;
