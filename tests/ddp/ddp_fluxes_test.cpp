@@ -303,11 +303,10 @@ std::uint64_t bits(double v) {
   return b;
 }
 
-// A cell of storage th as the first-order edge pass holds it.
-CellState cellOf(const LevelTables& W, double th, double q, double r, double beta) {
-  const mvDdpLevels::Row w = W.row(0);
-  const double z = mvDdpLevels::zOfTheta(w, th);
-  return CellState{th, z, z - w.bottom(), q, r, beta, w.bottom(), mvDdpLevels::atLevel(w, z)};
+// A cell of storage th as the first-order edge pass holds it (its bottom the table's lowest level).
+CellState cellOf(const LevelTables& W, double th, double q, double r, double beta, double h_min) {
+  double depth;
+  return cellState(W.row(0), th, q, r, beta, W.row(0).bottom(), h_min, depth);
 }
 
 }  // namespace
@@ -331,26 +330,27 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     const double angle = 6.283185307179586 * unit(rng);
     const double nx = std::cos(angle), ny = std::sin(angle);
     const auto discharge = [&] { return 4.0 * unit(rng) - 2.0; };
-    const CellState cl = cellOf(L, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta);
-    const CellState cr = cellOf(R, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta);
+    const CellState cl = cellOf(L, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta, h_min);
+    const CellState cr = cellOf(R, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta, h_min);
     const double theta_min = referenceStorage(G.row(0), i % 5 == 0 ? 0.3 : 0.001);
     const mvDdpLevels::Row g = G.row(0);
     const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(g, cl.level), gr = mvDdpLevels::atLevel(g, cr.level);
-    if (!(regularSide(cl, gl, theta_min, h_min) && regularSide(cr, gr, theta_min, h_min))) {
+    if (!(regularSide(cl, gl, theta_min) && regularSide(cr, gr, theta_min))) {
       ++irregular;
       continue;
     }
     ++regular;
     // the general kernels, as the edge pass calls them
     SideForSolver given_l, given_r;
-    const Side sl =
-        internalSide({cl.th, cl.level, cl.depth, cl.at, L, 0}, g, gl, cl.q, cl.r, nx, ny, beta, h_min, bounds, given_l);
-    const Side sr =
-        internalSide({cr.th, cr.level, cr.depth, cr.at, R, 0}, g, gr, cr.q, cr.r, nx, ny, beta, h_min, bounds, given_r);
+    const double zbl = L.row(0).bottom(), zbr = R.row(0).bottom();
+    const Side sl = internalSide({cl.th, cl.level, cl.level - zbl, cl.at, L, 0}, g, gl, cl.q, cl.r, nx, ny, beta, h_min,
+                                 bounds, given_l);
+    const Side sr = internalSide({cr.th, cr.level, cr.level - zbr, cr.at, R, 0}, g, gr, cr.q, cr.r, nx, ny, beta, h_min,
+                                 bounds, given_r);
     const EdgeTables tables{g, theta_min, {&L, 0}, {&R, 0}, &gl, &gr};
-    const LevelSide ls{{0, cl.zb, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
+    const LevelSide ls{{0, zbl, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
                        {beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
-    const LevelSide rs{{1, cr.zb, sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
+    const LevelSide rs{{1, zbr, sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
                        {beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
     EdgeFlux general{};
     Impossible why{};

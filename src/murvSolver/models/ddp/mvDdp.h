@@ -82,6 +82,9 @@ class mvDdp : public mvFlowModel {
   // The internal edges' sides (their wave speeds) and fluxes in one pass, in the edge states; a
   // fault is kept for hypComputeFluxes to report.
   void internalSidesAndFluxes();
+  // An edge of internalSidesAndFluxes whose sides are not both regular, or that passes water
+  // without the discontinuous topography: the general kernels (wet: a side stands above h_min).
+  void otherEdge(std::uint64_t e, bool wet, const mvEdgeSides::InternalFluxArrays& out);
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the shared corrections balances its cells this way.
   void hypComputeBalance(const double& step) override;
@@ -128,9 +131,8 @@ class mvDdp : public mvFlowModel {
   bool dissipation_active;
 
   // ---- work vectors ----
-  // Every cell in this step as the edge pass reads it: its storage, level, depth above its lowest
-  // level, discharges, Boussinesq coefficient and bottom, and its table read at that level (one
-  // record, one stream of memory per side in the edge pass).
+  // Every cell in this step as the edge pass reads it (mvDdpFluxes::CellState: one record, one
+  // stream of memory per side in the edge pass).
   using CellStep = mvDdpFluxes::CellState;
   std::vector<CellStep> work_cell;
   std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)

@@ -132,17 +132,26 @@ struct SideFlow {
 // ---------------------------------------------------------------------------------------------
 // The first-order edge pass's common case, both sides at once
 
-// A cell in a first-order step: its storage, level, depth above its lowest level, discharges,
-// Boussinesq coefficient and bottom, and its table read at its level.
+// A cell in a first-order step: its storage, level, discharges and Boussinesq coefficient, its
+// table read at its level and the square of its celerity there, and what its sides test of the
+// cell alone, once for all its edges: whether it may be a regular side (regularSide), whether its
+// level stands more than h_min above its bottom (an edge with such a side passes water) and
+// whether its depth above its lowest level does (its Courant sum counts).
 struct CellState {
-  double th, level, depth, q, r, beta, zb;
+  double th, level, q, r, beta, c2;
   mvDdpLevels::AtLevel at;
+  bool regular, wet, counted;
 };
+
+// The state of a cell of table w, storage th, discharges q, r, Boussinesq coefficient beta and
+// bottom zb; its depth above its lowest level in `depth`.
+inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
+                           double& depth);
 
 // Whether the solver takes the side of cell c as it is, with the side's own speeds (hypHllc's
 // first case): the cell holds water in its state and at its level, is not thinner than h_min,
 // and its edge, read at its level (g_at), holds water and at least the reference storage.
-inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min);
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min);
 
 // An internal edge as regularEdge reads it: its lowest level and reference storage, and its
 // table read at the left and right cell levels.
@@ -150,6 +159,7 @@ struct RegularEdge {
   double zG0, theta_min;
   const mvDdpLevels::AtLevel &gl, &gr;
 };
+using mvDdpLevels::AtLevel;
 
 // The largest wave speed of an edge of normal (nx, ny) whose sides are both regular
 // (regularSide), and with `fluxes` its fluxes: the values of internalSide and hypHllc to the last
@@ -375,46 +385,93 @@ inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double S
   if (l.tg < eps && r.tg < eps) f.F1 = f.F2 = f.F3 = 0.0;
 }
 
-inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min, double h_min) {
-  using mvDdpLevels::eps;
-  return c.at.theta * g_at.theta > eps && !(c.depth < h_min) && c.th > eps && c.at.theta > eps &&
-         g_at.theta >= theta_min;
+inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
+                           double& depth) {
+  using namespace mvDdpLevels;
+  const double z = zOfTheta(w, th);
+  depth = z - w.bottom();
+  const AtLevel at = atLevel(w, z);
+  return CellState{th,
+                   z,
+                   q,
+                   r,
+                   beta,
+                   celeritySquared(th, at.phi),
+                   at,
+                   !(depth < h_min) && th > eps && at.theta > eps,
+                   z - zb > h_min,
+                   depth > h_min};
 }
+
+inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min) {
+  using mvDdpLevels::eps;
+  return c.regular && c.at.theta * g_at.theta > eps && g_at.theta >= theta_min;
+}
+
+// Both sides of an edge side by side, left in lane 0 and right in lane 1: each operation is the
+// scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
+// kernels to the last bit with half the operations (the divisions two at a time).
+namespace lanes {
+using Pair = double __attribute__((vector_size(16)));
+using Mask = decltype(Pair{} < Pair{});
+inline Pair both(double v) { return Pair{v, v}; }
+// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
+inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
+inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
+inline Pair magnitude(Pair a) {
+  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
+  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
+}
+// boundedRatio on each lane
+inline Pair boundedRatio(Pair a, Pair b, Pair most) {
+  const Pair eps = both(mvDdpLevels::eps);
+  return smallest(((a == b) & (b >= eps)) ? both(1.0) : a / largest(eps, b), most);
+}
+}  // namespace lanes
 
 inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
                           const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
-  using namespace mvDdpLevels;
+  using lanes::both;
+  using lanes::largest;
+  using lanes::Pair;
+  using mvDdpLevels::eps;
+  using mvDdpLevels::specificForce;
   const AtLevel &gl = t.gl, &gr = t.gr;
   // the sides (internalSide): the side's velocity, and its speeds from its contrast with the edge
-  const double qnL = nx * cl.q + ny * cl.r, rtL = nx * cl.r - ny * cl.q;
-  const double qnR = nx * cr.q + ny * cr.r, rtR = nx * cr.r - ny * cr.q;
-  const double uL = qnL / std::max(eps, cl.th), uR = qnR / std::max(eps, cr.th);
-  const Speeds sL =
-      waveSpeeds(uL, celeritySquared(cl.th, cl.at.phi), boundedRatio(cl.at.phi, gl.phi, bounds.chi_phi_max),
-                 boundedRatio(cl.at.theta, gl.theta, bounds.chi_theta_max), cl.beta);
-  const Speeds sR =
-      waveSpeeds(uR, celeritySquared(cr.th, cr.at.phi), boundedRatio(cr.at.phi, gr.phi, bounds.chi_phi_max),
-                 boundedRatio(cr.at.theta, gr.theta, bounds.chi_theta_max), cr.beta);
-  const double lmax =
-      std::max(std::max(std::fabs(sR.lm), std::fabs(sR.lp)), std::max(std::fabs(sL.lm), std::fabs(sL.lp)));
+  // (waveSpeeds)
+  const Pair q{cl.q, cr.q}, r{cl.r, cr.r}, th{cl.th, cr.th}, beta{cl.beta, cr.beta};
+  const Pair qn = nx * q + ny * r, rt = nx * r - ny * q;
+  const Pair u = qn / largest(both(eps), th);
+  const Pair phi{cl.at.phi, cr.at.phi}, tw{cl.at.theta, cr.at.theta}, pg{gl.phi, gr.phi}, tg{gl.theta, gr.theta};
+  const Pair chi_phi = lanes::boundedRatio(phi, pg, both(bounds.chi_phi_max));
+  const Pair chi_theta = lanes::boundedRatio(tw, tg, both(bounds.chi_theta_max));
+  const Pair a = chi_phi == both(1.0) ? both(1.0) : chi_phi < both(eps) ? both(1e16) : both(1.0) / chi_phi;
+  const Pair c2{cl.c2, cr.c2};
+  const Pair cc = chi_theta == both(1.0) ? c2 : c2 / largest(both(eps), chi_theta);
+  const Pair square = (beta - a) * chi_theta * chi_theta * beta * u * u + cc;
+  const Pair root{std::sqrt(square[0]), std::sqrt(square[1])};
+  const Pair mean = beta * chi_theta * u;
+  const Pair lm = mean - root, lp = mean + root;
+  const Pair largest_speed = largest(lanes::magnitude(lm), lanes::magnitude(lp));
+  const double lmax = std::max(largest_speed[1], largest_speed[0]);
   if (!fluxes) return lmax;
   // the solver's first case (hypHllc): the whole discharge of each side passes the edge, at the
-  // side's own speeds
-  const double thL = cl.at.theta, thR = cr.at.theta;
-  const auto edgeVelocity = [&t](double Q, double u, double th, double tg) {
-    return tg == th && tg >= t.theta_min && tg > eps ? u : Q / std::max(eps, tg);
-  };
-  double QL = uL * thL, QR = uR * thR;
-  double UL = edgeVelocity(QL, uL, thL, gl.theta), UR = edgeVelocity(QR, uR, thR, gr.theta);
-  boundEdgeVelocity(cl.level - t.zG0, uL, gl.theta, UL, QL);
-  boundEdgeVelocity(cr.level - t.zG0, uR, gr.theta, UR, QR);
-  const double dFL = std::max(0.0, cl.at.force - gl.force), dFR = std::max(0.0, cr.at.force - gr.force);
+  // side's own speeds; the velocity through the edge is the cell's own where the edge holds the
+  // cell's storage (edgeVelocity)
+  Pair Q = u * tw;
+  const Pair theta_min = both(t.theta_min);
+  const Pair U = ((tg == tw) & (tg >= theta_min) & (tg > both(eps))) ? u : Q / largest(both(eps), tg);
+  double QL = Q[0], QR = Q[1], UL = U[0], UR = U[1];
+  boundEdgeVelocity(cl.level - t.zG0, u[0], gl.theta, UL, QL);
+  boundEdgeVelocity(cr.level - t.zG0, u[1], gr.theta, UR, QR);
+  const Pair fg{gl.force, gr.force};
+  const Pair dF = largest(both(0.0), Pair{cl.at.force, cr.at.force} - fg);
   const double ML = specificForce(QL, UL, gl.force), MR = specificForce(QR, UR, gr.force);
-  const double SL = std::min(std::min(sL.lm, sR.lm), 0.0);
-  const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
+  const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
+  const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
   const double rise = std::max(t.zG0, cr.level) - std::max(t.zG0, cl.level);
-  hllcFluxes({thL, uL, QL, ML, dFL, cl.at.phi, gl.phi, gl.theta, rtL, cl.th},
-             {thR, uR, QR, MR, dFR, cr.at.phi, gr.phi, gr.theta, rtR, cr.th}, SL, SR, rise, f);
+  hllcFluxes({tw[0], u[0], QL, ML, dF[0], cl.at.phi, gl.phi, gl.theta, rt[0], cl.th},
+             {tw[1], u[1], QR, MR, dF[1], cr.at.phi, gr.phi, gr.theta, rt[1], cr.th}, SL, SR, rise, f);
   return lmax;
 }
 

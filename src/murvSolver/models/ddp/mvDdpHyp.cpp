@@ -46,14 +46,9 @@ void mvDdp::hypMusclEvrComputeLRStates() {
 void mvDdp::hypGodunovComputeLRStates() {
   // every cell's level, its depth and its table read there, once for all its edges and the time
   // step, beside the state and coefficients its sides read: one record per cell for the edge pass
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    const mvDdpLevels::Row w = tab_w.row(c);
-    const double z = mvDdpLevels::zOfTheta(w, theta[c]);
-    const double depth = z - w.bottom();
-    work_depth[c] = depth;
-    work_cell[c] =
-        CellStep{theta[c], z, depth, q[c], r[c], boussinesq_coefficient[c], cell_zb[c], mvDdpLevels::atLevel(w, z)};
-  }
+  for (std::uint64_t c = 0; c < cell_nb; ++c)
+    work_cell[c] = fx::cellState(tab_w.row(c), theta[c], q[c], r[c], boussinesq_coefficient[c], cell_zb[c], run.h_min,
+                                 work_depth[c]);
   const mvModelViews::Mesh m = meshView();
   mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
     return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
@@ -71,8 +66,6 @@ void mvDdp::hypGodunovComputeLRStates() {
 }
 
 [[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
-  using mvEdgeSides::Fault;
-  using mvEdgeSides::FluxSide;
   const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data(), *theta_min = theta_min_g_int.data();
@@ -81,9 +74,9 @@ void mvDdp::hypGodunovComputeLRStates() {
   double* lambda_max = edge_int_lambda_max.data();
   // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
   fv::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work_cell_sum);
-  const double *length = edge_int_length.data(), *depth = work_depth.data();
+  const double* length = edge_int_length.data();
   double* S = work_cell_sum.data();
-  internal_fault = Fault::none;
+  internal_fault = mvEdgeSides::Fault::none;
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t e = 0; e < edges; ++e) {
     const std::uint64_t L = cell_l[e], R = cell_r[e];
@@ -93,60 +86,75 @@ void mvDdp::hypGodunovComputeLRStates() {
     const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
     const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
     // an edge with no side above h_min passes nothing
-    const bool wet = cl.level - cl.zb > run.h_min || cr.level - cr.zb > run.h_min;
+    const bool wet = cl.wet || cr.wet;
     // Most edges have both sides regular: their sides and fluxes in one short formula, with
-    // nothing kept for the rarer cases; the others take the general kernels below.
-    if ((!wet || topo_discontinuous) && fx::regularSide(cl, gl, theta_min[e], run.h_min) &&
-        fx::regularSide(cr, gr, theta_min[e], run.h_min)) {
-      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-      const bool fluxes = wet && internal_fault == Fault::none;
-      const double lmax = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
-      lambda_max[e] = lmax;
-      const double p = length[e] * lmax;
-      if (depth[L] > run.h_min) S[L] += p;
-      if (depth[R] > run.h_min) S[R] += p;
-      if (internal_fault != Fault::none) continue;
-      out.store(e, f);
-      if (std::isnan(f.F1)) {
-        internal_fault = Fault::notANumber;
-        internal_fault_edge = e;
-      }
+    // nothing kept for the rarer cases, which take the general kernels (otherEdge).
+    if (!((!wet || topo_discontinuous) && fx::regularSide(cl, gl, theta_min[e]) &&
+          fx::regularSide(cr, gr, theta_min[e]))) {
+      otherEdge(e, wet, out);
       continue;
     }
-    fx::SideForSolver given_l, given_r;
-    const fx::Side sl = fx::internalSide({cl.th, cl.level, cl.depth, cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx[e], ny[e],
-                                         cl.beta, run.h_min, bounds, given_l);
-    const fx::Side sr = fx::internalSide({cr.th, cr.level, cr.depth, cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx[e], ny[e],
-                                         cr.beta, run.h_min, bounds, given_r);
-    const double lmax = std::max(sr.lmax, sl.lmax);
+    fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    const bool fluxes = wet && internal_fault == mvEdgeSides::Fault::none;
+    const double lmax = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
     lambda_max[e] = lmax;
     const double p = length[e] * lmax;
-    if (depth[L] > run.h_min) S[L] += p;
-    if (depth[R] > run.h_min) S[R] += p;
-    // after a fault the sides still give the time step; the fluxes stop at the first
-    if (internal_fault != Fault::none) continue;
-    fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    if (wet) {
-      Fault fault = Fault::topoDiscretization;
-      if (topo_discontinuous) {
-        const fx::EdgeTables tables{G, theta_min[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
-        const fx::LevelSide ls{FluxSide{L, cl.zb, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
-                               {cl.beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
-        const fx::LevelSide rs{FluxSide{R, cr.zb, sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
-                               {cr.beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
-        fault = fx::hypHllc(tables, ls, rs, bounds, f, internal_why);
-      }
-      if (fault != Fault::none) {
-        internal_fault = fault;
-        internal_fault_edge = e;
-        continue;
-      }
-    }
+    if (cl.counted) S[L] += p;
+    if (cr.counted) S[R] += p;
+    if (internal_fault != mvEdgeSides::Fault::none) continue;
     out.store(e, f);
     if (std::isnan(f.F1)) {
-      internal_fault = Fault::notANumber;
+      internal_fault = mvEdgeSides::Fault::notANumber;
       internal_fault_edge = e;
     }
+  }
+}
+
+[[gnu::flatten, gnu::noinline]] void mvDdp::otherEdge(std::uint64_t e, bool wet,
+                                                      const mvEdgeSides::InternalFluxArrays& out) {
+  using mvEdgeSides::Fault;
+  using mvEdgeSides::FluxSide;
+  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
+  const std::uint64_t L = edge_int_cell_l[e], R = edge_int_cell_r[e];
+  const CellStep &cl = work_cell[L], &cr = work_cell[R];
+  // the edge read again at the side levels: the sweep keeps nothing of it in memory
+  const mvDdpLevels::Row G = tab_g_int.row(e);
+  const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
+  const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
+  const double nx = edge_int_norm_x[e], ny = edge_int_norm_y[e];
+  fx::SideForSolver given_l, given_r;
+  const fx::Side sl = fx::internalSide({cl.th, cl.level, work_depth[L], cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx, ny,
+                                       cl.beta, run.h_min, bounds, given_l);
+  const fx::Side sr = fx::internalSide({cr.th, cr.level, work_depth[R], cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx, ny,
+                                       cr.beta, run.h_min, bounds, given_r);
+  const double lmax = std::max(sr.lmax, sl.lmax);
+  edge_int_lambda_max[e] = lmax;
+  const double p = edge_int_length[e] * lmax;
+  if (cl.counted) work_cell_sum[L] += p;
+  if (cr.counted) work_cell_sum[R] += p;
+  // after a fault the sides still give the time step; the fluxes stop at the first
+  if (internal_fault != Fault::none) return;
+  fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+  if (wet) {
+    Fault fault = Fault::topoDiscretization;
+    if (topo_discontinuous) {
+      const fx::EdgeTables tables{G, theta_min_g_int[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
+      const fx::LevelSide ls{FluxSide{L, cell_zb[L], sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
+                             {cl.beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
+      const fx::LevelSide rs{FluxSide{R, cell_zb[R], sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
+                             {cr.beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
+      fault = fx::hypHllc(tables, ls, rs, bounds, f, internal_why);
+    }
+    if (fault != Fault::none) {
+      internal_fault = fault;
+      internal_fault_edge = e;
+      return;
+    }
+  }
+  out.store(e, f);
+  if (std::isnan(f.F1)) {
+    internal_fault = Fault::notANumber;
+    internal_fault_edge = e;
   }
 }
 
