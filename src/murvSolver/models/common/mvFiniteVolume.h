@@ -225,6 +225,9 @@ inline void sideIncrement(double e, double es, double nx, double ny, double F1, 
   dr = (e * ny * F2 + es * ny * S2 + e * nx * F3) * dt;
 }
 
+// Two doubles in one register (the compilers' vector extension), for the two sides of an edge.
+using Pair = double __attribute__((vector_size(16)));
+
 // A value below 1e-16 in magnitude after the balance is 0.
 inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
 
@@ -253,15 +256,19 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
     const double eL = f.in.fact_1_F1_L[i];
     const double eR = f.in.fact_1_F1_R[i];
     const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];
-    double dhR, dqR, drR;
-    sideIncrement(eL, -eL, nx, ny, f1, f2, f3, sl, dt, dh, dq, dr);
-    sideIncrement(eR, eR, nx, ny, f1, f2, f3, sr, dt, dhR, dqR, drR);
-    h[L] += dh;
-    h[R] += dhR;
-    q[L] += dq;
-    q[R] += dqR;
-    r[L] += dr;
-    r[R] += drR;
+    // sideIncrement of the left side (factor eL, source factor -eL) and of the right one (eR, eR),
+    // formed side by side in the two lanes of a pair: each lane does the same operations in the
+    // same order, so each side's terms are those of sideIncrement to the last bit
+    const Pair e = {eL, eR}, es = {-eL, eR}, s2 = {sl, sr};
+    const Pair dh2 = e * f1 * dt;
+    const Pair dq2 = (e * nx * f2 + es * nx * s2 + -e * ny * f3) * dt;
+    const Pair dr2 = (e * ny * f2 + es * ny * s2 + e * nx * f3) * dt;
+    h[L] += dh2[0];
+    h[R] += dh2[1];
+    q[L] += dq2[0];
+    q[R] += dq2[1];
+    r[L] += dr2[0];
+    r[R] += dr2[1];
   }
   if (!clear_round_off) return;
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
