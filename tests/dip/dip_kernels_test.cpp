@@ -18,10 +18,11 @@ namespace {
 const double h_min = 1e-4;
 const double phi_min = 1e-16;
 
-// First-order side of an edge with normal (1, 0) for a cell of depth h, discharge q, bottom zb.
+// First-order side of an internal edge with normal (1, 0) for a cell of depth h, discharge q,
+// bottom zb, with 1 / max(eps, h) of its cell as the model forms it.
 K::DipSide side(double h, double q, double zb, double beta, double phiW, double phiG, double r = 0.0) {
-  const K::Side s = K::firstOrderSide(h, q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
-  return {{0, zb, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phiW, h + zb}};
+  const K::Side s = K::internalSide(h, 1.0 / std::max(1e-16, h), q, r, zb, 1.0, 0.0, {beta, phiG, phiW}, phi_min);
+  return {{0, zb, s.h, s.eta, s.qn, s.rt, s.lm, s.lp, s.u, s.vt}, {beta, phiW, h + zb}};
 }
 
 // The inner side of a boundary edge: coefficient, porosities, bottom, level, discharges, plus speed.
@@ -181,16 +182,45 @@ TEST(DipRiemann, EdgePorosityBelowTheFloorIsAFault) {
 
 TEST(DipMusclSide, StillFlatWaterGivesTheCellState) {
   const mvEdgeSides::CellSurface c{1.2, 0.0, 0.0, 0.3, 1.5, 0.0, 0.0, 0.0, 0.0};
-  const K::Side s = K::musclEvrSide(true, c, {0.5, 0.2, 1, 0}, {1.0, 0.5, 0.8}, 0.1, phi_min);
+  const K::Side s = K::musclEvrSide(true, c, {0.5, 0.2, 1, 0}, {1.0, 0.5, 0.8}, 0.1, phi_min, 1.0 / 1.2);
   const K::Side f = K::firstOrderSide(1.2, 0.0, 0.0, 0.3, 1, 0, {1.0, 0.5, 0.8}, phi_min);
   EXPECT_DOUBLE_EQ(s.h, 1.2);
   EXPECT_DOUBLE_EQ(s.eta, 1.5);
   EXPECT_DOUBLE_EQ(s.lp, f.lp);
   // on a sloping surface the edge depth is read where the waves come from, not at the midpoint
   const mvEdgeSides::CellSurface sl{1.2, 0.0, 0.0, 0.3, 1.5, 0.1, 0.0, 0.0, 0.0};
-  const K::Side a = K::musclEvrSide(true, sl, {0.5, 0.0, 1, 0}, {1.0, 1.0, 1.0}, 0.1, phi_min);
+  const K::Side a = K::musclEvrSide(true, sl, {0.5, 0.0, 1, 0}, {1.0, 1.0, 1.0}, 0.1, phi_min, 1.0 / 1.2);
   const double cel = std::sqrt(K::g * 1.2);
   EXPECT_NEAR(a.h, 1.2 + 0.1 * (0.5 - 0.5 * (cel * 0.05)), 1e-14);
+}
+
+TEST(DipSides, CarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
+  // The Riemann solver reads the sides' velocities (discharge over the depth floored at 1e-16):
+  // first-order sides of deep, thin and empty cells, with the speeds of the plain side state
+  const K::Medium m{1.1, 0.5, 0.8};
+  for (double h : {0.8, 1e-3, 3e-17, 0.0}) {
+    SCOPED_TRACE(h);
+    const double q = h > 0 ? 0.3 : 0.0, r = h > 0 ? -0.2 : 0.0, hf = std::max(1e-16, h);
+    const K::Side s = K::internalSide(h, 1.0 / hf, q, r, 0.4, 0.6, 0.8, m, phi_min);
+    const K::Side plain = K::firstOrderSide(h, q, r, 0.4, 0.6, 0.8, m, phi_min);
+    EXPECT_NEAR(s.u, plain.qn / hf, 1e-14 * std::fabs(plain.qn / hf));
+    EXPECT_NEAR(s.vt, plain.rt / hf, 1e-14 * std::fabs(plain.rt / hf));
+    EXPECT_NEAR(s.lm, plain.lm, 1e-14 * (1 + std::fabs(plain.lm)));
+    EXPECT_NEAR(s.lp, plain.lp, 1e-14 * (1 + std::fabs(plain.lp)));
+  }
+  // second-order sides whose rebuilt depth is deep, below 1e-16 or empty
+  for (double depth : {0.9, 5e-17, 0.0}) {
+    SCOPED_TRACE(depth);
+    const mvEdgeSides::CellSurface c{0.5, 0.4, 0.1, 0.0, depth, 0.0, 0.0, 0.0, 0.0};
+    const K::Side s = K::musclEvrSide(true, c, {0.5, 0.0, 1, 0}, m, 0.1, phi_min, 1.0 / 0.5);
+    EXPECT_EQ(s.h, depth);
+    EXPECT_NEAR(s.u, s.qn / std::max(1e-16, s.h), 1e-14);
+    EXPECT_NEAR(s.vt, s.rt / std::max(1e-16, s.h), 1e-14);
+    K::Side plain;
+    K::sideSpeeds(m, phi_min, s.h, s.qn / std::max(1e-16, s.h), plain);
+    EXPECT_NEAR(s.lm, plain.lm, 1e-13);
+    EXPECT_NEAR(s.lp, plain.lp, 1e-13);
+  }
 }
 
 namespace {

@@ -20,12 +20,14 @@ namespace {
 
 const double s = 1e-16;
 
-// The Riemann solver on the bottoms, levels, discharges and speeds of both sides.
+// The Riemann solver on the bottoms, levels, discharges and speeds of both sides (each with its
+// tangential velocity, over its depth floored at 1e-16, as the sides give it).
 K::EdgeFlux hllc(RiemannCase kind, double zbL, double zbR, double etaL, double etaR, double qL, double qR, double rL,
                  double rR, double lmL, double lmR, double lpL, double lpR, bool holdsL = true, bool holdsR = true) {
   K::EdgeFlux f{};
-  const K::Fault fault = K::hypHllc(kind, {0, zbL, etaL - zbL, etaL, qL, rL, lmL, lpL},
-                                    {1, zbR, etaR - zbR, etaR, qR, rR, lmR, lpR}, f, holdsL, holdsR);
+  const double vtL = rL / std::max(s, etaL - zbL), vtR = rR / std::max(s, etaR - zbR);
+  const K::Fault fault = K::hypHllc(kind, {0, zbL, etaL - zbL, etaL, qL, rL, lmL, lpL, 0.0, vtL},
+                                    {1, zbR, etaR - zbR, etaR, qR, rR, lmR, lpR, 0.0, vtR}, f, holdsL, holdsR);
   EXPECT_EQ(fault, kind == RiemannCase::impossible ? K::Fault::impossibleCase : K::Fault::none);
   return f;
 }
@@ -40,7 +42,9 @@ K::Fault boundaryFlux(double zb, double eta, double qn, double qt, double lp, mv
 // centre to the edge midpoint.
 K::Side musclEvrSide(double toward, double h, double q, double r, double zb, double eta, double sx, double sy,
                      double dx, double dy, double nx, double ny, double dt) {
-  return K::musclEvrSide(toward > 0, {h, q, r, zb, eta, sx, sy, 0.0, 0.0}, {dx, dy, nx, ny}, dt);
+  const double h_floor = std::max(s, h);
+  return K::musclEvrSide(toward > 0, {h, q, r, zb, eta, sx, sy, 0.0, 0.0}, {dx, dy, nx, ny}, dt, std::sqrt(g * h_floor),
+                         1.0 / h_floor);
 }
 
 // Fluxes of an internal edge from the levels and discharges of both sides, with the speeds of
@@ -303,4 +307,22 @@ TEST(LiswesKernels, EdgeStates) {
   m = musclEvrSide(+1, 0.01, 0, 0, zb, 0.01, -1.0, 0, dx, 0, 1, 0, dt);
   EXPECT_EQ(m.h, 0.0);
   EXPECT_EQ(m.lmax, 0.0);
+
+  // The Riemann solver reads the sides' tangential velocities: the tangential discharge over the
+  // depth floored at 1e-16, for first-order sides of deep, thin and empty cells ...
+  for (double d : {0.8, 1e-3, 3e-17, 0.0}) {
+    SCOPED_TRACE(d);
+    const K::Side c = K::internalCellSide(d, std::sqrt(g * d), 1.0 / std::max(s, d), 3.0, 4.0, 1.0, 0.6, 0.8);
+    const K::Side plain = K::cellSide(d, std::sqrt(g * d), 3.0, 4.0, 1.0, 0.6, 0.8);
+    EXPECT_EQ(c.qn, plain.qn);
+    EXPECT_EQ(c.lmax, plain.lmax);
+    EXPECT_NEAR(c.vt, plain.rt / std::max(s, d), 1e-14 * std::fabs(plain.rt / std::max(s, d)));
+  }
+  // ... and for second-order sides whose rebuilt depth is deep, below 1e-16 or empty
+  for (double d : {0.9, 5e-17, 0.0}) {
+    SCOPED_TRACE(d);
+    m = musclEvrSide(+1, 0.5, 0.4, 0.1, zb, zb + d, 0, 0, dx, 0, 1, 0, dt);
+    EXPECT_EQ(m.h, d);
+    EXPECT_NEAR(m.vt, m.rt / std::max(s, m.h), 1e-14);
+  }
 }

@@ -18,10 +18,10 @@ namespace K = mvSpKernels;
 namespace {
 
 // A first-order side for the Riemann solver from the cell values (discharges already in the
-// edge frame).
+// edge frame), with the celerity and 1 / max(eps, h) of its cell, as the model forms them.
 K::PorousSide side(double beta, double phi, double z, double h, double qn, double rt) {
-  const K::Side s = K::sideState({beta, h, qn, rt, z}, 1.0, 0.0);
-  return {{0, z, s.h, s.eta, s.qn, s.rt, s.lm, s.lp}, {beta, phi}};
+  const K::Side s = K::internalSide({beta, h, qn, rt, z}, std::sqrt(g * h), 1.0 / std::max(1e-16, h), 1.0, 0.0);
+  return {{0, z, s.h, s.eta, s.qn, s.rt, s.lm, s.lp, s.u, s.vt}, {beta, phi}};
 }
 
 // The fluxes of the Riemann solver, which no state makes fail.
@@ -52,7 +52,9 @@ struct MusclCell {
 };
 K::Side musclEvrSide(bool left, const MusclCell& c, const mvEdgeSides::EdgeFrame& e, double dt) {
   const K::CellState& s = c.state;
-  return K::musclEvrSide(left, s.beta, {s.h, s.q, s.r, s.zb, c.eta, c.slope_x, c.slope_y, c.xg, c.yg}, e, dt);
+  const double hp = std::max(1e-16, s.h);
+  return K::musclEvrSide(left, s.beta, {s.h, s.q, s.r, s.zb, c.eta, c.slope_x, c.slope_y, c.xg, c.yg}, e, dt,
+                         std::sqrt(g * hp), 1.0 / hp);
 }
 
 }  // namespace
@@ -175,6 +177,39 @@ TEST(SpKernels, MusclSideWithoutSlopesIsTheCellState) {
   // a sloping surface: at dt = 0 the depth is read at the midpoint itself
   const MusclCell sl{{1.0, 0.9, 0.0, 0.0, 0.4}, 1.3, 0.1, -0.2, 0.0, 0.0};
   EXPECT_NEAR(musclEvrSide(true, sl, e, 0.0).h, 0.9 + 0.1 * 0.5 - 0.2 * 0.2, 1e-14);
+}
+
+TEST(SpKernels, SidesCarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
+  // The Riemann solver reads the sides' velocities (discharge over the depth floored at 1e-16):
+  // first-order sides of deep, thin and empty cells, with the speeds of the plain side state
+  const double beta = 1.2;
+  for (double h : {0.8, 1e-3, 3e-17, 0.0}) {
+    SCOPED_TRACE(h);
+    const K::CellState cs{beta, h, h > 0 ? 0.3 : 0.0, h > 0 ? -0.2 : 0.0, 0.4};
+    const double hf = std::max(1e-16, h);
+    const K::Side s = K::internalSide(cs, std::sqrt(g * h), 1.0 / hf, 0.6, 0.8);
+    const K::Side plain = K::sideState(cs, 0.6, 0.8);
+    EXPECT_NEAR(s.u, plain.qn / hf, 1e-14 * std::fabs(plain.qn / hf));
+    EXPECT_NEAR(s.vt, plain.rt / hf, 1e-14 * std::fabs(plain.rt / hf));
+    EXPECT_NEAR(s.lm, plain.lm, 1e-14 * (1 + std::fabs(plain.lm)));
+    EXPECT_NEAR(s.lp, plain.lp, 1e-14 * (1 + std::fabs(plain.lp)));
+    EXPECT_NEAR(s.lmax, plain.lmax, 1e-14 * (1 + plain.lmax));
+  }
+  // second-order sides whose rebuilt depth is deep, below 1e-16 or empty: the velocities are the
+  // discharges over the rebuilt depth floored at 1e-16
+  const mvEdgeSides::EdgeFrame e{0.5, 0.0, 1.0, 0.0};
+  for (double depth : {0.9, 5e-17, 0.0}) {
+    SCOPED_TRACE(depth);
+    const MusclCell mc{{beta, 0.5, 0.4, 0.1, 0.0}, depth, 0.0, 0.0, 0.0, 0.0};
+    const K::Side m = musclEvrSide(true, mc, e, 0.1);
+    EXPECT_EQ(m.h, depth);
+    EXPECT_NEAR(m.u, m.qn / std::max(1e-16, m.h), 1e-14);
+    EXPECT_NEAR(m.vt, m.rt / std::max(1e-16, m.h), 1e-14);
+    double lm, lp;
+    K::speeds(beta, std::sqrt(g * m.h), m.qn / std::max(1e-16, m.h), lm, lp);
+    EXPECT_NEAR(m.lm, lm, 1e-13);
+    EXPECT_NEAR(m.lp, lp, 1e-13);
+  }
 }
 
 TEST(SpKernels, DischargeBoundaryLetsInItsValueInEveryState) {

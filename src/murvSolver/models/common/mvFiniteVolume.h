@@ -32,6 +32,27 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
   for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = std::sqrt(g * hc[i]);
 }
 
+// sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges, whose
+// velocities then take a product in place of a division per side; with `floored`, the celerity
+// of the floored depth, as the second-order sides take it.
+inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
+                                      std::vector<double>& c, std::vector<double>& inv_h) {
+  const double* hc = h.data();
+  double *cel = c.data(), *inv = inv_h.data();
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double hf = std::max(eps, hc[i]);
+    cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
+    inv[i] = 1.0 / hf;
+  }
+}
+
+// 1 / max(eps, h) of every cell alone, for a model whose sides need no celerity of the cell.
+inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& inv_h) {
+  const double* hc = h.data();
+  double* inv = inv_h.data();
+  for (std::uint64_t i = 0; i < cell_nb; ++i) inv[i] = 1.0 / std::max(eps, hc[i]);
+}
+
 // The Courant sums of every cell into `S` (cell-sized): the sum of length x wave speed over the
 // edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
 // internal ones in their order (the sweep of the edge states adds those as it forms them).

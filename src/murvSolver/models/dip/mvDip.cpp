@@ -77,7 +77,10 @@ mvDip::mvDip(const mvModelRow& row, const mvModelTexts& model_texts)
       momentum_diffusion_max_iter(0),
       momentum_diffusion_tolerance(0.0),
       dissipation_active(false),
-      rain_on(Rain::waterOnly) {}
+      rain_on(Rain::waterOnly) {
+  // the sides of the internal edges take 1 / h of each cell, formed once per step
+  cell_inverse_depths = true;
+}
 
 void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
   force_boundary_phi_gamma = param->getForceBoundaryPhiGamma();

@@ -7,6 +7,7 @@
 #include "common/mvBoundaryCondition.h"
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/dip/mvDip.h"
 
@@ -34,22 +35,26 @@ void mvDip::hypGodunovComputeLRStates() {
     return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
   });
+  mvFiniteVolume::cellInverseDepths(cell_nb, h, work_inverse_depth);
+  const double* inv_h = work_inverse_depth.data();
   sidesAndFluxes(
-      [this](std::uint64_t i, std::uint64_t c, bool) {
-        return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
-                                 {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
+      [this, inv_h](std::uint64_t i, std::uint64_t c, bool) {
+        return K::internalSide(h[c], inv_h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
+                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
       },
       internalFlux());
 }
 
-// Runs after the first-order pass of the same step (hypStep), whose boundary states it keeps.
+// Runs after the first-order pass of the same step (hypStep), whose boundary states and 1 / h of
+// the cells it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+  const double* inv_h = work_inverse_depth.data();
   sidesAndFluxes(
-      [this, &surfaces](std::uint64_t i, std::uint64_t c, bool left) {
+      [this, &surfaces, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
         return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
-                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min);
+                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min, inv_h[c]);
       },
       internalFlux());
 }

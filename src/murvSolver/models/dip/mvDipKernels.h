@@ -100,16 +100,34 @@ inline Side firstOrderSide(double h, double q, double r, double zb, double nx, d
   return s;
 }
 
+// First-order state of an internal edge: as firstOrderSide, with the cell's 1 / max(eps, h)
+// formed once per cell (each cell has several edges), and the side's velocities for the Riemann
+// solver.
+[[gnu::always_inline]] inline Side internalSide(double h, double inv_h, double q, double r, double zb, double nx,
+                                                double ny, const Medium& m, double phi_min) {
+  Side s;
+  s.h = h;
+  s.eta = h + zb;
+  s.qn = nx * q + ny * r;
+  s.rt = nx * r - ny * q;
+  s.u = s.qn * inv_h;
+  s.vt = s.rt * inv_h;
+  sideSpeeds(m, phi_min, h, s.u, s);
+  return s;
+}
+
 // Second-order state of one side: the depth read on the limited free surface at the two
 // points from which the side's waves reach the edge midpoint in half a step (left side: the
 // speeds that move toward the edge are the positive ones, right side the negative ones). Only
-// the depth is rebuilt; the side keeps its cell's velocity.
+// the depth is rebuilt; the side keeps its cell's velocity (below eps it goes with the depth, as a
+// division by the floored depth gives it). `inv_hs` is 1 / max(eps, h) of the cell (formed once
+// per cell).
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
                                                 const mvEdgeSides::EdgeFrame& e, const Medium& m, double dt,
-                                                double phi_min) {
+                                                double phi_min, double inv_hs) {
   const double hs = std::max(c.h, eps);
-  const double u = (e.nx * c.q + e.ny * c.r) / hs;
-  const double v = (e.nx * c.r - e.ny * c.q) / hs;
+  const double u = (e.nx * c.q + e.ny * c.r) * inv_hs;
+  const double v = (e.nx * c.r - e.ny * c.q) * inv_hs;
   Side cell;
   sideSpeeds(m, phi_min, hs, u, cell);
   double depth = 0.0;
@@ -123,7 +141,10 @@ inline Side firstOrderSide(double h, double q, double r, double zb, double nx, d
   s.eta = c.zb + s.h;
   s.qn = u * s.h;
   s.rt = v * s.h;
-  sideSpeeds(m, phi_min, s.h, s.qn / std::max(eps, s.h), s);
+  const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
+  s.u = u * thin;
+  s.vt = v * thin;
+  sideSpeeds(m, phi_min, s.h, s.u, s);
   return s;
 }
 
@@ -171,8 +192,6 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   if (!general) return Fault::none;
   if (edgePorosityTooSmall(phiG)) return Fault::edgePorosityTooSmall;
 
-  const double uL = L.qn / std::max(eps, hL);
-  const double uR = R.qn / std::max(eps, hR);
   const double SL = std::min({0.0, L.lm, R.lm});
   const double SR = std::max({0.0, L.lp, R.lp});
   // one division for the quotients by SR - SL
@@ -188,12 +207,16 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   // the solid part of the edge pushes back on a cell more porous than the edge
   f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
   f.S2_R = SR * P * inv_D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
-  const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, uL);
-  const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, uR);
+  // the sides' velocities, formed with their depths
+  const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, L.u);
+  const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, R.u);
   f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
-  if (f.F1 >= 0.0) f.F3 = f.F1 * (L.own.phiW / std::max(eps, phiG)) * L.rt / std::max(eps, hL);
-  else
-    f.F3 = f.F1 * (R.own.phiW / std::max(eps, phiG)) * R.rt / std::max(eps, hR);
+  // the tangential discharge goes with the mass flux, from its upwind side (a choice of values,
+  // not a branch: its sign changes from edge to edge)
+  const bool from_left = f.F1 >= 0.0;
+  const double phiW_up = from_left ? L.own.phiW : R.own.phiW;
+  const double vt_up = from_left ? L.vt : R.vt;
+  f.F3 = f.F1 * (phiW_up / std::max(eps, phiG)) * vt_up;
   return Fault::none;
 }
 

@@ -35,25 +35,30 @@ auto internalFlux(const double* cell_h, double h_min) {
 }  // namespace
 
 void mvLiswes::hypGodunovComputeLRStates() {
-  mvFiniteVolume::cellCelerities(cell_nb, h, work_celerity);
-  const double* celerity = work_celerity.data();
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   K::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  sidesAndFluxes([=](std::uint64_t i, std::uint64_t c,
-                     bool) { return K::cellSide(hc[c], celerity[c], qc[c], rc[c], zb[c], nx[i], ny[i]); },
-                 internalFlux(nullptr, run.h_min));
+  sidesAndFluxes(
+      [=](std::uint64_t i, std::uint64_t c, bool) {
+        return K::internalCellSide(hc[c], celerity[c], inv_h[c], qc[c], rc[c], zb[c], nx[i], ny[i]);
+      },
+      internalFlux(nullptr, run.h_min));
 }
 
 void mvLiswes::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   K::boundaryStates(meshView(), cellState(), boundarySideStates());
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes([&surfaces,
-                  step](std::uint64_t i, std::uint64_t c,
-                        bool left) { return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step); },
-                 internalFlux(h.data(), run.h_min));
+  sidesAndFluxes(
+      [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+        return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
+      },
+      internalFlux(h.data(), run.h_min));
 }
 
 void mvLiswes::hypComputeFluxes() {

@@ -45,23 +45,35 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
+// First-order side of an internal edge: as cellSide, with its tangential velocity for the Riemann
+// solver from the cell's 1 / max(1e-16, h), formed once per cell (each cell has several edges).
+[[gnu::always_inline]] inline Side internalCellSide(double h, double c, double inv_h, double q, double r, double zb,
+                                                    double nx, double ny) {
+  Side s = cellSide(h, c, q, r, zb, nx, ny);
+  s.vt = s.rt * inv_h;
+  return s;
+}
+
 // Second-order side of an internal edge. The depth is the mean of the limited free surface
 // minus the bottom at two points: the edge midpoint, and the point half a step of the cell's
 // celerity away from it into the cell (the left cell's wave +c travels to the edge, the right
 // one's -c does); dt is the step of the previous iteration. The discharges keep the cell's
-// velocities on the rebuilt depth.
+// velocities on the rebuilt depth. `cel` and `inv_h` are sqrt(g h) and 1 / h of the cell's depth
+// floored at 1e-16 (formed once per cell). The side's tangential velocity for the Riemann solver
+// is the cell's; below 1e-16 it goes with the depth, as a division by the floored depth gives it.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
-                                                const mvEdgeSides::EdgeFrame& e, double dt) {
+                                                const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_h) {
   const double toward = left ? 1.0 : -1.0;
   const double dx = e.xm - c.xg, dy = e.ym - c.yg;
-  const double h_floor = c.h > dry ? c.h : dry;
-  const double reach = toward * std::sqrt(g * h_floor) * 0.5 * dt;
+  const double reach = toward * cel * 0.5 * dt;
   const double at_mid = c.eta + c.slope_x * dx + c.slope_y * dy - c.zb;
   const double inside = c.eta + c.slope_x * (dx - reach * e.nx) + c.slope_y * (dy - reach * e.ny) - c.zb;
   const double h_edge = ((inside > 0.0 ? inside : 0.0) + (at_mid > 0.0 ? at_mid : 0.0)) * 0.5;
-  const double un = (e.nx * c.q + e.ny * c.r) / h_floor;
-  const double ut = (e.nx * c.r - e.ny * c.q) / h_floor;
-  return side(h_edge, c.zb + h_edge, un * h_edge, h_edge * ut, std::sqrt(g * h_edge));
+  const double un = (e.nx * c.q + e.ny * c.r) * inv_h;
+  const double ut = (e.nx * c.r - e.ny * c.q) * inv_h;
+  Side s = side(h_edge, c.zb + h_edge, un * h_edge, h_edge * ut, std::sqrt(g * h_edge));
+  s.vt = ut * (h_edge > dry ? 1.0 : h_edge * (1.0 / dry));
+  return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,7 +143,9 @@ inline double wallPressure(double c_star) {
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
   f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
-  f.F3 = f.F1 >= 0.0 ? f.F1 * L.rt / (hL > dry ? hL : dry) : f.F1 * R.rt / (hR > dry ? hR : dry);
+  // the tangential discharge goes with the mass flux, from its upwind side's velocity (a choice
+  // of value, not a branch: its sign changes from edge to edge)
+  f.F3 = f.F1 * (f.F1 >= 0.0 ? L.vt : R.vt);
   return f;
 }
 

@@ -56,7 +56,11 @@ mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
       model_porosity_rainfall("water_only"),
       rain_area(RainArea::waterOnly),
       runoff_handled(true),
-      phi_min(mvConstants::eps) {}
+      phi_min(mvConstants::eps) {
+  // the sides of the internal edges take the celerity and 1 / h of each cell, formed once per step
+  cell_celerities = true;
+  cell_inverse_depths = true;
+}
 
 void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
   importSharedAttributes(param);

@@ -31,21 +31,24 @@ void mvSp::porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux)
   const double *h_c = h.data(), *q_c = q.data(), *r_c = r.data(), *zb = cell_zb.data();
   if (second_order) computeMusclSurfaceSlopes();
   K::boundaryStates(m, cellState(), boussinesq_coefficient, boundarySideStates());
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, second_order, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   if (!second_order) {
     const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
     sidesAndFluxes(
         [=](std::uint64_t i, std::uint64_t c, bool) {
-          return K::sideState({beta[c], h_c[c], q_c[c], r_c[c], zb[c]}, nx[i], ny[i]);
+          return K::internalSide({beta[c], h_c[c], q_c[c], r_c[c], zb[c]}, celerity[c], inv_h[c], nx[i], ny[i]);
         },
         flux);
     return;
   }
   const mvEdgeSides::MusclSurfaces surfaces(m, cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes([&surfaces, beta,
-                  step](std::uint64_t i, std::uint64_t c,
-                        bool left) { return K::musclEvrSide(left, beta[c], surfaces.cell(c), surfaces.edge(i), step); },
-                 flux);
+  sidesAndFluxes(
+      [&surfaces, beta, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+        return K::musclEvrSide(left, beta[c], surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
+      },
+      flux);
 }
 
 #endif

@@ -82,15 +82,32 @@ struct CellState {
   return s;
 }
 
+// First-order side of an internal edge: as sideState, with the cell's celerity c = sqrt(g h) and
+// 1 / max(eps, h) formed once per cell (each cell has several edges), and the side's velocities
+// for the Riemann solver.
+[[gnu::always_inline]] inline Side internalSide(const CellState& cs, double c, double inv_h, double nx, double ny) {
+  Side s;
+  s.h = cs.h;
+  s.eta = cs.h + cs.zb;
+  s.qn = nx * cs.q + ny * cs.r;
+  s.rt = nx * cs.r - ny * cs.q;
+  s.u = s.qn * inv_h;
+  s.vt = s.rt * inv_h;
+  speeds(cs.beta, c, s.u, s.lm, s.lp);
+  s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
+  return s;
+}
+
 // MUSCL-EVR side: the depth is the mean of the depths read on the limited free surface at the
 // two points reached from the edge midpoint half a step back along the characteristics of the
-// cell; only speeds that carry the cell's state toward the edge shift the point.
+// cell; only speeds that carry the cell's state toward the edge shift the point. `cel` and
+// `inv_hp` are sqrt(g hp) and 1 / hp of the cell's depth floored at eps, hp (formed once per
+// cell). The side's velocities are the cell's: its discharges are the cell's velocities times the
+// rebuilt depth; below eps they go with the depth, as a division by the floored depth gives them.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, double beta, const mvEdgeSides::CellSurface& cs,
-                                                const mvEdgeSides::EdgeFrame& e, double dt) {
-  const double hp = std::max(cs.h, eps);
-  const double un = (e.nx * cs.q + e.ny * cs.r) / hp;
-  const double ut = (e.nx * cs.r - e.ny * cs.q) / hp;
-  const double cel = std::sqrt(g * hp);
+                                                const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_hp) {
+  const double un = (e.nx * cs.q + e.ny * cs.r) * inv_hp;
+  const double ut = (e.nx * cs.r - e.ny * cs.q) * inv_hp;
   auto depthAlong = [&](double lambda) {
     const double d = (left ? std::max(0.0, lambda) : std::min(0.0, lambda)) * 0.5 * dt;
     return std::max(0.0,
@@ -103,7 +120,11 @@ struct CellState {
   s.eta = cs.zb + s.h;
   s.qn = un * s.h;
   s.rt = s.h * ut;
-  sideSpeeds(beta, s);
+  const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
+  s.u = un * thin;
+  s.vt = ut * thin;
+  speeds(beta, std::sqrt(g * s.h), s.u, s.lm, s.lp);
+  s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
   return s;
 }
 
@@ -159,8 +180,6 @@ template <class EdgePorosity>
     f.S2_L = -0.5 * L.own.phi * g * h_L * h_L;
     return Fault::none;
   }
-  const double u_L = L.qn / std::max(eps, h_L);
-  const double u_R = R.qn / std::max(eps, h_R);
   const double s_L = std::min(L.lm, std::min(0.0, R.lm));
   const double s_R = std::max(L.lp, std::max(0.0, R.lp));
   // one division for the three quotients by s_R - s_L
@@ -171,13 +190,17 @@ template <class EdgePorosity>
       (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.own.phi * h_R * h_R - L.own.phi * h_L * h_L)) * g * inv_D;
   f.S2_L = -s_L * P;
   f.S2_R = P * s_R;
+  // the sides' velocities, formed with their depths
   f.F2 = (s_L * s_R * (R.own.phi * R.qn - L.own.phi * L.qn) +
-          (f.S2_L + specificForce(L.own.beta, L.own.phi, h_L, u_L)) * s_R -
-          (specificForce(R.own.beta, R.own.phi, h_R, u_R) - f.S2_R) * s_L) *
+          (f.S2_L + specificForce(L.own.beta, L.own.phi, h_L, L.u)) * s_R -
+          (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L) *
          inv_D;
-  if (f.F1 >= 0.0) f.F3 = f.F1 * L.own.beta * L.rt / std::max(eps, h_L);
-  else
-    f.F3 = f.F1 * R.own.beta * R.rt / std::max(eps, h_R);
+  // the tangential discharge goes with the mass flux, from its upwind side (a choice of values,
+  // not a branch: its sign changes from edge to edge)
+  const bool from_left = f.F1 >= 0.0;
+  const double beta_up = from_left ? L.own.beta : R.own.beta;
+  const double vt_up = from_left ? L.vt : R.vt;
+  f.F3 = f.F1 * beta_up * vt_up;
   return Fault::none;
 }
 

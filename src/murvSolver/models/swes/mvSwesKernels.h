@@ -65,18 +65,8 @@ using mvEdgeSides::Side;
   return s;
 }
 
-// sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges; with `floored`,
-// the celerity of the floored depth, as the second-order sides take it.
-inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
-                                      std::vector<double>& c, std::vector<double>& inv_h) {
-  const double* hc = h.data();
-  double *cel = c.data(), *inv = inv_h.data();
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hf = std::max(eps, hc[i]);
-    cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
-    inv[i] = 1.0 / hf;
-  }
-}
+// sqrt(g h) and 1 / max(eps, h) of every cell (the layer's pass, shared with the other models).
+using mvFiniteVolume::cellCeleritiesAndInverses;
 
 // Boundary-edge states (the same under both reconstructions). `celerity` holds sqrt(g h) of
 // every cell, or is null: each side then takes its own root.
