@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "analytic.h"
@@ -191,5 +193,52 @@ TEST(SwesKernels, AFroudeEndPassesASupercriticalOutflowAsItIs) {
     if (k.own) {
       EXPECT_NEAR(F2, h * u * u + 0.5 * g * h * h, 1e-12);
     }
+  }
+}
+
+// Both sides of an edge formed in two lanes are the one-side kernels' sides to the last bit, over
+// random cells: deep and thin (below eps, empty), still and fast either way, with slopes that dry
+// a rebuilt side.
+TEST(SwesKernels, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double depths[] = {0.0, 1e-17, 5e-17, 1e-8, 1e-4, 0.3, 2.0, 7.5};
+  auto depth = [&]() { return depths[rng() % 8] * (1.0 + 0.5 * unit(rng)); };
+  auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+    for (int k = 0; k < 9; ++k)
+      if (std::memcmp(&x[k], &y[k], sizeof(double)) != 0) return false;
+    return true;
+  };
+  for (int n = 0; n < 4000; ++n) {
+    // two cells: depth, discharges, bottom, surface slopes and centre; an edge between them
+    double h[2], q[2], r[2], zb[2], c[2], inv[2], cf[2];
+    mvEdgeSides::CellSurface cs[2];
+    for (int k = 0; k < 2; ++k) {
+      h[k] = depth();
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 2.0 * unit(rng);
+      std::vector<double> hv{h[k]}, cv(1), iv(1), cfv(1), ifv(1);
+      K::cellCeleritiesAndInverses(1, hv, false, cv, iv);
+      K::cellCeleritiesAndInverses(1, hv, true, cfv, ifv);
+      c[k] = cv[0];
+      inv[k] = iv[0];
+      cf[k] = cfv[0];
+      cs[k] = {h[k],           q[k], r[k], zb[k], zb[k] + h[k], 0.5 * unit(rng), 0.5 * unit(rng), k + 0.1 * unit(rng),
+               0.1 * unit(rng)};
+    }
+    const double angle = 3.14159 * unit(rng);
+    const mvEdgeSides::EdgeFrame e{0.5, 0.05 * unit(rng), std::cos(angle), std::sin(angle)};
+    const double dt = 0.05 * (1.0 + unit(rng));
+
+    const mvEdgeSides::Sides first = K::internalSides(h, c, inv, q, r, zb, 0, 1, e.nx, e.ny);
+    EXPECT_TRUE(same(first.left, K::internalSide(h[0], c[0], inv[0], q[0], r[0], zb[0], e.nx, e.ny))) << n;
+    EXPECT_TRUE(same(first.right, K::internalSide(h[1], c[1], inv[1], q[1], r[1], zb[1], e.nx, e.ny))) << n;
+
+    const mvEdgeSides::Sides second = K::musclEvrSides(cs[0], cs[1], e, dt, cf, inv, 0, 1);
+    EXPECT_TRUE(same(second.left, K::musclEvrSide(true, cs[0], e, dt, cf[0], inv[0]))) << n;
+    EXPECT_TRUE(same(second.right, K::musclEvrSide(false, cs[1], e, dt, cf[1], inv[1]))) << n;
   }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
@@ -38,6 +39,43 @@ struct CellSurface {
 struct EdgeFrame {
   double xm, ym, nx, ny;
 };
+
+// Both sides of an internal edge, from a reconstruction that forms them at once (bothSides).
+struct Sides {
+  Side left, right;
+};
+
+// A reconstruction that forms both sides of an edge in one call, sides(i, L, R) for edge i of
+// left cell L and right cell R (two lanes of one register: half the operations), in place of one
+// call per side; the sweep takes either.
+template <class F>
+struct BothSides {
+  F sides;
+};
+template <class F>
+BothSides<F> bothSides(F f) {
+  return {f};
+}
+template <class T>
+struct IsBothSides : std::false_type {};
+template <class F>
+struct IsBothSides<BothSides<F>> : std::true_type {};
+
+// Two doubles in one register (the compilers' vector extension), left side in lane 0 and right
+// side in lane 1; each operation acts on each lane as the scalar one does.
+namespace lanes {
+using Pair = double __attribute__((vector_size(16)));
+inline Pair both(double v) { return Pair{v, v}; }
+// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
+inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
+inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
+// std::fabs on each lane
+inline Pair magnitude(Pair a) {
+  using Bits = decltype(Pair{} < Pair{});
+  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
+  return reinterpret_cast<Pair>(reinterpret_cast<Bits>(a) & Bits{all_but_sign, all_but_sign});
+}
+}  // namespace lanes
 
 // One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
 // side (the velocities of an internal edge's side only: a boundary kernel forms its own from the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/mvBoundaryCondition.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
@@ -17,7 +18,8 @@
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 
 // The internal edges in one sweep, in a pass of edge states: side(i, c, left) gives the side of
-// cell c at edge i (its left cell, then its right one). Where the pass gives the time step
+// cell c at edge i (its left cell, then its right one), or, for a reconstruction wrapped in
+// mvEdgeSides::bothSides, side.sides(i, L, R) both at once. Where the pass gives the time step
 // (sweep_asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
 // (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
 // adds its length times it to the Courant sums of its wet cells (work_cell_sum, after the boundary
@@ -62,8 +64,15 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   for (std::uint64_t i = 0; i < edges; ++i) {
     const std::uint64_t L = cell_l[i];
     const std::uint64_t R = cell_r[i];
-    const Side sl = side(i, L, true);
-    const Side sr = side(i, R, false);
+    Side sl, sr;
+    if constexpr (IsBothSides<std::decay_t<SideOf>>::value) {
+      const Sides both = side.sides(i, L, R);
+      sl = both.left;
+      sr = both.right;
+    } else {
+      sl = side(i, L, true);
+      sr = side(i, R, false);
+    }
     const double lmax = std::max(sr.lmax, sl.lmax);
     if constexpr (sums) {
       lambda_max[i] = lmax;

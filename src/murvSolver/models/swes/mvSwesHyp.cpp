@@ -69,11 +69,10 @@ void mvSwes::hypGodunovComputeLRStates() {
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  sidesAndFluxes(
-      [=](std::uint64_t i, std::uint64_t c, bool) {
-        return mvSwesKernels::internalSide(hc[c], celerity[c], inv_h[c], qc[c], rc[c], zb[c], nx[i], ny[i]);
-      },
-      internalFlux(run.h_min));
+  sidesAndFluxes(mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                   return mvSwesKernels::internalSides(hc, celerity, inv_h, qc, rc, zb, L, R, nx[i], ny[i]);
+                 }),
+                 internalFlux(run.h_min));
 }
 
 void mvSwes::hypMusclEvrComputeLRStates() {
@@ -83,11 +82,12 @@ void mvSwes::hypMusclEvrComputeLRStates() {
   const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes(
-      [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
-        return mvSwesKernels::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
-      },
-      internalFlux(run.h_min));
+  sidesAndFluxes(mvEdgeSides::bothSides(
+                     [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step,
+                                                           celerity, inv_h, L, R);
+                     }),
+                 internalFlux(run.h_min));
 }
 
 void mvSwes::hypComputeFluxes() {

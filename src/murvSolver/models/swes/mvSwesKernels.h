@@ -113,6 +113,55 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return s;
 }
 
+// Both sides of an internal edge at once, left cell a in lane 0 and right cell b in lane 1: on
+// each lane the operations of internalSide (first order) or musclEvrSide (second order), in the
+// same order, so that each side is theirs to the last bit with half the operations.
+[[gnu::always_inline]] inline mvEdgeSides::Sides sidesOfLanes(mvEdgeSides::lanes::Pair h, mvEdgeSides::lanes::Pair eta,
+                                                              mvEdgeSides::lanes::Pair qn, mvEdgeSides::lanes::Pair rt,
+                                                              mvEdgeSides::lanes::Pair u, mvEdgeSides::lanes::Pair vt,
+                                                              mvEdgeSides::lanes::Pair c) {
+  using namespace mvEdgeSides::lanes;
+  const Pair lm = u - c, lp = u + c, lmax = magnitude(u) + c;
+  return {Side{h[0], eta[0], qn[0], rt[0], lm[0], lp[0], lmax[0], u[0], vt[0]},
+          Side{h[1], eta[1], qn[1], rt[1], lm[1], lp[1], lmax[1], u[1], vt[1]}};
+}
+
+[[gnu::always_inline]] inline mvEdgeSides::Sides internalSides(const double* h, const double* c, const double* inv_h,
+                                                               const double* q, const double* r, const double* zb,
+                                                               std::uint64_t a, std::uint64_t b, double nx, double ny) {
+  using mvEdgeSides::lanes::Pair;
+  const Pair hh{h[a], h[b]}, qq{q[a], q[b]}, rr{r[a], r[b]}, inv{inv_h[a], inv_h[b]};
+  const Pair qn = nx * qq + ny * rr;
+  const Pair rt = nx * rr - ny * qq;
+  return sidesOfLanes(hh, hh + Pair{zb[a], zb[b]}, qn, rt, qn * inv, rt * inv, Pair{c[a], c[b]});
+}
+
+[[gnu::always_inline]] inline mvEdgeSides::Sides musclEvrSides(const mvEdgeSides::CellSurface& a,
+                                                               const mvEdgeSides::CellSurface& b,
+                                                               const mvEdgeSides::EdgeFrame& e, double dt,
+                                                               const double* cel, const double* inv_hp,
+                                                               std::uint64_t ca, std::uint64_t cb) {
+  using namespace mvEdgeSides::lanes;
+  const Pair q{a.q, b.q}, r{a.r, b.r}, c{cel[ca], cel[cb]}, inv{inv_hp[ca], inv_hp[cb]};
+  const Pair un = (e.nx * q + e.ny * r) * inv;
+  const Pair ut = (e.nx * r - e.ny * q) * inv;
+  const Pair lm = un - c, lp = un + c;
+  // the left side takes the speeds toward the edge that are positive, the right side the negative
+  const Pair zero = both(0.0);
+  const Pair to_m{largest(zero, lm)[0], smallest(zero, lm)[1]};
+  const Pair to_p{largest(zero, lp)[0], smallest(zero, lp)[1]};
+  const Pair dm = to_m * 0.5 * dt;
+  const Pair dp = to_p * 0.5 * dt;
+  const Pair eta{a.eta, b.eta}, sx{a.slope_x, b.slope_x}, sy{a.slope_y, b.slope_y}, xg{a.xg, b.xg}, yg{a.yg, b.yg},
+      zb{a.zb, b.zb};
+  const Pair depth_p = largest(zero, eta + sx * (e.xm - xg - dp * e.nx) + sy * (e.ym - yg - dp * e.ny) - zb);
+  const Pair depth_m = largest(zero, eta + sx * (e.xm - xg - dm * e.nx) + sy * (e.ym - yg - dm * e.ny) - zb);
+  const Pair h = (depth_p + depth_m) * 0.5;
+  const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
+  const Pair gh = g * h;
+  return sidesOfLanes(h, zb + h, un * h, h * ut, un * thin, ut * thin, Pair{std::sqrt(gh[0]), std::sqrt(gh[1])});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges (HLL type, written on the free-surface elevation)
 
