@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
+
 namespace {
 
 // Scales the slopes of each cell of each internal edge so that its extrapolated midpoint value
@@ -10,28 +12,28 @@ namespace {
 template <class Index>
 void limitSlopes(std::size_t edges, const double* xg, const double* yg, const double* xm, const double* ym,
                  const Index* cell_l, const Index* cell_r, const double* v, double* sx, double* sy) {
+  using namespace mvEdgeSides::lanes;
   for (std::size_t i = 0; i < edges; ++i) {
     const std::size_t l = static_cast<std::size_t>(cell_l[i]);
     const std::size_t r = static_cast<std::size_t>(cell_r[i]);
     const double vmin = v[l] < v[r] ? v[l] : v[r];
     const double vmax = v[l] < v[r] ? v[r] : v[l];
-    for (const std::size_t k : {l, r}) {
-      const double e = (xm[i] - xg[k]) * sx[k] + v[k] + (ym[i] - yg[k]) * sy[k];
-      // An excess within round-off is no excess: a cell level with a neighbour's would
-      // otherwise lose its whole slope to the sign of a rounding error, so that mirror-image
-      // cells end with different slopes and a symmetric flow turns asymmetric.
-      const double tol = 1e-12 * (1.0 + std::fabs(v[k]));
-      if (vmin - e > tol) {
-        const double f = (vmin - v[k]) / (e - v[k]);
-        sx[k] *= f;
-        sy[k] *= f;
-      }
-      if (e - vmax > tol) {
-        const double f = (vmax - v[k]) / (e - v[k]);
-        sx[k] *= f;
-        sy[k] *= f;
-      }
-    }
+    // both cells of the edge at once, left in lane 0 and right in lane 1 (two different cells:
+    // neither reads what the other writes), each lane as one cell at a time
+    const Pair vk{v[l], v[r]}, sxk{sx[l], sx[r]}, syk{sy[l], sy[r]};
+    const Pair e = (xm[i] - Pair{xg[l], xg[r]}) * sxk + vk + (ym[i] - Pair{yg[l], yg[r]}) * syk;
+    // An excess within round-off is no excess: a cell level with a neighbour's would
+    // otherwise lose its whole slope to the sign of a rounding error, so that mirror-image
+    // cells end with different slopes and a symmetric flow turns asymmetric.
+    const Pair tol = 1e-12 * (1.0 + magnitude(vk));
+    // at most one of the two bounds is exceeded (vmin <= vmax); a slope within both keeps its
+    // value (scaled by 1, exactly), and the quotient of a lane that is not scaled is not used
+    const Pair f = vmin - e > tol ? (vmin - vk) / (e - vk) : e - vmax > tol ? (vmax - vk) / (e - vk) : both(1.0);
+    const Pair nsx = sxk * f, nsy = syk * f;
+    sx[l] = nsx[0];
+    sx[r] = nsx[1];
+    sy[l] = nsy[0];
+    sy[r] = nsy[1];
   }
 }
 
