@@ -153,6 +153,27 @@ inline CellState cellState(const Row& w, double th, double q, double r, double b
 // and its edge, read at its level (g_at), holds water and at least the reference storage.
 inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min);
 
+// Both sides of an edge side by side, left in lane 0 and right in lane 1: each operation is the
+// scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
+// kernels to the last bit with half the operations (the divisions two at a time).
+namespace lanes {
+using Pair = double __attribute__((vector_size(16)));
+using Mask = decltype(Pair{} < Pair{});
+inline Pair both(double v) { return Pair{v, v}; }
+// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
+inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
+inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
+inline Pair magnitude(Pair a) {
+  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
+  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
+}
+// boundedRatio on each lane
+inline Pair boundedRatio(Pair a, Pair b, Pair most) {
+  const Pair eps = both(mvDdpLevels::eps);
+  return smallest(((a == b) & (b >= eps)) ? both(1.0) : a / largest(eps, b), most);
+}
+}  // namespace lanes
+
 // An internal edge as regularEdge reads it: its lowest level and reference storage, and its
 // table read at the left and right cell levels.
 struct RegularEdge {
@@ -167,6 +188,23 @@ using mvDdpLevels::AtLevel;
 [[gnu::always_inline]] inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t,
                                                  double nx, double ny, const RatioBounds& bounds, bool fluxes,
                                                  EdgeFlux& f);
+
+// regularEdge in three steps, for a pass that takes its edges in blocks: the sides up to the
+// square of their wave speeds' root (whose divisions need nothing of another edge), the speeds
+// from the root, and the fluxes. The same operations in the same order as regularEdge.
+struct RegularSides {
+  lanes::Pair u, rt, square, mean;
+};
+struct RegularSpeeds {
+  lanes::Pair lm, lp;
+  double lmax;
+};
+[[gnu::always_inline]] inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl,
+                                                        const AtLevel& gr, double nx, double ny,
+                                                        const RatioBounds& bounds);
+[[gnu::always_inline]] inline RegularSpeeds regularSpeeds(const RegularSides& s);
+[[gnu::always_inline]] inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t,
+                                                 const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f);
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
@@ -408,35 +446,12 @@ inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, do
   return c.regular && c.at.theta * g_at.theta > eps && g_at.theta >= theta_min;
 }
 
-// Both sides of an edge side by side, left in lane 0 and right in lane 1: each operation is the
-// scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
-// kernels to the last bit with half the operations (the divisions two at a time).
-namespace lanes {
-using Pair = double __attribute__((vector_size(16)));
-using Mask = decltype(Pair{} < Pair{});
-inline Pair both(double v) { return Pair{v, v}; }
-// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
-inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
-inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
-inline Pair magnitude(Pair a) {
-  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
-  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
-}
-// boundedRatio on each lane
-inline Pair boundedRatio(Pair a, Pair b, Pair most) {
-  const Pair eps = both(mvDdpLevels::eps);
-  return smallest(((a == b) & (b >= eps)) ? both(1.0) : a / largest(eps, b), most);
-}
-}  // namespace lanes
-
-inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
-                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl, const AtLevel& gr,
+                                 double nx, double ny, const RatioBounds& bounds) {
   using lanes::both;
   using lanes::largest;
   using lanes::Pair;
   using mvDdpLevels::eps;
-  using mvDdpLevels::specificForce;
-  const AtLevel &gl = t.gl, &gr = t.gr;
   // the sides (internalSide): the side's velocity, and its speeds from its contrast with the edge
   // (waveSpeeds)
   const Pair q{cl.q, cr.q}, r{cl.r, cr.r}, th{cl.th, cr.th}, beta{cl.beta, cr.beta};
@@ -449,15 +464,30 @@ inline double regularEdge(const CellState& cl, const CellState& cr, const Regula
   const Pair c2{cl.c2, cr.c2};
   const Pair cc = chi_theta == both(1.0) ? c2 : c2 / largest(both(eps), chi_theta);
   const Pair square = (beta - a) * chi_theta * chi_theta * beta * u * u + cc;
-  const Pair root{std::sqrt(square[0]), std::sqrt(square[1])};
-  const Pair mean = beta * chi_theta * u;
-  const Pair lm = mean - root, lp = mean + root;
-  const Pair largest_speed = largest(lanes::magnitude(lm), lanes::magnitude(lp));
-  const double lmax = std::max(largest_speed[1], largest_speed[0]);
-  if (!fluxes) return lmax;
+  return RegularSides{u, rt, square, beta * chi_theta * u};
+}
+
+inline RegularSpeeds regularSpeeds(const RegularSides& s) {
+  using lanes::Pair;
+  const Pair root{std::sqrt(s.square[0]), std::sqrt(s.square[1])};
+  const Pair lm = s.mean - root, lp = s.mean + root;
+  const Pair largest_speed = lanes::largest(lanes::magnitude(lm), lanes::magnitude(lp));
+  return RegularSpeeds{lm, lp, std::max(largest_speed[1], largest_speed[0])};
+}
+
+inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t, const RegularSides& s,
+                          const RegularSpeeds& speeds, EdgeFlux& f) {
+  using lanes::both;
+  using lanes::largest;
+  using lanes::Pair;
+  using mvDdpLevels::eps;
+  using mvDdpLevels::specificForce;
+  const AtLevel &gl = t.gl, &gr = t.gr;
+  const Pair u = s.u, &lm = speeds.lm, &lp = speeds.lp;
   // the solver's first case (hypHllc): the whole discharge of each side passes the edge, at the
   // side's own speeds; the velocity through the edge is the cell's own where the edge holds the
   // cell's storage (edgeVelocity)
+  const Pair tw{cl.at.theta, cr.at.theta}, tg{gl.theta, gr.theta};
   Pair Q = u * tw;
   const Pair theta_min = both(t.theta_min);
   const Pair U = ((tg == tw) & (tg >= theta_min) & (tg > both(eps))) ? u : Q / largest(both(eps), tg);
@@ -470,9 +500,16 @@ inline double regularEdge(const CellState& cl, const CellState& cr, const Regula
   const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
   const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
   const double rise = std::max(t.zG0, cr.level) - std::max(t.zG0, cl.level);
-  hllcFluxes({tw[0], u[0], QL, ML, dF[0], cl.at.phi, gl.phi, gl.theta, rt[0], cl.th},
-             {tw[1], u[1], QR, MR, dF[1], cr.at.phi, gr.phi, gr.theta, rt[1], cr.th}, SL, SR, rise, f);
-  return lmax;
+  hllcFluxes({tw[0], u[0], QL, ML, dF[0], cl.at.phi, gl.phi, gl.theta, s.rt[0], cl.th},
+             {tw[1], u[1], QR, MR, dF[1], cr.at.phi, gr.phi, gr.theta, s.rt[1], cr.th}, SL, SR, rise, f);
+}
+
+inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
+                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+  const RegularSides sides = regularSides(cl, cr, t.gl, t.gr, nx, ny, bounds);
+  const RegularSpeeds speeds = regularSpeeds(sides);
+  if (fluxes) regularFluxes(cl, cr, t, sides, speeds, f);
+  return speeds.lmax;
 }
 
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
