@@ -128,6 +128,10 @@ struct SideFlow {
 // the levels above the edge's foot from left to right.
 [[gnu::always_inline]] inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise,
                                               EdgeFlux& f);
+// The same with 1 / (SR - SL) and the tangential velocities vl, vr (rt / h of each side) given,
+// formed where the caller overlaps them with other work (the SideFlows' rt and h are not read).
+[[gnu::always_inline]] inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR,
+                                              double inv_width, double vl, double vr, double rise, EdgeFlux& f);
 
 // ---------------------------------------------------------------------------------------------
 // The first-order edge pass's common case, both sides at once
@@ -153,6 +157,27 @@ inline CellState cellState(const Row& w, double th, double q, double r, double b
 // and its edge, read at its level (g_at), holds water and at least the reference storage.
 inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double theta_min);
 
+// Both sides of an edge side by side, left in lane 0 and right in lane 1: each operation is the
+// scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
+// kernels to the last bit with half the operations (the divisions two at a time).
+namespace lanes {
+using Pair = double __attribute__((vector_size(16)));
+using Mask = decltype(Pair{} < Pair{});
+inline Pair both(double v) { return Pair{v, v}; }
+// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
+inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
+inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
+inline Pair magnitude(Pair a) {
+  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
+  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
+}
+// boundedRatio on each lane
+inline Pair boundedRatio(Pair a, Pair b, Pair most) {
+  const Pair eps = both(mvDdpLevels::eps);
+  return smallest(((a == b) & (b >= eps)) ? both(1.0) : a / largest(eps, b), most);
+}
+}  // namespace lanes
+
 // An internal edge as regularEdge reads it: its lowest level and reference storage, and its
 // table read at the left and right cell levels.
 struct RegularEdge {
@@ -167,6 +192,24 @@ using mvDdpLevels::AtLevel;
 [[gnu::always_inline]] inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t,
                                                  double nx, double ny, const RatioBounds& bounds, bool fluxes,
                                                  EdgeFlux& f);
+
+// regularEdge in three steps, for a pass that takes its edges in blocks: the sides up to the
+// square of their wave speeds' root (whose divisions need nothing of another edge), the speeds
+// from the root, and the fluxes. The same operations in the same order as regularEdge.
+// The sides also give what the fluxes divide by the sides alone: the velocity U through the edge
+// with its discharge Q, and the tangential velocity v; the speeds give 1 / (SR - SL).
+struct RegularSides {
+  lanes::Pair u, square, mean, Q, U, v;
+};
+struct RegularSpeeds {
+  double lmax, SL, SR, inv_width;
+};
+[[gnu::always_inline]] inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl,
+                                                        const AtLevel& gr, double nx, double ny,
+                                                        const RatioBounds& bounds);
+[[gnu::always_inline]] inline RegularSpeeds regularSpeeds(const RegularSides& s);
+[[gnu::always_inline]] inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t,
+                                                 const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f);
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
@@ -367,19 +410,23 @@ inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& 
 }
 
 inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise, EdgeFlux& f) {
+  hllcFluxes(l, r, SL, SR, 1.0 / (SR - SL), velocity(l.rt, l.h), velocity(r.rt, r.h), rise, f);
+}
+
+inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double inv_width, double vl,
+                       double vr, double rise, EdgeFlux& f) {
   using mvDdpLevels::eps;
   const double F2_top = SR * l.M - SL * r.M + SL * SR * (r.th * r.u - l.th * l.u);
   if (l.phi == r.phi && l.phi * (SR - SL) >= eps) {
     // one porosity on both sides cancels out of the mass flux: both fluxes divide by SR - SL
-    const double inv = 1.0 / (SR - SL);
-    f.F1 = (SR * l.Q - SL * r.Q + SL * SR * std::min(l.pg, r.pg) * rise) * inv;
-    f.F2 = F2_top * inv;
+    f.F1 = (SR * l.Q - SL * r.Q + SL * SR * std::min(l.pg, r.pg) * rise) * inv_width;
+    f.F2 = F2_top * inv_width;
   } else {
     f.F1 = (r.phi * SR * l.Q - l.phi * SL * r.Q + SL * SR * std::min(l.phi, r.phi) * std::min(l.pg, r.pg) * rise) /
            std::max(eps, r.phi * SR - l.phi * SL);
     f.F2 = F2_top / std::max(eps, SR - SL);
   }
-  f.F3 = f.F1 >= 0.0 ? f.F1 * velocity(l.rt, l.h) : f.F1 * velocity(r.rt, r.h);
+  f.F3 = f.F1 >= 0.0 ? f.F1 * vl : f.F1 * vr;
   f.S2_L = -l.dF;
   f.S2_R = r.dF;
   if (l.tg < eps && r.tg < eps) f.F1 = f.F2 = f.F3 = 0.0;
@@ -408,71 +455,74 @@ inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, do
   return c.regular && c.at.theta * g_at.theta > eps && g_at.theta >= theta_min;
 }
 
-// Both sides of an edge side by side, left in lane 0 and right in lane 1: each operation is the
-// scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
-// kernels to the last bit with half the operations (the divisions two at a time).
-namespace lanes {
-using Pair = double __attribute__((vector_size(16)));
-using Mask = decltype(Pair{} < Pair{});
-inline Pair both(double v) { return Pair{v, v}; }
-// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
-inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
-inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
-inline Pair magnitude(Pair a) {
-  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
-  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
-}
-// boundedRatio on each lane
-inline Pair boundedRatio(Pair a, Pair b, Pair most) {
-  const Pair eps = both(mvDdpLevels::eps);
-  return smallest(((a == b) & (b >= eps)) ? both(1.0) : a / largest(eps, b), most);
-}
-}  // namespace lanes
-
-inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
-                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl, const AtLevel& gr,
+                                 double nx, double ny, const RatioBounds& bounds) {
   using lanes::both;
   using lanes::largest;
   using lanes::Pair;
   using mvDdpLevels::eps;
-  using mvDdpLevels::specificForce;
-  const AtLevel &gl = t.gl, &gr = t.gr;
   // the sides (internalSide): the side's velocity, and its speeds from its contrast with the edge
   // (waveSpeeds)
   const Pair q{cl.q, cr.q}, r{cl.r, cr.r}, th{cl.th, cr.th}, beta{cl.beta, cr.beta};
   const Pair qn = nx * q + ny * r, rt = nx * r - ny * q;
-  const Pair u = qn / largest(both(eps), th);
+  // The scalar kernels skip a division where its result is known (a ratio of equal values, a
+  // division by 1); two lanes divide anyway, so the same values come without those tests where
+  // the division gives them exactly: a regular side holds more than eps of storage, and its
+  // porosities and the edge's are finite table values.
+  const Pair u = qn / th;
   const Pair phi{cl.at.phi, cr.at.phi}, tw{cl.at.theta, cr.at.theta}, pg{gl.phi, gr.phi}, tg{gl.theta, gr.theta};
-  const Pair chi_phi = lanes::boundedRatio(phi, pg, both(bounds.chi_phi_max));
+  const Pair chi_phi = lanes::smallest(phi / largest(both(eps), pg), both(bounds.chi_phi_max));
   const Pair chi_theta = lanes::boundedRatio(tw, tg, both(bounds.chi_theta_max));
-  const Pair a = chi_phi == both(1.0) ? both(1.0) : chi_phi < both(eps) ? both(1e16) : both(1.0) / chi_phi;
+  const Pair a = chi_phi < both(eps) ? both(1e16) : both(1.0) / chi_phi;
   const Pair c2{cl.c2, cr.c2};
-  const Pair cc = chi_theta == both(1.0) ? c2 : c2 / largest(both(eps), chi_theta);
+  const Pair cc = c2 / largest(both(eps), chi_theta);
   const Pair square = (beta - a) * chi_theta * chi_theta * beta * u * u + cc;
-  const Pair root{std::sqrt(square[0]), std::sqrt(square[1])};
-  const Pair mean = beta * chi_theta * u;
-  const Pair lm = mean - root, lp = mean + root;
-  const Pair largest_speed = largest(lanes::magnitude(lm), lanes::magnitude(lp));
-  const double lmax = std::max(largest_speed[1], largest_speed[0]);
-  if (!fluxes) return lmax;
   // the solver's first case (hypHllc): the whole discharge of each side passes the edge, at the
   // side's own speeds; the velocity through the edge is the cell's own where the edge holds the
-  // cell's storage (edgeVelocity)
-  Pair Q = u * tw;
-  const Pair theta_min = both(t.theta_min);
-  const Pair U = ((tg == tw) & (tg >= theta_min) & (tg > both(eps))) ? u : Q / largest(both(eps), tg);
-  double QL = Q[0], QR = Q[1], UL = U[0], UR = U[1];
+  // cell's storage (edgeVelocity: a regular side's edge holds the reference storage); a regular
+  // side holds water: velocity(rt, h) divides
+  const Pair Q = u * tw;
+  const Pair U = ((tg == tw) & (tg > both(eps))) ? u : Q / largest(both(eps), tg);
+  return RegularSides{u, square, beta * chi_theta * u, Q, U, rt / th};
+}
+
+inline RegularSpeeds regularSpeeds(const RegularSides& s) {
+  using lanes::Pair;
+  const Pair root{std::sqrt(s.square[0]), std::sqrt(s.square[1])};
+  const Pair lm = s.mean - root, lp = s.mean + root;
+  const Pair largest_speed = lanes::largest(lanes::magnitude(lm), lanes::magnitude(lp));
+  const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
+  const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
+  // (read by the fluxes only where SR - SL is not 0)
+  return RegularSpeeds{std::max(largest_speed[1], largest_speed[0]), SL, SR, 1.0 / (SR - SL)};
+}
+
+inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t, const RegularSides& s,
+                          const RegularSpeeds& speeds, EdgeFlux& f) {
+  using lanes::both;
+  using lanes::largest;
+  using lanes::Pair;
+  using mvDdpLevels::specificForce;
+  const AtLevel &gl = t.gl, &gr = t.gr;
+  const Pair u = s.u;
+  double QL = s.Q[0], QR = s.Q[1], UL = s.U[0], UR = s.U[1];
   boundEdgeVelocity(cl.level - t.zG0, u[0], gl.theta, UL, QL);
   boundEdgeVelocity(cr.level - t.zG0, u[1], gr.theta, UR, QR);
   const Pair fg{gl.force, gr.force};
   const Pair dF = largest(both(0.0), Pair{cl.at.force, cr.at.force} - fg);
   const double ML = specificForce(QL, UL, gl.force), MR = specificForce(QR, UR, gr.force);
-  const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
-  const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
   const double rise = std::max(t.zG0, cr.level) - std::max(t.zG0, cl.level);
-  hllcFluxes({tw[0], u[0], QL, ML, dF[0], cl.at.phi, gl.phi, gl.theta, rt[0], cl.th},
-             {tw[1], u[1], QR, MR, dF[1], cr.at.phi, gr.phi, gr.theta, rt[1], cr.th}, SL, SR, rise, f);
-  return lmax;
+  hllcFluxes({cl.at.theta, u[0], QL, ML, dF[0], cl.at.phi, gl.phi, gl.theta, 0.0, 0.0},
+             {cr.at.theta, u[1], QR, MR, dF[1], cr.at.phi, gr.phi, gr.theta, 0.0, 0.0}, speeds.SL, speeds.SR,
+             speeds.inv_width, s.v[0], s.v[1], rise, f);
+}
+
+inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
+                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+  const RegularSides sides = regularSides(cl, cr, t.gl, t.gr, nx, ny, bounds);
+  const RegularSpeeds speeds = regularSpeeds(sides);
+  if (fluxes) regularFluxes(cl, cr, t, sides, speeds, f);
+  return speeds.lmax;
 }
 
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,

@@ -78,34 +78,59 @@ void mvDdp::hypGodunovComputeLRStates() {
   double* S = work_cell_sum.data();
   internal_fault = mvEdgeSides::Fault::none;
   const std::uint64_t edges = edge_int_nb;
-  for (std::uint64_t e = 0; e < edges; ++e) {
-    const std::uint64_t L = cell_l[e], R = cell_r[e];
-    const CellStep &cl = cells[L], &cr = cells[R];
-    const mvDdpLevels::Row G = tab_g_int.row(e);
-    // the edge read at each side's level, once for the sides and the solver
-    const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
-    const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
-    // an edge with no side above h_min passes nothing
-    const bool wet = cl.wet || cr.wet;
-    // Most edges have both sides regular: their sides and fluxes in one short formula, with
-    // nothing kept for the rarer cases, which take the general kernels (otherEdge).
-    if (!((!wet || topo_discontinuous) && fx::regularSide(cl, gl, theta_min[e]) &&
-          fx::regularSide(cr, gr, theta_min[e]))) {
-      otherEdge(e, wet, out);
-      continue;
+  // The edges go in blocks: first every edge's tables and sides up to the roots of its wave
+  // speeds, then the roots, then in edge order the speeds, Courant sums and fluxes. The chains of
+  // divisions and roots of one edge are long; a block lets the processor overlap those of many
+  // edges. The values and the order of the sums are those of one edge after the other.
+  constexpr std::uint64_t block = 32;
+  struct Pending {
+    mvDdpLevels::AtTwoLevels g;
+    fx::RegularSides sides;
+    fx::RegularSpeeds speeds;
+    bool regular, wet;
+  };
+  Pending pending[block];
+  for (std::uint64_t first = 0; first < edges; first += block) {
+    const std::uint64_t n = std::min(block, edges - first);
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::uint64_t e = first + k;
+      const CellStep &cl = cells[cell_l[e]], &cr = cells[cell_r[e]];
+      Pending& p = pending[k];
+      // the edge read at each side's level, once for the sides and the solver
+      p.g = mvDdpLevels::atLevels(tab_g_int.row(e), cl.level, cr.level);
+      p.wet = cl.wet || cr.wet;
+      // Most edges have both sides regular: their sides and fluxes in one short formula, with
+      // nothing kept for the rarer cases, which take the general kernels (otherEdge).
+      p.regular = (!p.wet || topo_discontinuous) && fx::regularSide(cl, p.g.a, theta_min[e]) &&
+                  fx::regularSide(cr, p.g.b, theta_min[e]);
+      if (p.regular) p.sides = fx::regularSides(cl, cr, p.g.a, p.g.b, nx[e], ny[e], bounds);
     }
-    fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-    const bool fluxes = wet && internal_fault == mvEdgeSides::Fault::none;
-    const double lmax = fx::regularEdge(cl, cr, {G.bottom(), theta_min[e], gl, gr}, nx[e], ny[e], bounds, fluxes, f);
-    lambda_max[e] = lmax;
-    const double p = length[e] * lmax;
-    if (cl.counted) S[L] += p;
-    if (cr.counted) S[R] += p;
-    if (internal_fault != mvEdgeSides::Fault::none) continue;
-    out.store(e, f);
-    if (std::isnan(f.F1)) {
-      internal_fault = mvEdgeSides::Fault::notANumber;
-      internal_fault_edge = e;
+    for (std::uint64_t k = 0; k < n; ++k)
+      if (pending[k].regular) pending[k].speeds = fx::regularSpeeds(pending[k].sides);
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::uint64_t e = first + k;
+      const Pending& p = pending[k];
+      if (!p.regular) {
+        otherEdge(e, p.wet, out);
+        continue;
+      }
+      const std::uint64_t L = cell_l[e], R = cell_r[e];
+      const CellStep &cl = cells[L], &cr = cells[R];
+      const double lmax = p.speeds.lmax;
+      lambda_max[e] = lmax;
+      const double s = length[e] * lmax;
+      if (cl.counted) S[L] += s;
+      if (cr.counted) S[R] += s;
+      if (internal_fault != mvEdgeSides::Fault::none) continue;
+      // an edge with no side above h_min passes nothing
+      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+      if (p.wet)
+        fx::regularFluxes(cl, cr, {tab_g_int.row(e).bottom(), theta_min[e], p.g.a, p.g.b}, p.sides, p.speeds, f);
+      out.store(e, f);
+      if (std::isnan(f.F1)) {
+        internal_fault = mvEdgeSides::Fault::notANumber;
+        internal_fault_edge = e;
+      }
     }
   }
 }
