@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -255,6 +256,82 @@ TEST(EdgeLoops, SweepKeepsTheFirstFaultForTheStepToReportOnce) {
     EXPECT_EQ(boundary.count, 1);
     EXPECT_EQ(boundary.edge, 0u);
     EXPECT_EQ(internal.count, 0);
+  }
+}
+
+// The shallow-water first-order pass takes the edges two by two, both fluxes in the lanes of one
+// pair where the four sides hold water: what it stores (fluxes, wave speeds, Courant sums) and the
+// first fault with its sides are, to the last bit, those of the sweep that takes one edge after
+// the other, on a grid of wet, thin and dry cells over a sloping bed with an odd number of edges,
+// and with a discharge that is not a number in each cell in turn (a fault in either lane).
+TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
+  struct PairModel : GridModel {
+    using GridModel::GridModel;
+    using mvFlowModel::cell_nb;
+    using mvFlowModel::edge_int_F2;
+    using mvFlowModel::edge_int_F3;
+    using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::edge_int_nb;
+    using mvFlowModel::edge_int_S2_L;
+    using mvFlowModel::edge_int_S2_R;
+    using mvFlowModel::sizeWorkVectors;
+    using mvFlowModel::sweep_fault;
+    using mvFlowModel::work_cell_sum;
+    using mvSwes::hypGodunovComputeLRStates;
+    // the same pass, one edge after the other
+    void oneByOne() {
+      mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+      mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), work_celerity.data());
+      const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
+      const double *cel = work_celerity.data(), *inv = work_inverse_depth.data();
+      const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
+      const double h_min = run.h_min;
+      sidesAndFluxes(mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return mvSwesKernels::internalSides(hc, cel, inv, qc, rc, zb, L, R, nx[i], ny[i]);
+                     }),
+                     [h_min](std::uint64_t, const FluxSide& l, const FluxSide& r_side, mvEdgeSides::EdgeFlux& f) {
+                       return mvSwesKernels::hypHllc(l, r_side, h_min, f);
+                     });
+    }
+    // every value the pass leaves, as bits
+    std::vector<std::uint64_t> left() const {
+      std::vector<std::uint64_t> bits;
+      const auto add = [&bits](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        bits.push_back(b);
+      };
+      for (const std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
+                                           &edge_int_lambda_max, &work_cell_sum})
+        for (double x : *v) add(x);
+      bits.push_back(static_cast<std::uint64_t>(sweep_fault.fault));
+      bits.push_back(sweep_fault.edge);
+      for (const FluxSide* f : {&sweep_fault.left, &sweep_fault.right}) {
+        bits.push_back(f->cell);
+        for (double x : {f->z, f->h, f->eta, f->qn, f->rt, f->lm, f->lp, f->u, f->vt}) add(x);
+      }
+      return bits;
+    }
+  } m(SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; }));
+  ASSERT_EQ(m.edge_int_nb % 2, 1u);
+  m.run.h_min = 1e-5;
+  m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.0};
+  m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.0};
+  m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, 0.0};
+  m.sizeWorkVectors();
+  const auto both = [&m] {
+    m.hypGodunovComputeLRStates();
+    const std::vector<std::uint64_t> pairs = m.left();
+    m.oneByOne();
+    EXPECT_EQ(pairs, m.left());
+  };
+  both();
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+    SCOPED_TRACE(c);
+    const double kept = m.q[c];
+    m.q[c] = std::numeric_limits<double>::quiet_NaN();
+    both();
+    m.q[c] = kept;
   }
 }
 

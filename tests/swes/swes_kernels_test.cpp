@@ -242,3 +242,71 @@ TEST(SwesKernels, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
     EXPECT_TRUE(same(second.right, K::musclEvrSide(false, cs[1], e, dt, cf[1], inv[1]))) << n;
   }
 }
+
+// Two edges in the two lanes of a pair: their first-order sides, and where the four sides hold
+// water their fluxes, are those of one edge at a time to the last bit (a swapped lane or an
+// operation in another order shows here).
+TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
+  std::mt19937_64 rng(4141);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double h_min = 1e-4;
+  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  int wet_pairs = 0;
+  for (int n = 0; n < 4000; ++n) {
+    // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
+    double h[4], q[4], r[4], zb[4], c[4], inv[4], nx[2], ny[2];
+    for (int k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 0.01 * unit(rng);
+      std::vector<double> hv{h[k]}, cv(1), iv(1);
+      K::cellCeleritiesAndInverses(1, hv, false, cv, iv);
+      c[k] = cv[0];
+      inv[k] = iv[0];
+    }
+    for (int e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+    }
+    const mvEdgeSides::LaneSides two = K::internalSidesOfTwoEdges(h, c, inv, q, r, zb, nx, ny, 0, 0, 1, 2, 3);
+    bool wet = true;
+    for (int e = 0; e < 2; ++e) {
+      const mvEdgeSides::Sides one = K::internalSides(h, c, inv, q, r, zb, 2 * e, 2 * e + 1, nx[e], ny[e]);
+      for (const auto& [lane, side] : {std::pair{two.left.lane(e), one.left}, std::pair{two.right.lane(e), one.right}})
+        for (const auto& [x, y] : {std::pair{lane.h, side.h},
+                                   {lane.eta, side.eta},
+                                   {lane.qn, side.qn},
+                                   {lane.rt, side.rt},
+                                   {lane.lm, side.lm},
+                                   {lane.lp, side.lp},
+                                   {lane.lmax, side.lmax},
+                                   {lane.u, side.u},
+                                   {lane.vt, side.vt}})
+          EXPECT_EQ(bits(x), bits(y)) << n << " edge " << e;
+      wet = wet && one.left.eta - zb[2 * e] > h_min && one.right.eta - zb[2 * e + 1] > h_min;
+    }
+    if (!wet) continue;
+    ++wet_pairs;
+    const mvEdgeSides::LaneFlux f = K::hllcFluxesOfTwoEdges(two.left, two.right, mvEdgeSides::lanes::Pair{zb[0], zb[2]},
+                                                            mvEdgeSides::lanes::Pair{zb[1], zb[3]});
+    for (int e = 0; e < 2; ++e) {
+      const mvEdgeSides::Side L = two.left.lane(e), R = two.right.lane(e);
+      const mvEdgeSides::FluxSide fl{0, zb[2 * e], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt};
+      const mvEdgeSides::FluxSide fr{1, zb[2 * e + 1], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt};
+      const Flux one = K::hllcFluxes(fl, fr, h_min);
+      EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.F3[e]), bits(one.F3)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R)) << n << " edge " << e;
+    }
+  }
+  EXPECT_GT(wet_pairs, 300);
+}

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -66,6 +67,13 @@ struct IsBothSides<BothSides<F>> : std::true_type {};
 namespace lanes {
 using Pair = double __attribute__((vector_size(16)));
 inline Pair both(double v) { return Pair{v, v}; }
+// two consecutive doubles of an array, and back (no alignment asked)
+inline Pair load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
 // std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
 inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
 inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
@@ -76,6 +84,39 @@ inline Pair magnitude(Pair a) {
   return reinterpret_cast<Pair>(reinterpret_cast<Bits>(a) & Bits{all_but_sign, all_but_sign});
 }
 }  // namespace lanes
+
+// The sides of two consecutive edges i and i + 1 at once, edge i in lane 0 and edge i + 1 in lane
+// 1 (the left sides in one record, the right sides in another), and the fluxes of two such edges.
+struct LaneSide {
+  lanes::Pair h, eta, qn, rt, lm, lp, lmax, u, vt;
+  Side lane(int k) const { return Side{h[k], eta[k], qn[k], rt[k], lm[k], lp[k], lmax[k], u[k], vt[k]}; }
+};
+struct LaneSides {
+  LaneSide left, right;
+};
+struct LaneFlux {
+  lanes::Pair F1, F2, F3, S2_L, S2_R;
+};
+
+// A first-order reconstruction that also forms the sides of two edges at once, so that the sweep
+// takes the edges two by two and hands both to a Riemann solver in two lanes: one.sides(i, L, R)
+// as bothSides gives them, two(i, L0, R0, L1, R1) the LaneSides of the left and of the right cells
+// of edges i and i + 1, and flux(left, right, z_left, z_right) their fluxes where all four sides
+// hold water above h_min, each lane to the last bit what the one-edge Riemann solver gives it.
+template <class One, class Two, class TwoFluxes>
+struct EdgePairs {
+  One one;
+  Two two;
+  TwoFluxes flux;
+};
+template <class One, class Two, class TwoFluxes>
+EdgePairs<One, Two, TwoFluxes> edgePairs(One one, Two two, TwoFluxes flux) {
+  return {one, two, flux};
+}
+template <class T>
+struct IsEdgePairs : std::false_type {};
+template <class One, class Two, class TwoFluxes>
+struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes>> : std::true_type {};
 
 // One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
 // side (the velocities of an internal edge's side only: a boundary kernel forms its own from the
@@ -153,6 +194,14 @@ struct InternalFluxArrays {
     F3[i] = f.F3;
     S2_L[i] = f.S2_L;
     S2_R[i] = f.S2_R;
+  }
+  // the fluxes of edges i and i + 1 (lanes 0 and 1)
+  void store(std::uint64_t i, const LaneFlux& f) const {
+    lanes::store(F1 + i, f.F1);
+    lanes::store(F2 + i, f.F2);
+    lanes::store(F3 + i, f.F3);
+    lanes::store(S2_L + i, f.S2_L);
+    lanes::store(S2_R + i, f.S2_R);
   }
 };
 

@@ -19,7 +19,8 @@
 
 // The internal edges in one sweep, in a pass of edge states: side(i, c, left) gives the side of
 // cell c at edge i (its left cell, then its right one), or, for a reconstruction wrapped in
-// mvEdgeSides::bothSides, side.sides(i, L, R) both at once. Where the pass gives the time step
+// mvEdgeSides::bothSides, side.sides(i, L, R) both at once (wrapped in mvEdgeSides::edgePairs, the
+// edges go two by two where they ask fluxes). Where the pass gives the time step
 // (sweep_asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
 // (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
 // adds its length times it to the Courant sums of its wet cells (work_cell_sum, after the boundary
@@ -52,6 +53,7 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
 template <bool sums, bool with_fluxes, class SideOf, class Flux>
 [[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux) {
   using namespace mvEdgeSides;
+  using Kind = std::decay_t<SideOf>;
   // the arrays of the loop, taken out of the members once
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
@@ -62,10 +64,51 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   bool faulted = false;
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t i = 0; i < edges; ++i) {
+    if constexpr (IsEdgePairs<Kind>::value && with_fluxes) {
+      // Edges i and i + 1 at once while their four sides hold water (and no fault stopped the
+      // fluxes): both fluxes in the two lanes of one pair. The first pair that does not goes on
+      // below, edge by edge. Values and order of the sums are those of one edge after the other.
+      for (; i + 1 < edges && kernel && !faulted; i += 2) {
+        const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+        const LaneSides s = side.two(i, L0, R0, L1, R1);
+        const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]}, wet_pair = lanes::both(wet);
+        const auto wet_sides = (s.left.eta - z_l > wet_pair) & (s.right.eta - z_r > wet_pair);
+        if (!(wet_sides[0] && wet_sides[1])) break;
+        if constexpr (sums) {
+          const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+          const lanes::Pair p = lanes::load(length + i) * lmax;
+          lanes::store(lambda_max + i, lmax);
+          if (depth[L0] > wet) S[L0] += p[0];
+          if (depth[R0] > wet) S[R0] += p[0];
+          if (depth[L1] > wet) S[L1] += p[1];
+          if (depth[R1] > wet) S[R1] += p[1];
+        }
+        const LaneFlux f = side.flux(s.left, s.right, z_l, z_r);
+        const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+        if (nan_lane == 0) {
+          out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+        } else {
+          out.store(i, f);
+        }
+        if (nan_lane >= 0) {
+          const Side sl = s.left.lane(nan_lane), sr = s.right.lane(nan_lane);
+          const std::uint64_t L = nan_lane == 0 ? L0 : L1, R = nan_lane == 0 ? R0 : R1;
+          sweep_fault = {Fault::notANumber, i + nan_lane,
+                         FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+                         FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
+          faulted = true;
+        }
+      }
+      if (i >= edges) break;
+    }
     const std::uint64_t L = cell_l[i];
     const std::uint64_t R = cell_r[i];
     Side sl, sr;
-    if constexpr (IsBothSides<std::decay_t<SideOf>>::value) {
+    if constexpr (IsEdgePairs<Kind>::value) {
+      const Sides both = side.one.sides(i, L, R);
+      sl = both.left;
+      sr = both.right;
+    } else if constexpr (IsBothSides<Kind>::value) {
       const Sides both = side.sides(i, L, R);
       sl = both.left;
       sr = both.right;

@@ -69,9 +69,19 @@ void mvSwes::hypGodunovComputeLRStates() {
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  sidesAndFluxes(mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                   return mvSwesKernels::internalSides(hc, celerity, inv_h, qc, rc, zb, L, R, nx[i], ny[i]);
-                 }),
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  sidesAndFluxes(mvEdgeSides::edgePairs(
+                     mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return mvSwesKernels::internalSides(hc, celerity, inv_h, qc, rc, zb, L, R, nx[i], ny[i]);
+                     }),
+                     [=](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+                       return mvSwesKernels::internalSidesOfTwoEdges(hc, celerity, inv_h, qc, rc, zb, nx, ny, i, L0, R0,
+                                                                     L1, R1);
+                     },
+                     [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                        mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r) {
+                       return mvSwesKernels::hllcFluxesOfTwoEdges(left, right, z_l, z_r);
+                     }),
                  internalFlux(run.h_min));
 }
 

@@ -136,6 +136,31 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return sidesOfLanes(hh, hh + Pair{zb[a], zb[b]}, qn, rt, qn * inv, rt * inv, Pair{c[a], c[b]});
 }
 
+// The first-order sides of two edges at once (edge i of cells a0 | b0 in lane 0, edge i + 1 of cells
+// a1 | b1 in lane 1): on each lane the operations of internalSide.
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide sidesOfTwoEdges(const double* h, const double* c,
+                                                                    const double* inv_h, const double* q,
+                                                                    const double* r, const double* zb, std::uint64_t c0,
+                                                                    std::uint64_t c1, mvEdgeSides::lanes::Pair nx,
+                                                                    mvEdgeSides::lanes::Pair ny) {
+  using mvEdgeSides::lanes::Pair;
+  const Pair hh{h[c0], h[c1]}, qq{q[c0], q[c1]}, rr{r[c0], r[c1]}, inv{inv_h[c0], inv_h[c1]}, cc{c[c0], c[c1]};
+  const Pair qn = nx * qq + ny * rr;
+  const Pair rt = nx * rr - ny * qq;
+  const Pair u = qn * inv;
+  return {hh, hh + Pair{zb[c0], zb[c1]}, qn, rt, u - cc, u + cc, mvEdgeSides::lanes::magnitude(u) + cc, u, rt * inv};
+}
+
+[[gnu::always_inline]] inline mvEdgeSides::LaneSides internalSidesOfTwoEdges(
+    const double* h, const double* c, const double* inv_h, const double* q, const double* r, const double* zb,
+    const double* nx, const double* ny, std::uint64_t i, std::uint64_t a0, std::uint64_t b0, std::uint64_t a1,
+    std::uint64_t b1) {
+  using namespace mvEdgeSides::lanes;
+  const Pair nxs = load(nx + i), nys = load(ny + i);
+  return {sidesOfTwoEdges(h, c, inv_h, q, r, zb, a0, a1, nxs, nys),
+          sidesOfTwoEdges(h, c, inv_h, q, r, zb, b0, b1, nxs, nys)};
+}
+
 [[gnu::always_inline]] inline mvEdgeSides::Sides musclEvrSides(const mvEdgeSides::CellSurface& a,
                                                                const mvEdgeSides::CellSurface& b,
                                                                const mvEdgeSides::EdgeFrame& e, double dt,
@@ -207,6 +232,31 @@ inline double wallPressure(double c_star) {
   // not a branch: its sign changes from edge to edge)
   const double vt = f.F1 >= 0.0 ? L.vt : R.vt;
   f.F3 = f.F1 * vt;
+  return f;
+}
+
+// hllcFluxes of two edges whose four sides hold water above h_min (its HLL case), one edge in each
+// lane, each lane to the last bit as hllcFluxes. z_l, z_r: the bottoms of the left and right cells.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
+                                                                         const mvEdgeSides::LaneSide& R,
+                                                                         mvEdgeSides::lanes::Pair z_l,
+                                                                         mvEdgeSides::lanes::Pair z_r) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0);
+  const Pair h_L = L.eta - z_l;
+  const Pair h_R = R.eta - z_r;
+  const Pair s_L = smallest(L.lm, smallest(zero, R.lm));
+  const Pair s_R = largest(L.lp, largest(zero, R.lp));
+  const Pair inv_D = both(1.0) / largest(both(eps), s_R - s_L);
+  mvEdgeSides::LaneFlux f;
+  f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
+  const Pair P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) * inv_D;
+  f.S2_L = -s_L * P;
+  f.S2_R = s_R * P;
+  const Pair force_L = h_L * L.u * L.u + half_g * h_L * h_L;
+  const Pair force_R = h_R * R.u * R.u + half_g * h_R * h_R;
+  f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (R.qn - L.qn) * s_L * s_R) * inv_D;
+  f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
   return f;
 }
 
