@@ -259,7 +259,7 @@ TEST(EdgeLoops, SweepKeepsTheFirstFaultForTheStepToReportOnce) {
   }
 }
 
-// The shallow-water first-order pass takes the edges two by two, both fluxes in the lanes of one
+// The shallow-water passes (first order and MUSCL-EVR) take the edges two by two, both fluxes in the lanes of one
 // pair where the four sides hold water: what it stores (fluxes, wave speeds, Courant sums) and the
 // first fault with its sides are, to the last bit, those of the sweep that takes one edge after
 // the other, on a grid of wet, thin and dry cells over a sloping bed with an odd number of edges,
@@ -278,20 +278,35 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     using mvFlowModel::sweep_fault;
     using mvFlowModel::work_cell_sum;
     using mvSwes::hypGodunovComputeLRStates;
-    // the same pass, one edge after the other
-    void oneByOne() {
+    using mvSwes::hypMusclEvrComputeLRStates;
+    // the same passes, one edge after the other
+    void oneByOne(bool muscl) {
+      const double h_min = run.h_min;
+      const auto hllc = [h_min](std::uint64_t, const FluxSide& l, const FluxSide& r_side, mvEdgeSides::EdgeFlux& f) {
+        return mvSwesKernels::hypHllc(l, r_side, h_min, f);
+      };
+      const double *cel = work_celerity.data(), *inv = work_inverse_depth.data();
+      if (muscl) {
+        computeMusclSurfaceSlopes();
+        mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
+        mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+        const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+        const double step = dt;
+        sidesAndFluxes(mvEdgeSides::bothSides([&](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                         return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step,
+                                                             cel, inv, L, R);
+                       }),
+                       hllc);
+        return;
+      }
       mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
       mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), work_celerity.data());
       const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
-      const double *cel = work_celerity.data(), *inv = work_inverse_depth.data();
       const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-      const double h_min = run.h_min;
       sidesAndFluxes(mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
                        return mvSwesKernels::internalSides(hc, cel, inv, qc, rc, zb, L, R, nx[i], ny[i]);
                      }),
-                     [h_min](std::uint64_t, const FluxSide& l, const FluxSide& r_side, mvEdgeSides::EdgeFlux& f) {
-                       return mvSwesKernels::hypHllc(l, r_side, h_min, f);
-                     });
+                     hllc);
     }
     // every value the pass leaves, as bits
     std::vector<std::uint64_t> left() const {
@@ -318,20 +333,28 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
   m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.0};
   m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.0};
   m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, 0.0};
+  // the work vectors of both schemes
+  m.num_scheme_kind = GridModel::NumScheme::musclEvr;
   m.sizeWorkVectors();
-  const auto both = [&m] {
-    m.hypGodunovComputeLRStates();
-    const std::vector<std::uint64_t> pairs = m.left();
-    m.oneByOne();
-    EXPECT_EQ(pairs, m.left());
-  };
-  both();
-  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-    SCOPED_TRACE(c);
-    const double kept = m.q[c];
-    m.q[c] = std::numeric_limits<double>::quiet_NaN();
+  m.dt = 0.05;
+  for (const bool muscl : {false, true}) {
+    SCOPED_TRACE(muscl ? "MUSCL-EVR" : "first order");
+    const auto both = [&m, muscl] {
+      if (muscl) m.hypMusclEvrComputeLRStates();
+      else
+        m.hypGodunovComputeLRStates();
+      const std::vector<std::uint64_t> pairs = m.left();
+      m.oneByOne(muscl);
+      EXPECT_EQ(pairs, m.left());
+    };
     both();
-    m.q[c] = kept;
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+      SCOPED_TRACE(c);
+      const double kept = m.q[c];
+      m.q[c] = std::numeric_limits<double>::quiet_NaN();
+      both();
+      m.q[c] = kept;
+    }
   }
 }
 

@@ -310,3 +310,69 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   }
   EXPECT_GT(wet_pairs, 300);
 }
+
+// The MUSCL-EVR sides of two edges in the two lanes of a pair are musclEvrSide's of each edge to
+// the last bit, over random cells (surface, slopes, centres) and edge frames.
+TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
+  std::mt19937_64 rng(4142);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
+  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), cf(4), inv(4);
+  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
+  std::vector<mvIndex> no_index;
+  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
+  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
+                                no_index, no_index, no_index, no_index, no_index, none, none, none,
+                                no_index, no_index, none,     nx,       ny,       xm,   ym};
+  const mvModelViews::CellState state{h, q, r};
+  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
+  for (int n = 0; n < 4000; ++n) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 2.0 * unit(rng);
+      eta[k] = zb[k] + h[k];
+      sx[k] = 0.5 * unit(rng);
+      sy[k] = 0.5 * unit(rng);
+      xg[k] = 10.0 * unit(rng);
+      yg[k] = 10.0 * unit(rng);
+      std::vector<double> hv{h[k]}, cv(1), iv(1);
+      K::cellCeleritiesAndInverses(1, hv, true, cv, iv);
+      cf[k] = cv[0];
+      inv[k] = iv[0];
+    }
+    for (std::size_t e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
+      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
+    }
+    const double dt = 0.05 * (1.0 + unit(rng));
+    const mvEdgeSides::LaneSides two = K::musclEvrSidesOfTwoEdges(surfaces, dt, cf.data(), inv.data(), 0, 0, 1, 2, 3);
+    for (int e = 0; e < 2; ++e) {
+      const mvEdgeSides::Side one_l =
+          K::musclEvrSide(true, surfaces.cell(2 * e), surfaces.edge(e), dt, cf[2 * e], inv[2 * e]);
+      const mvEdgeSides::Side one_r =
+          K::musclEvrSide(false, surfaces.cell(2 * e + 1), surfaces.edge(e), dt, cf[2 * e + 1], inv[2 * e + 1]);
+      for (const auto& [lane, side] : {std::pair{two.left.lane(e), one_l}, std::pair{two.right.lane(e), one_r}})
+        for (const auto& [x, y] : {std::pair{lane.h, side.h},
+                                   {lane.eta, side.eta},
+                                   {lane.qn, side.qn},
+                                   {lane.rt, side.rt},
+                                   {lane.lm, side.lm},
+                                   {lane.lp, side.lp},
+                                   {lane.lmax, side.lmax},
+                                   {lane.u, side.u},
+                                   {lane.vt, side.vt}})
+          EXPECT_EQ(bits(x), bits(y)) << n << " edge " << e;
+    }
+  }
+}

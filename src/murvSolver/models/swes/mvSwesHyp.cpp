@@ -61,6 +61,12 @@ auto internalFlux(double h_min) {
                  mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); };
 }
 
+// The Riemann solver of two internal edges whose four sides hold water, in the sweep's pairs.
+auto twoEdgeFluxes() {
+  return [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
+            mvEdgeSides::lanes::Pair z_r) { return mvSwesKernels::hllcFluxesOfTwoEdges(left, right, z_l, z_r); };
+}
+
 }  // namespace
 
 void mvSwes::hypGodunovComputeLRStates() {
@@ -78,10 +84,7 @@ void mvSwes::hypGodunovComputeLRStates() {
                        return mvSwesKernels::internalSidesOfTwoEdges(hc, celerity, inv_h, qc, rc, zb, nx, ny, i, L0, R0,
                                                                      L1, R1);
                      },
-                     [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                        mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r) {
-                       return mvSwesKernels::hllcFluxesOfTwoEdges(left, right, z_l, z_r);
-                     }),
+                     twoEdgeFluxes()),
                  internalFlux(run.h_min));
 }
 
@@ -92,12 +95,19 @@ void mvSwes::hypMusclEvrComputeLRStates() {
   const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes(mvEdgeSides::bothSides(
-                     [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                       return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step,
-                                                           celerity, inv_h, L, R);
-                     }),
-                 internalFlux(run.h_min));
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  sidesAndFluxes(
+      mvEdgeSides::edgePairs(
+          mvEdgeSides::bothSides([&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+            return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step, celerity,
+                                                inv_h, L, R);
+          }),
+          [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1,
+                                             std::uint64_t R1) {
+            return mvSwesKernels::musclEvrSidesOfTwoEdges(surfaces, step, celerity, inv_h, i, L0, R0, L1, R1);
+          },
+          twoEdgeFluxes()),
+      internalFlux(run.h_min));
 }
 
 void mvSwes::hypComputeFluxes() {
