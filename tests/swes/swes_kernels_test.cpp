@@ -20,6 +20,13 @@ namespace {
 
 using Flux = mvEdgeSides::EdgeFlux;
 
+// Two sides equal to the last bit in every field.
+bool sameBits(const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
 Flux riemann(double zL, double zR, double etaL, double qL, double rL, double etaR, double qR, double rR,
              double h_min = 1e-4) {
   // a side as the reconstructions give it: speeds and velocities from its discharges and depth
@@ -279,17 +286,8 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     bool wet = true;
     for (int e = 0; e < 2; ++e) {
       const mvEdgeSides::Sides one = K::internalSides(h, c, inv, q, r, zb, 2 * e, 2 * e + 1, nx[e], ny[e]);
-      for (const auto& [lane, side] : {std::pair{two.left.lane(e), one.left}, std::pair{two.right.lane(e), one.right}})
-        for (const auto& [x, y] : {std::pair{lane.h, side.h},
-                                   {lane.eta, side.eta},
-                                   {lane.qn, side.qn},
-                                   {lane.rt, side.rt},
-                                   {lane.lm, side.lm},
-                                   {lane.lp, side.lp},
-                                   {lane.lmax, side.lmax},
-                                   {lane.u, side.u},
-                                   {lane.vt, side.vt}})
-          EXPECT_EQ(bits(x), bits(y)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(two.left.lane(e), one.left)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(two.right.lane(e), one.right)) << n << " edge " << e;
       wet = wet && one.left.eta - zb[2 * e] > h_min && one.right.eta - zb[2 * e + 1] > h_min;
     }
     if (!wet) continue;
@@ -317,11 +315,6 @@ TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   std::mt19937_64 rng(4142);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  const auto bits = [](double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
   // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
   std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), cf(4), inv(4);
   std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
@@ -362,17 +355,8 @@ TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
           K::musclEvrSide(true, surfaces.cell(2 * e), surfaces.edge(e), dt, cf[2 * e], inv[2 * e]);
       const mvEdgeSides::Side one_r =
           K::musclEvrSide(false, surfaces.cell(2 * e + 1), surfaces.edge(e), dt, cf[2 * e + 1], inv[2 * e + 1]);
-      for (const auto& [lane, side] : {std::pair{two.left.lane(e), one_l}, std::pair{two.right.lane(e), one_r}})
-        for (const auto& [x, y] : {std::pair{lane.h, side.h},
-                                   {lane.eta, side.eta},
-                                   {lane.qn, side.qn},
-                                   {lane.rt, side.rt},
-                                   {lane.lm, side.lm},
-                                   {lane.lp, side.lp},
-                                   {lane.lmax, side.lmax},
-                                   {lane.u, side.u},
-                                   {lane.vt, side.vt}})
-          EXPECT_EQ(bits(x), bits(y)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(two.left.lane(e), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(two.right.lane(e), one_r)) << n << " edge " << e;
     }
   }
 }
