@@ -32,6 +32,21 @@ struct Side {
   double u = 0.0, vt = 0.0;
 };
 
+// The first-order side of a cell of depth h (1 / max(eps, h) given, formed once per cell), bottom zb
+// and discharges (q, r) at an edge of normal (nx, ny): its level, discharges across and along the
+// edge and its velocities; the model adds its wave speeds.
+[[gnu::always_inline]] inline Side sideWithVelocities(double h, double inv_h, double q, double r, double zb, double nx,
+                                                      double ny) {
+  Side s;
+  s.h = h;
+  s.eta = h + zb;
+  s.qn = nx * q + ny * r;
+  s.rt = nx * r - ny * q;
+  s.u = s.qn * inv_h;
+  s.vt = s.rt * inv_h;
+  return s;
+}
+
 // A cell's state and free surface (level and limited slopes) with its centre, from which a
 // second-order reconstruction builds its sides, and the midpoint and normal of the edge.
 struct CellSurface {

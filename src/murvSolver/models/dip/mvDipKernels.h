@@ -105,13 +105,7 @@ inline Side firstOrderSide(double h, double q, double r, double zb, double nx, d
 // solver.
 [[gnu::always_inline]] inline Side internalSide(double h, double inv_h, double q, double r, double zb, double nx,
                                                 double ny, const Medium& m, double phi_min) {
-  Side s;
-  s.h = h;
-  s.eta = h + zb;
-  s.qn = nx * q + ny * r;
-  s.rt = nx * r - ny * q;
-  s.u = s.qn * inv_h;
-  s.vt = s.rt * inv_h;
+  Side s = mvEdgeSides::sideWithVelocities(h, inv_h, q, r, zb, nx, ny);
   sideSpeeds(m, phi_min, h, s.u, s);
   return s;
 }

@@ -86,13 +86,7 @@ struct CellState {
 // 1 / max(eps, h) formed once per cell (each cell has several edges), and the side's velocities
 // for the Riemann solver.
 [[gnu::always_inline]] inline Side internalSide(const CellState& cs, double c, double inv_h, double nx, double ny) {
-  Side s;
-  s.h = cs.h;
-  s.eta = cs.h + cs.zb;
-  s.qn = nx * cs.q + ny * cs.r;
-  s.rt = nx * cs.r - ny * cs.q;
-  s.u = s.qn * inv_h;
-  s.vt = s.rt * inv_h;
+  Side s = mvEdgeSides::sideWithVelocities(cs.h, inv_h, cs.q, cs.r, cs.zb, nx, ny);
   speeds(cs.beta, c, s.u, s.lm, s.lp);
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
   return s;

@@ -52,13 +52,7 @@ using mvEdgeSides::Side;
 // per cell (each cell has several edges), and the side's velocities for the Riemann solver.
 [[gnu::always_inline]] inline Side internalSide(double h, double c, double inv_h, double q, double r, double zb,
                                                 double nx, double ny) {
-  Side s;
-  s.h = h;
-  s.eta = h + zb;
-  s.qn = nx * q + ny * r;
-  s.rt = nx * r - ny * q;
-  s.u = s.qn * inv_h;
-  s.vt = s.rt * inv_h;
+  Side s = mvEdgeSides::sideWithVelocities(h, inv_h, q, r, zb, nx, ny);
   s.lm = lambdaMinus(s.u, c);
   s.lp = lambdaPlus(s.u, c);
   s.lmax = lambdaPlus(std::fabs(s.u), c);
