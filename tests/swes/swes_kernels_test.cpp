@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -358,5 +359,34 @@ TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
       EXPECT_TRUE(sameBits(two.left.lane(e), one_l)) << n << " edge " << e;
       EXPECT_TRUE(sameBits(two.right.lane(e), one_r)) << n << " edge " << e;
     }
+  }
+}
+
+// The two-lane operations give on each lane what std::max, std::min and std::sqrt give, to the
+// last bit, also where a value is not a number, a zero of either sign or infinite: the two-lane
+// kernels rely on it to match the one-edge kernels (an operand order swapped in max or min shows
+// only on such values).
+TEST(EdgeLanes, MaxMinAndRootAreTheScalarOnesOnEveryKindOfValue) {
+  using namespace mvEdgeSides::lanes;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double values[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e-300, -1e300, inf, -inf, nan, -nan};
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (const double a : values) {
+    for (const double b : values) {
+      SCOPED_TRACE(testing::Message() << a << " " << b);
+      const Pair x{a, b}, y{b, a};
+      const Pair hi = largest(x, y), lo = smallest(x, y);
+      EXPECT_EQ(bits(hi[0]), bits(std::max(a, b)));
+      EXPECT_EQ(bits(hi[1]), bits(std::max(b, a)));
+      EXPECT_EQ(bits(lo[0]), bits(std::min(a, b)));
+      EXPECT_EQ(bits(lo[1]), bits(std::min(b, a)));
+    }
+    const Pair r = root(Pair{a, -a});
+    EXPECT_EQ(bits(r[0]), bits(std::sqrt(a)));
+    EXPECT_EQ(bits(r[1]), bits(std::sqrt(-a)));
   }
 }

@@ -16,6 +16,9 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvModelViews.h"
@@ -89,14 +92,37 @@ inline Pair load(const double* p) {
   return v;
 }
 inline void store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
-inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
-inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
+// what a comparison of two pairs gives: all bits set in a lane where it holds
+using Mask = decltype(Pair{} < Pair{});
+// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number or
+// both are zeros: SSE2's max(b, a) is b > a ? b : a, min(b, a) is b < a ? b : a; the compilers do
+// not always find that one instruction themselves)
+inline Pair largest(Pair a, Pair b) {
+#if defined(__SSE2__)
+  return _mm_max_pd(b, a);
+#else
+  return a < b ? b : a;
+#endif
+}
+inline Pair smallest(Pair a, Pair b) {
+#if defined(__SSE2__)
+  return _mm_min_pd(b, a);
+#else
+  return b < a ? b : a;
+#endif
+}
 // std::fabs on each lane
 inline Pair magnitude(Pair a) {
-  using Bits = decltype(Pair{} < Pair{});
   constexpr long long all_but_sign = 0x7fffffffffffffffLL;
-  return reinterpret_cast<Pair>(reinterpret_cast<Bits>(a) & Bits{all_but_sign, all_but_sign});
+  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
+}
+// std::sqrt on each lane (correctly rounded either way: the same values)
+inline Pair root(Pair a) {
+#if defined(__SSE2__)
+  return _mm_sqrt_pd(a);
+#else
+  return Pair{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
 }
 }  // namespace lanes
 

@@ -161,16 +161,13 @@ inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, do
 // scalar one on each lane, so that the side formulas of regularEdge give the values of the scalar
 // kernels to the last bit with half the operations (the divisions two at a time).
 namespace lanes {
-using Pair = double __attribute__((vector_size(16)));
-using Mask = decltype(Pair{} < Pair{});
-inline Pair both(double v) { return Pair{v, v}; }
-// std::max(a, b) and std::min(a, b) on each lane (the same choice where a value is not a number)
-inline Pair largest(Pair a, Pair b) { return a < b ? b : a; }
-inline Pair smallest(Pair a, Pair b) { return b < a ? b : a; }
-inline Pair magnitude(Pair a) {
-  constexpr long long all_but_sign = 0x7fffffffffffffffLL;
-  return reinterpret_cast<Pair>(reinterpret_cast<Mask>(a) & Mask{all_but_sign, all_but_sign});
-}
+using mvEdgeSides::lanes::both;
+using mvEdgeSides::lanes::largest;
+using mvEdgeSides::lanes::magnitude;
+using mvEdgeSides::lanes::Mask;
+using mvEdgeSides::lanes::Pair;
+using mvEdgeSides::lanes::root;
+using mvEdgeSides::lanes::smallest;
 // boundedRatio on each lane
 inline Pair boundedRatio(Pair a, Pair b, Pair most) {
   const Pair eps = both(mvDdpLevels::eps);
@@ -488,7 +485,7 @@ inline RegularSides regularSides(const CellState& cl, const CellState& cr, const
 
 inline RegularSpeeds regularSpeeds(const RegularSides& s) {
   using lanes::Pair;
-  const Pair root{std::sqrt(s.square[0]), std::sqrt(s.square[1])};
+  const Pair root = lanes::root(s.square);
   const Pair lm = s.mean - root, lp = s.mean + root;
   const Pair largest_speed = lanes::largest(lanes::magnitude(lm), lanes::magnitude(lp));
   const double SL = std::min(std::min(lm[0], lm[1]), 0.0);

@@ -178,7 +178,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   const Pair h = (depth_p + depth_m) * 0.5;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair gh = g * h;
-  return sidesOfLanes(h, zb + h, un * h, h * ut, un * thin, ut * thin, Pair{std::sqrt(gh[0]), std::sqrt(gh[1])});
+  return sidesOfLanes(h, zb + h, un * h, h * ut, un * thin, ut * thin, root(gh));
 }
 
 // The MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left sides
@@ -205,7 +205,7 @@ template <bool left>
   const Pair h = (depth_p + depth_m) * 0.5;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair gh = g * h;
-  const Pair cs{std::sqrt(gh[0]), std::sqrt(gh[1])};
+  const Pair cs = root(gh);
   const Pair u = un * thin;
   return {h, zb + h, un * h, h * ut, u - cs, u + cs, magnitude(u) + cs, u, ut * thin};
 }
