@@ -138,12 +138,17 @@ struct LaneSides {
 struct LaneFlux {
   lanes::Pair F1, F2, F3, S2_L, S2_R;
 };
+// The cells of two consecutive edges: left and right of edge i, then of edge i + 1.
+struct TwoEdgeCells {
+  std::uint64_t l0, r0, l1, r1;
+};
 
 // A first-order reconstruction that also forms the sides of two edges at once, so that the sweep
 // takes the edges two by two and hands both to a Riemann solver in two lanes: one.sides(i, L, R)
 // as bothSides gives them, two(i, L0, R0, L1, R1) the LaneSides of the left and of the right cells
-// of edges i and i + 1, and flux(left, right, z_left, z_right) their fluxes where all four sides
-// hold water above h_min, each lane to the last bit what the one-edge Riemann solver gives it.
+// of edges i and i + 1, and flux(left, right, z_left, z_right, cells) their fluxes where all four
+// sides hold water above h_min (cells: TwoEdgeCells, for a solver that reads values of its cells),
+// each lane to the last bit what the one-edge Riemann solver gives it.
 template <class One, class Two, class TwoFluxes>
 struct EdgePairs {
   One one;

@@ -83,7 +83,7 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
           if (depth[L1] > wet) S[L1] += p[1];
           if (depth[R1] > wet) S[R1] += p[1];
         }
-        const LaneFlux f = side.flux(s.left, s.right, z_l, z_r);
+        const LaneFlux f = side.flux(s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
         const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
         if (nan_lane == 0) {
           out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
