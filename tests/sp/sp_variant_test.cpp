@@ -67,6 +67,8 @@ double damBreak(double x) { return x < 5.0 ? 1.0 : 0.5; }
 
 // With one porosity everywhere the mean and the smaller of two porosities are one number: the
 // variant steps as its parent does, bit for bit, under both schemes; its kernel is all it adds.
+// (The parent takes its first-order edges two by two with its solver of two edges, the variant
+// one by one with its own: the same values.)
 TEST(SpVariant, StepsAsItsParentWhereTheKernelsAgree) {
   for (bool triangles : {false, true}) {
     SCOPED_TRACE(triangles ? "triangles" : "quads");

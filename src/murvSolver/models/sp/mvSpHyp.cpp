@@ -20,9 +20,17 @@ namespace K = mvSpKernels;
 const auto hllc = [](const K::PorousSide& left, const K::PorousSide& right, double h_dry, double phi_solid,
                      K::EdgeFlux& f) { return K::hypHllc(left, right, h_dry, phi_solid, f); };
 
+// The model's solver on two edges at once, for the first-order sweep's pairs.
+const auto hllc_two_edges = [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                               mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
+                               const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi,
+                               double h_dry, double phi_solid) {
+  return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, beta, phi, h_dry, phi_solid);
+};
+
 }  // namespace
 
-void mvSp::hypGodunovComputeLRStates() { porousSidesAndFluxes(false, hllc); }
+void mvSp::hypGodunovComputeLRStates() { porousSidesAndFluxes(false, hllc, hllc_two_edges); }
 
 void mvSp::hypMusclEvrComputeLRStates() { porousSidesAndFluxes(true, hllc); }
 

@@ -92,6 +92,24 @@ struct CellState {
   return s;
 }
 
+// The first-order sides of cells c0 and c1 in the two lanes of a pair, at normals (nx, ny) in
+// lanes: on each lane the operations of internalSide (celerity, 1 / max(eps, h) and Boussinesq
+// coefficient of each cell given). Both sides of one edge (the normal in both lanes), or one side
+// of each of two edges.
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide sidesInLanes(
+    const double* beta, const double* h, const double* celerity, const double* inv_h, const double* q, const double* r,
+    const double* zb, std::uint64_t c0, std::uint64_t c1, mvEdgeSides::lanes::Pair nx, mvEdgeSides::lanes::Pair ny) {
+  using namespace mvEdgeSides::lanes;
+  const Pair hh{h[c0], h[c1]}, qq{q[c0], q[c1]}, rr{r[c0], r[c1]}, inv{inv_h[c0], inv_h[c1]};
+  const Pair c{celerity[c0], celerity[c1]}, b{beta[c0], beta[c1]};
+  const Pair qn = nx * qq + ny * rr;
+  const Pair rt = nx * rr - ny * qq;
+  const Pair u = qn * inv;
+  const Pair square_root = root((b - 1.0) * b * u * u + c * c);
+  const Pair lm = b * u - square_root, lp = square_root + b * u;
+  return {hh, hh + Pair{zb[c0], zb[c1]}, qn, rt, lm, lp, largest(magnitude(lm), magnitude(lp)), u, rt * inv};
+}
+
 // MUSCL-EVR side: the depth is the mean of the depths read on the limited free surface at the
 // two points reached from the edge midpoint half a step back along the characteristics of the
 // cell; only speeds that carry the cell's state toward the edge shift the point. `cel` and
@@ -203,6 +221,56 @@ template <class EdgePorosity>
                                             EdgeFlux& f) {
   return hypHllcThrough(
       L, R, [](double phi_L, double phi_R) { return std::min(phi_L, phi_R); }, h_min, phi_min, f);
+}
+
+// hypHllc on two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
+// hold water above h_min (the sweep's pairs): each lane to the last bit what hypHllc gives its
+// edge. The cells' Boussinesq coefficients and porosities are read from `beta` and `phi`; a lane
+// with a solid cell takes hypHllc itself (no state makes either fail).
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi,
+    double h_min, double phi_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0);
+  const Pair phi_L{phi[cells.l0], phi[cells.l1]}, phi_R{phi[cells.r0], phi[cells.r1]};
+  const Pair beta_L{beta[cells.l0], beta[cells.l1]}, beta_R{beta[cells.r0], beta[cells.r1]};
+  const Pair h_L = largest(zero, L.eta - z_l);
+  const Pair h_R = largest(zero, R.eta - z_r);
+  const Pair s_L = smallest(L.lm, smallest(zero, R.lm));
+  const Pair s_R = largest(L.lp, largest(zero, R.lp));
+  const Pair inv_D = both(1.0) / largest(both(eps), s_R - s_L);
+  const Pair phi_m = smallest(phi_L, phi_R);
+  mvEdgeSides::LaneFlux f;
+  f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) * inv_D;
+  const Pair P =
+      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (phi_R * h_R * h_R - phi_L * h_L * h_L)) * g * inv_D;
+  f.S2_L = -s_L * P;
+  f.S2_R = P * s_R;
+  const Pair force_L = (beta_L * h_L * L.u * L.u + half_g * h_L * h_L) * phi_L;
+  const Pair force_R = (beta_R * h_R * R.u * R.u + half_g * h_R * h_R) * phi_R;
+  f.F2 = (s_L * s_R * (phi_R * R.qn - phi_L * L.qn) + (f.S2_L + force_L) * s_R - (force_R - f.S2_R) * s_L) * inv_D;
+  const Mask from_left = f.F1 >= zero;
+  f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
+  const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min));
+  if (solid[0] | solid[1]) {
+    const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
+    for (int k = 0; k < 2; ++k) {
+      if (!solid[k]) continue;
+      const mvEdgeSides::Side sl = L.lane(k), sr = R.lane(k);
+      const std::uint64_t a = left_cell[k], b = right_cell[k];
+      EdgeFlux one{};
+      hypHllc({{a, z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt}, {beta[a], phi[a]}},
+              {{b, z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, {beta[b], phi[b]}}, h_min, phi_min,
+              one);
+      f.F1[k] = one.F1;
+      f.F2[k] = one.F2;
+      f.F3[k] = one.F3;
+      f.S2_L[k] = one.S2_L;
+      f.S2_R[k] = one.S2_R;
+    }
+  }
+  return f;
 }
 
 // ---------------------------------------------------------------------------------------------
