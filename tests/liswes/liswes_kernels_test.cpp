@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -325,4 +328,81 @@ TEST(LiswesKernels, EdgeStates) {
     EXPECT_EQ(m.h, d);
     EXPECT_NEAR(m.vt, m.rt / std::max(s, m.h), 1e-14);
   }
+}
+
+// The sweep takes the first-order edges two by two: the sides of two edges (or both sides of one)
+// in two lanes, and where the four sides hold water above h_min both fluxes in two lanes. Over
+// random cells (dry, below the dry bound, thin and deep; h_min 1e-4 and 0, whose "wet" sides may
+// stand at or below the dry bound) each lane gives, to the last bit, what internalCellSide and
+// internalFlux give its edge (a lane swapped or an operation regrouped shows here).
+TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
+  std::mt19937_64 rng(4343);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+    return std::memcmp(x, y, sizeof x) == 0;
+  };
+  int wet_pairs = 0, below_dry = 0;
+  for (int n = 0; n < 4000; ++n) {
+    const double h_min = n % 4 == 0 ? 0.0 : 1e-4;
+    // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
+    double h[4], q[4], r[4], zb[4], nx[2], ny[2];
+    for (int k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 0.01 * unit(rng);
+    }
+    std::vector<double> c(4), inv(4);
+    mvFiniteVolume::cellCeleritiesAndInverses(4, std::vector<double>(h, h + 4), false, c, inv);
+    for (int e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+    }
+    using mvEdgeSides::lanes::Pair;
+    const Pair nxs{nx[0], nx[1]}, nys{ny[0], ny[1]};
+    const mvEdgeSides::LaneSide left = K::sidesInLanes(h, c.data(), inv.data(), q, r, zb, 0, 2, nxs, nys);
+    const mvEdgeSides::LaneSide right = K::sidesInLanes(h, c.data(), inv.data(), q, r, zb, 1, 3, nxs, nys);
+    bool wet = true;
+    for (int e = 0; e < 2; ++e) {
+      const int a = 2 * e, b = 2 * e + 1;
+      const mvEdgeSides::Side one_l = K::internalCellSide(h[a], c[a], inv[a], q[a], r[a], zb[a], nx[e], ny[e]);
+      const mvEdgeSides::Side one_r = K::internalCellSide(h[b], c[b], inv[b], q[b], r[b], zb[b], nx[e], ny[e]);
+      EXPECT_TRUE(same(left.lane(e), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(same(right.lane(e), one_r)) << n << " edge " << e;
+      const mvEdgeSides::LaneSide both =
+          K::sidesInLanes(h, c.data(), inv.data(), q, r, zb, a, b, Pair{nx[e], nx[e]}, Pair{ny[e], ny[e]});
+      EXPECT_TRUE(same(both.lane(0), one_l) && same(both.lane(1), one_r)) << n << " edge " << e;
+      wet = wet && one_l.eta - zb[a] > h_min && one_r.eta - zb[b] > h_min;
+    }
+    if (!wet) continue;
+    ++wet_pairs;
+    const mvEdgeSides::LaneFlux f =
+        K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3}, h_min);
+    for (int e = 0; e < 2; ++e) {
+      const int a = 2 * e, b = 2 * e + 1;
+      const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
+      below_dry += L.eta - zb[a] <= K::dry || R.eta - zb[b] <= K::dry;
+      mvEdgeSides::EdgeFlux one{};
+      ASSERT_EQ(K::internalFlux({std::uint64_t(a), zb[a], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt},
+                                {std::uint64_t(b), zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, nullptr,
+                                h_min, one),
+                mvEdgeSides::Fault::none);
+      EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.F3[e]), bits(one.F3)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L)) << n << " edge " << e;
+      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R)) << n << " edge " << e;
+    }
+  }
+  EXPECT_GT(wet_pairs, 300);
+  EXPECT_GT(below_dry, 10);
 }

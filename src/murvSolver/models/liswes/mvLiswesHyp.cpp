@@ -40,10 +40,26 @@ void mvLiswes::hypGodunovComputeLRStates() {
   K::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  using mvEdgeSides::lanes::both;
+  using mvEdgeSides::lanes::load;
+  const double h_min = run.h_min;
   sidesAndFluxes(
-      [=](std::uint64_t i, std::uint64_t c, bool) {
-        return K::internalCellSide(hc[c], celerity[c], inv_h[c], qc[c], rc[c], zb[c], nx[i], ny[i]);
-      },
+      mvEdgeSides::edgePairs(
+          mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+            const mvEdgeSides::LaneSide s =
+                K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, L, R, both(nx[i]), both(ny[i]));
+            return mvEdgeSides::Sides{s.lane(0), s.lane(1)};
+          }),
+          [=](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+            const mvEdgeSides::lanes::Pair nxs = load(nx + i), nys = load(ny + i);
+            return mvEdgeSides::LaneSides{K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, L0, L1, nxs, nys),
+                                          K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, R0, R1, nxs, nys)};
+          },
+          [h_min](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
+                  mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
+            return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, h_min);
+          }),
       internalFlux(nullptr, run.h_min));
 }
 

@@ -54,6 +54,21 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return s;
 }
 
+// The first-order sides of cells c0 and c1 in the two lanes of a pair, at normals (nx, ny) in
+// lanes: on each lane the operations of internalCellSide. Both sides of one edge (its normal in
+// both lanes), or one side of each of two edges.
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide sidesInLanes(const double* h, const double* celerity,
+                                                                 const double* inv_h, const double* q, const double* r,
+                                                                 const double* zb, std::uint64_t c0, std::uint64_t c1,
+                                                                 mvEdgeSides::lanes::Pair nx,
+                                                                 mvEdgeSides::lanes::Pair ny) {
+  using mvEdgeSides::lanes::Pair;
+  const Pair hh{h[c0], h[c1]}, qq{q[c0], q[c1]}, rr{r[c0], r[c1]}, c{celerity[c0], celerity[c1]};
+  const Pair rt = nx * rr - ny * qq;
+  return {
+      hh, hh + Pair{zb[c0], zb[c1]}, nx * qq + ny * rr, rt, -c, c, c, Pair{0.0, 0.0}, rt * Pair{inv_h[c0], inv_h[c1]}};
+}
+
 // Second-order side of an internal edge. The depth is the mean of the limited free surface
 // minus the bottom at two points: the edge midpoint, and the point half a step of the cell's
 // celerity away from it into the cell (the left cell's wave +c travels to the edge, the right
@@ -244,6 +259,46 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   const bool holdsL = cell_h == nullptr ? L.eta - L.z > h_min : cell_h[L.cell] > h_min;
   const bool holdsR = cell_h == nullptr ? R.eta - R.z > h_min : cell_h[R.cell] > h_min;
   return hypHllc(kind, L, R, f, holdsL, holdsR);
+}
+
+// The first-order fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the
+// four sides hold water above h_min (the sweep's pairs): each lane to the last bit what
+// internalFlux gives its edge. A lane whose side is at or below the dry bound (h_min may be
+// below it) takes internalFlux itself: its states are numbers, so it has a case and no fault.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, double h_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0);
+  const Pair hL = L.eta - z_l;
+  const Pair hR = R.eta - z_r;
+  const Pair sL = smallest(smallest(R.lm, zero), L.lm);
+  const Pair sR = largest(largest(R.lp, zero), L.lp);
+  const Pair inv_D = both(1.0) / largest(both(dry), sR - sL);
+  mvEdgeSides::LaneFlux f;
+  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
+  const Pair P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
+  f.S2_L = -sL * P;
+  f.S2_R = sR * P;
+  f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
+  f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
+  const Mask general = (hL > both(dry)) & (hR > both(dry));
+  if (!(general[0] & general[1])) {
+    const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
+    for (int k = 0; k < 2; ++k) {
+      if (general[k]) continue;
+      const Side sl = L.lane(k), sr = R.lane(k);
+      EdgeFlux one{};
+      internalFlux({left_cell[k], z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+                   {right_cell[k], z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, nullptr, h_min, one);
+      f.F1[k] = one.F1;
+      f.F2[k] = one.F2;
+      f.F3[k] = one.F3;
+      f.S2_L[k] = one.S2_L;
+      f.S2_R[k] = one.S2_R;
+    }
+  }
+  return f;
 }
 
 }  // namespace mvLiswesKernels
