@@ -424,3 +424,62 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   EXPECT_GT(wet_pairs, 300);
   EXPECT_GT(with_solid, 50);
 }
+
+// The MUSCL-EVR sides of two edges in the two lanes of a pair are musclEvrSide's of each edge to
+// the last bit, over random cells (surface, slopes, centres, beta 1 and above) and edge frames.
+TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
+  std::mt19937_64 rng(4244);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
+  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), beta(4), cf(4), inv(4);
+  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
+  std::vector<mvIndex> no_index;
+  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
+  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
+                                no_index, no_index, no_index, no_index, no_index, none, none, none,
+                                no_index, no_index, none,     nx,       ny,       xm,   ym};
+  const mvModelViews::CellState state{h, q, r};
+  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
+  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+    return std::memcmp(x, y, sizeof x) == 0;
+  };
+  for (int n = 0; n < 4000; ++n) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 2.0 * unit(rng);
+      eta[k] = zb[k] + h[k];
+      sx[k] = 0.5 * unit(rng);
+      sy[k] = 0.5 * unit(rng);
+      xg[k] = 10.0 * unit(rng);
+      yg[k] = 10.0 * unit(rng);
+      beta[k] = rng() % 2 == 0 ? 1.0 : 1.0 + 0.2 * std::fabs(unit(rng));
+    }
+    mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, cf, inv);
+    for (std::size_t e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
+      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
+    }
+    const double dt = 0.05 * (1.0 + unit(rng));
+    const mvEdgeSides::LaneSide left =
+        K::musclEvrSidesOfTwoEdges<true>(surfaces, beta.data(), 0, 0, 2, dt, cf.data(), inv.data());
+    const mvEdgeSides::LaneSide right =
+        K::musclEvrSidesOfTwoEdges<false>(surfaces, beta.data(), 0, 1, 3, dt, cf.data(), inv.data());
+    for (std::size_t e = 0; e < 2; ++e) {
+      const std::size_t a = 2 * e, b = 2 * e + 1;
+      const mvEdgeSides::Side one_l =
+          K::musclEvrSide(true, beta[a], surfaces.cell(a), surfaces.edge(e), dt, cf[a], inv[a]);
+      const mvEdgeSides::Side one_r =
+          K::musclEvrSide(false, beta[b], surfaces.cell(b), surfaces.edge(e), dt, cf[b], inv[b]);
+      EXPECT_TRUE(same(left.lane(int(e)), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(same(right.lane(int(e)), one_r)) << n << " edge " << e;
+    }
+  }
+}

@@ -46,7 +46,7 @@ class mvSp : public mvFlowModel {
   // the EdgeFlux it fills; returns a Fault), in mvSpFluxes.h: a variant's passes its own solver.
   template <class InternalFlux>
   void porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux);
-  // The same with, for first order, a Riemann solver of two edges at once whose lanes give what
+  // The same with a Riemann solver of two edges at once whose lanes give what
   // `internal_flux` gives each edge (mvSpKernels::hllcFluxesOfTwoEdges for the model's own): the
   // sweep then takes the edges two by two. NoTwoEdgeFluxes: one edge at a time.
   struct NoTwoEdgeFluxes {};

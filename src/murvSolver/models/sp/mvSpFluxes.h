@@ -76,11 +76,32 @@ void mvSp::porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux,
   }
   const mvEdgeSides::MusclSurfaces surfaces(m, cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes(
-      [&surfaces, beta, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
-        return K::musclEvrSide(left, beta[c], surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
-      },
-      flux);
+  const auto side = [&surfaces, beta, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+    return K::musclEvrSide(left, beta[c], surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
+  };
+  if constexpr (std::is_same_v<std::decay_t<TwoEdgeFluxes>, NoTwoEdgeFluxes>) {
+    sidesAndFluxes(side, flux);
+  } else {
+    // the edges two by two, their fluxes in two lanes where all four sides hold water
+    const double h_dry = run.h_min, phi_solid = phi_min;
+    sidesAndFluxes(mvEdgeSides::edgePairs(
+                       mvEdgeSides::bothSides([&side](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                         return mvEdgeSides::Sides{side(i, L, true), side(i, R, false)};
+                       }),
+                       [&surfaces, beta, step, celerity, inv_h](std::uint64_t i, std::uint64_t L0, std::uint64_t R0,
+                                                                std::uint64_t L1, std::uint64_t R1) {
+                         return mvEdgeSides::LaneSides{K::musclEvrSidesOfTwoEdges<true>(surfaces, beta, i, L0, L1, step,
+                                                                                        celerity, inv_h),
+                                                       K::musclEvrSidesOfTwoEdges<false>(surfaces, beta, i, R0, R1,
+                                                                                         step, celerity, inv_h)};
+                       },
+                       [=, &two_edge_fluxes](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                                             mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
+                                             const mvEdgeSides::TwoEdgeCells& cells) {
+                         return two_edge_fluxes(left, right, z_l, z_r, cells, beta, phi, h_dry, phi_solid);
+                       }),
+                   flux);
+  }
 }
 
 #endif

@@ -20,7 +20,7 @@ namespace K = mvSpKernels;
 const auto hllc = [](const K::PorousSide& left, const K::PorousSide& right, double h_dry, double phi_solid,
                      K::EdgeFlux& f) { return K::hypHllc(left, right, h_dry, phi_solid, f); };
 
-// The model's solver on two edges at once, for the first-order sweep's pairs.
+// The model's solver on two edges at once, for the sweep's pairs.
 const auto hllc_two_edges = [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
                                mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
                                const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi,
@@ -32,7 +32,7 @@ const auto hllc_two_edges = [](const mvEdgeSides::LaneSide& left, const mvEdgeSi
 
 void mvSp::hypGodunovComputeLRStates() { porousSidesAndFluxes(false, hllc, hllc_two_edges); }
 
-void mvSp::hypMusclEvrComputeLRStates() { porousSidesAndFluxes(true, hllc); }
+void mvSp::hypMusclEvrComputeLRStates() { porousSidesAndFluxes(true, hllc, hllc_two_edges); }
 
 void mvSp::hypComputeFluxes() {
   namespace loc = mvSpFluxLocs;

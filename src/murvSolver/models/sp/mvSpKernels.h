@@ -140,6 +140,44 @@ struct CellState {
   return s;
 }
 
+// The MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left
+// sides (`left`) or all right sides, of cells c0 and c1: on each lane the operations of
+// musclEvrSide.
+template <bool left>
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
+                                                                            const double* beta, std::uint64_t i,
+                                                                            std::uint64_t c0, std::uint64_t c1,
+                                                                            double dt, const double* cel,
+                                                                            const double* inv_hp) {
+  using namespace mvEdgeSides::lanes;
+  const Pair nx = load(s.nx + i), ny = load(s.ny + i), xm = load(s.xm + i), ym = load(s.ym + i);
+  const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, c{cel[c0], cel[c1]}, inv{inv_hp[c0], inv_hp[c1]};
+  const Pair b{beta[c0], beta[c1]};
+  const Pair un = (nx * q + ny * r) * inv;
+  const Pair ut = (nx * r - ny * q) * inv;
+  // speeds(): the root once for both speeds
+  const auto speedsOf = [&b](Pair celerity, Pair u, Pair& lm, Pair& lp) {
+    const Pair square_root = root((b - 1.0) * b * u * u + celerity * celerity);
+    lm = b * u - square_root;
+    lp = square_root + b * u;
+  };
+  Pair lm, lp;
+  speedsOf(c, un, lm, lp);
+  // a left side takes the speeds toward the edge that are positive, a right side the negative
+  const Pair zero = both(0.0);
+  const Pair dm = (left ? largest(zero, lm) : smallest(zero, lm)) * 0.5 * dt;
+  const Pair dp = (left ? largest(zero, lp) : smallest(zero, lp)) * 0.5 * dt;
+  const Pair eta{s.eta[c0], s.eta[c1]}, sx{s.sx[c0], s.sx[c1]}, sy{s.sy[c0], s.sy[c1]}, xg{s.xg[c0], s.xg[c1]},
+      yg{s.yg[c0], s.yg[c1]}, zb{s.zb[c0], s.zb[c1]};
+  const Pair depth_p = largest(zero, eta + sx * (xm - xg - dp * nx) + sy * (ym - yg - dp * ny) - zb);
+  const Pair depth_m = largest(zero, eta + sx * (xm - xg - dm * nx) + sy * (ym - yg - dm * ny) - zb);
+  const Pair h = (depth_p + depth_m) * 0.5;
+  const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
+  const Pair u = un * thin;
+  speedsOf(root(g * h), u, lm, lp);
+  return {h, zb + h, un * h, h * ut, lm, lp, largest(magnitude(lm), magnitude(lp)), u, ut * thin};
+}
+
 // Boundary-edge states (the same under both reconstructions), with the beta of the inner cell.
 inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const std::vector<double>& beta,
                            const V::BoundaryStates& out) {
