@@ -333,8 +333,9 @@ TEST(LiswesKernels, EdgeStates) {
 // The sweep takes the first-order edges two by two: the sides of two edges (or both sides of one)
 // in two lanes, and where the four sides hold water above h_min both fluxes in two lanes. Over
 // random cells (dry, below the dry bound, thin and deep; h_min 1e-4 and 0, whose "wet" sides may
-// stand at or below the dry bound) each lane gives, to the last bit, what internalCellSide and
-// internalFlux give its edge (a lane swapped or an operation regrouped shows here).
+// stand at or below the dry bound; cells that hold no water under a side that shows some, as
+// second-order sides may) each lane gives, to the last bit, what internalCellSide and internalFlux
+// give its edge (a lane swapped or an operation regrouped shows here).
 TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   std::mt19937_64 rng(4343);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -385,16 +386,21 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     }
     if (!wet) continue;
     ++wet_pairs;
+    // every second pair as second-order sides take it: the cells' own depths say which give water
+    // (a side may show water over a dry cell)
+    double depth_of_cell[4];
+    for (int k = 0; k < 4; ++k) depth_of_cell[k] = rng() % 3 == 0 ? 0.5 * h_min : h[k];
+    const double* cell_h = n % 2 == 0 ? depth_of_cell : nullptr;
     const mvEdgeSides::LaneFlux f =
-        K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3}, h_min);
+        K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3}, cell_h, h_min);
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
       below_dry += L.eta - zb[a] <= K::dry || R.eta - zb[b] <= K::dry;
       mvEdgeSides::EdgeFlux one{};
       ASSERT_EQ(K::internalFlux({std::uint64_t(a), zb[a], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt},
-                                {std::uint64_t(b), zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, nullptr,
-                                h_min, one),
+                                {std::uint64_t(b), zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, cell_h, h_min,
+                                one),
                 mvEdgeSides::Fault::none);
       EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
       EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
@@ -405,4 +411,58 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   }
   EXPECT_GT(wet_pairs, 300);
   EXPECT_GT(below_dry, 10);
+}
+
+// The MUSCL-EVR sides of two edges in the two lanes of a pair are musclEvrSide's of each edge to
+// the last bit, over random cells (surface, slopes, centres) and edge frames.
+TEST(LiswesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
+  std::mt19937_64 rng(4344);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
+  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), cf(4), inv(4);
+  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
+  std::vector<mvIndex> no_index;
+  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
+  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
+                                no_index, no_index, no_index, no_index, no_index, none, none, none,
+                                no_index, no_index, none,     nx,       ny,       xm,   ym};
+  const mvModelViews::CellState state{h, q, r};
+  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
+  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+    return std::memcmp(x, y, sizeof x) == 0;
+  };
+  for (int n = 0; n < 4000; ++n) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 2.0 * unit(rng);
+      eta[k] = zb[k] + h[k];
+      sx[k] = 0.5 * unit(rng);
+      sy[k] = 0.5 * unit(rng);
+      xg[k] = 10.0 * unit(rng);
+      yg[k] = 10.0 * unit(rng);
+    }
+    mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, cf, inv);
+    for (std::size_t e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
+      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
+    }
+    const double dt = 0.05 * (1.0 + unit(rng));
+    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(surfaces, 0, 0, 2, dt, cf.data(), inv.data());
+    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(surfaces, 0, 1, 3, dt, cf.data(), inv.data());
+    for (std::size_t e = 0; e < 2; ++e) {
+      const std::size_t a = 2 * e, b = 2 * e + 1;
+      const mvEdgeSides::Side one_l = K::musclEvrSide(true, surfaces.cell(a), surfaces.edge(e), dt, cf[a], inv[a]);
+      const mvEdgeSides::Side one_r = K::musclEvrSide(false, surfaces.cell(b), surfaces.edge(e), dt, cf[b], inv[b]);
+      EXPECT_TRUE(same(left.lane(int(e)), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(same(right.lane(int(e)), one_r)) << n << " edge " << e;
+    }
+  }
 }

@@ -58,7 +58,7 @@ void mvLiswes::hypGodunovComputeLRStates() {
           },
           [h_min](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
                   mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
-            return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, h_min);
+            return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, h_min);
           }),
       internalFlux(nullptr, run.h_min));
 }
@@ -70,11 +70,28 @@ void mvLiswes::hypMusclEvrComputeLRStates() {
   const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
-  sidesAndFluxes(
-      [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
-        return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
-      },
-      internalFlux(h.data(), run.h_min));
+  const auto side = [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+    return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
+  };
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  const double *cell_h = h.data(), h_min = run.h_min;
+  sidesAndFluxes(mvEdgeSides::edgePairs(
+                     mvEdgeSides::bothSides([&side](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return mvEdgeSides::Sides{side(i, L, true), side(i, R, false)};
+                     }),
+                     [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L0, std::uint64_t R0,
+                                                        std::uint64_t L1, std::uint64_t R1) {
+                       return mvEdgeSides::LaneSides{K::musclEvrSidesOfTwoEdges<true>(surfaces, i, L0, L1, step,
+                                                                                      celerity, inv_h),
+                                                     K::musclEvrSidesOfTwoEdges<false>(surfaces, i, R0, R1, step,
+                                                                                       celerity, inv_h)};
+                     },
+                     [cell_h, h_min](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                                     mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
+                                     const mvEdgeSides::TwoEdgeCells& cells) {
+                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, cell_h, h_min);
+                     }),
+                 internalFlux(h.data(), run.h_min));
 }
 
 void mvLiswes::hypComputeFluxes() {

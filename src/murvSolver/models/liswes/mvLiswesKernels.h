@@ -91,6 +91,34 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return s;
 }
 
+// The MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left
+// sides (`left`) or all right sides, of cells c0 and c1: on each lane the operations of
+// musclEvrSide.
+template <bool left>
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
+                                                                            std::uint64_t i, std::uint64_t c0,
+                                                                            std::uint64_t c1, double dt,
+                                                                            const double* cel, const double* inv_h) {
+  using namespace mvEdgeSides::lanes;
+  const double toward = left ? 1.0 : -1.0;
+  const Pair nx = load(s.nx + i), ny = load(s.ny + i), xm = load(s.xm + i), ym = load(s.ym + i);
+  const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, c{cel[c0], cel[c1]}, inv{inv_h[c0], inv_h[c1]};
+  const Pair eta{s.eta[c0], s.eta[c1]}, sx{s.sx[c0], s.sx[c1]}, sy{s.sy[c0], s.sy[c1]}, xg{s.xg[c0], s.xg[c1]},
+      yg{s.yg[c0], s.yg[c1]}, zb{s.zb[c0], s.zb[c1]};
+  const Pair dx = xm - xg, dy = ym - yg;
+  const Pair reach = toward * c * 0.5 * dt;
+  const Pair at_mid = eta + sx * dx + sy * dy - zb;
+  const Pair inside = eta + sx * (dx - reach * nx) + sy * (dy - reach * ny) - zb;
+  const Pair zero = both(0.0);
+  const Pair h = (largest(zero, inside) + largest(zero, at_mid)) * 0.5;
+  const Pair un = (nx * q + ny * r) * inv;
+  const Pair ut = (nx * r - ny * q) * inv;
+  const Pair celerity = root(g * h);
+  return {h,        zb + h,    un * h,
+          h * ut,   -celerity, celerity,
+          celerity, zero,      ut * (h > both(dry) ? both(1.0) : h * (1.0 / dry))};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges
 
@@ -261,13 +289,14 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return hypHllc(kind, L, R, f, holdsL, holdsR);
 }
 
-// The first-order fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the
-// four sides hold water above h_min (the sweep's pairs): each lane to the last bit what
-// internalFlux gives its edge. A lane whose side is at or below the dry bound (h_min may be
-// below it) takes internalFlux itself: its states are numbers, so it has a case and no fault.
+// The fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
+// hold water above h_min (the sweep's pairs): each lane to the last bit what internalFlux (with
+// the same `cell_h`) gives its edge. A lane whose side is at or below the dry bound (h_min may be
+// below it), or whose cell holds no water (second-order sides), takes internalFlux itself: its
+// states are numbers, so it has a case and no fault.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
-    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, double h_min) {
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair hL = L.eta - z_l;
@@ -282,7 +311,12 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
-  const Mask general = (hL > both(dry)) & (hR > both(dry));
+  Mask general = (hL > both(dry)) & (hR > both(dry));
+  if (cell_h != nullptr) {
+    // second-order sides: a side of a dry cell may show water, and its cell gives none
+    const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};
+    general &= (cell_l > both(h_min)) & (cell_r > both(h_min));
+  }
   if (!(general[0] & general[1])) {
     const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
     for (int k = 0; k < 2; ++k) {
@@ -290,7 +324,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
       const Side sl = L.lane(k), sr = R.lane(k);
       EdgeFlux one{};
       internalFlux({left_cell[k], z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
-                   {right_cell[k], z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, nullptr, h_min, one);
+                   {right_cell[k], z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, cell_h, h_min, one);
       f.F1[k] = one.F1;
       f.F2[k] = one.F2;
       f.F3[k] = one.F3;
