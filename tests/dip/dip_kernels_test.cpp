@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/dip/mvDipKernels.h"
 
@@ -221,6 +225,147 @@ TEST(DipSides, CarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
     EXPECT_NEAR(s.lm, plain.lm, 1e-13);
     EXPECT_NEAR(s.lp, plain.lp, 1e-13);
   }
+}
+
+namespace {
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+bool sameBits(const K::Side& a, const K::Side& b) {
+  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// Random cells of two edges (edge 0 between cells 0 | 1, edge 1 between cells 2 | 3) as the maps
+// and a run may leave them: deep to dry depths, discharges either way, flat or stepped bottoms,
+// Boussinesq coefficients 1 and above, porosities open, at phi_min, below it, or open yet below
+// 1e-16 (with phi_min 0), and the arrays the first-order sides read.
+struct TwoEdges {
+  double phi_min = 0.0;
+  std::vector<double> h = std::vector<double>(4), inv = h, q = h, r = h, zb = h, beta = h, phiW = h;
+  std::vector<double> nx = std::vector<double>(2), ny = nx, phiG = nx;
+
+  void draw(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+    const double phi_mins[] = {0.0, 1e-16, 0.01};
+    phi_min = phi_mins[rng() % 3];
+    const auto porosity = [&] {
+      const double rare[] = {0.0, phi_min, 1e-17, 0.005};
+      const std::uint64_t k = rng() % 16;
+      return k < 4 ? rare[k] : 0.55 + 0.45 * unit(rng);
+    };
+    const double step = rng() % 2 ? 0.01 : 1.0;
+    for (int c = 0; c < 4; ++c) {
+      h[c] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[c] = 3.0 * unit(rng) * h[c];
+      r[c] = 3.0 * unit(rng) * h[c];
+      zb[c] = step * unit(rng);
+      beta[c] = rng() % 2 ? 1.0 : 1.0 + 0.5 * (1.0 + unit(rng));
+      phiW[c] = porosity();
+    }
+    mvFiniteVolume::cellInverseDepths(4, h, inv);
+    for (int e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+      phiG[e] = porosity();
+    }
+  }
+  K::FirstOrderArrays arrays() const {
+    return {h.data(),    inv.data(), q.data(),  r.data(),    zb.data(), beta.data(),
+            phiW.data(), nx.data(),  ny.data(), phiG.data(), phi_min};
+  }
+  // the one-edge kernel's side of cell c at edge e
+  K::Side side(int e, int c) const {
+    return K::internalSide(h[c], inv[c], q[c], r[c], zb[c], nx[e], ny[e], {beta[c], phiG[e], phiW[c]}, phi_min);
+  }
+  // a side as the model hands it to hypHllc: with its cell's coefficient, porosity and level
+  K::DipSide fluxSide(const K::Side& s, int c) const {
+    return {{static_cast<std::uint64_t>(c), zb[c], s.h, s.eta, s.qn, s.rt, s.lm, s.lp, s.u, s.vt},
+            {beta[c], phiW[c], h[c] + zb[c]}};
+  }
+};
+
+}  // namespace
+
+// Both sides of an edge in the two lanes of a pair, and the sides of two edges in the two lanes
+// (edge 0 in lane 0), are internalSide's to the last bit over random cells and porosities, closed
+// sides included (a swapped lane or an operation in another order shows here).
+TEST(DipSides, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
+  std::mt19937_64 rng(4143);
+  TwoEdges t;
+  int closed = 0;
+  for (int n = 0; n < 6000; ++n) {
+    t.draw(rng);
+    const K::FirstOrderArrays a = t.arrays();
+    const mvEdgeSides::LaneSides two = K::internalSidesOfTwoEdges(a, 0, 0, 1, 2, 3);
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(testing::Message() << n << " edge " << e);
+      const K::Side l = t.side(e, 2 * e), r = t.side(e, 2 * e + 1);
+      const mvEdgeSides::Sides both = K::internalSides(a, e, 2 * e, 2 * e + 1);
+      EXPECT_TRUE(sameBits(both.left, l));
+      EXPECT_TRUE(sameBits(both.right, r));
+      EXPECT_TRUE(sameBits(two.left.lane(e), l));
+      EXPECT_TRUE(sameBits(two.right.lane(e), r));
+      closed += l.lmax == 0.0;
+    }
+  }
+  EXPECT_GT(closed, 2000);
+}
+
+// Two edges whose four sides hold water, in the two lanes of a pair: each lane's fluxes are
+// hypHllc's to the last bit, its general flux and its other cases (closed or too narrow edges,
+// blocked cells); a pair with an edge on which hypHllc faults (an open edge below 1e-16) is not
+// taken in lanes, and every other pair is.
+TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
+  std::mt19937_64 rng(4144);
+  TwoEdges t;
+  int general = 0, other = 0, refused = 0;
+  for (int n = 0; n < 40000; ++n) {
+    t.draw(rng);
+    const K::FirstOrderArrays a = t.arrays();
+    const mvEdgeSides::LaneSides two = K::internalSidesOfTwoEdges(a, 0, 0, 1, 2, 3);
+    bool wet = true;
+    for (int e = 0; e < 2; ++e)
+      wet = wet && two.left.eta[e] - t.zb[2 * e] > h_min && two.right.eta[e] - t.zb[2 * e + 1] > h_min;
+    if (!wet) continue;
+    using mvEdgeSides::lanes::Pair;
+    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}};
+    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}};
+    const mvEdgeSides::LaneFlux f =
+        K::hllcFluxesOfTwoEdges(two.left, two.right, Pair{t.zb[0], t.zb[2]}, Pair{t.zb[1], t.zb[3]}, cl, cr,
+                                Pair{t.phiG[0], t.phiG[1]}, h_min, t.phi_min);
+    bool faults = false;
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(testing::Message() << n << " edge " << e);
+      K::EdgeFlux one;
+      const K::Fault fault = K::hypHllc(t.fluxSide(two.left.lane(e), 2 * e), t.fluxSide(two.right.lane(e), 2 * e + 1),
+                                        t.phiG[e], h_min, t.phi_min, one);
+      faults = faults || fault != K::Fault::none;
+      const bool open = t.phiG[e] > t.phi_min && t.phiW[2 * e] > t.phi_min && t.phiW[2 * e + 1] > t.phi_min;
+      (open && !(t.phiG[e] < 1e-16) ? general : other) += 1;
+      EXPECT_EQ(bits(f.F1[e]), bits(one.F1));
+      EXPECT_EQ(bits(f.F2[e]), bits(one.F2));
+      EXPECT_EQ(bits(f.F3[e]), bits(one.F3));
+      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L));
+      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R));
+    }
+    const bool narrow = (t.phiG[0] > t.phi_min && t.phiG[0] < 1e-16) || (t.phiG[1] > t.phi_min && t.phiG[1] < 1e-16);
+    EXPECT_EQ(K::pairTakesEdges(a, 0), !narrow) << n;
+    if (faults) {
+      EXPECT_FALSE(K::pairTakesEdges(a, 0)) << n;
+      ++refused;
+    }
+  }
+  EXPECT_GT(general, 3000);
+  EXPECT_GT(other, 2000);
+  EXPECT_GT(refused, 50);
 }
 
 namespace {

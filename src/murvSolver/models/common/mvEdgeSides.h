@@ -143,26 +143,34 @@ struct TwoEdgeCells {
   std::uint64_t l0, r0, l1, r1;
 };
 
+// Every pair of edges may go in lanes: a Riemann solver that never faults.
+struct EveryPair {
+  constexpr bool operator()(std::uint64_t) const { return true; }
+};
+
 // A first-order reconstruction that also forms the sides of two edges at once, so that the sweep
 // takes the edges two by two and hands both to a Riemann solver in two lanes: one.sides(i, L, R)
 // as bothSides gives them, two(i, L0, R0, L1, R1) the LaneSides of the left and of the right cells
-// of edges i and i + 1, and flux(left, right, z_left, z_right, cells) their fluxes where all four
-// sides hold water above h_min (cells: TwoEdgeCells, for a solver that reads values of its cells),
-// each lane to the last bit what the one-edge Riemann solver gives it.
-template <class One, class Two, class TwoFluxes>
+// of edges i and i + 1, and flux(i, left, right, z_left, z_right, cells) their fluxes where all
+// four sides hold water above h_min (cells: TwoEdgeCells, for a solver that reads values of its
+// cells), each lane to the last bit what the one-edge Riemann solver gives it. The two-edge solver
+// has no fault: a model whose one-edge solver can fault on values of an edge gives takes(i), false
+// where edge i or i + 1 could, and such a pair goes edge by edge, its fault reported as it is.
+template <class One, class Two, class TwoFluxes, class Takes = EveryPair>
 struct EdgePairs {
   One one;
   Two two;
   TwoFluxes flux;
+  Takes takes;
 };
-template <class One, class Two, class TwoFluxes>
-EdgePairs<One, Two, TwoFluxes> edgePairs(One one, Two two, TwoFluxes flux) {
-  return {one, two, flux};
+template <class One, class Two, class TwoFluxes, class Takes = EveryPair>
+EdgePairs<One, Two, TwoFluxes, Takes> edgePairs(One one, Two two, TwoFluxes flux, Takes takes = {}) {
+  return {one, two, flux, takes};
 }
 template <class T>
 struct IsEdgePairs : std::false_type {};
-template <class One, class Two, class TwoFluxes>
-struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes>> : std::true_type {};
+template <class One, class Two, class TwoFluxes, class Takes>
+struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes, Takes>> : std::true_type {};
 
 // One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
 // side (the velocities of an internal edge's side only: a boundary kernel forms its own from the

@@ -65,15 +65,17 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t i = 0; i < edges; ++i) {
     if constexpr (IsEdgePairs<Kind>::value && with_fluxes) {
-      // Edges i and i + 1 at once while their four sides hold water (and no fault stopped the
-      // fluxes): both fluxes in the two lanes of one pair. The first pair that does not goes on
-      // below, edge by edge. Values and order of the sums are those of one edge after the other.
+      // Edges i and i + 1 at once while their four sides hold water, the model's solver takes
+      // them (side.takes) and no fault stopped the fluxes: both fluxes in the two lanes of one
+      // pair. The first pair that does not goes on below, edge by edge. Values and order of the
+      // sums are those of one edge after the other.
       for (; i + 1 < edges && kernel && !faulted; i += 2) {
         const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
         const LaneSides s = side.two(i, L0, R0, L1, R1);
         const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]}, wet_pair = lanes::both(wet);
         const auto wet_sides = (s.left.eta - z_l > wet_pair) & (s.right.eta - z_r > wet_pair);
         if (!(wet_sides[0] && wet_sides[1])) break;
+        if (!side.takes(i)) break;
         if constexpr (sums) {
           const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
           const lanes::Pair p = lanes::load(length + i) * lmax;
@@ -83,7 +85,7 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
           if (depth[L1] > wet) S[L1] += p[1];
           if (depth[R1] > wet) S[R1] += p[1];
         }
-        const LaneFlux f = side.flux(s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+        const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
         const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
         if (nan_lane == 0) {
           out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});

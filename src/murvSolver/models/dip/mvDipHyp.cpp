@@ -36,13 +36,36 @@ void mvDip::hypGodunovComputeLRStates() {
                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
   });
   mvFiniteVolume::cellInverseDepths(cell_nb, h, work_inverse_depth);
-  const double* inv_h = work_inverse_depth.data();
-  sidesAndFluxes(
-      [this, inv_h](std::uint64_t i, std::uint64_t c, bool) {
-        return K::internalSide(h[c], inv_h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
-                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
-      },
-      internalFlux());
+  const K::FirstOrderArrays a{h.data(),
+                              work_inverse_depth.data(),
+                              q.data(),
+                              r.data(),
+                              cell_zb.data(),
+                              boussinesq_coefficient.data(),
+                              phi_omega.data(),
+                              edge_int_norm_x.data(),
+                              edge_int_norm_y.data(),
+                              phi_gamma_int.data(),
+                              phi_min};
+  const double h_min = run.h_min;
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  using mvEdgeSides::lanes::Pair;
+  sidesAndFluxes(mvEdgeSides::edgePairs(
+                     mvEdgeSides::bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return K::internalSides(a, i, L, R);
+                     }),
+                     [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+                       return K::internalSidesOfTwoEdges(a, i, L0, R0, L1, R1);
+                     },
+                     [a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                                Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
+                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}};
+                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}};
+                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
+                                                      mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
+                     },
+                     [a](std::uint64_t i) { return K::pairTakesEdges(a, i); }),
+                 internalFlux());
 }
 
 // Runs after the first-order pass of the same step (hypStep), whose boundary states and 1 / h of

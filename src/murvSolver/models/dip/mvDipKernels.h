@@ -110,6 +110,57 @@ inline Side firstOrderSide(double h, double q, double r, double zb, double nx, d
   return s;
 }
 
+// The first-order sides in two lanes: what they read of the cells (depth, 1 / max(eps, h),
+// discharges, bottom, Boussinesq coefficient, porosity) and of the internal edges (normal,
+// porosity), taken out of the model's arrays once (before the sweep).
+struct FirstOrderArrays {
+  const double *h, *inv_h, *q, *r, *zb, *beta, *phiW;
+  const double *nx, *ny, *phiG;
+  double phi_min;
+};
+
+// internalSide of cell c0 in lane 0 and of cell c1 in lane 1, at edges of normals (nx, ny) and
+// porosities phiG: its operations in its order on each lane, a closed side's speeds chosen per
+// lane, so that each lane is internalSide's to the last bit.
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide sidesInLanes(const FirstOrderArrays& a, std::uint64_t c0,
+                                                                 std::uint64_t c1, mvEdgeSides::lanes::Pair nx,
+                                                                 mvEdgeSides::lanes::Pair ny,
+                                                                 mvEdgeSides::lanes::Pair phiG) {
+  using namespace mvEdgeSides::lanes;
+  const Pair h{a.h[c0], a.h[c1]}, inv{a.inv_h[c0], a.inv_h[c1]}, q{a.q[c0], a.q[c1]}, r{a.r[c0], a.r[c1]},
+      zb{a.zb[c0], a.zb[c1]}, beta{a.beta[c0], a.beta[c1]}, phiW{a.phiW[c0], a.phiW[c1]};
+  const Pair qn = nx * q + ny * r;
+  const Pair rt = nx * r - ny * q;
+  const Pair u = qn * inv;
+  // sideSpeeds: porosityRatio, then speedRoot of g h
+  const Pair R = phiW / largest(both(eps), phiG);
+  const Pair Rb = R * beta;
+  const Pair mid = Rb * u;
+  const Pair speed_root = root(beta * (Rb - 1.0) * R * u * u + g * h / largest(both(eps), R));
+  const Pair lm = mid - speed_root, lp = mid + speed_root;
+  const Pair lmax = largest(magnitude(lm), magnitude(lp));
+  const Pair zero = both(0.0), pm = both(a.phi_min);
+  const auto closed = (phiG <= pm) | (phiW <= pm);
+  return {h, h + zb, qn, rt, closed ? zero : lm, closed ? zero : lp, closed ? zero : lmax, u, rt * inv};
+}
+
+// Both sides of internal edge i, left cell L in lane 0 and right cell R in lane 1.
+[[gnu::always_inline]] inline mvEdgeSides::Sides internalSides(const FirstOrderArrays& a, std::uint64_t i,
+                                                               std::uint64_t L, std::uint64_t R) {
+  using mvEdgeSides::lanes::both;
+  const mvEdgeSides::LaneSide s = sidesInLanes(a, L, R, both(a.nx[i]), both(a.ny[i]), both(a.phiG[i]));
+  return {s.lane(0), s.lane(1)};
+}
+
+// The sides of edges i (cells L0 | R0) and i + 1 (cells L1 | R1), edge i in lane 0.
+[[gnu::always_inline]] inline mvEdgeSides::LaneSides internalSidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+                                                                             std::uint64_t L0, std::uint64_t R0,
+                                                                             std::uint64_t L1, std::uint64_t R1) {
+  using namespace mvEdgeSides::lanes;
+  const Pair nx = load(a.nx + i), ny = load(a.ny + i), phiG = load(a.phiG + i);
+  return {sidesInLanes(a, L0, L1, nx, ny, phiG), sidesInLanes(a, R0, R1, nx, ny, phiG)};
+}
+
 // Second-order state of one side: the depth read on the limited free surface at the two
 // points from which the side's waves reach the edge midpoint in half a step (left side: the
 // speeds that move toward the edge are the positive ones, right side the negative ones). Only
@@ -212,6 +263,85 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   const double vt_up = from_left ? L.vt : R.vt;
   f.F3 = f.F1 * (phiW_up / std::max(eps, phiG)) * vt_up;
   return Fault::none;
+}
+
+// What hypHllc reads of the left (or the right) cells of two edges besides their sides, edge i in
+// lane 0: Boussinesq coefficients and porosities.
+struct LaneCells {
+  mvEdgeSides::lanes::Pair beta, phiW;
+};
+
+// Edges i and i + 1 may go in two lanes unless one is open (above phi_min) yet too narrow for the
+// specific force: hypHllc's fault there is reported by the one-edge sweep.
+[[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
+  // no porosity is above phi_min and below eps
+  if (a.phi_min >= eps) return true;
+  using namespace mvEdgeSides::lanes;
+  const Pair phiG = load(a.phiG + i);
+  const auto narrow = (phiG > both(a.phi_min)) & (phiG < both(eps));
+  return !(narrow[0] || narrow[1]);
+}
+
+// The lanes of a pair whose edge is closed or too narrow, or whose cell is blocked: hypHllc on
+// each, its fault dropped (pairTakesEdges keeps such edges from the pairs).
+[[gnu::noinline, gnu::cold]] inline void otherLanes(mvEdgeSides::LaneFlux& f, int lanes_to_do,
+                                                    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R,
+                                                    mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
+                                                    const LaneCells& cl, const LaneCells& cr,
+                                                    mvEdgeSides::lanes::Pair phiG, double h_min, double phi_min) {
+  for (int k = 0; k < 2; ++k) {
+    if (!(lanes_to_do & (1 << k))) continue;
+    const Side l = L.lane(k), r = R.lane(k);
+    const DipSide dl{{0, z_l[k], l.h, l.eta, l.qn, l.rt, l.lm, l.lp, l.u, l.vt}, {cl.beta[k], cl.phiW[k], l.eta}};
+    const DipSide dr{{0, z_r[k], r.h, r.eta, r.qn, r.rt, r.lm, r.lp, r.u, r.vt}, {cr.beta[k], cr.phiW[k], r.eta}};
+    EdgeFlux e;
+    hypHllc(dl, dr, phiG[k], h_min, phi_min, e);
+    f.F1[k] = e.F1;
+    f.F2[k] = e.F2;
+    f.F3[k] = e.F3;
+    f.S2_L[k] = e.S2_L;
+    f.S2_R[k] = e.S2_R;
+  }
+}
+
+// hypHllc of two edges of first-order sides (a cell's level is its side's) that all hold water
+// above h_min, edge i in lane 0 and edge i + 1 in lane 1 (z_l, z_r: the bottoms of the left and
+// right cells, cl, cr: their coefficients and porosities, phiG: the edges' porosities), each lane
+// to the last bit what hypHllc gives it: its general flux in lanes, with its operations in its
+// order; a lane of a closed or too narrow edge or of a blocked cell is hypHllc's own.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG, double h_min,
+    double phi_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0), pm = both(phi_min);
+  const Pair hL = L.eta - z_l;
+  const Pair hR = R.eta - z_r;
+  // std::min({0, a, b}) and std::max({0, a, b}), taken from the left
+  const Pair SL = smallest(smallest(zero, L.lm), R.lm);
+  const Pair SR = largest(largest(zero, L.lp), R.lp);
+  const Pair inv_D = both(1.0) / largest(both(eps), SR - SL);
+  mvEdgeSides::LaneFlux f;
+  f.F1 = (SR * cl.phiW * L.qn - SL * cr.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
+  const Pair dL = largest(zero, smallest(z_r, L.eta) - z_l);
+  const Pair dR = largest(zero, smallest(z_l, R.eta) - z_r);
+  const Pair PL = -0.5 * g * dL * (hL + largest(zero, L.eta - z_r));
+  const Pair PR = 0.5 * g * dR * (hR + largest(zero, R.eta - z_l));
+  const Pair P = phiG * (PL + PR);
+  f.S2_L = -SL * P * inv_D + half_g * hL * hL * smallest(zero, phiG - cl.phiW);
+  f.S2_R = SR * P * inv_D + half_g * hR * hR * largest(zero, cr.phiW - phiG);
+  // specificForce of each side; an open edge is at least eps wide, so that phiW / phiG is also
+  // the ratio of the tangential flux
+  const Pair RL = cl.phiW / phiG, RR = cr.phiW / phiG;
+  const Pair FL = phiG * (cl.beta * RL * RL * hL * L.u * L.u + half_g * hL * hL);
+  const Pair FR = phiG * (cr.beta * RR * RR * hR * R.u * R.u + half_g * hR * hR);
+  f.F2 = (SR * FL - SL * FR + SL * SR * (cr.phiW * R.qn - cl.phiW * L.qn)) * inv_D;
+  const auto from_left = f.F1 >= zero;
+  f.F3 = f.F1 * (from_left ? RL : RR) * (from_left ? L.vt : R.vt);
+  const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps));
+  const int lanes_to_do = (other[0] ? 1 : 0) | (other[1] ? 2 : 0);
+  if (lanes_to_do != 0) otherLanes(f, lanes_to_do, L, R, z_l, z_r, cl, cr, phiG, h_min, phi_min);
+  return f;
 }
 
 // ---------------------------------------------------------------------------------------------

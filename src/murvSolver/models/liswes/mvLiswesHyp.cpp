@@ -56,8 +56,8 @@ void mvLiswes::hypGodunovComputeLRStates() {
             return mvEdgeSides::LaneSides{K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, L0, L1, nxs, nys),
                                           K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, R0, R1, nxs, nys)};
           },
-          [h_min](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
-                  mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
+          [h_min](std::uint64_t, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+                  mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
             return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, h_min);
           }),
       internalFlux(nullptr, run.h_min));
@@ -86,9 +86,9 @@ void mvLiswes::hypMusclEvrComputeLRStates() {
                                                      K::musclEvrSidesOfTwoEdges<false>(surfaces, i, R0, R1, step,
                                                                                        celerity, inv_h)};
                      },
-                     [cell_h, h_min](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                                     mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-                                     const mvEdgeSides::TwoEdgeCells& cells) {
+                     [cell_h, h_min](std::uint64_t, const mvEdgeSides::LaneSide& left,
+                                     const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
+                                     mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
                        return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, cell_h, h_min);
                      }),
                  internalFlux(h.data(), run.h_min));

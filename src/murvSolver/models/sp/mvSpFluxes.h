@@ -65,9 +65,9 @@ void mvSp::porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux,
                                                          K::sidesInLanes(beta, h_c, celerity, inv_h, q_c, r_c, zb, R0,
                                                                          R1, nxs, nys)};
                          },
-                         [=, &two_edge_fluxes](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                                               mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-                                               const mvEdgeSides::TwoEdgeCells& cells) {
+                         [=, &two_edge_fluxes](std::uint64_t, const mvEdgeSides::LaneSide& left,
+                                               const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
+                                               mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
                            return two_edge_fluxes(left, right, z_l, z_r, cells, beta, phi, h_dry, phi_solid);
                          }),
                      flux);
@@ -95,9 +95,9 @@ void mvSp::porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux,
                                                        K::musclEvrSidesOfTwoEdges<false>(surfaces, beta, i, R0, R1,
                                                                                          step, celerity, inv_h)};
                        },
-                       [=, &two_edge_fluxes](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                                             mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-                                             const mvEdgeSides::TwoEdgeCells& cells) {
+                       [=, &two_edge_fluxes](std::uint64_t, const mvEdgeSides::LaneSide& left,
+                                             const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
+                                             mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
                          return two_edge_fluxes(left, right, z_l, z_r, cells, beta, phi, h_dry, phi_solid);
                        }),
                    flux);

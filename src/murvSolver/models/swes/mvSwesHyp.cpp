@@ -63,8 +63,8 @@ auto internalFlux(double h_min) {
 
 // The Riemann solver of two internal edges whose four sides hold water, in the sweep's pairs.
 auto twoEdgeFluxes() {
-  return [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
-            mvEdgeSides::lanes::Pair z_r,
+  return [](std::uint64_t, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
+            mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
             mvEdgeSides::TwoEdgeCells) { return mvSwesKernels::hllcFluxesOfTwoEdges(left, right, z_l, z_r); };
 }
 
