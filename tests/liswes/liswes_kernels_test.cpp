@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "analytic.h"
+#include "laneChecks.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 
 using analytic::g;
+
+using laneChecks::bits;
+using laneChecks::sameBits;
 
 namespace K = mvLiswesKernels;
 using K::RiemannCase;
@@ -340,16 +344,6 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   std::mt19937_64 rng(4343);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  const auto bits = [](double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
-  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-    return std::memcmp(x, y, sizeof x) == 0;
-  };
   int wet_pairs = 0, below_dry = 0;
   for (int n = 0; n < 4000; ++n) {
     const double h_min = n % 4 == 0 ? 0.0 : 1e-4;
@@ -377,11 +371,11 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side one_l = K::internalCellSide(h[a], c[a], inv[a], q[a], r[a], zb[a], nx[e], ny[e]);
       const mvEdgeSides::Side one_r = K::internalCellSide(h[b], c[b], inv[b], q[b], r[b], zb[b], nx[e], ny[e]);
-      EXPECT_TRUE(same(left.lane(e), one_l)) << n << " edge " << e;
-      EXPECT_TRUE(same(right.lane(e), one_r)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(left.lane(e), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(right.lane(e), one_r)) << n << " edge " << e;
       const mvEdgeSides::LaneSide both =
           K::sidesInLanes(h, c.data(), inv.data(), q, r, zb, a, b, Pair{nx[e], nx[e]}, Pair{ny[e], ny[e]});
-      EXPECT_TRUE(same(both.lane(0), one_l) && same(both.lane(1), one_r)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(both.lane(0), one_l) && sameBits(both.lane(1), one_r)) << n << " edge " << e;
       wet = wet && one_l.eta - zb[a] > h_min && one_r.eta - zb[b] > h_min;
     }
     if (!wet) continue;
@@ -417,52 +411,21 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
 // the last bit, over random cells (surface, slopes, centres) and edge frames.
 TEST(LiswesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   std::mt19937_64 rng(4344);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
-  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), cf(4), inv(4);
-  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
-  std::vector<mvIndex> no_index;
-  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
-  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
-                                no_index, no_index, no_index, no_index, no_index, none, none, none,
-                                no_index, no_index, none,     nx,       ny,       xm,   ym};
-  const mvModelViews::CellState state{h, q, r};
-  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
-  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-    return std::memcmp(x, y, sizeof x) == 0;
-  };
+  laneChecks::MusclCells m;
   for (int n = 0; n < 4000; ++n) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
-      q[k] = 3.0 * unit(rng) * h[k];
-      r[k] = 3.0 * unit(rng) * h[k];
-      zb[k] = 2.0 * unit(rng);
-      eta[k] = zb[k] + h[k];
-      sx[k] = 0.5 * unit(rng);
-      sy[k] = 0.5 * unit(rng);
-      xg[k] = 10.0 * unit(rng);
-      yg[k] = 10.0 * unit(rng);
-    }
-    mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, cf, inv);
-    for (std::size_t e = 0; e < 2; ++e) {
-      const double angle = 3.14159 * unit(rng);
-      nx[e] = std::cos(angle);
-      ny[e] = std::sin(angle);
-      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
-      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
-    }
-    const double dt = 0.05 * (1.0 + unit(rng));
-    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(surfaces, 0, 0, 2, dt, cf.data(), inv.data());
-    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(surfaces, 0, 1, 3, dt, cf.data(), inv.data());
+    m.draw(rng);
+    const double* cf = m.celerity.data();
+    const double* inv = m.inverse.data();
+    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, 0, 0, 2, m.dt, cf, inv);
+    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, 0, 1, 3, m.dt, cf, inv);
     for (std::size_t e = 0; e < 2; ++e) {
       const std::size_t a = 2 * e, b = 2 * e + 1;
-      const mvEdgeSides::Side one_l = K::musclEvrSide(true, surfaces.cell(a), surfaces.edge(e), dt, cf[a], inv[a]);
-      const mvEdgeSides::Side one_r = K::musclEvrSide(false, surfaces.cell(b), surfaces.edge(e), dt, cf[b], inv[b]);
-      EXPECT_TRUE(same(left.lane(int(e)), one_l)) << n << " edge " << e;
-      EXPECT_TRUE(same(right.lane(int(e)), one_r)) << n << " edge " << e;
+      const mvEdgeSides::Side one_l =
+          K::musclEvrSide(true, m.surfaces.cell(a), m.surfaces.edge(e), m.dt, cf[a], inv[a]);
+      const mvEdgeSides::Side one_r =
+          K::musclEvrSide(false, m.surfaces.cell(b), m.surfaces.edge(e), m.dt, cf[b], inv[b]);
+      EXPECT_TRUE(laneChecks::sameBits(left.lane(int(e)), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(laneChecks::sameBits(right.lane(int(e)), one_r)) << n << " edge " << e;
     }
   }
 }

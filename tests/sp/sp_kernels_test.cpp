@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "analytic.h"
+#include "laneChecks.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
 
 using analytic::g;
+
+using laneChecks::bits;
+using laneChecks::sameBits;
 
 namespace K = mvSpKernels;
 
@@ -355,16 +359,6 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   const double h_min = 1e-4, phi_min = 0.01;
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
   const double porosities[] = {0.0, 0.01, 0.3, 0.75, 1.0};
-  const auto bits = [](double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
-  const auto same = [&](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-    return std::memcmp(x, y, sizeof x) == 0;
-  };
   int wet_pairs = 0, with_solid = 0;
   for (int n = 0; n < 4000; ++n) {
     // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
@@ -394,12 +388,12 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side one_l = K::internalSide({beta[a], h[a], q[a], r[a], zb[a]}, c[a], inv[a], nx[e], ny[e]);
       const mvEdgeSides::Side one_r = K::internalSide({beta[b], h[b], q[b], r[b], zb[b]}, c[b], inv[b], nx[e], ny[e]);
-      EXPECT_TRUE(same(left.lane(e), one_l)) << n << " edge " << e;
-      EXPECT_TRUE(same(right.lane(e), one_r)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(left.lane(e), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(right.lane(e), one_r)) << n << " edge " << e;
       // both sides of one edge in two lanes
       const mvEdgeSides::LaneSide both =
           K::sidesInLanes(beta, h, c.data(), inv.data(), q, r, zb, a, b, Pair{nx[e], nx[e]}, Pair{ny[e], ny[e]});
-      EXPECT_TRUE(same(both.lane(0), one_l) && same(both.lane(1), one_r)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(both.lane(0), one_l) && sameBits(both.lane(1), one_r)) << n << " edge " << e;
       wet = wet && one_l.eta - zb[a] > h_min && one_r.eta - zb[b] > h_min;
     }
     if (!wet) continue;
@@ -429,57 +423,26 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
 // the last bit, over random cells (surface, slopes, centres, beta 1 and above) and edge frames.
 TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   std::mt19937_64 rng(4244);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
-  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), beta(4), cf(4), inv(4);
-  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
-  std::vector<mvIndex> no_index;
-  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
-  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
-                                no_index, no_index, no_index, no_index, no_index, none, none, none,
-                                no_index, no_index, none,     nx,       ny,       xm,   ym};
-  const mvModelViews::CellState state{h, q, r};
-  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
-  const auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-    return std::memcmp(x, y, sizeof x) == 0;
-  };
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  laneChecks::MusclCells m;
+  std::vector<double> beta(4);
   for (int n = 0; n < 4000; ++n) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
-      q[k] = 3.0 * unit(rng) * h[k];
-      r[k] = 3.0 * unit(rng) * h[k];
-      zb[k] = 2.0 * unit(rng);
-      eta[k] = zb[k] + h[k];
-      sx[k] = 0.5 * unit(rng);
-      sy[k] = 0.5 * unit(rng);
-      xg[k] = 10.0 * unit(rng);
-      yg[k] = 10.0 * unit(rng);
-      beta[k] = rng() % 2 == 0 ? 1.0 : 1.0 + 0.2 * std::fabs(unit(rng));
-    }
-    mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, cf, inv);
-    for (std::size_t e = 0; e < 2; ++e) {
-      const double angle = 3.14159 * unit(rng);
-      nx[e] = std::cos(angle);
-      ny[e] = std::sin(angle);
-      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
-      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
-    }
-    const double dt = 0.05 * (1.0 + unit(rng));
+    m.draw(rng);
+    for (double& b : beta) b = rng() % 2 == 0 ? 1.0 : 1.0 + 0.2 * unit(rng);
+    const double* cf = m.celerity.data();
+    const double* inv = m.inverse.data();
     const mvEdgeSides::LaneSide left =
-        K::musclEvrSidesOfTwoEdges<true>(surfaces, beta.data(), 0, 0, 2, dt, cf.data(), inv.data());
+        K::musclEvrSidesOfTwoEdges<true>(m.surfaces, beta.data(), 0, 0, 2, m.dt, cf, inv);
     const mvEdgeSides::LaneSide right =
-        K::musclEvrSidesOfTwoEdges<false>(surfaces, beta.data(), 0, 1, 3, dt, cf.data(), inv.data());
+        K::musclEvrSidesOfTwoEdges<false>(m.surfaces, beta.data(), 0, 1, 3, m.dt, cf, inv);
     for (std::size_t e = 0; e < 2; ++e) {
       const std::size_t a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side one_l =
-          K::musclEvrSide(true, beta[a], surfaces.cell(a), surfaces.edge(e), dt, cf[a], inv[a]);
+          K::musclEvrSide(true, beta[a], m.surfaces.cell(a), m.surfaces.edge(e), m.dt, cf[a], inv[a]);
       const mvEdgeSides::Side one_r =
-          K::musclEvrSide(false, beta[b], surfaces.cell(b), surfaces.edge(e), dt, cf[b], inv[b]);
-      EXPECT_TRUE(same(left.lane(int(e)), one_l)) << n << " edge " << e;
-      EXPECT_TRUE(same(right.lane(int(e)), one_r)) << n << " edge " << e;
+          K::musclEvrSide(false, beta[b], m.surfaces.cell(b), m.surfaces.edge(e), m.dt, cf[b], inv[b]);
+      EXPECT_TRUE(laneChecks::sameBits(left.lane(int(e)), one_l)) << n << " edge " << e;
+      EXPECT_TRUE(laneChecks::sameBits(right.lane(int(e)), one_r)) << n << " edge " << e;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analytic.h"
+#include "laneChecks.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
 using analytic::g;
@@ -21,12 +22,8 @@ namespace {
 
 using Flux = mvEdgeSides::EdgeFlux;
 
-// Two sides equal to the last bit in every field.
-bool sameBits(const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-  return std::memcmp(x, y, sizeof x) == 0;
-}
+using laneChecks::bits;
+using laneChecks::sameBits;
 
 Flux riemann(double zL, double zR, double etaL, double qL, double rL, double etaR, double qR, double rR,
              double h_min = 1e-4) {
@@ -212,13 +209,6 @@ TEST(SwesKernels, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double depths[] = {0.0, 1e-17, 5e-17, 1e-8, 1e-4, 0.3, 2.0, 7.5};
   auto depth = [&]() { return depths[rng() % 8] * (1.0 + 0.5 * unit(rng)); };
-  auto same = [](const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
-    const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-    const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-    for (int k = 0; k < 9; ++k)
-      if (std::memcmp(&x[k], &y[k], sizeof(double)) != 0) return false;
-    return true;
-  };
   for (int n = 0; n < 4000; ++n) {
     // two cells: depth, discharges, bottom, surface slopes and centre; an edge between them
     double h[2], q[2], r[2], zb[2], c[2], inv[2], cf[2];
@@ -242,12 +232,12 @@ TEST(SwesKernels, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
     const double dt = 0.05 * (1.0 + unit(rng));
 
     const mvEdgeSides::Sides first = K::internalSides(h, c, inv, q, r, zb, 0, 1, e.nx, e.ny);
-    EXPECT_TRUE(same(first.left, K::internalSide(h[0], c[0], inv[0], q[0], r[0], zb[0], e.nx, e.ny))) << n;
-    EXPECT_TRUE(same(first.right, K::internalSide(h[1], c[1], inv[1], q[1], r[1], zb[1], e.nx, e.ny))) << n;
+    EXPECT_TRUE(sameBits(first.left, K::internalSide(h[0], c[0], inv[0], q[0], r[0], zb[0], e.nx, e.ny))) << n;
+    EXPECT_TRUE(sameBits(first.right, K::internalSide(h[1], c[1], inv[1], q[1], r[1], zb[1], e.nx, e.ny))) << n;
 
     const mvEdgeSides::Sides second = K::musclEvrSides(cs[0], cs[1], e, dt, cf, inv, 0, 1);
-    EXPECT_TRUE(same(second.left, K::musclEvrSide(true, cs[0], e, dt, cf[0], inv[0]))) << n;
-    EXPECT_TRUE(same(second.right, K::musclEvrSide(false, cs[1], e, dt, cf[1], inv[1]))) << n;
+    EXPECT_TRUE(sameBits(second.left, K::musclEvrSide(true, cs[0], e, dt, cf[0], inv[0]))) << n;
+    EXPECT_TRUE(sameBits(second.right, K::musclEvrSide(false, cs[1], e, dt, cf[1], inv[1]))) << n;
   }
 }
 
@@ -259,11 +249,6 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double h_min = 1e-4;
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  const auto bits = [](double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
   int wet_pairs = 0;
   for (int n = 0; n < 4000; ++n) {
     // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
@@ -314,48 +299,17 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
 // the last bit, over random cells (surface, slopes, centres) and edge frames.
 TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   std::mt19937_64 rng(4142);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  // cells 0 | 1 at edge 0, cells 2 | 3 at edge 1
-  std::vector<double> h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), cf(4), inv(4);
-  std::vector<double> xm(2), ym(2), nx(2), ny(2), none;
-  std::vector<mvIndex> no_index;
-  const std::uint64_t cells = 4, edges = 2, no_edges = 0;
-  const mvModelViews::Mesh mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
-                                no_index, no_index, no_index, no_index, no_index, none, none, none,
-                                no_index, no_index, none,     nx,       ny,       xm,   ym};
-  const mvModelViews::CellState state{h, q, r};
-  const mvEdgeSides::MusclSurfaces surfaces(mesh, state, {eta, sx, sy});
+  laneChecks::MusclCells m;
   for (int n = 0; n < 4000; ++n) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
-      q[k] = 3.0 * unit(rng) * h[k];
-      r[k] = 3.0 * unit(rng) * h[k];
-      zb[k] = 2.0 * unit(rng);
-      eta[k] = zb[k] + h[k];
-      sx[k] = 0.5 * unit(rng);
-      sy[k] = 0.5 * unit(rng);
-      xg[k] = 10.0 * unit(rng);
-      yg[k] = 10.0 * unit(rng);
-      std::vector<double> hv{h[k]}, cv(1), iv(1);
-      K::cellCeleritiesAndInverses(1, hv, true, cv, iv);
-      cf[k] = cv[0];
-      inv[k] = iv[0];
-    }
-    for (std::size_t e = 0; e < 2; ++e) {
-      const double angle = 3.14159 * unit(rng);
-      nx[e] = std::cos(angle);
-      ny[e] = std::sin(angle);
-      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
-      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
-    }
-    const double dt = 0.05 * (1.0 + unit(rng));
-    const mvEdgeSides::LaneSides two = K::musclEvrSidesOfTwoEdges(surfaces, dt, cf.data(), inv.data(), 0, 0, 1, 2, 3);
+    m.draw(rng);
+    const double* cf = m.celerity.data();
+    const double* inv = m.inverse.data();
+    const mvEdgeSides::LaneSides two = K::musclEvrSidesOfTwoEdges(m.surfaces, m.dt, cf, inv, 0, 0, 1, 2, 3);
     for (int e = 0; e < 2; ++e) {
       const mvEdgeSides::Side one_l =
-          K::musclEvrSide(true, surfaces.cell(2 * e), surfaces.edge(e), dt, cf[2 * e], inv[2 * e]);
+          K::musclEvrSide(true, m.surfaces.cell(2 * e), m.surfaces.edge(e), m.dt, cf[2 * e], inv[2 * e]);
       const mvEdgeSides::Side one_r =
-          K::musclEvrSide(false, surfaces.cell(2 * e + 1), surfaces.edge(e), dt, cf[2 * e + 1], inv[2 * e + 1]);
+          K::musclEvrSide(false, m.surfaces.cell(2 * e + 1), m.surfaces.edge(e), m.dt, cf[2 * e + 1], inv[2 * e + 1]);
       EXPECT_TRUE(sameBits(two.left.lane(e), one_l)) << n << " edge " << e;
       EXPECT_TRUE(sameBits(two.right.lane(e), one_r)) << n << " edge " << e;
     }
@@ -370,11 +324,6 @@ TEST(EdgeLanes, MaxMinAndRootAreTheScalarOnesOnEveryKindOfValue) {
   using namespace mvEdgeSides::lanes;
   const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
   const double values[] = {0.0, -0.0, 1.0, -1.0, 2.5, 1e-300, -1e300, inf, -inf, nan, -nan};
-  const auto bits = [](double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-  };
   for (const double a : values) {
     for (const double b : values) {
       SCOPED_TRACE(testing::Message() << a << " " << b);

@@ -300,6 +300,30 @@ struct MusclSurfaces {
   EdgeFrame edge(std::uint64_t i) const { return {xm[i], ym[i], nx[i], ny[i]}; }
 };
 
+// The rebuilt depth of the MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1
+// in lane 1, of cells c0 and c1 (all left sides, `left`, or all right sides), with the cells'
+// bottoms: the mean of the depths read on the cell's limited free surface at the two points its
+// speeds lm, lp reach back from the edge midpoint in half a step dt; a left side takes the speeds
+// toward the edge that are positive, a right side the negative.
+struct MusclDepths {
+  lanes::Pair h, zb;
+};
+template <bool left>
+[[gnu::always_inline]] inline MusclDepths musclDepthsOfTwoEdges(const MusclSurfaces& s, std::uint64_t i,
+                                                                std::uint64_t c0, std::uint64_t c1, double dt,
+                                                                lanes::Pair lm, lanes::Pair lp) {
+  using namespace lanes;
+  const Pair nx = load(s.nx + i), ny = load(s.ny + i), xm = load(s.xm + i), ym = load(s.ym + i);
+  const Pair zero = both(0.0);
+  const Pair dm = (left ? largest(zero, lm) : smallest(zero, lm)) * 0.5 * dt;
+  const Pair dp = (left ? largest(zero, lp) : smallest(zero, lp)) * 0.5 * dt;
+  const Pair eta{s.eta[c0], s.eta[c1]}, sx{s.sx[c0], s.sx[c1]}, sy{s.sy[c0], s.sy[c1]}, xg{s.xg[c0], s.xg[c1]},
+      yg{s.yg[c0], s.yg[c1]}, zb{s.zb[c0], s.zb[c1]};
+  const Pair depth_p = largest(zero, eta + sx * (xm - xg - dp * nx) + sy * (ym - yg - dp * ny) - zb);
+  const Pair depth_m = largest(zero, eta + sx * (xm - xg - dm * nx) + sy * (ym - yg - dm * ny) - zb);
+  return {(depth_p + depth_m) * 0.5, zb};
+}
+
 // The inner side of a boundary edge as the boundary fluxes see it: a depth below h_min counts as
 // an empty side (no depth, no discharge); h_f is the depth floored at 1e-16 for divisions.
 struct InnerSide {

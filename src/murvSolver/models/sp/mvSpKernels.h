@@ -150,7 +150,7 @@ template <bool left>
                                                                             double dt, const double* cel,
                                                                             const double* inv_hp) {
   using namespace mvEdgeSides::lanes;
-  const Pair nx = load(s.nx + i), ny = load(s.ny + i), xm = load(s.xm + i), ym = load(s.ym + i);
+  const Pair nx = load(s.nx + i), ny = load(s.ny + i);
   const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, c{cel[c0], cel[c1]}, inv{inv_hp[c0], inv_hp[c1]};
   const Pair b{beta[c0], beta[c1]};
   const Pair un = (nx * q + ny * r) * inv;
@@ -163,15 +163,8 @@ template <bool left>
   };
   Pair lm, lp;
   speedsOf(c, un, lm, lp);
-  // a left side takes the speeds toward the edge that are positive, a right side the negative
-  const Pair zero = both(0.0);
-  const Pair dm = (left ? largest(zero, lm) : smallest(zero, lm)) * 0.5 * dt;
-  const Pair dp = (left ? largest(zero, lp) : smallest(zero, lp)) * 0.5 * dt;
-  const Pair eta{s.eta[c0], s.eta[c1]}, sx{s.sx[c0], s.sx[c1]}, sy{s.sy[c0], s.sy[c1]}, xg{s.xg[c0], s.xg[c1]},
-      yg{s.yg[c0], s.yg[c1]}, zb{s.zb[c0], s.zb[c1]};
-  const Pair depth_p = largest(zero, eta + sx * (xm - xg - dp * nx) + sy * (ym - yg - dp * ny) - zb);
-  const Pair depth_m = largest(zero, eta + sx * (xm - xg - dm * nx) + sy * (ym - yg - dm * ny) - zb);
-  const Pair h = (depth_p + depth_m) * 0.5;
+  const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, lm, lp);
+  const Pair h = d.h, zb = d.zb;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair u = un * thin;
   speedsOf(root(g * h), u, lm, lp);

@@ -1,0 +1,81 @@
+#ifndef LANE_CHECKS_H
+#define LANE_CHECKS_H
+
+// What the tests of the two-lane kernels share: values compared to the last bit, and four random
+// cells with their limited free surfaces at two edges (cells 0 | 1 at edge 0, cells 2 | 3 at edge
+// 1), as the MUSCL-EVR sides of two edges read them.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "murvSolver/models/common/mvEdgeSides.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+
+namespace laneChecks {
+
+// The bits of a value: two results are the same to the last bit (a NaN the same NaN).
+inline std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Two sides equal to the last bit in every field.
+inline bool sameBits(const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
+  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
+  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// Four cells and two edges drawn at random (dry, thin and deep cells; surfaces, slopes, centres,
+// normals, midpoints), with each cell's celerity and 1 / h of its depth floored at eps, and a step.
+struct MusclCells {
+  // (the mesh view holds its counts by reference)
+  std::uint64_t cells = 4, no_edges = 0, edges = 2;
+  std::vector<double> h, q, r, zb, eta, sx, sy, xg, yg, celerity, inverse;
+  std::vector<double> xm, ym, nx, ny, none;
+  std::vector<mvIndex> no_index;
+  mvModelViews::Mesh mesh;
+  mvEdgeSides::MusclSurfaces surfaces;
+  double dt = 0.0;
+
+  MusclCells()
+      : h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), celerity(4), inverse(4), xm(2), ym(2), nx(2),
+        ny(2), mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
+                    no_index, no_index, no_index, no_index, no_index, none, none, none,
+                    no_index, no_index, none,     nx,       ny,       xm,   ym},
+        surfaces(mesh, {h, q, r}, {eta, sx, sy}) {}
+  MusclCells(const MusclCells&) = delete;
+
+  void draw(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = depths[rng() % 7] * (1.0 + 0.5 * unit(rng));
+      q[k] = 3.0 * unit(rng) * h[k];
+      r[k] = 3.0 * unit(rng) * h[k];
+      zb[k] = 2.0 * unit(rng);
+      eta[k] = zb[k] + h[k];
+      sx[k] = 0.5 * unit(rng);
+      sy[k] = 0.5 * unit(rng);
+      xg[k] = 10.0 * unit(rng);
+      yg[k] = 10.0 * unit(rng);
+    }
+    mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, celerity, inverse);
+    for (std::size_t e = 0; e < 2; ++e) {
+      const double angle = 3.14159 * unit(rng);
+      nx[e] = std::cos(angle);
+      ny[e] = std::sin(angle);
+      xm[e] = 0.5 * (xg[2 * e] + xg[2 * e + 1]) + 0.1 * unit(rng);
+      ym[e] = 0.5 * (yg[2 * e] + yg[2 * e + 1]) + 0.1 * unit(rng);
+    }
+    dt = 0.05 * (1.0 + unit(rng));
+  }
+};
+
+}  // namespace laneChecks
+
+#endif
