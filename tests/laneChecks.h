@@ -43,10 +43,24 @@ struct MusclCells {
   double dt = 0.0;
 
   MusclCells()
-      : h(4), q(4), r(4), zb(4), eta(4), sx(4), sy(4), xg(4), yg(4), celerity(4), inverse(4), xm(2), ym(2), nx(2),
-        ny(2), mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
-                    no_index, no_index, no_index, no_index, no_index, none, none, none,
-                    no_index, no_index, none,     nx,       ny,       xm,   ym},
+      : h(4),
+        q(4),
+        r(4),
+        zb(4),
+        eta(4),
+        sx(4),
+        sy(4),
+        xg(4),
+        yg(4),
+        celerity(4),
+        inverse(4),
+        xm(2),
+        ym(2),
+        nx(2),
+        ny(2),
+        mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
+             no_index, no_index, no_index, no_index, no_index, none, none, none,
+             no_index, no_index, none,     nx,       ny,       xm,   ym},
         surfaces(mesh, {h, q, r}, {eta, sx, sy}) {}
   MusclCells(const MusclCells&) = delete;
 
