@@ -30,6 +30,13 @@ inline bool sameBits(const mvEdgeSides::Side& a, const mvEdgeSides::Side& b) {
   return std::memcmp(x, y, sizeof x) == 0;
 }
 
+// Lane k of the fluxes of two edges equal to the last bit, in every field, to one edge's fluxes.
+inline bool sameBits(const mvEdgeSides::LaneFlux& two, int k, const mvEdgeSides::EdgeFlux& one) {
+  const double x[] = {two.F1[k], two.F2[k], two.F3[k], two.S2_L[k], two.S2_R[k]};
+  const double y[] = {one.F1, one.F2, one.F3, one.S2_L, one.S2_R};
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
 // Four cells and two edges drawn at random (dry, thin and deep cells; surfaces, slopes, centres,
 // normals, midpoints), with each cell's celerity and 1 / h of its depth floored at eps, and a step.
 struct MusclCells {

@@ -17,7 +17,6 @@
 
 using analytic::g;
 
-using laneChecks::bits;
 using laneChecks::sameBits;
 
 namespace K = mvLiswesKernels;
@@ -396,11 +395,7 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
                                 {std::uint64_t(b), zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, cell_h, h_min,
                                 one),
                 mvEdgeSides::Fault::none);
-      EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F3[e]), bits(one.F3)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(f, int(e), one)) << n << " edge " << e;
     }
   }
   EXPECT_GT(wet_pairs, 300);

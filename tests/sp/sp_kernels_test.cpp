@@ -17,7 +17,6 @@
 
 using analytic::g;
 
-using laneChecks::bits;
 using laneChecks::sameBits;
 
 namespace K = mvSpKernels;
@@ -408,11 +407,7 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
       K::hypHllc({{std::uint64_t(a), zb[a], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt}, {beta[a], phi[a]}},
                  {{std::uint64_t(b), zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, {beta[b], phi[b]}}, h_min,
                  phi_min, one);
-      EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F3[e]), bits(one.F3)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(f, int(e), one)) << n << " edge " << e;
     }
   }
   EXPECT_GT(wet_pairs, 300);

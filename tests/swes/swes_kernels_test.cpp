@@ -285,11 +285,7 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
       const mvEdgeSides::FluxSide fl{0, zb[2 * e], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt};
       const mvEdgeSides::FluxSide fr{1, zb[2 * e + 1], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt};
       const Flux one = K::hllcFluxes(fl, fr, h_min);
-      EXPECT_EQ(bits(f.F1[e]), bits(one.F1)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F2[e]), bits(one.F2)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.F3[e]), bits(one.F3)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_L[e]), bits(one.S2_L)) << n << " edge " << e;
-      EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R)) << n << " edge " << e;
+      EXPECT_TRUE(sameBits(f, int(e), one)) << n << " edge " << e;
     }
   }
   EXPECT_GT(wet_pairs, 300);
