@@ -126,17 +126,50 @@ inline Pair root(Pair a) {
 }
 }  // namespace lanes
 
+// One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
+// side (the velocities of an internal edge's side only: a boundary kernel forms its own from the
+// inner side).
+struct FluxSide {
+  std::uint64_t cell;
+  double z, h, eta, qn, rt, lm, lp;
+  double u = 0.0, vt = 0.0;
+};
+
+// The shared side extended with what a model's kernels read of its cell.
+template <class Cell>
+struct SideWith : FluxSide {
+  Cell own;
+};
+
+// Fluxes of an internal edge: mass, normal and tangential momentum, and the source terms of the
+// edge on its left and right cell.
+struct EdgeFlux {
+  double F1, F2, F3, S2_L, S2_R;
+};
+
 // The sides of two consecutive edges i and i + 1 at once, edge i in lane 0 and edge i + 1 in lane
 // 1 (the left sides in one record, the right sides in another), and the fluxes of two such edges.
 struct LaneSide {
   lanes::Pair h, eta, qn, rt, lm, lp, lmax, u, vt;
   Side lane(int k) const { return Side{h[k], eta[k], qn[k], rt[k], lm[k], lp[k], lmax[k], u[k], vt[k]}; }
+  // lane k as the one-edge Riemann solvers take it, of cell `cell` and bottom z
+  FluxSide fluxSide(int k, std::uint64_t cell, double z) const {
+    return FluxSide{cell, z, h[k], eta[k], qn[k], rt[k], lm[k], lp[k], u[k], vt[k]};
+  }
 };
 struct LaneSides {
   LaneSide left, right;
 };
 struct LaneFlux {
   lanes::Pair F1, F2, F3, S2_L, S2_R;
+  // lane k set to one edge's fluxes (a lane a model's solver of two edges leaves to the one-edge one)
+  void set(int k, const EdgeFlux& f) {
+    F1[k] = f.F1;
+    F2[k] = f.F2;
+    F3[k] = f.F3;
+    S2_L[k] = f.S2_L;
+    S2_R[k] = f.S2_R;
+  }
 };
 // The cells of two consecutive edges: left and right of edge i, then of edge i + 1.
 struct TwoEdgeCells {
@@ -171,27 +204,6 @@ template <class T>
 struct IsEdgePairs : std::false_type {};
 template <class One, class Two, class TwoFluxes, class Takes>
 struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes, Takes>> : std::true_type {};
-
-// One side of an edge as the flux kernels take it: its cell, the cell's bottom and the stored
-// side (the velocities of an internal edge's side only: a boundary kernel forms its own from the
-// inner side).
-struct FluxSide {
-  std::uint64_t cell;
-  double z, h, eta, qn, rt, lm, lp;
-  double u = 0.0, vt = 0.0;
-};
-
-// The shared side extended with what a model's kernels read of its cell.
-template <class Cell>
-struct SideWith : FluxSide {
-  Cell own;
-};
-
-// Fluxes of an internal edge: mass, normal and tangential momentum, and the source terms of the
-// edge on its left and right cell.
-struct EdgeFlux {
-  double F1, F2, F3, S2_L, S2_R;
-};
 
 // Fluxes of a boundary edge (F1 counts into the domain) and its source term on the inner cell.
 struct BoundaryFlux {

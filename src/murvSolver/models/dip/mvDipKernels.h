@@ -291,16 +291,11 @@ struct LaneCells {
                                                     mvEdgeSides::lanes::Pair phiG, double h_min, double phi_min) {
   for (int k = 0; k < 2; ++k) {
     if (!(lanes_to_do & (1 << k))) continue;
-    const Side l = L.lane(k), r = R.lane(k);
-    const DipSide dl{{0, z_l[k], l.h, l.eta, l.qn, l.rt, l.lm, l.lp, l.u, l.vt}, {cl.beta[k], cl.phiW[k], l.eta}};
-    const DipSide dr{{0, z_r[k], r.h, r.eta, r.qn, r.rt, r.lm, r.lp, r.u, r.vt}, {cr.beta[k], cr.phiW[k], r.eta}};
+    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], L.eta[k]}};
+    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], R.eta[k]}};
     EdgeFlux e;
     hypHllc(dl, dr, phiG[k], h_min, phi_min, e);
-    f.F1[k] = e.F1;
-    f.F2[k] = e.F2;
-    f.F3[k] = e.F3;
-    f.S2_L[k] = e.S2_L;
-    f.S2_R[k] = e.S2_R;
+    f.set(k, e);
   }
 }
 

@@ -321,15 +321,9 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
     const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
     for (int k = 0; k < 2; ++k) {
       if (general[k]) continue;
-      const Side sl = L.lane(k), sr = R.lane(k);
       EdgeFlux one{};
-      internalFlux({left_cell[k], z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
-                   {right_cell[k], z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, cell_h, h_min, one);
-      f.F1[k] = one.F1;
-      f.F2[k] = one.F2;
-      f.F3[k] = one.F3;
-      f.S2_L[k] = one.S2_L;
-      f.S2_R[k] = one.S2_R;
+      internalFlux(L.fluxSide(k, left_cell[k], z_l[k]), R.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min, one);
+      f.set(k, one);
     }
   }
   return f;

@@ -288,17 +288,11 @@ template <class EdgePorosity>
     const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
     for (int k = 0; k < 2; ++k) {
       if (!solid[k]) continue;
-      const mvEdgeSides::Side sl = L.lane(k), sr = R.lane(k);
       const std::uint64_t a = left_cell[k], b = right_cell[k];
       EdgeFlux one{};
-      hypHllc({{a, z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt}, {beta[a], phi[a]}},
-              {{b, z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, {beta[b], phi[b]}}, h_min, phi_min,
-              one);
-      f.F1[k] = one.F1;
-      f.F2[k] = one.F2;
-      f.F3[k] = one.F3;
-      f.S2_L[k] = one.S2_L;
-      f.S2_R[k] = one.S2_R;
+      hypHllc({L.fluxSide(k, a, z_l[k]), {beta[a], phi[a]}}, {R.fluxSide(k, b, z_r[k]), {beta[b], phi[b]}}, h_min,
+              phi_min, one);
+      f.set(k, one);
     }
   }
   return f;
