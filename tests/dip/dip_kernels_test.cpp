@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "laneChecks.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/dip/mvDipKernels.h"
@@ -229,17 +230,8 @@ TEST(DipSides, CarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
 
 namespace {
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-bool sameBits(const K::Side& a, const K::Side& b) {
-  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-  return std::memcmp(x, y, sizeof x) == 0;
-}
+using laneChecks::bits;
+using laneChecks::sameBits;
 
 // Random cells of two edges (edge 0 between cells 0 | 1, edge 1 between cells 2 | 3) as the maps
 // and a run may leave them: deep to dry depths, discharges either way, flat or stepped bottoms,
@@ -366,6 +358,59 @@ TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
   EXPECT_GT(general, 3000);
   EXPECT_GT(other, 2000);
   EXPECT_GT(refused, 50);
+}
+
+namespace {
+
+// The MUSCL-EVR sides of two edges read the surfaces of laneChecks' random cells (dry, thin and
+// deep; slopes, centres, frames, a step) with the coefficients and porosities of TwoEdges'.
+K::MusclArrays musclArrays(const TwoEdges& t, const laneChecks::MusclCells& m) {
+  return {m.inverse.data(), t.beta.data(), t.phiW.data(), t.phiG.data(), t.phi_min};
+}
+// One cell in four made flat on a bottom at 0: its sides take its depth as it is, so that a thin
+// cell gives sides below eps that are not empty.
+void flattenSomeCells(laneChecks::MusclCells& m, std::mt19937_64& rng) {
+  for (std::size_t c = 0; c < 4; ++c) {
+    if (rng() % 4 != 0) continue;
+    m.zb[c] = m.sx[c] = m.sy[c] = 0.0;
+    m.eta[c] = m.h[c];
+  }
+}
+// the one-edge kernel's side of cell c at edge e, as the model's pass forms it
+K::Side musclSide(bool left, const K::MusclArrays& a, const laneChecks::MusclCells& m, int e, int c) {
+  return K::musclEvrSide(left, m.surfaces.cell(c), m.surfaces.edge(e), {a.beta[c], a.phiG[e], a.phiW[c]}, m.dt,
+                         a.phi_min, a.inv_h[c]);
+}
+
+}  // namespace
+
+// The MUSCL-EVR sides of two edges in the two lanes of a pair (left sides of cells 0 and 2, right
+// sides of cells 1 and 3) are musclEvrSide's to the last bit, over closed edges, blocked cells,
+// phi_min 0, coefficients 1 and above, and cells dry, thin or deep whose rebuilt depth may be 0 or
+// below eps.
+TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
+  std::mt19937_64 rng(4145);
+  TwoEdges t;
+  laneChecks::MusclCells m;
+  int closed = 0, thin = 0;
+  for (int n = 0; n < 6000; ++n) {
+    t.draw(rng);
+    m.draw(rng);
+    flattenSomeCells(m, rng);
+    const K::MusclArrays a = musclArrays(t, m);
+    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
+    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(testing::Message() << n << " edge " << e);
+      const K::Side l = musclSide(true, a, m, e, 2 * e), r = musclSide(false, a, m, e, 2 * e + 1);
+      EXPECT_TRUE(sameBits(left.lane(e), l));
+      EXPECT_TRUE(sameBits(right.lane(e), r));
+      closed += t.phiG[e] <= t.phi_min || t.phiW[2 * e] <= t.phi_min;
+      thin += (l.h > 0.0 && l.h < 1e-16) + (r.h > 0.0 && r.h < 1e-16);
+    }
+  }
+  EXPECT_GT(closed, 2000);
+  EXPECT_GT(thin, 300);
 }
 
 namespace {
