@@ -59,8 +59,9 @@ void mvDip::hypGodunovComputeLRStates() {
                      },
                      [a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
                                 Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
-                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}};
-                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}};
+                       // a first-order side's level is its cell's
+                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, left.eta};
+                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, right.eta};
                        return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
                                                       mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
                      },

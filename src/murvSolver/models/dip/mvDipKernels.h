@@ -320,20 +320,25 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
 }
 
 // What hypHllc reads of the left (or the right) cells of two edges besides their sides, edge i in
-// lane 0: Boussinesq coefficients and porosities.
+// lane 0: Boussinesq coefficients, porosities and levels h + zb (DipCell's; a first-order side's
+// level is its cell's, a second-order side's is not).
 struct LaneCells {
-  mvEdgeSides::lanes::Pair beta, phiW;
+  mvEdgeSides::lanes::Pair beta, phiW, level;
 };
 
-// Edges i and i + 1 may go in two lanes unless one is open (above phi_min) yet too narrow for the
-// specific force: hypHllc's fault there is reported by the one-edge sweep.
-[[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
+// Edges i and i + 1 (porosities phiG[i], phiG[i + 1]) may go in two lanes unless one is open
+// (above phi_min) yet too narrow for the specific force: hypHllc's fault there is reported by the
+// one-edge sweep.
+[[gnu::always_inline]] inline bool pairTakesEdges(const double* phiG, double phi_min, std::uint64_t i) {
   // no porosity is above phi_min and below eps
-  if (a.phi_min >= eps) return true;
+  if (phi_min >= eps) return true;
   using namespace mvEdgeSides::lanes;
-  const Pair phiG = load(a.phiG + i);
-  const auto narrow = (phiG > both(a.phi_min)) & (phiG < both(eps));
+  const Pair p = load(phiG + i);
+  const auto narrow = (p > both(phi_min)) & (p < both(eps));
   return !(narrow[0] || narrow[1]);
+}
+[[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
+  return pairTakesEdges(a.phiG, a.phi_min, i);
 }
 
 // The lanes of a pair whose edge is closed or too narrow, or whose cell is blocked: hypHllc on
@@ -345,19 +350,20 @@ struct LaneCells {
                                                     mvEdgeSides::lanes::Pair phiG, double h_min, double phi_min) {
   for (int k = 0; k < 2; ++k) {
     if (!(lanes_to_do & (1 << k))) continue;
-    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], L.eta[k]}};
-    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], R.eta[k]}};
+    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], cl.level[k]}};
+    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], cr.level[k]}};
     EdgeFlux e;
     hypHllc(dl, dr, phiG[k], h_min, phi_min, e);
     f.set(k, e);
   }
 }
 
-// hypHllc of two edges of first-order sides (a cell's level is its side's) that all hold water
-// above h_min, edge i in lane 0 and edge i + 1 in lane 1 (z_l, z_r: the bottoms of the left and
-// right cells, cl, cr: their coefficients and porosities, phiG: the edges' porosities), each lane
-// to the last bit what hypHllc gives it: its general flux in lanes, with its operations in its
-// order; a lane of a closed or too narrow edge or of a blocked cell is hypHllc's own.
+// hypHllc of two edges whose four sides hold water above h_min, edge i in lane 0 and edge i + 1 in
+// lane 1 (z_l, z_r: the bottoms of the left and right cells, cl, cr: their coefficients,
+// porosities and levels, phiG: the edges' porosities), each lane to the last bit what hypHllc
+// gives it: its general flux in lanes, with its operations in its order (the sides' depths for
+// the mass and momentum fluxes, the cells' for the pressure of the bottom step); a lane of a
+// closed or too narrow edge or of a blocked cell is hypHllc's own.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
     mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG, double h_min,
@@ -372,13 +378,14 @@ struct LaneCells {
   const Pair inv_D = both(1.0) / largest(both(eps), SR - SL);
   mvEdgeSides::LaneFlux f;
   f.F1 = (SR * cl.phiW * L.qn - SL * cr.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
-  const Pair dL = largest(zero, smallest(z_r, L.eta) - z_l);
-  const Pair dR = largest(zero, smallest(z_l, R.eta) - z_r);
-  const Pair PL = -0.5 * g * dL * (hL + largest(zero, L.eta - z_r));
-  const Pair PR = 0.5 * g * dR * (hR + largest(zero, R.eta - z_l));
+  const Pair hcL = cl.level - z_l, hcR = cr.level - z_r;
+  const Pair dL = largest(zero, smallest(z_r, cl.level) - z_l);
+  const Pair dR = largest(zero, smallest(z_l, cr.level) - z_r);
+  const Pair PL = -0.5 * g * dL * (hcL + largest(zero, cl.level - z_r));
+  const Pair PR = 0.5 * g * dR * (hcR + largest(zero, cr.level - z_l));
   const Pair P = phiG * (PL + PR);
-  f.S2_L = -SL * P * inv_D + half_g * hL * hL * smallest(zero, phiG - cl.phiW);
-  f.S2_R = SR * P * inv_D + half_g * hR * hR * largest(zero, cr.phiW - phiG);
+  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
+  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
   // specificForce of each side; an open edge is at least eps wide, so that phiW / phiG is also
   // the ratio of the tangential flux
   const Pair RL = cl.phiW / phiG, RR = cr.phiW / phiG;
