@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "laneChecks.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/dip/mvDipKernels.h"
@@ -229,17 +229,8 @@ TEST(DipSides, CarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
 
 namespace {
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-bool sameBits(const K::Side& a, const K::Side& b) {
-  const double x[] = {a.h, a.eta, a.qn, a.rt, a.lm, a.lp, a.lmax, a.u, a.vt};
-  const double y[] = {b.h, b.eta, b.qn, b.rt, b.lm, b.lp, b.lmax, b.u, b.vt};
-  return std::memcmp(x, y, sizeof x) == 0;
-}
+using laneChecks::bits;
+using laneChecks::sameBits;
 
 // Random cells of two edges (edge 0 between cells 0 | 1, edge 1 between cells 2 | 3) as the maps
 // and a run may leave them: deep to dry depths, discharges either way, flat or stepped bottoms,
@@ -284,6 +275,10 @@ struct TwoEdges {
   // the one-edge kernel's side of cell c at edge e
   K::Side side(int e, int c) const {
     return K::internalSide(h[c], inv[c], q[c], r[c], zb[c], nx[e], ny[e], {beta[c], phiG[e], phiW[c]}, phi_min);
+  }
+  // the levels h + zb of cells c0 and c1 in lanes
+  mvEdgeSides::lanes::Pair levels(int c0, int c1) const {
+    return mvEdgeSides::lanes::Pair{h[c0] + zb[c0], h[c1] + zb[c1]};
   }
   // a side as the model hands it to hypHllc: with its cell's coefficient, porosity and level
   K::DipSide fluxSide(const K::Side& s, int c) const {
@@ -336,8 +331,8 @@ TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
       wet = wet && two.left.eta[e] - t.zb[2 * e] > h_min && two.right.eta[e] - t.zb[2 * e + 1] > h_min;
     if (!wet) continue;
     using mvEdgeSides::lanes::Pair;
-    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}};
-    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}};
+    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}, t.levels(0, 2)};
+    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}, t.levels(1, 3)};
     const mvEdgeSides::LaneFlux f =
         K::hllcFluxesOfTwoEdges(two.left, two.right, Pair{t.zb[0], t.zb[2]}, Pair{t.zb[1], t.zb[3]}, cl, cr,
                                 Pair{t.phiG[0], t.phiG[1]}, h_min, t.phi_min);
@@ -366,6 +361,105 @@ TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
   EXPECT_GT(general, 3000);
   EXPECT_GT(other, 2000);
   EXPECT_GT(refused, 50);
+}
+
+namespace {
+
+// The MUSCL-EVR sides of two edges read the surfaces of laneChecks' random cells (dry, thin and
+// deep; slopes, centres, frames, a step) with the coefficients and porosities of TwoEdges'.
+K::MusclArrays musclArrays(const TwoEdges& t, const laneChecks::MusclCells& m) {
+  return {m.inverse.data(), t.beta.data(), t.phiW.data(), t.phiG.data(), t.phi_min};
+}
+// One cell in four made flat on a bottom at 0: its sides take its depth as it is, so that a thin
+// cell gives sides below eps that are not empty.
+void flattenSomeCells(laneChecks::MusclCells& m, std::mt19937_64& rng) {
+  for (std::size_t c = 0; c < 4; ++c) {
+    if (rng() % 4 != 0) continue;
+    m.zb[c] = m.sx[c] = m.sy[c] = 0.0;
+    m.eta[c] = m.h[c];
+  }
+}
+// the one-edge kernel's side of cell c at edge e, as the model's pass forms it
+K::Side musclSide(bool left, const K::MusclArrays& a, const laneChecks::MusclCells& m, int e, int c) {
+  return K::musclEvrSide(left, m.surfaces.cell(c), m.surfaces.edge(e), {a.beta[c], a.phiG[e], a.phiW[c]}, m.dt,
+                         a.phi_min, a.inv_h[c]);
+}
+
+}  // namespace
+
+// The MUSCL-EVR sides of two edges in the two lanes of a pair (left sides of cells 0 and 2, right
+// sides of cells 1 and 3) are musclEvrSide's to the last bit, over closed edges, blocked cells,
+// phi_min 0, coefficients 1 and above, and cells dry, thin or deep whose rebuilt depth may be 0 or
+// below eps.
+TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
+  std::mt19937_64 rng(4145);
+  TwoEdges t;
+  laneChecks::MusclCells m;
+  int closed = 0, thin = 0;
+  for (int n = 0; n < 6000; ++n) {
+    t.draw(rng);
+    m.draw(rng);
+    flattenSomeCells(m, rng);
+    const K::MusclArrays a = musclArrays(t, m);
+    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
+    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(testing::Message() << n << " edge " << e);
+      const K::Side l = musclSide(true, a, m, e, 2 * e), r = musclSide(false, a, m, e, 2 * e + 1);
+      EXPECT_TRUE(sameBits(left.lane(e), l));
+      EXPECT_TRUE(sameBits(right.lane(e), r));
+      closed += t.phiG[e] <= t.phi_min || t.phiW[2 * e] <= t.phi_min;
+      thin += (l.h > 0.0 && l.h < 1e-16) + (r.h > 0.0 && r.h < 1e-16);
+    }
+  }
+  EXPECT_GT(closed, 2000);
+  EXPECT_GT(thin, 300);
+}
+
+// Two edges of MUSCL-EVR sides that all hold water, in the two lanes of a pair: a side's level is
+// not its cell's (h + zb, which the pressure of the bottom step reads), and each lane's fluxes are
+// hypHllc's to the last bit, its general flux and its other cases (closed or too narrow edges,
+// blocked cells).
+TEST(DipRiemann, TwoEdgesOfMusclEvrSidesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
+  std::mt19937_64 rng(4146);
+  TwoEdges t;
+  laneChecks::MusclCells m;
+  int general = 0, other = 0, apart = 0;
+  using mvEdgeSides::lanes::Pair;
+  for (int n = 0; n < 40000; ++n) {
+    t.draw(rng);
+    m.draw(rng);
+    const K::MusclArrays a = musclArrays(t, m);
+    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
+    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
+    bool wet = true;
+    for (int e = 0; e < 2; ++e)
+      wet = wet && left.eta[e] - m.zb[2 * e] > h_min && right.eta[e] - m.zb[2 * e + 1] > h_min;
+    if (!wet) continue;
+    const auto level = [&m](int c) { return m.h[c] + m.zb[c]; };
+    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}, Pair{level(0), level(2)}};
+    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}, Pair{level(1), level(3)}};
+    const mvEdgeSides::LaneFlux f = K::hllcFluxesOfTwoEdges(left, right, Pair{m.zb[0], m.zb[2]}, Pair{m.zb[1], m.zb[3]},
+                                                            cl, cr, Pair{t.phiG[0], t.phiG[1]}, h_min, t.phi_min);
+    for (int e = 0; e < 2; ++e) {
+      SCOPED_TRACE(testing::Message() << n << " edge " << e);
+      const int b = 2 * e, c = 2 * e + 1;
+      const K::Side L = left.lane(e), R = right.lane(e);
+      const K::DipSide dl{{std::uint64_t(b), m.zb[b], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt},
+                          {t.beta[b], t.phiW[b], level(b)}};
+      const K::DipSide dr{{std::uint64_t(c), m.zb[c], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt},
+                          {t.beta[c], t.phiW[c], level(c)}};
+      K::EdgeFlux one;
+      K::hypHllc(dl, dr, t.phiG[e], h_min, t.phi_min, one);
+      EXPECT_TRUE(sameBits(f, e, one));
+      const bool open = t.phiG[e] > t.phi_min && t.phiW[b] > t.phi_min && t.phiW[c] > t.phi_min;
+      (open && !(t.phiG[e] < 1e-16) ? general : other) += 1;
+      apart += L.eta != level(b) && R.eta != level(c);
+    }
+  }
+  EXPECT_GT(general, 3000);
+  EXPECT_GT(other, 2000);
+  EXPECT_GT(apart, 5000);
 }
 
 namespace {

@@ -336,17 +336,30 @@ TEST(DipFaults, UnknownBoundaryTypeAndEdgeBelowTheFloorStopTheRun) {
 
 namespace {
 
-// The model with its first-order pass as it was before its edges went two by two: one side at a
-// time (internalSide) and one edge at a time (hypHllc).
+// The model with its passes as they were before its edges went two by two: one side at a time
+// (internalSide, musclEvrSide) and one edge at a time (hypHllc).
 struct DipSweeps : DipGridModel {
   using DipGridModel::DipGridModel;
   using mvDip::hypGodunovComputeLRStates;
+  using mvDip::hypMusclEvrComputeLRStates;
   using mvFlowModel::cell_nb;
   using mvFlowModel::computeEdgeFactors;
   using mvFlowModel::edge_int_nb;
   using mvFlowModel::sizeWorkVectors;
   using mvFlowModel::sweep_fault;
 
+  // the MUSCL-EVR pass after a first-order one, whose 1 / h of the cells it reads
+  void musclOneByOne() {
+    computeMusclSurfaceSlopes();
+    const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+    const double* inv_h = work_inverse_depth.data();
+    sidesAndFluxes(
+        [this, &surfaces, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
+          return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
+                                 {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min, inv_h[c]);
+        },
+        internalFlux());
+  }
   void oneByOne() {
     mvEdgeSides::boundaryStates(meshView(), boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
       return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
@@ -384,50 +397,62 @@ struct DipSweeps : DipGridModel {
 
 }  // namespace
 
-// The first-order pass takes the edges two by two, both fluxes in the lanes of one pair where the
+// Either scheme's pass takes the edges two by two, both fluxes in the lanes of one pair where the
 // four sides hold water: what it leaves (fluxes, wave speeds, Courant sums, the first fault with
 // its edge and sides) is, to the last bit, what the pass one edge after the other leaves, on a
 // grid of wet, thin and dry cells, a blocked cell, closed edges and an odd number of edges; with a
 // discharge that is not a number in each cell in turn, and, under phi_min 0, an open edge too
 // narrow for the momentum flux at each edge in turn (a fault in either lane of a pair).
 TEST(DipSweep, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
-  SwesGrid grid = SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; });
-  DipSweeps m(grid);
-  ASSERT_EQ(m.edge_int_nb % 2, 1u);
-  m.run.h_min = 1e-5;
-  m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.6};
-  m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.3};
-  m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, -0.1};
-  m.phi_omega = {0.9, 0.6, 0.8, 0.7, 0.0, 1.0, 0.5, 0.75, 0.85, 0.65};
-  for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
-  for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
-    m.phi_gamma_int[e] =
-        e % 5 == 3 ? 0.0 : 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
-  m.computeEdgeFactors();
-  m.sizeWorkVectors();
-  const auto both = [&m] {
-    m.hypGodunovComputeLRStates();
-    const std::vector<std::uint64_t> pairs = m.left();
-    m.oneByOne();
-    EXPECT_EQ(pairs, m.left());
-  };
-  both();
-  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-    SCOPED_TRACE(testing::Message() << "cell " << c);
-    const double kept = m.q[c];
-    m.q[c] = std::numeric_limits<double>::quiet_NaN();
+  for (const bool muscl : {false, true}) {
+    SCOPED_TRACE(muscl ? "MUSCL-EVR" : "first order");
+    SwesGrid grid = SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; });
+    DipSweeps m(grid);
+    ASSERT_EQ(m.edge_int_nb % 2, 1u);
+    setScheme(m, muscl);
+    m.run.h_min = 1e-5;
+    m.dt = 0.2;
+    m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.6};
+    m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.3};
+    m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, -0.1};
+    m.phi_omega = {0.9, 0.6, 0.8, 0.7, 0.0, 1.0, 0.5, 0.75, 0.85, 0.65};
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
+    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
+      m.phi_gamma_int[e] =
+          e % 5 == 3 ? 0.0 : 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+    m.computeEdgeFactors();
+    m.sizeWorkVectors();
+    // the second-order pass follows a first-order one, as in a step
+    const auto both = [&m, muscl] {
+      m.hypGodunovComputeLRStates();
+      if (muscl) m.hypMusclEvrComputeLRStates();
+      const std::vector<std::uint64_t> pairs = m.left();
+      if (muscl) {
+        m.hypGodunovComputeLRStates();
+        m.musclOneByOne();
+      } else {
+        m.oneByOne();
+      }
+      EXPECT_EQ(pairs, m.left());
+    };
     both();
-    m.q[c] = kept;
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+      SCOPED_TRACE(testing::Message() << "cell " << c);
+      const double kept = m.q[c];
+      m.q[c] = std::numeric_limits<double>::quiet_NaN();
+      both();
+      m.q[c] = kept;
+    }
+    m.phi_min = 0.0;
+    int narrow_faults = 0;
+    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e) {
+      SCOPED_TRACE(testing::Message() << "edge " << e);
+      const double kept = m.phi_gamma_int[e];
+      m.phi_gamma_int[e] = 1e-17;
+      both();
+      narrow_faults += m.sweep_fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.sweep_fault.edge == e;
+      m.phi_gamma_int[e] = kept;
+    }
+    EXPECT_GE(narrow_faults, 4);
   }
-  m.phi_min = 0.0;
-  int narrow_faults = 0;
-  for (std::uint64_t e = 0; e < m.edge_int_nb; ++e) {
-    SCOPED_TRACE(testing::Message() << "edge " << e);
-    const double kept = m.phi_gamma_int[e];
-    m.phi_gamma_int[e] = 1e-17;
-    both();
-    narrow_faults += m.sweep_fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.sweep_fault.edge == e;
-    m.phi_gamma_int[e] = kept;
-  }
-  EXPECT_GE(narrow_faults, 4);
 }

@@ -59,8 +59,9 @@ void mvDip::hypGodunovComputeLRStates() {
                      },
                      [a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
                                 Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
-                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}};
-                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}};
+                       // a first-order side's level is its cell's
+                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, left.eta};
+                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, right.eta};
                        return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
                                                       mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
                      },
@@ -73,13 +74,40 @@ void mvDip::hypGodunovComputeLRStates() {
 void mvDip::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
-  const double* inv_h = work_inverse_depth.data();
-  sidesAndFluxes(
-      [this, &surfaces, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
-        return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
-                               {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min, inv_h[c]);
-      },
-      internalFlux());
+  const K::MusclArrays a{work_inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
+                         phi_gamma_int.data(), phi_min};
+  const double step = dt, h_min = run.h_min;
+  const auto side = [&surfaces, a, step](std::uint64_t i, std::uint64_t c, bool left) {
+    return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), {a.beta[c], a.phiG[i], a.phiW[c]}, step, a.phi_min,
+                           a.inv_h[c]);
+  };
+  // the edges two by two, their fluxes in two lanes where all four sides hold water
+  using mvEdgeSides::lanes::Pair;
+  sidesAndFluxes(mvEdgeSides::edgePairs(
+                     mvEdgeSides::bothSides([&side](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
+                       return mvEdgeSides::Sides{side(i, L, true), side(i, R, false)};
+                     }),
+                     [&surfaces, a, step](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1,
+                                          std::uint64_t R1) {
+                       return mvEdgeSides::LaneSides{K::musclEvrSidesOfTwoEdges<true>(surfaces, a, i, L0, L1, step),
+                                                     K::musclEvrSidesOfTwoEdges<false>(surfaces, a, i, R0, R1, step)};
+                     },
+                     [&surfaces, a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left,
+                                           const mvEdgeSides::LaneSide& right, Pair z_l, Pair z_r,
+                                           mvEdgeSides::TwoEdgeCells c) {
+                       // the cells' levels h + zb, which the surfaces hold (a second-order side's differs)
+                       const double* level = surfaces.eta;
+                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]},
+                                             {a.phiW[c.l0], a.phiW[c.l1]},
+                                             {level[c.l0], level[c.l1]}};
+                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]},
+                                             {a.phiW[c.r0], a.phiW[c.r1]},
+                                             {level[c.r0], level[c.r1]}};
+                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
+                                                      mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
+                     },
+                     [a](std::uint64_t i) { return K::pairTakesEdges(a.phiG, a.phi_min, i); }),
+                 internalFlux());
 }
 
 void mvDip::hypComputeFluxes() {

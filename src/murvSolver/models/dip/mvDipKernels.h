@@ -119,6 +119,35 @@ struct FirstOrderArrays {
   double phi_min;
 };
 
+// The Medium of two sides in lanes as sideSpeeds reads it: the coefficient, the porosity ratio
+// R = phiW / max(eps, phiG), R beta, R floored at eps, and where the side is closed.
+struct LaneMedium {
+  mvEdgeSides::lanes::Pair beta, R, Rb, R_floor;
+  mvEdgeSides::lanes::Mask closed;
+};
+[[gnu::always_inline]] inline LaneMedium laneMedium(mvEdgeSides::lanes::Pair beta, mvEdgeSides::lanes::Pair phiW,
+                                                    mvEdgeSides::lanes::Pair phiG, double phi_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair R = phiW / largest(both(eps), phiG);
+  const Pair pm = both(phi_min);
+  return {beta, R, R * beta, largest(both(eps), R), (phiG <= pm) | (phiW <= pm)};
+}
+// sideSpeeds of depth h and normal velocity u on each lane: its operations in its order (one
+// square root for both speeds), a closed side's speeds 0 chosen per lane.
+struct LaneSpeeds {
+  mvEdgeSides::lanes::Pair lm, lp, lmax;
+};
+[[gnu::always_inline]] inline LaneSpeeds laneSpeeds(const LaneMedium& m, mvEdgeSides::lanes::Pair h,
+                                                    mvEdgeSides::lanes::Pair u) {
+  using namespace mvEdgeSides::lanes;
+  const Pair mid = m.Rb * u;
+  const Pair speed_root = root(m.beta * (m.Rb - 1.0) * m.R * u * u + g * h / m.R_floor);
+  const Pair lm = mid - speed_root, lp = mid + speed_root;
+  const Pair lmax = largest(magnitude(lm), magnitude(lp));
+  const Pair zero = both(0.0);
+  return {m.closed ? zero : lm, m.closed ? zero : lp, m.closed ? zero : lmax};
+}
+
 // internalSide of cell c0 in lane 0 and of cell c1 in lane 1, at edges of normals (nx, ny) and
 // porosities phiG: its operations in its order on each lane, a closed side's speeds chosen per
 // lane, so that each lane is internalSide's to the last bit.
@@ -128,20 +157,13 @@ struct FirstOrderArrays {
                                                                  mvEdgeSides::lanes::Pair phiG) {
   using namespace mvEdgeSides::lanes;
   const Pair h{a.h[c0], a.h[c1]}, inv{a.inv_h[c0], a.inv_h[c1]}, q{a.q[c0], a.q[c1]}, r{a.r[c0], a.r[c1]},
-      zb{a.zb[c0], a.zb[c1]}, beta{a.beta[c0], a.beta[c1]}, phiW{a.phiW[c0], a.phiW[c1]};
+      zb{a.zb[c0], a.zb[c1]};
   const Pair qn = nx * q + ny * r;
   const Pair rt = nx * r - ny * q;
   const Pair u = qn * inv;
-  // sideSpeeds: porosityRatio, then speedRoot of g h
-  const Pair R = phiW / largest(both(eps), phiG);
-  const Pair Rb = R * beta;
-  const Pair mid = Rb * u;
-  const Pair speed_root = root(beta * (Rb - 1.0) * R * u * u + g * h / largest(both(eps), R));
-  const Pair lm = mid - speed_root, lp = mid + speed_root;
-  const Pair lmax = largest(magnitude(lm), magnitude(lp));
-  const Pair zero = both(0.0), pm = both(a.phi_min);
-  const auto closed = (phiG <= pm) | (phiW <= pm);
-  return {h, h + zb, qn, rt, closed ? zero : lm, closed ? zero : lp, closed ? zero : lmax, u, rt * inv};
+  const LaneMedium m = laneMedium(Pair{a.beta[c0], a.beta[c1]}, Pair{a.phiW[c0], a.phiW[c1]}, phiG, a.phi_min);
+  const LaneSpeeds s = laneSpeeds(m, h, u);
+  return {h, h + zb, qn, rt, s.lm, s.lp, s.lmax, u, rt * inv};
 }
 
 // Both sides of internal edge i, left cell L in lane 0 and right cell R in lane 1.
@@ -191,6 +213,38 @@ struct FirstOrderArrays {
   s.vt = v * thin;
   sideSpeeds(m, phi_min, s.h, s.u, s);
   return s;
+}
+
+// What the MUSCL-EVR sides read besides the cells' surfaces (mvEdgeSides::MusclSurfaces): each
+// cell's 1 / max(eps, h), Boussinesq coefficient and porosity, and each internal edge's porosity.
+struct MusclArrays {
+  const double *inv_h, *beta, *phiW, *phiG;
+  double phi_min;
+};
+
+// musclEvrSide of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left sides
+// (`left`) or all right sides, of cells c0 and c1: its operations in its order on each lane, so
+// that each lane is musclEvrSide's to the last bit (its depth, max(0, A) per speed summed and
+// halved, is the shared one's: the same sum, and a halving is exact either way).
+template <bool left>
+[[gnu::always_inline]] inline mvEdgeSides::LaneSide musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
+                                                                            const MusclArrays& a, std::uint64_t i,
+                                                                            std::uint64_t c0, std::uint64_t c1,
+                                                                            double dt) {
+  using namespace mvEdgeSides::lanes;
+  const Pair nx = load(s.nx + i), ny = load(s.ny + i);
+  const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, inv{a.inv_h[c0], a.inv_h[c1]};
+  const Pair u = (nx * q + ny * r) * inv;
+  const Pair v = (nx * r - ny * q) * inv;
+  const LaneMedium m =
+      laneMedium(Pair{a.beta[c0], a.beta[c1]}, Pair{a.phiW[c0], a.phiW[c1]}, load(a.phiG + i), a.phi_min);
+  const LaneSpeeds cell = laneSpeeds(m, largest(Pair{s.h[c0], s.h[c1]}, both(eps)), u);
+  const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, cell.lm, cell.lp);
+  const Pair h = d.h;
+  const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
+  const Pair su = u * thin;
+  const LaneSpeeds side = laneSpeeds(m, h, su);
+  return {h, d.zb + h, u * h, v * h, side.lm, side.lp, side.lmax, su, v * thin};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,20 +320,25 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
 }
 
 // What hypHllc reads of the left (or the right) cells of two edges besides their sides, edge i in
-// lane 0: Boussinesq coefficients and porosities.
+// lane 0: Boussinesq coefficients, porosities and levels h + zb (DipCell's; a first-order side's
+// level is its cell's, a second-order side's is not).
 struct LaneCells {
-  mvEdgeSides::lanes::Pair beta, phiW;
+  mvEdgeSides::lanes::Pair beta, phiW, level;
 };
 
-// Edges i and i + 1 may go in two lanes unless one is open (above phi_min) yet too narrow for the
-// specific force: hypHllc's fault there is reported by the one-edge sweep.
-[[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
+// Edges i and i + 1 (porosities phiG[i], phiG[i + 1]) may go in two lanes unless one is open
+// (above phi_min) yet too narrow for the specific force: hypHllc's fault there is reported by the
+// one-edge sweep.
+[[gnu::always_inline]] inline bool pairTakesEdges(const double* phiG, double phi_min, std::uint64_t i) {
   // no porosity is above phi_min and below eps
-  if (a.phi_min >= eps) return true;
+  if (phi_min >= eps) return true;
   using namespace mvEdgeSides::lanes;
-  const Pair phiG = load(a.phiG + i);
-  const auto narrow = (phiG > both(a.phi_min)) & (phiG < both(eps));
+  const Pair p = load(phiG + i);
+  const auto narrow = (p > both(phi_min)) & (p < both(eps));
   return !(narrow[0] || narrow[1]);
+}
+[[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
+  return pairTakesEdges(a.phiG, a.phi_min, i);
 }
 
 // The lanes of a pair whose edge is closed or too narrow, or whose cell is blocked: hypHllc on
@@ -291,19 +350,20 @@ struct LaneCells {
                                                     mvEdgeSides::lanes::Pair phiG, double h_min, double phi_min) {
   for (int k = 0; k < 2; ++k) {
     if (!(lanes_to_do & (1 << k))) continue;
-    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], L.eta[k]}};
-    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], R.eta[k]}};
+    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], cl.level[k]}};
+    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], cr.level[k]}};
     EdgeFlux e;
     hypHllc(dl, dr, phiG[k], h_min, phi_min, e);
     f.set(k, e);
   }
 }
 
-// hypHllc of two edges of first-order sides (a cell's level is its side's) that all hold water
-// above h_min, edge i in lane 0 and edge i + 1 in lane 1 (z_l, z_r: the bottoms of the left and
-// right cells, cl, cr: their coefficients and porosities, phiG: the edges' porosities), each lane
-// to the last bit what hypHllc gives it: its general flux in lanes, with its operations in its
-// order; a lane of a closed or too narrow edge or of a blocked cell is hypHllc's own.
+// hypHllc of two edges whose four sides hold water above h_min, edge i in lane 0 and edge i + 1 in
+// lane 1 (z_l, z_r: the bottoms of the left and right cells, cl, cr: their coefficients,
+// porosities and levels, phiG: the edges' porosities), each lane to the last bit what hypHllc
+// gives it: its general flux in lanes, with its operations in its order (the sides' depths for
+// the mass and momentum fluxes, the cells' for the pressure of the bottom step); a lane of a
+// closed or too narrow edge or of a blocked cell is hypHllc's own.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
     mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG, double h_min,
@@ -318,13 +378,14 @@ struct LaneCells {
   const Pair inv_D = both(1.0) / largest(both(eps), SR - SL);
   mvEdgeSides::LaneFlux f;
   f.F1 = (SR * cl.phiW * L.qn - SL * cr.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
-  const Pair dL = largest(zero, smallest(z_r, L.eta) - z_l);
-  const Pair dR = largest(zero, smallest(z_l, R.eta) - z_r);
-  const Pair PL = -0.5 * g * dL * (hL + largest(zero, L.eta - z_r));
-  const Pair PR = 0.5 * g * dR * (hR + largest(zero, R.eta - z_l));
+  const Pair hcL = cl.level - z_l, hcR = cr.level - z_r;
+  const Pair dL = largest(zero, smallest(z_r, cl.level) - z_l);
+  const Pair dR = largest(zero, smallest(z_l, cr.level) - z_r);
+  const Pair PL = -0.5 * g * dL * (hcL + largest(zero, cl.level - z_r));
+  const Pair PR = 0.5 * g * dR * (hcR + largest(zero, cr.level - z_l));
   const Pair P = phiG * (PL + PR);
-  f.S2_L = -SL * P * inv_D + half_g * hL * hL * smallest(zero, phiG - cl.phiW);
-  f.S2_R = SR * P * inv_D + half_g * hR * hR * largest(zero, cr.phiW - phiG);
+  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
+  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
   // specificForce of each side; an open edge is at least eps wide, so that phiW / phiG is also
   // the ratio of the tangential flux
   const Pair RL = cl.phiW / phiG, RR = cr.phiW / phiG;
