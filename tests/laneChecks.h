@@ -85,6 +85,14 @@ struct MusclCells {
       xg[k] = 10.0 * unit(rng);
       yg[k] = 10.0 * unit(rng);
     }
+    // One cell in four flat on a bottom at 0: its sides take its depth as it is, so that a thin
+    // cell gives sides below eps that are not empty (a sloped surface over a bottom far from 0
+    // rounds such depths to 0 or to more than eps).
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (rng() % 4 != 0) continue;
+      zb[k] = sx[k] = sy[k] = 0.0;
+      eta[k] = h[k];
+    }
     mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, celerity, inverse);
     for (std::size_t e = 0; e < 2; ++e) {
       const double angle = 3.14159 * unit(rng);

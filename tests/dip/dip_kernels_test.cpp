@@ -370,15 +370,6 @@ namespace {
 K::MusclArrays musclArrays(const TwoEdges& t, const laneChecks::MusclCells& m) {
   return {m.inverse.data(), t.beta.data(), t.phiW.data(), t.phiG.data(), t.phi_min};
 }
-// One cell in four made flat on a bottom at 0: its sides take its depth as it is, so that a thin
-// cell gives sides below eps that are not empty.
-void flattenSomeCells(laneChecks::MusclCells& m, std::mt19937_64& rng) {
-  for (std::size_t c = 0; c < 4; ++c) {
-    if (rng() % 4 != 0) continue;
-    m.zb[c] = m.sx[c] = m.sy[c] = 0.0;
-    m.eta[c] = m.h[c];
-  }
-}
 // the one-edge kernel's side of cell c at edge e, as the model's pass forms it
 K::Side musclSide(bool left, const K::MusclArrays& a, const laneChecks::MusclCells& m, int e, int c) {
   return K::musclEvrSide(left, m.surfaces.cell(c), m.surfaces.edge(e), {a.beta[c], a.phiG[e], a.phiW[c]}, m.dt,
@@ -399,7 +390,6 @@ TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
   for (int n = 0; n < 6000; ++n) {
     t.draw(rng);
     m.draw(rng);
-    flattenSomeCells(m, rng);
     const K::MusclArrays a = musclArrays(t, m);
     const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
     const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
