@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -35,6 +36,22 @@ inline bool sameBits(const mvEdgeSides::LaneFlux& two, int k, const mvEdgeSides:
   const double x[] = {two.F1[k], two.F2[k], two.F3[k], two.S2_L[k], two.S2_R[k]};
   const double y[] = {one.F1, one.F2, one.F3, one.S2_L, one.S2_R};
   return std::memcmp(x, y, sizeof x) == 0;
+}
+
+// Every value a sweep of the internal edges leaves, as bits: the arrays it fills (fluxes, wave
+// speeds, Courant sums) and its first fault with the edge and both sides.
+template <class SweepFault>
+std::vector<std::uint64_t> sweepBits(std::initializer_list<const std::vector<double>*> arrays, const SweepFault& f) {
+  std::vector<std::uint64_t> out;
+  for (const std::vector<double>* v : arrays)
+    for (double x : *v) out.push_back(bits(x));
+  out.push_back(static_cast<std::uint64_t>(f.fault));
+  out.push_back(f.edge);
+  for (const mvEdgeSides::FluxSide* s : {&f.left, &f.right}) {
+    out.push_back(s->cell);
+    for (double x : {s->z, s->h, s->eta, s->qn, s->rt, s->lm, s->lp, s->u, s->vt}) out.push_back(bits(x));
+  }
+  return out;
 }
 
 // Four cells and two edges drawn at random (dry, thin and deep cells; surfaces, slopes, centres,

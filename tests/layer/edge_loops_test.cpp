@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "laneChecks.h"
 #include "layer/gridModel.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
@@ -310,22 +310,9 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     }
     // every value the pass leaves, as bits
     std::vector<std::uint64_t> left() const {
-      std::vector<std::uint64_t> bits;
-      const auto add = [&bits](double v) {
-        std::uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        bits.push_back(b);
-      };
-      for (const std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                           &edge_int_lambda_max, &work_cell_sum})
-        for (double x : *v) add(x);
-      bits.push_back(static_cast<std::uint64_t>(sweep_fault.fault));
-      bits.push_back(sweep_fault.edge);
-      for (const FluxSide* f : {&sweep_fault.left, &sweep_fault.right}) {
-        bits.push_back(f->cell);
-        for (double x : {f->z, f->h, f->eta, f->qn, f->rt, f->lm, f->lp, f->u, f->vt}) add(x);
-      }
-      return bits;
+      return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
+                                    &edge_int_lambda_max, &work_cell_sum},
+                                   sweep_fault);
     }
   } m(SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; }));
   ASSERT_EQ(m.edge_int_nb % 2, 1u);
