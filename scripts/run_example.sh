@@ -9,8 +9,15 @@ if [ $# -gt 0 ]; then
 else
   studies=(dambreak dambreak_buildings)
 fi
-bash scripts/install_deps.sh || exit 1
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
+# The programs need a C++17 compiler, cmake and make alone; GoogleTest, clang and clang-format
+# serve the test suite (scripts/test.sh).
+bash scripts/install_deps.sh build || exit 1
+# A tree that builds the test suite already (a developer's) keeps it; any other is configured
+# without it, so that no GoogleTest is looked for.
+if ! grep -qx 'MURV_BUILD_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null ||
+  ! cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMURV_BUILD_TESTS=OFF >/dev/null || exit 1
+fi
 cmake --build build -j "$(nproc)" --target murvConverter murvZone murvPorosityMapper murvSolver murvPostProcess || exit 1
 
 step() {

@@ -270,3 +270,68 @@ TEST(FirstStudyPage, PlottingExampleRunsWithPythonAlone) {
   EXPECT_TRUE(contains(svg, "fill=\"rgb(128,128,255)\""));  // half as deep
   EXPECT_TRUE(contains(svg, "fill=\"rgb(255,255,255)\""));  // dry
 }
+
+namespace {
+
+// A machine with nothing but a shell's tools and the build tools named in `tools` on the PATH:
+// the build tools are stand-ins (cmake writes its arguments to cmake.log), there is no dpkg,
+// clang or GoogleTest, and `id` answers as a user without root, so that nothing is ever installed.
+fs::path bareMachine(const fs::path& root, const std::vector<std::string>& tools) {
+  const fs::path bin = root / "bin";
+  fs::create_directories(bin);
+  for (const char* real : {"bash", "dirname", "cp", "rm", "mkdir", "nproc", "grep"})
+    for (const char* dir : {"/usr/bin", "/bin"})
+      if (fs::exists(fs::path(dir) / real)) {
+        fs::create_symlink(fs::path(dir) / real, bin / real);
+        break;
+      }
+  auto stand_in = [&bin](const std::string& name, const std::string& body) {
+    writeFile(bin / name, "#!/bin/sh\n" + body);
+    fs::permissions(bin / name, fs::perms::owner_all);
+  };
+  stand_in("id", "echo 1000\n");
+  for (const std::string& tool : tools)
+    stand_in(tool, tool == "cmake" ? "echo \"$@\" >>" + murvtest::quote((root / "cmake.log").string()) + "\n" : "");
+  return bin;
+}
+
+}  // namespace
+
+// The README's first command on a machine with cmake, make, g++ and python3 alone and no root:
+// the example builds the five programs without the test suite, so without GoogleTest; a build
+// tool that is missing is named.
+TEST(RunExample, BuildsTheProgramsWithTheBuildToolsAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tools;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"build tools", {"cmake", "make", "g++", "python3"}, 0, "== Example study dambreak complete"},
+      {"no compiler", {"cmake", "make", "python3"}, 1, "Missing: g++ (run as root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    const fs::path repo = root.path() / "murv";
+    for (const char* script : {"run_example.sh", "install_deps.sh"})
+      murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "scripts" / script, repo / "scripts");
+    murvtest::copyTree(fs::path(MURV_SOURCE_DIR) / "examples" / "dambreak", repo / "examples" / "dambreak");
+    const fs::path bin = bareMachine(root.path(), c.tools);
+    const murvtest::RunResult run =
+        murvtest::runFrom((bin).string(), "bash",
+                          murvtest::quote((repo / "scripts" / "run_example.sh").string()) + " dambreak",
+                          "env -i PATH=" + murvtest::quote(bin.string()) + " ");
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out + run.err, c.message)) << run.out << run.err;
+    const std::string cmake = readFile(root.path() / "cmake.log");
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(contains(cmake, "-DMURV_BUILD_TESTS=OFF")) << cmake;
+      EXPECT_TRUE(contains(cmake, "--target murvConverter murvZone murvPorosityMapper murvSolver murvPostProcess"))
+          << cmake;
+    } else {
+      EXPECT_EQ(cmake, "");
+    }
+  }
+}
