@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "common/geometry/mvCell.h"
 #include "common/geometry/mvEdgeBoundary.h"
@@ -18,6 +20,108 @@ constexpr mvSourceLoc loc_create_node{"src/murvZone/mvZone", "create", 74};
 constexpr double pi = 3.141592653589793;
 
 }  // namespace
+
+namespace {
+
+// Whether the point passes the box test of a zone; a point with a NaN coordinate passes it, as
+// it always has (the winding test then leaves it out).
+inline bool inBoxTest(double px, double py, double x_min, double x_max, double y_min, double y_max) {
+  return !(px < x_min || px > x_max || py < y_min || py > y_max);
+}
+
+// Bin of a coordinate along one axis: monotonic in the coordinate, so that every point of a box
+// lies in the bins between those of the box's bounds.
+inline std::size_t binOf(double v, double origin, double inverse, std::size_t count) {
+  const double t = std::floor((v - origin) * inverse);
+  if (!(t > 0.0)) return 0;
+  if (t >= static_cast<double>(count - 1)) return count - 1;
+  return static_cast<std::size_t>(t);
+}
+
+}  // namespace
+
+std::size_t mvZonePoints::binX(double v) const { return binOf(v, x0, inv_dx, nx); }
+std::size_t mvZonePoints::binY(double v) const { return binOf(v, y0, inv_dy, ny); }
+
+void mvZonePoints::buildIndex() {
+  const std::size_t n = x.size();
+  offsets.clear();
+  ids.clear();
+  unbinned.clear();
+  indexed = false;
+  // The ids are 32-bit: a larger set is scanned whole by every zone.
+  if (n == 0 || n > UINT32_MAX) return;
+  double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!std::isfinite(x[k]) || !std::isfinite(y[k])) {
+      unbinned.push_back(k);
+      continue;
+    }
+    if (!any) {
+      x_min = x_max = x[k];
+      y_min = y_max = y[k];
+      any = true;
+    }
+    x_min = std::min(x_min, x[k]);
+    x_max = std::max(x_max, x[k]);
+    y_min = std::min(y_min, y[k]);
+    y_max = std::max(y_max, y[k]);
+  }
+  // About four points per bin, the bins as square as the points' box allows.
+  const double width = x_max - x_min, height = y_max - y_min;
+  const double bins = std::max(1.0, static_cast<double>(n - unbinned.size()) / 4.0);
+  double fx = 1.0, fy = 1.0;
+  if (width > 0 && height > 0) {
+    fx = std::min(bins, std::max(1.0, std::sqrt(bins * width / height)));
+    fy = bins / fx;
+  } else if (width > 0) {
+    fx = bins;
+  } else if (height > 0) {
+    fy = bins;
+  }
+  constexpr double bins_max = 1 << 24;
+  nx = static_cast<std::size_t>(std::min(bins_max, std::max(1.0, std::floor(fx))));
+  ny = static_cast<std::size_t>(std::min(bins_max, std::max(1.0, std::floor(fy))));
+  x0 = x_min;
+  y0 = y_min;
+  inv_dx = width > 0 && std::isfinite(nx / width) ? nx / width : 0.0;
+  inv_dy = height > 0 && std::isfinite(ny / height) ? ny / height : 0.0;
+
+  offsets.assign(nx * ny + 1, 0);
+  std::vector<std::uint64_t>& counts = offsets;
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::isfinite(x[k]) && std::isfinite(y[k])) ++counts[binY(y[k]) * nx + binX(x[k]) + 1];
+  for (std::size_t b = 1; b < offsets.size(); ++b) offsets[b] += offsets[b - 1];
+  ids.resize(offsets.back());
+  std::vector<std::uint64_t> fill(offsets.begin(), offsets.end() - 1);
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::isfinite(x[k]) && std::isfinite(y[k]))
+      ids[fill[binY(y[k]) * nx + binX(x[k])]++] = static_cast<std::uint32_t>(k);
+  indexed = true;
+}
+
+void mvZonePoints::inBox(double x_min, double x_max, double y_min, double y_max,
+                         std::vector<std::uint64_t>& out) const {
+  const std::size_t first = out.size();
+  const bool finite_box = std::isfinite(x_min) && std::isfinite(x_max) && std::isfinite(y_min) && std::isfinite(y_max);
+  if (!indexed || !finite_box) {
+    for (std::size_t k = 0; k < x.size(); ++k)
+      if (inBoxTest(x[k], y[k], x_min, x_max, y_min, y_max)) out.push_back(k);
+    return;
+  }
+  if (x_min <= x_max && y_min <= y_max) {
+    const std::size_t i0 = binX(x_min), i1 = binX(x_max), j0 = binY(y_min), j1 = binY(y_max);
+    for (std::size_t j = j0; j <= j1; ++j)
+      for (std::size_t p = offsets[j * nx + i0]; p < offsets[j * nx + i1 + 1]; ++p) {
+        const std::uint32_t k = ids[p];
+        if (inBoxTest(x[k], y[k], x_min, x_max, y_min, y_max)) out.push_back(k);
+      }
+  }
+  for (const std::uint64_t k : unbinned)
+    if (inBoxTest(x[k], y[k], x_min, x_max, y_min, y_max)) out.push_back(k);
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
 
 mvZoneElements::mvZoneElements(mvMesh* mesh)
     : cells(mesh->getCellsList()), edges_bnd(mesh->getEdgeBoundaryList()), edges_int(mesh->getEdgeInternList()) {
@@ -39,6 +143,9 @@ mvZoneElements::mvZoneElements(mvMesh* mesh)
     edge_int_points.x[k] = edges_int[k]->getXM();
     edge_int_points.y[k] = edges_int[k]->getYM();
   }
+  cell_points.buildIndex();
+  edge_bnd_points.buildIndex();
+  edge_int_points.buildIndex();
 }
 
 mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
@@ -162,11 +269,9 @@ void mvZone::pointsInside(const mvZonePoints& points, std::vector<std::uint64_t>
     ymax = std::max(ymax, y[i]);
   }
   std::vector<std::uint64_t> candidates;
-  const std::size_t n = points.x.size();
+  points.inBox(xmin, xmax, ymin, ymax, candidates);
   const double* px = points.x.data();
   const double* py = points.y.data();
-  for (std::size_t k = 0; k < n; ++k)
-    if (!(px[k] < xmin || px[k] > xmax || py[k] < ymin || py[k] > ymax)) candidates.push_back(k);
 
   const double width = xmax - xmin;
   const double height = ymax - ymin;

@@ -12,10 +12,28 @@ class mvCell;
 class mvEdgeBoundary;
 class mvEdgeIntern;
 
-// Points of one element kind as flat coordinate arrays, in element index order.
+// Points of one element kind as flat coordinate arrays, in element index order, with an index
+// of uniform bins over them, so that a zone visits only the points near its box.
 struct mvZonePoints {
   std::vector<double> x;
   std::vector<double> y;
+
+  // Sorts the points into the bins; called once the coordinates are in place.
+  void buildIndex();
+  // Appends the indices of the points in the box (bounds included), in increasing order.
+  void inBox(double x_min, double x_max, double y_min, double y_max, std::vector<std::uint64_t>& out) const;
+
+ private:
+  double x0 = 0.0, y0 = 0.0, inv_dx = 0.0, inv_dy = 0.0;
+  std::size_t nx = 0, ny = 0;
+  // Bin b (row after row) holds entries offsets[b] to offsets[b + 1] - 1 of ids, increasing.
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint32_t> ids;
+  // Points without finite coordinates stay out of the bins; every box test sees them.
+  std::vector<std::uint64_t> unbinned;
+  bool indexed = false;
+  std::size_t binX(double v) const;
+  std::size_t binY(double v) const;
 };
 
 // The mesh elements with their test points (cell centres, edge midpoints), gathered once so that

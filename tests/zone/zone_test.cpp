@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "common/geometry/mvMesh.h"
 #include "common/mvIO.h"
@@ -203,6 +204,61 @@ TEST(ZoneAssign, ShortcutsKeepTheWindingAnswer) {
     LogCapture log;
     ASSERT_FALSE(mesh.build());
     EXPECT_GT(checkAgainstWindingTest(mesh, c.x, c.y), 20u);
+  }
+}
+
+// The bins a zone visits must hand out exactly the points its box test takes, in index order,
+// whatever the spread of the points: spread over a plane, on one line, all at one place, with
+// coordinates that are not finite.
+TEST(ZonePoints, BinsGiveTheBoxTestAnswerInOrder) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Set {
+    const char* what;
+    mvZonePoints points;
+  };
+  std::vector<Set> sets(5);
+  sets[0].what = "grid of 0.5, centres on bin borders, shuffled";
+  for (int k = 0; k < 41 * 37; ++k) {
+    const int m = (k * 211) % (41 * 37);
+    sets[0].points.x.push_back(0.5 * (m % 41));
+    sets[0].points.y.push_back(0.5 * (m / 41));
+  }
+  sets[1].what = "one horizontal line";
+  for (int k = 0; k < 200; ++k) sets[1].points.x.push_back(0.1 * k), sets[1].points.y.push_back(3.0);
+  sets[2].what = "all at one place";
+  sets[2].points.x.assign(50, 2.0), sets[2].points.y.assign(50, 2.0);
+  sets[3].what = "projected coordinates with points that are not finite";
+  for (int k = 0; k < 500; ++k) sets[3].points.x.push_back(5e5 + 0.37 * k), sets[3].points.y.push_back(6e6 + (k % 23));
+  sets[3].points.x[7] = nan, sets[3].points.y[100] = nan, sets[3].points.x[200] = inf, sets[3].points.y[300] = -inf;
+  sets[4].what = "empty";
+
+  struct Box {
+    double x_min, x_max, y_min, y_max;
+  };
+  std::vector<Box> boxes = {{-1, 100, -1, 100}, {2, 2, 2, 2},           {1.0, 7.5, 3.0, 9.5},      {0, 20, 3, 3},
+                            {5, 4, 0, 10},      {-inf, inf, -inf, inf}, {-1e300, 1e300, 2.5, 2.5}, {3, 3.25, -5, 50}};
+  for (int k = 0; k < 60; ++k) {
+    const double x = 0.25 * ((k * 37) % 90) - 1, y = 0.25 * ((k * 53) % 90) - 1;
+    boxes.push_back({x, x + 0.5 * (k % 7), y, y + 0.25 * (k % 11)});
+    boxes.push_back({5e5 + 3 * k, 5e5 + 3 * k + 20, 6e6 + (k % 5), 6e6 + (k % 5) + 4 + k % 3});
+  }
+  boxes.push_back({5e5 - 1, inf, 6e6 - 1, 6e6 + 30});
+
+  for (Set& set : sets) {
+    SCOPED_TRACE(set.what);
+    set.points.buildIndex();
+    for (const Box& b : boxes) {
+      std::vector<std::uint64_t> expected;
+      for (std::size_t k = 0; k < set.points.x.size(); ++k) {
+        const double px = set.points.x[k], py = set.points.y[k];
+        if (!(px < b.x_min || px > b.x_max || py < b.y_min || py > b.y_max)) expected.push_back(k);
+      }
+      std::vector<std::uint64_t> got{99};  // appended to
+      set.points.inBox(b.x_min, b.x_max, b.y_min, b.y_max, got);
+      expected.insert(expected.begin(), 99);
+      EXPECT_EQ(got, expected) << b.x_min << " " << b.x_max << " " << b.y_min << " " << b.y_max;
+    }
   }
 }
 
