@@ -9,7 +9,7 @@
 namespace mvProgram {
 
 // The suite's version, answered by -v and logged by every program.
-inline const std::string version = "4.1.1";
+inline const std::string version = MURV_VERSION;
 
 // The lines of the options -h and -v in a program's usage and in its help.
 struct OptionLines {

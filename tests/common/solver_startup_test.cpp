@@ -25,8 +25,8 @@ std::string usageFor(int n) {
 TEST(SolverStartUp, HelpVersionAndUsage) {
   auto v = runProgram("murvSolver", "-v");
   EXPECT_EQ(v.exit_code, 0);
-  EXPECT_EQ(v.out, "MURV version 4.1.1\n");
-  EXPECT_EQ(runProgram("murvSolver", "--version").out, "MURV version 4.1.1\n");
+  EXPECT_EQ(v.out, "MURV version " MURV_VERSION "\n");
+  EXPECT_EQ(runProgram("murvSolver", "--version").out, "MURV version " MURV_VERSION "\n");
 
   auto h = runProgram("murvSolver", "--help");
   EXPECT_EQ(h.exit_code, 0);
@@ -80,7 +80,7 @@ TEST(SolverStartUp, EmptyFolderGetsLogAndOutputAndAFailureNotASuccess) {
     EXPECT_FALSE(fs::exists(dir.path() / "log\\console_Solver.log"));
     const std::string log = murvtest::readFile(dir.path() / "log" / "console_Solver.log");
     const std::string first = "[Info] Command line: " + std::string(MURV_BIN_DIR) + "/murvSolver " + arg + " \n" +
-                              "[Info] Running version :  4.1.1 \n";
+                              "[Info] Running version :  " MURV_VERSION " \n";
     EXPECT_EQ(log.substr(0, first.size()), first);
     EXPECT_NE(log.find("[Fat.] src"), std::string::npos);
     EXPECT_NE(r.err.find("Fatal error occured. Quitting.\n"), std::string::npos);

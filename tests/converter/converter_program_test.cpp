@@ -26,7 +26,7 @@ TEST(ConverterProgram, ConvertsTheExampleAndRefusesToOverwrite) {
     EXPECT_TRUE(fs::exists(sim / f)) << f;
   EXPECT_FALSE(fs::exists(sim / "input/geometry.murv.tmp"));
   const std::string log = readFile(sim / "log/console_Converter.log");
-  EXPECT_NE(log.find("[Info] Version :  4.1.1 \n[Info] Command line: "), std::string::npos);
+  EXPECT_NE(log.find("[Info] Version :  " MURV_VERSION " \n[Info] Command line: "), std::string::npos);
   EXPECT_NE(log.find("Converter ran with  0  warning(s) \n"), std::string::npos);
 
   // the file is complete: a reader rebuilds the mesh with its boundaries
@@ -127,7 +127,7 @@ TEST(ConverterProgram, CommandLine) {
   }
   r = runProgram("murvConverter", "--version");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "MURV version 4.1.1\n");
+  EXPECT_EQ(r.out, "MURV version " MURV_VERSION "\n");
   TempDir tmp;
   r = runProgram("murvConverter", quote((tmp.path() / "-H").string()));
   EXPECT_EQ(r.exit_code, 1);

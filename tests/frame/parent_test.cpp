@@ -135,7 +135,7 @@ TEST(ReferenceList, EntriesFollowTheMethodsChosen) {
     mvSolverParam* p = readParams(sim, c.solv);
     const std::vector<std::string> list = p->getBiblioReferenceList();
     ASSERT_EQ(list.size(), c.labels.size() + 1) << c.solv;
-    EXPECT_EQ(list[0].rfind("MURV 4.1.1", 0), 0u);
+    EXPECT_EQ(list[0].rfind("MURV " MURV_VERSION, 0), 0u);
     for (std::size_t i = 0; i < c.labels.size(); ++i) {
       EXPECT_EQ(list[i + 1].rfind(c.labels[i], 0), 0u) << list[i + 1];
       EXPECT_GT(list[i + 1].size(), c.labels[i].size() + 20);

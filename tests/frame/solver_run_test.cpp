@@ -62,7 +62,7 @@ TEST(SolverRun, PhasesUpToModelBuilding) {
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = study.log();
-  expectInOrder(log, {"[Info] Command line: ", "[Info] Running version :  4.1.1 \n", "[Info] BEGIN INIT \n",
+  expectInOrder(log, {"[Info] Command line: ", "[Info] Running version :  " MURV_VERSION " \n", "[Info] BEGIN INIT \n",
                       "[Info] Simulation folder: ", "[Info] BEGIN IMPORT \n",
                       "[Info] Import settings from: input\\input.solv \n",
                       "[Info] Importing parameters from file: input\\input.solv \n[Info] ...done \n",
@@ -90,11 +90,12 @@ TEST(SolverRun, CompleteRunOfTheShallowWaterModel) {
   auto r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string log = study.log();
-  expectInOrder(log, {"[Info] END MODEL BUILDING \n", "[Info] BEGIN MODEL INITIALIZATION \n",
-                      "[Info]   mvParent::setMeshTables - top  \n", "[Info] END MODEL INITIALIZATION \n",
-                      "[Info] BEGIN MODEL COMPUTATION \n", "[Info] END MODEL COMPUTATION \n",
-                      "[Info] \n[Info] *** REFERENCES *** \n", "[Info] 1 )  MURV 4.1.1", "[Info] 2 )  SWEs model: ",
-                      "[Info] 5 )  HLLC solver: ", "[EXIT]  Done \n       Solver ran with  0  warning(s) \n"});
+  expectInOrder(log,
+                {"[Info] END MODEL BUILDING \n", "[Info] BEGIN MODEL INITIALIZATION \n",
+                 "[Info]   mvParent::setMeshTables - top  \n", "[Info] END MODEL INITIALIZATION \n",
+                 "[Info] BEGIN MODEL COMPUTATION \n", "[Info] END MODEL COMPUTATION \n",
+                 "[Info] \n[Info] *** REFERENCES *** \n", "[Info] 1 )  MURV " MURV_VERSION, "[Info] 2 )  SWEs model: ",
+                 "[Info] 5 )  HLLC solver: ", "[EXIT]  Done \n       Solver ran with  0  warning(s) \n"});
   EXPECT_TRUE(contains(r.err, "[Info] END MODEL COMPUTATION \n\n"));
   // A run that is no hot start begins with an empty output folder.
   EXPECT_FALSE(fs::exists(study.path() / "output" / "earlier.txt"));

@@ -55,7 +55,7 @@ std::vector<double> numbers(const std::string& line) {
 TEST(MapperProgram, ArgumentsHelpAndVersion) {
   auto v = runProgram("murvPorosityMapper", "-v");
   EXPECT_EQ(v.exit_code, 0);
-  EXPECT_EQ(v.out, "MURV version 4.1.1\n");
+  EXPECT_EQ(v.out, "MURV version " MURV_VERSION "\n");
   auto h = runProgram("murvPorosityMapper", "--help");
   EXPECT_EQ(h.exit_code, 0);
   EXPECT_EQ(h.out, help);

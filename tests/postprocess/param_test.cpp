@@ -92,7 +92,7 @@ TEST(PostProcessProgram, DefaultsAreEchoedAndNothingIsComputed) {
   EXPECT_FALSE(fs::exists(study.path(mvFile::output_map_max_file)));
   EXPECT_FALSE(fs::exists(study.path(mvFile::output_map_submersion_durations)));
   const std::string log = study.read(mvFile::log_postprocess_file);
-  EXPECT_NE(log.find("[Info] Version :  4.1.1 \n[Info] Command line: "), std::string::npos) << log;
+  EXPECT_NE(log.find("[Info] Version :  " MURV_VERSION " \n[Info] Command line: "), std::string::npos) << log;
   EXPECT_NE(log.find("[Info] Simulation folder:  " + study.folder() + "\\ \n[Info] Importing post process"),
             std::string::npos)
       << log;
@@ -155,7 +155,7 @@ TEST(PostProcessProgram, CommandLine) {
             std::string::npos);
   r = murvtest::runProgram("murvPostProcess", "--version");
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "MURV version 4.1.1\n");
+  EXPECT_EQ(r.out, "MURV version " MURV_VERSION "\n");
 
   r = murvtest::runProgram("murvPostProcess", "-help");
   EXPECT_EQ(r.exit_code, 1);

@@ -42,7 +42,7 @@ const char* const help =
 TEST(ZoneProgram, ArgumentsHelpAndVersion) {
   auto v = runProgram("murvZone", "-v");
   EXPECT_EQ(v.exit_code, 0);
-  EXPECT_EQ(v.out, "MURV version 4.1.1\n");
+  EXPECT_EQ(v.out, "MURV version " MURV_VERSION "\n");
   EXPECT_EQ(runProgram("murvZone", "--version").out, v.out);
   auto h = runProgram("murvZone", "-h");
   EXPECT_EQ(h.exit_code, 0);
@@ -66,7 +66,7 @@ TEST(ZoneProgram, FolderWithoutGeometryIsFatal) {
   auto r = runProgram("murvZone", quote(dir.str()));
   EXPECT_EQ(r.exit_code, 1);
   const std::string log = murvtest::readFile(dir.path() / "log" / "console_Zone.log");
-  EXPECT_EQ(log.rfind("[Info] Version :  4.1.1 \n[Info] Command line: ", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("[Info] Version :  " MURV_VERSION " \n[Info] Command line: ", 0), 0u) << log;
   EXPECT_NE(log.find("[Info] Read the mesh \n[Info] ...done \n"), std::string::npos) << log;
   EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir.path() / "output"));

@@ -93,9 +93,9 @@ constexpr mvKeyTable<KeyEntry> key_table(key_rows);
 
 // Citations of the reference list (the suite itself first, then one per method; the models'
 // own are in their registry rows).
-constexpr const char* ref_suite =
-    "MURV 4.1.1: two-dimensional free-surface flood flow on unstructured meshes, with "
-    "shallow-water, local-inertia and porosity models.";
+constexpr const char* ref_suite = "MURV " MURV_VERSION
+                                  ": two-dimensional free-surface flood flow on unstructured meshes, with "
+                                  "shallow-water, local-inertia and porosity models.";
 constexpr const char* ref_godunov =
     "Godunov, S.K. (1959). A difference method for numerical calculation of discontinuous solutions of the "
     "equations of hydrodynamics. Matematicheskii Sbornik 47(89)(3), 271-306.";
