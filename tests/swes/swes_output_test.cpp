@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "analytic.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/mvResultNames.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 
 using analytic::g;
@@ -39,27 +41,49 @@ TEST(SwesOutput, TimingReportSharesAreTruncated) {
   EXPECT_NE(text.find("   - Fluxes      =  1.999 s  ( 66  % ) "), std::string::npos) << text;
 }
 
+// The columns are looked up by the names the map header gives them, so that a column written
+// under another column's name fails here.
 TEST(SwesOutput, HydroColumnsOfDryAndWetCells) {
+  namespace rn = mvResultNames;
   std::vector<std::vector<double>> cols;
-  // a dry cell, and a wet cell of depth 1 moving at (3, 4) m/s
+  const std::vector<std::string> names = out::hydroMapNames(out::StoreFlag::all);
+  auto col = [&](const std::string& name) -> const std::vector<double>& {
+    const auto at = std::find(names.begin(), names.end(), name);
+    EXPECT_NE(at, names.end()) << name;
+    return cols.at(static_cast<std::size_t>(at - names.begin()));
+  };
+  // a dry cell, and a wet cell of depth 1 moving at (3, 4) m/s, on bottoms at 10 and 20
   out::hydroColumns(out::StoreFlag::all, 2, {1, 2}, {3, 4}, {10, 20}, {0, 1}, {0, 3}, {0, 4}, cols);
-  ASSERT_EQ(cols.size(), 14u);
-  EXPECT_EQ(out::hydroMapNames(out::StoreFlag::all).size(), 14u);
+  ASSERT_EQ(cols.size(), names.size());
+  EXPECT_EQ(names.size(), 14u);
   EXPECT_EQ(out::hydroBinaryNames(out::StoreFlag::defaults),
             (std::vector<std::string>{"water_depth", "unit_discharge_x", "unit_discharge_y", "unit_discharge_norm"}));
   EXPECT_TRUE(out::hydroBinaryNames(out::StoreFlag::none).empty());
-  for (int k : {8, 9, 10, 11, 12}) EXPECT_EQ(cols[k][0], 0.0) << k;
-  EXPECT_EQ(cols[7][0], 10.0);
-  EXPECT_EQ(cols[13][0], 10.0);
-  EXPECT_DOUBLE_EQ(cols[6][1], 5.0);
-  EXPECT_DOUBLE_EQ(cols[10][1], 5.0);
-  EXPECT_DOUBLE_EQ(cols[11][1], 5.0 / std::sqrt(g));
-  EXPECT_DOUBLE_EQ(cols[12][1], 0.5 * 25 / g + 1);
-  EXPECT_DOUBLE_EQ(cols[13][1], 0.5 * 25 / g + 1 + 20);
+  const double h = 1, u = 3, v = 4, zb = 20, speed = 5;
+  const std::vector<std::pair<std::string, double>> wet = {{rn::x, 2},
+                                                           {rn::y, 4},
+                                                           {rn::zb, zb},
+                                                           {rn::water_depth, h},
+                                                           {rn::unit_discharge_x, h * u},
+                                                           {rn::unit_discharge_y, h * v},
+                                                           {rn::unit_discharge_norm, h * speed},
+                                                           {rn::surface_elevation, h + zb},
+                                                           {rn::velocity_x, u},
+                                                           {rn::velocity_y, v},
+                                                           {rn::velocity_norm, speed},
+                                                           {rn::froude, speed / std::sqrt(g * h)},
+                                                           {rn::specific_head, 0.5 * speed * speed / g + h},
+                                                           {rn::total_head, 0.5 * speed * speed / g + h + zb}};
+  for (const auto& [name, value] : wet) EXPECT_DOUBLE_EQ(col(name)[1], value) << name;
+  // the dry cell: no velocity, no Froude number; its heads and surface stand at its bottom
+  for (const auto& name : {rn::velocity_x, rn::velocity_y, rn::velocity_norm, rn::froude, rn::specific_head})
+    EXPECT_EQ(col(name)[0], 0.0) << name;
+  EXPECT_EQ(col(rn::surface_elevation)[0], 10.0);
+  EXPECT_EQ(col(rn::total_head)[0], 10.0);
   // a negative depth (taken as read from an initial map) at rest: every column a number
   out::hydroColumns(out::StoreFlag::all, 1, {1}, {3}, {10}, {-0.5}, {0}, {0}, cols);
-  for (std::size_t k = 0; k < cols.size(); ++k) EXPECT_FALSE(std::isnan(cols[k][0])) << k;
-  EXPECT_EQ(cols[11][0], 0.0);
+  for (std::size_t k = 0; k < cols.size(); ++k) EXPECT_FALSE(std::isnan(cols[k][0])) << names[k];
+  EXPECT_EQ(col(rn::froude)[0], 0.0);
 }
 
 TEST(SwesOutput, SeriesRecords) {
