@@ -457,7 +457,8 @@ void mvFlowModel::keepStateBeforeBalance() {
 void mvFlowModel::computeMusclSurfaceSlopes() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
   mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights, edge_int_xm,
-                            edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y);
+                            edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y,
+                            &cell_zb);
 }
 
 void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {

@@ -8,10 +8,13 @@
 namespace {
 
 // Scales the slopes of each cell of each internal edge so that its extrapolated midpoint value
-// lies between the two cell values of the edge; the scalings of successive edges compound.
+// lies between the two cell values of the edge; the scalings of successive edges compound. With
+// the cells' bottoms (`zb`, or null), an edge where the bottom of one cell stands above the
+// other's level is a step: the two levels are not one surface, and each cell's value at the edge
+// stays its own.
 template <class Index>
 void limitSlopes(std::size_t edges, const double* xg, const double* yg, const double* xm, const double* ym,
-                 const Index* cell_l, const Index* cell_r, const double* v, double* sx, double* sy) {
+                 const Index* cell_l, const Index* cell_r, const double* v, const double* zb, double* sx, double* sy) {
   using namespace mvEdgeSides::lanes;
   for (std::size_t i = 0; i < edges; ++i) {
     const std::size_t l = static_cast<std::size_t>(cell_l[i]);
@@ -21,6 +24,12 @@ void limitSlopes(std::size_t edges, const double* xg, const double* yg, const do
     // both cells of the edge at once, left in lane 0 and right in lane 1 (two different cells:
     // neither reads what the other writes), each lane as one cell at a time
     const Pair vk{v[l], v[r]}, sxk{sx[l], sx[r]}, syk{sy[l], sy[r]};
+    // A cell beside a bank whose bottom stands above its level would otherwise take the bank's
+    // level (a film on it) for its own surface there: it rebuilt a depth at the bank it does not
+    // hold, whose pressure drove still water into a standing jet; and a film would see the low
+    // level below its bank and hold its water, its rebuilt depth there nothing.
+    const bool step = zb != nullptr && (zb[l] > v[r] || zb[r] > v[l]);
+    const Pair lo = step ? vk : both(vmin), hi = step ? vk : both(vmax);
     const Pair e = (xm[i] - Pair{xg[l], xg[r]}) * sxk + vk + (ym[i] - Pair{yg[l], yg[r]}) * syk;
     // An excess within round-off is no excess: a cell level with a neighbour's would
     // otherwise lose its whole slope to the sign of a rounding error, so that mirror-image
@@ -28,7 +37,7 @@ void limitSlopes(std::size_t edges, const double* xg, const double* yg, const do
     const Pair tol = 1e-12 * (1.0 + magnitude(vk));
     // at most one of the two bounds is exceeded (vmin <= vmax); a slope within both keeps its
     // value (scaled by 1, exactly), and the quotient of a lane that is not scaled is not used
-    const Pair f = vmin - e > tol ? (vmin - vk) / (e - vk) : e - vmax > tol ? (vmax - vk) / (e - vk) : both(1.0);
+    const Pair f = lo - e > tol ? (lo - vk) / (e - vk) : e - hi > tol ? (hi - vk) / (e - vk) : both(1.0);
     const Pair nsx = sxk * f, nsy = syk * f;
     sx[l] = nsx[0];
     sx[r] = nsx[1];
@@ -71,7 +80,7 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
                                const std::vector<double>& xm, const std::vector<double>& ym,
                                const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                const std::vector<double>& values, std::vector<double>& slope_x,
-                               std::vector<double>& slope_y) {
+                               std::vector<double>& slope_y, const std::vector<double>* bottom) {
   const std::size_t cells = values.size();
   const mvIndex* idx = neighbour_index.data();
   const mvIndex* off = neighbour_offsets.data();
@@ -92,5 +101,6 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
     sx[j] = gx;
     sy[j] = gy;
   }
-  limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), v, sx, sy);
+  limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), v,
+              bottom != nullptr ? bottom->data() : nullptr, sx, sy);
 }
