@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/mvPlatform.h"
+
 std::ofstream* mvMessage::outfile = nullptr;
+bool mvMessage::colours = mvPlatform::consoleColours();
 int mvMessage::nb_warn = 0;
 bool mvMessage::console_line_open = false;
 std::string mvMessage::outfile_name;
@@ -16,7 +19,7 @@ struct LevelFormat {
   const char* colour;
   const char* attribute;
   bool blank_after;
-  const char* plain_console;  // console prefix without colour
+  const char* plain_console;  // console prefix of a level without colour
   const char* log_prefix;
 };
 
@@ -38,18 +41,24 @@ std::string location(const std::string& file, const std::string& function, int l
   return "src" + piece + " " + function + " " + std::to_string(line);
 }
 
+// The console prefix of a level with a label: coloured on a terminal, the label alone (and its
+// blank) where the console goes to a file or a pipe or colours are turned off.
+std::string labelPrefix(const LevelFormat& f) {
+  std::string prefix;
+  if (mvMessage::colours)
+    prefix = std::string("\x1b[38;5;") + f.colour + "m\x1b[" + f.attribute + "m" + f.label + "\x1b[25m\x1b[0m";
+  else
+    prefix = f.label;
+  if (f.blank_after) prefix += ' ';
+  return prefix;
+}
+
 }  // namespace
 
 mvMessage::mvMessage(mvMessageType type, std::string file, std::string function, int line)
     : fatal(type == msgFatal), console(&std::cerr) {
   const LevelFormat& f = formats[static_cast<int>(type)];
-  std::string console_prefix;
-  if (f.label) {
-    console_prefix = std::string("\x1b[38;5;") + f.colour + "m\x1b[" + f.attribute + "m" + f.label + "\x1b[25m\x1b[0m";
-    if (f.blank_after) console_prefix += ' ';
-  } else {
-    console_prefix = f.plain_console;
-  }
+  std::string console_prefix = f.label ? labelPrefix(f) : f.plain_console;
   std::string log_prefix = f.log_prefix;
   if (type == msgDebug || type == msgFatal) {
     std::string loc = location(file, function, line);
@@ -89,8 +98,7 @@ void mvMessage::reportLogFailure() {
   if (log_failed) return;
   log_failed = true;
   const LevelFormat& f = formats[msgError];
-  std::cerr << "\x1b[38;5;" << f.colour << "m\x1b[" << f.attribute << "m" << f.label << "\x1b[25m\x1b[0m "
-            << "The console log file " << outfile_name
+  std::cerr << labelPrefix(f) << "The console log file " << outfile_name
             << " cannot be written: the log is incomplete from here on, the console shows every line\n"
             << std::flush;
 }

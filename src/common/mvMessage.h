@@ -43,6 +43,8 @@ class mvMessage {
   }
 
   static std::ofstream* outfile;
+  // Whether console prefixes carry their colour sequences (mvPlatform::consoleColours at start).
+  static bool colours;
   static int nb_warn;
   // Set by whoever leaves a line on the console without its end (the solver's progress line on
   // a terminal): the next message ends that line first, so that it starts a line of its own.

@@ -123,6 +123,10 @@ std::int64_t steadyNanoseconds();
 // when it cannot be told).
 bool standardOutputIsTerminal();
 int standardOutputColumns();
+// Whether the messages on the console error stream may carry colour sequences: only when that
+// stream is a terminal (a file or a pipe would keep the escape bytes) and NO_COLOR is not set
+// to a non-empty value (the common convention for turning colour off).
+bool consoleColours();
 
 // ---- Memory for large meshes (mvPlatformMemory.cpp) ----
 // A mesh is millions of small heap objects. Where the system backs memory with small pages,

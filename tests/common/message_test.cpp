@@ -10,16 +10,20 @@
 namespace {
 
 // Captures what messages write: the console stream in memory, the log file in a temp folder.
+// The console is taken as a terminal (coloured prefixes) unless `colours` says otherwise.
 class MessageCapture {
  public:
-  MessageCapture() : old_(std::cerr.rdbuf(console_.rdbuf())) {
+  explicit MessageCapture(bool colours = true)
+      : old_(std::cerr.rdbuf(console_.rdbuf())), old_colours_(mvMessage::colours) {
     logPath_ = dir_.path() / "console.log";
     log_.open(logPath_);
     mvMessage::outfile = &log_;
+    mvMessage::colours = colours;
   }
   ~MessageCapture() {
     std::cerr.rdbuf(old_);
     mvMessage::outfile = nullptr;
+    mvMessage::colours = old_colours_;
   }
   std::string console() const { return console_.str(); }
   std::string logFile() {
@@ -31,6 +35,7 @@ class MessageCapture {
   murvtest::TempDir dir_;
   std::ostringstream console_;
   std::streambuf* old_;
+  bool old_colours_;
   std::filesystem::path logPath_;
   std::ofstream log_;
 };
@@ -62,6 +67,23 @@ TEST(MessageLog, LineLayoutPerLevel) {
     c.emit();
     EXPECT_EQ(cap.console(), c.console) << c.name;
     EXPECT_EQ(cap.logFile(), c.log) << c.name;
+  }
+}
+
+// A console that is no terminal (a file, a pipe) or NO_COLOR gets the labels without colour
+// sequences, each followed by the blank that follows the coloured one.
+TEST(MessageLog, PlainLabelsWithoutColours) {
+  const std::pair<void (*)(), const char*> cases[] = {
+      {[] { logExit() << " Done"; }, "[EXIT] Done \n"},
+      {[] { logWarn() << "w"; }, "[Warn] w \n"},
+      {[] { logError() << "e"; }, "[Err.] e \n"},
+      {[] { logInfo() << "i"; }, "[Info] i \n"},
+      {[] { logEmpt() << "x"; }, "x \n"},
+  };
+  for (const auto& [emit, console] : cases) {
+    MessageCapture cap(false);
+    emit();
+    EXPECT_EQ(cap.console(), console);
   }
 }
 
@@ -114,12 +136,41 @@ TEST(MessageLogDeathTest, FatalEndsTheProcessWithItsLocation) {
       {
         std::ofstream log(logPath);
         mvMessage::outfile = &log;
+        mvMessage::colours = true;
         logError() << "something failed";
         logFatal("C:\\murv\\src\\murvSolver\\main", "main", 120);
       },
       ::testing::ExitedWithCode(1),
       "\\[Fat\\.\\]\x1b\\[25m\x1b\\[0m src\\\\murvSolver\\\\main main 120\nFatal error occured\\. Quitting\\.\n");
   EXPECT_EQ(murvtest::readFile(logPath), "[Err.] something failed \n[Fat.] src\\murvSolver\\main main 120\n");
+}
+
+// A program's messages (murvZone on a folder without geometry: error and fatal lines) are
+// coloured on a terminal only (a pseudo-terminal here), and not there when NO_COLOR is set to a
+// non-empty value; a console written to a file gets the plain labels.
+TEST(ConsoleColours, OnlyOnATerminalWithoutNoColor) {
+  murvtest::TempDir dir;
+  const std::string zone = murvtest::quote(std::string(MURV_BIN_DIR) + "/murvZone") + " " + murvtest::quote(dir.str());
+  const murvtest::RunResult file = murvtest::runProgram("murvZone", murvtest::quote(dir.str()));
+  EXPECT_EQ(file.exit_code, 1);
+  EXPECT_NE(file.err.find("\n[Fat.] src"), std::string::npos) << file.err;
+  EXPECT_EQ(file.err.find('\x1b'), std::string::npos) << file.err;
+
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give the program a terminal";
+  const std::pair<const char*, bool> cases[] = {{"", true}, {"NO_COLOR= ", true}, {"NO_COLOR=1 ", false}};
+  for (const auto& [env, coloured] : cases) {
+    SCOPED_TRACE(env);
+    const std::string screen = (dir.path() / "screen").string();
+    const std::string command =
+        "script -qec \"env " + std::string(env) + zone + "\" /dev/null </dev/null >" + murvtest::quote(screen);
+    std::system(command.c_str());
+    const std::string out = murvtest::readFile(screen);
+    EXPECT_NE(out.find("[Fat.]"), std::string::npos) << out;
+    EXPECT_EQ(out.find(ESC + "[38;5;13m" + ESC + "[1;4m[Fat.]") != std::string::npos, coloured) << out;
+    if (!coloured) {
+      EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    }
+  }
 }
 
 TEST(MessageLog, FinalizeClosesTheLog) {

@@ -278,7 +278,8 @@ TEST(TextUtilities, FailedConversionWritesTwoErrorLines) {
   mvString::stringToDouble("abc", ok);
   std::cerr.rdbuf(old);
   const std::string out = sink.str();
-  EXPECT_NE(out.find("[Err.]\x1b[25m\x1b[0m std::invalid_argument::what():  stod \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Err.]"), std::string::npos) << out;
+  EXPECT_NE(out.find(" std::invalid_argument::what():  stod \n"), std::string::npos) << out;
   EXPECT_NE(out.find("src\\common\\mvString stringToDouble "), std::string::npos) << out;
   EXPECT_FALSE(ok);
 }

@@ -303,11 +303,11 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
       {"table not writable", "compute_max 1\n", "output\\ResultHydro_Max.txt"},
       {"short line", "compute_max 1\n",
        "line is misformatted: expecting at least 4 values ( 3 found) \n"
-       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "[Err.] Can't read file  "
        "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :"},
       {"blank line inside", "compute_max 1\n",
        "line is misformatted: expecting at least 3 values ( 0 found) \n"
-       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "[Err.] Can't read file  "
        "output\\ResultHydro_p0000d00h00m00s000.txt , line= 3"},
       {"corrupt binary", "compute_max 1\ninput_format bin\n", "  Truncated or corrupted file output\\ResultHydro.bin"},
       // The cell count comes from the geometry: a first map cut short is not the mesh.
@@ -329,12 +329,12 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
        "  Truncated or corrupted file output\\ResultHydro.bin ( no cell )"},
       {"value that is no number", "compute_max 1\n",
        "line is misformatted: format conversion \n"
-       "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "[Err.] Can't read file  "
        "output\\ResultHydro_p0000d00h01m40s000.txt , line= 3 :  4 5 6 abc"},
       // a number followed by other characters is not read as the number it begins with
       {"value with a typo", "compute_max 1\n",
-       "value '7.5xyz' is not a number \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m line is misformatted: format "
-       "conversion \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m Can't read file  "
+       "value '7.5xyz' is not a number \n[Err.] line is misformatted: format "
+       "conversion \n[Err.] Can't read file  "
        "output\\ResultHydro_p0000d00h01m40s000.txt , line= 4 :  7 8 9 7.5xyz"},
   };
   for (const FaultCase& c : cases) {

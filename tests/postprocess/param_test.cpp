@@ -115,10 +115,9 @@ TEST(PostProcessProgram, FaultsOfTheParameterFileAreReportedForTheWholeFile) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("unallowed value for parameter 'h_min' -0.5"), std::string::npos);
   EXPECT_NE(r.err.find("  line 3 is misformatted:   compute_max 1"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(
-                "    expected 2 elements : 1 parameter name and 1 parameter value \n"
-                "\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m     in line 3 of input\\input.postproc :   compute_max 1 "
-                "\n"),
+  EXPECT_NE(r.err.find("    expected 2 elements : 1 parameter name and 1 parameter value \n"
+                       "[Err.]     in line 3 of input\\input.postproc :   compute_max 1 "
+                       "\n"),
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("unallowed value for parameter 'compute_max' 2"), std::string::npos);

@@ -117,13 +117,13 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
       // a damaged record time would make every duration and date nan, or pass for a later state
       {"nan time of a binary record", "input_format bin\n",
        [nan](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, nan); }, 1,
-       "  Truncated or corrupted file output\\ResultHydro.bin ( record time ) \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m"
-       "\x1b[0m   record 3 holds the time nan : not a number of seconds"},
+       "  Truncated or corrupted file output\\ResultHydro.bin ( record time ) \n[Err.] "
+       "  record 3 holds the time nan : not a number of seconds"},
       {"binary record time going back", "input_format bin\n",
        [](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, 5.0); }, 1,
        "  record 3 holds the time 5 s, before the time 10 s of record 2 : times go forward"},
       {"unknown key", "compute_maximum 1\n", [](const fs::path&) {}, 1,
-       "  - Line 8 Unknown parameter: compute_maximum \n\x1b[38;5;196m\x1b[1m[Err.]\x1b[25m\x1b[0m     in line 8 "
+       "  - Line 8 Unknown parameter: compute_maximum \n[Err.]     in line 8 "
        "of input\\input.postproc : compute_maximum 1"},
   };
   const std::string tables[] = {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
