@@ -49,6 +49,9 @@ bool closeTemp(std::ofstream& out, const std::string& path);
 bool moveTemp(const std::string& path);
 // Closes the stream and removes the temporary of `path` (a writer that gives up).
 void discardTemp(std::ofstream& out, const std::string& path);
+// Whether a file written under a temporary name may take `path`: nothing, a regular file or a
+// link stands there, not a folder or a device.
+bool replaceable(const std::string& path);
 
 // ---- Test seam: files opened for output ----
 // Called with every stream opened for output (openOut, openTemp) and the file-system path it was

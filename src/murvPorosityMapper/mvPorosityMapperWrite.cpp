@@ -1,13 +1,12 @@
 #include <charconv>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
-#include "common/mvPlatform.h"
+#include "common/mvTempFileSet.h"
 #include "murvPorosityMapper/mvPorosityMapperPipeline.h"
 
 namespace {
@@ -33,14 +32,10 @@ void appendInt(std::string& text, long long value) {
   text.append(buf, res.ptr);
 }
 
-// A map goes to a temporary name and takes its own name only once complete, so that a failed
-// run never leaves a partial map for the solver to read.
+// A map being written: its text goes out in large blocks. The map set owns its stream.
 class MapFile {
  public:
-  explicit MapFile(const std::string& path) : path(path) { mvPlatform::openTemp(out, path); }
-  bool isOpen() const { return out.is_open(); }
-  // Drops the unfinished file.
-  void abandon() { mvPlatform::discardTemp(out, path); }
+  explicit MapFile(std::ofstream& out) : out(out) {}
   void put(std::string& text) {
     if (text.size() >= flush_size) flush(text);
   }
@@ -48,12 +43,9 @@ class MapFile {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   }
-  bool close() { return mvPlatform::closeTemp(out, path); }
-  bool move() { return mvPlatform::moveTemp(path); }
 
  private:
-  std::string path;
-  std::ofstream out;
+  std::ofstream& out;
 };
 
 }  // namespace
@@ -64,54 +56,42 @@ class MapFile {
 class mvPorosityMapperPipeline::MapSet {
  public:
   explicit MapSet(const mvSourceLoc& loc) : loc(loc) {}
-  ~MapSet() { abandon(); }
   // A new map under its temporary name; stops the program when it cannot be opened. Its
   // messages name it as `shown_open` and `shown_write`.
-  MapFile& open(const std::string& path, const std::string& shown_open, const std::string& shown_write) {
-    files.push_back(std::make_unique<MapFile>(path));
+  MapFile open(const std::string& path, const std::string& shown_open, const std::string& shown_write) {
+    std::ofstream& out = files.open(path);
     names.push_back(shown_write);
-    if (!files.back()->isOpen()) {
+    if (!out.is_open()) {
       logError() << "    Unable to open" << shown_open;
       fail();
     }
-    return *files.back();
+    return MapFile(out);
   }
   // Every map closed, then every map renamed; a failure removes every temporary and stops.
   void commit() {
-    for (std::size_t k = 0; k < files.size(); ++k)
-      if (!files[k]->close()) {
-        logError() << "    Unable to write" << names[k];
-        fail();
-      }
-    for (std::size_t k = 0; k < files.size(); ++k)
-      if (!files[k]->move()) {
-        logError() << "    Unable to write" << names[k];
-        fail();
-      }
-    files.clear();
+    const std::size_t failed = files.commit();
+    if (failed == mvTempFileSet::none) return;
+    logError() << "    Unable to write" << names[failed];
+    fail();
   }
   // Removes every temporary and stops the program at the set's location or at `at` (the fatal
   // line exits).
   void fail() { fail(loc); }
   void fail(const mvSourceLoc& at) {
-    abandon();
+    files.abandon();
     logFatal(at);
   }
 
  private:
-  void abandon() {
-    for (auto& f : files) f->abandon();
-    files.clear();
-  }
   const mvSourceLoc& loc;
-  std::vector<std::unique_ptr<MapFile>> files;
+  mvTempFileSet files;
   std::vector<std::string> names;
 };
 
 void mvPorosityMapperPipeline::writeParameterMap(MapSet& set, const std::string& name, const char* column,
                                                  const std::vector<double>& values, bool cell_map) {
   const std::string path = io->absolutePath(name);
-  MapFile& file = set.open(path, path, path);
+  MapFile file = set.open(path, path, path);
   logInfo() << (cell_map ? "    writing cell porosity map :" : "    writing edge porosity map :") << path;
   std::string text = "Unif\t0\n==== Default Param\n";
   text += column;
@@ -152,7 +132,7 @@ void mvPorosityMapperPipeline::writeDdpMap(MapSet& set, const std::string& name,
     logError() << "Porosity mapper not implemeted for law type" << lawType;
     set.fail(loc_ddp_law);
   }
-  MapFile& file = set.open(path, cell_map ? path : name, name);
+  MapFile file = set.open(path, cell_map ? path : name, name);
   logInfo() << (cell_map ? "    writing cell porosity map :" : "    writing edge porosity map :") << name;
   std::string text = "Unif\t0\n==== Default Param\nType\tParameters\n";
   text.reserve(flush_size + 64);

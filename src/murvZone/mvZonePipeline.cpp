@@ -261,13 +261,49 @@ bool mvZonePipeline::computeParam() {
     logError() << "parameters are incoherent";
     return true;
   }
+  // The maps go to temporary names and take their own together once every one is complete: a
+  // run that fails on any (a full disk) leaves the earlier zoning whole, never new friction
+  // beside old initial conditions.
   for (std::uint64_t i = 0; i < output_files.size(); ++i) {
     if (exportValue(i)) {
       logError() << "Error while writing" << output_files[i];
+      reportKeptMaps();
       return true;
     }
   }
+  const std::size_t failed = maps.commit();
+  if (failed != mvTempFileSet::none) {
+    logError() << "    Unable to write" << map_paths[failed];
+    mvIO::reportNotAFile(io->absolutePath(map_paths[failed]));
+    logLocation(loc_write_stream);
+    logError() << "Error while writing" << map_paths[failed];
+    reportKeptMaps();
+    return true;
+  }
   return false;
+}
+
+void mvZonePipeline::reportKeptMaps() {
+  maps.abandon();
+  std::vector<std::string> kept, absent;
+  for (const std::string& name : output_files) {
+    const std::string path = mvFile::input_folder + name;
+    const std::string full_path = io->absolutePath(path);
+    if (mvPlatform::nonRegularKind(full_path)) continue;  // a folder at its name: named already
+    std::vector<std::string>& list = mvPlatform::exists(full_path) ? kept : absent;
+    if (!mvString::contains(list, path)) list.push_back(path);
+  }
+  logError() << "  No map of" << mvFile::input_zone_file << "is written: the earlier zoning stays whole";
+  if (!kept.empty()) {
+    const mvMessage& m = logError();
+    m << "    kept as they were:";
+    for (const std::string& path : kept) m << path;
+  }
+  if (!absent.empty()) {
+    const mvMessage& m = logError();
+    m << "    not there before, and still not:";
+    for (const std::string& path : absent) m << path;
+  }
 }
 
 bool mvZonePipeline::exportValue(std::uint64_t position) {
@@ -329,11 +365,12 @@ bool mvZonePipeline::exportValue(std::uint64_t position) {
 bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double>& table,
                                const std::vector<std::string>& names, const std::vector<double>& defaults) {
   logInfo() << "Writing" << path;
-  // The map appears under its name only once complete: a failed run leaves the map it had (or
-  // none), never a cut one that the solver could take for whole.
+  // The map goes to its temporary name, and takes its own with the other maps of the zoning
+  // (computeParam): a failed run leaves the maps it had (or none), never a cut one that the
+  // solver could take for whole.
   const std::string full_path = io->absolutePath(path);
-  std::ofstream out;
-  mvPlatform::openTemp(out, full_path);
+  std::ofstream& out = maps.open(full_path);
+  map_paths.push_back(path);
   if (!out.is_open()) {
     logError() << "    Unable to open" << path;
     mvIO::reportNotAFile(full_path);
@@ -368,7 +405,7 @@ bool mvZonePipeline::writeFile(const std::string& path, const std::vector<double
     }
   }
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (!mvPlatform::commitTemp(out, full_path)) {
+  if (!maps.close(maps.size() - 1)) {
     logError() << "    Unable to write" << path;
     logLocation(loc_write_stream);
     return true;

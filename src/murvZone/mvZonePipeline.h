@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/mvTempFileSet.h"
+
 class mvIO;
 class mvMesh;
 class mvZone;
@@ -45,6 +47,9 @@ class mvZonePipeline {
   bool readDefault(const std::string& line, int lineNumber);
   bool readLink(const std::string& line, int lineNumber);
   bool readOutput(const std::string& line, int lineNumber);
+  // After a failed write: removes every temporary and says which maps of the earlier zoning
+  // stay as they were.
+  void reportKeptMaps();
 
   mvIO* io;
   mvMesh* mesh;
@@ -58,6 +63,9 @@ class mvZonePipeline {
   // The line of input.zone that names each output file.
   std::vector<int> output_lines;
   std::unordered_map<std::string, std::string> map_kinds;
+  // The maps written so far, under their temporary names, and their paths inside the folder.
+  mvTempFileSet maps;
+  std::vector<std::string> map_paths;
 };
 
 #endif

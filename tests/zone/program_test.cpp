@@ -245,22 +245,72 @@ TEST(ZoneProgram, DambreakExampleGetsItsMaps) {
 
 namespace {
 
-// A map cut by a full disk never stands under its name: the map written before stays whole,
-// the temporary is removed, and the run ends with exit code 1.
+// The maps of a zoning take their names together: a full disk on any of them, or a folder at the
+// name of the last, leaves the earlier zoning whole (both maps as they were, not new friction
+// beside old initial conditions) and no temporary; the error says what was kept. Exit code 1.
 TEST(ZoneProgram, AMapThatCannotBeWrittenWholeLeavesThePreviousOne) {
   TempDir dir;
   murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
   fs::create_directories(dir.path() / "input");
   ASSERT_TRUE(gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
   const fs::path map = dir.path() / "input" / "friction_manning_map.txt";
+  const fs::path initial = dir.path() / "input" / "initial_conditions_map.txt";
   ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
   const std::string whole = murvtest::readFile(map);
+  const std::string whole_initial = murvtest::readFile(initial);
+  // the new zoning changes both maps
+  const fs::path zone = dir.path() / "primary_files" / "input.zone";
+  const std::string zoning = murvtest::readFile(zone);
+  std::string changed = zoning;
+  changed.replace(changed.find("n_1 0.015"), 9, "n_1 0.045");
+  changed.replace(changed.find("h 1.5"), 5, "h 2.5");
+  murvtest::writeFile(zone, changed);
 
-  auto r = murvtest::runProgramOnFullDisk("murvZone", quote(dir.str()), "input/friction_manning_map.txt.tmp:200");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("Unable to write input\\friction_manning_map.txt"), std::string::npos) << r.err;
-  EXPECT_EQ(murvtest::readFile(map), whole);
-  EXPECT_FALSE(fs::exists(dir.path() / "input" / "friction_manning_map.txt.tmp"));
+  struct Case {
+    const char* name;
+    const char* full_disk;  // empty: a folder at the initial conditions' name
+    const char* message;
+  };
+  const Case cases[] = {
+      {"first map", "input/friction_manning_map.txt.tmp:200", "Unable to write input\\friction_manning_map.txt"},
+      {"second map", "input/initial_conditions_map.txt.tmp:200", "Unable to write input\\initial_conditions_map.txt"},
+      {"folder at the second map", "", "Unable to open input\\initial_conditions_map.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool folder = *c.full_disk == '\0';
+    if (folder) {
+      fs::remove(initial);
+      fs::create_directory(initial);
+    }
+    auto r = folder ? runProgram("murvZone", quote(dir.str()))
+                    : murvtest::runProgramOnFullDisk("murvZone", quote(dir.str()), c.full_disk);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No map of primary_files\\input.zone is written: the earlier zoning stays whole"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(murvtest::readFile(map), whole);
+    if (folder) {
+      EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("kept as they were: input\\friction_manning_map.txt \n"), std::string::npos) << r.err;
+      fs::remove(initial);
+      murvtest::writeFile(initial, whole_initial);
+    } else {
+      EXPECT_NE(r.err.find("kept as they were: input\\friction_manning_map.txt input\\initial_conditions_map.txt"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(murvtest::readFile(initial), whole_initial);
+    }
+    for (const auto& entry : fs::directory_iterator(dir.path() / "input"))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+  // the new zoning once the disk has room: both maps change
+  ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
+  EXPECT_NE(murvtest::readFile(map), whole);
+  EXPECT_NE(murvtest::readFile(initial), whole_initial);
+  murvtest::writeFile(zone, zoning);
+  ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
 
   // a link planted at the temporary name is replaced, not written through
   const fs::path victim = dir.path() / "victim.txt";
