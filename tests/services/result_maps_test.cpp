@@ -50,7 +50,21 @@ TEST(TextResultMap, NumbersAreThePrintfScientificTextAtEveryPrecision) {
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::max()};
   for (int i = 0; i < 500; ++i) values.push_back(mant(gen) * std::pow(10.0, expo(gen)));
-  for (int precision : {0, 1, 3, 10, 17, 25}) {
+  // The magnitudes of results, where the digits come from one scaled product: values next to a
+  // half of the last digit kept (decimals of 11 to 13 digits ending in 5, and their neighbours),
+  // carries into the next power of ten, and powers of ten at the ends of that road.
+  std::uniform_int_distribution<long long> digits(100000000000LL, 9999999999999LL);
+  std::uniform_int_distribution<int> small_expo(-25, 38);
+  for (int i = 0; i < 3000; ++i) {
+    const double tie = std::stod(std::to_string(digits(gen) / 10 * 10 + 5) + "e" + std::to_string(small_expo(gen)));
+    values.insert(values.end(), {tie, -std::nextafter(tie, 0.0), std::nextafter(tie, 1e300)});
+    values.push_back(mant(gen) * std::pow(10.0, small_expo(gen)));
+  }
+  for (int e = -25; e <= 38; ++e) {
+    const double p10 = std::stod("1e" + std::to_string(e));
+    values.insert(values.end(), {p10, std::nextafter(p10, 0.0), 9.99999999995 * p10, 9.9999999999949 * p10});
+  }
+  for (int precision : {0, 1, 3, 10, 11, 14, 15, 17, 25}) {
     mvIO::createTxtFileMapDecimal(path, {"v"}, {values}, static_cast<std::uint64_t>(precision));
     std::string expected = "v" + std::string(precision + 6, ' ') + "\t\n";
     for (double v : values) expected += printfE(v, precision) + "\t\n";

@@ -1,7 +1,6 @@
 #include "murvSolver/models/common/mvModelOutput.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
+#include "common/mvIOParse.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 #include "common/mvResultNames.h"
@@ -112,8 +112,7 @@ void keepStoredMaxima(StoredMaxima& maxima, std::uint64_t cell_nb, const std::ve
 
 void appendNumber(std::string& line, double value) {
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 10);
-  line.append(buf, res.ptr);
+  line.append(buf, mvIOParse::writeScientific(buf, value, 10));
 }
 
 std::string probeDescriptionLine(const std::string& name, double x, double y) {
