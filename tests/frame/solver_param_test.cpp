@@ -341,7 +341,8 @@ TEST(SolverParamReading, LayoutOfLines) {
     EXPECT_TRUE(contains(r.log, "[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv : " +
                                     std::string(bad) + " \n"))
         << bad << r.log;
-    EXPECT_FALSE(contains(r.log, "Fr_max")) << "reading stops at the bad line";
+    EXPECT_TRUE(contains(r.log, "'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n[Err.]     in line 3"))
+        << "the lines after the bad one are read too" << r.log;
     delete p;
   }
 }
@@ -377,32 +378,45 @@ void expectFatal(const std::string& solv, const std::vector<std::string>& expect
   }
 }
 
-TEST(SolverParamDeathTest, StopsAtOnce) {
+// Every fault of input.solv is reported with its line in one run: the file is read to its end,
+// and the run then stops where the first fault of the heaviest kind stops on its own (a refused
+// model_runoff, num_scheme or model_porosity_rainfall; else an unknown key; else "Error in
+// read()" after a misformatted line or a refused value).
+TEST(SolverParamDeathTest, EveryFaultIsReportedBeforeTheStop) {
+  const std::string fr_max = "'Fr_max' 0 \n[Err.]     'Fr_max' should be a positive number \n[Err.]     in line ";
   expectFatal("t_max 10\nmodel_runoff active\nfr_max 0\n",
               {"[Err.]   unallowed value for parameter 'model_runoff' active \n"
                "[Err.]     allowed values for parameter 'model_runoff' \n"
                "[Err.]     - none\tno precipitation model \n[Err.]     - full_rainfall\t",
-               "[Err.]     - infiltration_coefficient\t", "[Err.]     - runoff_coefficient\t", "[Err.]     - scs\t",
-               "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelRunoff "},
-              "Fr_max");
+               "[Err.]     - infiltration_coefficient\t", "[Err.]     - runoff_coefficient\t",
+               "[Err.]     - scs\tSCS curve number runoff model \n[Err.]     in line 2 of input\\input.solv : "
+               "model_runoff active \n",
+               fr_max + "3", "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelRunoff 752\n"});
   expectFatal("#\nmodel_hyperb ddp\nnum_scheme muscl_evr\nfr_max 0\n",
               {"[Err.]   parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =   ddp \n"
                "[Err.]     allowed values for parameter 'num_scheme' \n[Err.]     - godunov\tGodunov scheme \n"
-               "[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme "},
-              "Fr_max");
+               "[Err.]     in line 3 of input\\input.solv : num_scheme muscl_evr \n",
+               fr_max + "4", "[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme 824\n"});
   expectFatal("num_scheme second\n",
               {"[Err.]   unallowed value for parameter 'num_scheme' second \n",
-               "[Err.]     - muscl_evr\tMUSCL  eigenvector-based linear reconstruction scheme \n[Fat.] "});
-  expectFatal("model_porosity_rainfall nowhere\n",
+               "[Err.]     - muscl_evr\tMUSCL  eigenvector-based linear reconstruction scheme \n[Err.]     in line 1 ",
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme 824\n"});
+  // the first stopping refusal gives the place, whatever comes after it
+  expectFatal("model_porosity_rainfall nowhere\nDt_Mapp 3\nnum_scheme second\n",
               {"[Err.]     allowed values are: \n",
                "[Err.]     - water_only\train falling onto land infiltrates instantaneously and is lost \n"
-               "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelPorosityRainfall "});
-  expectFatal("#1\n#2\n\n=4\n#5\nt_max 1\nDt_Mapp 3\nfr_max 0\n",
-              {"[Err.]   - Line 7 Unknown parameter: Dt_Mapp \n[Err.]     in line 7 of input\\input.solv : Dt_Mapp 3 \n"
-               "[Fat.] src\\murvSolver\\common\\mvSolverParam readInputFile "},
-              "Fr_max");
-  expectFatal("t_max 10\n cfl_max 1\n",
-              {"[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv :  cfl_max 1 \n",
+               "[Err.]     in line 1 of input\\input.solv : model_porosity_rainfall nowhere \n",
+               "[Err.]   - Line 2 Unknown parameter: Dt_Mapp \n", "'num_scheme' second",
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam setModelPorosityRainfall 738\n"});
+  // An unknown key on line 3, a key without value on line 6 and a refused h_min on line 8.
+  expectFatal(
+      "t_max 10\n#\nDt_Mapp 3\n#\n#\ncfl_max\n#\nh_min -1\n",
+      {"[Err.]   - Line 3 Unknown parameter: Dt_Mapp \n[Err.]     in line 3 of input\\input.solv : Dt_Mapp 3 \n",
+       "[Err.] line is misformatted \n[Err.]     in line 6 of input\\input.solv : cfl_max \n",
+       "'h_min' -1 \n[Err.]     'h_min' should be positive \n[Err.]     in line 8 of input\\input.solv : h_min -1 \n"
+       "[Fat.] src\\murvSolver\\common\\mvSolverParam readInputFile 301\n"});
+  expectFatal("t_max 10\n cfl_max 1\nfr_max 0\n",
+              {"[Err.] line is misformatted \n[Err.]     in line 2 of input\\input.solv :  cfl_max 1 \n", fr_max + "3",
                "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters "});
   expectFatal("fr_max 0\nv_max 0\n", {"'v_max' 0", "[Err.] Error in read() \n[Fat.] "});
 }

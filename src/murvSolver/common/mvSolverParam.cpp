@@ -244,8 +244,13 @@ bool mvSolverParam::readInputFile() {
   }
   logInfo() << "Importing parameters from file:" << mvFile::input_solver_file;
 
+  // Every fault is reported with its line and the file is read to its end before the run stops,
+  // so that a user mends them all at once; each stop keeps the place it has on its own.
   std::uint64_t refused = 0;
   std::uint64_t read = 0;
+  bool misformatted = false;
+  bool unknown_key = false;
+  stop_after_reading = nullptr;
   key_lines.assign(key_table.size(), 0);
   while (file.next()) {
     if (!file.isPair()) {
@@ -253,20 +258,24 @@ bool mvSolverParam::readInputFile() {
       file.reportLine(mvFile::input_solver_file);
       logError() << "    expected 2 elements : 1 parameter name and 1 parameter value (a comment is a line of its "
                     "own, beginning with #)";
-      return true;
+      misformatted = true;
+      continue;
     }
     ++read;
     const KeyEntry* entry = key_table.find(file.key());
     if (!entry) {
       file.reportUnknownKey(mvParameterFile::UnknownKeyLine::dashLine, mvFile::input_solver_file);
-      logFatal(loc_read_input_file_key);
-      return true;  // not reached: the fatal line ends the run
+      unknown_key = true;
+      continue;
     }
     key_lines[key_table.indexOf(entry)] = file.lineNumber();
     const int result = (this->*entry->setter)(file.value());
     if (result != 0) file.reportLine(mvFile::input_solver_file);
     if (entry->counted) refused += static_cast<std::uint64_t>(result);
   }
+  if (stop_after_reading) logFatal(*stop_after_reading);
+  if (unknown_key) logFatal(loc_read_input_file_key);
+  if (misformatted) return true;
   // A run on the defaults alone is not a study: an empty file is a mistake (a file saved
   // empty, a study folder not yet filled).
   if (read == 0) {
@@ -278,6 +287,10 @@ bool mvSolverParam::readInputFile() {
   logInfo() << "...done";
   setReferenceList();
   return false;
+}
+
+void mvSolverParam::stopAfterReading(const mvSourceLoc& loc) {
+  if (!stop_after_reading) stop_after_reading = &loc;
 }
 
 std::vector<std::string> mvSolverParam::acceptedKeys() { return key_table.keys(); }
@@ -805,7 +818,7 @@ int mvSolverParam::setModelPorosityRainfall(const std::string& value) {
   refuse("model_porosity_rainfall", value,
          {"    allowed values are:", "    - everywhere\train falling onto water + land is converted to runoff",
           "    - water_only\train falling onto land infiltrates instantaneously and is lost"});
-  logFatal(loc_porosity_rainfall);
+  stopAfterReading(loc_porosity_rainfall);
   return 1;
 }
 
@@ -820,7 +833,7 @@ int mvSolverParam::setModelRunoff(const std::string& value) {
           "    - infiltration_coefficient\tpart of the rainfall infiltrates, by a coefficient per cell",
           "    - runoff_coefficient\tpart of the rainfall runs off, by a coefficient per cell",
           "    - scs\tSCS curve number runoff model"});
-  logFatal(loc_runoff);
+  stopAfterReading(loc_runoff);
   return 1;
 }
 
@@ -897,13 +910,14 @@ int mvSolverParam::setNumScheme(const std::string& value) {
     logError() << "    allowed values for parameter 'num_scheme'";
     for (const mvScheme& s : mvModels::schemes())
       if ((model->schemes & s.bit) != 0) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
-    logFatal(loc_num_scheme);
+    stopAfterReading(loc_num_scheme);
+    return 1;
   }
   if (scheme != nullptr) return 0;
   logError() << unallowed("num_scheme") << value;
   logError() << "    allowed values for parameter 'num_scheme'";
   for (const mvScheme& s : mvModels::schemes()) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
-  logFatal(loc_num_scheme);
+  stopAfterReading(loc_num_scheme);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "murvSolver/common/mvRunParameters.h"
 
 class mvIO;
+struct mvSourceLoc;
 
 // The run parameters of murvSolver: every value of input\input.solv, the optional probe and
 // extraction-time lists and the reference list of the methods chosen. Read once by the
@@ -142,6 +143,9 @@ class mvSolverParam {
   std::string getTransportHydro() const { return transport_hydro; }
 
  private:
+  // A refusal that stops the run once the whole file is read (the first one keeps its place).
+  void stopAfterReading(const mvSourceLoc& loc);
+
   mvIO* io;
   std::vector<std::pair<std::uint32_t, std::string>> extraction_times;
   std::string model_building;
@@ -181,6 +185,10 @@ class mvSolverParam {
   double hotstart_time;
   // The line of input.solv that gave each key (0: not given), by its place in the key table.
   std::vector<std::uint64_t> key_lines;
+  // Where the run stops once the whole of input.solv is read, set by the setters whose refusal
+  // stops it (model_porosity_rainfall, model_runoff, num_scheme): the first of them; null when
+  // none refused.
+  const mvSourceLoc* stop_after_reading = nullptr;
   bool log_write;
   double momentum_diffusion_coefficient;
   double momentum_diffusion_tolerance;
