@@ -312,6 +312,18 @@ std::int64_t fileSize(const std::string& path) {
   return static_cast<std::int64_t>(size);
 }
 
+namespace {
+std::uint64_t pathLimit(const std::string& folder, int name, std::uint64_t common) {
+  errno = 0;
+  const long limit = ::pathconf(nativePath(folder).c_str(), name);
+  return limit > 0 ? static_cast<std::uint64_t>(limit) : common;
+}
+}  // namespace
+
+std::uint64_t longestFileName(const std::string& folder) { return pathLimit(folder, _PC_NAME_MAX, 255); }
+
+std::uint64_t longestPath(const std::string& folder) { return pathLimit(folder, _PC_PATH_MAX, 4096); }
+
 bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   std::error_code ec;

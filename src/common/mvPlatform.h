@@ -92,6 +92,10 @@ bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* d
 std::string fileIdentity(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 std::int64_t fileSize(const std::string& path);
+// The longest file name (one path component, in bytes) and the longest path the file system
+// holding `folder` takes; the common limits (255 and 4096) when it cannot tell.
+std::uint64_t longestFileName(const std::string& folder);
+std::uint64_t longestPath(const std::string& folder);
 // Names (not paths) of the entries of a directory, sorted by name; false when it cannot be listed.
 bool listDirectory(const std::string& path, std::vector<std::string>& names);
 

@@ -29,7 +29,8 @@ TEST(ExtractionTimes, SortedWithLabelsAndDuplicatesWarned) {
   mvSolverParam p(sim.io());
   const int before = mvMessage::nb_warn;
   EXPECT_FALSE(p.readExtractionTime());
-  EXPECT_EQ(mvMessage::nb_warn - before, 1);
+  // the duplicate, and the times after the t_max of 100 s (the default): one warning for all
+  EXPECT_EQ(mvMessage::nb_warn - before, 2);
   const auto& list = p.getExtractionTimes();
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0], std::make_pair(900u, std::string("smallone")));
@@ -38,6 +39,11 @@ TEST(ExtractionTimes, SortedWithLabelsAndDuplicatesWarned) {
   EXPECT_EQ(list[3], std::make_pair(10800u, std::string("")));
   const std::string log = capture.text();
   EXPECT_TRUE(contains(log, "[Warn] time 3600 duplicated at line 5 (IGNORED) \n")) << log;
+  EXPECT_TRUE(contains(log,
+                       "[Warn] 4 extraction time(s) of input\\extraction_times_list.txt after t_max = 100 s: the "
+                       "run ends before them and writes no map of them: 900 s (line 7), 3600 s (line 3), 7200 s "
+                       "(line 2), 10800 s (line 6) \n"))
+      << log;
   EXPECT_TRUE(contains(log, "[Info] ...done \n"));
 }
 
@@ -71,6 +77,25 @@ TEST(ExtractionTimesDeathTest, BadLinesStop) {
   for (const char* bad : {"100 ../../etc\n", "100 a/b\n", "100 a\\b\n", "100 x..y\n", "100 a:b\n", "100 a*\n"}) {
     expectExtractionFatal(std::string("# c\n") + bad, "[Err.] line is misformatted: a label holds only letters");
   }
+}
+
+// The map of a time is output\ResultTime_p<stamp><label>.txt: a label that makes its name too long
+// for the file system (255 bytes here) would fail the run when the time comes; it is refused when
+// the list is read, naming the line.
+TEST(ExtractionTimesDeathTest, ALabelTooLongForAFileNameStops) {
+  // "ResultTime_p", a stamp of 17 characters and ".txt" leave 222 characters for the label
+  const std::string longest(222, 'a');
+  SimFolder sim;
+  sim.write("input/extraction_times_list.txt", "50 " + longest + "\n");
+  LogCapture capture(sim.path() / "x.log");
+  mvSolverParam p(sim.io());
+  p.readExtractionTime();
+  ASSERT_EQ(p.getExtractionTimes().size(), 1u);
+  expectExtractionFatal("50 a\n60 " + longest + "b\n",
+                        "[Err.] line is misformatted: the label of 223 characters makes the file name of its map "
+                        "ResultTime_p0000d00h01m00s000" +
+                            longest + "b.txt 256 characters long, more than the 255 a file name may have \n");
+  expectExtractionFatal("50 a\n60 " + longest + "b\n", "line= 2 :  60 " + longest + "b");
 }
 
 TEST(ExtractionTimes, SafeLabelsPass) {

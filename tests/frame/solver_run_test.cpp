@@ -438,6 +438,15 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
        },
        "parameter 'hotstart_time' (line 16 of input\\input.solv) is given, but the model liswes has no hot start: "
        "only swes take(s) it"},
+      // hotstart_time lost while editing: the run would empty output\ and start again from the
+      // initial conditions stamped from t_0
+      {"the hot-start map of t_0 in input\\ but no hotstart_time",
+       [&](Study& s) {
+         hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
+         s.setLine("hotstart_time", "# hotstart_time 30");
+       },
+       "the map input\\ResultHydro_p0000d00h00m30s000.txt that a hot start from t_0 = 30 s (line 6 of "
+       "input\\input.solv) reads is there, but input\\input.solv has no 'hotstart_time'"},
       {"a hot-start map of the depth-dependent porosity model",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>& f, bool header) {
@@ -718,31 +727,47 @@ TEST(SolverRun, ASecondHotStartFromTheSameTimeKeepsWhatTheFirstSetAside) {
   EXPECT_FALSE(fs::exists(out / "ResultHydro_p0000d00h00m40s000.txt"));
   EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / "ProbesTimeSeries.txt"), probes);
   EXPECT_EQ(seriesLines(murvtest::readFile(out / "ProbesTimeSeries.txt"), 2).lines.front().first, 30.0);
+
+  // a run from the initial conditions then empties output\: it names the folders it removes
+  study.setLine("hotstart_time", "");
+  study.setLine("t_0", "t_0 0");
+  fs::remove(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt");
+  const auto fresh = study.run();
+  ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+  EXPECT_TRUE(contains(fresh.err,
+                       "This run is no hot start: it empties output\\ and removes the 2 folder(s) of results that "
+                       "hot starts set aside there: output\\earlier_run\\, output\\earlier_run_2\\"))
+      << fresh.err;
+  EXPECT_FALSE(fs::exists(out / "earlier_run"));
 }
 
-// An extraction time before t_0 at a hot start is the earlier run's: skipped with a note, not
-// written at the first step under its label.
-TEST(SolverRun, AHotStartSkipsExtractionTimesBeforeItsStart) {
+// An extraction time before or at t_0 at a hot start is the earlier run's: skipped with a note,
+// not written at the first step under its label (beside the earlier run's map of it).
+TEST(SolverRun, AHotStartSkipsExtractionTimesUpToItsStart) {
   Study study;
   const fs::path out = study.path() / "output";
-  murvtest::writeFile(study.path() / "input" / "extraction_times_list.txt", "15 early\n30 half\n");
+  murvtest::writeFile(study.path() / "input" / "extraction_times_list.txt", "15 early\n30 half\n45 late\n");
   ASSERT_EQ(study.run().exit_code, 0);
-  auto early = [&] {
+  auto labelled = [&](const std::string& label) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(out))
-      if (contains(e.path().filename().string(), "early")) names.push_back(e.path().filename().string());
+      if (contains(e.path().filename().string(), label)) names.push_back(e.path().filename().string());
     return names;
   };
-  const std::vector<std::string> before = early();
-  ASSERT_EQ(before.size(), 1u);
+  const std::vector<std::string> early = labelled("early"), half = labelled("half");
+  ASSERT_EQ(early.size(), 1u);
+  ASSERT_EQ(half.size(), 1u);
   hotStartAt30(study);
   const auto r = study.run();
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.err,
-                       "Hot start: extraction time 15 s (label 'early') of input\\extraction_times_list.txt "
-                       "is before t_0 = 30 s: skipped"))
-      << r.err;
-  EXPECT_EQ(early(), before);
+  for (const char* note : {"extraction time 15 s (label 'early') of input\\extraction_times_list.txt is before t_0 = "
+                           "30 s: skipped, it belongs to the earlier run",
+                           "extraction time 30 s (label 'half') of input\\extraction_times_list.txt is at t_0 = 30 s: "
+                           "skipped, it belongs to the earlier run"})
+    EXPECT_TRUE(contains(r.err, std::string("Hot start: ") + note)) << r.err;
+  EXPECT_EQ(labelled("early"), early);
+  EXPECT_EQ(labelled("half"), half);
+  EXPECT_EQ(labelled("late").size(), 1u);
 }
 
 // A hot start that writes no binary file (output_format txt) moves the earlier one aside, and

@@ -348,9 +348,27 @@ std::string placeOfKey(const std::vector<std::uint64_t>& key_lines, const char* 
 }  // namespace
 
 void mvSolverParam::checkHotStart() const {
-  if (!hotstart) return;
   const mvModelRow* model = mvModels::find(model_hyperb);
   if (!model) return;  // an unknown model is refused when it is made
+  if (!hotstart) {
+    // A run from the initial conditions empties output\, earlier_run* folders included: where
+    // input\ holds the result map of t_0 that a hot start reads, hotstart_time was most likely
+    // lost while editing, and that run would replace the study's results by a restart from the
+    // initial conditions stamped from t_0.
+    if (!model->hot_start || !(t_0 > 0.0)) return;
+    std::string map = mvFile::input_hydro_map_file_root;
+    io->computeFileNameFromTime(t_0, map);
+    if (!mvPlatform::exists(map)) return;
+    const std::string name = map.substr(io->getFolder().size());
+    logError() << "  the map" << name << "that a hot start from t_0 =" << t_0 << "s" << placeOfKey(key_lines, "t_0")
+               << "reads is there, but" << mvFile::input_solver_file
+               << "has no 'hotstart_time' (the key that starts from it)";
+    logError() << "    add 'hotstart_time' with the value of t_0 to continue from that map, keeping the earlier results"
+               << "in" << mvFile::output_folder + ", or remove the map from" << mvFile::input_folder
+               << "to start from the initial conditions, which empties" << mvFile::output_folder + ";"
+               << "nothing in" << mvFile::output_folder << "was touched";
+    logFatal(loc_consistency_hotstart);
+  }
   if (!model->hot_start) {
     std::string takers;
     for (const mvModelRow& row : mvModels::rows())
@@ -389,6 +407,7 @@ bool mvSolverParam::readExtractionTime() {
   }
   std::string line;
   std::uint64_t lineNumber = 0;
+  std::vector<std::uint64_t> lines;  // the line of each time kept, beside extraction_times
   while (mvIO::nextLine(in, line)) {
     ++lineNumber;
     if (line.empty() || line[0] == '#') continue;
@@ -407,17 +426,68 @@ bool mvSolverParam::readExtractionTime() {
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_label, "readExtractionTime",
                              unit_path);
     }
+    // Refused now rather than when its time comes, hours into the run, as a map that cannot be
+    // opened.
+    if (const std::vector<std::string> why = tooLongForAFileName(time, label); !why.empty()) {
+      logError() << "line is misformatted: the label of" << static_cast<std::uint64_t>(label.size())
+                 << "characters makes" << why[0] << why[1] << why[2];
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), line_extraction_label, "readExtractionTime",
+                             unit_path);
+    }
     auto it = extraction_times.begin();
     while (it != extraction_times.end() && it->first < time) ++it;
     if (it != extraction_times.end() && it->first == time) {
       logWarn() << "time" << time << "duplicated at line" << lineNumber << "(IGNORED)";
       continue;
     }
+    lines.insert(lines.begin() + (it - extraction_times.begin()), lineNumber);
     extraction_times.insert(it, {time, label});
   }
   in.close();
+  sayExtractionTimesAfterEnd(lines);
   logInfo() << "...done";
   return false;
+}
+
+std::vector<std::string> mvSolverParam::tooLongForAFileName(std::uint32_t time, const std::string& label) const {
+  std::string path = mvFile::output_extraction_time_file_root;
+  io->computeFileNameFromTime(static_cast<double>(time), label, path);
+  // The map is stamped with the time of the step that reaches `time`, at most dt_max later,
+  // whose stamp is longer only past 10000 days.
+  std::string later = mvFile::output_extraction_time_file_root;
+  io->computeFileNameFromTime(static_cast<double>(time) + dt_max, label, later);
+  const std::uint64_t longer = later.size() > path.size() ? later.size() - path.size() : 0;
+  const std::string name = path.substr(path.find_last_of('\\') + 1);
+  const std::string folder = io->getFolder();
+  const std::uint64_t longest_name = mvPlatform::longestFileName(folder);
+  if (name.size() + longer > longest_name)
+    return {"the file name of its map", name,
+            std::to_string(name.size() + longer) + " characters long, more than the " + std::to_string(longest_name) +
+                " a file name may have"};
+  const std::uint64_t longest_path = mvPlatform::longestPath(folder);
+  if (path.size() + longer >= longest_path)
+    return {"the path of its map", mvFile::output_folder + name,
+            "in the simulation folder " + std::to_string(path.size() + longer) + " characters long, more than the " +
+                std::to_string(longest_path - 1) + " a path may have"};
+  return {};
+}
+
+void mvSolverParam::sayExtractionTimesAfterEnd(const std::vector<std::uint64_t>& lines) const {
+  // A model that writes no extraction-time maps says so itself.
+  const mvModelRow* model = mvModels::find(model_hyperb);
+  if (model && !model->boundary_series) return;
+  std::uint64_t first = extraction_times.size();
+  while (first > 0 && static_cast<double>(extraction_times[first - 1].first) > t_max) --first;
+  const std::uint64_t late = extraction_times.size() - first;
+  if (late == 0) return;
+  constexpr std::uint64_t named = 10;
+  std::string which;
+  for (std::uint64_t k = first; k < extraction_times.size() && k < first + named; ++k)
+    which += (k == first ? "" : ", ") + std::to_string(extraction_times[k].first) + " s (line " +
+             std::to_string(lines[k]) + ")";
+  if (late > named) which += " and " + std::to_string(late - named) + " more";
+  logWarn() << late << "extraction time(s) of" << mvFile::input_extraction_time_file << "after t_max =" << t_max
+            << "s: the run ends before them and writes no map of them:" << which;
 }
 
 bool mvSolverParam::readProbes() {

@@ -26,7 +26,9 @@ class mvSolverParam {
   int checkConsistency();
   // A hot start is refused before anything in output\ is touched when the model has none (the
   // run would otherwise empty output\ and start again from the initial conditions) or when its
-  // clock would not be the stored map's (hotstart_time other than t_0).
+  // clock would not be the stored map's (hotstart_time other than t_0); and so is a run without
+  // hotstart_time whose input\ holds the result map of its t_0 > 0 (the key lost while editing:
+  // the run would empty output\).
   void checkHotStart() const;
   bool readExtractionTime();
   bool readProbes();
@@ -145,6 +147,12 @@ class mvSolverParam {
  private:
   // A refusal that stops the run once the whole file is read (the first one keeps its place).
   void stopAfterReading(const mvSourceLoc& loc);
+  // Why the map of an extraction time under this label could not be written (its file name or
+  // path too long for the file system), in three pieces: what, its name, how long; empty when it
+  // can.
+  std::vector<std::string> tooLongForAFileName(std::uint32_t time, const std::string& label) const;
+  // One warning naming the extraction times after t_max (`lines`: the line of each time).
+  void sayExtractionTimesAfterEnd(const std::vector<std::uint64_t>& lines) const;
 
   mvIO* io;
   std::vector<std::pair<std::uint32_t, std::string>> extraction_times;

@@ -190,22 +190,45 @@ bool mvFlowModel::checkProbeCells() {
 
 void mvFlowModel::skipExtractionTimesBeforeHotStart() {
   if (!continuesEarlierRun()) return;
+  // A time at t_0 too: the earlier run stored its map, and this run would store it again after
+  // its first step, a little later, under the same label.
   while (output.has_extraction_time &&
-         static_cast<double>(run.extraction_times[output.extraction_time_index].first) < run.t_0) {
+         static_cast<double>(run.extraction_times[output.extraction_time_index].first) <= run.t_0) {
     const auto& entry = run.extraction_times[output.extraction_time_index];
+    const bool before = static_cast<double>(entry.first) < run.t_0;
     logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
-              << mvFile::input_extraction_time_file << "is before t_0 =" << run.t_0
-              << "s: skipped, this run begins after it";
+              << mvFile::input_extraction_time_file << (before ? "is before" : "is at") << "t_0 =" << run.t_0
+              << "s: skipped, it belongs to the earlier run";
     if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
   }
 }
 
 void mvFlowModel::prepareOutputFolder() {
   if (!continuesEarlierRun()) {
+    sayEarlierRunFoldersRemoved();
     io->createEmptyOutputFolder(true);
     return;
   }
   prepareHotStartOutput();
+}
+
+void mvFlowModel::sayEarlierRunFoldersRemoved() const {
+  const std::string outDir = io->absolutePath(mvFile::output_folder);
+  std::vector<std::string> names;
+  if (!mvPlatform::listDirectory(outDir, names)) return;
+  std::string which;
+  std::uint64_t count = 0;
+  for (const std::string& name : names) {
+    const std::string root = "earlier_run";
+    bool set_aside = name == root;
+    if (name.size() > root.size() + 1 && name.compare(0, root.size() + 1, root + "_") == 0)
+      set_aside = name.find_first_not_of("0123456789", root.size() + 1) == std::string::npos;
+    if (!set_aside || !mvPlatform::isDirectory(outDir + name)) continue;
+    which += (count++ == 0 ? "" : ", ") + mvFile::output_folder + name + "\\";
+  }
+  if (count == 0) return;
+  logWarn() << "This run is no hot start: it empties" << mvFile::output_folder << "and removes the" << count
+            << "folder(s) of results that hot starts set aside there:" << which;
 }
 
 void mvFlowModel::prepareHotStartOutput() {

@@ -189,8 +189,11 @@ class mvFlowModel : public mvParent {
   // Once every input is read and checked: output\ emptied, or kept by a run that continues an
   // earlier one; then the result files of the run created.
   void prepareOutputFolder();
+  // A run that empties output\ names the folders of earlier runs that hot starts set aside
+  // there, so that a chain of scenarios never loses them without a word.
+  void sayEarlierRunFoldersRemoved() const;
   void createResultFiles();
-  // A hot start begins at t_0: extraction times before it belong to the earlier run (whose maps
+  // A hot start begins at t_0: extraction times up to it belong to the earlier run (whose maps
   // of them stay in output\), and are passed over with a note rather than written at the first
   // step under their label.
   void skipExtractionTimesBeforeHotStart();
