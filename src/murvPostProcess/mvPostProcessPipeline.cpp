@@ -208,6 +208,46 @@ bool runEndTime(const mvIO& io, double& t_max) {
   return res.ec == std::errc() && res.ptr == end && std::isfinite(t_max);
 }
 
+// A hot start that wrote its maps to the binary result file only: the time it started from and the
+// lines of input.solv that say so. Read from the solver's parameter file as the solver reads it
+// (the last line of a key given twice wins); nothing of that file is reported here.
+struct BinaryOnlyHotStart {
+  double t_0 = 0.0;
+  std::uint64_t hotstart_line = 0, format_line = 0;
+};
+bool binaryOnlyHotStart(const mvIO& io, BinaryOnlyHotStart& run) {
+  mvParameterFile file;
+  if (!file.open(io.absolutePath(mvFile::input_solver_file))) return false;
+  std::string format, hotstart;
+  while (file.next()) {
+    if (!file.isPair()) continue;
+    if (file.key() == "output_format") {
+      format = mvString::toLower(file.value());
+      run.format_line = file.lineNumber();
+    } else if (file.key() == "hotstart_time") {
+      hotstart = file.value();
+      run.hotstart_line = file.lineNumber();
+    }
+  }
+  file.close();
+  if (format != "bin" || hotstart.empty()) return false;
+  const char* begin = hotstart.data() + (hotstart[0] == '+' ? 1 : 0);
+  const char* end = hotstart.data() + hotstart.size();
+  const auto res = std::from_chars(begin, end, run.t_0, std::chars_format::general);
+  return res.ec == std::errc() && res.ptr == end && std::isfinite(run.t_0);
+}
+
+// Whether the binary result file begins with records before `t_0`: a hot start continued it from
+// the earlier run's records.
+bool binaryHoldsRecordsBefore(const mvIO& io, double t_0) {
+  mvBinaryResultReader reader;
+  std::vector<double> x, y, zb;
+  std::vector<std::string> names;
+  double first = 0.0;
+  return reader.open(io.absolutePath(mvFile::output_map_binary_file)) && reader.readHeader(x, y, zb, names) &&
+         reader.left() >= reader.recordBytes() && reader.beginRecord(first) && first < t_0;
+}
+
 // A solver run with output_format txt writes no binary result file (a run empties output\ first, a
 // hot start sets the earlier file aside): a binary file in output\ beside such a parameter file is
 // of an earlier run, whose results would be taken for the last run's.
@@ -415,7 +455,8 @@ void mvPostProcessPipeline::sayRunningSolver() const {
 
 // Text maps carry no t_max: the regular maps of a complete run reach the t_max of the solver's
 // parameter file, since the state of t_max is always stored. Maps that end before it are of a
-// run that was stopped, failed or is still going on; the tables then cover part of the run.
+// run that was stopped, failed or is still going on, or the earlier run's before a hot start that
+// wrote the binary file only; the tables then cover part of the run.
 void mvPostProcessPipeline::sayTxtEarlyEnd(const std::vector<std::string>& entries) {
   if (early_end_said) return;
   bool found = false;
@@ -431,8 +472,30 @@ void mvPostProcessPipeline::sayTxtEarlyEnd(const std::vector<std::string>& entri
   // The map of t_max is named after t_max rounded to the millisecond, a half going down.
   if (!(last < t_max - 0.0005)) return;
   early_end_said = true;
-  logWarn() << "The result maps of" << mvFile::output_folder << "end at time" << last << "before t_max" << t_max << "of"
-            << mvFile::input_solver_file << ": the run was stopped, failed or is still running";
+  // A complete hot start with output_format bin leaves the earlier run's text maps up to its t_0
+  // and no text map of its own.
+  BinaryOnlyHotStart hot;
+  const bool hot_start = binaryOnlyHotStart(*io, hot);
+  {
+    const mvMessage& warning = logWarn();
+    warning << "The result maps of" << mvFile::output_folder << "end at time" << last << "before t_max" << t_max << "of"
+            << mvFile::input_solver_file << ":";
+    if (!hot_start) {
+      warning << "the run was stopped, failed or is still running";
+      return;
+    }
+    warning << "the last solver run, a hot start from t_0 =" << hot.t_0
+            << "s (hotstart_time, line " + std::to_string(hot.hotstart_line) + "), wrote its maps to"
+            << mvFile::output_map_binary_file
+            << "only (output_format bin, line " + std::to_string(hot.format_line) + ")";
+  }
+  logEmpt() << "    the text maps are the earlier run's, up to t_0: tables made from them leave out the hot start";
+  if (binaryHoldsRecordsBefore(*io, hot.t_0))
+    logEmpt() << "    to post-process the whole run, read" << mvFile::output_map_binary_file
+              << "(input_format bin): it holds the earlier run's records before t_0, then the hot start's";
+  else
+    logEmpt() << "   " << mvFile::output_map_binary_file << "holds the hot start alone: to post-process the whole run,"
+              << "run the hot start again with output_format all, whose text maps follow the earlier run's";
 }
 
 void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t cells) {

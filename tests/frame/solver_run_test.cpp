@@ -797,6 +797,43 @@ TEST(SolverRun, ABinaryFileTheLastRunDidNotWriteIsNotPostProcessed) {
   EXPECT_EQ(murvtest::readFile(out / "earlier_run" / "ResultHydro.bin"), bin);
 }
 
+// A complete hot start that wrote its maps to the binary file only leaves the earlier run's text
+// maps up to t_0: post-processing them says so, and where the whole run is.
+TEST(SolverRun, PostProcessingTheTextMapsOfAHotStartThatWroteTheBinaryFileOnly) {
+  const struct {
+    const char* earlier_format;
+    std::string advice;
+  } cases[] = {
+      {"all",
+       "    to post-process the whole run, read output\\ResultHydro.bin (input_format bin): it holds the earlier "
+       "run's records before t_0, then the hot start's"},
+      {"txt",
+       "    output\\ResultHydro.bin holds the hot start alone: to post-process the whole run, run the hot start "
+       "again with output_format all, whose text maps follow the earlier run's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.earlier_format);
+    Study study;
+    study.setLine("output_format", std::string("output_format ") + c.earlier_format);
+    ASSERT_EQ(study.run().exit_code, 0);
+    hotStartAt30(study);
+    study.setLine("output_format", "output_format bin");
+    ASSERT_EQ(study.run().exit_code, 0);
+    murvtest::writeFile(study.path() / "input" / "input.postproc", "compute_max 1\ninput_max resulthydro\n");
+    const auto post = murvtest::runProgram("murvPostProcess", murvtest::quote(study.path().string()));
+    EXPECT_EQ(post.exit_code, 0) << post.err;
+    EXPECT_TRUE(contains(post.err,
+                         "The result maps of output\\ end at time 30 before t_max 60 of input\\input.solv : the last "
+                         "solver run, a hot start from t_0 = 30 s (hotstart_time, line 16), wrote its maps to "
+                         "output\\ResultHydro.bin only (output_format bin, line 15) \n"
+                         "    the text maps are the earlier run's, up to t_0: tables made from them leave out the hot "
+                         "start \n" +
+                             c.advice))
+        << post.err;
+    EXPECT_FALSE(contains(post.err, "stopped, failed")) << post.err;
+  }
+}
+
 // A record time that is no number or goes back is a damaged file: the hot start does not keep
 // such records (nor cut the file), it stops naming the record.
 TEST(SolverRunDeathTest, AHotStartRefusesABinaryFileWhoseRecordTimesAreDamaged) {
