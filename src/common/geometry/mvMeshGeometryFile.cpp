@@ -261,6 +261,9 @@ bool mvMesh::readGeometryFile() {
   mvPlatform::openIn(in, path, true);
   if (!in.is_open()) {
     logError() << "The file does not exist" << path;
+    // the tools and the solver are run after the converter, which writes it
+    if (!mvPlatform::exists(path))
+      logError() << "  It is written by murvConverter: run murvConverter on this simulation folder first";
     mvIO::reportNotAFile(path);
     logFatal(mvMeshLoc::read_geometry_file);
   }
