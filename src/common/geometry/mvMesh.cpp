@@ -87,6 +87,7 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   buildEdges(default_code);
   checkCoincidentNodes(mesh_file);
   checkBoundarySidesApart(mesh_file);
+  checkCellOverlaps(mesh_file);
   logInfo() << "  ...done";
   if (!bc_file.empty() && assignBC(bc_file, default_code)) {
     logError() << "  Error while reading bc file";

@@ -150,6 +150,8 @@ class mvMesh {
   // Stops the program where a boundary side lies on or crosses a boundary side of another cell:
   // two parts of the mesh that meet without sharing their nodes.
   void checkBoundarySidesApart(const std::string& mesh_file);
+  // Stops the program where a cell covers part of another cell (or its own sides cross).
+  void checkCellOverlaps(const std::string& mesh_file);
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.
   void checkStoredGeometry(const std::string& path) const;
 };
