@@ -1,6 +1,5 @@
 // Parameter maps: one set of values for every element, or one line per element.
 
-#include <algorithm>
 #include <cmath>
 
 #include "common/mvFile.h"
@@ -268,10 +267,14 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
 bool mvIO::refuseExtraElementLines(std::ifstream& in, const std::string& fileName, std::uint64_t nElements,
                                    std::uint64_t lastLine) {
   std::string line, first;
+  std::vector<Span> tokens;
   std::uint64_t number = lastLine, firstNumber = 0, extra = 0;
   while (nextLine(in, line)) {
     ++number;
-    if (std::all_of(line.begin(), line.end(), mvString::isWhiteSpace)) continue;
+    // A line that holds no field is blank: a spreadsheet ends a CSV file with rows of bare
+    // separators (",,").
+    mvIOParse::splitTokens(line, tokens);
+    if (tokens.empty()) continue;
     if (extra++ == 0) {
       first = line;
       firstNumber = number;

@@ -53,11 +53,16 @@ TEST(ParameterMap, PerElementMapAsTheToolsWriteIt) {
   EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1.5e-3, -2, 3}}));
   EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
   EXPECT_NE(r.err.find("...done."), std::string::npos);
-  // blank lines after the elements are not data
-  writeFile(path, head + "0.5 1\n0.25 2\n1 3\n\n  \t\r\n\n");
-  r = readMap(path, 2, 3);
-  EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1, 2, 3}}));
-  EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
+  // blank lines after the elements are not data, nor the rows of bare separators a spreadsheet
+  // leaves at the end of a CSV file: a line that holds no field
+  for (const char* tail : {"\n  \t\r\n\n", ",,\r\n,,\r\n", ";;\n\t;\n"}) {
+    SCOPED_TRACE(tail);
+    writeFile(path, head + "0.5 1\n0.25,2\n1 3\n" + tail);
+    r = readMap(path, 2, 3);
+    EXPECT_EQ(r.values, (std::vector<std::vector<double>>{{0.5, 0.25, 1}, {1, 2, 3}}));
+    EXPECT_EQ(r.err.find("[Warn]"), std::string::npos);
+    EXPECT_NE(r.err.find("...done."), std::string::npos);
+  }
 }
 
 TEST(ParameterMapDeathTest, RefusedMapsNameTheLine) {
