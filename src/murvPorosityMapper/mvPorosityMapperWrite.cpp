@@ -63,6 +63,7 @@ class mvPorosityMapperPipeline::MapSet {
     names.push_back(shown_write);
     if (!out.is_open()) {
       logError() << "    Unable to open" << shown_open;
+      mvIO::reportNotAFile(path);
       fail();
     }
     return MapFile(out);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -226,6 +228,27 @@ TEST_F(MapperStudy, AFailedMapLeavesTheEarlierSetWhole) {
       for (const auto& entry : fs::directory_iterator(dir.path() / "input"))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
+  }
+}
+
+// A fifo or a folder at the name of the map is named as what it is, and left as it was.
+TEST_F(MapperStudy, AMapNameThatIsNoRegularFileIsRefusedNamingItsKind) {
+  const fs::path at = dir.path() / "input" / "SP_cell_porosity_map.txt";
+  for (const bool fifo : {true, false}) {
+    const std::string kind = fifo ? "a fifo (named pipe)" : "a folder";
+    SCOPED_TRACE(kind);
+    if (fifo) ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+    else
+      fs::create_directory(at);
+    const murvtest::RunResult r = run("sp");
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string shown = dir.str() + "\\input\\SP_cell_porosity_map.txt";
+    EXPECT_NE(r.err.find("Unable to open " + shown), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(shown + " is " + kind + " where a regular file is expected: it is not opened"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fifo ? fs::is_fifo(at) : fs::is_directory(at));
+    fs::remove(at);
   }
 }
 
