@@ -206,6 +206,7 @@ struct Slot {
 struct Level {
   std::size_t cells = 0;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;  // the boxes' lower-left corners
+  double reach_x = 0.0, reach_y = 0.0;                                               // the widest and the tallest box
   double bin = 0.0;
   std::int64_t nx = 0, ny = 0;
   std::size_t base = 0;  // its first bin in the shared offsets
@@ -270,13 +271,15 @@ Result find(const Cells& m, std::size_t listed) {
   for (std::uint32_t c = 0; c < n; ++c) {
     Pt p[4];
     const int k = ringOf(m, c, p);
-    double x0 = p[0].x, y0 = p[0].y;
+    double x0 = p[0].x, y0 = p[0].y, x1 = x0, y1 = y0;
     for (int i = 1; i < k; ++i) {
       x0 = std::min(x0, p[i].x);
       y0 = std::min(y0, p[i].y);
+      x1 = std::max(x1, p[i].x);
+      y1 = std::max(y1, p[i].y);
     }
     int e = 0;
-    const double ratio = sizeOf(p, k) / smallest;
+    const double ratio = std::max(x1 - x0, y1 - y0) / smallest;
     if (ratio > 1.0) std::frexp(ratio, &e);
     const int l = std::min(e, max_levels - 1);
     level[c] = static_cast<std::uint8_t>(l);
@@ -286,14 +289,17 @@ Result find(const Cells& m, std::size_t listed) {
     lv.x1 = std::max(lv.x1, x0);
     lv.y0 = std::min(lv.y0, y0);
     lv.y1 = std::max(lv.y1, y0);
+    lv.reach_x = std::max(lv.reach_x, x1 - x0);
+    lv.reach_y = std::max(lv.reach_y, y1 - y0);
   }
-  // Each class's grid over its cells' lower-left corners, bins at least as large as its cells,
-  // coarser where its cells lie scattered over a large area.
+  // Each class's grid over its cells' lower-left corners, coarser where its cells lie scattered
+  // over a large area.
   std::size_t bins = 0;
   for (int l = 0; l < max_levels; ++l) {
     Level& lv = levels[l];
     if (lv.cells == 0) continue;
-    lv.bin = std::ldexp(smallest, l);
+    // bins of half the largest box: a box's overlapping neighbours then lie in few bins
+    lv.bin = std::max(0.5 * std::max(lv.reach_x, lv.reach_y), smallest);
     const double cap = 4.0 * static_cast<double>(lv.cells) + 1024.0;
     double nx, ny;
     for (;;) {
@@ -350,11 +356,12 @@ Result find(const Cells& m, std::size_t listed) {
     for (int l = lc; l < max_levels; ++l) {
       const Level& lv = levels[l];
       if (lv.cells == 0) continue;
-      // a cell of this class overlapping the box has its lower-left corner within one bin below
+      // a cell of this class overlapping the box has its lower-left corner less than the class's
+      // widest (tallest) box to the left of (below) the box's own
       const auto ix0 =
-          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.x0 - lv.bin - lv.x0) / lv.bin)));
+          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.x0 - lv.reach_x - lv.x0) / lv.bin)));
       const auto iy0 =
-          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.y0 - lv.bin - lv.y0) / lv.bin)));
+          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.y0 - lv.reach_y - lv.y0) / lv.bin)));
       const double fx1 = std::floor((s.x1 - lv.x0) / lv.bin), fy1 = std::floor((s.y1 - lv.y0) / lv.bin);
       if (fx1 < 0.0 || fy1 < 0.0) continue;
       const std::int64_t ix1 = std::min(lv.nx - 1, static_cast<std::int64_t>(fx1));
