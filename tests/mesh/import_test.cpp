@@ -282,6 +282,53 @@ TEST(BoundaryCodes, GroupedByFirstEdge) {
   EXPECT_EQ(none.mesh->getBoundaries()[0].size(), 4u);
 }
 
+// A wall drawn on purpose, as gmsh's Crack plugin draws one: the node in the middle of the line
+// x = 1 from y = 1 to y = 3 is doubled (8 for the cells on the left, 16 for those on the right),
+// its ends are shared. It is kept where the boundary-code file gives every side of it a code.
+TEST(BoundaryCodes, AWallDrawnOnPurposeIsKeptWhereEverySideCarriesACode) {
+  std::string mesh;
+  for (int j = 0, id = 1; j <= 4; ++j)
+    for (int i = 0; i <= 2; ++i)
+      mesh += "ND " + std::to_string(id++) + " " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+  mesh += "ND 16 1 2 0\n";
+  auto node = [](int i, int j) { return j * 3 + i + 1; };
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 2; ++i) {
+      int ring[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
+      if (i == 1)
+        for (int& n : ring) n = n == 8 ? 16 : n;
+      mesh += "E4Q " + std::to_string(j * 2 + i + 1);
+      for (int n : ring) mesh += " " + std::to_string(n);
+      mesh += "\n";
+    }
+  const std::string wall = "5 8 -5\n8 11 -5\n5 16 -5\n16 11 -5\n";
+  Imported m(mesh, "5\n" + wall + "1 2 -3\n", true);
+  std::size_t walled = 0;
+  for (const mvEdgeBoundary* e : m.mesh->getEdgeBoundaryList()) walled += e->getBCCode() == -5;
+  EXPECT_EQ(walled, 4u);
+  EXPECT_EQ(m.mesh->getCellsList().size(), 8u);
+
+  const char* const refused[] = {"", "3\n5 8 -5\n8 11 -5\n5 16 -5\n"};
+  for (const char* bc : refused) {
+    SCOPED_TRACE(bc);
+    murvtest::TempDir tmp;
+    const std::string folder = makeFolder(tmp);
+    writeText(folder + "/primary_files/m.2dm", mesh);
+    writeText(folder + "/primary_files/bc.txt", bc);
+    EXPECT_EXIT(
+        {
+          mvIO io(folder);
+          mvMesh mesh(&io);
+          mesh.importGeometry("primary_files\\m.2dm", *bc ? "primary_files\\bc.txt" : "", default_minus_one);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "Elements 5 and 6 meet along a side whose nodes carry other identifiers in each(.|\n)*To draw a wall there on "
+        "purpose .sides at one place, as gmsh's Crack plugin makes them., give every side of it a code in the "
+        "boundary-code file .key bc_file of primary_files.input.conv.");
+  }
+}
+
 TEST(BoundaryCodes, BadFilesAreRefused) {
   struct Case {
     const char* mesh;

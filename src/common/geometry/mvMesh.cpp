@@ -86,13 +86,15 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   logInfo() << "  Building edges";
   buildEdges(default_code);
   checkCoincidentNodes(mesh_file);
-  checkBoundarySidesApart(mesh_file);
-  checkCellOverlaps(mesh_file);
+  checkBoundarySidesApart();
   logInfo() << "  ...done";
   if (!bc_file.empty() && assignBC(bc_file, default_code)) {
     logError() << "  Error while reading bc file";
     logFatal(mvMeshLoc::import_geometry_bc);
   }
+  // after the codes: a wall drawn on purpose is told by them
+  refuseSeams(mesh_file);
+  checkCellOverlaps(mesh_file);
   return 0;
 }
 
@@ -490,29 +492,19 @@ void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
     if (l.a != r.a) return l.a < r.a;
     return l.b != r.b ? l.b < r.b : l.edge < r.edge;
   });
-  std::size_t walls = 0;
   for (std::size_t b = 0, e = 0; b < sides.size(); b = e) {
     for (e = b + 1; e < sides.size() && sides[e].a == sides[b].a && sides[e].b == sides[b].b;) ++e;
-    if (e - b == 1 || ++walls > listed) continue;
-    std::string elements, ends;
+    if (e - b == 1) continue;
+    std::vector<SeamSide> wall;
     for (std::size_t k = b; k < e; ++k) {
-      const mvEdgeBoundary* edge = edges_boundary[sides[k].edge];
-      const std::string id = std::to_string(edge->getCell()->getSMSIdx());
       // each element's two nodes in the order of their places
-      const mvNode* p = edge->getNodes()[0];
-      const mvNode* q = edge->getNodes()[1];
-      if (first[p->getIdx()] != sides[k].a) std::swap(p, q);
-      elements += (k == b ? "" : (k + 1 == e ? " and " : ", ")) + id;
-      ends += (k == b ? "" : ", ") + std::to_string(p->getSMSIdx()) + " and " + std::to_string(q->getSMSIdx()) +
-              " of element " + id;
+      const mvEdgeBoundary* edge = edges_boundary[sides[k].edge];
+      std::uint64_t p = edge->getNodes()[0]->getIdx(), q = edge->getNodes()[1]->getIdx();
+      if (first[p] != sides[k].a) std::swap(p, q);
+      wall.push_back({sides[k].edge, p, q});
     }
-    logError() << "  Elements" << elements << "meet along a side whose nodes carry other identifiers in each (nodes"
-               << ends << "): no water could cross that side";
+    seam_walls.push_back(std::move(wall));
   }
-  if (walls == 0) return;
-  if (walls > listed) logError() << "  " << walls << "sides in all are walls of this kind";
-  logError() << "  Give the nodes at one place a single identifier in" << mesh_file;
-  logFatal(mvMeshLoc::build_edges);
 }
 
 bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
@@ -582,11 +574,13 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     line_of_pair.reserve(codes.size());
     for (std::size_t i = 0; i < codes.size(); ++i) line_of_pair.emplace(unorderedPair(first_ids[i], second_ids[i]), i);
     std::vector<char> found(codes.size(), 0);
+    coded_by_file.assign(edges_boundary.size(), 0);
     std::size_t matches = 0;
     for (mvEdgeBoundary* e : edges_boundary) {
       auto it = line_of_pair.find(unorderedPair(e->getNodes()[0]->getSMSIdx(), e->getNodes()[1]->getSMSIdx()));
       if (it == line_of_pair.end()) continue;
       e->setBCCode(codes[it->second]);
+      coded_by_file[e->getIdx()] = 1;
       found[it->second] = 1;
       ++matches;
     }

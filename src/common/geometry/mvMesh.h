@@ -144,12 +144,29 @@ class mvMesh {
   // buildEdges from samePlaceDistance).
   double same_place = 0.0;
   double samePlaceDistance() const;
-  // Warns of nodes that share a place under different identifiers, and stops the program where
-  // two cells meet along a side through such nodes.
+  // Warns of nodes that share a place under different identifiers, and notes where two cells
+  // meet along a side through such nodes (refuseSeams refuses it).
   void checkCoincidentNodes(const std::string& mesh_file);
-  // Stops the program where a boundary side lies on or crosses a boundary side of another cell:
-  // two parts of the mesh that meet without sharing their nodes.
-  void checkBoundarySidesApart(const std::string& mesh_file);
+  // Notes where a boundary side lies on or crosses a boundary side of another cell: two parts of
+  // the mesh that meet without sharing their nodes (refuseSeams refuses it).
+  void checkBoundarySidesApart();
+  // Stops the program at the seams the two checks noted, but for a wall drawn on purpose: sides
+  // that lie on one another, each carrying a code of the boundary-code file.
+  void refuseSeams(const std::string& mesh_file);
+  // The seams noted: sides along one side through nodes at one place (each boundary edge with
+  // its two nodes in the order of their places), and pairs of boundary edges that lie on or
+  // cross one another.
+  struct SeamSide {
+    std::uint64_t edge, p, q;
+  };
+  struct SeamPair {
+    std::uint64_t e, f;
+    bool crossing;
+  };
+  std::vector<std::vector<SeamSide>> seam_walls;
+  std::vector<SeamPair> seam_pairs;
+  // Per boundary edge: 1 where the boundary-code file names it.
+  std::vector<char> coded_by_file;
   // Stops the program where a cell covers part of another cell (or its own sides cross).
   void checkCellOverlaps(const std::string& mesh_file);
   // Stops the program when a stored cell or edge value disagrees with the node coordinates.

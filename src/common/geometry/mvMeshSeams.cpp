@@ -10,6 +10,7 @@
 
 #include "common/geometry/mvMesh.h"
 #include "common/geometry/mvMeshLocations.h"
+#include "common/mvFile.h"
 #include "common/mvMessage.h"
 
 namespace {
@@ -43,7 +44,7 @@ double mvMesh::samePlaceDistance() const {
 // they meet) or crosses it (the same along a curved line, where the sides are chords of the curve)
 // is a wall that no one drew: the water on either side could never cross. Boundary sides are cut
 // into pieces of half a bin and binned, so that only sides of one bin are compared.
-void mvMesh::checkBoundarySidesApart(const std::string& mesh_file) {
+void mvMesh::checkBoundarySidesApart() {
   const std::size_t nb = edges_boundary.size();
   if (nb < 2) return;
   const double d = same_place;
@@ -99,13 +100,7 @@ void mvMesh::checkBoundarySidesApart(const std::string& mesh_file) {
     const double se = ux * (e->getY() - a->getY()) - uy * (e->getX() - a->getX());
     return (sc > d * len && se < -d * len) || (sc < -d * len && se > d * len);
   };
-  struct Hit {
-    std::uint64_t e, f;
-    bool crossing;
-    bool operator<(const Hit& o) const { return std::tie(e, f) < std::tie(o.e, o.f); }
-    bool operator==(const Hit& o) const { return e == o.e && f == o.f; }
-  };
-  std::vector<Hit> hits;
+  std::vector<SeamPair> hits;
   for (std::size_t b = 0, end = 0; b < entries.size(); b = end) {
     for (end = b + 1; end < entries.size() && entries[end].ix == entries[b].ix && entries[end].iy == entries[b].iy;)
       ++end;
@@ -124,28 +119,86 @@ void mvMesh::checkBoundarySidesApart(const std::string& mesh_file) {
       }
     }
   }
-  if (hits.empty()) return;
-  std::sort(hits.begin(), hits.end());
-  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-  for (std::size_t k = 0; k < hits.size() && k < listed; ++k) {
-    const mvEdgeBoundary* e = edges_boundary[hits[k].e];
-    const mvEdgeBoundary* f = edges_boundary[hits[k].f];
-    if (f->getCell()->getIdx() < e->getCell()->getIdx()) std::swap(e, f);
-    const std::string a = std::to_string(e->getCell()->getSMSIdx()), b = std::to_string(f->getCell()->getSMSIdx());
-    auto ends = [](const mvEdgeBoundary* edge, const std::string& id) {
-      const std::uint64_t m = edge->getNodes()[0]->getSMSIdx(), n = edge->getNodes()[1]->getSMSIdx();
-      return std::to_string(std::min(m, n)) + " and " + std::to_string(std::max(m, n)) + " of element " + id;
-    };
-    logError() << "  Elements" << a << "and" << b
-               << (hits[k].crossing ? "have boundary sides that cross" : "have boundary sides that lie on one another")
-               << "(nodes " + ends(e, a) + ", " + ends(f, b) + "):"
-               << (hits[k].crossing ? "their cells overlap, and no water could cross there"
-                                    : "no water could cross there");
+  auto before = [](const SeamPair& l, const SeamPair& r) { return std::tie(l.e, l.f) < std::tie(r.e, r.f); };
+  auto same = [](const SeamPair& l, const SeamPair& r) { return l.e == r.e && l.f == r.f; };
+  std::sort(hits.begin(), hits.end(), before);
+  hits.erase(std::unique(hits.begin(), hits.end(), same), hits.end());
+  seam_pairs = std::move(hits);
+}
+
+// A wall drawn on purpose (gmsh's Crack plugin doubles the nodes of an embedded line) is sides
+// that lie on one another where the boundary-code file gives every one of them a code: the user
+// has said what they are. Anything else where two parts meet without sharing their nodes is a
+// wall no one drew.
+void mvMesh::refuseSeams(const std::string& mesh_file) {
+  auto coded = [this](std::uint64_t edge) { return edge < coded_by_file.size() && coded_by_file[edge]; };
+  std::vector<char> kept(edges_boundary.size(), 0);
+  std::vector<const std::vector<SeamSide>*> walls;
+  for (const std::vector<SeamSide>& wall : seam_walls) {
+    if (std::all_of(wall.begin(), wall.end(), [&](const SeamSide& s) { return coded(s.edge); })) {
+      for (const SeamSide& s : wall) kept[s.edge] = 1;
+    } else {
+      walls.push_back(&wall);
+    }
   }
-  if (hits.size() > listed)
-    logError() << "  " << hits.size() << "pairs of boundary sides in all lie on or cross one another";
-  logError() << "  Two parts of" << mesh_file
-             << "meet there without sharing their nodes: mesh the line where they meet once, with the same nodes for "
-                "both (in gmsh, one curve shared by both surfaces)";
-  logFatal(mvMeshLoc::build_edges);
+  std::vector<SeamPair> pairs;
+  for (const SeamPair& h : seam_pairs) {
+    if (h.crossing || !coded(h.e) || !coded(h.f)) pairs.push_back(h);
+    else
+      kept[h.e] = kept[h.f] = 1;
+  }
+  const std::string advice =
+      "  To draw a wall there on purpose (sides at one place, as gmsh's Crack plugin makes them), give every side "
+      "of it a code in the boundary-code file (key bc_file of " +
+      mvFile::input_converter_file + ")";
+  if (!walls.empty()) {
+    for (std::size_t k = 0; k < walls.size() && k < listed; ++k) {
+      std::string elements, ends;
+      const std::vector<SeamSide>& wall = *walls[k];
+      for (std::size_t i = 0; i < wall.size(); ++i) {
+        const std::string id = std::to_string(edges_boundary[wall[i].edge]->getCell()->getSMSIdx());
+        elements += (i == 0 ? "" : (i + 1 == wall.size() ? " and " : ", ")) + id;
+        ends += (i == 0 ? "" : ", ") + std::to_string(nodes[wall[i].p]->getSMSIdx()) + " and " +
+                std::to_string(nodes[wall[i].q]->getSMSIdx()) + " of element " + id;
+      }
+      logError() << "  Elements" << elements << "meet along a side whose nodes carry other identifiers in each (nodes"
+                 << ends << "): no water could cross that side";
+    }
+    if (walls.size() > listed) logError() << "  " << walls.size() << "sides in all are walls of this kind";
+    logError() << "  Give the nodes at one place a single identifier in" << mesh_file;
+    logError() << advice;
+    logFatal(mvMeshLoc::build_edges);
+  }
+  if (!pairs.empty()) {
+    for (std::size_t k = 0; k < pairs.size() && k < listed; ++k) {
+      const mvEdgeBoundary* e = edges_boundary[pairs[k].e];
+      const mvEdgeBoundary* f = edges_boundary[pairs[k].f];
+      if (f->getCell()->getIdx() < e->getCell()->getIdx()) std::swap(e, f);
+      const std::string a = std::to_string(e->getCell()->getSMSIdx()), b = std::to_string(f->getCell()->getSMSIdx());
+      auto ends = [](const mvEdgeBoundary* edge, const std::string& id) {
+        const std::uint64_t m = edge->getNodes()[0]->getSMSIdx(), n = edge->getNodes()[1]->getSMSIdx();
+        return std::to_string(std::min(m, n)) + " and " + std::to_string(std::max(m, n)) + " of element " + id;
+      };
+      logError() << "  Elements" << a << "and" << b
+                 << (pairs[k].crossing ? "have boundary sides that cross"
+                                       : "have boundary sides that lie on one another")
+                 << "(nodes " + ends(e, a) + ", " + ends(f, b) + "):"
+                 << (pairs[k].crossing ? "their cells overlap, and no water could cross there"
+                                       : "no water could cross there");
+    }
+    if (pairs.size() > listed)
+      logError() << "  " << pairs.size() << "pairs of boundary sides in all lie on or cross one another";
+    logError() << "  Two parts of" << mesh_file
+               << "meet there without sharing their nodes: mesh the line where they meet once, with the same nodes for "
+                  "both (in gmsh, one curve shared by both surfaces)";
+    if (std::any_of(pairs.begin(), pairs.end(), [](const SeamPair& h) { return !h.crossing; })) logError() << advice;
+    logFatal(mvMeshLoc::build_edges);
+  }
+  seam_walls.clear();
+  seam_pairs.clear();
+  const auto walled = std::count(kept.begin(), kept.end(), 1);
+  if (walled > 0)
+    logInfo() << "  " << walled
+              << "boundary side(s) at the place of other boundary sides carry codes of the boundary-code file: kept as "
+                 "walls";
 }
