@@ -14,6 +14,9 @@ after writing the file, 1 with a message naming the line after any fault.
 Warnings (on the error stream; the 2dm is written all the same):
 - an element that repeats the nodes of an earlier one is written once, the first of them (format
   2.2 writes an element once for each physical group it belongs to, under a new tag);
+- surfaces whose cells overlap (a surface drawn inside another that is neither a hole of it nor
+  embedded in it, one curve loop meshed as two surfaces) are named in pairs, with an element of
+  one lying on an element of the other; murvConverter refuses such a mesh;
 - a surface of the file's $Entities (format 4.1) that holds no triangle or quadrilateral is named
   with its cause: when a .geo defines physical groups, gmsh saves only their elements, so a
   surface in no physical group is left out (add it to one, or save with Mesh.SaveAll = 1).
@@ -77,12 +80,12 @@ def node_line(src, what):
     return values
 
 
-def element(src, etype, nodes, tag):
+def element(src, etype, nodes, tag, surface):
     if etype in CELLS:
         card, count = CELLS[etype]
         if len(nodes) != count:
             src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, count, len(nodes)))
-        return (card, tag, nodes, src.at)
+        return (card, tag, nodes, src.at, surface)
     if etype in SKIPPED:
         if len(nodes) != SKIPPED[etype]:
             src.fail("element %d of type %d: %d nodes expected, read %d" % (tag, etype, SKIPPED[etype], len(nodes)))
@@ -118,7 +121,8 @@ def read_v2(src):
                 tag, etype, ntags = v[0], v[1], v[2]
                 if len(v) < 3 + ntags:
                     src.fail("element %d: its tags are missing" % tag)
-                e = element(src, etype, v[3 + ntags:], tag)
+                # the second tag is the elementary entity: the surface
+                e = element(src, etype, v[3 + ntags:], tag, v[4] if ntags >= 2 else None)
                 if e:
                     cells.append(e)
             if src.next("$EndElements") != "$EndElements":
@@ -191,7 +195,7 @@ def read_v4(src, surfaces, meshed, grouped):
                     meshed.add(entity)
                 for _ in range(count):
                     v = src.numbers("an element line", 2)
-                    e = element(src, etype, v[1:], v[0])
+                    e = element(src, etype, v[1:], v[0], entity)
                     if e:
                         cells.append(e)
             if src.next("$EndElements") != "$EndElements":
@@ -251,6 +255,85 @@ def unmeshed_surfaces(msh, surfaces, meshed, grouped):
     return warnings
 
 
+def inside(point, ring):
+    """The point lies inside the ring of (x, y), farther from its sides than a millionth of its size."""
+    x, y = point
+    xs = [p[0] for p in ring]
+    ys = [p[1] for p in ring]
+    tol = 1e-6 * max(max(xs) - min(xs), max(ys) - min(ys))
+    crossings = 0
+    for k in range(len(ring)):
+        (ax, ay), (bx, by) = ring[k - 1], ring[k]
+        dx, dy = bx - ax, by - ay
+        length = (dx * dx + dy * dy) ** 0.5
+        t = ((x - ax) * dx + (y - ay) * dy) / (length * length) if length > 0 else 0.0
+        t = min(1.0, max(0.0, t))
+        if ((x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2) ** 0.5 <= tol:
+            return False
+        if (ay > y) != (by > y) and x < ax + (y - ay) * dx / dy:
+            crossings += 1
+    return crossings % 2 == 1
+
+
+def overlapping_surfaces(msh, cells, nodes):
+    """A warning for each pair of surfaces whose cells overlap (a surface drawn inside another
+    that is neither a hole of it nor embedded in it, one curve loop meshed as two surfaces): the
+    cells along a surface's outline are looked for inside the cells of the others."""
+    by_surface = {}
+    for cell in cells:
+        by_surface.setdefault(cell[4], []).append(cell)
+    if len(by_surface) < 2 or None in by_surface:
+        return []
+    probes, size = [], 0.0
+    for surface, group in by_surface.items():
+        sides = {}
+        for cell in group:
+            ids = cell[2]
+            for k in range(len(ids)):
+                side = (min(ids[k - 1], ids[k]), max(ids[k - 1], ids[k]))
+                sides[side] = sides.get(side, 0) + 1
+        for cell in group:
+            ids = cell[2]
+            if any(sides[(min(ids[k - 1], ids[k]), max(ids[k - 1], ids[k]))] == 1 for k in range(len(ids))):
+                xs = [nodes[n][0] for n in ids]
+                ys = [nodes[n][1] for n in ids]
+                cx, cy = sum(xs) / len(xs), sum(ys) / len(ys)
+                # the centre, and the points halfway from it to the nodes (a centre alone may lie
+                # on a side of the other surface's cell)
+                probes.append((surface, cell[1], cx, cy))
+                probes += [(surface, cell[1], (cx + x) / 2, (cy + y) / 2) for x, y in zip(xs, ys)]
+                size += max(max(xs) - min(xs), max(ys) - min(ys))
+    # bins of about the size of the probed cells
+    size = size / len(probes) or 1.0
+    x0 = min(p[2] for p in probes)
+    y0 = min(p[3] for p in probes)
+    bins = {}
+    for probe in probes:
+        bins.setdefault((int((probe[2] - x0) // size), int((probe[3] - y0) // size)), []).append(probe)
+    found = {}
+    for _, tag, ids, _, surface in cells:
+        ring = [nodes[n][:2] for n in ids]
+        xs = [p[0] for p in ring]
+        ys = [p[1] for p in ring]
+        for i in range(int((min(xs) - x0) // size), int((max(xs) - x0) // size) + 1):
+            for j in range(int((min(ys) - y0) // size), int((max(ys) - y0) // size) + 1):
+                for other, probe_tag, px, py in bins.get((i, j), ()):
+                    if (other != surface and min(xs) < px < max(xs) and min(ys) < py < max(ys)
+                            and inside((px, py), ring)):
+                        pair = (min(surface, other), max(surface, other))
+                        found.setdefault(pair, []).append((probe_tag, other, tag, surface))
+    warnings = []
+    for (a, b), hits in sorted(found.items()):
+        probe_tag, other, tag, surface = hits[0]
+        warnings.append("surfaces %d and %d of %s overlap: element %d of surface %d covers part of element %d of "
+                        "surface %d (%d element(s) along their outlines cover the other surface); the ground there is "
+                        "meshed twice, and murvConverter refuses cells "
+                        "that cover part of one another. Make the inner surface a hole of the outer one or embed its "
+                        "curves in it, and mesh each curve loop as one surface"
+                        % (a, b, msh, probe_tag, other, tag, surface, len(set(h[0] for h in hits))))
+    return warnings
+
+
 def convert(msh, out):
     src = Lines(msh)
     if src.next("$MeshFormat") != "$MeshFormat":
@@ -276,7 +359,7 @@ def convert(msh, out):
                         % (msh, "".join("\n  " + c for c in causes)))
     used = set()
     seen = set()
-    for card, tag, ids, _ in cells:
+    for card, tag, ids, _, _ in cells:
         if tag <= 0 or tag in seen:
             raise MeshError("%s: element tag %d is not a new positive number" % (msh, tag))
         seen.add(tag)
@@ -287,8 +370,9 @@ def convert(msh, out):
     cells, warnings = once_each(msh, cells)
     if None not in surfaces:
         warnings += unmeshed_surfaces(msh, surfaces, meshed, grouped)
+    warnings += overlapping_surfaces(msh, cells, nodes)
     lines = ["MESH2D\n"]
-    lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids, _ in cells]
+    lines += ["%s %d %s 1\n" % (card, tag, " ".join(str(n) for n in ids)) for card, tag, ids, _, _ in cells]
     lines += ["ND %d %r %r %r\n" % ((n,) + nodes[n]) for n in sorted(used)]
     # written whole under a temporary name, so that a failed write leaves no cut 2dm file
     tmp = out + ".tmp"

@@ -240,6 +240,54 @@ TEST(GmshTo2dm, SurfacesMeshedApartAreRefusedByTheConverter) {
   }
 }
 
+// Surfaces whose cells overlap: a square drawn inside another surface, neither a hole of it nor
+// embedded (format 4.1), and one curve loop meshed as two surfaces (format 2.2, the surface as
+// the second tag). The script warns, naming both surfaces, and writes the 2dm; murvConverter
+// refuses it.
+TEST(GmshTo2dm, OverlappingSurfacesAreNamed) {
+  struct Case {
+    const char* name;
+    const char* msh;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"square inside",
+       "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n"
+       "$Entities\n0 0 2 0\n1 0 0 0 4 4 0 0 0\n2 1 1 0 2 2 0 0 0\n$EndEntities\n"
+       "$Nodes\n2 8 1 8\n2 1 0 4\n1\n2\n3\n4\n0 0 0\n4 0 0\n4 4 0\n0 4 0\n"
+       "2 2 0 4\n5\n6\n7\n8\n1 1 0\n2 1 0\n2 2 0\n1 2 0\n$EndNodes\n"
+       "$Elements\n2 4 1 4\n2 1 2 2\n1 1 2 3\n2 1 3 4\n2 2 2 2\n3 5 6 7\n4 5 7 8\n$EndElements\n",
+       "surfaces 1 and 2 of m.msh overlap: element 3 of surface 2 covers part of element 1 of surface 1 (2 element(s) "
+       "along their outlines cover the other surface)"},
+      {"loop meshed twice",
+       "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n4\n1 0 0 0\n2 4 0 0\n3 4 4 0\n4 0 4 0\n$EndNodes\n"
+       "$Elements\n4\n1 2 2 1 1 1 2 3\n2 2 2 1 1 1 3 4\n3 2 2 1 2 1 2 4\n4 2 2 1 2 2 3 4\n$EndElements\n",
+       "surfaces 1 and 2 of m.msh overlap: element 3 of surface 2 covers part of element 1 of surface 1 (4 element(s) "
+       "along their outlines cover the other surface)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir.path() / "primary_files");
+    writeFile(dir.path() / "m.msh", c.msh);
+    const murvtest::RunResult run = python(dir.path(), gmsh_script, "m.msh primary_files/mesh.2dm");
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, std::string("gmsh_to_2dm: warning: ") + c.warning)) << run.err;
+    writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    EXPECT_EQ(conv.exit_code, 1);
+    EXPECT_TRUE(contains(conv.err, "Cells of primary_files\\mesh.2dm cover part of one another")) << conv.err;
+  }
+  // surfaces that meet along a shared curve are no overlap
+  TempDir dir;
+  writeFile(dir.path() / "m.msh",
+            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n4\n1 0 0 0\n2 4 0 0\n3 4 4 0\n4 0 4 0\n$EndNodes\n"
+            "$Elements\n2\n1 2 2 1 1 1 2 3\n2 2 2 1 2 1 3 4\n$EndElements\n");
+  const murvtest::RunResult run = python(dir.path(), gmsh_script, "m.msh m.2dm");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(contains(run.err, "overlap")) << run.err;
+}
+
 // The plotting example of the first-study page, cut from the page as a user copies it, runs in a
 // study folder on the maxima table of murvPostProcess and draws one dot per cell.
 TEST(FirstStudyPage, PlottingExampleRunsWithPythonAlone) {
