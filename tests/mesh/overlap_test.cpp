@@ -48,7 +48,7 @@ TEST(CellOverlap, OverlappingCellsAreRefusedNamingThem) {
        "Elements 1 and 3 overlap: their sides cross .nodes 3 and 1 of element 1, 2 and 4 of element 3."},
       // a quadrilateral whose sides cross into unequal halves
       {"self-crossing quadrilateral", "ND 1 0 0 0\nND 2 3 0 0\nND 3 0 1 0\nND 4 2 3 0\nE4Q 7 1 2 3 4\n",
-       "Element 7 has sides that cross one another .nodes 1 2 3 4.: it covers part of its ground twice"},
+       "Element 7 has sides that cross one another .nodes 1 2 3 4.: its area is not the ground it covers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

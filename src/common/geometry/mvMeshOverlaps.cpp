@@ -51,7 +51,7 @@ void mvMesh::checkCellOverlaps(const std::string& mesh_file) {
     switch (f.kind) {
       case mvCellOverlap::Kind::self_crossing:
         logError() << "  Element" << id(a) << "has sides that cross one another (nodes" << allNodes(a) + "):"
-                   << "it covers part of its ground twice";
+                   << "its area is not the ground it covers";
         break;
       case mvCellOverlap::Kind::drawn_twice:
         logError() << "  Elements" << id(a) << "and" << id(b) << "cover the same ground: one cell drawn twice (nodes"
