@@ -123,3 +123,47 @@ TEST(OptionsSolverRun, StationCodeBeyondStationsStops) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("Station code out of range for cell"), std::string::npos) << run.err;
 }
+
+// Curve-number runoff on the closed flat box: Ia 10 mm, S 50 mm and 60 mm of rain in an hour
+// (rising to its peak at 20 min, then falling) give (60 - 10)^2 / (60 - 10 + 50) = 25 mm of
+// runoff. Hot-started at 30 min from the map of a run to then, the run carries the rain already
+// fallen in every cell and ends where the single run does.
+TEST(OptionsSolverRun, CurveNumberRunoffGoesOnAcrossAHotStart) {
+  const std::string end_map = "output/ResultHydro_p0000d01h00m00s000.txt";
+  auto study = [](const StudyFolder& dir, const std::string& t_max) {
+    murvtest::copyTree(murvtest::testData("options/rainbox"), dir.path());
+    dir.write("input/scs_parameter_map.txt", "Unif 1\n\nia s\n0.01 0.05\n");
+    // 0 at 0, 2 x 0.06 / 3600 m/s at 1200 s, 0 at 3600 s: 60 mm in all
+    dir.write("input/precipitation_time_series.txt",
+              "Rain\ntime rate\n1\n\n\n0 0\n1200 3.3333333333333335e-05\n3600 0\n");
+    dir.set("model_runoff", "scs");
+    dir.set("model_infiltration", "none");
+    dir.set("dt_map", "1800");
+    dir.set("t_max", t_max);
+    EXPECT_EQ(dir.run("murvConverter").exit_code, 0);
+  };
+  StudyFolder single, hot;
+  study(single, "3600");
+  const murvtest::RunResult one = single.run();
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  study(hot, "1800");
+  ASSERT_EQ(hot.run().exit_code, 0);
+  fs::copy_file(hot.path("output/ResultHydro_p0000d00h30m00s000.txt"),
+                hot.path("input/ResultHydro_p0000d00h30m00s000.txt"));
+  hot.set("hotstart_time", "1800");
+  hot.set("t_0", "1800");
+  hot.set("t_max", "3600");
+  const murvtest::RunResult continued = hot.run();
+  ASSERT_EQ(continued.exit_code, 0) << continued.err;
+  EXPECT_NE(continued.err.find("the curve-number runoff ('scs') goes on from the rain of 0 s to t_0 = 1800 s"),
+            std::string::npos)
+      << continued.err;
+  const std::vector<double> a = mapColumn(single.path(end_map), "water_depth");
+  const std::vector<double> b = mapColumn(hot.path(end_map), "water_depth");
+  ASSERT_EQ(a.size(), 25u);
+  ASSERT_EQ(b.size(), 25u);
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    EXPECT_NEAR(a[c], 0.125, 1e-7) << c;
+    EXPECT_NEAR(b[c], a[c], 1e-9) << c;
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "murvSolver/models/common/mvSourceSteps.h"
 
@@ -181,4 +182,32 @@ TEST(SourceSteps, ScsRunoffFollowsCurveNumberLaw) {
   const double h_end = h[0];
   ss::scsRunoff(1, {0.0}, {1}, dt, {I_a}, {S}, abstraction, retention, h, q, r);
   EXPECT_NEAR(h[0], h_end, 1e-15);
+}
+
+// The curve-number state rebuilt from a station's rain over [from, to] is the state a run
+// stepping through that rain reaches: here rain that rises, turns negative (the filled
+// abstraction dries out) and rises again, from inside a stretch of the series to inside another,
+// against steps of 0.01 s at the middle rate.
+TEST(SourceSteps, ScsStateRebuiltFromRainIsTheSteppedState) {
+  const std::vector<double> times = {0, 100, 200, 300}, rates = {0, 2e-4, -1e-4, 3e-4};
+  const double from = 50, to = 280, dt = 0.01, I_a = 0.005, S = 0.02;
+  std::vector<double> h = {0.0}, q = {0.0}, r = {0.0}, a_step = {0.0}, f_step = {0.0};
+  auto rate = [&](double t) {
+    std::size_t i = 1;
+    while (times[i] < t) ++i;
+    return rates[i - 1] + (rates[i] - rates[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]);
+  };
+  for (long k = 0; k < std::lround((to - from) / dt); ++k)
+    ss::scsRunoff(1, {rate(from + (k + 0.5) * dt)}, {1}, dt, {I_a}, {S}, a_step, f_step, h, q, r);
+  std::vector<std::vector<double>> depths(1);
+  ss::rainDepthsBySign(times, rates, from, to, depths[0]);
+  EXPECT_EQ(depths[0].size(), 3u);  // rain, drying, rain
+  std::vector<double> a = {0.0}, f = {0.0};
+  ss::scsStateAfterRain(1, depths, {1}, {I_a}, {S}, a, f);
+  EXPECT_NEAR(a[0], a_step[0], 1e-9);
+  EXPECT_NEAR(f[0], f_step[0], 1e-9);
+  EXPECT_GT(f[0], 1e-3);
+  // nothing over an empty span
+  ss::rainDepthsBySign(times, rates, to, to, depths[0]);
+  EXPECT_TRUE(depths[0].empty());
 }

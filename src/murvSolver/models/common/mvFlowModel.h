@@ -308,6 +308,9 @@ class mvFlowModel : public mvParent {
   void setRunoffParameters();
   void setInfiltrationParameters();
   void setParabParameters();
+  // A hot start under "scs": the curve-number state the earlier run left in every cell, rebuilt
+  // from the rain of its station between the earlier run's start and t_0.
+  void carryRunoffStateIntoHotStart();
   void checkOptionConsistency();
   // Its two halves, for the porosity models that check their own maps between them: friction
   // and infiltration, then runoff, singular head loss and wind.

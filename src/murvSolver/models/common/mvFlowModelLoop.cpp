@@ -48,6 +48,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   computeEdgeFactors();
   sizeWorkVectors();
   checkParameterConsistency();
+  carryRunoffStateIntoHotStart();
   prepareOutputFolder();
   createResultFiles();
   if (run.log_write) {

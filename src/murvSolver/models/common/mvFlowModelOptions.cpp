@@ -2,12 +2,14 @@
 // the log tables, with the texts and fatal locations of the model's mvModelTexts.
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvPlatform.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvMomentumDiffusion.h"
@@ -131,6 +133,35 @@ void mvFlowModel::setRunoffParameters() {
     logFatal(texts.runoff_option);
   }
   logInfo() << "             - Runoff parameter map read \n";
+}
+
+void mvFlowModel::carryRunoffStateIntoHotStart() {
+  if (!continuesEarlierRun() || !runoff_active || runoff_kind != mvSourceSteps::RunoffKind::scs) return;
+  // The earlier run stored its first result map at its start, and the maps up to t_0 stay in
+  // output\ (the hot-start map was copied from there): the earliest dates the rain it took.
+  double from = run.t_0;
+  bool dated = false;
+  std::vector<std::string> names;
+  if (mvPlatform::listDirectory(io->absolutePath(mvFile::output_folder), names))
+    for (const std::string& name : names)
+      if (mvIO::isResultMapName(name, "ResultHydro_p") || mvIO::isResultMapName(name, "ResultTime_p")) {
+        const double time = mvIO::timeFromFileName(name);
+        if (time <= run.t_0 && (!dated || time < from)) from = time;
+        dated = dated || time <= run.t_0;
+      }
+  if (!dated) {
+    logWarn() << "Hot start: no result map of the earlier run in" << mvFile::output_folder
+              << "dates its start: the curve-number runoff ('scs') starts anew at t_0 =" << run.t_0
+              << "s, as if no rain had fallen before (the initial abstraction is taken again)";
+    return;
+  }
+  std::vector<std::vector<double>> depths(precipitation_rate.size());
+  for (std::size_t k = 0; k < depths.size(); ++k)
+    mvSourceSteps::rainDepthsBySign(precipitation_time, precipitation_rate[k], from, run.t_0, depths[k]);
+  mvSourceSteps::scsStateAfterRain(cell_nb, depths, precipitation_station_code, scs_I_a, scs_S, scs_abstraction,
+                                   scs_retention);
+  logInfo() << "Hot start: the curve-number runoff ('scs') goes on from the rain of" << from << "s to t_0 =" << run.t_0
+            << "s (the earlier run's first result map in" << mvFile::output_folder << "dates its start)";
 }
 
 void mvFlowModel::setInfiltrationParameters() {

@@ -81,6 +81,21 @@ void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
                std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
                const std::vector<double>* porosity = nullptr);
 
+// The rain of one station series (`times`, `rates`: linear between its times, held before the
+// first and after the last, as the run samples it) over [from, to], as depths (m) in time order,
+// one per stretch of one sign: a stretch where rain falls, one where the rate is negative, ...
+// (a rate crossing 0 between two times is split where it does). Empty when to <= from.
+void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,
+                      std::vector<double>& depths);
+
+// The curve-number state of every cell after the rain depths of its station (`depths`, one list
+// per station, from rainDepthsBySign), from the state given: one balance step per depth. The
+// balance of rain of one sign over many steps equals one step of their sum, so this is the state
+// a run stepping through that rain reaches, to round-off.
+void scsStateAfterRain(std::uint64_t cell_nb, const std::vector<std::vector<double>>& depths,
+                       const std::vector<std::uint64_t>& station_code, const std::vector<double>& I_a,
+                       const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention);
+
 // Infiltration over dt: "horton" removes param * dt (a constant loss rate, m/s); "h_proportional"
 // is a linear loss dh/dt = -param h (param in 1/s), integrated exactly, so the depth falls by
 // the factor exp(-param dt) and never below 0. Both keep the velocity.

@@ -1,7 +1,9 @@
 // The source steps that rest on the one-dimensional laws of mvSource: bottom friction and the
 // curve-number runoff.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvSource.h"
@@ -81,6 +83,67 @@ void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
     } else {
       dryingRule(runoff, h[i], q[i], r[i]);
     }
+  }
+}
+
+void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,
+                      std::vector<double>& depths) {
+  depths.clear();
+  const std::size_t n = std::min(times.size(), rates.size());
+  if (!(to > from) || n == 0) return;
+  // the rate as the run samples it: held at the ends, linear between the times
+  auto rateAt = [&](double t) {
+    if (t <= times[0] || n == 1) return rates[0];
+    if (t >= times[n - 1]) return rates[n - 1];
+    const std::size_t i = static_cast<std::size_t>(
+        std::lower_bound(times.begin() + 1, times.begin() + static_cast<std::ptrdiff_t>(n - 1), t) - times.begin());
+    return (rates[i] - rates[i - 1]) * (t - times[i - 1]) / (times[i] - times[i - 1]) + rates[i - 1];
+  };
+  double total = 0.0;
+  int sign = 0;
+  auto add = [&](double depth) {
+    const int s = depth > 0.0 ? 1 : (depth < 0.0 ? -1 : 0);
+    if (s == 0) return;
+    if (s != sign && sign != 0) {
+      depths.push_back(total);
+      total = 0.0;
+    }
+    sign = s;
+    total += depth;
+  };
+  std::size_t k = static_cast<std::size_t>(
+      std::upper_bound(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(n), from) - times.begin());
+  double a = from, ra = rateAt(from);
+  while (a < to) {
+    double b = to, rb = 0.0;
+    if (k < n && times[k] < to) {
+      b = times[k];
+      rb = rates[k];
+      ++k;
+    } else {
+      rb = rateAt(to);
+    }
+    if ((ra > 0.0 && rb < 0.0) || (ra < 0.0 && rb > 0.0)) {
+      const double m = a + (b - a) * ra / (ra - rb);  // where the rate crosses 0
+      add(0.5 * ra * (m - a));
+      add(0.5 * rb * (b - m));
+    } else {
+      add(0.5 * (ra + rb) * (b - a));
+    }
+    a = b;
+    ra = rb;
+  }
+  if (sign != 0) depths.push_back(total);
+}
+
+void scsStateAfterRain(std::uint64_t cell_nb, const std::vector<std::vector<double>>& depths,
+                       const std::vector<std::uint64_t>& station_code, const std::vector<double>& I_a,
+                       const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const std::uint64_t code = station_code[i];
+    if (code < 1 || code > depths.size()) continue;  // no station, no rain
+    // a step of 1 s whose rate is the depth
+    for (double depth : depths[code - 1]) mvSource::runoffScs(1.0, I_a[i], S[i], depth, abstraction[i], retention[i]);
   }
 }
 
