@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string>
 
 #include "studies/studyRun.h"
@@ -47,6 +49,63 @@ TEST(RatingCurveOutlet, SteadyInflowLeavesSteadilyOverBanksAboveTheCurvesBase) {
     if (last["zb"][c] < 1.0 || last["x"][c] < 25.0) continue;
     SCOPED_TRACE(c);
     EXPECT_GT(last["water_depth"][c], 0.5 * last["water_depth"][c - 1]);
+  }
+}
+
+// A rating curve at the end of a supercritical channel: the steep channel's 60 m of 1 m quads on
+// a slope of 1 %, Manning 0.025, the curve the normal-flow relation q = sqrt(S) / n h^(5/3)
+// from the outlet cell's bed. The flow reaches the end faster than its waves and leaves as it
+// comes, at the depth it arrives with. The curve's discharge held the last cell at the critical
+// depth of the flow: 1.124 h_n at q = 2 m2/s and 1.233 h_n at q = 8.
+TEST(RatingCurveOutlet, SupercriticalFlowLeavesAtItsNormalDepth) {
+  const double S0 = 0.01, n = 0.025;
+  for (double q : {2.0, 8.0}) {
+    SCOPED_TRACE(q);
+    Study s("steepchannel");
+    // the fixture's bed at half its slope
+    std::istringstream mesh(s.file("primary_files/mesh.2dm"));
+    std::string line, halved;
+    while (std::getline(mesh, line)) {
+      std::istringstream in(line);
+      std::string card;
+      double id = 0, x = 0, y = 0, z = 0;
+      if (in >> card && card == "ND" && in >> id >> x >> y >> z) {
+        std::ostringstream out;
+        out.precision(17);
+        out << "ND " << id << " " << x << " " << y << " " << z / 2;
+        line = out.str();
+      }
+      halved += line + "\n";
+    }
+    s.write("primary_files/mesh.2dm", halved);
+    const double h_n = std::pow(q * n / std::sqrt(S0), 0.6), z_out = -0.595;  // the outlet cell's bed
+    std::ostringstream text;
+    text.precision(17);
+    text << "Boundary conditions\n\n2\ncodes\n-1 -3\ntypes\nq q\n\ntime wall in\n0 0 " << q << "\n10000 0 " << q
+         << "\n";
+    s.write("input/hydro_boundary_time_series.txt", text.str());
+    text.str("");
+    text << "rating curves\n=== outlet\nbc_code -2\ntype powerlaw\nz0 " << z_out << "\na " << std::sqrt(S0) / n
+         << "\nb " << 5.0 / 3.0 << "\n";
+    s.write("input/hydro_boundary_rating_curve.txt", text.str());
+    text.str("");
+    text << "Unif 1\n==== Default Param\nh q r\n" << h_n << " " << q << " 0\n";
+    s.write("input/initial_conditions_map.txt", text.str());
+    s.write("input/friction_manning_map.txt", "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.025 0.025 0\n");
+    s.write("input/input.solv",
+            "model_hyperb swes\nnum_scheme godunov\nt_max 120\ndt_map 120\nmodel_friction manning\n"
+            "store_flag default\noutput_format txt\nn_decimal 15\n");
+    s.run();
+    ASSERT_EQ(s.conv.exit_code, 0) << s.conv.err;
+    ASSERT_EQ(s.solve.exit_code, 0) << s.solve.err;
+    const Table last = s.maps().back();
+    EXPECT_NEAR(last["zb"][59], z_out, 1e-9);
+    // the inflow, a discharge alone, enters at the critical depth and the profile falls towards
+    // h_n down the channel (at q = 8 still 2.5 % above it 5 m before the end)
+    const double h_end = last["water_depth"][59], h_up = last["water_depth"][58];
+    EXPECT_LE(h_end, h_up);
+    EXPECT_NEAR(h_end / h_up, 1.0, 0.01);
+    EXPECT_NEAR(h_end / h_n, 1.0, 0.03);
   }
 }
 

@@ -325,9 +325,18 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
       }
       break;
     }
-    case bcQ:
     case bcInterp:
-    case bcPowerLaw: {
+    case bcPowerLaw:
+      // As at a critical end: an inner flow that leaves at or above its celerity takes no wave
+      // from outside, and leaves with its own flux. The curve's discharge would hold the last
+      // cell at the critical depth of its flow, above the normal depth of a steep channel.
+      if (h > h_min && -u >= std::sqrt(g * h_f)) {
+        F1 = q_n;
+        F2 = P0;
+        break;
+      }
+      [[fallthrough]];
+    case bcQ: {
       F1 = value;
       const double c_c = value >= 0.0 ? std::pow(g * value, 0.3333333333333333) : 0.0;
       F2 = P0 + std::max(2.0 * c_c, lambda) * (value - q_n);
