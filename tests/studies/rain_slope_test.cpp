@@ -8,6 +8,8 @@
 // h = (q n / sqrt(S0))^0.6 and q = rain x, that is every cell of the 2 m plane, and on 0.25 m
 // cells those above the point where 2 h Fr / S0 reaches 0.25 m (15.6 m down the plane). Rain on
 // a lake over the same slope says nothing: its surface does not follow the bed.
+// A canal beside a high dry bank says nothing either: the slope its water runs down is the
+// canal's fall along its flow, not the step up to the bank across it.
 
 #include <gtest/gtest.h>
 
@@ -98,4 +100,48 @@ TEST(RainOnSlopes, CellsTooLongForTheSheetTheyCarryAreWarnedOf) {
 
   const std::string lake = runPlane(50, true);
   EXPECT_EQ(count(lake, "longer along their slope"), 0) << lake;
+}
+
+// A canal 200 m long falling 0.3 % along x, two rows of 20 m x 12 m quads, 0.5 m deep and
+// flowing out of its east end, beside a third row whose bed stands 2 m higher at its middle (the
+// bank, dry). The canal's cells beside the bank looked like a sheet on a slope of 0.083 (the step
+// across the flow, the free surface rising to the dry bank's bed with it) and were warned of:
+// - with a storm after t_max, in a run where no rain fell;
+// - with rain on the canal, where its water runs down 0.3 %, which its cells meet many times over.
+TEST(RainOnSlopes, ACanalBesideADryBankIsJudgedAlongItsFlow) {
+  struct Case {
+    const char* what;
+    std::string series;  // two stations: the canal's, the bank's
+  } cases[] = {{"storm after t_max", "Rain\ntime canal bank\n2\n\n\n0 0 0\n1000 0 0\n1100 1e-4 1e-4\n2000 1e-4 1e-4\n"},
+               {"rain on the canal", "Rain\ntime canal bank\n2\n\n\n0 1e-5 0\n2000 1e-5 0\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Study s;
+    s.nx = 10;
+    s.ny = 3;
+    s.lx = 200.0;
+    s.ly = 36.0;
+    s.zb = [](double x, double y) { return 0.003 * (200.0 - x) + (y > 30.0 ? 4.0 : 0.0); };
+    s.initial = [](double, double y, double) {
+      return y < 24.0 ? liswestest::CellState{0.5, 0.25, 0.0} : liswestest::CellState{0.0, 0.0, 0.0};
+    };
+    s.side_code[1] = -2;
+    s.conditions = {{-1, "q", {{0.0, 0.0}, {1e9, 0.0}}}, {-2, "fr", {{0.0, 1.0}, {1e9, 1.0}}}};
+    s.manning = 0.03;
+    s.param["model_hyperb"] = "swes";
+    s.param["t_max"] = "300";
+    s.param["dt_map"] = "100";
+    s.param["model_runoff"] = "full_rainfall";
+    StudyRun r;
+    s.write(r.path());
+    std::string codes = "Nonunif 0\n==== Default Param\ncode\n1\n==== Distrib\n";
+    for (int cell = 0; cell < 30; ++cell) codes += cell < 20 ? "1\n" : "2\n";
+    murvtest::writeFile(r.path() / "input" / "precipitation_station_codes_map.txt", codes);
+    murvtest::writeFile(r.path() / "input" / "precipitation_time_series.txt", c.series);
+    r.conv = r.run("murvConverter");
+    r.solve = r.run("murvSolver", "timeout 120 ");
+    ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+    const std::string log = r.log();
+    EXPECT_EQ(count(log, "longer along their slope"), 0) << log;
+  }
 }

@@ -55,5 +55,6 @@ void mvFlowModel::keepStoredMapChecks() {
 void mvFlowModel::reportStoredMapChecks() const {
   if (texts.froude_validity > 0.0 && output.stored_maxima.kept())
     reportBeyondFroude(output.stored_maxima, texts.froude_validity, texts.tag, cell_xg, cell_yg);
-  mvRainSlope::report(meshView(), output.rain_slope, precipitation_station_code, precipitation_rate);
+  mvRainSlope::report(meshView(), output.rain_slope, precipitation_station_code, precipitation_time, precipitation_rate,
+                      run.t_0, t);
 }

@@ -8,6 +8,7 @@
 #include "common/mvMessage.h"
 #include "common/mvString.h"
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 
 namespace mvRainSlope {
 
@@ -21,14 +22,17 @@ constexpr double quiet_share = 0.01;
 // A sheet's free surface runs nearly parallel to its bed: at least half as steep.
 constexpr double sheet_surface = 0.5;
 
-// The gradient of the cell values `level(c)` through the edges: each internal edge at the mean
-// of its two cells (a boundary edge, at its cell's value, adds nothing to a closed cell's sum).
+// The gradient of the cell values `level(c)` through the edges between two wet cells, each at
+// the mean of its two cells; an edge to a dry cell or on the boundary adds nothing (it stands at
+// the cell's own value).
 template <class Level>
-void gradient(const mvModelViews::Mesh& mesh, Level level, std::vector<double>& gx, std::vector<double>& gy) {
+void wetGradient(const mvModelViews::Mesh& mesh, const std::vector<char>& wet, Level level, std::vector<double>& gx,
+                 std::vector<double>& gy) {
   std::fill(gx.begin(), gx.end(), 0.0);
   std::fill(gy.begin(), gy.end(), 0.0);
   for (std::uint64_t e = 0; e < mesh.edge_int_nb; ++e) {
     const mvIndex l = mesh.edge_int_cell_l[e], r = mesh.edge_int_cell_r[e];
+    if (!wet[l] || !wet[r]) continue;
     const double half = 0.5 * (level(r) - level(l)) * mesh.edge_int_length[e];
     // the normal points out of the left cell and into the right one
     gx[l] += half * mesh.edge_int_norm_x[e];
@@ -42,24 +46,46 @@ void gradient(const mvModelViews::Mesh& mesh, Level level, std::vector<double>& 
   }
 }
 
+// Whether the series gives rain (a positive rate) somewhere in [from, to].
+bool rainsBetween(const std::vector<double>& times, const std::vector<double>& rates, double from, double to) {
+  std::vector<double> depths;
+  mvSourceSteps::rainDepthsBySign(times, rates, from, to, depths);
+  for (double d : depths)
+    if (d > 0.0) return true;
+  return false;
+}
+
 }  // namespace
 
 void setUp(const mvModelViews::Mesh& mesh, Check& check) {
   const std::uint64_t n = mesh.cell_nb;
+  check.ratio.assign(n, std::numeric_limits<double>::infinity());
   check.slope.assign(n, 0.0);
   check.length.assign(n, 0.0);
-  check.ratio.assign(n, std::numeric_limits<double>::infinity());
   check.wet.assign(n, 0);
-  check.work_gx.assign(n, 0.0);
-  check.work_gy.assign(n, 0.0);
-  std::vector<double>&gx = check.work_gx, &gy = check.work_gy;
-  gradient(
-      mesh, [&](mvIndex c) { return mesh.cell_zb[c]; }, gx, gy);
-  // the width of each cell across its slope: half its edges' lengths projected across it
-  std::vector<double> width(n, 0.0);
+  check.work_wet.assign(n, 0);
+  for (std::vector<double>* v :
+       {&check.work_bed_x, &check.work_bed_y, &check.work_surface_x, &check.work_surface_y, &check.work_width})
+    v->assign(n, 0.0);
+}
+
+void keep(const mvModelViews::Mesh& mesh, const std::vector<double>& h, const std::vector<double>& q,
+          const std::vector<double>& r, double h_min, Check& check) {
+  if (!check.active()) return;
+  const std::uint64_t n = mesh.cell_nb;
+  const std::vector<double>& zb = mesh.cell_zb;
+  std::vector<char>& wet_now = check.work_wet;  // wet in this map
+  for (std::uint64_t c = 0; c < n; ++c) wet_now[c] = h[c] > h_min;
+  wetGradient(
+      mesh, wet_now, [&](mvIndex c) { return zb[c]; }, check.work_bed_x, check.work_bed_y);
+  wetGradient(
+      mesh, wet_now, [&](mvIndex c) { return zb[c] + h[c]; }, check.work_surface_x, check.work_surface_y);
+  // each cell's width across its flow: half its edges' lengths projected across the flow
+  std::vector<double>& width = check.work_width;
+  std::fill(width.begin(), width.end(), 0.0);
   auto across = [&](mvIndex c, double length, double nx, double ny) {
-    const double s = std::hypot(gx[c], gy[c]);
-    if (s > 0.0) width[c] += 0.5 * length * std::fabs(nx * gx[c] + ny * gy[c]) / s;
+    const double s = std::hypot(q[c], r[c]);
+    if (wet_now[c] && s > 0.0) width[c] += 0.5 * length * std::fabs(nx * q[c] + ny * r[c]) / s;
   };
   for (std::uint64_t e = 0; e < mesh.edge_int_nb; ++e) {
     across(mesh.edge_int_cell_l[e], mesh.edge_int_length[e], mesh.edge_int_norm_x[e], mesh.edge_int_norm_y[e]);
@@ -68,42 +94,41 @@ void setUp(const mvModelViews::Mesh& mesh, Check& check) {
   for (std::uint64_t e = 0; e < mesh.edge_bnd_nb; ++e)
     across(mesh.edge_bnd_cell[e], mesh.edge_bnd_length[e], mesh.edge_bnd_norm_x[e], mesh.edge_bnd_norm_y[e]);
   for (std::uint64_t c = 0; c < n; ++c) {
-    if (!(width[c] > 0.0)) continue;
-    check.slope[c] = std::hypot(gx[c], gy[c]);
-    check.length[c] = mesh.cell_area[c] / width[c];
-  }
-}
-
-void keep(const mvModelViews::Mesh& mesh, const std::vector<double>& h, const std::vector<double>& q,
-          const std::vector<double>& r, double h_min, Check& check) {
-  if (!check.active()) return;
-  const std::vector<double>& zb = mesh.cell_zb;
-  gradient(
-      mesh, [&](mvIndex c) { return zb[c] + h[c]; }, check.work_gx, check.work_gy);
-  for (std::uint64_t c = 0; c < mesh.cell_nb; ++c) {
-    if (!(h[c] > h_min)) continue;
+    if (!wet_now[c]) continue;
     check.wet[c] = 1;
-    const double slope = check.slope[c];
-    // water whose surface does not follow the bed (standing, backed up, or deep across a
-    // bank) is no sheet running down it
-    if (!(slope > 0.0) || !(std::hypot(check.work_gx[c], check.work_gy[c]) >= sheet_surface * slope)) {
+    const double flow = std::hypot(q[c], r[c]);
+    // a sheet that friction holds still is carried by the diffusive flux alone: no finite ratio
+    if (!(flow > 0.0) || !(width[c] > 0.0)) continue;
+    const double dx = q[c] / flow, dy = r[c] / flow;
+    const double slope = -(check.work_bed_x[c] * dx + check.work_bed_y[c] * dy);
+    const double fall = -(check.work_surface_x[c] * dx + check.work_surface_y[c] * dy);
+    // water flowing level or uphill runs down no slope: this map does not judge it (the thin
+    // flow near a divide turns so now and then)
+    if (!(slope > 0.0)) continue;
+    // water whose surface does not follow the bed along its flow (standing or backed up) is no
+    // sheet running down it
+    if (!(fall >= sheet_surface * slope)) {
       check.ratio[c] = 0.0;
       continue;
     }
-    // S0 L / (2 h Fr), infinite for a sheet that friction holds still: the diffusive flux
-    // carries all its water
-    const double ratio = slope * check.length[c] * std::sqrt(mvConstants::g * h[c]) / (2.0 * std::hypot(q[c], r[c]));
-    if (ratio < check.ratio[c]) check.ratio[c] = ratio;
+    const double length = mesh.cell_area[c] / width[c];
+    // S0 L / (2 h Fr)
+    const double ratio = slope * length * std::sqrt(mvConstants::g * h[c]) / (2.0 * flow);
+    if (ratio < check.ratio[c]) {
+      check.ratio[c] = ratio;
+      check.slope[c] = slope;
+      check.length[c] = length;
+    }
   }
 }
 
 void report(const mvModelViews::Mesh& mesh, const Check& check, const std::vector<std::uint64_t>& station_code,
-            const std::vector<std::vector<double>>& station_rates) {
+            const std::vector<double>& station_times, const std::vector<std::vector<double>>& station_rates,
+            double t_from, double t_to) {
   if (!check.active()) return;
   std::vector<char> raining(station_rates.size(), 0);
   for (std::size_t s = 0; s < station_rates.size(); ++s)
-    for (double rate : station_rates[s])
-      if (rate > 0.0) raining[s] = 1;
+    raining[s] = rainsBetween(station_times, station_rates[s], t_from, t_to);
   double rain_area = 0.0, failing_area = 0.0;
   std::vector<std::uint64_t> failing;
   for (std::uint64_t c = 0; c < mesh.cell_nb; ++c) {
