@@ -61,7 +61,10 @@ TEST(SliverPorosity, VelocityBoundsAreReportedAndPhiMinRemovesThem) {
   EXPECT_TRUE(
       contains(bounded.err, "The velocity bounds (v_max = 100 m/s, fr_max = 100 ) scaled the discharge down in"))
       << bounded.err;
-  EXPECT_TRUE(contains(bounded.err, "phi_min (now 1e-16 ) makes cells at or below it solid")) << bounded.err;
+  // the cells with their speed, depth and porosity, and the phi_min that closes them
+  EXPECT_TRUE(contains(bounded.err, " m , porosity 0.0001 \n")) << bounded.err;
+  EXPECT_TRUE(contains(bounded.err, "4 of these cells are nearly closed (porosity 0.1 or less)")) << bounded.err;
+  EXPECT_TRUE(contains(bounded.err, "phi_min 0.0001 (now 1e-16 ) makes them solid")) << bounded.err;
 
   const SliverRun solid = runSliver("0.01");
   ASSERT_EQ(solid.exit_code, 0) << solid.err;
@@ -71,6 +74,23 @@ TEST(SliverPorosity, VelocityBoundsAreReportedAndPhiMinRemovesThem) {
   EXPECT_GT(solid.fastest, 0.1);
   EXPECT_LT(solid.fastest, 5.0);
   EXPECT_LT(solid.steps * 3, bounded.steps);
+}
+
+// Bounds that act on open cells (porosity 1 everywhere, a speed bound of 0.3 m/s that the front
+// of the inflow passes) name the cells, their depth and porosity, and leave phi_min out: it
+// could change nothing there.
+TEST(SliverPorosity, VelocityBoundsOnOpenCellsNameThemWithoutPhiMin) {
+  Study s("drychannel");
+  writeSliverStudy(s, "1", "1e-16", 4.0);
+  s.write("input/SP_cell_porosity_map.txt", "Unif 1\n==== Default Param\nPhiW\n1\n");
+  s.write("input/input.solv", s.file("input/input.solv") + "v_max 0.3\n");
+  s.run();
+  ASSERT_EQ(s.solve.exit_code, 0) << s.solve.err;
+  const std::string& err = s.solve.err;
+  EXPECT_TRUE(contains(err, "The velocity bounds (v_max = 0.3 m/s, fr_max = 100 ) scaled the discharge down in"))
+      << err;
+  EXPECT_TRUE(contains(err, " m , porosity 1 \n")) << err;
+  EXPECT_FALSE(contains(err, "phi_min")) << err;
 }
 
 TEST(SliverPorosity, ARunThatCannotReachTMaxStopsNamingTheCell) {

@@ -385,10 +385,13 @@ inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState 
 // no computed one, and a result map would show it as if it were.
 struct VelocityBoundTally {
   std::vector<std::uint8_t> cell_bounded;  // per cell: scaled at least once (sized at set-up)
-  std::uint64_t cells = 0;                 // cells scaled at least once
-  std::uint64_t steps = 0;                 // steps in which any cell was scaled
-  double fastest = 0.0;                    // the fastest speed scaled down (m/s) ...
-  double fastest_bounded = 0.0;            // ... what it became
+  // per cell: the fastest speed scaled down (m/s) and the depth it had then; sized as
+  // cell_bounded when the bounds first act, so that a run they never touch holds no such tables
+  std::vector<double> cell_speed, cell_depth;
+  std::uint64_t cells = 0;       // cells scaled at least once
+  std::uint64_t steps = 0;       // steps in which any cell was scaled
+  double fastest = 0.0;          // the fastest speed scaled down (m/s) ...
+  double fastest_bounded = 0.0;  // ... what it became
   std::uint64_t fastest_cell = 0;
 };
 
@@ -419,6 +422,14 @@ struct VelocityBounds {
     tally.fastest = speed;
     tally.fastest_bounded = speed / k;
     tally.fastest_cell = i;
+  }
+  if (tally.cell_speed.size() != tally.cell_bounded.size()) {
+    tally.cell_speed.assign(tally.cell_bounded.size(), 0.0);
+    tally.cell_depth.assign(tally.cell_bounded.size(), 0.0);
+  }
+  if (speed > tally.cell_speed[i]) {
+    tally.cell_speed[i] = speed;
+    tally.cell_depth[i] = hi;
   }
   return true;
 }

@@ -628,9 +628,39 @@ void mvFlowModel::reportVelocityBounds() const {
             << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
             << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
             << b.fastest_bounded << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
-  if (factor_porosity.phi != nullptr)
-    logWarn() << "  In porosity models this comes from cells of very small porosity: phi_min (now"
-              << factor_porosity.phi_min << ") makes cells at or below it solid; 0.01 suits maps of murvPorosityMapper";
+  // the cells, fastest first: a speed bound hit by a deep cell of an open mesh is another matter
+  // than one hit by the film of a nearly closed cell
+  std::vector<std::uint64_t> bounded;
+  for (std::uint64_t c = 0; c < cell_nb && c < b.cell_bounded.size() && c < b.cell_speed.size(); ++c)
+    if (b.cell_bounded[c] != 0) bounded.push_back(c);
+  std::sort(bounded.begin(), bounded.end(), [&](std::uint64_t x, std::uint64_t y) {
+    return b.cell_speed[x] > b.cell_speed[y] || (b.cell_speed[x] == b.cell_speed[y] && x < y);
+  });
+  const double* phi = cellPorosity();
+  constexpr std::size_t named = 5;
+  for (std::size_t k = 0; k < bounded.size() && k < named; ++k) {
+    const std::uint64_t c = bounded[k];
+    auto line = logEmpt();
+    line << "  cell" << static_cast<unsigned long long>(c) << "at (" << mvString::numberToStr(cell_xg[c], 'f', 2)
+         << mvString::numberToStr(cell_yg[c], 'f', 2) << "): speed" << b.cell_speed[c] << "m/s at a depth of"
+         << b.cell_depth[c] << "m";
+    if (phi != nullptr) line << ", porosity" << phi[c];
+  }
+  if (phi == nullptr) return;
+  // phi_min is the lever only where the bounds acted on nearly closed cells
+  std::uint64_t closed = 0;
+  double most_open = 0.0;
+  for (std::uint64_t c : bounded)
+    if (phi[c] <= mvPorosityModel::small_porosity && phi[c] > factor_porosity.phi_min) {
+      ++closed;
+      most_open = std::max(most_open, phi[c]);
+    }
+  if (closed == 0) return;
+  logWarn() << "  " + std::to_string(closed)
+            << "of these cells are nearly closed (porosity 0.1 or less): the least inflow makes such a cell deep and "
+               "fast; phi_min"
+            << mvPorosityModel::roundUpTwoDigits(most_open) << "(now" << factor_porosity.phi_min
+            << ") makes them solid";
 }
 
 double mvFlowModel::storedVolume() const {
