@@ -578,9 +578,9 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
 
 void mvIO::reportRecordTime(std::uint64_t record, double t, double previous) {
   if (!std::isfinite(t)) {
-    logError() << "  record" << record << "holds the time" << t << ": not a number of seconds";
+    logError() << "  record" << record << "holds the time" << mvString::timeText(t) << ": not a number of seconds";
     return;
   }
-  logError() << "  record" << record << "holds the time" << t << "s, before the time" << previous << "s of record"
-             << record - 1 << ": times go forward";
+  logError() << "  record" << record << "holds the time" << mvString::timeText(t) << "s, before the time"
+             << mvString::timeText(previous) << "s of record" << record - 1 << ": times go forward";
 }

@@ -111,7 +111,8 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
     // The conditions interpolate between samples: a time going back is refused at its line.
     if (!times.empty() && !(time > times.back())) {
       logError() << "Error while building bc";
-      logError() << "  Time values have to be strictly increasing:" << times.back() << "is followed by" << time;
+      logError() << "  Time values have to be strictly increasing:" << mvString::timeText(times.back())
+                 << "is followed by" << mvString::timeText(time);
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
     }
     times.push_back(time);

@@ -170,6 +170,21 @@ std::string mvString::rtrim(const std::string& text) {
 
 std::string mvString::trim(const std::string& text) { return ltrim(rtrim(text)); }
 
+std::string mvString::timeText(double seconds) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::general, 6);
+  double back = 0.0;
+  std::from_chars(buf, res.ptr, back);
+  if (back == seconds) return std::string(buf, res.ptr);
+  // The value to the series' eleven significant digits, then its shortest text ("999910800", not
+  // "9.999108e+08"). A nan comes here too and stays "nan".
+  res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::scientific, 10);
+  double series = seconds;
+  std::from_chars(buf, res.ptr, series);
+  res = std::to_chars(buf, buf + sizeof buf, series);
+  return std::string(buf, res.ptr);
+}
+
 std::string mvString::numberToStr(double value, char format, int precision) {
   std::chars_format fmt;
   switch (format) {

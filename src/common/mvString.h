@@ -30,6 +30,12 @@ class mvString {
 
   // 'f', 'e' or 'g' notation with the given precision, as printf writes it.
   static std::string numberToStr(double value, char format, int precision);
+  // A time (seconds) in a message: as "%g" writes it where its six significant digits give the
+  // value exactly ("30", "3600", "1e+06"), so those texts stay as they were; otherwise the value
+  // to the eleven significant digits of the result series (ten decimals in scientific notation)
+  // in its shortest text ("1000031", "999910800", "30.5000001"), so that two times a message
+  // compares never read alike.
+  static std::string timeText(double seconds);
 
   // Conversions that clear `ok` (and never set it) when the text holds no number of the kind
   // or a number outside the type's range.

@@ -352,8 +352,8 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     warning << "The results of" << name;
     if (times.empty()) warning << "hold no complete record";
     else
-      warning << "end at time" << times.back();
-    warning << "before t_max" << t_max;
+      warning << "end at time" << mvString::timeText(times.back());
+    warning << "before t_max" << mvString::timeText(t_max);
     if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
   }
   return false;
@@ -380,8 +380,9 @@ void mvPostProcessPipeline::refuseNonFinite(const double* values, std::uint64_t 
     for (std::uint64_t v = 1; v < stride; ++v) {
       if (std::isfinite(cell[v])) continue;
       logError() << "  Value" << cell[v] << "of" << variable_names[static_cast<std::size_t>(v - 1)] << "for cell"
-                 << first + c << "in record" << static_cast<std::uint64_t>(record) << "(time" << time << ") of file"
-                 << mvFile::output_map_binary_file << "is not a finite number";
+                 << first + c << "in record" << static_cast<std::uint64_t>(record) << "(time"
+                 << mvString::timeText(time) << ") of file" << mvFile::output_map_binary_file
+                 << "is not a finite number";
       logFatal(loc_bin_value);
     }
   }
@@ -478,13 +479,13 @@ void mvPostProcessPipeline::sayTxtEarlyEnd(const std::vector<std::string>& entri
   const bool hot_start = binaryOnlyHotStart(*io, hot);
   {
     const mvMessage& warning = logWarn();
-    warning << "The result maps of" << mvFile::output_folder << "end at time" << last << "before t_max" << t_max << "of"
-            << mvFile::input_solver_file << ":";
+    warning << "The result maps of" << mvFile::output_folder << "end at time" << mvString::timeText(last)
+            << "before t_max" << mvString::timeText(t_max) << "of" << mvFile::input_solver_file << ":";
     if (!hot_start) {
       warning << "the run was stopped, failed or is still running";
       return;
     }
-    warning << "the last solver run, a hot start from t_0 =" << hot.t_0
+    warning << "the last solver run, a hot start from t_0 =" << mvString::timeText(hot.t_0)
             << "s (hotstart_time, line " + std::to_string(hot.hotstart_line) + "), wrote its maps to"
             << mvFile::output_map_binary_file
             << "only (output_format bin, line " + std::to_string(hot.format_line) + ")";

@@ -271,6 +271,27 @@ TEST(TextUtilities, NumbersFromFilesAreWholeTokens) {
   }
 }
 
+// Times in messages: as "%g" where six digits give the value, else with the digits that tell it
+// from its neighbours, up to the eleven of the result series.
+TEST(TextUtilities, TimesShowTheDigitsThatTellThemApart) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},
+      {30.0, "30"},
+      {0.1, "0.1"},
+      {-1.5, "-1.5"},
+      {1e6, "1e+06"},
+      {1e20, "1e+20"},
+      {1000030.0, "1.00003e+06"},  // exact in six digits: as before
+      {1000031.0, "1000031"},
+      {999910800.0, "999910800"},
+      {30.5000001, "30.5000001"},
+      {1000000.5, "1000000.5"},
+      {20.0000000001, "20"},  // beyond the series' digits
+      {std::nan(""), "nan"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(mvString::timeText(seconds), text) << seconds;
+}
+
 TEST(TextUtilities, FailedConversionWritesTwoErrorLines) {
   std::ostringstream sink;
   std::streambuf* old = std::cerr.rdbuf(sink.rdbuf());

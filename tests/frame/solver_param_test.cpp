@@ -438,6 +438,10 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
   expectFatal("t_0 60\nt_max 50\n",
               {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n"
                "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency "});
+  // two times that six significant digits would show alike (1.00003e+06) with their own digits
+  expectFatal("hotstart_time 1000031\nt_0 1000032\nt_max 1000090\n",
+              {"[Err.]   parameter 'hotstart_time' = 1000031 s (line 1 of input\\input.solv) differs from 't_0' = "
+               "1000032 s (line 2 of input\\input.solv) \n"});
   expectFatal("div_corr limit_flux\nn_it_div_max 0\n",
               {"[Err.] Max. number of iteration expected (divergence correction is activated) \n"
                "[Err.]    Please correct parameter 'n_it_div_max' \n[Fat.] "});
@@ -454,6 +458,7 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
       {"dt_map 200\n", 1, nullptr},
       {"dt_time_series 200\n", 1, nullptr},
       {"div_corr limit_timestep\nn_it_div_max 0\n", 0, nullptr},
+      {"t_0 999910800\nt_max 999910830.5\n", 2, nullptr},
   };
   for (const Case& c : cases) {
     SimFolder sim;
@@ -477,6 +482,11 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
       EXPECT_TRUE(contains(capture.text(),
                            "[Warn]    Time step for map storage greater than Tmax => no maps will be stored \n"
                            "            but the result maps of t_0 = 0 s and of t_max = 100 s are stored \n"));
+    }
+    // times that six significant digits would show alike (9.99911e+08) with all their digits
+    if (c.warnings == 2) {
+      EXPECT_TRUE(contains(capture.text(), "of t_0 = 999910800 s and of t_max = 999910830.5 s are stored \n"))
+          << capture.text();
     }
     delete p;
   }

@@ -314,10 +314,12 @@ int mvSolverParam::checkConsistency() {
   auto storedTimes = [this](double interval, const char* what) {
     const double a = std::trunc(t_0 / interval), b = std::trunc(t_max / interval);
     if (a < b)
-      logEmpt() << "     but" << what << "of t_0 =" << t_0 << "s, of the step that reaches"
-                << (b > 0.0 ? b : a) * interval << "s and of t_max =" << t_max << "s are stored";
+      logEmpt() << "     but" << what << "of t_0 =" << mvString::timeText(t_0) << "s, of the step that reaches"
+                << mvString::timeText((b > 0.0 ? b : a) * interval) << "s and of t_max =" << mvString::timeText(t_max)
+                << "s are stored";
     else
-      logEmpt() << "     but" << what << "of t_0 =" << t_0 << "s and of t_max =" << t_max << "s are stored";
+      logEmpt() << "     but" << what << "of t_0 =" << mvString::timeText(t_0)
+                << "s and of t_max =" << mvString::timeText(t_max) << "s are stored";
   };
   if (dt_map > duration) {
     logWarn() << "   Time step for map storage greater than Tmax => no maps will be stored";
@@ -360,8 +362,8 @@ void mvSolverParam::checkHotStart() const {
     io->computeFileNameFromTime(t_0, map);
     if (!mvPlatform::exists(map)) return;
     const std::string name = map.substr(io->getFolder().size());
-    logError() << "  the map" << name << "that a hot start from t_0 =" << t_0 << "s" << placeOfKey(key_lines, "t_0")
-               << "reads is there, but" << mvFile::input_solver_file
+    logError() << "  the map" << name << "that a hot start from t_0 =" << mvString::timeText(t_0) << "s"
+               << placeOfKey(key_lines, "t_0") << "reads is there, but" << mvFile::input_solver_file
                << "has no 'hotstart_time' (the key that starts from it)";
     logError() << "    add 'hotstart_time' with the value of t_0 to continue from that map, keeping the earlier results"
                << "in" << mvFile::output_folder + ", or remove the map from" << mvFile::input_folder
@@ -382,8 +384,9 @@ void mvSolverParam::checkHotStart() const {
   // The stored map holds the state of hotstart_time: a clock starting elsewhere would meet the
   // boundary series and stamp the maps at another time than the state's.
   if (hotstart_time != t_0) {
-    logError() << "  parameter 'hotstart_time' =" << hotstart_time << "s" << placeOfKey(key_lines, "hotstart_time")
-               << "differs from 't_0' =" << t_0 << "s" << placeOfKey(key_lines, "t_0");
+    logError() << "  parameter 'hotstart_time' =" << mvString::timeText(hotstart_time) << "s"
+               << placeOfKey(key_lines, "hotstart_time") << "differs from 't_0' =" << mvString::timeText(t_0) << "s"
+               << placeOfKey(key_lines, "t_0");
     logError() << "    a hot start continues from the map stored at hotstart_time: set t_0 to the same time;"
                << "nothing in" << mvFile::output_folder << "was touched";
     logFatal(loc_consistency_hotstart);
@@ -486,7 +489,8 @@ void mvSolverParam::sayExtractionTimesAfterEnd(const std::vector<std::uint64_t>&
     which += (k == first ? "" : ", ") + std::to_string(extraction_times[k].first) + " s (line " +
              std::to_string(lines[k]) + ")";
   if (late > named) which += " and " + std::to_string(late - named) + " more";
-  logWarn() << late << "extraction time(s) of" << mvFile::input_extraction_time_file << "after t_max =" << t_max
+  logWarn() << late << "extraction time(s) of" << mvFile::input_extraction_time_file
+            << "after t_max =" << mvString::timeText(t_max)
             << "s: the run ends before them and writes no map of them:" << which;
 }
 

@@ -4,6 +4,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvString.h"
 #include "murvSolver/models/common/mvSource.h"
 #include "murvSolver/models/mvParent.h"
 
@@ -102,7 +103,7 @@ void mvParent::setPrecipitationTimeSeriesTable() {
   checkHasData(precipitation_time, path, loc_rain_series);
   checkStationCodes(precipitation_station_code, precipitation_rate.size(), path, loc_rain_series);
   warnImplausibleRainRates(precipitation_rate, path);
-  for (double t : precipitation_time) logInfo() << "    " << t;
+  for (double t : precipitation_time) logInfo() << "    " << mvString::timeText(t);
   for (std::size_t s = 0; s < precipitation_rate.size(); ++s) {
     logInfo() << "  Station " << static_cast<unsigned long long>(s);
     // the echo counts from 0; the maps and the series count stations from 1

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/mvMessage.h"
+#include "common/mvString.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times,
   for (std::size_t i = 1; i < times.size(); ++i) {
     if (!(times[i] > times[i - 1])) {
       logError() << "Error while building bc";
-      logError() << "  Time values have to be strictly increasing:" << times[i - 1] << "is followed by" << times[i];
+      logError() << "  Time values have to be strictly increasing:" << mvString::timeText(times[i - 1])
+                 << "is followed by" << mvString::timeText(times[i]);
       logFatal(loc_initialise);
     }
   }

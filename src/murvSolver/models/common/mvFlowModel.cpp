@@ -197,8 +197,8 @@ void mvFlowModel::skipExtractionTimesBeforeHotStart() {
     const auto& entry = run.extraction_times[output.extraction_time_index];
     const bool before = static_cast<double>(entry.first) < run.t_0;
     logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
-              << mvFile::input_extraction_time_file << (before ? "is before" : "is at") << "t_0 =" << run.t_0
-              << "s: skipped, it belongs to the earlier run";
+              << mvFile::input_extraction_time_file << (before ? "is before" : "is at")
+              << "t_0 =" << mvString::timeText(run.t_0) << "s: skipped, it belongs to the earlier run";
     if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
   }
 }
@@ -556,12 +556,13 @@ using mvPorosityModel::sliver_porosity;
 void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   // a step that does not move t on would repeat for ever: stop with the time and the step
   if (!(dt > 0.0)) {
-    logError() << std::string(texts.tag) + " - the time step is not positive at t =" << t << ": dt =" << dt;
+    logError() << std::string(texts.tag) + " - the time step is not positive at t =" << mvString::timeText(t)
+               << ": dt =" << dt;
     logFatal(texts.time_step);
   }
   if (t + dt == t) {
-    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << t << ": dt =" << dt
-               << "is below the resolution of t";
+    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << mvString::timeText(t)
+               << ": dt =" << dt << "is below the resolution of t";
     logFatal(texts.time_step);
   }
   const double duration = run.t_max - run.t_0;
@@ -570,15 +571,16 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   if (short_steps >= short_step_count) {
     logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
                << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
-               << static_cast<unsigned long long>(short_steps) << "steps; at t =" << t << "it is" << dt << "s";
+               << static_cast<unsigned long long>(short_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
+               << dt << "s";
     explainShortStep(courant_depth, true);
     logFatal(texts.time_step);
   }
   if (slow_steps == short_step_count) {
     logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
               << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
-              << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << t << "it is" << dt
-              << "s, and t_max needs more than a million steps";
+              << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
+              << dt << "s, and t_max needs more than a million steps";
     explainShortStep(courant_depth, false);
   }
 }

@@ -10,6 +10,7 @@
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/mvString.h"
 
 namespace mvHotStartOutput {
 namespace {
@@ -107,7 +108,7 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
   logWarn() << "Hot start:" << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run are moved to"
             << folder << "so that they are not read with this run's results:";
   if (maps > 0)
-    logEmpt() << "    " << maps << "result map(s) stored after t_0 =" << t_0
+    logEmpt() << "    " << maps << "result map(s) stored after t_0 =" << mvString::timeText(t_0)
               << "s: " + first_map + (maps > 1 ? " ... " + last_map : std::string());
   for (const Aside& a : aside)
     if (!a.said.empty()) logEmpt() << "    " << a.name + ":" << a.said;
@@ -242,9 +243,11 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& bi
       mvIO::cutBinFileMapDecimal(bin_path, bin, t_0, t_max, dt_map);
       binary.continued = true;
       logInfo() << "Hot start:" << bin_name << "keeps the" << bin.kept
-                << "record(s) of the earlier run stored before t_0 =" << t_0 << "s; this run's records follow them";
+                << "record(s) of the earlier run stored before t_0 =" << mvString::timeText(t_0)
+                << "s; this run's records follow them";
     } else {
-      logWarn() << "Hot start:" << bin_name << "is written anew and holds this run alone, from t_0 =" << t_0 << "s on ("
+      logWarn() << "Hot start:" << bin_name
+                << "is written anew and holds this run alone, from t_0 =" << mvString::timeText(t_0) << "s on ("
                 << bin.why << "): maxima post-processed from it leave out the earlier run";
     }
   }
@@ -253,7 +256,8 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& bi
     cut(io.absolutePath(series[k].name), splits[k].keep);
     series[k].continued = true;
     logInfo() << "Hot start:" << series[k].name << "keeps the" << splits[k].kept_lines
-              << "line(s) of the earlier run before t_0 =" << t_0 << "s; this run's lines follow them";
+              << "line(s) of the earlier run before t_0 =" << mvString::timeText(t_0)
+              << "s; this run's lines follow them";
   }
 }
 
