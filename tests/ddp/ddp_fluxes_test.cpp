@@ -304,9 +304,9 @@ std::uint64_t bits(double v) {
 }
 
 // A cell of storage th as the first-order edge pass holds it (its bottom the table's lowest level).
-CellState cellOf(const LevelTables& W, double th, double q, double r, double beta, double h_min) {
+CellState cellOf(const LevelTables& W, double th, double h_min) {
   double depth;
-  return cellState(W.row(0), th, q, r, beta, W.row(0).bottom(), h_min, depth);
+  return cellState(W.row(0), th, W.row(0).bottom(), h_min, depth);
 }
 
 }  // namespace
@@ -330,8 +330,9 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     const double angle = 6.283185307179586 * unit(rng);
     const double nx = std::cos(angle), ny = std::sin(angle);
     const auto discharge = [&] { return 4.0 * unit(rng) - 2.0; };
-    const CellState cl = cellOf(L, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta, h_min);
-    const CellState cr = cellOf(R, 2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta, h_min);
+    const CellFlow fl{2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta};
+    const CellFlow fr{2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta};
+    const CellState cl = cellOf(L, fl.th, h_min), cr = cellOf(R, fr.th, h_min);
     const double theta_min = referenceStorage(G.row(0), i % 5 == 0 ? 0.3 : 0.001);
     const mvDdpLevels::Row g = G.row(0);
     const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(g, cl.level), gr = mvDdpLevels::atLevel(g, cr.level);
@@ -343,9 +344,9 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     // the general kernels, as the edge pass calls them
     SideForSolver given_l, given_r;
     const double zbl = L.row(0).bottom(), zbr = R.row(0).bottom();
-    const Side sl = internalSide({cl.th, cl.level, cl.level - zbl, cl.at, L, 0}, g, gl, cl.q, cl.r, nx, ny, beta, h_min,
+    const Side sl = internalSide({fl.th, cl.level, cl.level - zbl, cl.at, L, 0}, g, gl, fl.q, fl.r, nx, ny, beta, h_min,
                                  bounds, given_l);
-    const Side sr = internalSide({cr.th, cr.level, cr.level - zbr, cr.at, R, 0}, g, gr, cr.q, cr.r, nx, ny, beta, h_min,
+    const Side sr = internalSide({fr.th, cr.level, cr.level - zbr, cr.at, R, 0}, g, gr, fr.q, fr.r, nx, ny, beta, h_min,
                                  bounds, given_r);
     const EdgeTables tables{g, theta_min, {&L, 0}, {&R, 0}, &gl, &gr};
     const LevelSide ls{{0, zbl, sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
@@ -356,7 +357,7 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     Impossible why{};
     ASSERT_EQ(hypHllc(tables, ls, rs, bounds, general, why), Fault::none);
     EdgeFlux fast{};
-    const double lmax = regularEdge(cl, cr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, true, fast);
+    const double lmax = regularEdge(cl, cr, fl, fr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, true, fast);
     EXPECT_EQ(bits(lmax), bits(std::max(sr.lmax, sl.lmax)));
     EXPECT_EQ(bits(fast.F1), bits(general.F1));
     EXPECT_EQ(bits(fast.F2), bits(general.F2));
@@ -365,7 +366,8 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     EXPECT_EQ(bits(fast.S2_R), bits(general.S2_R));
     // without the fluxes: the same speed, no flux written
     EdgeFlux none{7.0, 7.0, 7.0, 7.0, 7.0};
-    EXPECT_EQ(bits(regularEdge(cl, cr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, false, none)), bits(lmax));
+    EXPECT_EQ(bits(regularEdge(cl, cr, fl, fr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, false, none)),
+              bits(lmax));
     EXPECT_EQ(none.F1, 7.0);
   }
   // both kinds of edges were drawn

@@ -160,32 +160,56 @@ TEST(DdpLevelFunctions, EveryWalkGivesTheSameStorage) {
 }
 
 // A map's tables are sized from its laws before they are built: no room beyond what they hold.
+// Rows in a row with the same porosities read one column of them (a uniform map holds one), the
+// others their own; every row reads its own heights and porosities.
 TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
   Laws laws;
-  for (const std::vector<double>& law :
-       {std::vector<double>{-2, 3, 0, 0.1, 1, 0.5, 2, 1}, {2, 4, 0, 0.6, 3, 0.9}, {1, 2, 0.5, 0.7}, {0, 3, 0, 1, 2}}) {
+  for (const std::vector<double>& law : {std::vector<double>{-2, 3, 0, 0.1, 1, 0.5, 2, 1},
+                                         {2, 4, 0, 0.6, 3, 0.9},
+                                         {2, 4, 0, 0.6, 3, 0.9},
+                                         {2, 4, 0.5, 0.6, 3.5, 0.9},
+                                         {1, 2, 0.5, 0.7},
+                                         {0, 3, 0, 1, 2},
+                                         {-2, 2, 0, 0.5, 1, -0.0},
+                                         {-2, 2, 0, 0.5, 1, 0.0}}) {
     laws.values.insert(laws.values.end(), law.begin(), law.end());
     laws.offset.push_back(laws.values.size());
   }
-  EXPECT_EQ(mapLevels(laws, 6), 3u + 6 + 6 + 6);
+  const std::uint64_t levels = 3u + 6 + 6 + 6 + 6 + 6 + 2 + 2;
+  EXPECT_EQ(mapLevels(laws, 6), levels);
   LevelTables t;
   t.reserve(laws.size(), mapLevels(laws, 6));
   std::vector<double> z, phi;
+  std::vector<std::vector<double>> heights, porosities;
   for (std::uint64_t i = 0; i < laws.size(); ++i) {
-    ASSERT_TRUE(lawTable(laws.law(i), 10.0, 6, z, phi));
+    ASSERT_TRUE(lawTable(laws.law(i), 10.0 + static_cast<double>(i), 6, z, phi));
     t.append(z, phi);
+    heights.push_back(z);
+    porosities.push_back(phi);
   }
-  EXPECT_EQ(t.levels.size(), 2u * 21);
-  EXPECT_EQ(t.levels.capacity(), t.levels.size());
-  EXPECT_EQ(t.offset.capacity(), t.offset.size());
+  t.fit();
+  EXPECT_EQ(t.heights.size(), levels);
+  // rows 2 and 3 take the porosities of row 1 (their laws' porosities do not depend on the
+  // heights); a porosity of -0 is not that of 0
+  EXPECT_EQ(t.porosities.size(), levels - 12);
+  EXPECT_EQ(t.porosity[2], t.porosity[1]);
+  EXPECT_EQ(t.porosity[3], t.porosity[1]);
+  EXPECT_NE(t.porosity[7], t.porosity[6]);
+  for (const auto* v : {&t.heights, &t.porosities}) EXPECT_EQ(v->capacity(), v->size());
+  for (const auto* v : {&t.offset, &t.porosity}) EXPECT_EQ(v->capacity(), v->size());
   EXPECT_EQ(t.uniform.capacity(), t.uniform.size());
-  EXPECT_EQ(t.rowSize(0), 3u);
-  EXPECT_EQ(t.row(3).z[0], 10.0);
-  // every level's height beside its layer's porosity, row after row
-  EXPECT_EQ(t.row(1).z[5], 13.0);
+  ASSERT_EQ(t.size(), laws.size());
+  for (std::uint64_t i = 0; i < t.size(); ++i) {
+    const mvDdpLevels::Row w = t.row(i);
+    ASSERT_EQ(w.n, heights[i].size()) << i;
+    for (std::uint64_t k = 0; k < w.n; ++k) {
+      EXPECT_EQ(w.z[k], heights[i][k]) << i << " " << k;
+      EXPECT_EQ(std::signbit(w.phi[k]), std::signbit(porosities[i][k])) << i << " " << k;
+      EXPECT_EQ(w.phi[k], porosities[i][k]) << i << " " << k;
+    }
+  }
+  EXPECT_EQ(t.row(1).z[5], 14.0);
   EXPECT_EQ(t.row(1).phi[5], 0.9);
-  EXPECT_EQ(t.levels[2 * 3], t.row(1).z[0]);
-  EXPECT_EQ(t.levels[2 * 3 + 1], t.row(1).phi[0]);
 }
 
 TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {

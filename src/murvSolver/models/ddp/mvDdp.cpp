@@ -164,8 +164,8 @@ bool mvDdp::setPorosityParameters() {
   theta_min_g_int.assign(edge_int_nb, 0.0);
   for (std::uint64_t e = 0; e < edge_int_nb; ++e)
     theta_min_g_int[e] = mvDdpFluxes::referenceStorage(tab_g_int.row(e), h_min_ddp);
-  // the speeds of the stored maps, with the porosity at their level
-  output.stored_maxima.size(cell_nb, true);
+  // the speeds of the stored maps, with the porosity at their level (a run storing no map keeps none)
+  if (output.store_flag_kind != out::StoreFlag::none) output.stored_maxima.size(cell_nb, true);
   return false;
 }
 
@@ -195,6 +195,7 @@ void mvDdp::setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<doub
     mvDdpLevels::lawTable(law, reference[i], M, z, phi);
     tables.append(z, phi);
   }
+  tables.fit();
   if (tabulated == 0) return;
   if (fewest == most)
     logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to" << fewest << "for"
@@ -213,9 +214,6 @@ void mvDdp::setInitialConditions() {
   std::vector<std::vector<double>> values;
   mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_initial_conditions_file), 3, cell_nb, names, values);
   const int missing = mvDdpState::initialState(names, values, tab_w, theta, q, r);
-  theta_old.assign(cell_nb, 0.0);
-  q_old.assign(cell_nb, 0.0);
-  r_old.assign(cell_nb, 0.0);
   if (missing == 0) return;
   const char* missing_texts[3] = {"Could find neither h nor z in initial conditions. Stopping here.",
                                   "Could find neither q nor u in initial conditions. Stopping here.",
@@ -237,7 +235,10 @@ void mvDdp::setModelParametersAfterFriction() {
 
 void mvDdp::sizeWorkVectors() {
   mvFlowModel::sizeWorkVectors();
-  work_cell.assign(cell_nb, CellStep{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, {0.0, 0.0, 0.0}, false, false, false});
+  // the state kept before the balance, for the divergence correction and the dissipation alone
+  if (div_corr_kind != DivCorr::none || dissipation_active)
+    for (std::vector<double>* v : {&theta_old, &q_old, &r_old}) v->assign(cell_nb, 0.0);
+  work_cell.assign(cell_nb, CellStep{0.0, 0.0, {0.0, 0.0, 0.0}, false, false, false});
   work_depth.assign(cell_nb, 0.0);
   // the porosity at the water level is read by the wind step alone
   if (wind_active) work_phi.assign(cell_nb, 0.0);

@@ -117,7 +117,8 @@ class mvDdp : public mvFlowModel {
 
   // ---- the storage (water volume per unit plan area) and the storage kept before the balance:
   // the first conserved variable, which the shared steps keep and correct (the model has no
-  // depth state: h and h_old stay empty) ----
+  // depth state: h and h_old stay empty; the kept state only where a correction or the
+  // dissipation reads it) ----
   std::vector<double> theta;
   std::vector<double> theta_old;
 
@@ -131,8 +132,8 @@ class mvDdp : public mvFlowModel {
   bool dissipation_active;
 
   // ---- work vectors ----
-  // Every cell in this step as the edge pass reads it (mvDdpFluxes::CellState: one record, one
-  // stream of memory per side in the edge pass).
+  // Every cell in this step as the edge pass reads it beside its state (mvDdpFluxes::CellState:
+  // its level and its table read there, one record per cell; the state is not copied into it).
   using CellStep = mvDdpFluxes::CellState;
   std::vector<CellStep> work_cell;
   std::vector<double> work_depth;  // depth of every cell above its lowest level (time step)

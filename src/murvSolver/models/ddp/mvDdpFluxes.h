@@ -136,21 +136,25 @@ struct SideFlow {
 // ---------------------------------------------------------------------------------------------
 // The first-order edge pass's common case, both sides at once
 
-// A cell in a first-order step: its storage, level, discharges and Boussinesq coefficient, its
-// table read at its level and the square of its celerity there, and what its sides test of the
-// cell alone, once for all its edges: whether it may be a regular side (regularSide), whether its
-// level stands more than h_min above its bottom (an edge with such a side passes water) and
-// whether its depth above its lowest level does (its Courant sum counts).
+// A cell in a first-order step: its level, its table read there and the square of its celerity
+// there, and what its sides test of the cell alone, once for all its edges: whether it may be a
+// regular side (regularSide), whether its level stands more than h_min above its bottom (an edge
+// with such a side passes water) and whether its depth above its lowest level does (its Courant
+// sum counts). What the model keeps of the cell besides (CellFlow) is read from its own arrays.
 struct CellState {
-  double th, level, q, r, beta, c2;
+  double level, c2;
   mvDdpLevels::AtLevel at;
   bool regular, wet, counted;
 };
 
-// The state of a cell of table w, storage th, discharges q, r, Boussinesq coefficient beta and
-// bottom zb; its depth above its lowest level in `depth`.
-inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
-                           double& depth);
+// A cell's storage, discharges and Boussinesq coefficient.
+struct CellFlow {
+  double th, q, r, beta;
+};
+
+// The state of a cell of table w, storage th and bottom zb; its depth above its lowest level in
+// `depth`.
+inline CellState cellState(const Row& w, double th, double zb, double h_min, double& depth);
 
 // Whether the solver takes the side of cell c as it is, with the side's own speeds (hypHllc's
 // first case): the cell holds water in its state and at its level, is not thinner than h_min,
@@ -186,9 +190,9 @@ using mvDdpLevels::AtLevel;
 // The largest wave speed of an edge of normal (nx, ny) whose sides are both regular
 // (regularSide), and with `fluxes` its fluxes: the values of internalSide and hypHllc to the last
 // bit, without the cases such sides never take.
-[[gnu::always_inline]] inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t,
-                                                 double nx, double ny, const RatioBounds& bounds, bool fluxes,
-                                                 EdgeFlux& f);
+[[gnu::always_inline]] inline double regularEdge(const CellState& cl, const CellState& cr, const CellFlow& fl,
+                                                 const CellFlow& fr, const RegularEdge& t, double nx, double ny,
+                                                 const RatioBounds& bounds, bool fluxes, EdgeFlux& f);
 
 // regularEdge in three steps, for a pass that takes its edges in blocks: the sides up to the
 // square of their wave speeds' root (whose divisions need nothing of another edge), the speeds
@@ -201,9 +205,9 @@ struct RegularSides {
 struct RegularSpeeds {
   double lmax, SL, SR, inv_width;
 };
-[[gnu::always_inline]] inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl,
-                                                        const AtLevel& gr, double nx, double ny,
-                                                        const RatioBounds& bounds);
+[[gnu::always_inline]] inline RegularSides regularSides(const CellState& cl, const CellState& cr, const CellFlow& fl,
+                                                        const CellFlow& fr, const AtLevel& gl, const AtLevel& gr,
+                                                        double nx, double ny, const RatioBounds& bounds);
 [[gnu::always_inline]] inline RegularSpeeds regularSpeeds(const RegularSides& s);
 [[gnu::always_inline]] inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t,
                                                  const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f);
@@ -429,17 +433,12 @@ inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double S
   if (l.tg < eps && r.tg < eps) f.F1 = f.F2 = f.F3 = 0.0;
 }
 
-inline CellState cellState(const Row& w, double th, double q, double r, double beta, double zb, double h_min,
-                           double& depth) {
+inline CellState cellState(const Row& w, double th, double zb, double h_min, double& depth) {
   using namespace mvDdpLevels;
   const double z = zOfTheta(w, th);
   depth = z - w.bottom();
   const AtLevel at = atLevel(w, z);
-  return CellState{th,
-                   z,
-                   q,
-                   r,
-                   beta,
+  return CellState{z,
                    celeritySquared(th, at.phi),
                    at,
                    !(depth < h_min) && th > eps && at.theta > eps,
@@ -452,15 +451,16 @@ inline bool regularSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, do
   return c.regular && c.at.theta * g_at.theta > eps && g_at.theta >= theta_min;
 }
 
-inline RegularSides regularSides(const CellState& cl, const CellState& cr, const AtLevel& gl, const AtLevel& gr,
-                                 double nx, double ny, const RatioBounds& bounds) {
+inline RegularSides regularSides(const CellState& cl, const CellState& cr, const CellFlow& fl, const CellFlow& fr,
+                                 const AtLevel& gl, const AtLevel& gr, double nx, double ny,
+                                 const RatioBounds& bounds) {
   using lanes::both;
   using lanes::largest;
   using lanes::Pair;
   using mvDdpLevels::eps;
   // the sides (internalSide): the side's velocity, and its speeds from its contrast with the edge
   // (waveSpeeds)
-  const Pair q{cl.q, cr.q}, r{cl.r, cr.r}, th{cl.th, cr.th}, beta{cl.beta, cr.beta};
+  const Pair q{fl.q, fr.q}, r{fl.r, fr.r}, th{fl.th, fr.th}, beta{fl.beta, fr.beta};
   const Pair qn = nx * q + ny * r, rt = nx * r - ny * q;
   // The scalar kernels skip a division where its result is known (a ratio of equal values, a
   // division by 1); two lanes divide anyway, so the same values come without those tests where
@@ -514,9 +514,10 @@ inline void regularFluxes(const CellState& cl, const CellState& cr, const Regula
              speeds.inv_width, s.v[0], s.v[1], rise, f);
 }
 
-inline double regularEdge(const CellState& cl, const CellState& cr, const RegularEdge& t, double nx, double ny,
-                          const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
-  const RegularSides sides = regularSides(cl, cr, t.gl, t.gr, nx, ny, bounds);
+inline double regularEdge(const CellState& cl, const CellState& cr, const CellFlow& fl, const CellFlow& fr,
+                          const RegularEdge& t, double nx, double ny, const RatioBounds& bounds, bool fluxes,
+                          EdgeFlux& f) {
+  const RegularSides sides = regularSides(cl, cr, fl, fr, t.gl, t.gr, nx, ny, bounds);
   const RegularSpeeds speeds = regularSpeeds(sides);
   if (fluxes) regularFluxes(cl, cr, t, sides, speeds, f);
   return speeds.lmax;

@@ -45,10 +45,9 @@ void mvDdp::hypMusclEvrComputeLRStates() {
 
 void mvDdp::hypGodunovComputeLRStates() {
   // every cell's level, its depth and its table read there, once for all its edges and the time
-  // step, beside the state and coefficients its sides read: one record per cell for the edge pass
+  // step: one record per cell for the edge pass, which reads the state itself from its arrays
   for (std::uint64_t c = 0; c < cell_nb; ++c)
-    work_cell[c] = fx::cellState(tab_w.row(c), theta[c], q[c], r[c], boussinesq_coefficient[c], cell_zb[c], run.h_min,
-                                 work_depth[c]);
+    work_cell[c] = fx::cellState(tab_w.row(c), theta[c], cell_zb[c], run.h_min, work_depth[c]);
   const mvModelViews::Mesh m = meshView();
   mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
     return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
@@ -70,6 +69,7 @@ void mvDdp::hypGodunovComputeLRStates() {
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data(), *theta_min = theta_min_g_int.data();
   const CellStep* cells = work_cell.data();
+  const double *th = theta.data(), *qc = q.data(), *rc = r.data(), *beta = boussinesq_coefficient.data();
   const mvEdgeSides::InternalFluxArrays out(fluxes().in);
   double* lambda_max = edge_int_lambda_max.data();
   // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
@@ -94,7 +94,8 @@ void mvDdp::hypGodunovComputeLRStates() {
     const std::uint64_t n = std::min(block, edges - first);
     for (std::uint64_t k = 0; k < n; ++k) {
       const std::uint64_t e = first + k;
-      const CellStep &cl = cells[cell_l[e]], &cr = cells[cell_r[e]];
+      const std::uint64_t L = cell_l[e], R = cell_r[e];
+      const CellStep &cl = cells[L], &cr = cells[R];
       Pending& p = pending[k];
       // the edge read at each side's level, once for the sides and the solver
       p.g = mvDdpLevels::atLevels(tab_g_int.row(e), cl.level, cr.level);
@@ -103,7 +104,9 @@ void mvDdp::hypGodunovComputeLRStates() {
       // nothing kept for the rarer cases, which take the general kernels (otherEdge).
       p.regular = (!p.wet || topo_discontinuous) && fx::regularSide(cl, p.g.a, theta_min[e]) &&
                   fx::regularSide(cr, p.g.b, theta_min[e]);
-      if (p.regular) p.sides = fx::regularSides(cl, cr, p.g.a, p.g.b, nx[e], ny[e], bounds);
+      if (p.regular)
+        p.sides = fx::regularSides(cl, cr, {th[L], qc[L], rc[L], beta[L]}, {th[R], qc[R], rc[R], beta[R]}, p.g.a, p.g.b,
+                                   nx[e], ny[e], bounds);
     }
     for (std::uint64_t k = 0; k < n; ++k)
       if (pending[k].regular) pending[k].speeds = fx::regularSpeeds(pending[k].sides);
@@ -148,10 +151,11 @@ void mvDdp::hypGodunovComputeLRStates() {
   const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
   const double nx = edge_int_norm_x[e], ny = edge_int_norm_y[e];
   fx::SideForSolver given_l, given_r;
-  const fx::Side sl = fx::internalSide({cl.th, cl.level, work_depth[L], cl.at, tab_w, L}, G, gl, cl.q, cl.r, nx, ny,
-                                       cl.beta, run.h_min, bounds, given_l);
-  const fx::Side sr = fx::internalSide({cr.th, cr.level, work_depth[R], cr.at, tab_w, R}, G, gr, cr.q, cr.r, nx, ny,
-                                       cr.beta, run.h_min, bounds, given_r);
+  const double beta_l = boussinesq_coefficient[L], beta_r = boussinesq_coefficient[R];
+  const fx::Side sl = fx::internalSide({theta[L], cl.level, work_depth[L], cl.at, tab_w, L}, G, gl, q[L], r[L], nx, ny,
+                                       beta_l, run.h_min, bounds, given_l);
+  const fx::Side sr = fx::internalSide({theta[R], cr.level, work_depth[R], cr.at, tab_w, R}, G, gr, q[R], r[R], nx, ny,
+                                       beta_r, run.h_min, bounds, given_r);
   const double lmax = std::max(sr.lmax, sl.lmax);
   edge_int_lambda_max[e] = lmax;
   const double p = edge_int_length[e] * lmax;
@@ -165,9 +169,9 @@ void mvDdp::hypGodunovComputeLRStates() {
     if (topo_discontinuous) {
       const fx::EdgeTables tables{G, theta_min_g_int[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
       const fx::LevelSide ls{FluxSide{L, cell_zb[L], sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
-                             {cl.beta, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
+                             {beta_l, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
       const fx::LevelSide rs{FluxSide{R, cell_zb[R], sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
-                             {cr.beta, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
+                             {beta_r, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
       fault = fx::hypHllc(tables, ls, rs, bounds, f, internal_why);
     }
     if (fault != Fault::none) {

@@ -1,20 +1,33 @@
 #include "murvSolver/models/ddp/mvDdpLevels.h"
 
+#include <cstring>
+
 namespace mvDdpLevels {
 
 void LevelTables::reserve(std::uint64_t rows, std::uint64_t level_count) {
   offset.reserve(offset.size() + rows);
+  porosity.reserve(porosity.size() + rows);
   uniform.reserve(uniform.size() + rows);
-  levels.reserve(levels.size() + 2 * level_count);
+  heights.reserve(heights.size() + level_count);
+  porosities.reserve(porosities.size() + level_count);
 }
 
-void LevelTables::append(const std::vector<double>& z, const std::vector<double>& porosities) {
-  for (std::size_t k = 0; k < z.size(); ++k) {
-    levels.push_back(z[k]);
-    levels.push_back(porosities[k]);
-  }
-  const auto first = porosities.begin(), last = first + static_cast<std::ptrdiff_t>(z.size());
-  offset.push_back(static_cast<Offset>(levels.size() / 2));
+void LevelTables::fit() {
+  if (porosities.capacity() > porosities.size()) porosities.shrink_to_fit();
+}
+
+void LevelTables::append(const std::vector<double>& z, const std::vector<double>& phi) {
+  const std::size_t n = z.size();
+  heights.insert(heights.end(), z.begin(), z.end());
+  // The column of the row before, where it holds the same values to the bit (a porosity of
+  // -0 is written as such in the log tables).
+  const std::size_t rows = uniform.size();
+  const bool shared = rows > 0 && rowSize(rows - 1) == n &&
+                      (n == 0 || std::memcmp(porosities.data() + porosity.back(), phi.data(), n * sizeof(double)) == 0);
+  porosity.push_back(shared ? porosity.back() : static_cast<Offset>(porosities.size()));
+  if (!shared) porosities.insert(porosities.end(), phi.begin(), phi.begin() + static_cast<std::ptrdiff_t>(n));
+  offset.push_back(static_cast<Offset>(heights.size()));
+  const auto first = phi.begin(), last = first + static_cast<std::ptrdiff_t>(n);
   uniform.push_back(std::all_of(first, last, [&](double p) { return p == *first; }) ? 1 : 0);
 }
 

@@ -3,9 +3,10 @@
 
 // Depth-dependent porosity: the level tables of cells and edges and the pure functions that
 // read them (porosity, storage, level of a storage, hydrostatic force) plus the wave-speed
-// formulas built on them. The tables of one element kind live in one flat array, each level's
-// height beside the porosity of the layer above it, with one offset array, so that a row is a
-// view, one read brings both columns of a level, and no function allocates.
+// formulas built on them. The tables of one element kind live in flat arrays, the heights of
+// every row and the porosity columns, each kept once for rows in a row that share it (a uniform
+// map: every element's law is the same, and so are their porosities), so that a row is a view
+// and no function allocates.
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,7 @@ using mvConstants::eps;
 using mvConstants::g;
 
 // One element's table: n ascending levels z and the porosity phi[k] of the layer above z[k]
-// (the last one extends without bound), read from the row's pairs (z[k], phi[k]). The storage
+// (the last one extends without bound). The storage
 // reached at z[k] is not stored: it is the sum of the layers below, added from the bottom up
 // (storageAt), which the functions here form as they walk up the levels. The tables are the
 // model's largest arrays; a third column of storages would make them half as large again.
@@ -28,10 +29,10 @@ using mvConstants::g;
 // without a walk: its storage is that porosity times the height above the lowest level, its
 // force g phi d^2 / 2.
 struct Row {
-  // One column of the row's pairs: every second value from p.
+  // One column of the row.
   struct Column {
     const double* p;
-    double operator[](std::uint64_t k) const { return p[2 * k]; }
+    double operator[](std::uint64_t k) const { return p[k]; }
   };
   Column z, phi;
   std::uint64_t n;
@@ -48,34 +49,42 @@ inline double storageAt(const Row& t, std::uint64_t k) {
   return s;
 }
 
-// The tables of every element of one kind, row after row: level k of the whole table is
-// levels[2 k] (its height) and levels[2 k + 1] (the porosity of the layer above it). The row
-// offsets count levels and are 32-bit: a kind's tables hold at most level_count_max levels in all.
+// The tables of every element of one kind, row after row: the heights of row i are
+// heights[offset[i] .. offset[i + 1]), its porosities as many values of porosities from
+// porosity[i]. A row whose porosities are those of the row before it reads that row's column:
+// the porosities of a map's laws do not depend on the element's reference elevation, so that the
+// tables of a uniform map hold one column of porosities, not one per element. The offsets count
+// levels and are 32-bit: a kind's tables hold at most level_count_max levels in all.
 struct LevelTables {
   using Offset = std::uint32_t;
   static constexpr std::uint64_t level_count_max = 4294967295;  // 2^32 - 1
 
   std::vector<Offset> offset{0};
-  std::vector<double> levels;
+  std::vector<Offset> porosity;
+  std::vector<double> heights;
+  std::vector<double> porosities;
   std::vector<std::uint8_t> uniform;  // per row: every layer has the porosity of the first
 
   std::uint64_t size() const { return offset.size() - 1; }
   std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
   Row row(std::uint64_t i) const {
     const Offset o = offset[i];
-    const double* v = levels.data() + 2 * static_cast<std::uint64_t>(o);
-    return Row{{v}, {v + 1}, offset[i + 1] - o, uniform[i] != 0};
+    return Row{{heights.data() + o}, {porosities.data() + porosity[i]}, offset[i + 1] - o, uniform[i] != 0};
   }
   void clear() {
     offset.assign(1, 0);
-    levels.clear();
+    porosity.clear();
+    heights.clear();
+    porosities.clear();
     uniform.clear();
   }
   // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
-  // memory than they hold (the largest arrays of the model).
+  // memory than they hold (the largest arrays of the model); fit() returns the room of the
+  // porosity columns that the rows shared.
   void reserve(std::uint64_t rows, std::uint64_t level_count);
+  void fit();
   // Appends a row of levels and layer porosities.
-  void append(const std::vector<double>& z, const std::vector<double>& porosities);
+  void append(const std::vector<double>& z, const std::vector<double>& phi);
 };
 
 // Layer of level z: -1 at or below the lowest level; a level equal to z[k] belongs to the
