@@ -35,6 +35,55 @@ murvtest::RunResult python(const fs::path& dir, const std::string& script, const
 
 const std::string gmsh_script = (fs::path(MURV_SOURCE_DIR) / "scripts" / "gmsh_to_2dm.py").string();
 
+// One run of the gmsh script: the folder it runs in and its two arguments.
+struct GmshCall {
+  fs::path dir;
+  std::string msh, out;
+};
+
+// Runs the gmsh script on every call in one python3, as `python3 gmsh_to_2dm.py MSH OUT` in each
+// call's folder would (its main with those arguments, its streams and exit code apart): a table
+// of cases costs one interpreter, not one each.
+std::vector<murvtest::RunResult> gmshRuns(const std::vector<GmshCall>& calls) {
+  TempDir batch;
+  std::string manifest;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const fs::path base = batch.path() / std::to_string(k);
+    manifest += calls[k].dir.string() + "\t" + base.string() + "\t" + calls[k].msh + "\t" + calls[k].out + "\n";
+  }
+  writeFile(batch.path() / "calls.txt", manifest);
+  writeFile(batch.path() / "driver.py",
+            "import contextlib, importlib.util, os, sys, traceback\n"
+            "script = sys.argv[1]\n"
+            "spec = importlib.util.spec_from_file_location('gmsh_to_2dm', script)\n"
+            "module = importlib.util.module_from_spec(spec)\n"
+            "spec.loader.exec_module(module)\n"
+            "for line in open(sys.argv[2]):\n"
+            "    folder, base, msh, out = line.rstrip('\\n').split('\\t')\n"
+            "    os.chdir(folder)\n"
+            "    with open(base + '.out', 'w') as o, open(base + '.err', 'w') as e:\n"
+            "        with contextlib.redirect_stdout(o), contextlib.redirect_stderr(e):\n"
+            "            try:\n"
+            "                code = module.main([script, msh, out])\n"
+            "            except SystemExit as x:\n"
+            "                code = x.code if isinstance(x.code, int) else 1\n"
+            "            except Exception:\n"
+            "                traceback.print_exc()\n"
+            "                code = 1\n"
+            "    open(base + '.code', 'w').write(str(code))\n");
+  const murvtest::RunResult driver = python(batch.path(), "driver.py", murvtest::quote(gmsh_script) + " calls.txt");
+  EXPECT_EQ(driver.exit_code, 0) << driver.err;
+  std::vector<murvtest::RunResult> runs(calls.size());
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const fs::path base = batch.path() / std::to_string(k);
+    const std::string code = readFile(base.string() + ".code");
+    runs[k].exit_code = code.empty() ? -1 : std::stoi(code);
+    runs[k].out = readFile(base.string() + ".out");
+    runs[k].err = readFile(base.string() + ".err");
+  }
+  return runs;
+}
+
 // A 2 m x 1 m strip at map coordinates: two triangles and a quadrilateral, the inflow side as a
 // line element and a corner point, node 4 only on the line, in the two ASCII formats.
 const char* const strip_v2 =
@@ -80,24 +129,31 @@ const char* const strip_2dm =
 // (node 4, only on the line, is left out); murvConverter takes it with a boundary-code file that
 // names gmsh node tags.
 TEST(GmshTo2dm, BothAsciiFormatsGiveThe2dmTheConverterReads) {
+  TempDir root;
+  std::vector<GmshCall> calls;
   for (const char* msh : {strip_v2, strip_v4}) {
-    TempDir dir;
-    writeFile(dir.path() / "strip.msh", msh);
-    fs::create_directories(dir.path() / "primary_files");
-    const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh primary_files/mesh.2dm");
+    const fs::path dir = root.path() / std::to_string(calls.size());
+    writeFile(dir / "strip.msh", msh);
+    fs::create_directories(dir / "primary_files");
+    calls.push_back({dir, "strip.msh", "primary_files/mesh.2dm"});
+  }
+  const std::vector<murvtest::RunResult> runs = gmshRuns(calls);
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const fs::path& dir = calls[k].dir;
+    const murvtest::RunResult& run = runs[k];
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(contains(run.out, "3 cells, 6 nodes")) << run.out;
-    EXPECT_EQ(readFile(dir.path() / "primary_files" / "mesh.2dm"), strip_2dm);
-    EXPECT_FALSE(fs::exists(dir.path() / "primary_files" / "mesh.2dm.tmp"));
+    EXPECT_EQ(readFile(dir / "primary_files" / "mesh.2dm"), strip_2dm);
+    EXPECT_FALSE(fs::exists(dir / "primary_files" / "mesh.2dm.tmp"));
 
-    writeFile(dir.path() / "primary_files" / "bc.txt", "1\n1 7 -3\n");
-    writeFile(dir.path() / "primary_files" / "input.conv",
+    writeFile(dir / "primary_files" / "bc.txt", "1\n1 7 -3\n");
+    writeFile(dir / "primary_files" / "input.conv",
               "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 0\nwrite_logs 1\n");
-    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
     ASSERT_EQ(conv.exit_code, 0) << conv.err;
     EXPECT_TRUE(contains(conv.err, "Converter ran with  0  warning(s)")) << conv.err;
     // the upstream side keeps its code, the other sides the default
-    const std::string edges = readFile(dir.path() / "log" / "edges_boundary.txt");
+    const std::string edges = readFile(dir / "log" / "edges_boundary.txt");
     EXPECT_NE(edges.find("\t-3"), std::string::npos) << edges;
   }
 }
@@ -124,37 +180,46 @@ TEST(GmshTo2dm, RefusesWhatA2dmCannotHold) {
        "4 15 2 0 1 2\n5 15 2 0 1 3\n6 15 2 0 1 5\n", "holds no triangle or quadrilateral"},
       {"no folder for the 2dm", "", "", "cannot write missing/mesh.2dm", "missing/mesh.2dm"},
   };
+  TempDir root;
+  std::vector<GmshCall> calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::string msh = strip_v2;
     const std::size_t at = msh.find(c.from);
-    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(at, std::string::npos) << c.name;
     msh.replace(at, c.from.size(), c.to);
-    TempDir dir;
-    writeFile(dir.path() / "strip.msh", msh);
-    const murvtest::RunResult run = python(dir.path(), gmsh_script, std::string("strip.msh ") + c.out);
-    EXPECT_EQ(run.exit_code, 1) << run.out;
-    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
-    EXPECT_FALSE(fs::exists(dir.path() / c.out));
+    const fs::path dir = root.path() / std::to_string(calls.size());
+    writeFile(dir / "strip.msh", msh);
+    calls.push_back({dir, "strip.msh", c.out});
   }
-  // Physical groups on curves alone (format 4.1): gmsh saved no cell, and the refusal gives the
-  // cause.
-  std::string msh = strip_v4;
+  // and physical groups on curves alone (format 4.1): gmsh saved no cell, and the refusal gives
+  // the cause
+  std::string curves_only = strip_v4;
   for (const auto& [from, to] :
        std::vector<std::pair<std::string, std::string>>{{"150.5 1 2 1 1\n$EndEntities", "150.5 0 1 1\n$EndEntities"},
                                                         {"$Elements\n4 6 1 6\n", "$Elements\n2 3 1 3\n"},
                                                         {"2 1 2 2\n4 1 2 5\n5 1 5 7\n2 1 3 1\n6 2 3 6 5\n", ""}}) {
-    const std::size_t at = msh.find(from);
+    const std::size_t at = curves_only.find(from);
     ASSERT_NE(at, std::string::npos) << from;
-    msh.replace(at, from.size(), to);
+    curves_only.replace(at, from.size(), to);
   }
-  TempDir dir;
-  writeFile(dir.path() / "strip.msh", msh);
-  const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh mesh.2dm");
+  const fs::path curves_dir = root.path() / "curves";
+  writeFile(curves_dir / "strip.msh", curves_only);
+  calls.push_back({curves_dir, "strip.msh", "mesh.2dm"});
+
+  const std::vector<murvtest::RunResult> runs = gmshRuns(calls);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const murvtest::RunResult& run = runs[k];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    EXPECT_FALSE(fs::exists(calls[k].dir / c.out));
+  }
+  const murvtest::RunResult& run = runs.back();
   EXPECT_EQ(run.exit_code, 1) << run.out;
   EXPECT_TRUE(contains(run.err, "holds no triangle or quadrilateral: nothing to convert")) << run.err;
   EXPECT_TRUE(contains(run.err, "they belong to no physical group")) << run.err;
-  EXPECT_FALSE(fs::exists(dir.path() / "mesh.2dm"));
+  EXPECT_FALSE(fs::exists(curves_dir / "mesh.2dm"));
 }
 
 // What gmsh saves of a mesh beside what the .geo holds: an element of two physical groups once
@@ -189,21 +254,28 @@ TEST(GmshTo2dm, RepeatedElementsAreWrittenOnceAndSurfacesWithoutCellsNamed) {
         {surface, surface + "2 652402 5411700 150 652404 5411701 150 1 2 1 -1\n"}},
        {"surface(s) 2 of strip.msh hold no triangle or quadrilateral (not meshed?)"}},
   };
+  TempDir root;
+  std::vector<GmshCall> calls;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::string msh = c.msh;
     for (const auto& e : c.edits) {
       const std::size_t at = msh.find(e.first);
       ASSERT_NE(at, std::string::npos) << e.first;
       msh.replace(at, e.first.size(), e.second);
     }
-    TempDir dir;
-    writeFile(dir.path() / "strip.msh", msh);
-    const murvtest::RunResult run = python(dir.path(), gmsh_script, "strip.msh mesh.2dm");
+    const fs::path dir = root.path() / std::to_string(calls.size());
+    writeFile(dir / "strip.msh", msh);
+    calls.push_back({dir, "strip.msh", "mesh.2dm"});
+  }
+  const std::vector<murvtest::RunResult> runs = gmshRuns(calls);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const murvtest::RunResult& run = runs[k];
+    SCOPED_TRACE(c.name);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     for (const char* m : c.messages) EXPECT_TRUE(contains(run.err, m)) << run.err;
     EXPECT_TRUE(contains(run.out, "3 cells, 6 nodes")) << run.out;
-    EXPECT_EQ(readFile(dir.path() / "mesh.2dm"), strip_2dm);
+    EXPECT_EQ(readFile(calls[k].dir / "mesh.2dm"), strip_2dm);
   }
 }
 
@@ -225,18 +297,24 @@ TEST(GmshTo2dm, SurfacesMeshedApartAreRefusedByTheConverter) {
        "Elements 59 and 104 have boundary sides that lie on one another (nodes 2 and 13 of element 59, 5 and 36 of "
        "element 104): no water could cross there"},
   };
+  TempDir root;
+  std::vector<GmshCall> calls;
   for (const Case& c : cases) {
+    const fs::path dir = root.path() / std::to_string(calls.size());
+    fs::create_directories(dir / "primary_files");
+    calls.push_back({dir, (fs::path(MURV_TEST_DATA_DIR) / "scripts" / c.msh).string(), "primary_files/mesh.2dm"});
+  }
+  const std::vector<murvtest::RunResult> runs = gmshRuns(calls);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const fs::path& dir = calls[k].dir;
     SCOPED_TRACE(c.msh);
-    TempDir dir;
-    fs::create_directories(dir.path() / "primary_files");
-    const std::string msh = (fs::path(MURV_TEST_DATA_DIR) / "scripts" / c.msh).string();
-    const murvtest::RunResult run = python(dir.path(), gmsh_script, murvtest::quote(msh) + " primary_files/mesh.2dm");
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
-    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    ASSERT_EQ(runs[k].exit_code, 0) << runs[k].err;
+    writeFile(dir / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
     EXPECT_EQ(conv.exit_code, 1);
     EXPECT_TRUE(contains(conv.err, c.message)) << conv.err;
-    EXPECT_FALSE(fs::exists(dir.path() / "input" / "geometry.murv"));
+    EXPECT_FALSE(fs::exists(dir / "input" / "geometry.murv"));
   }
 }
 
@@ -265,27 +343,35 @@ TEST(GmshTo2dm, OverlappingSurfacesAreNamed) {
        "surfaces 1 and 2 of m.msh overlap: element 3 of surface 2 covers part of element 1 of surface 1 (4 element(s) "
        "along their outlines cover the other surface)"},
   };
+  TempDir root;
+  std::vector<GmshCall> calls;
   for (const Case& c : cases) {
+    const fs::path dir = root.path() / std::to_string(calls.size());
+    fs::create_directories(dir / "primary_files");
+    writeFile(dir / "m.msh", c.msh);
+    calls.push_back({dir, "m.msh", "primary_files/mesh.2dm"});
+  }
+  // and surfaces that meet along a shared curve, which are no overlap
+  const fs::path shared_curve = root.path() / "shared";
+  writeFile(shared_curve / "m.msh",
+            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n4\n1 0 0 0\n2 4 0 0\n3 4 4 0\n4 0 4 0\n$EndNodes\n"
+            "$Elements\n2\n1 2 2 1 1 1 2 3\n2 2 2 1 2 1 3 4\n$EndElements\n");
+  calls.push_back({shared_curve, "m.msh", "m.2dm"});
+  const std::vector<murvtest::RunResult> runs = gmshRuns(calls);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const fs::path& dir = calls[k].dir;
+    const murvtest::RunResult& run = runs[k];
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    fs::create_directories(dir.path() / "primary_files");
-    writeFile(dir.path() / "m.msh", c.msh);
-    const murvtest::RunResult run = python(dir.path(), gmsh_script, "m.msh primary_files/mesh.2dm");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_TRUE(contains(run.err, std::string("gmsh_to_2dm: warning: ") + c.warning)) << run.err;
-    writeFile(dir.path() / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
-    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.str()));
+    writeFile(dir / "primary_files" / "input.conv", "mesh_file mesh.2dm\ndefault_bc -1\n");
+    const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
     EXPECT_EQ(conv.exit_code, 1);
     EXPECT_TRUE(contains(conv.err, "Cells of primary_files\\mesh.2dm cover part of one another")) << conv.err;
   }
-  // surfaces that meet along a shared curve are no overlap
-  TempDir dir;
-  writeFile(dir.path() / "m.msh",
-            "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n4\n1 0 0 0\n2 4 0 0\n3 4 4 0\n4 0 4 0\n$EndNodes\n"
-            "$Elements\n2\n1 2 2 1 1 1 2 3\n2 2 2 1 2 1 3 4\n$EndElements\n");
-  const murvtest::RunResult run = python(dir.path(), gmsh_script, "m.msh m.2dm");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_FALSE(contains(run.err, "overlap")) << run.err;
+  EXPECT_EQ(runs.back().exit_code, 0);
+  EXPECT_FALSE(contains(runs.back().err, "overlap")) << runs.back().err;
 }
 
 // The plotting example of the first-study page, cut from the page as a user copies it, runs in a
