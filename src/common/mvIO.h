@@ -61,6 +61,10 @@ class mvIO {
   // Text result map: padded header, values in scientific notation with n decimals.
   static int createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
                                      const std::vector<std::vector<double>>& columns, std::uint64_t n);
+  // Whether the file holds byte for byte the text map createTxtFileMapDecimal would write of
+  // these columns (false when it cannot be read).
+  static bool sameTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                    const std::vector<std::vector<double>>& columns, std::uint64_t n);
   // Tab-separated table of texts (log tables).
   static int createFileMapString(const std::string& fileName, const std::vector<std::string>& names,
                                  const std::vector<std::vector<std::string>>& columns);

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
 #include <limits>
+#include <ostream>
+#include <streambuf>
 
 #include "common/mvBinaryFile.h"
 #include "common/mvGeometryFileLayout.h"
@@ -92,6 +95,60 @@ void refuseFileName(const std::string& name) {
   logFatal(loc_read_hotstart);
   std::exit(1);  // not reached: the fatal message ends the program
 }
+
+// The text of a result map: padded header, then one row per cell.
+void writeTxtMap(std::ostream& out, const std::vector<std::string>& names,
+                 const std::vector<std::vector<double>>& columns, std::uint64_t n) {
+  const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+  const int precision = static_cast<int>(n);
+  const std::size_t width = static_cast<std::size_t>(n) + 7;
+  mvBinaryWriter buffer(out, out_buffer_size);
+  for (const std::string& name : names) {
+    buffer.putChars(name);
+    for (std::size_t k = name.size(); k < width; ++k) buffer.putChar(' ');
+    buffer.putChar('\t');
+  }
+  buffer.putChar('\n');
+  const std::size_t ncol = columns.size();
+  const std::size_t rowRoom = ncol * (static_cast<std::size_t>(precision) + 17) + 1;
+  for (std::size_t i = 0; i < rows; ++i) {
+    char* w = buffer.reserve(rowRoom);
+    for (std::size_t j = 0; j < ncol; ++j) {
+      w = mvIOParse::writeScientific(w, columns[j][i], precision);
+      *w++ = '\t';
+    }
+    *w++ = '\n';
+    buffer.commit(w);
+  }
+}
+
+// Takes what is written and compares it with the bytes of a file, in order, instead of writing
+// it: a file is compared with a text never held whole in memory.
+class CompareBuffer : public std::streambuf {
+ public:
+  explicit CompareBuffer(std::istream& file) : file(file) {}
+  bool same() const { return same_so_far; }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (!same_so_far || n <= 0) return n;
+    chunk.resize(static_cast<std::size_t>(n));
+    file.read(chunk.data(), n);
+    same_so_far = file.gcount() == n && std::memcmp(chunk.data(), s, static_cast<std::size_t>(n)) == 0;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+
+ private:
+  std::istream& file;
+  std::vector<char> chunk;
+  bool same_so_far = true;
+};
 
 // Errors after which a written file cannot be trusted end the run.
 void checkWritten(std::ofstream& out, const std::string& fileName, const mvSourceLoc& loc) {
@@ -205,33 +262,29 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
     mvIO::reportNotAFile(fileName);
     logFatal(loc_create_txt_map);
   }
-  const int precision = static_cast<int>(n);
-  const std::size_t width = static_cast<std::size_t>(n) + 7;
-  {
-    mvBinaryWriter buffer(out, out_buffer_size);
-    for (const std::string& name : names) {
-      buffer.putChars(name);
-      for (std::size_t k = name.size(); k < width; ++k) buffer.putChar(' ');
-      buffer.putChar('\t');
-    }
-    buffer.putChar('\n');
-    const std::size_t ncol = columns.size();
-    const std::size_t rowRoom = ncol * (static_cast<std::size_t>(precision) + 17) + 1;
-    for (std::size_t i = 0; i < rows; ++i) {
-      char* w = buffer.reserve(rowRoom);
-      for (std::size_t j = 0; j < ncol; ++j) {
-        w = mvIOParse::writeScientific(w, columns[j][i], precision);
-        *w++ = '\t';
-      }
-      *w++ = '\n';
-      buffer.commit(w);
-    }
-  }
+  writeTxtMap(out, names, columns, n);
   if (!mvPlatform::commitTemp(out, fileName)) {
     logError() << fileName << "cannot be written";
     logFatal(loc_create_txt_map);
   }
   return 0;
+}
+
+bool mvIO::sameTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                 const std::vector<std::vector<double>>& columns, std::uint64_t n) {
+  const std::size_t rows = columns.empty() ? 0 : columns[0].size();
+  if (n > max_decimals) return false;
+  for (const auto& column : columns)
+    if (column.size() < rows) return false;
+  std::ifstream in;
+  mvPlatform::openIn(in, fileName, true);
+  if (!in.is_open()) return false;
+  CompareBuffer compare(in);
+  {
+    std::ostream out(&compare);
+    writeTxtMap(out, names, columns, n);
+  }
+  return compare.same() && in.peek() == std::char_traits<char>::eof();
 }
 
 int mvIO::createFileMapString(const std::string& fileName, const std::vector<std::string>& names,

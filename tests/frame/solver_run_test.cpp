@@ -671,6 +671,36 @@ TEST(SolverRun, AHotStartKeepsEveryResult) {
   }
 }
 
+// A chain of scenarios: B hot-starts from A's map of 30 s with half a metre more water, then C
+// from A's map of 50 s, taken from earlier_run\. C stores A's state at 50 s: B's map of 50 s, of
+// another state, goes aside with B's later one instead of being replaced.
+TEST(SolverRun, AHotStartSetsAsideTheMapOfT0OfAnotherState) {
+  Study study;
+  const fs::path out = study.path() / "output";
+  const std::string map50 = "ResultHydro_p0000d00h00m50s000.txt";
+  ASSERT_EQ(study.run().exit_code, 0);
+  const std::string a50 = murvtest::readFile(out / map50);
+  hotStartAt30(study);
+  murvtest::writeFile(study.path() / "input" / "ResultHydro_p0000d00h00m30s000.txt",
+                      editedMap(study, [](std::vector<std::string>& f, bool header) {
+                        if (!header) f[3] = std::to_string(std::stod(f[3]) + 0.5);
+                      }));
+  ASSERT_EQ(study.run().exit_code, 0);
+  const std::string b50 = murvtest::readFile(out / map50);
+  ASSERT_NE(b50, a50);
+  fs::copy_file(out / "earlier_run" / map50, study.path() / "input" / map50);
+  study.setLine("hotstart_time", "hotstart_time 50");
+  study.setLine("t_0", "t_0 50");
+  const auto r = study.run();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.err, "    " + map50 +
+                                  ": the map of t_0, of another state than the one this run starts from and stores "
+                                  "there"))
+      << r.err;
+  EXPECT_EQ(murvtest::readFile(out / "earlier_run_2" / map50), b50);
+  EXPECT_EQ(murvtest::readFile(out / map50), a50);
+}
+
 // What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
 // first that is not (a line at or after t_0, a time that is no number, a line cut short by a
 // stopped run); a file of another head is not continued.

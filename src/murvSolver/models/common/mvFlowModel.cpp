@@ -240,11 +240,23 @@ void mvFlowModel::prepareHotStartOutput() {
                                                   {mvFile::output_boundary_fluxes_file,
                                                    out::boundaryFluxHeader(bc_codes)},
                                                   {mvFile::output_qsection_file, out::qsectionHeader(qsection_names)}};
-  mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, binary, series);
+  mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, replacedMapAtStart(), binary, series);
   output.continued_files.binary = binary.continued;
   output.continued_files.probes = series[0].continued;
   output.continued_files.boundary_fluxes = series[1].continued;
   output.continued_files.qsections = series[2].continued;
+}
+
+std::string mvFlowModel::replacedMapAtStart() {
+  if (output.store_flag_kind == out::StoreFlag::none || !out::writesText(output.output_format_kind)) return {};
+  std::string path = mvFile::output_hydro_map_file_root;
+  io->computeFileNameFromTime(run.t_0, path);
+  if (!mvPlatform::exists(path) && !mvPlatform::isLink(path)) return {};
+  fillResultMap(output.store_flag_kind);
+  if (mvIO::sameTxtFileMapDecimal(path, output.map_names, output.map_columns,
+                                  static_cast<std::uint64_t>(run.n_decimal)))
+    return {};
+  return path.substr(io->absolutePath(mvFile::output_folder).size());
 }
 
 void mvFlowModel::createResultFiles() {
@@ -758,15 +770,19 @@ void mvFlowModel::logTiming() {
 // ---------------------------------------------------------------------------------------------
 // Results
 
-void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
-  const out::StoreFlag flag = out::storeFlagOf(store_flag);
-  if (flag == out::StoreFlag::none) return;
+void mvFlowModel::fillResultMap(out::StoreFlag flag) {
   output.map_names = out::hydroMapNames(flag);
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, output.map_columns);
   if (texts.porosity_columns && flag == out::StoreFlag::all) {
     mvPorosityModel::appendPorosityNames(output.map_names);
     mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, output.map_columns);
   }
+}
+
+void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
+  const out::StoreFlag flag = out::storeFlagOf(store_flag);
+  if (flag == out::StoreFlag::none) return;
+  fillResultMap(flag);
   out::writeResultMap(*io, time, output.map_names, output.map_columns, static_cast<std::uint64_t>(run.n_decimal),
                       output.output_format_kind);
   out::keepStoredMaxima(output.stored_maxima, cell_nb, h, q, r, run.h_min);

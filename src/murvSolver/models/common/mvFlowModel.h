@@ -203,6 +203,12 @@ class mvFlowModel : public mvParent {
   // A hot start's output\: the earlier run up to t_0 kept, its results from t_0 on set aside
   // (mvHotStartOutput); which result files the run then continues.
   void prepareHotStartOutput();
+  // The map of t_0 in output\ (its bare name) that the map this run stores at t_0 would replace
+  // although it holds something else (another scenario's state, a map before an edit of the
+  // hot-start map); empty when there is none or it holds just what the run writes.
+  std::string replacedMapAtStart();
+  // The names and columns of the regular result map of the current state.
+  void fillResultMap(mvModelOutput::StoreFlag flag);
   // The text a probe series begins with: a line per probe, then the column names.
   std::string probeHead() const;
   void initProbes();

@@ -166,7 +166,8 @@ SeriesSplit examineSeries(const std::string& path, const std::string& head, doub
   return s;
 }
 
-void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& binary, std::vector<Series>& series) {
+void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std::string& replaced_map, Binary& binary,
+             std::vector<Series>& series) {
   io.refuseLinkedOutputFolder(loc_prepare);
   const std::string outDir = io.absolutePath(mvFile::output_folder);
   std::vector<Aside> aside;
@@ -191,6 +192,10 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& bi
       if ((mvIO::isResultMapName(name, "ResultHydro_p") || mvIO::isResultMapName(name, "ResultTime_p")) &&
           mvIO::timeFromFileName(name) > t_0)
         aside.push_back({name, true, 0, 0, 0, ""});
+  // The run stores its own state at t_0 under the name of the earlier map of t_0.
+  if (!replaced_map.empty())
+    aside.push_back({replaced_map, true, 0, 0, 0,
+                     "the map of t_0, of another state than the one this run starts from and stores there"});
   // Post-processing tables hold the maxima and submersions of results this run supersedes.
   for (const std::string* table :
        {&mvFile::output_map_max_file, &mvFile::output_map_max_date_file, &mvFile::output_map_submersion_durations})

@@ -4,8 +4,9 @@
 // What a hot start does with the results an earlier run left in output\, once every input is
 // checked and before it writes its own. Afterwards output\ holds the earlier run up to t_0 and
 // this run from t_0 on, and nothing the earlier run wrote is lost:
-// - its maps stored after t_0 and its post-processing tables (built from results this run
-//   supersedes) are moved into a folder of their own, output\earlier_run\ or, when that exists
+// - its maps stored after t_0, its map of t_0 where the run's own would replace it by another
+//   state, and its post-processing tables (built from results this run supersedes) are moved
+//   into a folder of their own, output\earlier_run\ or, when that exists
 //   from an earlier hot start, output\earlier_run_2\, _3, ...: a file already set aside is never
 //   replaced;
 // - the binary result file and the series files keep their part before t_0, and the run's
@@ -41,8 +42,11 @@ struct Binary {
   bool continued = false;
 };
 
-// `t_0`, `t_max`, `dt_map`: the run's time frame.
-void prepare(const mvIO& io, double t_0, double t_max, double dt_map, Binary& binary, std::vector<Series>& series);
+// `t_0`, `t_max`, `dt_map`: the run's time frame. `replaced_map`: the bare name of the map of t_0
+// in output\ that the run's own map of t_0 would replace although it holds another state (empty:
+// none); it goes into the folder with the later maps.
+void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std::string& replaced_map, Binary& binary,
+             std::vector<Series>& series);
 
 // The earlier lines of a series file (a full path) that the run keeps: whether it begins with
 // `head`, and the bytes of its head and of the whole lines after it whose time (first piece) is
