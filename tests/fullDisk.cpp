@@ -1,6 +1,7 @@
 #include "fullDisk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -17,9 +18,13 @@ class FullDiskBuffer : public std::streambuf {
   FullDiskBuffer(std::streambuf* file, std::uint64_t bytes) : file(file), left(bytes) {}
 
  protected:
+  // A refused write leaves the cause in errno, as the system's write does on a full disk.
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (left == 0) return traits_type::eof();
+    if (left == 0) {
+      errno = ENOSPC;
+      return traits_type::eof();
+    }
     --left;
     return file->sputc(traits_type::to_char_type(c));
   }
@@ -28,6 +33,7 @@ class FullDiskBuffer : public std::streambuf {
         static_cast<std::streamsize>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(n)));
     const std::streamsize done = k > 0 ? file->sputn(s, k) : 0;
     left -= static_cast<std::uint64_t>(done);
+    if (done < n) errno = ENOSPC;
     return done;
   }
   int sync() override { return file->pubsync(); }

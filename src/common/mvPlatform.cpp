@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -208,23 +209,42 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
 
 bool commitTemp(std::ofstream& out, const std::string& path) { return closeTemp(out, path) && moveTemp(path); }
 
+namespace {
+// Removes a temporary after a failure, keeping the failure's cause.
+void removeAfterFailure(const std::string& temp) {
+  const int cause = errno;
+  removeFile(temp);
+  errno = cause;
+}
+// A failure of the file system: its cause kept where failureCause() reads it.
+bool failed(const std::error_code& ec) {
+  if (ec && ec.category() == std::system_category()) errno = ec.value();
+  return false;
+}
+}  // namespace
+
 bool closeTemp(std::ofstream& out, const std::string& path) {
   out.close();
   if (!out.fail()) return true;
-  removeFile(tempPath(path));
+  removeAfterFailure(tempPath(path));
   return false;
 }
 
 bool moveTemp(const std::string& path) {
   const std::string temp = tempPath(path);
   if (replaceable(path) && renameFile(temp, path)) return true;
-  removeFile(temp);
+  removeAfterFailure(temp);
   return false;
 }
 
 void discardTemp(std::ofstream& out, const std::string& path) {
   out.close();
-  removeFile(tempPath(path));
+  removeAfterFailure(tempPath(path));
+}
+
+std::string failureCause() {
+  const int cause = errno;
+  return cause != 0 ? std::strerror(cause) : "cause unknown";
 }
 
 void setOutputHook(OutputHook hook) { output_hook = hook; }
@@ -250,7 +270,11 @@ bool createDirectory(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));
   fs::create_directory(p, ec);
-  return fs::is_directory(p, ec);
+  std::error_code kind;
+  const int cause = errno;
+  if (fs::is_directory(p, kind)) return true;
+  errno = cause;
+  return failed(ec);
 }
 
 bool removeFile(const std::string& path) {
@@ -271,7 +295,7 @@ bool removeAll(const std::string& path) {
 bool renameFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(fs::path(nativePath(from)), fs::path(nativePath(to)), ec);
-  return !ec;
+  return !ec || failed(ec);
 }
 
 bool isRegularFile(const std::string& path) {
@@ -283,9 +307,9 @@ bool truncateFile(const std::string& path, std::uint64_t size) {
   const fs::path p(nativePath(path));
   std::error_code ec;
   const std::uintmax_t now = fs::file_size(p, ec);
-  if (ec || !isRegularFile(path) || size > now) return false;
+  if (ec || !isRegularFile(path) || size > now) return failed(ec);
   fs::resize_file(p, size, ec);
-  return !ec;
+  return !ec || failed(ec);
 }
 
 bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* data, std::size_t n) {

@@ -71,7 +71,8 @@ struct InputSource {
 InputSource* findInputSource(const std::istream& in);
 InputSource& addInputSource(const std::istream& in, const std::string& path, std::uint64_t lines);
 
-// Non-throwing file-system operations on stored paths. The bool ones return true on success.
+// Non-throwing file-system operations on stored paths. The bool ones return true on success;
+// after a failure, failureCause() gives the system's text for its cause.
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Whether a link stands at the path itself (a trailing separator is not followed).
@@ -92,6 +93,9 @@ bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* d
 std::string fileIdentity(const std::string& path);
 // Size in bytes, or -1 when the file cannot be examined.
 std::int64_t fileSize(const std::string& path);
+// The system's text for the cause of the last failed operation ("No space left on device"): what
+// errno holds, which the operations of this unit keep from their failure on.
+std::string failureCause();
 // The longest file name (one path component, in bytes) and the longest path the file system
 // holding `folder` takes; the common limits (255 and 4096) when it cannot tell.
 std::uint64_t longestFileName(const std::string& folder);

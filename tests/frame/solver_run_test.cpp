@@ -701,6 +701,41 @@ TEST(SolverRun, AHotStartSetsAsideTheMapOfT0OfAnotherState) {
   EXPECT_EQ(murvtest::readFile(out / map50), a50);
 }
 
+// A disk that fills up while a hot start sets the earlier run aside: the refusal gives the
+// system's cause and moves nothing (the copies made are removed, the folder too), so that once
+// room is made the rerun sets everything aside in output\earlier_run\, in one folder.
+TEST(SolverRun, AHotStartStoppedByAFullDiskWhileSettingAsideMovesNothing) {
+  const struct {
+    const char* full_disk;
+    const char* file;
+  } cases[] = {
+      {"earlier_run/ResultHydro.bin.tmp:100", "ResultHydro.bin"},
+      // the last copy: the copies of the binary file and of two series are made and removed
+      {"earlier_run/qsection.txt.tmp:0", "qsection.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.full_disk);
+    Study study;
+    const fs::path out = study.path() / "output";
+    ASSERT_EQ(study.run().exit_code, 0);
+    hotStartAt30(study);
+    const auto earlier = folderContent(out);
+    const auto r = murvtest::runProgramOnFullDisk("murvSolver", murvtest::quote(study.path().string()), c.full_disk);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("Can't move file output\\") + c.file +
+                                    " to output\\earlier_run\\: No space left on device \n"))
+        << r.err;
+    EXPECT_TRUE(contains(r.err, "  nothing was moved: output\\ holds the earlier run's results as they were")) << r.err;
+    EXPECT_TRUE(folderContent(out) == earlier);
+    const auto rerun = study.run();
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_TRUE(contains(rerun.err, "are moved to output\\earlier_run\\ so that")) << rerun.err;
+    EXPECT_EQ(murvtest::readFile(out / "earlier_run" / "ResultHydro_p0000d00h00m40s000.txt"),
+              earlier.at("ResultHydro_p0000d00h00m40s000.txt"));
+    EXPECT_FALSE(fs::exists(out / "earlier_run_2"));
+  }
+}
+
 // What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
 // first that is not (a line at or after t_0, a time that is no number, a line cut short by a
 // stopped run); a file of another head is not continued.

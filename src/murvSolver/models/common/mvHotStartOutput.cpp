@@ -1,6 +1,7 @@
 #include "murvSolver/models/common/mvHotStartOutput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -48,50 +49,92 @@ std::string asideFolder(const mvIO& io, std::uint64_t files) {
   }
 }
 
-[[noreturn]] void cannotMove(const std::string& name, const std::string& folder) {
-  logError() << "Can't move file" << mvFile::output_folder + name << "to" << folder;
+// What a set-aside has done so far: undone when a later step fails, so that output\ is left as
+// it was and a rerun sets everything aside in one folder.
+struct Progress {
+  std::vector<std::string> copied;  // bare names of the copies made in the folder
+  std::vector<std::string> moved;   // bare names renamed into the folder
+};
+
+// A file that cannot be set aside: the system's cause, then the files moved so far put back, the
+// copies and the folder removed, and what could not be undone named.
+[[noreturn]] void cannotMove(const mvIO& io, const std::string& name, const std::string& folder,
+                             const std::string& cause, const Progress& done) {
+  logError() << "Can't move file" << mvFile::output_folder + name << "to" << folder + ":" << cause;
+  const std::string outDir = io.absolutePath(mvFile::output_folder);
+  const std::string target = io.absolutePath(folder);
+  std::vector<std::string> left;
+  for (auto it = done.moved.rbegin(); it != done.moved.rend(); ++it)
+    if (!mvPlatform::renameFile(target + *it, outDir + *it)) left.push_back(*it);
+  for (const std::string& copy : done.copied)
+    if (!mvPlatform::removeFile(target + copy)) left.push_back(copy + " (a copy of its part from t_0 on)");
+  if (left.empty()) {
+    // an empty folder left behind is taken by no later hot start: it looks for one that does not exist
+    const bool removed = mvPlatform::removeFile(target.substr(0, target.size() - 1));
+    logError() << "  nothing was moved:" << mvFile::output_folder
+               << "holds the earlier run's results as they were" +
+                      std::string(removed ? "" : " (and an empty folder " + folder + ")") +
+                      "; mend the cause (make room on the disk) and run the hot start again";
+  } else {
+    std::string which;
+    for (const std::string& l : left) which += (which.empty() ? "" : ", ") + l;
+    logError() << "  " << static_cast<std::uint64_t>(left.size()) << "file(s) of the earlier run could not be put back"
+               << "and are in" << folder + ": " + which + "; the other files are in" << mvFile::output_folder
+               << "as they were";
+  }
   logFatal(loc_set_aside);
   std::exit(1);  // not reached: the fatal message ends the program
 }
 
 // The copy of the part of a file that a hot start cuts off: its head (bytes [0, head)), then
-// bytes [from, size); written whole under a temporary name.
-void copyParts(const std::string& from_path, const std::string& to_path, const Aside& a, const std::string& folder) {
+// bytes [from, size); written whole under a temporary name. False when it could not be made
+// (failureCause() says why).
+bool copyParts(const std::string& from_path, const std::string& to_path, const Aside& a) {
+  errno = 0;
   std::ifstream in;
   mvPlatform::openIn(in, from_path, true);
+  if (!in.is_open()) return false;
   std::ofstream out;
   mvPlatform::openTemp(out, to_path, true);
-  if (!in.is_open() || !out.is_open()) {
-    if (out.is_open()) mvPlatform::discardTemp(out, to_path);
-    cannotMove(a.name, folder);
-  }
+  if (!out.is_open()) return false;
   std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{8} << 20, a.size)) + 1);
   auto copy = [&](std::uint64_t offset, std::uint64_t n) {
     in.seekg(static_cast<std::streamoff>(offset));
-    while (n > 0 && in) {
+    while (n > 0 && in && out) {
       const std::uint64_t k = std::min<std::uint64_t>(n, block.size());
       in.read(block.data(), static_cast<std::streamsize>(k));
       out.write(block.data(), static_cast<std::streamsize>(k));
       n -= k;
     }
-    return static_cast<bool>(in);
+    return static_cast<bool>(in) && static_cast<bool>(out);
   };
   if (!copy(0, a.head) || !copy(a.from, a.size - a.from)) {
     mvPlatform::discardTemp(out, to_path);
-    cannotMove(a.name, folder);
+    return false;
   }
-  if (!mvPlatform::commitTemp(out, to_path)) cannotMove(a.name, folder);
+  return mvPlatform::commitTemp(out, to_path);
 }
 
+// The files go into the folder as one step: first the copies of the parts cut off (which take
+// room on the disk), then the renames (which take none); when one fails, what was done is undone.
 void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
   if (aside.empty()) return;
   const std::string folder = asideFolder(io, aside.size());
   const std::string target = io.absolutePath(folder);
   if (!mvPlatform::createDirectory(target)) {
-    logError() << "Can't create directory" << target;
+    const std::string cause = mvPlatform::failureCause();
+    logError() << "Can't create directory" << target + ":" << cause;
+    logError() << "  nothing was moved:" << mvFile::output_folder << "holds the earlier run's results as they were";
     logFatal(loc_set_aside);
   }
   const std::string outDir = io.absolutePath(mvFile::output_folder);
+  Progress done;
+  for (const Aside& a : aside) {
+    if (a.whole) continue;
+    if (!copyParts(outDir + a.name, target + a.name, a))
+      cannotMove(io, a.name, folder, mvPlatform::failureCause(), done);
+    done.copied.push_back(a.name);
+  }
   std::uint64_t maps = 0;
   std::string first_map, last_map;
   for (const Aside& a : aside) {
@@ -99,11 +142,10 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
       if (maps++ == 0) first_map = a.name;
       last_map = a.name;
     }
-    if (a.whole) {
-      if (!mvPlatform::renameFile(outDir + a.name, target + a.name)) cannotMove(a.name, folder);
-    } else {
-      copyParts(outDir + a.name, target + a.name, a, folder);
-    }
+    if (!a.whole) continue;
+    if (!mvPlatform::renameFile(outDir + a.name, target + a.name))
+      cannotMove(io, a.name, folder, mvPlatform::failureCause(), done);
+    done.moved.push_back(a.name);
   }
   logWarn() << "Hot start:" << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run are moved to"
             << folder << "so that they are not read with this run's results:";
@@ -118,7 +160,8 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
 // line cut short by a stopped run.
 void cut(const std::string& path, std::uint64_t size) {
   if (mvPlatform::truncateFile(path, size)) return;
-  logError() << path << "cannot be written";
+  const std::string cause = mvPlatform::failureCause();
+  logError() << path << "cannot be written:" << cause;
   logFatal(loc_prepare);
 }
 

@@ -14,7 +14,10 @@
 //   kind: its head, then what was cut off); a file the run cannot continue (another mesh, other
 //   columns, a binary file the run does not write) is moved there whole.
 // One warning names the folder and what went into it. A link standing at output\ or at the
-// folder chosen is refused before anything moves.
+// folder chosen is refused before anything moves. The files go into the folder as one step: a
+// file that cannot be set aside (a full disk) stops the run with the system's cause after what
+// was done is undone, so that output\ is as it was and the rerun sets everything aside in one
+// folder.
 
 #include <cstdint>
 #include <string>
