@@ -1,7 +1,8 @@
 // Where the time of storing a text result map goes: a map of the solver's 7 default columns
 // (and of the 18 columns of "store_flag all") for a number of cells, 10 decimals, written with
 // mvIO::createTxtFileMapDecimal as a store writes it, and the numbers alone formatted into
-// memory with the same formatting. Prints the best and the median of R runs, in ms per map and
+// memory with the same formatting, and compared with the file written (what a hot start does
+// with the map of t_0 it finds in output\). Prints the best and the median of R runs, in ms per map and
 // MB/s of text.
 //   build/bin/bench_map_store_bench [cells (100000)] [folder] [runs (20)]
 
@@ -84,9 +85,15 @@ int main(int argc, char** argv) {
       }
       if (w == text.data()) std::abort();
     });
+    // a hot start's check of the map of t_0 already in output\: the map it would write, compared
+    // with the file byte for byte
+    const Times compared = timed(runs, [&] {
+      if (!mvIO::sameTxtFileMapDecimal(path, names, columns, 10)) std::abort();
+    });
     const std::string label = std::to_string(count) + " columns: ";
     report((label + "map written").c_str(), written, bytes);
     report((label + "numbers formatted in memory").c_str(), formatted, bytes);
+    report((label + "map compared with the file").c_str(), compared, bytes);
     std::filesystem::remove(path);
   }
   std::filesystem::remove_all(folder);
