@@ -136,7 +136,8 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
           EXPECT_EQ(f.F2, 0.0);
           EXPECT_EQ(f.F3, 0.0);
         }
-        // no pressure acts on a blocked side; a wet porous side against a wall feels its own
+        // no pressure acts on a blocked side; a wet porous side against a wall feels its own,
+        // of its depth and of its velocity toward the wall
         if (sides[a].phiW == 0.0) {
           EXPECT_EQ(f.S2_L, 0.0);
         }
@@ -144,7 +145,7 @@ TEST(DipRiemann, BlockedCellsAndClosedEdgesPassNoWater) {
           EXPECT_EQ(f.S2_R, 0.0);
         }
         if (!open && sides[a].phiW > 0 && sides[a].h > 0) {
-          EXPECT_DOUBLE_EQ(f.S2_L, -0.5 * sides[a].phiW * K::g * 1.5 * 1.5);
+          EXPECT_DOUBLE_EQ(f.S2_L, -sides[a].phiW * mvEdgeSides::reflectionPressure(1.5, 2.0 / 1.5));
         }
       }
     }

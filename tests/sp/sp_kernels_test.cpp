@@ -123,6 +123,8 @@ TEST(SpKernels, StillWaterGivesEachCellItsOwnHydrostaticForce) {
 }
 
 TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
+  // a wet open side against a wall presses on it with its porosity times the reflection
+  // pressure of its depth and of its velocity toward the wall (mvEdgeSides::reflectionPressure)
   const double h_min = 1e-4, phi_min = 0.05;
   struct Case {
     const char* what;
@@ -130,17 +132,17 @@ TEST(SpKernels, SolidCellsAndDryStepsAreWalls) {
     double S2_L, S2_R;  // expected; F1 = F2 = F3 = 0 in every case
   };
   const double h = 0.7, phi = 0.6;
-  const double p = 0.5 * phi * g * h * h;
+  const auto wall = [phi](double depth, double u) { return phi * mvEdgeSides::reflectionPressure(depth, u); };
   const Case cases[] = {
-      {"solid left, wet right", side(1, 0.05, 0, 1.0, 0.4, 0), side(1, phi, 0, h, -0.3, 0.2), 0, p},
-      {"wet left, solid right", side(1, phi, 0, h, 0.5, 0.1), side(1, 0.0, 0, 1.0, -0.4, 0), -p, 0},
+      {"solid left, wet right", side(1, 0.05, 0, 1.0, 0.4, 0), side(1, phi, 0, h, -0.3, 0.2), 0, wall(h, 0.3 / h)},
+      {"wet left, solid right", side(1, phi, 0, h, 0.5, 0.1), side(1, 0.0, 0, 1.0, -0.4, 0), -wall(h, 0.5 / h), 0},
       {"both solid", side(1, 0.01, 0, 1.0, 0.2, 0), side(1, 0.0, 0, 2.0, 0, 0), 0, 0},
       {"solid beside dry", side(1, 0.0, 0, 1.0, 0.4, 0), side(1, phi, 0, 0.5e-4, 0, 0), 0, 0},
       {"both dry", side(1, phi, 0, 0.0, 0, 0), side(1, phi, 0, 1e-4, 0, 0), 0, 0},
       // a dry step the water does not overtop: equality counts as not overtopping
       {"dry step on the left", side(1, 0.9, h + h_min, 0.0, 0, 0), side(1, phi, 0, h + h_min, 0.3, 0), 0,
-       0.5 * phi * g * (h + h_min) * (h + h_min)},
-      {"dry step on the right", side(1, phi, 0, h, 0.3, 0), side(1, 0.9, h, 0.0, 0, 0), -p, 0},
+       wall(h + h_min, -0.3 / (h + h_min))},
+      {"dry step on the right", side(1, phi, 0, h, 0.3, 0), side(1, 0.9, h, 0.0, 0, 0), -wall(h, 0.3 / h), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -143,6 +143,22 @@ struct SideWith : FluxSide {
   Cell own;
 };
 
+// Pressure on a wall (a dry step the water does not top, a closed edge or cell) of a wet side of
+// depth h (above 0) whose water runs toward the wall at u (negative: away from it): g h*^2 / 2
+// with h* the depth the reflection holds beside the wall. Water leaving
+// the wall: the rarefaction's, h* = (c + u/2)^2 / g, none where it leaves faster than 2c. Water
+// running into the wall is stopped by a shock: h* = h + u / G, G = sqrt(g/2 (h0 + h) / (h0 h)) of
+// the rarefaction's estimate h0 (the two-shock estimate, within a few per cent of the exact
+// reflection), where the rarefaction's own depth would grow with u^4 and throw a fast thin film
+// back many times faster than it came.
+inline double reflectionPressure(double h, double u) {
+  const double g = mvConstants::g;
+  const double c_star = std::max(0.0, std::sqrt(g * h) + 0.5 * u);
+  double h_star = c_star * c_star / g;
+  if (u > 0.0) h_star = h + u / std::sqrt(0.5 * g * (h_star + h) / (h_star * h));
+  return 0.5 * g * h_star * h_star;
+}
+
 // Fluxes of an internal edge: mass, normal and tangential momentum, and the source terms of the
 // edge on its left and right cell.
 struct EdgeFlux {

@@ -272,11 +272,17 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   const bool wetL = hL > h_min, wetR = hR > h_min;
   const bool blockedL = L.own.phiW <= phi_min, blockedR = R.own.phiW <= phi_min;
   const bool openL = wetL && !blockedL, openR = wetR && !blockedR;
+  // the pressure of a wet side on a wall on its right or on its left: its porosity times the
+  // reflection pressure of its depth and of its velocity toward the wall, which stops a flow
+  // running into the wall (the hydrostatic pressure of its depth alone let films run on against
+  // dry banks)
+  const auto wallL = [&] { f.S2_L = -(L.own.phiW * mvEdgeSides::reflectionPressure(hL, L.qn / std::max(eps, hL))); };
+  const auto wallR = [&] { f.S2_R = R.own.phiW * mvEdgeSides::reflectionPressure(hR, -R.qn / std::max(eps, hR)); };
   if (!wetL && !wetR) return Fault::none;
   if (phiG <= phi_min) {
     // a closed edge is a wall for the water on each side
-    if (openL) f.S2_L = -0.5 * L.own.phiW * g * hL * hL;
-    if (openR) f.S2_R = 0.5 * R.own.phiW * g * hR * hR;
+    if (openL) wallL();
+    if (openR) wallR();
     return Fault::none;
   }
   bool general = false;
@@ -286,12 +292,12 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
     // the right cell is blocked, or dry and porous: water enters it once it tops its bottom
     if (!blockedR && L.eta > R.z + h_min) general = true;
     else
-      f.S2_L = -0.5 * L.own.phiW * g * hL * hL;
+      wallL();
   } else if (openR) {
     // the left cell is blocked, or dry and porous
     if (!blockedL && R.eta > L.z + h_min) general = true;
     else
-      f.S2_R = 0.5 * R.own.phiW * g * hR * hR;
+      wallR();
   }
   if (!general) return Fault::none;
   if (edgePorosityTooSmall(phiG)) return Fault::edgePorosityTooSmall;

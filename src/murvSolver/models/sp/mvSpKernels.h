@@ -197,9 +197,13 @@ using PorousSide = mvEdgeSides::SideWith<PorousCell>;
 // HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
 // fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the mass flux and the pressure of
 // the level difference (taken only where water crosses between two open cells); no state makes
-// it fail. A cell at or below phi_min is solid: it closes its edges, and a wet open cell beside it
-// (or beside a dry step its water does not overtop) receives the hydrostatic pressure of its own
-// depth.
+// it fail. A cell at or below phi_min is solid: it closes its edges. A wet open cell beside a
+// solid cell, or beside a dry step its water does not overtop, presses on a wall: its porosity
+// times the reflection pressure of its depth and of its velocity toward the wall, which stops a
+// flow running into the wall (the hydrostatic pressure of its depth alone left a film running
+// against a dry bank its speed, and a cell between two walls its discharge). The terms of the
+// general case are those of the shallow-water solver in its order, each porosity a factor of its
+// own: with porosities and coefficients 1 they are the shallow-water model's to the last bit.
 template <class EdgePorosity>
 [[gnu::always_inline]] inline Fault hypHllcThrough(const PorousSide& L, const PorousSide& R, EdgePorosity&& edge_phi,
                                                    double h_min, double phi_min, EdgeFlux& f) {
@@ -210,22 +214,25 @@ template <class EdgePorosity>
   const bool wet_R = h_R > h_min;
   const bool solid_L = L.own.phi <= phi_min;
   const bool solid_R = R.own.phi <= phi_min;
+  // the pressure of a wet side on a wall on its left or on its right
+  const auto wall_R = [&] { f.S2_R = R.own.phi * mvEdgeSides::reflectionPressure(h_R, -R.qn / std::max(eps, h_R)); };
+  const auto wall_L = [&] { f.S2_L = -(L.own.phi * mvEdgeSides::reflectionPressure(h_L, L.qn / std::max(eps, h_L))); };
   if (!wet_L && !wet_R) return Fault::none;
   if (solid_L && solid_R) return Fault::none;
   if (solid_L) {
-    if (wet_R) f.S2_R = 0.5 * R.own.phi * g * h_R * h_R;
+    if (wet_R) wall_R();
     return Fault::none;
   }
   if (solid_R) {
-    if (wet_L) f.S2_L = -0.5 * L.own.phi * g * h_L * h_L;
+    if (wet_L) wall_L();
     return Fault::none;
   }
   if (!wet_L && R.eta <= L.z + h_min) {
-    f.S2_R = 0.5 * R.own.phi * g * h_R * h_R;
+    wall_R();
     return Fault::none;
   }
   if (!wet_R && L.eta <= R.z + h_min) {
-    f.S2_L = -0.5 * L.own.phi * g * h_L * h_L;
+    wall_L();
     return Fault::none;
   }
   const double s_L = std::min(L.lm, std::min(0.0, R.lm));
@@ -233,15 +240,16 @@ template <class EdgePorosity>
   // one division for the three quotients by s_R - s_L
   const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   const double phi_m = edge_phi(L.own.phi, R.own.phi);
-  f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) * inv_D;
+  f.F1 = phi_m * (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
   const double P =
-      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (R.own.phi * h_R * h_R - L.own.phi * h_L * h_L)) * g * inv_D;
+      g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
+      inv_D;
   f.S2_L = -s_L * P;
-  f.S2_R = P * s_R;
+  f.S2_R = s_R * P;
   // the sides' velocities, formed with their depths
-  f.F2 = (s_L * s_R * (R.own.phi * R.qn - L.own.phi * L.qn) +
-          (f.S2_L + specificForce(L.own.beta, L.own.phi, h_L, L.u)) * s_R -
-          (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L) *
+  f.F2 = ((specificForce(L.own.beta, L.own.phi, h_L, L.u) + f.S2_L) * s_R -
+          (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L +
+          (R.own.phi * R.qn - L.own.phi * L.qn) * s_L * s_R) *
          inv_D;
   // the tangential discharge goes with the mass flux, from its upwind side (a choice of values,
   // not a branch: its sign changes from edge to edge)
@@ -278,14 +286,14 @@ template <class EdgePorosity>
   const Pair inv_D = both(1.0) / largest(both(eps), s_R - s_L);
   const Pair phi_m = smallest(phi_L, phi_R);
   mvEdgeSides::LaneFlux f;
-  f.F1 = phi_m * (L.qn * s_R - R.qn * s_L + (R.eta - L.eta) * s_L * s_R) * inv_D;
+  f.F1 = phi_m * (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
   const Pair P =
-      (phi_m * 0.5 * (h_L + h_R) * (L.eta - R.eta) + 0.5 * (phi_R * h_R * h_R - phi_L * h_L * h_L)) * g * inv_D;
+      g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (phi_R * (h_R * h_R) - phi_L * (h_L * h_L)) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
-  f.S2_R = P * s_R;
+  f.S2_R = s_R * P;
   const Pair force_L = (beta_L * h_L * L.u * L.u + half_g * h_L * h_L) * phi_L;
   const Pair force_R = (beta_R * h_R * R.u * R.u + half_g * h_R * h_R) * phi_R;
-  f.F2 = (s_L * s_R * (phi_R * R.qn - phi_L * L.qn) + (f.S2_L + force_L) * s_R - (force_R - f.S2_R) * s_L) * inv_D;
+  f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (phi_R * R.qn - phi_L * L.qn) * s_L * s_R) * inv_D;
   const Mask from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
   const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min));
