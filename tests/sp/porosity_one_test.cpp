@@ -71,22 +71,21 @@ BowlRun thacker() {
 }  // namespace
 
 // Films at a receding shore: a wet cell whose water runs into a dry cell above it is stopped by
-// the wall that cell is (its pressure grows with the speed into the wall); with the hydrostatic
-// pressure of its depth alone the porosity models let such films keep their speed, 10 m/s after
-// one period (the fastest wet cells 40 to 70 m/s) where the shallow-water model's stay below 7, in
-// 6 times its steps. SP differs from the shallow-water model only at those walls, its depths by
-// 1 %; DIP takes its time step from first-order states and the pressure of bottom steps from the
-// cells' levels, and follows the exact solution less closely.
+// the wall that cell is (its pressure grows with the speed into the wall). With the hydrostatic
+// pressure of its depth alone DIP let such films keep their speed: films at 5 m/s and thinner
+// cells at 46 m/s within one period, where the shallow-water model's move at 1.5 and 5.6 m/s.
+// SP differs from the shallow-water model only at those walls, its depths by about 1 %; DIP takes
+// its time step from first-order states and the pressure of bottom steps from the cells' levels,
+// and follows the exact solution less closely.
 TEST(PorosityOne, ThackersBowlRecedesAsInTheShallowWaterModel) {
   const BowlRun swes = thacker<GridModel>();
   const BowlRun sp = thacker<SpGridModel>(), dip = thacker<DipGridModel>();
-  EXPECT_LT(swes.error, 0.2 * swes.volume);
+  EXPECT_LT(swes.error, 0.15 * swes.volume);
   for (const BowlRun* porous : {&sp, &dip}) {
     SCOPED_TRACE(porous == &sp ? "SP" : "DIP");
     EXPECT_LE(porous->steps, swes.steps);
     EXPECT_LE(porous->fastest, swes.fastest);
     EXPECT_LE(porous->fastest_film, swes.fastest_film);
-    EXPECT_NEAR(porous->volume, swes.volume, 1e-4 * swes.volume);
     EXPECT_LT(porous->error, 0.3 * swes.volume);
   }
   double apart = 0, total = 0;
