@@ -2,7 +2,7 @@
 """Processor time and peak memory of every program of the pipeline, and how they grow with the mesh.
 
 usage: pipeline_bench.py [--bin BUILD/bin] [--before OTHER/bin] [--work FOLDER] [--cells N ...]
-                         [--steps S] [--zone-test-cells N] [--thp-off] [--only STAGE ...]
+                         [--steps S] [--zone-test-cells N] [--thp-off] [--repeat R] [--only STAGE ...]
 
 For each size (100,000, 1,000,000 and 5,000,000 cells by default) a grid of unit squares
 (gen_mesh.py, quadrilaterals, walls all round) is converted, then each stage runs as a user runs
@@ -15,8 +15,8 @@ it:
   ddp_footprint  murvPorosityMapper, ddp, the footprints of sp_footprint
   solver         murvSolver, swes, a wet radial dam break, S steps (10 by default), two binary maps
   postprocess    murvPostProcess, maxima of those maps
-For each stage it prints the processor time (user + system, from the process's rusage), the peak
-resident memory per cell, and the growth exponent k between consecutive sizes (time ~ cells^k;
+For each stage it prints the processor time (user + system, from the process's rusage; the least
+of --repeat runs), the peak resident memory per cell, the minor page faults, and the growth exponent k between consecutive sizes (time ~ cells^k;
 1 is linear). Then the zone test: murvZone on --zone-test-cells cells (1,000,000 by default) with
 16 large square zones (4 x 4) and with 1,600 small ones (40 x 40) covering the same area, and the
 ratio of their times.
@@ -62,15 +62,28 @@ def thp_off():
         raise OSError(ctypes.get_errno(), "prctl(PR_SET_THP_DISABLE)")
 
 
-def run(cmd, no_thp=False):
-    """Runs cmd; returns (processor seconds, peak resident kB)."""
+def run(cmd, no_thp=False, faults=None):
+    """Runs cmd; returns (processor seconds, peak resident kB); appends its minor faults to faults."""
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             preexec_fn=thp_off if no_thp else None)
     _, status, usage = os.wait4(proc.pid, 0)
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit("%s failed (exit %d)" % (" ".join(cmd), code))
+    if faults is not None:
+        faults.append(usage.ru_minflt)
     return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def best_run(cmd, no_thp, repeat):
+    """The least processor time of repeat runs, the peak memory and minor faults of that run."""
+    best = None
+    for _ in range(repeat):
+        faults = []
+        seconds, kb = run(cmd, no_thp, faults)
+        if best is None or seconds < best[0]:
+            best = (seconds, kb, faults[0])
+    return best
 
 
 def zone_file(rects):
@@ -181,6 +194,7 @@ def main():
     ap.add_argument("--steps", type=int, default=10)
     ap.add_argument("--zone-test-cells", type=int, default=1000000, help="0 leaves the zone test out")
     ap.add_argument("--thp-off", action="store_true")
+    ap.add_argument("--repeat", type=int, default=1, help="runs per figure, the least time kept")
     ap.add_argument("--only", nargs="+", choices=STAGES, default=None)
     a = ap.parse_args()
     builds = [("after", os.path.abspath(a.bin))]
@@ -210,10 +224,10 @@ def main():
                     if stage == "postprocess" and not os.path.exists(os.path.join(folder, "output",
                                                                                   "ResultHydro.bin")):
                         run([os.path.join(bin_dir, "murvSolver"), folder])
-                    seconds, kb = run(cmd, a.thp_off)
+                    seconds, kb, faults = best_run(cmd, a.thp_off, a.repeat)
                     results.setdefault((build, stage), []).append((cells, seconds, kb))
-                    print("  %-14s %-6s %8.2f s  %6.0f B/cell" % (stage, build, seconds, kb * 1024.0 / cells),
-                          flush=True)
+                    print("  %-14s %-6s %8.2f s  %6.0f B/cell  %8d minor faults" %
+                          (stage, build, seconds, kb * 1024.0 / cells, faults), flush=True)
             shutil.rmtree(folder, ignore_errors=True)
 
         if len(a.cells) > 1:
@@ -245,8 +259,8 @@ def main():
                 for count in (4, 40):
                     write(os.path.join(folder, "primary_files", "input.zone"),
                           zone_file(grid_zones(nx, ny, count, count)))
-                    times[count] = min(run([os.path.join(bin_dir, "murvZone"), folder], a.thp_off)[0]
-                                       for _ in range(2))
+                    times[count] = best_run([os.path.join(bin_dir, "murvZone"), folder], a.thp_off,
+                                            max(2, a.repeat))[0]
                 print("  %-6s 16 zones %6.2f s, 1600 zones %6.2f s, ratio %.2f" %
                       (build, times[4], times[40], times[40] / times[4]), flush=True)
             shutil.rmtree(folder, ignore_errors=True)

@@ -5,6 +5,7 @@
 // paths with the backslash as separator; every file-system call goes through here, where
 // such a path is mapped onto the real file system.
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -144,6 +145,14 @@ bool consoleColours();
 // first touches dominate building it; this asks for large pages on the heap the mesh is about
 // to fill. Safe to call more than once; changes nothing a program computes.
 void prepareLargeHeap();
+// Room for a large array that a program fills whole at once (the mesh's blocks of elements and
+// links): a block of a large page or more is mapped apart from the heap on a large-page border,
+// advised for large pages, and, when the caller fills it whole, its pages are made present in
+// one call rather than one fault each, so that filling it costs about the same with small pages
+// as with large ones. A smaller block comes from the heap. Null when no memory is left; give the
+// same size back to release.
+void* reserveLargeBlock(std::size_t bytes, bool filled_whole = true);
+void releaseLargeBlock(void* block, std::size_t bytes);
 
 }  // namespace mvPlatform
 

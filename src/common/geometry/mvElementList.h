@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/mvPlatform.h"
+
 // Up to N entries held in place. Going beyond N is a fault of the caller: the readers refuse such
 // counts before they store them, so this stops the program rather than write past the list.
 template <class T, std::size_t N>
@@ -167,17 +169,50 @@ class mvElementRange {
   std::size_t count = 0;
 };
 
+// A block of n elements that hold no resources, left unconstructed: the mesh's element blocks
+// and the nodes' link arrays. It is mapped as one large block that is made present at once
+// (mvPlatform::reserveLargeBlock), so that filling it does not take a page fault per small page.
+template <class T>
+class mvLargeArray {
+  static_assert(std::is_trivially_destructible<T>::value, "the block is freed without destructor calls");
+
+ public:
+  mvLargeArray() = default;
+  ~mvLargeArray() { reset(); }
+  mvLargeArray(const mvLargeArray&) = delete;
+  mvLargeArray& operator=(const mvLargeArray&) = delete;
+
+  // Room for n elements (at least one), the previous block freed. A block that is only a bound
+  // (partly filled) is left to come page by page as it is touched.
+  void allocate(std::size_t n, bool filled_whole = true) {
+    reset();
+    const std::size_t size = (n == 0 ? 1 : n) * sizeof(T);
+    void* block = mvPlatform::reserveLargeBlock(size, filled_whole);
+    if (!block) throw std::bad_alloc();
+    items = static_cast<T*>(block);
+    bytes = size;
+  }
+  void reset() {
+    mvPlatform::releaseLargeBlock(items, bytes);
+    items = nullptr;
+    bytes = 0;
+  }
+  T* get() const { return items; }
+
+ private:
+  T* items = nullptr;
+  std::size_t bytes = 0;
+};
+
 // Owns the elements of one kind in one block. Each is made in place, in index order, at its
 // final address (an element links itself into its nodes and cells as it is made), and never
 // moves. Elements hold no resources: the block is freed without destructor calls.
 template <class T>
 class mvElementStore {
-  static_assert(std::is_trivially_destructible<T>::value, "elements are freed without destructor calls");
-
  public:
   // Room for n elements, the previous ones freed.
   void reserve(std::size_t n) {
-    items.reset(static_cast<T*>(::operator new(n == 0 ? sizeof(T) : n * sizeof(T))));
+    items.allocate(n);
     count = 0;
     room = n;
   }
@@ -201,10 +236,7 @@ class mvElementStore {
   mvElementRange<T> range() const { return mvElementRange<T>(items.get(), count); }
 
  private:
-  struct Free {
-    void operator()(T* block) const { ::operator delete(block); }
-  };
-  std::unique_ptr<T, Free> items;
+  mvLargeArray<T> items;
   std::size_t count = 0;
   std::size_t room = 0;
 };

@@ -209,8 +209,8 @@ std::int64_t mvMesh::buildCells(const ElementCards& elements) {
           ++uses[n->getIdx()];
           ++links;
         }
-    node_cell_room.reset(new mvCell*[links == 0 ? 1 : links]);
-    node_neigh_room.reset(new mvNode*[links == 0 ? 1 : 2 * links]);
+    node_cell_room.allocate(links == 0 ? 1 : links);
+    node_neigh_room.allocate(links == 0 ? 1 : 2 * links, false);  // a bound: shared sides give fewer
     mvCell** cell_room = node_cell_room.get();
     mvNode** neigh_room = node_neigh_room.get();
     for (mvNode* n : nodes) {
@@ -354,8 +354,8 @@ std::int64_t mvMesh::buildEdges(std::uint64_t default_code) {
       if (cand.n_cells == 1) ++n_bnd;
     }
     const std::size_t n_int = candidates.size() - n_bnd;
-    node_bnd_room.reset(new mvEdgeBoundary*[n_bnd == 0 ? 1 : 2 * n_bnd]);
-    node_int_room.reset(new mvEdgeIntern*[n_int == 0 ? 1 : 2 * n_int]);
+    node_bnd_room.allocate(n_bnd == 0 ? 1 : 2 * n_bnd);
+    node_int_room.allocate(n_int == 0 ? 1 : 2 * n_int);
     mvEdgeBoundary** bnd_room = node_bnd_room.get();
     mvEdgeIntern** int_room = node_int_room.get();
     for (mvNode* n : nodes) {

@@ -104,10 +104,10 @@ class mvMesh {
   mvElementStore<mvEdgeIntern> edges_intern;
   mvElementStore<mvNode> nodes;
   // The nodes' lists: each node's slice of these arrays.
-  std::unique_ptr<mvCell*[]> node_cell_room;
-  std::unique_ptr<mvNode*[]> node_neigh_room;
-  std::unique_ptr<mvEdgeBoundary*[]> node_bnd_room;
-  std::unique_ptr<mvEdgeIntern*[]> node_int_room;
+  mvLargeArray<mvCell*> node_cell_room;
+  mvLargeArray<mvNode*> node_neigh_room;
+  mvLargeArray<mvEdgeBoundary*> node_bnd_room;
+  mvLargeArray<mvEdgeIntern*> node_int_room;
   std::string version;
   std::vector<std::int32_t> bc_codes;
   std::vector<std::vector<mvEdgeBoundary*>> boundaries;

@@ -553,7 +553,7 @@ class mvMesh::ElementSink {
   }
   // The nodes' cell lists share one flat array.
   void reserveNodeLinks(std::uint64_t total) {
-    m.node_cell_room.reset(new mvCell*[total == 0 ? 1 : total]);
+    m.node_cell_room.allocate(total == 0 ? 1 : total);
     room = m.node_cell_room.get();
   }
   void nodeCells(std::uint64_t i, const std::vector<std::uint64_t>& cells) {
