@@ -194,16 +194,35 @@ struct PorousCell {
 // A side of an edge with its cell.
 using PorousSide = mvEdgeSides::SideWith<PorousCell>;
 
+// The discharge a side carries into an edge of open fraction phi_m: its cell's porosity times its
+// normal discharge, phi qn, through an edge narrower than its cell at most what critical flow of its
+// specific energy E = h + u^2 / 2g carries through the edge's open fraction, phi_m sqrt(g)
+// (2E/3)^(3/2): the narrowing chokes the flow, and a nearly closed cell is not filled with the
+// discharge of the open cells beside it.
+inline double sideDischarge(double phi, double phi_m, double h, double qn, double u) {
+  const double carried = phi * qn;
+  if (!(phi > phi_m)) return carried;
+  const double e = (h + u * u * (0.5 / g)) * (2.0 / 3.0);
+  const double choke = phi_m * std::sqrt(g) * e * std::sqrt(e);
+  return std::max(-choke, std::min(choke, carried));
+}
+
 // HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
-// fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the mass flux and the pressure of
-// the level difference (taken only where water crosses between two open cells); no state makes
-// it fail. A cell at or below phi_min is solid: it closes its edges. A wet open cell beside a
-// solid cell, or beside a dry step its water does not overtop, presses on a wall: its porosity
-// times the reflection pressure of its depth and of its velocity toward the wall, which stops a
-// flow running into the wall (the hydrostatic pressure of its depth alone left a film running
-// against a dry bank its speed, and a cell between two walls its discharge). The terms of the
-// general case are those of the shallow-water solver in its order, each porosity a factor of its
-// own: with porosities and coefficients 1 they are the shallow-water model's to the last bit.
+// fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the level difference of the mass
+// flux and the pressure of the level difference (taken only where water crosses between two open
+// cells); no state makes it fail. The discharge a side carries is its cell's porosity times its
+// unit discharge (sideDischarge: choked through a narrower edge), in the mass flux as in the
+// momentum flux: a steady flow through cells of different porosities carries phi q from cell to
+// cell, so that each cell's q is the discharge its edges carry over its open width (carried
+// through the edge's open fraction alone, it made a cell more open than its edges store the
+// discharge over their width). A cell at or below phi_min is solid: it closes its edges. A wet
+// open cell beside a solid cell, or beside a dry step its water does not overtop, presses on a
+// wall: its porosity times the reflection pressure of its depth and of its velocity toward the
+// wall, which stops a flow running into the wall (the hydrostatic pressure of its depth alone left
+// a film running against a dry bank its speed, and a cell between two walls its discharge). The
+// terms of the general case are those of the shallow-water solver in its order, each porosity a
+// factor of its own: with porosities and coefficients 1 they are the shallow-water model's to the
+// last bit.
 template <class EdgePorosity>
 [[gnu::always_inline]] inline Fault hypHllcThrough(const PorousSide& L, const PorousSide& R, EdgePorosity&& edge_phi,
                                                    double h_min, double phi_min, EdgeFlux& f) {
@@ -240,7 +259,9 @@ template <class EdgePorosity>
   // one division for the three quotients by s_R - s_L
   const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   const double phi_m = edge_phi(L.own.phi, R.own.phi);
-  f.F1 = phi_m * (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
+  f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
+          s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * (R.eta - L.eta))) *
+         inv_D;
   const double P =
       g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
       inv_D;
@@ -286,7 +307,17 @@ template <class EdgePorosity>
   const Pair inv_D = both(1.0) / largest(both(eps), s_R - s_L);
   const Pair phi_m = smallest(phi_L, phi_R);
   mvEdgeSides::LaneFlux f;
-  f.F1 = phi_m * (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
+  // sideDischarge() on each lane
+  const auto discharge = [&phi_m](Pair phi_side, Pair h, Pair qn, Pair u) {
+    const Pair carried = phi_side * qn;
+    const Pair e = (h + u * u * (0.5 / g)) * (2.0 / 3.0);
+    const Pair choke = phi_m * std::sqrt(g) * e * root(e);
+    const Pair bounded = largest(-choke, smallest(choke, carried));
+    return phi_side > phi_m ? bounded : carried;
+  };
+  f.F1 = (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) +
+          phi_m * (s_L * s_R * (R.eta - L.eta))) *
+         inv_D;
   const Pair P =
       g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (phi_R * (h_R * h_R) - phi_L * (h_L * h_L)) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
