@@ -244,6 +244,10 @@ enum class Fault : std::uint8_t {
   unknownType
 };
 
+// The fault of a boundary type a model does not take: cold, so that a switch over the types puts
+// the types the model takes first.
+[[gnu::cold]] inline Fault refusedType() { return Fault::unknownType; }
+
 // The inner side of boundary edge i, stored into the arrays of a view (taken out of it once,
 // before a loop over the edges).
 struct BoundaryArrays {

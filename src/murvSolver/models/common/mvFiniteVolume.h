@@ -110,6 +110,7 @@ inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const 
 // prescribed inflow ("q" or "phiWq" > 0, the speed its boundary flux uses). 0 where nothing
 // enters.
 inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
+  assumeBcKind(kind);
   switch (kind) {
     case bcH:
       return value > 0.0 ? std::sqrt(g * value) : 0.0;
@@ -118,9 +119,17 @@ inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
     case bcQ:
     case bcPhiWq:
       return value > 0.0 ? 2.0 * std::cbrt(g * value) : 0.0;
-    default:
+    // no bound: a Froude number and a rating curve take water out of their cell; the models
+    // refuse the other types
+    case bcFr:
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcUnknown:
       return 0.0;
   }
+  return 0.0;
 }
 
 // A dry cell sets no Courant limit of its own, so over a dry mesh the step is dt_max and a

@@ -37,15 +37,8 @@ std::string fullCoordinate(double value) {
 }  // namespace
 
 mvBcKind mvBcKindOf(const std::string& type) {
-  if (type == "h") return bcH;
-  if (type == "z") return bcZ;
-  if (type == "q") return bcQ;
-  if (type == "fr") return bcFr;
-  if (type == "interp") return bcInterp;
-  if (type == "powerlaw") return bcPowerLaw;
-  if (type == "rc1") return bcRc1;
-  if (type == "rc2") return bcRc2;
-  if (type == "phiWq") return bcPhiWq;
+  for (int k = 0; k < bcUnknown; ++k)
+    if (type == mvBcKindName(static_cast<mvBcKind>(k))) return static_cast<mvBcKind>(k);
   return bcUnknown;
 }
 

@@ -13,8 +13,44 @@
 #include "murvSolver/models/mvMeshIndex.h"
 
 // Boundary types as the boundary-flux kernels know them (mvBcKindOf turns the texts into them);
-// bcPhiWq is the porosity-weighted discharge of the dual-integral-porosity model.
+// bcPhiWq is the porosity-weighted discharge of the dual-integral-porosity model. bcUnknown stays
+// last. Every switch over the types lists each of them, with no `default:` (-Werror=switch): a
+// new type does not build until each model's boundary flux and the dry-cell step bound
+// (mvFiniteVolume::dryInflowSpeed) say what it does (docs/developing.md, "Adding a boundary type").
 enum mvBcKind : std::uint8_t { bcH, bcZ, bcQ, bcFr, bcInterp, bcPowerLaw, bcRc1, bcRc2, bcPhiWq, bcUnknown };
+
+// A kind holds one of the values above (mvBcKindOf makes every one): a switch that lists them all
+// then needs no path for any other value of its byte, and costs what one with `default:` did.
+[[gnu::always_inline]] constexpr void assumeBcKind(mvBcKind kind) {
+  if (kind > bcUnknown) __builtin_unreachable();
+}
+
+// The word of a type in the boundary-condition files ("" for bcUnknown).
+constexpr const char* mvBcKindName(mvBcKind kind) {
+  switch (kind) {
+    case bcH:
+      return "h";
+    case bcZ:
+      return "z";
+    case bcQ:
+      return "q";
+    case bcFr:
+      return "fr";
+    case bcInterp:
+      return "interp";
+    case bcPowerLaw:
+      return "powerlaw";
+    case bcRc1:
+      return "rc1";
+    case bcRc2:
+      return "rc2";
+    case bcPhiWq:
+      return "phiWq";
+    case bcUnknown:
+      return "";
+  }
+  return "";
+}
 
 namespace mvModelViews {
 

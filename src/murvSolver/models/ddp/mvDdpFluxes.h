@@ -215,6 +215,47 @@ struct RegularSpeeds {
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
+// The boundary types the model takes: "h", "z", "q" and "fr".
+constexpr bool takesBoundaryType(mvBcKind kind) {
+  assumeBcKind(kind);
+  switch (kind) {
+    case bcH:
+    case bcZ:
+    case bcQ:
+    case bcFr:
+      return true;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcPhiWq:
+    case bcUnknown:
+      return false;
+  }
+  return false;
+}
+
+// The types that pour water into a dry cell and so bound the time step there: a held depth or
+// level, and a discharge (a Froude number only lets water out).
+constexpr bool fillsDryCell(mvBcKind kind) {
+  assumeBcKind(kind);
+  switch (kind) {
+    case bcH:
+    case bcZ:
+    case bcQ:
+      return true;
+    case bcFr:
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcPhiWq:
+    case bcUnknown:
+      return false;
+  }
+  return false;
+}
+
 // Flux through a boundary edge (normal into the domain) of the inner cell W of Boussinesq
 // coefficient beta and inner side `in` (its eta the cell level). The fault unknownType for a kind
 // the model does not handle.
@@ -569,8 +610,13 @@ inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxS
       F1 = value;
       if (value >= 0.0) bound = std::max(bound, std::cbrt(g * value));
       break;
-    default:
-      return Fault::unknownType;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcPhiWq:
+    case bcUnknown:
+      return mvEdgeSides::refusedType();
   }
   F2 = specificForce(qn, u, FW) + (F1 - qn) * bound;
   F3 = F1 > 0.0 ? 0.0 : F1 * v;

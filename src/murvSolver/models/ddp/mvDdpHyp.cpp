@@ -201,7 +201,7 @@ double mvDdp::hypComputeTimeStep() {
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
     const mvBcKind kind = edge_bnd_bc_kind[i];
     const std::uint64_t c = edge_bnd_cell[i];
-    if ((kind != bcH && kind != bcZ && kind != bcQ) || work_depth[c] > run.h_min) continue;
+    if (work_depth[c] > run.h_min || !fx::fillsDryCell(kind)) continue;
     const mvDdpLevels::Row w = tab_w.row(c);
     const double value = edge_bnd_bc[i]->getBCVal();
     if (kind == bcQ) {
@@ -277,7 +277,8 @@ void mvDdp::hypComputeFluxes() {
         // boundary) is a wall whatever its condition: water let in there would fill a closed cell
         // to its roof at once.
         const mvDdpLevels::Row G = tab_g_bnd.row(i);
-        const bool closed = !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + run.h_min)) > 0.0) && kind <= bcFr;
+        const bool closed =
+            !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + run.h_min)) > 0.0) && fx::takesBoundaryType(kind);
         return fx::hypBoundaryFlux(tab_w.row(in.cell), beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value,
                                    run.h_min, f);
       },

@@ -414,13 +414,32 @@ struct LaneCells {
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
+// The boundary types the model takes: "h", "z", "q", "phiWq" and "fr".
+constexpr bool takesBoundaryType(mvBcKind kind) {
+  assumeBcKind(kind);
+  switch (kind) {
+    case bcH:
+    case bcZ:
+    case bcQ:
+    case bcPhiWq:
+    case bcFr:
+      return true;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcUnknown:
+      return false;
+  }
+  return false;
+}
+
 // Flux through a boundary edge of porosity phiG with inner side s. F1 counts into the domain and
 // is porosity-weighted (the balance divides it by phiW).
 inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
                              BoundaryFlux& f) {
   f = {0.0, 0.0, 0.0, 0.0};
-  // the types "h", "z", "q", "phiWq" and "fr"
-  if (kind != bcH && kind != bcZ && kind != bcQ && kind != bcPhiWq && kind != bcFr) return Fault::unknownType;
+  if (!takesBoundaryType(kind)) return mvEdgeSides::refusedType();
   const mvEdgeSides::InnerSide in = mvEdgeSides::boundaryInnerSide(s.eta, s.z, s.qn, s.rt, h_min);
   const double h = in.h, qn = in.qn, rt = in.rt, hF = in.h_f;
   const bool dry = s.eta - s.z < h_min;
@@ -469,8 +488,12 @@ inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, doubl
       f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
       break;
     }
-    default:
-      return Fault::unknownType;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcUnknown:
+      return mvEdgeSides::refusedType();  // refused above
   }
   f.F3 = f.F1 > 0.0 ? 0.0 : f.F1 * rt / std::max(eps, h);
   f.F2 += std::max(0.0, s.own.phiW - phiG) * 0.5 * g * h * h;

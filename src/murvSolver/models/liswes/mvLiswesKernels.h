@@ -220,6 +220,7 @@ inline Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& in, mvBcKind kind, dou
   }
   const double c = in.lp > 0.0 ? in.lp : 0.0;
   const double p_in = specificForce(hb);
+  assumeBcKind(kind);
   switch (kind) {
     case bcFr: {
       if (!(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
@@ -252,8 +253,11 @@ inline Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& in, mvBcKind kind, dou
     case bcRc1:
     case bcRc2:
       return Fault::notImplemented;
-    default:
-      return Fault::unknownType;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcPhiWq:
+    case bcUnknown:
+      return mvEdgeSides::refusedType();
   }
   // a dry inner cell lets no water out: the edge closes, as a wall
   if (f.F1 < 0.0 && !(hb > h_min && hb > dry)) {

@@ -388,8 +388,13 @@ inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& 
       out.F2 = P0 + lambda * (out.F1 - phi * qn);
       break;
     }
-    default:
-      return Fault::unknownType;
+    case bcInterp:
+    case bcPowerLaw:
+    case bcRc1:
+    case bcRc2:
+    case bcPhiWq:
+    case bcUnknown:
+      return mvEdgeSides::refusedType();
   }
   out.F3 = out.F1 > 0.0 ? 0.0 : out.F1 * rt / std::max(eps, h);
   return Fault::none;

@@ -314,6 +314,7 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
   const double lambda = std::max(0.0, side.lp);
   const double P0 = specificForce(u, h);
   double F1 = 0.0, F2 = 0.0, F3 = 0.0;
+  assumeBcKind(kind);
   switch (kind) {
     case bcH:
     case bcZ: {
@@ -361,8 +362,11 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
       F2 = P0 + lambda * (F1 - q_n);
       break;
     }
-    default:
-      return Fault::unknownType;
+    case bcRc1:
+    case bcRc2:
+    case bcPhiWq:
+    case bcUnknown:
+      return mvEdgeSides::refusedType();
   }
   if (F1 > 0.0) F3 = 0.0;
   else
