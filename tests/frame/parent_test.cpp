@@ -198,11 +198,16 @@ TEST(ModelFactory, EveryRegisteredModelStopsAtLocationsOfItsOwnFolder) {
     const mvModelTexts& t = model->modelTexts();
     const std::string slash = std::string("src/murvSolver/models/") + row.name + "/";
     const std::string backslash = std::string("src\\murvSolver\\models\\") + row.name + "\\";
+    // the step fails instead where no location is given; a hot start's faults stop at
+    // initial_conditions
+    const std::set<const mvSourceLoc*> optional = {&t.div_corr_choice, &t.hot_start.column, &t.hot_start.model,
+                                                   &t.hot_start.mesh, &t.hot_start.bottom};
     for (const mvSourceLoc* loc :
          {&t.init_bnd_flux_file, &t.init_qsection_file, &t.cell_area, &t.initial_conditions, &t.friction_option,
           &t.runoff_option, &t.infiltration_option, &t.consistency, &t.time_step, &t.negative_depth, &t.friction,
-          &t.wind, &t.scheme_choice, &t.div_corr_choice}) {
-      if (loc == &t.div_corr_choice && loc->file == nullptr) continue;  // the step fails instead
+          &t.wind, &t.scheme_choice, &t.div_corr_choice, &t.hot_start.column, &t.hot_start.model, &t.hot_start.mesh,
+          &t.hot_start.bottom}) {
+      if (optional.count(loc) != 0 && loc->file == nullptr) continue;
       ASSERT_NE(loc->file, nullptr);
       const std::string file = loc->file;
       EXPECT_TRUE(file.rfind(slash, 0) == 0 || file.rfind(backslash, 0) == 0) << file;

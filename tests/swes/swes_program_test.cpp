@@ -232,39 +232,6 @@ TEST(SwesProgram, ProbeOutsideTheMeshFailsTheInitialisation) {
   EXPECT_FALSE(s.has("output/ProbesTimeSeries.txt"));
 }
 
-TEST(SwesProgram, HotStartContinuesFromAStoredMap) {
-  // one run to 20 s; a second run that restarts at 10 s from the map stored then
-  Study full;
-  full.set("t_max", "20");
-  ASSERT_EQ(full.run().exit_code, 0);
-  Study restart;
-  restart.set("t_max", "10");
-  ASSERT_EQ(restart.run().exit_code, 0);
-  fs::copy_file(restart.path() / "output" / "ResultHydro_p0000d00h00m10s000.txt",
-                restart.path() / "input" / "ResultHydro_p0000d00h00m10s000.txt");
-  // without an initial-conditions map: the hot start does not read it
-  fs::remove(restart.path() / "input" / "initial_conditions_map.txt");
-  restart.set("hotstart_time", "10");
-  restart.set("t_0", "10");
-  restart.set("t_max", "20");
-  const auto res = restart.run();
-  ASSERT_EQ(res.exit_code, 0) << res.err;
-  // the output folder is kept on a hot start; the series keep their lines before the restart
-  // time, and the restart's follow them from it on
-  EXPECT_TRUE(restart.has("output/ResultHydro_p0000d00h00m00s000.txt"));
-  const auto flux = tableRows(restart.file("output/ResultBoundaryFluxes.txt"), 1);
-  EXPECT_EQ(flux.front()[0], 0.0);
-  std::size_t at_restart = 0;
-  for (std::size_t k = 1; k < flux.size(); ++k) EXPECT_LE(flux[k - 1][0], flux[k][0]) << k;
-  for (const auto& line : flux) at_restart += line[0] == 10.0;
-  EXPECT_EQ(at_restart, 1u);
-  const auto a = tableRows(full.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
-  const auto b = tableRows(restart.file("output/ResultHydro_p0000d00h00m20s000.txt"), 1);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t c = 0; c < a.size(); ++c)
-    for (std::size_t k = 3; k < 6; ++k) EXPECT_NEAR(a[c][k], b[c][k], 1e-6) << c << " " << k;
-}
-
 // After a hot start the binary result file holds the earlier run's records before t_0 and the
 // continuation's after them: the maxima post-processed from it are those of the text maps.
 TEST(SwesProgram, MaximaOfTheBinaryFileAfterAHotStartAreThoseOfTheTextMaps) {

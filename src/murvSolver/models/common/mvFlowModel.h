@@ -44,6 +44,12 @@ class mvFlowModel : public mvParent {
   using DivCorr = mvDivergenceCorrection::Option;
   // Where a model's divergence correction sits in the hyperbolic step.
   enum class DivCorrPlace { beforeBalance, afterBalance };
+  // A hot-start map as read: its path, its column names and its columns (one value per cell).
+  struct HotStartMap {
+    const std::string& path;
+    const std::vector<std::string>& names;
+    const std::vector<std::vector<double>>& values;
+  };
 
   // The texts and fatal locations the model was given.
   const mvModelTexts& modelTexts() const { return texts; }
@@ -114,7 +120,13 @@ class mvFlowModel : public mvParent {
   // model-only maps the initial conditions rest on (mesh tables made); true: one could not be
   // read and the set-up stops
   virtual bool setModelParametersBeforeInitialConditions() { return false; }
-  virtual void setInitialConditions() = 0;
+  // The state of a run from the initial-conditions map (h, q, r; negative depths dry).
+  virtual void setInitialConditions();
+  // The state of a run that continues an earlier one, from the columns of its hot-start map (read
+  // and checked as this model's): h, q, r from water_depth, unit_discharge_x and
+  // unit_discharge_y. A model whose state is not h, q, r and whose row offers the hot start has
+  // its own.
+  virtual void setHotStartState(const HotStartMap& map);
   // names of the binary result file (store flag known)
   virtual std::vector<std::string> binaryResultNames() const;
   // model-only maps between the parabolic set-up and friction, after the friction map, after
@@ -214,6 +226,17 @@ class mvFlowModel : public mvParent {
   void initProbes();
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
+  // A run that continues an earlier one (continuesEarlierRun) starts from the map stored at
+  // hotstart_time, in place of setInitialConditions: read, checked to be this model's map of this
+  // mesh (its cell centres and bottom levels), its state taken by setHotStartState.
+  void readHotStartState();
+  void checkHotstartModel(const std::string& path, const std::vector<std::string>& names) const;
+  void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
+                            const std::vector<std::vector<double>>& values) const;
+  void checkHotstartBottom(const std::string& path, const std::vector<std::string>& names,
+                           const std::vector<std::vector<double>>& values) const;
+  // The location of a hot-start fault the texts give, or else that of the initial conditions.
+  const mvSourceLoc& hotStartLoc(const mvSourceLoc& loc) const;
   // A state pair missing from the initial-conditions map: the pair's line, then the names line
   // of the map (line 3) with the names found there, and the stop.
   [[noreturn]] void refuseInitialConditionsNames(const char* missing, const std::vector<std::string>& names) const;

@@ -29,7 +29,11 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   output.has_extraction_time = !run.extraction_times.empty();
   skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
-  setInitialConditions();
+  if (continuesEarlierRun()) {
+    readHotStartState();
+  } else {
+    setInitialConditions();
+  }
   logInfo() << "Setting up boundary conditions";
   if (initBoundaryConditions()) {
     logError() << "Error while initialising boundary conditions";

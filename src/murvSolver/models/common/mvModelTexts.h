@@ -22,6 +22,15 @@ struct mvModelTexts {
   mvSourceLoc runoff_option;
   mvSourceLoc infiltration_option;
   mvSourceLoc consistency;  // the parameter checks
+  // Fatal locations of the hot start (a model whose row offers one): a state column missing from
+  // the map, a map of another model, of another mesh, of other bottom levels. Not given: the
+  // location of initial_conditions.
+  struct HotStart {
+    mvSourceLoc column{nullptr, nullptr, 0};
+    mvSourceLoc model{nullptr, nullptr, 0};
+    mvSourceLoc mesh{nullptr, nullptr, 0};
+    mvSourceLoc bottom{nullptr, nullptr, 0};
+  } hot_start;
   // Fatal locations of the shared steps of the time loop.
   mvSourceLoc time_step;       // a step that is not positive or does not advance t
   mvSourceLoc negative_depth;  // negative depth with detection "active"

@@ -95,11 +95,6 @@ void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void mvDip::setInitialConditions() {
-  readInitialConditionsMap();
-  startNegativeDepthsDry();
-}
-
 // The model's own maps: Boussinesq and porosities before the friction map, the dissipation map
 // after it, the transport set-up after the other option maps.
 void mvDip::setModelParameters() {

@@ -53,7 +53,6 @@ class mvDip : public mvFlowModel {
   bool balanceReadsKeptState() const override { return dissipation_active; }
 
   // ---- set-up: porosity, Boussinesq and dissipation maps, their checks and tables ----
-  void setInitialConditions() override;
   void setModelParameters() override;
   void setModelParametersAfterFriction() override;
   void setModelParametersAfterOptions() override;

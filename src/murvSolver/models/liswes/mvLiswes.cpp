@@ -51,9 +51,3 @@ mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvF
 const mvModelTexts& mvLiswes::fixedTexts() { return liswes_texts; }
 
 void mvLiswes::importAttributesFromSolverParam(mvSolverParam* param) { importSharedAttributes(param); }
-
-// No hot start: the run always starts from the initial-conditions map.
-void mvLiswes::setInitialConditions() {
-  readInitialConditionsMap();
-  startNegativeDepthsDry();
-}

@@ -30,8 +30,6 @@ class mvLiswes : public mvFlowModel {
   void hypMusclEvrComputeLRStates() override;
   void hypComputeFluxes() override;
   void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault);
-
-  void setInitialConditions() override;
 };
 
 #endif

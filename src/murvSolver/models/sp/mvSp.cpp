@@ -71,12 +71,6 @@ void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void mvSp::setInitialConditions() {
-  // no hot start: always the initial-conditions map, its depth that of the water
-  readInitialConditionsMap();
-  startNegativeDepthsDry();
-}
-
 void mvSp::setModelParameters() {
   rain_area = model_porosity_rainfall == "everywhere"   ? RainArea::everywhere
               : model_porosity_rainfall == "water_only" ? RainArea::waterOnly

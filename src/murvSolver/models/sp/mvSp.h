@@ -27,7 +27,6 @@ class mvSp : public mvFlowModel {
 
   // ---- set-up: the porosity and Boussinesq maps, the edge factors and checks with them ----
   void setModelParameters() override;
-  void setInitialConditions() override;
   void setBoussinesqParameter();
   void setPorosityParameter();
   void computeEdgeFactors() override;

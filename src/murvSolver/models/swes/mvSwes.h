@@ -8,9 +8,9 @@
 
 // The classical shallow-water model: depth and unit discharges per cell, advanced by an
 // explicit finite-volume scheme (Godunov or MUSCL-EVR edge states, HLL-type Riemann solver).
-// It takes the shared road of mvFlowModel; what is its own is here and in mvSwesKernels.h:
-// the hot start, the edge states, the Riemann solver, the boundary fluxes and its divergence
-// correction before the balance.
+// It takes the shared road of mvFlowModel (its initial state and hot start among it); what is its
+// own is here and in mvSwesKernels.h: the edge states, the Riemann solver, the boundary fluxes
+// and its divergence correction before the balance.
 class mvSwes : public mvFlowModel {
  public:
   mvSwes();
@@ -23,17 +23,6 @@ class mvSwes : public mvFlowModel {
  protected:
   // A variant: the row it offers as and the texts it fixes.
   mvSwes(const mvModelRow& row, const mvModelTexts& texts);
-
-  // ---- set-up ----
-  // the initial-conditions map, or on a hot start the map stored at hotstart_time
-  void setInitialConditions() override;
-  // The hot-start map must be one this model stored on this mesh: no column of a porosity
-  // model's map, and the mesh's cell centres and bottom levels.
-  void checkHotstartModel(const std::string& path, const std::vector<std::string>& names) const;
-  void checkHotstartCentres(const std::string& path, const std::vector<std::string>& names,
-                            const std::vector<std::vector<double>>& values) const;
-  void checkHotstartBottom(const std::string& path, const std::vector<std::string>& names,
-                           const std::vector<std::vector<double>>& values) const;
 
   // ---- hyperbolic step (the shared hypStep) ----
   // The correction limits the fluxes or the step before the balance.
