@@ -54,13 +54,12 @@ std::vector<std::uint64_t> sweepBits(std::initializer_list<const std::vector<dou
   return out;
 }
 
-// Four cells and two edges drawn at random (dry, thin and deep cells; surfaces, slopes of the
-// surface and of the depth, centres,
+// Four cells and two edges drawn at random (dry, thin and deep cells; surfaces, slopes, centres,
 // normals, midpoints), with each cell's celerity and 1 / h of its depth floored at eps, and a step.
 struct MusclCells {
   // (the mesh view holds its counts by reference)
   std::uint64_t cells = 4, no_edges = 0, edges = 2;
-  std::vector<double> h, q, r, zb, eta, sx, sy, hx, hy, xg, yg, celerity, inverse;
+  std::vector<double> h, q, r, zb, eta, sx, sy, xg, yg, celerity, inverse;
   std::vector<double> xm, ym, nx, ny, none;
   std::vector<mvIndex> no_index;
   mvModelViews::Mesh mesh;
@@ -75,8 +74,6 @@ struct MusclCells {
         eta(4),
         sx(4),
         sy(4),
-        hx(4),
-        hy(4),
         xg(4),
         yg(4),
         celerity(4),
@@ -88,7 +85,7 @@ struct MusclCells {
         mesh{cells,    no_edges, edges,    none,     xg,       yg,   zb,   no_index,
              no_index, no_index, no_index, no_index, no_index, none, none, none,
              no_index, no_index, none,     nx,       ny,       xm,   ym},
-        surfaces(mesh, {h, q, r}, {eta, sx, sy, &hx, &hy}) {}
+        surfaces(mesh, {h, q, r}, {eta, sx, sy}) {}
   MusclCells(const MusclCells&) = delete;
 
   void draw(std::mt19937_64& rng) {
@@ -102,8 +99,6 @@ struct MusclCells {
       eta[k] = zb[k] + h[k];
       sx[k] = 0.5 * unit(rng);
       sy[k] = 0.5 * unit(rng);
-      hx[k] = 0.5 * unit(rng);
-      hy[k] = 0.5 * unit(rng);
       xg[k] = 10.0 * unit(rng);
       yg[k] = 10.0 * unit(rng);
     }
@@ -112,7 +107,7 @@ struct MusclCells {
     // rounds such depths to 0 or to more than eps).
     for (std::size_t k = 0; k < 4; ++k) {
       if (rng() % 4 != 0) continue;
-      zb[k] = sx[k] = sy[k] = hx[k] = hy[k] = 0.0;
+      zb[k] = sx[k] = sy[k] = 0.0;
       eta[k] = h[k];
     }
     mvFiniteVolume::cellCeleritiesAndInverses(4, h, true, celerity, inverse);

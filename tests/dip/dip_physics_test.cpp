@@ -351,7 +351,7 @@ struct DipSweeps : DipGridModel {
   // the MUSCL-EVR pass after a first-order one, whose 1 / h of the cells it reads
   void musclOneByOne() {
     computeMusclSurfaceSlopes();
-    const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), musclSlopes());
+    const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
     const double* inv_h = work_inverse_depth.data();
     sidesAndFluxes(
         [this, &surfaces, inv_h](std::uint64_t i, std::uint64_t c, bool left) {

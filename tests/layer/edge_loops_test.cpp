@@ -290,7 +290,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
         computeMusclSurfaceSlopes();
         mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
         mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
-        const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), musclSlopes());
+        const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
         const double step = dt;
         sidesAndFluxes(mvEdgeSides::bothSides([&](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
                          return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step,

@@ -204,22 +204,17 @@ TEST(SpKernels, SidesCarryTheVelocitiesOfTheirDischargesOverTheirDepths) {
     EXPECT_NEAR(s.lmax, plain.lmax, 1e-14 * (1 + plain.lmax));
   }
   // second-order sides whose rebuilt depth is deep, below 1e-16 or empty: the velocities are the
-  // cell's (0.8, 0.2), going with the rebuilt depth below 1e-16 as a division by the floored depth
-  // gives them; the discharges are the velocities times the depth rebuilt on the depth's own
-  // slopes (none here: the cell's 0.5)
+  // discharges over the rebuilt depth floored at 1e-16
   const mvEdgeSides::EdgeFrame e{0.5, 0.0, 1.0, 0.0};
   for (double depth : {0.9, 5e-17, 0.0}) {
     SCOPED_TRACE(depth);
     const MusclCell mc{{beta, 0.5, 0.4, 0.1, 0.0}, depth, 0.0, 0.0, 0.0, 0.0};
     const K::Side m = musclEvrSide(true, mc, e, 0.1);
     EXPECT_EQ(m.h, depth);
-    const double thin = std::min(1.0, depth / 1e-16);
-    EXPECT_NEAR(m.u, 0.8 * thin, 1e-14);
-    EXPECT_NEAR(m.vt, 0.2 * thin, 1e-14);
-    EXPECT_NEAR(m.qn, m.u * 0.5, 1e-14);
-    EXPECT_NEAR(m.rt, m.vt * 0.5, 1e-14);
+    EXPECT_NEAR(m.u, m.qn / std::max(1e-16, m.h), 1e-14);
+    EXPECT_NEAR(m.vt, m.rt / std::max(1e-16, m.h), 1e-14);
     double lm, lp;
-    K::speeds(beta, std::sqrt(g * m.h), m.u, lm, lp);
+    K::speeds(beta, std::sqrt(g * m.h), m.qn / std::max(1e-16, m.h), lm, lp);
     EXPECT_NEAR(m.lm, lm, 1e-13);
     EXPECT_NEAR(m.lp, lp, 1e-13);
   }

@@ -226,8 +226,6 @@ TEST(SwesKernels, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
       cf[k] = cfv[0];
       cs[k] = {h[k],           q[k], r[k], zb[k], zb[k] + h[k], 0.5 * unit(rng), 0.5 * unit(rng), k + 0.1 * unit(rng),
                0.1 * unit(rng)};
-      cs[k].depth_slope_x = 0.5 * unit(rng);
-      cs[k].depth_slope_y = 0.5 * unit(rng);
     }
     const double angle = 3.14159 * unit(rng);
     const mvEdgeSides::EdgeFrame e{0.5, 0.05 * unit(rng), std::cos(angle), std::sin(angle)};

@@ -51,11 +51,9 @@ struct Side {
 }
 
 // A cell's state and free surface (level and limited slopes) with its centre, from which a
-// second-order reconstruction builds its sides, and the midpoint and normal of the edge; and the
-// limited slopes of its depth, from which the depth that carries a side's discharge is rebuilt.
+// second-order reconstruction builds its sides, and the midpoint and normal of the edge.
 struct CellSurface {
   double h, q, r, zb, eta, slope_x, slope_y, xg, yg;
-  double depth_slope_x = 0.0, depth_slope_y = 0.0;
 };
 struct EdgeFrame {
   double xm, ym, nx, ny;
@@ -310,15 +308,12 @@ struct MusclSlopes {
   const std::vector<double>& eta;
   const std::vector<double>& slope_x;
   const std::vector<double>& slope_y;
-  // the limited slopes of the depth (null: a reconstruction that rebuilds no discharge depth)
-  const std::vector<double>* depth_slope_x = nullptr;
-  const std::vector<double>* depth_slope_y = nullptr;
 };
 
 // What a second-order side of an internal edge is built from: the surface of its cell and the
 // frame of the edge, read from arrays taken out of the views once (before the sweep).
 struct MusclSurfaces {
-  const double *h, *q, *r, *zb, *eta, *sx, *sy, *xg, *yg, *xm, *ym, *nx, *ny, *hx, *hy;
+  const double *h, *q, *r, *zb, *eta, *sx, *sy, *xg, *yg, *xm, *ym, *nx, *ny;
   MusclSurfaces(const mvModelViews::Mesh& m, const mvModelViews::CellState& s, const MusclSlopes& sl)
       : h(s.h.data()),
         q(s.q.data()),
@@ -332,13 +327,8 @@ struct MusclSurfaces {
         xm(m.edge_int_xm.data()),
         ym(m.edge_int_ym.data()),
         nx(m.edge_int_norm_x.data()),
-        ny(m.edge_int_norm_y.data()),
-        hx(sl.depth_slope_x != nullptr ? sl.depth_slope_x->data() : nullptr),
-        hy(sl.depth_slope_y != nullptr ? sl.depth_slope_y->data() : nullptr) {}
-  CellSurface cell(std::uint64_t c) const {
-    if (hx == nullptr) return {h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]};
-    return {h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c], hx[c], hy[c]};
-  }
+        ny(m.edge_int_norm_y.data()) {}
+  CellSurface cell(std::uint64_t c) const { return {h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]}; }
   EdgeFrame edge(std::uint64_t i) const { return {xm[i], ym[i], nx[i], ny[i]}; }
 };
 
@@ -350,47 +340,6 @@ struct MusclSurfaces {
 struct MusclDepths {
   lanes::Pair h, zb;
 };
-
-// The depth that carries the discharge of a MUSCL-EVR side: the cell's depth rebuilt on its own
-// limited slopes at the points where the side's level is read (dp, dm their distances behind the
-// edge midpoint). The level gives the side's depth for the pressure: beside a bottom that falls
-// along the flow it is the cell's depth less the fall to the edge (S dx / 2 on a slope S), and its
-// discharge, taken as the cell's velocity times that depth, fell short of the cell's by as much:
-// a uniform flow down a slope went deeper and faster than its normal flow.
-[[gnu::always_inline]] inline double musclFlowDepth(const CellSurface& c, const EdgeFrame& e, double dp, double dm) {
-  const double flow_p =
-      std::max(0.0, c.h + c.depth_slope_x * (e.xm - c.xg - dp * e.nx) + c.depth_slope_y * (e.ym - c.yg - dp * e.ny));
-  const double flow_m =
-      std::max(0.0, c.h + c.depth_slope_x * (e.xm - c.xg - dm * e.nx) + c.depth_slope_y * (e.ym - c.yg - dm * e.ny));
-  return (flow_p + flow_m) * 0.5;
-}
-
-// musclFlowDepth of two cells at once (the four points' distances in lanes); each lane its value.
-[[gnu::always_inline]] inline lanes::Pair musclFlowDepths(lanes::Pair h, lanes::Pair hx, lanes::Pair hy, lanes::Pair xg,
-                                                          lanes::Pair yg, lanes::Pair xm, lanes::Pair ym,
-                                                          lanes::Pair nx, lanes::Pair ny, lanes::Pair dp,
-                                                          lanes::Pair dm) {
-  using namespace lanes;
-  const Pair zero = both(0.0);
-  const Pair flow_p = largest(zero, h + hx * (xm - xg - dp * nx) + hy * (ym - yg - dp * ny));
-  const Pair flow_m = largest(zero, h + hx * (xm - xg - dm * nx) + hy * (ym - yg - dm * ny));
-  return (flow_p + flow_m) * 0.5;
-}
-
-// The flow depths of the MUSCL-EVR sides of two edges (as musclDepthsOfTwoEdges), each lane
-// musclFlowDepth's.
-template <bool left>
-[[gnu::always_inline]] inline lanes::Pair musclFlowDepthsOfTwoEdges(const MusclSurfaces& s, std::uint64_t i,
-                                                                    std::uint64_t c0, std::uint64_t c1, double dt,
-                                                                    lanes::Pair lm, lanes::Pair lp) {
-  using namespace lanes;
-  const Pair zero = both(0.0);
-  const Pair dm = (left ? largest(zero, lm) : smallest(zero, lm)) * 0.5 * dt;
-  const Pair dp = (left ? largest(zero, lp) : smallest(zero, lp)) * 0.5 * dt;
-  return musclFlowDepths(Pair{s.h[c0], s.h[c1]}, Pair{s.hx[c0], s.hx[c1]}, Pair{s.hy[c0], s.hy[c1]},
-                         Pair{s.xg[c0], s.xg[c1]}, Pair{s.yg[c0], s.yg[c1]}, load(s.xm + i), load(s.ym + i),
-                         load(s.nx + i), load(s.ny + i), dp, dm);
-}
 template <bool left>
 [[gnu::always_inline]] inline MusclDepths musclDepthsOfTwoEdges(const MusclSurfaces& s, std::uint64_t i,
                                                                 std::uint64_t c0, std::uint64_t c1, double dt,

@@ -418,8 +418,6 @@ void mvFlowModel::sizeWorkVectors() {
     work_eta.assign(cell_nb, 0.0);
     work_slope_x.assign(cell_nb, 0.0);
     work_slope_y.assign(cell_nb, 0.0);
-    work_depth_slope_x.assign(cell_nb, 0.0);
-    work_depth_slope_y.assign(cell_nb, 0.0);
     mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights);
   }
   if (div_corr_kind == DivCorr::limitFlux) flux_limit_work.sizeFor(cell_nb);
@@ -484,15 +482,11 @@ void mvFlowModel::keepStateBeforeBalance() {
   mvDivergenceCorrection::keepStates(cellState(), *conserved_old, q_old, r_old);
 }
 
-void mvFlowModel::computeMusclSurfaceSlopes(bool depths) {
+void mvFlowModel::computeMusclSurfaceSlopes() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
   mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights, edge_int_xm,
                             edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y,
                             &cell_zb);
-  if (!depths) return;
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights, edge_int_xm,
-                            edge_int_ym, edge_int_cell_l, edge_int_cell_r, h, work_depth_slope_x, work_depth_slope_y,
-                            &cell_zb, &work_eta);
 }
 
 void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {

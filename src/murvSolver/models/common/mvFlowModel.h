@@ -282,9 +282,8 @@ class mvFlowModel : public mvParent {
   // After the boundary fluxes of the step: no boundary takes more water than its cell holds.
   void limitBoundaryOutflows();
   // The free-surface elevation of every cell and its limited slopes, into work_eta,
-  // work_slope_x and work_slope_y, and the limited slopes of the depth, into work_depth_slope_x
-  // and work_depth_slope_y (unless `depths` is false), for the second-order reconstruction.
-  void computeMusclSurfaceSlopes(bool depths = true);
+  // work_slope_x and work_slope_y, for the second-order reconstruction.
+  void computeMusclSurfaceSlopes();
   // Stops the run for a Froude-number boundary value outside [0, 1].
   void reportFroudeOutOfRange(double value, const mvSourceLoc& loc);
   // Stops the run at internal edge i whose mass flux is not a number: `text` (the model's
@@ -460,12 +459,8 @@ class mvFlowModel : public mvParent {
     bool round_off = false;
     bool velocity_bounds = false;
   } closing;
-  std::vector<double> work_bnd_speed;  // time step: entering speeds at boundaries
-  std::vector<double> work_eta, work_slope_x, work_slope_y, work_depth_slope_x, work_depth_slope_y;  // MUSCL-EVR
-  // what the second-order sides read of the cells' surfaces and depths
-  mvEdgeSides::MusclSlopes musclSlopes() const {
-    return {work_eta, work_slope_x, work_slope_y, &work_depth_slope_x, &work_depth_slope_y};
-  }
+  std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
+  std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
   std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;

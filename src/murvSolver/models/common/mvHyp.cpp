@@ -9,13 +9,12 @@ namespace {
 
 // Scales the slopes of each cell of each internal edge so that its extrapolated midpoint value
 // lies between the two cell values of the edge; the scalings of successive edges compound. With
-// the cells' bottoms (`zb`, or null) and levels (`level`), an edge where the bottom of one cell
-// stands above the other's level is a step: the two levels are not one surface, and each cell's
-// value at the edge stays its own.
+// the cells' bottoms (`zb`, or null), an edge where the bottom of one cell stands above the
+// other's level is a step: the two levels are not one surface, and each cell's value at the edge
+// stays its own.
 template <class Index>
 void limitSlopes(std::size_t edges, const double* xg, const double* yg, const double* xm, const double* ym,
-                 const Index* cell_l, const Index* cell_r, const double* v, const double* zb, const double* level,
-                 double* sx, double* sy) {
+                 const Index* cell_l, const Index* cell_r, const double* v, const double* zb, double* sx, double* sy) {
   using namespace mvEdgeSides::lanes;
   for (std::size_t i = 0; i < edges; ++i) {
     const std::size_t l = static_cast<std::size_t>(cell_l[i]);
@@ -29,7 +28,7 @@ void limitSlopes(std::size_t edges, const double* xg, const double* yg, const do
     // level (a film on it) for its own surface there: it rebuilt a depth at the bank it does not
     // hold, whose pressure drove still water into a standing jet; and a film would see the low
     // level below its bank and hold its water, its rebuilt depth there nothing.
-    const bool step = zb != nullptr && (zb[l] > level[r] || zb[r] > level[l]);
+    const bool step = zb != nullptr && (zb[l] > v[r] || zb[r] > v[l]);
     const Pair lo = step ? vk : both(vmin), hi = step ? vk : both(vmax);
     const Pair e = (xm[i] - Pair{xg[l], xg[r]}) * sxk + vk + (ym[i] - Pair{yg[l], yg[r]}) * syk;
     // An excess within round-off is no excess: a cell level with a neighbour's would
@@ -81,8 +80,7 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
                                const std::vector<double>& xm, const std::vector<double>& ym,
                                const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                const std::vector<double>& values, std::vector<double>& slope_x,
-                               std::vector<double>& slope_y, const std::vector<double>* bottom,
-                               const std::vector<double>* levels) {
+                               std::vector<double>& slope_y, const std::vector<double>* bottom) {
   const std::size_t cells = values.size();
   const mvIndex* idx = neighbour_index.data();
   const mvIndex* off = neighbour_offsets.data();
@@ -104,5 +102,5 @@ void mvHyp::computeMusclSlopes(const std::vector<double>& xg, const std::vector<
     sy[j] = gy;
   }
   limitSlopes(xm.size(), xg.data(), yg.data(), xm.data(), ym.data(), cell_l.data(), cell_r.data(), v,
-              bottom != nullptr ? bottom->data() : nullptr, levels != nullptr ? levels->data() : v, sx, sy);
+              bottom != nullptr ? bottom->data() : nullptr, sx, sy);
 }

@@ -24,17 +24,16 @@ class mvHyp {
   // Limited per-cell slopes of `values` for the second-order reconstruction, from the weights of
   // musclSlopeWeights: the weighted neighbour gradients, then scaled at every internal edge so that
   // the value extrapolated to the edge midpoint stays between the edge's two cell values. slope_x
-  // and slope_y must already hold one entry per cell. With the cells' bottoms (`bottom`) and
-  // levels (`levels`; null: the values are the levels), an edge where one cell's bottom stands
-  // above the other's level is a step, at which each cell's extrapolated value stays its own.
+  // and slope_y must already hold one entry per cell. With the cells' bottoms (`bottom`: values
+  // are levels), an edge where one cell's bottom stands above the other's level is a step, at
+  // which each cell's extrapolated value stays its own.
   static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
                                  const std::vector<mvIndex>& neighbour_offsets,
                                  const std::vector<mvIndex>& neighbour_index, const std::vector<double>& weights,
                                  const std::vector<double>& xm, const std::vector<double>& ym,
                                  const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                  const std::vector<double>& values, std::vector<double>& slope_x,
-                                 std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr,
-                                 const std::vector<double>* levels = nullptr);
+                                 std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr);
 };
 
 #endif

@@ -73,7 +73,7 @@ void mvDip::hypGodunovComputeLRStates() {
 // the cells it keeps.
 void mvDip::hypMusclEvrComputeLRStates() {
   computeMusclSurfaceSlopes();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), musclSlopes());
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const K::MusclArrays a{work_inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
                          phi_gamma_int.data(), phi_min};
   const double step = dt, h_min = run.h_min;

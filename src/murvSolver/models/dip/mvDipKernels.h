@@ -187,9 +187,8 @@ struct LaneSpeeds {
 // points from which the side's waves reach the edge midpoint in half a step (left side: the
 // speeds that move toward the edge are the positive ones, right side the negative ones). Only
 // the depth is rebuilt; the side keeps its cell's velocity (below eps it goes with the depth, as a
-// division by the floored depth gives it), its discharges that velocity times the depth rebuilt
-// on the depth's own slopes (mvEdgeSides::musclFlowDepth). `inv_hs` is 1 / max(eps, h) of the
-// cell (formed once per cell).
+// division by the floored depth gives it). `inv_hs` is 1 / max(eps, h) of the cell (formed once
+// per cell).
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
                                                 const mvEdgeSides::EdgeFrame& e, const Medium& m, double dt,
                                                 double phi_min, double inv_hs) {
@@ -198,22 +197,20 @@ struct LaneSpeeds {
   const double v = (e.nx * c.r - e.ny * c.q) * inv_hs;
   Side cell;
   sideSpeeds(m, phi_min, hs, u, cell);
-  const auto distance = [&](double s0) { return (left ? std::max(0.0, s0) : std::min(0.0, s0)) * 0.5 * dt; };
-  const double d_m = distance(cell.lm), d_p = distance(cell.lp);
   double depth = 0.0;
-  for (const double d : {d_m, d_p}) {
+  for (const double s0 : {cell.lm, cell.lp}) {
+    const double d = (left ? std::max(0.0, s0) : std::min(0.0, s0)) * 0.5 * dt;
     const double A = c.eta + (e.xm - c.xg - d * e.nx) * c.slope_x + (e.ym - c.yg - d * e.ny) * c.slope_y - c.zb;
     depth += std::max(0.0, A);
   }
   Side s;
   s.h = depth / 2.0;
-  const double flow = mvEdgeSides::musclFlowDepth(c, e, d_p, d_m);
   s.eta = c.zb + s.h;
+  s.qn = u * s.h;
+  s.rt = v * s.h;
   const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
   s.u = u * thin;
   s.vt = v * thin;
-  s.qn = s.u * flow;
-  s.rt = s.vt * flow;
   sideSpeeds(m, phi_min, s.h, s.u, s);
   return s;
 }
@@ -243,13 +240,11 @@ template <bool left>
       laneMedium(Pair{a.beta[c0], a.beta[c1]}, Pair{a.phiW[c0], a.phiW[c1]}, load(a.phiG + i), a.phi_min);
   const LaneSpeeds cell = laneSpeeds(m, largest(Pair{s.h[c0], s.h[c1]}, both(eps)), u);
   const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, cell.lm, cell.lp);
-  const Pair flow = mvEdgeSides::musclFlowDepthsOfTwoEdges<left>(s, i, c0, c1, dt, cell.lm, cell.lp);
   const Pair h = d.h;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair su = u * thin;
   const LaneSpeeds side = laneSpeeds(m, h, su);
-  const Pair sv = v * thin;
-  return {h, d.zb + h, su * flow, sv * flow, side.lm, side.lp, side.lmax, su, sv};
+  return {h, d.zb + h, u * h, v * h, side.lm, side.lp, side.lmax, su, v * thin};
 }
 
 // ---------------------------------------------------------------------------------------------

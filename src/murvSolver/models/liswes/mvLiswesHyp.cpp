@@ -64,8 +64,7 @@ void mvLiswes::hypGodunovComputeLRStates() {
 }
 
 void mvLiswes::hypMusclEvrComputeLRStates() {
-  // local inertia: its sides' discharges are its cells' velocities times the level's depth
-  computeMusclSurfaceSlopes(false);
+  computeMusclSurfaceSlopes();
   K::boundaryStates(meshView(), cellState(), boundarySideStates());
   mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
   const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();

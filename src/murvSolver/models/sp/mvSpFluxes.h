@@ -74,7 +74,7 @@ void mvSp::porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux,
     }
     return;
   }
-  const mvEdgeSides::MusclSurfaces surfaces(m, cellState(), musclSlopes());
+  const mvEdgeSides::MusclSurfaces surfaces(m, cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
   const auto side = [&surfaces, beta, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
     return K::musclEvrSide(left, beta[c], surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);

@@ -115,15 +115,13 @@ struct CellState {
 // cell; only speeds that carry the cell's state toward the edge shift the point. `cel` and
 // `inv_hp` are sqrt(g hp) and 1 / hp of the cell's depth floored at eps, hp (formed once per
 // cell). The side's velocities are the cell's: its discharges are the cell's velocities times the
-// depth rebuilt on the depth's own slopes (mvEdgeSides::musclFlowDepth); below eps they go with
-// the depth, as a division by the floored depth gives them.
+// rebuilt depth; below eps they go with the depth, as a division by the floored depth gives them.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, double beta, const mvEdgeSides::CellSurface& cs,
                                                 const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_hp) {
   const double un = (e.nx * cs.q + e.ny * cs.r) * inv_hp;
   const double ut = (e.nx * cs.r - e.ny * cs.q) * inv_hp;
-  auto distance = [&](double lambda) { return (left ? std::max(0.0, lambda) : std::min(0.0, lambda)) * 0.5 * dt; };
   auto depthAlong = [&](double lambda) {
-    const double d = distance(lambda);
+    const double d = (left ? std::max(0.0, lambda) : std::min(0.0, lambda)) * 0.5 * dt;
     return std::max(0.0,
                     cs.eta + cs.slope_x * (e.xm - cs.xg - d * e.nx) + cs.slope_y * (e.ym - cs.yg - d * e.ny) - cs.zb);
   };
@@ -131,13 +129,12 @@ struct CellState {
   speeds(beta, cel, un, lm, lp);
   Side s;
   s.h = (depthAlong(lp) + depthAlong(lm)) * 0.5;
-  const double flow = mvEdgeSides::musclFlowDepth(cs, e, distance(lp), distance(lm));
   s.eta = cs.zb + s.h;
+  s.qn = un * s.h;
+  s.rt = s.h * ut;
   const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
   s.u = un * thin;
   s.vt = ut * thin;
-  s.qn = s.u * flow;
-  s.rt = s.vt * flow;
   speeds(beta, std::sqrt(g * s.h), s.u, s.lm, s.lp);
   s.lmax = std::max(std::fabs(s.lm), std::fabs(s.lp));
   return s;
@@ -167,13 +164,11 @@ template <bool left>
   Pair lm, lp;
   speedsOf(c, un, lm, lp);
   const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, lm, lp);
-  const Pair flow = mvEdgeSides::musclFlowDepthsOfTwoEdges<left>(s, i, c0, c1, dt, lm, lp);
   const Pair h = d.h, zb = d.zb;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair u = un * thin;
   speedsOf(root(g * h), u, lm, lp);
-  const Pair vt = ut * thin;
-  return {h, zb + h, u * flow, vt * flow, lm, lp, largest(magnitude(lm), magnitude(lp)), u, vt};
+  return {h, zb + h, un * h, h * ut, lm, lp, largest(magnitude(lm), magnitude(lp)), u, ut * thin};
 }
 
 // Boundary-edge states (the same under both reconstructions), with the beta of the inner cell.

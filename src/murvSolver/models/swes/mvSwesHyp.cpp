@@ -94,7 +94,7 @@ void mvSwes::hypMusclEvrComputeLRStates() {
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
   mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
   const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), musclSlopes());
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
   const double step = dt;
   // the edges two by two, their fluxes in two lanes where all four sides hold water
   sidesAndFluxes(

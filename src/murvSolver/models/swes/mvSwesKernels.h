@@ -78,9 +78,8 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 // the points reached from the edge midpoint, half a step back along the two characteristics.
 // Only speeds that carry the cell's state toward the edge shift the point. `cel` and `inv_hp` are
 // sqrt(g hp) and 1 / hp of the cell's depth floored at eps, hp (formed once per cell). The side's
-// velocities are the cell's: its discharges are the cell's velocities times the depth rebuilt on
-// the depth's own slopes (mvEdgeSides::musclFlowDepth); below eps they go with the depth, as a
-// division by the floored depth gives them.
+// velocities are the cell's: its discharges are the cell's velocities times the rebuilt depth;
+// below eps they go with the depth, as a division by the floored depth gives them.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
                                                 const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_hp) {
   const double un = (e.nx * c.q + e.ny * c.r) * inv_hp;
@@ -93,15 +92,14 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
       std::max(0.0, c.eta + c.slope_x * (e.xm - c.xg - dp * e.nx) + c.slope_y * (e.ym - c.yg - dp * e.ny) - c.zb);
   const double depth_m =
       std::max(0.0, c.eta + c.slope_x * (e.xm - c.xg - dm * e.nx) + c.slope_y * (e.ym - c.yg - dm * e.ny) - c.zb);
-  const double flow = mvEdgeSides::musclFlowDepth(c, e, dp, dm);
   Side s;
   s.h = (depth_p + depth_m) * 0.5;
   s.eta = c.zb + s.h;
+  s.qn = un * s.h;
+  s.rt = s.h * ut;
   const double thin = s.h < eps ? s.h * (1.0 / eps) : 1.0;
   s.u = un * thin;
   s.vt = ut * thin;
-  s.qn = s.u * flow;
-  s.rt = s.vt * flow;
   const double cs = std::sqrt(g * s.h);
   s.lm = lambdaMinus(s.u, cs);
   s.lp = lambdaPlus(s.u, cs);
@@ -178,13 +176,9 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   const Pair depth_p = largest(zero, eta + sx * (e.xm - xg - dp * e.nx) + sy * (e.ym - yg - dp * e.ny) - zb);
   const Pair depth_m = largest(zero, eta + sx * (e.xm - xg - dm * e.nx) + sy * (e.ym - yg - dm * e.ny) - zb);
   const Pair h = (depth_p + depth_m) * 0.5;
-  const Pair flow = mvEdgeSides::musclFlowDepths(Pair{a.h, b.h}, Pair{a.depth_slope_x, b.depth_slope_x},
-                                                 Pair{a.depth_slope_y, b.depth_slope_y}, xg, yg, both(e.xm), both(e.ym),
-                                                 both(e.nx), both(e.ny), dp, dm);
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair gh = g * h;
-  const Pair u = un * thin, vt = ut * thin;
-  return sidesOfLanes(h, zb + h, u * flow, vt * flow, u, vt, root(gh));
+  return sidesOfLanes(h, zb + h, un * h, h * ut, un * thin, ut * thin, root(gh));
 }
 
 // The MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left sides
@@ -200,14 +194,12 @@ template <bool left>
   const Pair un = (nx * q + ny * r) * inv;
   const Pair ut = (nx * r - ny * q) * inv;
   const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, un - c, un + c);
-  const Pair flow = mvEdgeSides::musclFlowDepthsOfTwoEdges<left>(s, i, c0, c1, dt, un - c, un + c);
   const Pair h = d.h, zb = d.zb;
   const Pair thin = h < both(eps) ? h * (1.0 / eps) : both(1.0);
   const Pair gh = g * h;
   const Pair cs = root(gh);
   const Pair u = un * thin;
-  const Pair vt = ut * thin;
-  return {h, zb + h, u * flow, vt * flow, u - cs, u + cs, magnitude(u) + cs, u, vt};
+  return {h, zb + h, un * h, h * ut, u - cs, u + cs, magnitude(u) + cs, u, ut * thin};
 }
 
 [[gnu::always_inline]] inline mvEdgeSides::LaneSides musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
