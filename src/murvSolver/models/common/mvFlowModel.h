@@ -258,6 +258,10 @@ class mvFlowModel : public mvParent {
   void sidesAndFluxes(SideOf&& side, Flux&& flux);
   template <bool sums, bool with_fluxes, class SideOf, class Flux>
   void sweepInternalEdges(SideOf& side, Flux& flux);
+  // The same sweep over a model's bundle of edge kernels K (static functions of fixed
+  // signatures, mvFlowModelEdges.h) and the arrays `a` of the pass they read.
+  template <class K, class Arrays>
+  void sweepKernels(const Arrays& a);
   // The fluxes of a step: the boundary edges, their outflows limited, then the report of the
   // sweep's fault.
   template <class BoundaryFlux, class BoundaryReport, class InternalReport>

@@ -152,6 +152,53 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   }
 }
 
+// The sweep over a model's bundle of kernels of the internal edges: K a struct of static
+// functions with fixed signatures over the arrays `a` a pass reads (the model's record of them,
+// one type per order, which also carries what the solver reads, h_min, porosities):
+//   K::sides(a, i, L, R) -> Sides                     both sides of edge i, left cell L, right R
+//   K::flux(a, i, left, right, EdgeFlux& f) -> Fault  the Riemann solver of one edge (FluxSides)
+// and, where the bundle declares them its own (`using TwoLanes = K;`), their twins of two edges,
+// each lane to the last bit what the one-edge kernels give:
+//   K::sidesOfTwoEdges(a, i, L0, R0, L1, R1) -> LaneSides
+//   K::fluxOfTwoEdges(a, i, left, right, z_left, z_right, TwoEdgeCells) -> LaneFlux
+// With the twins the sweep takes the edges two by two (mvEdgeSides::edgePairs), without them edge
+// by edge. A variant derives its bundle from its parent's and replaces one kernel: a bundle that
+// replaces the one-edge solver alone inherits `TwoLanes` naming its parent, and goes edge by edge
+// rather than pair its solver with its parent's twin. The kernels are inlined into the sweep: no
+// call through an address per edge. A model names its bundle under a type of its own unit (an
+// unnamed namespace), so that the sweep is inlined into its one caller too: over a type other
+// units may name, the compiler keeps it out of line and the time loop costs more instructions.
+namespace mvEdgeSides {
+template <class K, class = void>
+struct HasOwnTwoLanes : std::false_type {};
+template <class K>
+struct HasOwnTwoLanes<K, std::void_t<typename K::TwoLanes>> : std::is_same<typename K::TwoLanes, K> {};
+}  // namespace mvEdgeSides
+
+template <class K, class Arrays>
+void mvFlowModel::sweepKernels(const Arrays& a) {
+  using namespace mvEdgeSides;
+  // (the sides' kernels take copies of the arrays, the solvers read them through `a`: of the ways
+  // measured, the fewest instructions per edge)
+  const auto flux = [&a](std::uint64_t i, const FluxSide& left, const FluxSide& right, EdgeFlux& f) {
+    return K::flux(a, i, left, right, f);
+  };
+  const auto both = bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) { return K::sides(a, i, L, R); });
+  if constexpr (HasOwnTwoLanes<K>::value) {
+    sidesAndFluxes(edgePairs(
+                       both,
+                       [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+                         return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
+                       },
+                       [&a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
+                            lanes::Pair z_r,
+                            TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); }),
+                   flux);
+  } else {
+    sidesAndFluxes(both, flux);
+  }
+}
+
 // The fluxes of a step: the boundary edges, their outflows limited (no boundary takes more water
 // than its cell holds), then the first fault of the internal edges' sweep (not while
 // boundary_fluxes_only is set) goes to internal_report(i, fault); a fault at a boundary edge ends

@@ -29,6 +29,12 @@ class mvSwes : public mvFlowModel {
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::beforeBalance; }
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
+  // The edge states of each order over a bundle of edge kernels K (mvSwesEdges.h): the model's
+  // hooks pass mvSwesKernels::EdgeKernels, a variant its own bundle derived from it.
+  template <class K>
+  void firstOrderEdgeStates();
+  template <class K>
+  void musclEvrEdgeStates();
   void hypComputeFluxes() override;
   void hypDivCorrFluxes() override;
   void hypDivCorrTimeStep() override;

@@ -10,6 +10,7 @@
 #include "murvSolver/models/common/mvDivergenceCorrection.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/swes/mvSwesEdges.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
 namespace {
@@ -55,61 +56,17 @@ void reportFault(const mvDivergenceCorrection::Fault& fault, const mvSourceLoc& 
   }
 }
 
-// The Riemann solver of the internal edges, in the sweep of either scheme's sides.
-auto internalFlux(double h_min) {
-  return [h_min](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                 mvEdgeSides::EdgeFlux& f) { return mvSwesKernels::hypHllc(left, right, h_min, f); };
-}
-
-// The Riemann solver of two internal edges whose four sides hold water, in the sweep's pairs.
-auto twoEdgeFluxes() {
-  return [](std::uint64_t, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-            mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-            mvEdgeSides::TwoEdgeCells) { return mvSwesKernels::hllcFluxesOfTwoEdges(left, right, z_l, z_r); };
-}
+// The model's bundle of edge kernels under a type of this unit alone, so that the sweep over it is
+// inlined into its one caller, as a template over a type other units may name is not.
+struct Kernels : mvSwesKernels::EdgeKernels {
+  using TwoLanes = Kernels;
+};
 
 }  // namespace
 
-void mvSwes::hypGodunovComputeLRStates() {
-  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
-  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
-  const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
-  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  sidesAndFluxes(mvEdgeSides::edgePairs(
-                     mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                       return mvSwesKernels::internalSides(hc, celerity, inv_h, qc, rc, zb, L, R, nx[i], ny[i]);
-                     }),
-                     [=](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
-                       return mvSwesKernels::internalSidesOfTwoEdges(hc, celerity, inv_h, qc, rc, zb, nx, ny, i, L0, R0,
-                                                                     L1, R1);
-                     },
-                     twoEdgeFluxes()),
-                 internalFlux(run.h_min));
-}
+void mvSwes::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
-void mvSwes::hypMusclEvrComputeLRStates() {
-  computeMusclSurfaceSlopes();
-  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
-  const double step = dt;
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  sidesAndFluxes(
-      mvEdgeSides::edgePairs(
-          mvEdgeSides::bothSides([&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-            return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step, celerity,
-                                                inv_h, L, R);
-          }),
-          [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1,
-                                             std::uint64_t R1) {
-            return mvSwesKernels::musclEvrSidesOfTwoEdges(surfaces, step, celerity, inv_h, i, L0, R0, L1, R1);
-          },
-          twoEdgeFluxes()),
-      internalFlux(run.h_min));
-}
+void mvSwes::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
 void mvSwes::hypComputeFluxes() {
   using mvEdgeSides::Fault;

@@ -221,16 +221,28 @@ inline double wallPressure(double c_star) {
   return 0.5 * (b * b * b * b) / g;
 }
 
-// The fluxes hypHllc gives, built in a value of their own: written through the caller's
-// reference, they would be stored and read back around every read of the sides.
-[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllcFluxes(const mvEdgeSides::FluxSide& L,
-                                                               const mvEdgeSides::FluxSide& R, double h_min) {
+// The slowest and the fastest wave speed of an edge (s_L <= 0 <= s_R).
+struct WaveSpeeds {
+  double s_L, s_R;
+};
+
+// The HLL fluxes of two sides under the wave speeds speeds(L, R) gives (a WaveSpeeds): the
+// family's one kernel of given speeds, to which hllcFluxes gives the model's speeds and a variant
+// others (Rusanov's: -s, s). An edge with both sides at or below h_min passes nothing, and a dry
+// side whose bottom the other side's water does not overtop is a wall for that water: no wave
+// crosses them, and `speeds` is not asked. The fluxes are built in a value of their own: written
+// through the caller's reference, they would be stored and read back around every read of the
+// sides.
+template <class Speeds>
+[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllFluxes(const mvEdgeSides::FluxSide& L,
+                                                              const mvEdgeSides::FluxSide& R, double h_min,
+                                                              Speeds&& speeds) {
   const double h_L = L.eta - L.z;
   const double h_R = R.eta - R.z;
   mvEdgeSides::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
   if (h_L <= h_min && h_R <= h_min) return f;
+  // the left cell is a dry step the right water does not overtop: a wall for the right cell
   if (h_L <= h_min && R.eta <= L.z + h_min) {
-    // the left cell is a dry step the right water does not overtop: a wall for the right cell
     const double c = std::sqrt(g * h_R) - 0.5 * R.qn / std::max(eps, h_R);
     f.S2_R = wallPressure(c);
     return f;
@@ -240,8 +252,8 @@ inline double wallPressure(double c_star) {
     f.S2_L = -wallPressure(c);
     return f;
   }
-  const double s_L = std::min(L.lm, std::min(0.0, R.lm));
-  const double s_R = std::max(L.lp, std::max(0.0, R.lp));
+  const WaveSpeeds s = speeds(L, R);
+  const double s_L = s.s_L, s_R = s.s_R;
   // one division for the three quotients by s_R - s_L
   const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
@@ -259,18 +271,24 @@ inline double wallPressure(double c_star) {
   return f;
 }
 
-// hllcFluxes of two edges whose four sides hold water above h_min (its HLL case), one edge in each
-// lane, each lane to the last bit as hllcFluxes. z_l, z_r: the bottoms of the left and right cells.
-[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
-                                                                         const mvEdgeSides::LaneSide& R,
-                                                                         mvEdgeSides::lanes::Pair z_l,
-                                                                         mvEdgeSides::lanes::Pair z_r) {
+// The model's fluxes: hllFluxes under the slowest and the fastest of the sides' speeds and 0.
+[[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllcFluxes(const mvEdgeSides::FluxSide& L,
+                                                               const mvEdgeSides::FluxSide& R, double h_min) {
+  return hllFluxes(L, R, h_min, [](const mvEdgeSides::FluxSide& l, const mvEdgeSides::FluxSide& r) {
+    return WaveSpeeds{std::min(l.lm, std::min(0.0, r.lm)), std::max(l.lp, std::max(0.0, r.lp))};
+  });
+}
+
+// hllFluxes of two edges whose four sides hold water above h_min (its HLL case), one edge in each
+// lane, each lane to the last bit as hllFluxes under the same speeds. z_l, z_r: the bottoms of the
+// left and right cells.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllFluxesOfTwoEdges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, mvEdgeSides::lanes::Pair s_L, mvEdgeSides::lanes::Pair s_R) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair h_L = L.eta - z_l;
   const Pair h_R = R.eta - z_r;
-  const Pair s_L = smallest(L.lm, smallest(zero, R.lm));
-  const Pair s_R = largest(L.lp, largest(zero, R.lp));
   const Pair inv_D = both(1.0) / largest(both(eps), s_R - s_L);
   mvEdgeSides::LaneFlux f;
   f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
@@ -284,12 +302,79 @@ inline double wallPressure(double c_star) {
   return f;
 }
 
+// hllcFluxes of two edges whose four sides hold water, as hllFluxesOfTwoEdges under its speeds.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
+                                                                         const mvEdgeSides::LaneSide& R,
+                                                                         mvEdgeSides::lanes::Pair z_l,
+                                                                         mvEdgeSides::lanes::Pair z_r) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0);
+  return hllFluxesOfTwoEdges(L, R, z_l, z_r, smallest(L.lm, smallest(zero, R.lm)), largest(L.lp, largest(zero, R.lp)));
+}
+
 // Fluxes of an internal edge; no state makes it fail.
 [[gnu::always_inline]] inline mvEdgeSides::Fault hypHllc(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
                                                          double h_min, mvEdgeSides::EdgeFlux& f) {
   f = hllcFluxes(L, R, h_min);
   return mvEdgeSides::Fault::none;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
+
+// The arrays a pass of first-order sides reads, and those of a pass of MUSCL-EVR sides (c, inv_h:
+// sqrt(g h) and 1 / max(eps, h) of every cell; dt the step the sides are built for), each with
+// the h_min the Riemann solver reads.
+struct FirstOrderArrays {
+  const double *h, *c, *inv_h, *q, *r, *zb, *nx, *ny;
+  double h_min;
+};
+struct MusclArrays {
+  mvEdgeSides::MusclSurfaces s;
+  double dt;
+  const double *c, *inv_h;
+  double h_min;
+};
+
+// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
+// twins of two edges. A variant derives from it and replaces one (see docs/developing.md).
+struct EdgeKernels {
+  using TwoLanes = EdgeKernels;
+  using FluxSide = mvEdgeSides::FluxSide;
+  using LaneSide = mvEdgeSides::LaneSide;
+  using Pair = mvEdgeSides::lanes::Pair;
+
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return internalSides(a.h, a.c, a.inv_h, a.q, a.r, a.zb, L, R, a.nx[i], a.ny[i]);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return musclEvrSides(a.s.cell(L), a.s.cell(R), a.s.edge(i), a.dt, a.c, a.inv_h, L, R);
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::Fault flux(const Arrays& a, std::uint64_t, const FluxSide& left,
+                                                        const FluxSide& right, mvEdgeSides::EdgeFlux& f) {
+    return hypHllc(left, right, a.h_min, f);
+  }
+
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return internalSidesOfTwoEdges(a.h, a.c, a.inv_h, a.q, a.r, a.zb, a.nx, a.ny, i, L0, R0, L1, R1);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays&, std::uint64_t, const LaneSide& left,
+                                                                     const LaneSide& right, Pair z_l, Pair z_r,
+                                                                     mvEdgeSides::TwoEdgeCells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r);
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes

@@ -1,0 +1,33 @@
+#ifndef MV_SWES_EDGES_H
+#define MV_SWES_EDGES_H
+
+// The edge states of the shallow-water model over a bundle of its edge kernels: the boundary
+// edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides and
+// Riemann solver (mvFlowModel::sweepKernels). The model passes mvSwesKernels::EdgeKernels; a
+// variant passes its bundle (see docs/developing.md, "A variant of a model").
+
+#include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/swes/mvSwes.h"
+#include "murvSolver/models/swes/mvSwesKernels.h"
+
+template <class K>
+void mvSwes::firstOrderEdgeStates() {
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
+  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
+  sweepKernels<K>(mvSwesKernels::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),
+                                                  edge_int_norm_x.data(), edge_int_norm_y.data(), run.h_min});
+}
+
+template <class K>
+void mvSwes::musclEvrEdgeStates() {
+  computeMusclSurfaceSlopes();
+  // (the boundary sides take their own roots of the depths)
+  mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  sweepKernels<K>(mvSwesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
+                                                                        {work_eta, work_slope_x, work_slope_y}),
+                                             dt, work_celerity.data(), work_inverse_depth.data(), run.h_min});
+}
+
+#endif
