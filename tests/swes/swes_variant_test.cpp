@@ -1,0 +1,117 @@
+// The Rusanov variant of the shallow-water model (swesRusanov.h) on small grids: its kernel is the
+// one-edge solver it gives, and the model's physics holds under it with either scheme.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "analytic.h"
+#include "layer/gridTables.h"
+#include "layer/swesGrid.h"
+#include "swes/swesRusanov.h"
+
+namespace {
+
+// The variant on a grid, walls all round, the level given per cell centre.
+class RusanovGrid : public GridTables<SwesRusanov> {
+ public:
+  using mvFlowModel::cell_area;
+  using mvFlowModel::cell_nb;
+  using mvFlowModel::cell_xg;
+  using mvFlowModel::cell_zb;
+  using mvFlowModel::edge_int_F1;
+  using mvFlowModel::edge_int_nb;
+  using mvFlowModel::edge_int_xm;
+  using mvFlowModel::h;
+  using mvFlowModel::q;
+  using mvFlowModel::r;
+  using mvFlowModel::run;
+
+  RusanovGrid(const SwesGrid& g, bool muscl, const std::function<double(double, double)>& level)
+      : GridTables<SwesRusanov>(g) {
+    num_scheme_kind = muscl ? NumScheme::musclEvr : NumScheme::godunov;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) h.push_back(std::max(0.0, level(cell_xg[c], cell_yg[c]) - cell_zb[c]));
+    q.assign(cell_nb, 0.0);
+    r.assign(cell_nb, 0.0);
+  }
+  double volume() const {
+    double v = 0.0;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];
+    return v;
+  }
+};
+
+double uneven(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + 0.05 * x; }
+
+// The first step of a dam break (1 m | 0.5 m at rest, flat) passes across the dam Rusanov's mass
+// flux, s (hL - hR) / 2 with s = sqrt(g hL), not the model's HLL one: the variant's kernel is the
+// one that runs, under both schemes (the MUSCL-EVR sides of still water are the cells' own).
+TEST(SwesRusanov, ItsSolverGivesTheFluxes) {
+  for (bool muscl : {false, true}) {
+    SCOPED_TRACE(muscl ? "muscl_evr" : "godunov");
+    RusanovGrid s(SwesGrid::make(20, 2, 10.0, 1.0, false, [](double, double) { return 0.0; }), muscl,
+                  [](double x, double) { return x < 5.0 ? 1.0 : 0.5; });
+    s.step();
+    int dam = 0;
+    for (std::uint64_t e = 0; e < s.edge_int_nb; ++e) {
+      if (std::fabs(s.edge_int_xm[e] - 5.0) > 1e-9) continue;
+      ++dam;
+      EXPECT_NEAR(std::fabs(s.edge_int_F1[e]), 0.25 * std::sqrt(analytic::g), 1e-12);
+    }
+    EXPECT_EQ(dam, 2);
+  }
+}
+
+// A lake at rest over a wavy, sloping bottom stays at rest, wet everywhere or with dry islands;
+// a dam break in the same closed basin keeps its water to round-off and no depth goes negative.
+TEST(SwesRusanov, LakeAtRestAndWaterKeptInAClosedBasin) {
+  const SwesGrid grid = SwesGrid::make(12, 8, 12.0, 8.0, true, uneven);
+  for (bool muscl : {false, true}) {
+    for (double level : {1.0, 0.35}) {
+      SCOPED_TRACE(std::string(muscl ? "muscl_evr" : "godunov") + " level " + std::to_string(level));
+      RusanovGrid lake(grid, muscl, [level](double, double) { return level; });
+      ASSERT_EQ(*std::min_element(lake.h.begin(), lake.h.end()) == 0.0, level < 1.0);
+      const std::vector<double> h0 = lake.h;
+      for (int k = 0; k < 400; ++k) lake.step();
+      for (std::uint64_t c = 0; c < lake.cell_nb; ++c) {
+        EXPECT_NEAR(lake.h[c], h0[c], 1e-12);
+        EXPECT_LT(std::max(std::fabs(lake.q[c]), std::fabs(lake.r[c])), 1e-12);
+      }
+    }
+    RusanovGrid basin(grid, muscl, [](double x, double) { return x < 6.0 ? 1.4 : 1.0; });
+    const double v0 = basin.volume();
+    basin.runUntil(10.0);
+    EXPECT_NEAR(basin.volume(), v0, 1e-12 * v0);
+    EXPECT_GE(*std::min_element(basin.h.begin(), basin.h.end()), 0.0);
+  }
+}
+
+// L1 error of the depth of a dam break along a channel of length 100 (dam at 50) at t = 4 s
+// against Stoker's (wet bed) or Ritter's (dry bed) solution, on nx cells.
+double damBreakError(int nx, double hR, bool muscl) {
+  const SwesGrid grid = SwesGrid::make(nx, 1, 100.0, 1.0, false, [](double, double) { return 0.0; });
+  RusanovGrid s(grid, muscl, [hR](double x, double) { return x < 50.0 ? 1.0 : hR; });
+  s.run.h_min = 1e-6;
+  s.runUntil(4.0);
+  double err = 0.0;
+  for (std::uint64_t c = 0; c < s.cell_nb; ++c)
+    err += std::fabs(s.h[c] - analytic::damBreakDepth(1.0, hR, 50.0, s.cell_xg[c], 4.0)) * s.cell_area[c];
+  return err;
+}
+
+// The error falls as the grid is refined, over a wet bed and a dry one, under both schemes.
+TEST(SwesRusanov, DamBreakErrorFallsWithTheGrid) {
+  for (bool muscl : {false, true}) {
+    for (double hR : {0.5, 0.0}) {
+      SCOPED_TRACE(std::string(muscl ? "muscl_evr" : "godunov") + " hR " + std::to_string(hR));
+      const double coarse = damBreakError(100, hR, muscl), fine = damBreakError(400, hR, muscl);
+      EXPECT_LT(coarse, 1.5);
+      EXPECT_LT(fine, 0.6 * coarse);
+    }
+  }
+}
+
+}  // namespace
