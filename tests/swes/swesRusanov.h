@@ -2,9 +2,8 @@
 #define SWES_RUSANOV_H
 
 // A variant of the shallow-water model, for the tests: Rusanov's flux, the model's HLL flux under
-// the speeds -s and s (s the fastest wave of the two sides). It derives from mvSwes and replaces
-// one kernel of its bundle, the one-edge Riemann solver; all else is its parent's, its texts under
-// its own names. docs/developing.md ("A variant of a model") walks through it.
+// the speeds -s and s (s the fastest wave of the two sides). It replaces one kernel of its parent's
+// bundle, the one-edge solver (docs/developing.md, "A variant of a model", walks through it).
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +14,14 @@
 
 // The parent's kernels but the solver (no twin of two edges of its own: edge by edge).
 struct RusanovKernels : mvSwesKernels::EdgeKernels {
+  static mvSwesKernels::WaveSpeeds speeds(const FluxSide& L, const FluxSide& R) {
+    const double s = std::max({std::fabs(L.lm), std::fabs(L.lp), std::fabs(R.lm), std::fabs(R.lp)});
+    return {-s, s};
+  }
   template <class Arrays>
   static mvEdgeSides::Fault flux(const Arrays& a, std::uint64_t, const FluxSide& L, const FluxSide& R,
                                  mvEdgeSides::EdgeFlux& f) {
-    f = mvSwesKernels::hllFluxes(L, R, a.h_min, [](const FluxSide& l, const FluxSide& r) {
-      const double s = std::max({std::fabs(l.lm), std::fabs(l.lp), std::fabs(r.lm), std::fabs(r.lp)});
-      return mvSwesKernels::WaveSpeeds{-s, s};
-    });
+    f = mvSwesKernels::hllFluxes(L, R, a.h_min, speeds);
     return mvEdgeSides::Fault::none;
   }
 };
