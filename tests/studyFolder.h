@@ -6,6 +6,7 @@
 // the programs run on it and its files read back. The folder is a fresh temporary one, removed
 // with the object.
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <sstream>
@@ -31,10 +32,26 @@ class StudyFolder {
   StudyFolder& operator=(const StudyFolder&) = delete;
 
   const fs::path& path() const { return dir_.path(); }
-  fs::path path(const std::string& relative) const { return dir_.path() / relative; }
+  // A name under the folder, with '/' or as the programs store and print it ("output\x.txt").
+  fs::path path(const std::string& relative) const {
+    std::string p = relative;
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    return dir_.path() / p;
+  }
   std::string str() const { return dir_.str(); }
 
   std::string file(const std::string& relative) const { return readFile(path(relative)); }
+  // The values of a written table column by column, without its first line (its header,
+  // given back in `header` when asked).
+  std::vector<std::vector<double>> table(const std::string& relative, std::vector<std::string>* header = nullptr) const;
+  // The result map stored at a whole number of seconds.
+  fs::path resultMap(int seconds) const {
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "ResultHydro_p%04dd%02dh%02dm%02ds000.txt", seconds / 86400, seconds / 3600 % 24,
+                  seconds / 60 % 60, seconds % 60);
+    return path("output") / stamp;
+  }
   bool has(const std::string& relative) const { return fs::exists(path(relative)); }
   void write(const std::string& relative, const std::string& text) const { writeFile(path(relative), text); }
 
@@ -100,6 +117,35 @@ inline std::vector<std::vector<double>> tableRows(const std::string& text, int s
 }
 
 inline std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// The columns of numbers of a text table after its first line, and its first line's words.
+inline std::vector<std::vector<double>> tableColumns(const std::string& text,
+                                                     std::vector<std::string>* header = nullptr) {
+  std::istringstream in(text);
+  std::string line;
+  std::vector<std::vector<double>> cols;
+  bool first = true;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string piece;
+    std::size_t k = 0;
+    while (ls >> piece) {
+      if (first) {
+        if (header) header->push_back(piece);
+        continue;
+      }
+      if (cols.size() <= k) cols.resize(k + 1);
+      cols[k++].push_back(std::stod(piece));
+    }
+    first = false;
+  }
+  return cols;
+}
+
+inline std::vector<std::vector<double>> StudyFolder::table(const std::string& relative,
+                                                           std::vector<std::string>* header) const {
+  return tableColumns(file(relative), header);
+}
 
 }  // namespace murvtest
 

@@ -187,18 +187,10 @@ inline ResultMap readMap(const fs::path& file) {
   return m;
 }
 
-// The result-map name of a time (whole seconds).
-inline std::string mapName(int seconds) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "ResultHydro_p%04dd%02dh%02dm%02ds000.txt", seconds / 86400, seconds / 3600 % 24,
-                seconds / 60 % 60, seconds % 60);
-  return buf;
-}
-
 // The folder a study is written into and run in, and the two runs.
 struct StudyRun : murvtest::StudyFolder {
   murvtest::RunResult conv, solve;
-  ResultMap map(int seconds) const { return readMap(path() / "output" / mapName(seconds)); }
+  ResultMap map(int seconds) const { return readMap(resultMap(seconds)); }
 };
 
 // Writes the study, converts it and solves it.

@@ -186,7 +186,7 @@ TEST(LiswesProgram, NegativeInitialDepthStartsDry) {
   EXPECT_TRUE(contains(r.log(), "Solver ran with  1  warning(s)")) << r.log();
   EXPECT_EQ(r.map(0)["water_depth"][4], 0.0);
   for (int t : {0, 10}) {
-    const std::string map = readFile(r.path() / "output" / liswestest::mapName(t));
+    const std::string map = readFile(r.resultMap(t));
     EXPECT_FALSE(contains(map, "nan")) << map;
   }
 }

@@ -43,7 +43,7 @@ TEST(PostProcessSubmersions, WetPeriodsFromTextAndBinaryResults) {
       study.binFile(records, 0.0, 900.0);
     }
     study.params(std::string("first_submersion 1\ninput_format ") + format + "\n");
-    const murvtest::RunResult r = study.run();
+    const murvtest::RunResult r = study.run("murvPostProcess");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> header;
     const Columns t = study.table(mvFile::output_map_submersion_durations, &header);
@@ -83,7 +83,7 @@ TEST(PostProcessMaxima, NormCarriesItsComponentsAndTiesKeepTheEarlierDate) {
       study.binFile(records, 0.0, 900.0);
     }
     study.params(std::string("compute_max 1\ninput_format ") + format + "\n");
-    const murvtest::RunResult r = study.run();
+    const murvtest::RunResult r = study.run("murvPostProcess");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> header;
     const Columns mx = study.table(mvFile::output_map_max_file, &header);
@@ -106,7 +106,7 @@ TEST(PostProcessMaxima, NormCarriesItsComponentsAndTiesKeepTheEarlierDate) {
     // an "_x" variable without a norm keeps the first record
     EXPECT_EQ(mx[7], (std::vector<double>{2, 3}));
     EXPECT_EQ(dt[7], (std::vector<double>{0, 0}));
-    tables[n++] = study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_max_date_file);
+    tables[n++] = study.file(mvFile::output_map_max_file) + study.file(mvFile::output_map_max_date_file);
   }
   EXPECT_EQ(tables[0], tables[1]);
 }
@@ -122,7 +122,7 @@ TEST(PostProcessMaxima, ASingleRecordIsItsOwnMaximum) {
       study.binFile({rec}, 1000.0, 1234.5);
     }
     study.params(std::string("compute_max 1\nsubmersion_durations all\ninput_format ") + format + "\n");
-    const murvtest::RunResult r = study.run();
+    const murvtest::RunResult r = study.run("murvPostProcess");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Columns mx = study.table(mvFile::output_map_max_file);
     const Columns dt = study.table(mvFile::output_map_max_date_file);
@@ -144,13 +144,13 @@ TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
   study.txtMap(Record{0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}});
   study.txtMap(Record{200, {{1, 1.5}, {0, 0}, {0, 0}, {0, 0}}});
   // the extraction-time map holds the depth only, after another column
-  mvIO io(study.folder());
+  mvIO io(study.str());
   std::string name = mvFile::output_extraction_time_file_root;
   io.computeFileNameFromTime(100.0, "flood", name);
   mvIO::createTxtFileMapDecimal(name, {"x", "y", "zb", "velocity_norm", "water_depth"},
                                 {study.x, study.y, study.zb, {50, 50}, {0, 2}}, 10);
   study.params("compute_max 1\nsubmersion_durations all\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const Columns mx = study.table(mvFile::output_map_max_file);
   const Columns dt = study.table(mvFile::output_map_max_date_file);
@@ -165,13 +165,13 @@ TEST(PostProcessText, MapsOfBothKindsAreMatchedByNameAndTakenInTimeOrder) {
 
   // The program's own tables are not taken as result maps by a second run.
   const std::string first =
-      study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations);
-  ASSERT_EQ(study.run().exit_code, 0);
-  EXPECT_EQ(study.read(mvFile::output_map_max_file) + study.read(mvFile::output_map_submersion_durations), first);
+      study.file(mvFile::output_map_max_file) + study.file(mvFile::output_map_submersion_durations);
+  ASSERT_EQ(study.run("murvPostProcess").exit_code, 0);
+  EXPECT_EQ(study.file(mvFile::output_map_max_file) + study.file(mvFile::output_map_submersion_durations), first);
 
   // Only the extraction-time map
   study.params("compute_max 1\ninput_max resulttime\n");
-  ASSERT_EQ(study.run().exit_code, 0);
+  ASSERT_EQ(study.run("murvPostProcess").exit_code, 0);
   EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{100, 100}));
 }
 
@@ -181,17 +181,17 @@ TEST(PostProcessText, OnlyNamesOfTheMapFormAreRead) {
   Study study(2, default_names);
   study.txtMap(Record{0, {{1, 1}, {0, 0}, {0, 0}, {0, 0}}});
   study.txtMap(Record{60, {{2, 0.5}, {0, 0}, {0, 0}, {0, 0}}});
-  const std::string good = study.read("output\\ResultHydro_p0000d00h01m00s000.txt");
+  const std::string good = study.file("output\\ResultHydro_p0000d00h01m00s000.txt");
   std::string bad = good;
   bad.replace(bad.find("2.0000000000e+00"), 16, "9.0000000000e+00");
   for (const char* name : {"ResultHydro_p0000d00h01m00s000.txt.tmp", "ResultHydro_p0000d00h01m00s000.txt.bak",
                            "ResultHydro_p0000d00h02m00s000 copy.txt", "ResultHydro_p0000d00h03m00s000old.txt",
                            "ResultHydro_p0000d00h04m.txt", "ResultTime_p0000d00h05m00s000flood.txt.tmp"})
-    murvtest::writeFile(study.path(std::string("output\\") + name), bad);
+    study.write(std::string("output\\") + name, bad);
   // an extraction-time map keeps its label
-  murvtest::writeFile(study.path("output\\ResultTime_p0000d00h00m30s000flood.txt"), good);
+  study.write("output\\ResultTime_p0000d00h00m30s000flood.txt", good);
   study.params("compute_max 1\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
   EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], (std::vector<double>{60, 0}));
@@ -208,14 +208,14 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   Study study(2, {"water_depth"});
   study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 100.0);
   study.params("compute_max 1\ninput_format bin\n");
-  murvtest::RunResult r = study.run();
+  murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], (std::vector<double>{2, 1}));
   EXPECT_EQ(count(r.err, "[Warn]"), 0u) << r.err;
 
   // A run stopped before t_max: its records are taken, and one warning says where they end.
   study.binFile({Record{0, {{1, 1}}}, Record{100, {{2, 0}}}, Record{200, {{5, 5}}}}, 0.0, 900.0);
-  r = study.run();
+  r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(count(r.err, "[Warn]"), 1u) << r.err;
   EXPECT_NE(r.err.find("The results of output\\ResultHydro.bin end at time 200 before t_max 900"), std::string::npos)
@@ -224,7 +224,7 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
 
   // Both computations read the file: the early end is still said once.
   study.params("compute_max 1\nfirst_submersion 1\ninput_format bin\n");
-  r = study.run();
+  r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(count(r.err, "before t_max"), 1u) << r.err;
   study.params("compute_max 1\ninput_format bin\n");
@@ -232,7 +232,7 @@ TEST(PostProcessBinary, TheWalkEndsAtTMaxAndDropsACutRecord) {
   // A run cut short while it wrote its last record: still one warning.
   const fs::path bin = study.path(mvFile::output_map_binary_file);
   fs::resize_file(bin, fs::file_size(bin) - 3);
-  r = study.run();
+  r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(count(r.err, "[Warn]"), 1u) << r.err;
   EXPECT_NE(r.err.find("end at time 100 before t_max 900 (the last record is cut short: 37 bytes of 40 are dropped)"),
@@ -261,7 +261,7 @@ TEST(PostProcessBinary, ManyRecordsAcrossReadChunks) {
   }
   study.binFile(records, 0.0, 290.0);
   study.params("compute_max 1\ninput_format bin\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(study.table(mvFile::output_map_max_file)[3], expectedMax);
   EXPECT_EQ(study.table(mvFile::output_map_max_date_file)[3], expectedDate);
@@ -271,12 +271,12 @@ TEST(PostProcessBinary, ManyRecordsAcrossReadChunks) {
 // Maps edited by hand: CR LF line ends, tabs, blank lines at the end.
 TEST(PostProcessText, HandWrittenMapsAreReadWhole) {
   Study study(3, {"water_depth"});
-  murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
-                      "x y zb water_depth\r\n1 2 3 0.5\r\n4 5 6 0\r\n7 8 9 2.5\r\n");
-  murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m00s000.txt"),
-                      "x\ty\tzb\twater_depth\t\n1\t2\t3\t0.25\t\n4\t5\t6\t1.5\t\n7\t8\t9\t2\t\n\n\n");
+  study.write("output\\ResultHydro_p0000d00h00m00s000.txt",
+              "x y zb water_depth\r\n1 2 3 0.5\r\n4 5 6 0\r\n7 8 9 2.5\r\n");
+  study.write("output\\ResultHydro_p0000d00h01m00s000.txt",
+              "x\ty\tzb\twater_depth\t\n1\t2\t3\t0.25\t\n4\t5\t6\t1.5\t\n7\t8\t9\t2\t\n\n\n");
   study.params("compute_max 1\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const Columns mx = study.table(mvFile::output_map_max_file);
   ASSERT_EQ(mx.size(), 4u);
@@ -361,19 +361,15 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
     if (name == "kind without map") study.txtMap(rec);
     if (name == "short line") {
       study.txtMap(rec);
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n1 2 3\n1 2 3 4\n");
+      study.write("output\\ResultHydro_p0000d00h01m40s000.txt", "x y zb water_depth\n1 2 3 4\n1 2 3\n1 2 3 4\n");
     }
     if (name == "blank line inside")
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n\n1 2 3 4\n");
+      study.write("output\\ResultHydro_p0000d00h00m00s000.txt", "x y zb water_depth\n1 2 3 4\n\n1 2 3 4\n");
     if (name == "table not writable") fs::create_directories(study.path(mvFile::output_map_max_file));
     if (name == "short first map")
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n1 2 3 4\n");
+      study.write("output\\ResultHydro_p0000d00h00m00s000.txt", "x y zb water_depth\n1 2 3 4\n1 2 3 4\n");
     if (name == "map ending inside a line")
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h00m00s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n1 2 3 4\n1 2 3 4.5");
+      study.write("output\\ResultHydro_p0000d00h00m00s000.txt", "x y zb water_depth\n1 2 3 4\n1 2 3 4\n1 2 3 4.5");
     if (name == "geometry without cells" || name == "binary results without cells") {
       Study empty(0, default_names);
       if (name == "binary results without cells") empty.binFile({}, 0.0, 10.0);
@@ -398,16 +394,14 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
     }
     if (name == "value that is no number") {
       study.txtMap(rec);
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n4 5 6 abc\n7 8 9 1\n");
+      study.write("output\\ResultHydro_p0000d00h01m40s000.txt", "x y zb water_depth\n1 2 3 4\n4 5 6 abc\n7 8 9 1\n");
     }
     if (name == "value with a typo") {
       study.txtMap(rec);
-      murvtest::writeFile(study.path("output\\ResultHydro_p0000d00h01m40s000.txt"),
-                          "x y zb water_depth\n1 2 3 4\n4 5 6 1\n7 8 9 7.5xyz\n");
+      study.write("output\\ResultHydro_p0000d00h01m40s000.txt", "x y zb water_depth\n1 2 3 4\n4 5 6 1\n7 8 9 7.5xyz\n");
     }
     study.params(c.params);
-    const murvtest::RunResult r = study.run();
+    const murvtest::RunResult r = study.run("murvPostProcess");
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << r.err;
@@ -417,13 +411,13 @@ TEST(PostProcessFaults, BadResultsEndTheRunWithAnError) {
 // The study folder of a user: parameters from the fixture, results as the solver leaves them.
 TEST(PostProcessProgram, WritesItsThreeTablesIntoTheStudy) {
   Study study(4, default_names);
-  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "study", study.dir.path());
+  murvtest::copyTree(murvtest::testData("postprocess/study"), study.path());
   for (const Record& r : submersionRecords()) {
     Record full = r;
     for (int k = 0; k < 3; ++k) full.values.push_back({0.1 * r.time, 0, 0, 1});
     study.txtMap(full);
   }
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const std::string& f :
        {mvFile::output_map_max_file, mvFile::output_map_max_date_file, mvFile::output_map_submersion_durations}) {
@@ -444,43 +438,26 @@ namespace {
 // A channel run by the converter and the solver, then post-processed from its text maps and
 // from its binary result file.
 TEST(PostProcessProgram, AfterTheSolverTextAndBinaryResultsGiveTheSameTables) {
-  murvtest::TempDir dir;
-  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "solved", dir.path());
-  const std::string folder = murvtest::quote(dir.str());
-  ASSERT_EQ(murvtest::runProgram("murvConverter", folder).exit_code, 0);
-  ASSERT_EQ(murvtest::runProgram("murvSolver", folder).exit_code, 0);
-  murvtest::RunResult r = murvtest::runProgram("murvPostProcess", folder);
+  const murvtest::StudyFolder study({murvtest::testData("postprocess/solved")});
+  ASSERT_EQ(study.run("murvConverter").exit_code, 0);
+  ASSERT_EQ(study.run().exit_code, 0);
+  murvtest::RunResult r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> tables = {mvFile::output_map_max_file, mvFile::output_map_max_date_file,
                                            mvFile::output_map_submersion_durations};
   std::vector<std::string> fromText;
-  for (const std::string& t : tables) fromText.push_back(murvtest::readFile(posttest::at(dir.path(), t)));
+  for (const std::string& t : tables) fromText.push_back(study.file(t));
 
   // Every stored depth is at most the maximum, which is reached at its date.
-  const auto parse = [](const std::string& text) {
-    std::vector<std::vector<double>> cols;
-    std::istringstream in(text);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      std::istringstream ls(line);
-      double v;
-      for (std::size_t k = 0; ls >> v; ++k) {
-        if (cols.size() <= k) cols.resize(k + 1);
-        cols[k].push_back(v);
-      }
-    }
-    return cols;
-  };
-  const Columns mx = parse(fromText[0]);
-  const Columns dt = parse(fromText[1]);
+  const Columns mx = murvtest::tableColumns(fromText[0]);
+  const Columns dt = murvtest::tableColumns(fromText[1]);
   std::size_t maps = 0;
-  for (const auto& e : fs::directory_iterator(dir.path() / "output")) {
+  for (const auto& e : fs::directory_iterator(study.path("output"))) {
     const std::string name = e.path().filename().string();
     if (name.rfind("ResultHydro_p", 0) != 0) continue;
     ++maps;
     const double t = mvIO::timeFromFileName(name);
-    const Columns map = parse(murvtest::readFile(e.path()));
+    const Columns map = murvtest::tableColumns(murvtest::readFile(e.path()));
     ASSERT_EQ(map[3].size(), mx[3].size());
     for (std::size_t i = 0; i < map[3].size(); ++i) {
       EXPECT_LE(map[3][i], mx[3][i]);
@@ -491,12 +468,10 @@ TEST(PostProcessProgram, AfterTheSolverTextAndBinaryResultsGiveTheSameTables) {
   }
   EXPECT_GE(maps, 2u);
 
-  std::string params = murvtest::readFile(dir.path() / "input" / "input.postproc");
-  murvtest::writeFile(dir.path() / "input" / "input.postproc", params + "input_format bin\n");
-  r = murvtest::runProgram("murvPostProcess", folder);
+  study.write("input/input.postproc", study.file("input/input.postproc") + "input_format bin\n");
+  r = study.run("murvPostProcess");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (std::size_t k = 0; k < tables.size(); ++k)
-    EXPECT_EQ(murvtest::readFile(posttest::at(dir.path(), tables[k])), fromText[k]) << tables[k];
+  for (std::size_t k = 0; k < tables.size(); ++k) EXPECT_EQ(study.file(tables[k]), fromText[k]) << tables[k];
 }
 
 }  // namespace

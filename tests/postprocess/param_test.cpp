@@ -62,7 +62,7 @@ bool callSetter(mvPostProcessParam& p, const std::string& key, const std::string
 
 TEST(PostProcessParam, SettersAcceptAndRefuseAsListed) {
   Study study(1, {});
-  mvIO io(study.folder());
+  mvIO io(study.str());
   fs::create_directories(study.path("log\\"));
   for (const SetterCase& c : setter_cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value);
@@ -76,7 +76,7 @@ TEST(PostProcessParam, SettersAcceptAndRefuseAsListed) {
     } else {
       EXPECT_EQ(err, "");
       p.writeLog();
-      EXPECT_NE(study.read("log\\input.postproc").find(std::string(c.stored) + "\n"), std::string::npos);
+      EXPECT_NE(study.file("log\\input.postproc").find(std::string(c.stored) + "\n"), std::string::npos);
     }
   }
 }
@@ -84,16 +84,16 @@ TEST(PostProcessParam, SettersAcceptAndRefuseAsListed) {
 TEST(PostProcessProgram, DefaultsAreEchoedAndNothingIsComputed) {
   Study study(2, {"water_depth"});
   study.params("# nothing but comments\n\n==== section\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(study.read("log\\input.postproc"),
+  EXPECT_EQ(study.file("log\\input.postproc"),
             "compute_max\t0\nfirst_submersion\t0\nh_min\t1.000000000000000e-02\ninput_format\ttxt\n"
             "input_max\tall\ninput_submersion\tall\nsubmersion_durations\tnone\n");
   EXPECT_FALSE(fs::exists(study.path(mvFile::output_map_max_file)));
   EXPECT_FALSE(fs::exists(study.path(mvFile::output_map_submersion_durations)));
-  const std::string log = study.read(mvFile::log_postprocess_file);
+  const std::string log = study.file(mvFile::log_postprocess_file);
   EXPECT_NE(log.find("[Info] Version :  " MURV_VERSION " \n[Info] Command line: "), std::string::npos) << log;
-  EXPECT_NE(log.find("[Info] Simulation folder:  " + study.folder() + "\\ \n[Info] Importing post process"),
+  EXPECT_NE(log.find("[Info] Simulation folder:  " + study.str() + "\\ \n[Info] Importing post process"),
             std::string::npos)
       << log;
 }
@@ -101,9 +101,9 @@ TEST(PostProcessProgram, DefaultsAreEchoedAndNothingIsComputed) {
 TEST(PostProcessProgram, KeysAreCaseFreeAndTheLastLineOfAKeyWins) {
   Study study(2, {"water_depth"});
   study.params("COMPUTE_MAX 1\r\ncompute_max 0\r\nInput_Format BIN\r\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string echo = study.read("log\\input.postproc");
+  const std::string echo = study.file("log\\input.postproc");
   EXPECT_NE(echo.find("compute_max\t0\n"), std::string::npos);
   EXPECT_NE(echo.find("input_format\tbin\n"), std::string::npos);
 }
@@ -111,7 +111,7 @@ TEST(PostProcessProgram, KeysAreCaseFreeAndTheLastLineOfAKeyWins) {
 TEST(PostProcessProgram, FaultsOfTheParameterFileAreReportedForTheWholeFile) {
   Study study(2, {"water_depth"});
   study.params("h_min -0.5\n\n  compute_max 1\ncompute_max 2\nthe_solver_key 3\n");
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("unallowed value for parameter 'h_min' -0.5"), std::string::npos);
   EXPECT_NE(r.err.find("  line 3 is misformatted:   compute_max 1"), std::string::npos) << r.err;
@@ -130,7 +130,7 @@ TEST(PostProcessProgram, FaultsOfTheParameterFileAreReportedForTheWholeFile) {
 
 TEST(PostProcessProgram, AMissingParameterFileIsFatal) {
   Study study(2, {"water_depth"});
-  const murvtest::RunResult r = study.run();
+  const murvtest::RunResult r = study.run("murvPostProcess");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("  Unable to open: input\\input.postproc"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("src\\murvPostProcess\\mvPostProcessParam readInputFile 100"), std::string::npos);

@@ -2,7 +2,7 @@
 #define POST_TEST_UTIL_H
 
 // Study folders for the post-processing tests: parameter file, text result maps and binary
-// result files written by the suite's own writers, and the program run on them.
+// result files written by the suite's own writers, on which the program is run.
 
 #include <cstdint>
 #include <string>
@@ -10,19 +10,11 @@
 
 #include "common/mvFile.h"
 #include "common/mvIO.h"
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace posttest {
 
 namespace fs = std::filesystem;
-
-// A stored relative name ("output\x.txt") as a path under `root`.
-inline fs::path at(const fs::path& root, const std::string& relative) {
-  std::string p = relative;
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return root / p;
-}
 
 // One stored time: per variable, one value per cell.
 struct Record {
@@ -30,8 +22,7 @@ struct Record {
   std::vector<std::vector<double>> values;
 };
 
-struct Study {
-  murvtest::TempDir dir;
+struct Study : murvtest::StudyFolder {
   std::vector<double> x, y, zb;
   std::vector<std::string> names;  // result variables, without x, y and zb
 
@@ -41,14 +32,12 @@ struct Study {
       y.push_back(20.0 + 0.5 * static_cast<double>(i));
       zb.push_back(1.25 * static_cast<double>(i));
     }
-    fs::create_directories(dir.path() / "input");
-    fs::create_directories(dir.path() / "output");
+    fs::create_directories(path("input"));
+    fs::create_directories(path("output"));
     geometry();
   }
-  std::string folder() const { return dir.str(); }
-  fs::path path(const std::string& relative) const { return at(dir.path(), relative); }
 
-  void params(const std::string& text) const { murvtest::writeFile(path(mvFile::input_postprocess_file), text); }
+  void params(const std::string& text) const { write(mvFile::input_postprocess_file, text); }
 
   std::vector<std::vector<double>> columns(const Record& r) const {
     std::vector<std::vector<double>> c = {x, y, zb};
@@ -64,7 +53,7 @@ struct Study {
   // A text result map named after the time (root "output\ResultHydro_p" or "output\ResultTime_p").
   void txtMap(const Record& r, const std::string& root = mvFile::output_hydro_map_file_root,
               const std::string& label = "") const {
-    mvIO io(folder());
+    mvIO io(str());
     std::string name = root;
     io.computeFileNameFromTime(r.time, label, name);
     mvIO::createTxtFileMapDecimal(name, header(), columns(r), 10);
@@ -97,43 +86,15 @@ struct Study {
     b.i32(-3);
     for (std::uint64_t i = 0; i < nc * 7; ++i) b.u64(i);  // 3 + 1 + 1 + 2 entries per cell
     for (std::uint64_t i = 0; i < 6; ++i) b.u64(i);       // 1 + 2 + 3 entries of the nodes
-    murvtest::writeFile(path(mvFile::input_geo_file), b.data);
+    write(mvFile::input_geo_file, b.data);
   }
 
   // The binary result file of the records, after the geometry section.
   void binFile(const std::vector<Record>& records, double t0, double tmax) const {
-    mvIO io(folder());
+    mvIO io(str());
     const std::string bin = io.absolutePath(mvFile::output_map_binary_file);
     mvIO::initBinFileMapDecimal(bin, io.absolutePath(mvFile::input_geo_file), names, t0, tmax, 10.0);
     for (const Record& r : records) mvIO::fillBinFileMapDecimal(bin, r.time, columns(r));
-  }
-
-  murvtest::RunResult run() const { return murvtest::runProgram("murvPostProcess", murvtest::quote(folder())); }
-
-  std::string read(const std::string& relative) const { return murvtest::readFile(path(relative)); }
-
-  // The values of a written table, column by column, without its header.
-  std::vector<std::vector<double>> table(const std::string& relative,
-                                         std::vector<std::string>* header = nullptr) const {
-    std::istringstream in(read(relative));
-    std::string line;
-    std::vector<std::vector<double>> cols;
-    bool first = true;
-    while (std::getline(in, line)) {
-      std::istringstream ls(line);
-      std::string piece;
-      std::size_t k = 0;
-      while (ls >> piece) {
-        if (first) {
-          if (header) header->push_back(piece);
-          continue;
-        }
-        if (cols.size() <= k) cols.resize(k + 1);
-        cols[k++].push_back(std::stod(piece));
-      }
-      first = false;
-    }
-    return cols;
   }
 
   struct Bytes {

@@ -9,32 +9,32 @@
 #include <memory>
 #include <string>
 
+#include "common/mvFile.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
-#include "postTestUtil.h"
+#include "studyFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using murvtest::StudyFolder;
 
 // The channel of tests/data/postprocess/solved, run once by the converter and the solver:
 // t_max 30 s, maps at 0, 10, 20 and 30 s, an extraction-time map at 12 s, the binary file.
 class SolvedStudy : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    solved = new murvtest::TempDir;
-    murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "postprocess" / "solved", solved->path());
-    const std::string folder = murvtest::quote(solved->str());
-    ASSERT_EQ(murvtest::runProgram("murvConverter", folder).exit_code, 0);
-    ASSERT_EQ(murvtest::runProgram("murvSolver", folder).exit_code, 0);
+    solved = new StudyFolder({murvtest::testData("postprocess/solved")});
+    ASSERT_EQ(solved->run("murvConverter").exit_code, 0);
+    ASSERT_EQ(solved->run().exit_code, 0);
   }
   static void TearDownTestSuite() {
     delete solved;
     solved = nullptr;
   }
-  static murvtest::TempDir* solved;
+  static StudyFolder* solved;
 };
-murvtest::TempDir* SolvedStudy::solved = nullptr;
+StudyFolder* SolvedStudy::solved = nullptr;
 
 const char* const map_20s = "output\\ResultHydro_p0000d00h00m20s000.txt";
 const char* const map_0s = "output\\ResultHydro_p0000d00h00m00s000.txt";
@@ -73,7 +73,7 @@ void setBinaryTime(const fs::path& file, std::size_t record, double time) {
 struct RunCase {
   const char* name;
   const char* params;  // lines added to the study's input.postproc
-  std::function<void(const fs::path&)> alter;
+  std::function<void(const StudyFolder&)> alter;
   int exit_code;
   std::string message;  // a part of the console output; a warning when the run ends with 0
 };
@@ -84,45 +84,44 @@ struct RunCase {
 TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const RunCase cases[] = {
-      {"complete run", "", [](const fs::path&) {}, 0, ""},
+      {"complete run", "", [](const StudyFolder&) {}, 0, ""},
       // a file left by a killed run is held by no process: nothing is running
-      {"lock file of a killed run", "",
-       [](const fs::path& d) { murvtest::writeFile(d / "murvSolver.lock", "999999\n"); }, 0, ""},
+      {"lock file of a killed run", "", [](const StudyFolder& d) { d.write("murvSolver.lock", "999999\n"); }, 0, ""},
       {"last map missing", "",
-       [](const fs::path& d) { fs::remove(posttest::at(d, "output\\ResultHydro_p0000d00h00m30s000.txt")); }, 0,
+       [](const StudyFolder& d) { fs::remove(d.path("output\\ResultHydro_p0000d00h00m30s000.txt")); }, 0,
        "The result maps of output\\ end at time 20 before t_max 30 of input\\input.solv : the run was stopped, "
        "failed or is still running"},
       {"only the first map", "",
-       [](const fs::path& d) {
+       [](const StudyFolder& d) {
          for (const char* t : {"10", "20", "30"})
-           fs::remove(posttest::at(d, std::string("output\\ResultHydro_p0000d00h00m") + t + "s000.txt"));
+           fs::remove(d.path(std::string("output\\ResultHydro_p0000d00h00m") + t + "s000.txt"));
        },
        0, "The result maps of output\\ end at time 0 before t_max 30"},
-      {"solver still running", "", [](const fs::path&) {}, 0,
+      {"solver still running", "", [](const StudyFolder&) {}, 0,
        "A murvSolver run (process " + std::to_string(::getpid()) +
            " ) is still running in the simulation folder (lock file murvSolver.lock ): its results are being "
            "written, the tables hold only those stored so far"},
-      {"nan depth in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 5, 3, "nan"); }, 1,
+      {"nan depth in a text map", "", [](const StudyFolder& d) { setField(d.path(map_20s), 5, 3, "nan"); }, 1,
        "  Value nan of water_depth for cell 3 in file output\\ResultHydro_p0000d00h00m20s000.txt line 5 is not a "
        "finite number"},
-      {"-inf discharge in a text map", "", [](const fs::path& d) { setField(posttest::at(d, map_20s), 41, 6, "-inf"); },
-       1, "  Value -inf of unit_discharge_norm for cell 39 in file output\\ResultHydro_p0000d00h00m20s000.txt line 41"},
+      {"-inf discharge in a text map", "", [](const StudyFolder& d) { setField(d.path(map_20s), 41, 6, "-inf"); }, 1,
+       "  Value -inf of unit_discharge_norm for cell 39 in file output\\ResultHydro_p0000d00h00m20s000.txt line 41"},
       {"Infinity bottom level in the first map", "",
-       [](const fs::path& d) { setField(posttest::at(d, map_0s), 2, 2, "Infinity"); }, 1,
+       [](const StudyFolder& d) { setField(d.path(map_0s), 2, 2, "Infinity"); }, 1,
        "  Value Infinity of zb for cell 0 in file output\\ResultHydro_p0000d00h00m00s000.txt line 2"},
       {"nan depth in a binary record", "input_format bin\n",
-       [nan](const fs::path& d) { setBinaryValue(posttest::at(d, mvFile::output_map_binary_file), 3, 7, 1, nan); }, 1,
+       [nan](const StudyFolder& d) { setBinaryValue(d.path(mvFile::output_map_binary_file), 3, 7, 1, nan); }, 1,
        "  Value nan of water_depth for cell 7 in record 3 (time 20 ) of file output\\ResultHydro.bin is not a "
        "finite number"},
       // a damaged record time would make every duration and date nan, or pass for a later state
       {"nan time of a binary record", "input_format bin\n",
-       [nan](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, nan); }, 1,
+       [nan](const StudyFolder& d) { setBinaryTime(d.path(mvFile::output_map_binary_file), 3, nan); }, 1,
        "  Truncated or corrupted file output\\ResultHydro.bin ( record time ) \n[Err.] "
        "  record 3 holds the time nan : not a number of seconds"},
       {"binary record time going back", "input_format bin\n",
-       [](const fs::path& d) { setBinaryTime(posttest::at(d, mvFile::output_map_binary_file), 3, 5.0); }, 1,
+       [](const StudyFolder& d) { setBinaryTime(d.path(mvFile::output_map_binary_file), 3, 5.0); }, 1,
        "  record 3 holds the time 5 s, before the time 10 s of record 2 : times go forward"},
-      {"unknown key", "compute_maximum 1\n", [](const fs::path&) {}, 1,
+      {"unknown key", "compute_maximum 1\n", [](const StudyFolder&) {}, 1,
        "  - Line 8 Unknown parameter: compute_maximum \n[Err.]     in line 8 "
        "of input\\input.postproc : compute_maximum 1"},
   };
@@ -130,24 +129,21 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
                                 mvFile::output_map_submersion_durations};
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
-    murvtest::TempDir dir;
-    murvtest::copyTree(solved->path(), dir.path());
-    const fs::path params = dir.path() / "input" / "input.postproc";
-    murvtest::writeFile(params, murvtest::readFile(params) + c.params);
-    c.alter(dir.path());
+    const StudyFolder dir({solved->path()});
+    dir.write("input/input.postproc", dir.file("input/input.postproc") + c.params);
+    c.alter(dir);
     const bool running = std::string(c.name) == "solver still running";
     if (running) {
-      ASSERT_EQ(mvPlatform::takeRunLock(posttest::at(dir.path(), "murvSolver.lock").string()).result,
-                mvPlatform::RunLock::taken);
+      ASSERT_EQ(mvPlatform::takeRunLock(dir.path("murvSolver.lock").string()).result, mvPlatform::RunLock::taken);
     }
-    const murvtest::RunResult r = murvtest::runProgram("murvPostProcess", murvtest::quote(dir.str()));
+    const murvtest::RunResult r = dir.run("murvPostProcess");
     if (running) mvPlatform::releaseRunLock();
 
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    for (const std::string& t : tables) EXPECT_EQ(fs::exists(posttest::at(dir.path(), t)), c.exit_code == 0) << t;
+    for (const std::string& t : tables) EXPECT_EQ(fs::exists(dir.path(t)), c.exit_code == 0) << t;
     // refused parameters are not echoed either
-    EXPECT_EQ(fs::exists(dir.path() / "log" / "input.postproc"), std::string(c.name) != "unknown key");
+    EXPECT_EQ(dir.has("log/input.postproc"), std::string(c.name) != "unknown key");
     if (c.exit_code == 0) {
       // said once, though both computations read the results
       const std::size_t warning = r.err.find("[Warn]");

@@ -15,10 +15,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using murvtest::TempDir;
+using murvtest::StudyFolder;
 
-std::vector<double> runBox(const std::string& model, const std::string& where, const fs::path& dir) {
+std::vector<double> runBox(const std::string& model, const std::string& where, const StudyFolder& dir) {
   sptest::Study s;
   s.nx = 4;
   s.ny = 1;
@@ -33,18 +32,16 @@ std::vector<double> runBox(const std::string& model, const std::string& where, c
   s.solv = "dt_max 10\nphi_min 0.01\nmodel_runoff scs\nmodel_porosity_rainfall " + where + "\n";
   sptest::writeStudy(s, dir);
   if (maps == mvPorosityMaps::dip) {
-    sptest::writeCellMap(dir / "input" / "DIP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
+    dir.write("input/DIP_cell_porosity_map.txt", sptest::cellMap(s, {"PhiW"}, {s.phi}));
     for (const char* f : {"DIP_edge_bnd_porosity_map.txt", "DIP_edge_int_porosity_map.txt"})
-      murvtest::writeFile(dir / "input" / f, "Unif 1\n==== Default Param\nPhiG\n0.5\n");
+      dir.write(std::string("input/") + f, "Unif 1\n==== Default Param\nPhiG\n0.5\n");
   }
-  murvtest::writeFile(dir / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
-  murvtest::writeFile(dir / "input" / "precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n700 1e-4\n");
-  murvtest::writeFile(dir / "input" / "scs_parameter_map.txt", "Unif 1\n\nia s\n0.01 0.05\n");
-  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
-  EXPECT_EQ(conv.exit_code, 0) << conv.err;
-  const murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(dir.string()));
+  dir.write("input/precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
+  dir.write("input/precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n700 1e-4\n");
+  dir.write("input/scs_parameter_map.txt", "Unif 1\n\nia s\n0.01 0.05\n");
+  const murvtest::RunResult run = sptest::solve(dir);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  return murvtest::mapColumn(sptest::resultMap(dir, 700), "water_depth");
+  return murvtest::mapColumn(dir.resultMap(700), "water_depth");
 }
 
 }  // namespace
@@ -54,8 +51,8 @@ TEST(CurveNumberRunoff, RainOnTheWholeCellGathersItsRunoffInTheOpenFraction) {
   for (const char* model : {"sp", "dip"}) {
     for (const char* where : {"everywhere", "water_only"}) {
       SCOPED_TRACE(std::string(model) + " " + where);
-      TempDir dir;
-      const std::vector<double> h = runBox(model, where, dir.path());
+      StudyFolder dir;
+      const std::vector<double> h = runBox(model, where, dir);
       ASSERT_EQ(h.size(), 4u);
       const double expected = std::string(where) == "everywhere" ? runoff / 0.5 : runoff;
       for (std::size_t c = 1; c < h.size(); ++c) EXPECT_NEAR(h[c], expected, 1e-12) << c;

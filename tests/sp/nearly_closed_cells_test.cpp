@@ -15,8 +15,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using murvtest::TempDir;
+using murvtest::StudyFolder;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -38,24 +37,22 @@ sptest::Study row(const std::string& model, const std::vector<double>& phi) {
 }
 
 murvtest::RunResult runRow(const sptest::Study& s, const std::vector<double>& phi, double edge_phi,
-                           const fs::path& dir) {
+                           const StudyFolder& dir) {
   sptest::writeStudy(s, dir);
   const std::string edge = sptest::num(edge_phi);
   const mvPorosityMaps maps = murvtest::model(s.model).porosity_maps;
   if (maps == mvPorosityMaps::dip) {
-    sptest::writeCellMap(dir / "input" / "DIP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
+    dir.write("input/DIP_cell_porosity_map.txt", sptest::cellMap(s, {"PhiW"}, {s.phi}));
     for (const char* f : {"DIP_edge_bnd_porosity_map.txt", "DIP_edge_int_porosity_map.txt"})
-      murvtest::writeFile(dir / "input" / f, "Unif 1\n==== Default Param\nPhiG\n" + edge + "\n");
+      dir.write(std::string("input/") + f, "Unif 1\n==== Default Param\nPhiG\n" + edge + "\n");
   } else if (maps == mvPorosityMaps::ddp) {
     std::string cells = "Unif\t0\n==== Default Param\nType\tParameters\n-2\t1\t0\t1\n==== Distrib\n";
     for (double p : phi) cells += "-2\t1\t0\t" + sptest::num(p) + "\n";
-    murvtest::writeFile(dir / "input" / "DDP_cell_porosity_map.txt", cells);
+    dir.write("input/DDP_cell_porosity_map.txt", cells);
     for (const char* f : {"DDP_edge_bnd_porosity_map.txt", "DDP_edge_int_porosity_map.txt"})
-      murvtest::writeFile(dir / "input" / f, "Unif 1\n==== Default Param\nType Parameters\n-2 1 0 " + edge + "\n");
+      dir.write(std::string("input/") + f, "Unif 1\n==== Default Param\nType Parameters\n-2 1 0 " + edge + "\n");
   }
-  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
-  EXPECT_EQ(conv.exit_code, 0) << conv.err;
-  return murvtest::runProgram("murvSolver", murvtest::quote(dir.string()));
+  return sptest::solve(dir);
 }
 
 struct ModelCase {
@@ -70,8 +67,8 @@ const ModelCase models[] = {{"sp", "input\\SP_cell_porosity_map.txt", true},
                             {"ddp", "input\\DDP_cell_porosity_map.txt", false}};
 
 // How many times the console log holds `text` as a counted warning.
-int warnings(const fs::path& dir, const std::string& text) {
-  const std::string log = murvtest::readFile(dir / "log" / "console_Solver.log");
+int warnings(const StudyFolder& dir, const std::string& text) {
+  const std::string log = dir.log();
   int n = 0;
   for (std::size_t at = log.find("[Warn] " + text); at != std::string::npos; at = log.find("[Warn] " + text, at + 1))
     ++n;
@@ -102,11 +99,11 @@ TEST_P(NearlyClosedCells, StoredSpeedsBeyondTheirDepthAreNamedWithThePhiMinThatC
   s.h = perCell({0.1, 0.1, 0.1, 0.1, 1e-5, 0.4});
   s.q = perCell({1.0, 0.5, 1.0, 0.4, 1e-4, 4.8});
 
-  TempDir a;
-  const murvtest::RunResult run = runRow(s, phi, 0.02, a.path());
+  StudyFolder a;
+  const murvtest::RunResult run = runRow(s, phi, 0.02, a);
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_TRUE(contains(run.err, std::string("2 ") + fast)) << run.err;
-  EXPECT_EQ(warnings(a.path(), std::string("2 ") + fast), 1);
+  EXPECT_EQ(warnings(a, std::string("2 ") + fast), 1);
   const std::string lever = m.has_phi_min ? "phi_min 0.05 (now 1e-16 ) makes them solid" : no_phi_min;
   EXPECT_TRUE(contains(run.err, lever)) << run.err;
   const std::size_t fastest = run.err.find("  cell 5 at ( 5.50 0.50 ): porosity 0.02 , speed 12 m/s");
@@ -119,8 +116,8 @@ TEST_P(NearlyClosedCells, StoredSpeedsBeyondTheirDepthAreNamedWithThePhiMinThatC
 
   // cell 5 solid where the model has phi_min
   s.solv = "phi_min 0.03\n";
-  TempDir b;
-  const murvtest::RunResult solid = runRow(s, phi, 0.02, b.path());
+  StudyFolder b;
+  const murvtest::RunResult solid = runRow(s, phi, 0.02, b);
   ASSERT_EQ(solid.exit_code, 0) << solid.err;
   EXPECT_TRUE(contains(solid.err, std::string(m.has_phi_min ? "1 " : "2 ") + fast)) << solid.err;
   if (m.has_phi_min) {
@@ -128,8 +125,8 @@ TEST_P(NearlyClosedCells, StoredSpeedsBeyondTheirDepthAreNamedWithThePhiMinThatC
   }
 
   s.solv = "store_flag none\n";
-  TempDir c;
-  const murvtest::RunResult unstored = runRow(s, phi, 0.02, c.path());
+  StudyFolder c;
+  const murvtest::RunResult unstored = runRow(s, phi, 0.02, c);
   ASSERT_EQ(unstored.exit_code, 0) << unstored.err;
   EXPECT_FALSE(contains(unstored.err, fast)) << unstored.err;
 }
@@ -144,10 +141,10 @@ TEST_P(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
   sptest::Study s = row(m.model, phi);
   // the SP maps have no edge porosities
   const std::string edges = murvtest::model(m.model).porosity_maps == mvPorosityMaps::sp ? "0" : "19";
-  TempDir a;
-  const murvtest::RunResult run = runRow(s, phi, 0.003, a.path());
+  StudyFolder a;
+  const murvtest::RunResult run = runRow(s, phi, 0.003, a);
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(warnings(a.path(), "2 cell(s) and " + edges + " edge(s) have a porosity"), 1);
+  EXPECT_EQ(warnings(a, "2 cell(s) and " + edges + " edge(s) have a porosity"), 1);
   EXPECT_TRUE(contains(run.err, "  cell 1 (line 7 of " + std::string(m.cell_map) + "): porosity 0.004")) << run.err;
   EXPECT_TRUE(contains(run.err, "  cell 3 (line 9 of " + std::string(m.cell_map) + "): porosity 0.009")) << run.err;
   EXPECT_FALSE(contains(run.err, "  cell 4 (")) << run.err;
@@ -169,16 +166,16 @@ TEST_P(NearlyClosedCells, SliverPorositiesOfTheMapsAreCountedAtSetUp) {
   }
 
   s.solv = "phi_min 0.005\n";
-  TempDir b;
-  const murvtest::RunResult above = runRow(s, phi, 0.003, b.path());
+  StudyFolder b;
+  const murvtest::RunResult above = runRow(s, phi, 0.003, b);
   ASSERT_EQ(above.exit_code, 0) << above.err;
   const std::string counted = m.has_phi_min ? "1 cell(s) and 0 edge(s) have a porosity above phi_min = 0.005"
                                             : "2 cell(s) and 19 edge(s) have a porosity between 0 and 0.01";
   EXPECT_TRUE(contains(above.err, counted)) << above.err;
 
   s.solv = "phi_min 0.01\n";
-  TempDir c;
-  const murvtest::RunResult solid = runRow(s, phi, 0.003, c.path());
+  StudyFolder c;
+  const murvtest::RunResult solid = runRow(s, phi, 0.003, c);
   ASSERT_EQ(solid.exit_code, 0) << solid.err;
   EXPECT_EQ(contains(solid.err, "(slivers left by building corners)"), !m.has_phi_min) << solid.err;
 }

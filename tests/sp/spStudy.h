@@ -3,24 +3,22 @@
 
 // Small studies for the single-porosity model, written as a user writes them: a rectangular
 // mesh of quadrilaterals in a 2dm file, the boundary codes of its four sides, the parameter
-// maps cell by cell and the run parameters; then murvConverter and murvSolver run on it.
+// maps cell by cell and the run parameters, written into a study folder; then murvConverter
+// and murvSolver run on it.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <cstdint>
 #include <functional>
 #include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "testUtil.h"
+#include "studyFolder.h"
 
 namespace sptest {
 
-namespace fs = std::filesystem;
 using Field = std::function<double(double, double)>;
 
 // One side of the rectangle: its boundary type and constant value ("q" 0: a wall).
@@ -57,8 +55,7 @@ inline std::string num(double v) {
 }
 
 // A parameter map with one row per cell of the given columns.
-inline void writeCellMap(const fs::path& file, const Study& s, const std::vector<std::string>& names,
-                         const std::vector<Field>& cols) {
+inline std::string cellMap(const Study& s, const std::vector<std::string>& names, const std::vector<Field>& cols) {
   std::ostringstream out;
   out << "Unif\t0\n==== Default Param\n";
   for (std::size_t k = 0; k < names.size(); ++k) out << (k ? "\t" : "") << names[k];
@@ -69,10 +66,10 @@ inline void writeCellMap(const fs::path& file, const Study& s, const std::vector
     for (std::size_t k = 0; k < cols.size(); ++k) out << (k ? "\t" : "") << num(cols[k](s.xc(c), s.yc(c)));
     out << "\n";
   }
-  murvtest::writeFile(file, out.str());
+  return out.str();
 }
 
-inline void writeStudy(const Study& s, const fs::path& dir) {
+inline void writeStudy(const Study& s, const murvtest::StudyFolder& folder) {
   const int nx = s.nx, ny = s.ny;
   auto node = [&](int i, int j) { return j * (nx + 1) + i + 1; };
   std::ostringstream mesh;
@@ -85,7 +82,7 @@ inline void writeStudy(const Study& s, const fs::path& dir) {
     for (int i = 0; i <= nx; ++i)
       mesh << "ND " << node(i, j) << " " << num(i * s.dx) << " " << num(j * s.dy) << " " << num(s.z(i * s.dx, j * s.dy))
            << "\n";
-  murvtest::writeFile(dir / "primary_files" / "mesh.2dm", mesh.str());
+  folder.write("primary_files/mesh.2dm", mesh.str());
 
   std::ostringstream bc;
   bc << 2 * (nx + ny) << "\n";
@@ -93,9 +90,9 @@ inline void writeStudy(const Study& s, const fs::path& dir) {
   for (int j = 0; j < ny; ++j) bc << node(nx, j) << " " << node(nx, j + 1) << " -2\n";
   for (int i = 0; i < nx; ++i) bc << node(i, 0) << " " << node(i + 1, 0) << " -3\n";
   for (int i = 0; i < nx; ++i) bc << node(i, ny) << " " << node(i + 1, ny) << " -4\n";
-  murvtest::writeFile(dir / "primary_files" / "bc.txt", bc.str());
-  murvtest::writeFile(dir / "primary_files" / "input.conv",
-                      "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 0\nwrite_logs 0\na_min 0.0001\n");
+  folder.write("primary_files/bc.txt", bc.str());
+  folder.write("primary_files/input.conv",
+               "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 0\nwrite_logs 0\na_min 0.0001\n");
 
   const Side* sides[4] = {&s.west, &s.east, &s.south, &s.north};
   std::ostringstream ts;
@@ -107,36 +104,30 @@ inline void writeStudy(const Study& s, const fs::path& dir) {
     for (const Side* d : sides) ts << " " << num(d->value);
     ts << "\n";
   }
-  murvtest::writeFile(dir / "input" / "hydro_boundary_time_series.txt", ts.str());
+  folder.write("input/hydro_boundary_time_series.txt", ts.str());
 
-  writeCellMap(dir / "input" / "initial_conditions_map.txt", s, {"h", "q", "r"}, {s.h, s.q, s.r});
-  writeCellMap(dir / "input" / "SP_cell_porosity_map.txt", s, {"PhiW"}, {s.phi});
-  writeCellMap(dir / "input" / "Boussinesq_map.txt", s, {"beta"}, {s.beta});
-  murvtest::writeFile(dir / "input" / "input.solv",
-                      "model_hyperb " + s.model + "\nt_0 0\nt_max " + num(s.t_max) + "\ndt_max 1\ndt_map " +
-                          num(s.t_max) +
-                          "\ndt_time_series 1\ncfl_max 0.9\nh_min 0.0001\nn_decimal 15\nstore_flag default\n"
-                          "output_format txt\nlog_write false\n" +
-                          s.solv);
+  folder.write("input/initial_conditions_map.txt", cellMap(s, {"h", "q", "r"}, {s.h, s.q, s.r}));
+  folder.write("input/SP_cell_porosity_map.txt", cellMap(s, {"PhiW"}, {s.phi}));
+  folder.write("input/Boussinesq_map.txt", cellMap(s, {"beta"}, {s.beta}));
+  folder.write("input/input.solv",
+               "model_hyperb " + s.model + "\nt_0 0\nt_max " + num(s.t_max) + "\ndt_max 1\ndt_map " + num(s.t_max) +
+                   "\ndt_time_series 1\ncfl_max 0.9\nh_min 0.0001\nn_decimal 15\nstore_flag default\n"
+                   "output_format txt\nlog_write false\n" +
+                   s.solv);
 }
 
-// Writes the study into `dir`, converts its mesh and runs the solver.
-inline murvtest::RunResult run(const Study& s, const fs::path& dir) {
-  writeStudy(s, dir);
-  const murvtest::RunResult conv = murvtest::runProgram("murvConverter", murvtest::quote(dir.string()));
+// Converts the mesh of the study written into `folder` and runs the solver on it.
+inline murvtest::RunResult solve(const murvtest::StudyFolder& folder) {
+  const murvtest::RunResult conv = folder.run("murvConverter");
   EXPECT_EQ(conv.exit_code, 0) << conv.err;
-  return murvtest::runProgram("murvSolver", murvtest::quote(dir.string()));
+  return folder.run();
 }
 
-// Path of the result map stored at a whole number of seconds.
-inline fs::path resultMap(const fs::path& dir, int seconds) {
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "ResultHydro_p%04dd%02dh%02dm%02ds000.txt", seconds / 86400, seconds / 3600 % 24,
-                seconds / 60 % 60, seconds % 60);
-  return dir / "output" / stamp;
+// Writes the study into `folder`, converts its mesh and runs the solver.
+inline murvtest::RunResult run(const Study& s, const murvtest::StudyFolder& folder) {
+  writeStudy(s, folder);
+  return solve(folder);
 }
-
-using murvtest::mapColumn;
 
 // Stored volume, the sum of area x porosity x depth.
 inline double volume(const Study& s, const std::vector<double>& h) {

@@ -14,15 +14,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using murvtest::readFile;
-using murvtest::TempDir;
+using murvtest::firstLine;
+using murvtest::mapColumn;
+using murvtest::StudyFolder;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string firstLine(const fs::path& file) {
-  const std::string s = readFile(file);
-  return s.substr(0, s.find('\n'));
-}
 
 }  // namespace
 
@@ -31,12 +27,11 @@ std::string firstLine(const fs::path& file) {
 // regular maps carry the four porosity columns, the extraction maps do not, and the porosity
 // and Boussinesq tables are written.
 TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
-  const murvtest::StudyFolder study({murvtest::example("dambreak"), murvtest::testData("sp/dambreak")});
-  const fs::path& sim = study.path();
+  const StudyFolder study({murvtest::example("dambreak"), murvtest::testData("sp/dambreak")});
   study.write("input/extraction_times_list.txt", "30 half\n");
   const murvtest::RunResult run = study.runAll({"murvConverter", "murvZone", "murvSolver"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const std::string log = readFile(sim / "log" / "console_Solver.log");
+  const std::string log = study.log();
   EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
   EXPECT_TRUE(contains(log, "mvSp::init - reading Boussinesq coeff. map"));
   EXPECT_TRUE(contains(log, "mvSp::init - reading porosity map"));
@@ -54,14 +49,14 @@ TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
     at = next == std::string::npos ? at : next;
   }
 
-  const fs::path last = sptest::resultMap(sim, 60);
+  const fs::path last = study.resultMap(60);
   const std::vector<std::string> porosity_columns = {"phi_by_water_depth", "phi_by_unit_discharge_x",
                                                      "phi_by_unit_discharge_y", "phi_by_unit_discharge_norm"};
-  const std::vector<double> x = sptest::mapColumn(last, "x"), y = sptest::mapColumn(last, "y");
-  const std::vector<double> h = sptest::mapColumn(last, "water_depth");
-  const std::vector<double> phi_h = sptest::mapColumn(last, "phi_by_water_depth");
-  const std::vector<double> norm = sptest::mapColumn(last, "unit_discharge_norm");
-  const std::vector<double> phi_norm = sptest::mapColumn(last, "phi_by_unit_discharge_norm");
+  const std::vector<double> x = mapColumn(last, "x"), y = mapColumn(last, "y");
+  const std::vector<double> h = mapColumn(last, "water_depth");
+  const std::vector<double> phi_h = mapColumn(last, "phi_by_water_depth");
+  const std::vector<double> norm = mapColumn(last, "unit_discharge_norm");
+  const std::vector<double> phi_norm = mapColumn(last, "phi_by_unit_discharge_norm");
   ASSERT_EQ(h.size(), 480u);
   int block = 0;
   for (std::size_t c = 0; c < h.size(); ++c) {
@@ -78,20 +73,20 @@ TEST(SpProgram, ExampleStudyWithZonedPorosityAndBoussinesqMaps) {
     EXPECT_EQ(phi_norm[c], norm[c]) << c;
   }
   EXPECT_GT(block, 0);
-  std::string head = firstLine(last);
+  std::string head = firstLine(murvtest::readFile(last));
   EXPECT_TRUE(contains(head, "total_head")) << head;
   for (const std::string& name : porosity_columns) EXPECT_TRUE(contains(head, name)) << name;
-  head = firstLine(sim / "output" / "ResultTime_p0000d00h00m30s000half.txt");
+  head = firstLine(study.file("output/ResultTime_p0000d00h00m30s000half.txt"));
   EXPECT_TRUE(contains(head, "total_head")) << head;
   EXPECT_FALSE(contains(head, "phi_by")) << head;
 
-  EXPECT_EQ(firstLine(sim / "log" / "Boussinesq_log_file.txt"), "x\ty\tidx_cell\tBoussinesq_coefficient\t");
-  EXPECT_EQ(firstLine(sim / "log" / "SP_porosity_cells.txt"), "x\ty\tidx_cell\tporosity_cell\t");
-  const std::string porosity = readFile(sim / "log" / "SP_porosity_cells.txt");
+  EXPECT_EQ(firstLine(study.file("log/Boussinesq_log_file.txt")), "x\ty\tidx_cell\tBoussinesq_coefficient\t");
+  EXPECT_EQ(firstLine(study.file("log/SP_porosity_cells.txt")), "x\ty\tidx_cell\tporosity_cell\t");
+  const std::string porosity = study.file("log/SP_porosity_cells.txt");
   EXPECT_TRUE(contains(porosity, "\t0.600000\t\n"));
   EXPECT_TRUE(contains(porosity, "\t0.000000\t\n"));
-  EXPECT_TRUE(contains(readFile(sim / "log" / "Boussinesq_log_file.txt"), "\t1.100000\t\n"));
-  EXPECT_TRUE(fs::exists(sim / "output" / "ResultHydro.bin"));
+  EXPECT_TRUE(contains(study.file("log/Boussinesq_log_file.txt"), "\t1.100000\t\n"));
+  EXPECT_TRUE(study.has("output/ResultHydro.bin"));
 }
 
 // Faults found before the first step, with the line that names each.
@@ -125,8 +120,8 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
     s.phi = c.phi;
     s.west.type = c.west;
     s.solv = c.extra_solv;
-    TempDir dir;
-    const murvtest::RunResult run = sptest::run(s, dir.path());
+    StudyFolder dir;
+    const murvtest::RunResult run = sptest::run(s, dir);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, c.message)) << run.err;
     EXPECT_FALSE(contains(run.err, "porosity should belong") && std::string(c.what) == "both");
@@ -141,29 +136,28 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
   // both maps are required in every run; the model evaluates no rating curve
   struct Edit {
     const char* what;
-    void (*edit)(const fs::path&);
+    void (*edit)(const StudyFolder&);
     const char* message;
   };
   const Edit edits[] = {
-      {"no porosity map", [](const fs::path& d) { fs::remove(d / "input" / "SP_cell_porosity_map.txt"); },
+      {"no porosity map", [](const StudyFolder& d) { fs::remove(d.path("input/SP_cell_porosity_map.txt")); },
        "SP_cell_porosity_map.txt"},
-      {"no Boussinesq map", [](const fs::path& d) { fs::remove(d / "input" / "Boussinesq_map.txt"); },
+      {"no Boussinesq map", [](const StudyFolder& d) { fs::remove(d.path("input/Boussinesq_map.txt")); },
        "Boussinesq_map.txt"},
       {"station code above the stations",
-       [](const fs::path& d) {
-         murvtest::writeFile(d / "input" / "input.solv",
-                             murvtest::readFile(d / "input" / "input.solv") + "model_runoff full_rainfall\n");
-         murvtest::writeFile(d / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
-         murvtest::writeFile(d / "input" / "precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n");
+       [](const StudyFolder& d) {
+         d.set("model_runoff", "full_rainfall");
+         d.write("input/precipitation_station_codes_map.txt", "Unif 1\n\ncode\n2\n");
+         d.write("input/precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n");
        },
        "Station code out of range for cell  0  - value =  2"},
       {"rating curve",
-       [](const fs::path& d) {
-         murvtest::writeFile(d / "input" / "hydro_boundary_time_series.txt",
-                             "Boundary conditions\n\n3\ncodes\n-2 -3 -4\ntypes\nq q q\n\nt a b c\n0 0 0 0\n"
-                             "1000 0 0 0\n");
-         murvtest::writeFile(d / "input" / "hydro_boundary_rating_curve.txt",
-                             "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
+       [](const StudyFolder& d) {
+         d.write("input/hydro_boundary_time_series.txt",
+                 "Boundary conditions\n\n3\ncodes\n-2 -3 -4\ntypes\nq q q\n\nt a b c\n0 0 0 0\n"
+                 "1000 0 0 0\n");
+         d.write("input/hydro_boundary_rating_curve.txt",
+                 "rating curves\n----\nbc_code -1\ntype powerlaw\nz0 0\na 2\nb 1.5\n");
        },
        "Boundary type 'powerlaw' of code -1 is not handled by this model"},
   };
@@ -171,11 +165,11 @@ TEST(SpProgram, RefusesBadMapsAndBoundaryTypesBeforeTheFirstStep) {
     SCOPED_TRACE(e.what);
     sptest::Study s;
     s.h = [](double, double) { return 0.5; };
-    TempDir dir;
-    sptest::writeStudy(s, dir.path());
-    e.edit(dir.path());
-    ASSERT_EQ(murvtest::runProgram("murvConverter", murvtest::quote(dir.str())).exit_code, 0);
-    const murvtest::RunResult run = murvtest::runProgram("murvSolver", murvtest::quote(dir.str()));
+    StudyFolder dir;
+    sptest::writeStudy(s, dir);
+    e.edit(dir);
+    ASSERT_EQ(dir.run("murvConverter").exit_code, 0);
+    const murvtest::RunResult run = dir.run();
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_TRUE(contains(run.err, e.message)) << run.err;
   }
@@ -188,11 +182,11 @@ TEST(SpProgram, HotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
   s.h = [](double, double) { return 0.3; };
   s.t_max = 5;
   s.solv = "hotstart_time 100\n";
-  TempDir dir;
-  murvtest::writeFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt", "an earlier run\n");
-  const murvtest::RunResult run = sptest::run(s, dir.path());
+  StudyFolder dir;
+  dir.write("output/ResultHydro_p0000d00h01m40s000.txt", "an earlier run\n");
+  const murvtest::RunResult run = sptest::run(s, dir);
   EXPECT_EQ(run.exit_code, 1) << run.err;
-  EXPECT_EQ(readFile(dir.path() / "output" / "ResultHydro_p0000d00h01m40s000.txt"), "an earlier run\n");
+  EXPECT_EQ(dir.file("output/ResultHydro_p0000d00h01m40s000.txt"), "an earlier run\n");
   EXPECT_TRUE(contains(run.err, "is given, but the model sp has no hot start: only swes take(s) it")) << run.err;
 }
 
@@ -200,14 +194,13 @@ TEST(SpProgram, HotStartTimeIsRefusedBeforeTheOutputFolderIsTouched) {
 // the footprints (murvPorosityMapper), the zoned maps, the single-porosity run and the
 // post-processing all end cleanly; the water of the reservoir spreads among the buildings.
 TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
-  const murvtest::StudyFolder study({murvtest::example("dambreak_buildings")});
-  const fs::path& sim = study.path();
+  const StudyFolder study({murvtest::example("dambreak_buildings")});
   const murvtest::RunResult run =
       study.runAll({"murvConverter", "murvZone", "murvPorosityMapper", "murvSolver", "murvPostProcess"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  const fs::path last = sptest::resultMap(sim, 60);
-  const std::vector<double> x = sptest::mapColumn(last, "x"), h = sptest::mapColumn(last, "water_depth");
-  const std::vector<double> phi_h = sptest::mapColumn(last, "phi_by_water_depth");
+  const fs::path last = study.resultMap(60);
+  const std::vector<double> x = mapColumn(last, "x"), h = mapColumn(last, "water_depth");
+  const std::vector<double> phi_h = mapColumn(last, "phi_by_water_depth");
   ASSERT_EQ(h.size(), 480u);
   int built = 0;
   for (std::size_t c = 0; c < h.size(); ++c) {
@@ -218,7 +211,7 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
     }
   }
   EXPECT_GT(built, 0);
-  EXPECT_TRUE(contains(readFile(sim / "log" / "console_Solver.log"), "Solver ran with  0  warning(s)"));
+  EXPECT_TRUE(contains(study.log(), "Solver ran with  0  warning(s)"));
 }
 
 // The buildings example with its footprints shifted by 2 mm along x and 3 mm along y, so that
@@ -227,9 +220,8 @@ TEST(SpProgram, BuildingsExampleFromFootprintsToMaxima) {
 // carries, and the run ends naming the fastest and the phi_min that makes them solid. With that
 // phi_min the run is quiet.
 TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
-  const murvtest::StudyFolder study({murvtest::example("dambreak_buildings")});
-  const fs::path& sim = study.path();
-  std::istringstream in(readFile(sim / "primary_files" / "buildings.txt"));
+  const StudyFolder study({murvtest::example("dambreak_buildings")});
+  std::istringstream in(study.file("primary_files/buildings.txt"));
   std::string line, shifted;
   std::getline(in, line);
   shifted = line + "\n";
@@ -240,7 +232,7 @@ TEST(SpProgram, SliversOfShiftedFootprintsAreNamedAndThePhiMinGivenQuietsThem) {
     for (std::size_t k = 0; k + 1 < v.size(); ++k) shifted += sptest::num(v[k] + (k % 2 == 0 ? 0.002 : 0.003)) + " ";
     shifted += sptest::num(v.back()) + "\n";
   }
-  murvtest::writeFile(sim / "primary_files" / "buildings.txt", shifted);
+  study.write("primary_files/buildings.txt", shifted);
   const murvtest::RunResult prepared = study.runAll({"murvConverter", "murvZone", "murvPorosityMapper"});
   ASSERT_EQ(prepared.exit_code, 0) << prepared.err;
 

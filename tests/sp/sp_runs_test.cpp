@@ -16,18 +16,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using murvtest::TempDir;
-using sptest::mapColumn;
+using murvtest::mapColumn;
+using murvtest::StudyFolder;
 using sptest::Study;
 
 struct Result {
   std::vector<double> x, h, q, r;
 };
 
-Result runAndRead(const Study& s, const TempDir& dir) {
-  const murvtest::RunResult run = sptest::run(s, dir.path());
+Result runAndRead(const Study& s, const StudyFolder& dir) {
+  const murvtest::RunResult run = sptest::run(s, dir);
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  const fs::path map = sptest::resultMap(dir.path(), static_cast<int>(s.t_max));
+  const fs::path map = dir.resultMap(static_cast<int>(s.t_max));
   Result res{mapColumn(map, "x"), mapColumn(map, "water_depth"), mapColumn(map, "unit_discharge_x"),
              mapColumn(map, "unit_discharge_y")};
   EXPECT_EQ(res.h.size(), s.cellCount());
@@ -64,7 +64,7 @@ TEST(SpRuns, PorosityOneIsTheShallowWaterModelAndUniformPorosityCancels) {
     SCOPED_TRACE(scheme);
     Study s = damBreak(scheme);
     s.model = "swes";
-    TempDir d_swes, d_sp, d_phi;
+    StudyFolder d_swes, d_sp, d_phi;
     const Result swes = runAndRead(s, d_swes);
     s.model = "sp";
     const Result sp = runAndRead(s, d_sp);
@@ -97,7 +97,7 @@ TEST(SpRuns, ClosedBoxWithVaryingPorosityKeepsItsVolume) {
     };
     s.beta = [](double x, double) { return x > 4 ? 1.15 : 1.0; };
     s.solv = "num_scheme " + std::string(scheme) + "\n";
-    TempDir dir;
+    StudyFolder dir;
     const Result res = runAndRead(s, dir);
     std::vector<double> h0(s.cellCount());
     for (std::uint64_t c = 0; c < s.cellCount(); ++c) h0[c] = s.h(s.xc(c), s.yc(c));
@@ -137,7 +137,7 @@ TEST(SpRuns, LakeAtRestAcrossPorosityJumps) {
     };
     s.beta = [](double x, double) { return x < 3 ? 1.0 : 1.2; };
     s.solv = "num_scheme " + std::string(k.scheme) + "\n";
-    TempDir dir;
+    StudyFolder dir;
     const Result res = runAndRead(s, dir);
     for (std::uint64_t c = 0; c < s.cellCount(); ++c) {
       EXPECT_NEAR(res.h[c], s.h(s.xc(c), s.yc(c)), 1e-12) << c;
@@ -158,12 +158,12 @@ TEST(SpRuns, SolidCellsNeverChangeAndReflectLikeWalls) {
   s.h = [](double x, double) { return x < 10 ? 1.0 : (x > 20 ? 2.0 : 0.4); };
   s.q = [](double x, double) { return x > 20 ? 0.3 : 0.0; };
   s.solv = "num_scheme godunov\nphi_min 0.05\n";
-  TempDir d_solid, d_wall;
+  StudyFolder d_solid, d_wall;
   const Result solid = runAndRead(s, d_solid);
 
   Study w = damBreak("godunov");
   w.t_max = 8;
-  TempDir dir_w;
+  StudyFolder dir_w;
   const Result wall = runAndRead(w, dir_w);
 
   double open_volume = 0.0, open_volume_0 = 0.0, diff = 0.0;
@@ -199,7 +199,7 @@ TEST(SpRuns, DischargeInflowBringsExactlyThePrescribedVolume) {
     s.phi = [](double x, double) { return x < 3 ? 0.5 : 0.8; };
     s.west = {"q", value};
     s.solv = "num_scheme godunov\ndiv_corr limit_flux\n";
-    TempDir dir;
+    StudyFolder dir;
     const Result res = runAndRead(s, dir);
     std::vector<double> h0(s.cellCount(), 0.005);
     const double gained = sptest::volume(s, res.h) - sptest::volume(s, h0);
@@ -221,10 +221,9 @@ TEST(SpRuns, RainEverywhereAgainstWaterOnly) {
     s.h = [](double, double) { return 0.1; };
     s.phi = [](double x, double y) { return (x < 1 && y < 1) ? 0.0 : (x < 3 ? 0.5 : 1.0); };
     s.solv = std::string("num_scheme godunov\nmodel_runoff full_rainfall\nmodel_porosity_rainfall ") + where + "\n";
-    TempDir dir;
-    murvtest::writeFile(dir.path() / "input" / "precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
-    murvtest::writeFile(dir.path() / "input" / "precipitation_time_series.txt",
-                        "Rain\ntime rate\n1\n\n\n0 1e-4\n100 1e-4\n");
+    StudyFolder dir;
+    dir.write("input/precipitation_station_codes_map.txt", "Unif 1\n\ncode\n1\n");
+    dir.write("input/precipitation_time_series.txt", "Rain\ntime rate\n1\n\n\n0 1e-4\n100 1e-4\n");
     const Result res = runAndRead(s, dir);
     const double rain = 1e-4 * 50;
     double open_area = 0.0, phi_area = 0.0;
@@ -251,7 +250,7 @@ TEST(SpRuns, DryBedDamBreakUnderTheCorrectionAfterTheBalance) {
     s.h = [](double x, double) { return x < 10 ? 1.0 : 0.0; };
     s.phi = [](double x, double) { return x < 12 ? 1.0 : 0.5; };
     s.solv = std::string("num_scheme godunov\ndiv_corr ") + div_corr + "\nnegative_depth_detection active\n";
-    TempDir dir;
+    StudyFolder dir;
     const Result res = runAndRead(s, dir);
     std::vector<double> h0(s.cellCount());
     for (std::uint64_t c = 0; c < s.cellCount(); ++c) h0[c] = s.h(s.xc(c), s.yc(c));
