@@ -50,6 +50,14 @@ struct Side {
   return s;
 }
 
+// The arrays a pass of first-order sides of the internal edges reads, for a model's bundle of
+// edge kernels (mvFlowModel::sweepKernels): the cells' depths, sqrt(g h) and 1 / max(eps, h),
+// discharges and bottoms, the edges' normals, and the h_min the Riemann solver reads.
+struct FirstOrderArrays {
+  const double *h, *c, *inv_h, *q, *r, *zb, *nx, *ny;
+  double h_min;
+};
+
 // A cell's state and free surface (level and limited slopes) with its centre, from which a
 // second-order reconstruction builds its sides, and the midpoint and normal of the edge.
 struct CellSurface {

@@ -28,6 +28,12 @@ class mvLiswes : public mvFlowModel {
   // Edge states by the scheme, then the fluxes of the boundary edges and of the internal ones.
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
+  // The edge states of each order over a bundle of edge kernels K (mvLiswesEdges.h): the model's
+  // hooks pass mvLiswesKernels::EdgeKernels, a variant its own bundle derived from it.
+  template <class K>
+  void firstOrderEdgeStates();
+  template <class K>
+  void musclEvrEdgeStates();
   void hypComputeFluxes() override;
   void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault);
 };

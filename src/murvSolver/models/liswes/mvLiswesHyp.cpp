@@ -6,6 +6,7 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
+#include "murvSolver/models/liswes/mvLiswesEdges.h"
 #include "murvSolver/models/liswes/mvLiswesKernels.h"
 
 namespace {
@@ -24,75 +25,17 @@ constexpr mvSourceLoc loc_rc1 = hyp("hypBoundaryFlux", 116);
 constexpr mvSourceLoc loc_rc2 = hyp("hypBoundaryFlux", 122);
 constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 
-// The flux of the internal edges, in the sweep of their sides: `cell_h` (the cell depths) where
-// the sides are second-order ones, since those of dry cells may show depth and the flux then asks
-// the cells themselves; null for first-order sides.
-auto internalFlux(const double* cell_h, double h_min) {
-  return [cell_h, h_min](std::uint64_t, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                         K::EdgeFlux& f) { return K::internalFlux(left, right, cell_h, h_min, f); };
-}
+// The model's bundle of edge kernels under a type of this unit alone, so that the sweep over it is
+// inlined into its one caller, as a template over a type other units may name is not.
+struct Kernels : K::EdgeKernels {
+  using TwoLanes = Kernels;
+};
 
 }  // namespace
 
-void mvLiswes::hypGodunovComputeLRStates() {
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
-  K::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
-  const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
-  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  using mvEdgeSides::lanes::both;
-  using mvEdgeSides::lanes::load;
-  const double h_min = run.h_min;
-  sidesAndFluxes(
-      mvEdgeSides::edgePairs(
-          mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-            const mvEdgeSides::LaneSide s =
-                K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, L, R, both(nx[i]), both(ny[i]));
-            return mvEdgeSides::Sides{s.lane(0), s.lane(1)};
-          }),
-          [=](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
-            const mvEdgeSides::lanes::Pair nxs = load(nx + i), nys = load(ny + i);
-            return mvEdgeSides::LaneSides{K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, L0, L1, nxs, nys),
-                                          K::sidesInLanes(hc, celerity, inv_h, qc, rc, zb, R0, R1, nxs, nys)};
-          },
-          [h_min](std::uint64_t, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                  mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
-            return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, h_min);
-          }),
-      internalFlux(nullptr, run.h_min));
-}
+void mvLiswes::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
-void mvLiswes::hypMusclEvrComputeLRStates() {
-  computeMusclSurfaceSlopes();
-  K::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
-  const double step = dt;
-  const auto side = [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
-    return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), step, celerity[c], inv_h[c]);
-  };
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  const double *cell_h = h.data(), h_min = run.h_min;
-  sidesAndFluxes(mvEdgeSides::edgePairs(
-                     mvEdgeSides::bothSides([&side](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                       return mvEdgeSides::Sides{side(i, L, true), side(i, R, false)};
-                     }),
-                     [&surfaces, step, celerity, inv_h](std::uint64_t i, std::uint64_t L0, std::uint64_t R0,
-                                                        std::uint64_t L1, std::uint64_t R1) {
-                       return mvEdgeSides::LaneSides{K::musclEvrSidesOfTwoEdges<true>(surfaces, i, L0, L1, step,
-                                                                                      celerity, inv_h),
-                                                     K::musclEvrSidesOfTwoEdges<false>(surfaces, i, R0, R1, step,
-                                                                                       celerity, inv_h)};
-                     },
-                     [cell_h, h_min](std::uint64_t, const mvEdgeSides::LaneSide& left,
-                                     const mvEdgeSides::LaneSide& right, mvEdgeSides::lanes::Pair z_l,
-                                     mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells) {
-                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, cell_h, h_min);
-                     }),
-                 internalFlux(h.data(), run.h_min));
-}
+void mvLiswes::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
 void mvLiswes::hypComputeFluxes() {
   using mvEdgeSides::Fault;

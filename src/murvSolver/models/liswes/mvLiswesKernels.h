@@ -333,6 +333,77 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return f;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
+
+// The arrays a pass of MUSCL-EVR sides reads (c, inv_h: sqrt(g h) and 1 / max(1e-16, h) of every
+// cell; dt the step the sides are built for), with the cells' depths, which tell the solver the
+// dry cells under second-order sides, and h_min. A first-order pass reads mvEdgeSides'.
+using mvEdgeSides::FirstOrderArrays;
+struct MusclArrays {
+  mvEdgeSides::MusclSurfaces s;
+  double dt;
+  const double *c, *inv_h, *cell_h;
+  double h_min;
+};
+
+// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
+// twins of two edges. A variant derives from it and replaces one (see docs/developing.md).
+struct EdgeKernels {
+  using TwoLanes = EdgeKernels;
+  using FluxSide = mvEdgeSides::FluxSide;
+  using LaneSide = mvEdgeSides::LaneSide;
+  using Pair = mvEdgeSides::lanes::Pair;
+
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    using mvEdgeSides::lanes::both;
+    const LaneSide s = sidesInLanes(a.h, a.c, a.inv_h, a.q, a.r, a.zb, L, R, both(a.nx[i]), both(a.ny[i]));
+    return {s.lane(0), s.lane(1)};
+  }
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return {musclEvrSide(true, a.s.cell(L), a.s.edge(i), a.dt, a.c[L], a.inv_h[L]),
+            musclEvrSide(false, a.s.cell(R), a.s.edge(i), a.dt, a.c[R], a.inv_h[R])};
+  }
+  // (first-order sides: a side's depth is its cell's)
+  [[gnu::always_inline]] static Fault flux(const FirstOrderArrays& a, std::uint64_t, const FluxSide& left,
+                                           const FluxSide& right, EdgeFlux& f) {
+    return internalFlux(left, right, nullptr, a.h_min, f);
+  }
+  [[gnu::always_inline]] static Fault flux(const MusclArrays& a, std::uint64_t, const FluxSide& left,
+                                           const FluxSide& right, EdgeFlux& f) {
+    return internalFlux(left, right, a.cell_h, a.h_min, f);
+  }
+
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    using mvEdgeSides::lanes::load;
+    const Pair nx = load(a.nx + i), ny = load(a.ny + i);
+    return {sidesInLanes(a.h, a.c, a.inv_h, a.q, a.r, a.zb, L0, L1, nx, ny),
+            sidesInLanes(a.h, a.c, a.inv_h, a.q, a.r, a.zb, R0, R1, nx, ny)};
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return {musclEvrSidesOfTwoEdges<true>(a.s, i, L0, L1, a.dt, a.c, a.inv_h),
+            musclEvrSidesOfTwoEdges<false>(a.s, i, R0, R1, a.dt, a.c, a.inv_h)};
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderArrays& a, std::uint64_t,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r,
+                                                                     const mvEdgeSides::TwoEdgeCells& cells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, a.h_min);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const MusclArrays& a, std::uint64_t,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r,
+                                                                     const mvEdgeSides::TwoEdgeCells& cells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+  }
+};
+
 }  // namespace mvLiswesKernels
 
 #endif

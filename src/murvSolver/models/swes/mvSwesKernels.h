@@ -322,13 +322,10 @@ template <class Speeds>
 // ---------------------------------------------------------------------------------------------
 // The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
 
-// The arrays a pass of first-order sides reads, and those of a pass of MUSCL-EVR sides (c, inv_h:
-// sqrt(g h) and 1 / max(eps, h) of every cell; dt the step the sides are built for), each with
-// the h_min the Riemann solver reads.
-struct FirstOrderArrays {
-  const double *h, *c, *inv_h, *q, *r, *zb, *nx, *ny;
-  double h_min;
-};
+// The arrays a pass of first-order sides reads (mvEdgeSides'), and those of a pass of MUSCL-EVR
+// sides (c, inv_h: sqrt(g h) and 1 / max(eps, h) of every cell; dt the step the sides are built
+// for), each with the h_min the Riemann solver reads.
+using mvEdgeSides::FirstOrderArrays;
 struct MusclArrays {
   mvEdgeSides::MusclSurfaces s;
   double dt;

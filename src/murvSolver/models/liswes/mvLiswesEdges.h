@@ -1,0 +1,33 @@
+#ifndef MV_LISWES_EDGES_H
+#define MV_LISWES_EDGES_H
+
+// The edge states of the local-inertia model over a bundle of its edge kernels: the boundary
+// edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides and
+// Riemann solver (mvFlowModel::sweepKernels). The model passes mvLiswesKernels::EdgeKernels; a
+// variant passes its bundle (see docs/developing.md, "A variant of a model").
+
+#include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/liswes/mvLiswes.h"
+#include "murvSolver/models/liswes/mvLiswesKernels.h"
+
+template <class K>
+void mvLiswes::firstOrderEdgeStates() {
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
+  mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
+  sweepKernels<K>(mvEdgeSides::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),
+                                                edge_int_norm_x.data(), edge_int_norm_y.data(), run.h_min});
+}
+
+template <class K>
+void mvLiswes::musclEvrEdgeStates() {
+  computeMusclSurfaceSlopes();
+  mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  sweepKernels<K>(mvLiswesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
+                                                                          {work_eta, work_slope_x, work_slope_y}),
+                                               dt, work_celerity.data(), work_inverse_depth.data(), h.data(),
+                                               run.h_min});
+}
+
+#endif
