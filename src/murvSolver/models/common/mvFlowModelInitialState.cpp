@@ -130,3 +130,55 @@ void mvFlowModel::checkHotstartBottom(const std::string& path, const std::vector
              << "in the mesh ). Was the topography corrected after the map was stored?";
   logFatal(hotStartLoc(texts.hot_start.bottom));
 }
+
+void mvFlowModel::readInitialConditionsMap() {
+  logInfo() << std::string(texts.name) + "::init - reading initial conditions";
+  h.assign(cell_nb, 0.0);
+  q.assign(cell_nb, 0.0);
+  r.assign(cell_nb, 0.0);
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  mvIO::readVectorParameterFile(io->absolutePath(mvFile::input_initial_conditions_file), 3, cell_nb, names, values);
+  const int ih = mvString::indexOf(names, "h"), iz = mvString::indexOf(names, "z");
+  if (ih >= 0) h = values[ih];
+  if (iz >= 0)
+    for (std::uint64_t i = 0; i < cell_nb; ++i) h[i] = std::max(0.0, values[iz][i] - cell_zb[i]);
+  if (ih < 0 && iz < 0)
+    refuseInitialConditionsNames("Could find neither h nor z in initial conditions. Stopping here.", names);
+  // each discharge from its own column, or from a velocity column times the depth
+  auto discharge = [&](const char* name, const char* velocity, std::vector<double>& out, const char* missing) {
+    const int iq = mvString::indexOf(names, name), iu = mvString::indexOf(names, velocity);
+    if (iq >= 0) out = values[iq];
+    if (iu >= 0)
+      for (std::uint64_t i = 0; i < cell_nb; ++i) out[i] = values[iu][i] * h[i];
+    if (iq < 0 && iu < 0) refuseInitialConditionsNames(missing, names);
+  };
+  discharge("q", "u", q, "Could find neither q nor u in initial conditions. Stopping here.");
+  discharge("r", "v", r, "Could find neither r nor v in initial conditions. Stopping here.");
+}
+
+void mvFlowModel::refuseInitialConditionsNames(const char* missing, const std::vector<std::string>& names) const {
+  logError() << missing;
+  std::string found;
+  for (const std::string& name : names) found += (found.empty() ? "" : " ") + name;
+  logError() << "  in line 3 of" << mvFile::input_initial_conditions_file << ": names" << found
+             << "(h or z, q or u, r or v; lower case)";
+  logFatal(texts.initial_conditions);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+void mvFlowModel::startNegativeDepthsDry() {
+  std::uint64_t negative = 0;
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    if (h[i] < 0.0) {
+      // dry, as a level below the bottom is: no water, so no discharge either
+      h[i] = 0.0;
+      q[i] = 0.0;
+      r[i] = 0.0;
+      ++negative;
+    }
+  }
+  if (negative > 0)
+    logWarn() << "Initial conditions: negative water depth in" << static_cast<unsigned long long>(negative)
+              << "cell(s), set to 0";
+}

@@ -1,0 +1,144 @@
+// What a run tells at its end, and the tallies it keeps for it over the steps: the cells the
+// velocity bounds scaled down, the water the clipping of negative depths made against the water
+// stored and let in, the porosity models' fast cells, and the timing report.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/mvMessage.h"
+#include "common/mvPlatform.h"
+#include "common/mvString.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
+
+namespace fv = mvFiniteVolume;
+namespace out = mvModelOutput;
+
+void mvFlowModel::reportVelocityBounds() const {
+  const fv::VelocityBoundTally& b = output.velocity_bounds;
+  if (b.cells == 0) return;
+  logWarn() << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
+            << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
+            << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
+            << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
+            << b.fastest_bounded << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
+  // the cells, fastest first: a speed bound hit by a deep cell of an open mesh is another matter
+  // than one hit by the film of a nearly closed cell
+  std::vector<std::uint64_t> bounded;
+  for (std::uint64_t c = 0; c < cell_nb && c < b.cell_bounded.size() && c < b.cell_speed.size(); ++c)
+    if (b.cell_bounded[c] != 0) bounded.push_back(c);
+  std::sort(bounded.begin(), bounded.end(), [&](std::uint64_t x, std::uint64_t y) {
+    return b.cell_speed[x] > b.cell_speed[y] || (b.cell_speed[x] == b.cell_speed[y] && x < y);
+  });
+  const double* phi = cellPorosity();
+  constexpr std::size_t named = 5;
+  for (std::size_t k = 0; k < bounded.size() && k < named; ++k) {
+    const std::uint64_t c = bounded[k];
+    auto line = logEmpt();
+    line << "  cell" << static_cast<unsigned long long>(c) << "at (" << mvString::numberToStr(cell_xg[c], 'f', 2)
+         << mvString::numberToStr(cell_yg[c], 'f', 2) << "): speed" << b.cell_speed[c] << "m/s at a depth of"
+         << b.cell_depth[c] << "m";
+    if (phi != nullptr) line << ", porosity" << phi[c];
+  }
+  if (phi == nullptr) return;
+  // phi_min is the lever only where the bounds acted on nearly closed cells
+  std::uint64_t closed = 0;
+  double most_open = 0.0;
+  for (std::uint64_t c : bounded)
+    if (phi[c] <= mvPorosityModel::small_porosity && phi[c] > factor_porosity.phi_min) {
+      ++closed;
+      most_open = std::max(most_open, phi[c]);
+    }
+  if (closed == 0) return;
+  logWarn() << "  " + std::to_string(closed)
+            << "of these cells are nearly closed (porosity 0.1 or less): the least inflow makes such a cell deep and "
+               "fast; phi_min"
+            << mvPorosityModel::roundUpTwoDigits(most_open) << "(now" << factor_porosity.phi_min
+            << ") makes them solid";
+}
+
+double mvFlowModel::storedVolume() const {
+  const double* phi = cellPorosity();
+  double volume = 0.0;
+  const std::vector<double>& w = *conserved;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) volume += w[c] * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+  return volume;
+}
+
+namespace {
+// Share of the water stored below which the water made by clipping is rounding: a balance rounds
+// each depth by about 1e-16 of itself, and a cell brought to exactly zero ends a few of these
+// below it, so that the clipping of rounding makes some 1e-16 of the volume per step, 1e-10 over
+// a million steps. A part in a thousand million lies well above that and far below any volume
+// error a study would notice.
+constexpr double clipped_share_rounding = 1e-9;
+}  // namespace
+
+void mvFlowModel::tallyWaterLetIn() {
+  // the boundary fluxes of the step as the balance took them (positive into the mesh)
+  double in = 0.0;
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i) {
+    const double f = edge_bnd_F1[i];
+    if (f > 0.0) in += f * edge_bnd_length[i];
+  }
+  output.let_in_volume += in * dt;
+  if (!runoff_active || work_rain.empty()) return;
+  if (output.rain_station_area.size() != work_rain.size()) {
+    const double* phi = cellPorosity();
+    output.rain_station_area.assign(work_rain.size(), 0.0);
+    for (std::uint64_t c = 0; c < cell_nb; ++c) {
+      const std::uint64_t code = precipitation_station_code[c];
+      if (code >= 1 && code <= output.rain_station_area.size())
+        output.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+    }
+  }
+  for (std::size_t k = 0; k < work_rain.size(); ++k)
+    if (work_rain[k] > 0.0) output.let_in_volume += work_rain[k] * dt * output.rain_station_area[k];
+}
+
+void mvFlowModel::reportClippedVolume(double stored_start) const {
+  const double stored = storedVolume();
+  // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
+  // through it: the share is of the largest of the three volumes.
+  const double basis = std::max({stored_start, stored, output.let_in_volume});
+  if (!(output.clipped_volume > clipped_share_rounding * basis)) return;
+  const char* lever = div_corr_kind == DivCorr::limitFlux
+                          ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
+                          : "the volume is not kept; div_corr limit_flux keeps it";
+  const std::string made = mvString::numberToStr(output.clipped_volume, 'g', 12);
+  if (basis > 0.0) {
+    const char* what = basis == stored         ? "m3 stored at the end"
+                       : basis == stored_start ? "m3 stored at the start"
+                                               : "m3 let in";
+    logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
+              << mvString::numberToStr(100.0 * output.clipped_volume / basis, 'g', 3) << "% of the" << basis << what
+              << "(the largest of: stored at the start" << stored_start << "m3, at the end" << stored
+              << "m3, let in through the boundaries and by rain" << output.let_in_volume
+              << std::string("m3): ") + lever;
+  } else {
+    logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
+  }
+}
+
+void mvFlowModel::reportFastCells() const {
+  if (factor_porosity.phi != nullptr)
+    mvPorosityModel::reportFastCells(output.stored_maxima, *factor_porosity.phi, cell_xg, cell_yg,
+                                     &factor_porosity.phi_min);
+  else if (!output.stored_maxima.porosity.empty())
+    mvPorosityModel::reportFastCells(output.stored_maxima, output.stored_maxima.porosity, cell_xg, cell_yg, nullptr);
+}
+
+void mvFlowModel::logTiming() {
+  const double total = static_cast<double>(mvPlatform::processClock()) - output.clock_start;
+  out::logTimingReport(total, {{"Hyperbolic time  = ", output.clock_hyperbolic},
+                               {"   - LRStates    = ", output.clock_lr_states},
+                               {"   - TimeStep    = ", output.clock_time_step},
+                               {"   - Fluxes      = ", output.clock_fluxes},
+                               {"   - Balance     = ", output.clock_balance},
+                               {"   - Div. corr.  = ", output.clock_div_corr},
+                               {"Parabolic time   = ", output.clock_parabolic},
+                               {"Source time      = ", output.clock_source},
+                               {"Storage time     = ", output.clock_storage}});
+}

@@ -1,0 +1,212 @@
+// The shared steps the hyperbolic step and the time loop call: the Courant step and its bounds,
+// the boundary series over the step, the balance, the MUSCL-EVR surface slopes, the closing of
+// the cells after the balance, the check that a step moves t on, and the reports of a faulty
+// step.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/mvBoundaryCondition.h"
+#include "common/mvMessage.h"
+#include "common/mvString.h"
+#include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvDivergenceCorrectionAfterBalance.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvHyp.h"
+#include "murvSolver/models/common/mvPorosityModel.h"
+
+namespace fv = mvFiniteVolume;
+
+double mvFlowModel::courantTimeStep() {
+  std::uint64_t negative_cell = cell_nb;
+  const double step = fv::stepOfCourantSums(meshView(), run.cfl_max, run.dt_max, work_cell_sum, negative_cell);
+  if (negative_cell != cell_nb) {
+    const double cand =
+        cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * run.cfl_max;
+    logError() << texts.negative_step << cand << "in cell:" << negative_cell;
+  }
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
+  return step;
+}
+
+double mvFlowModel::hypComputeTimeStep() {
+  const double step = courantTimeStep();
+  // boundaries filling dry cells, at the largest value each series takes within the step
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
+  const double step_in =
+      fv::dryInflowTimeStep(meshView(), h, run.h_min, fact_1_F1, work_bnd_speed, run.cfl_max, step, work_cell_sum);
+  return schedule.alignStep(t, step_in, dt_map, run.t_max);
+}
+
+void mvFlowModel::sampleBoundarySeries() {
+  for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMeanBC(t, t + dt);
+}
+
+void mvFlowModel::limitBoundaryOutflows() {
+  // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
+  // with the others
+  if (div_corr_kind == DivCorr::limitFlux) return;
+  fv::limitBoundaryOutflows(meshView(), *conserved, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
+}
+
+void mvFlowModel::hypComputeBalance(const double& step) {
+  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off);
+}
+
+void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
+  fv::balanceCells(meshView(), fluxes(), balanceFactors(), step, cellState(), cells);
+}
+
+void mvFlowModel::keepStateBeforeBalance() {
+  mvDivergenceCorrection::keepStates(cellState(), *conserved_old, q_old, r_old);
+}
+
+void mvFlowModel::computeMusclSurfaceSlopes() {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights, edge_int_xm,
+                            edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y,
+                            &cell_zb);
+}
+
+void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
+  logWarn() << "incorrect value for 'fr'-type boundary condition:" << value;
+  logWarn() << "  value has to be between 0 and 1";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportTopoDiscretization() const {
+  logError() << "'topo_discretization' parameter value not recognized" << run.topo_discretization;
+}
+
+void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvSourceLoc& loc) {
+  logInfo() << "BC Type " << type << " not handled ";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logInfo() << "  Stopping...";
+  logFatal(loc);
+}
+
+void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
+  const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
+  // the sides the sweep handed to the kernel at its fault (the internal edges keep no side)
+  const mvEdgeSides::FluxSide &side_l = sweep_fault.left, &side_r = sweep_fault.right;
+  logError() << text << i;
+  logInfo() << "DEBUG INTERFACE" << i << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
+  logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << side_l.eta << "q_rotated=" << side_l.qn
+            << "r_rotated=" << side_l.rt;
+  logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << side_r.eta << "q_rotated=" << side_r.qn
+            << "r_rotated=" << side_r.rt;
+  logInfo() << "  flux1=" << edge_int_F1[i] << "flux2=" << edge_int_F2[i] << "flux3=" << edge_int_F3[i]
+            << "S2L=" << edge_int_S2_L[i] << "S2R=" << edge_int_S2_R[i];
+  logFatal(loc);
+}
+
+void mvFlowModel::hypNegativeDepths() {
+  if (negative_depth_active) {
+    const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
+    if (c != cell_nb) {
+      logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
+      logFatal(texts.negative_depth);
+    }
+    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), run.h_min);
+  } else if (closing.round_off) {
+    // the balance left its round-off to this pass, which bounds the velocities too where asked
+    const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
+    output.clipped_volume += fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
+                                            closing.velocity_bounds ? &bounds : nullptr, output.velocity_bounds);
+  } else {
+    output.clipped_volume +=
+        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
+  }
+}
+
+void mvFlowModel::correctVelocity() {
+  // bounded already in the pass after the balance
+  if (closing.velocity_bounds) return;
+  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, output.velocity_bounds);
+}
+
+namespace {
+// A run whose step stays below 1e-6 of t_max - t_0 needs more than a million steps: it is told
+// why, once. Below 1e-9 it needs more than a thousand million, which no study is meant to take:
+// it stops. Only a stretch of such steps counts, so that a short collapse (a front entering a
+// small cell) passes.
+constexpr double slow_step_ratio = 1e-6;
+constexpr double stall_step_ratio = 1e-9;
+constexpr std::uint64_t short_step_count = 1000;
+using mvPorosityModel::sliver_porosity;
+}  // namespace
+
+void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
+  // a step that does not move t on would repeat for ever: stop with the time and the step
+  if (!(dt > 0.0)) {
+    logError() << std::string(texts.tag) + " - the time step is not positive at t =" << mvString::timeText(t)
+               << ": dt =" << dt;
+    logFatal(texts.time_step);
+  }
+  if (t + dt == t) {
+    logError() << std::string(texts.tag) + " - the time step does not advance the time at t =" << mvString::timeText(t)
+               << ": dt =" << dt << "is below the resolution of t";
+    logFatal(texts.time_step);
+  }
+  const double duration = run.t_max - run.t_0;
+  slow_steps = dt < slow_step_ratio * duration ? slow_steps + 1 : 0;
+  short_steps = dt < stall_step_ratio * duration ? short_steps + 1 : 0;
+  if (short_steps >= short_step_count) {
+    logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
+               << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
+               << static_cast<unsigned long long>(short_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
+               << dt << "s";
+    explainShortStep(courant_depth, true);
+    logFatal(texts.time_step);
+  }
+  if (slow_steps == short_step_count) {
+    logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
+              << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
+              << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
+              << dt << "s, and t_max needs more than a million steps";
+    explainShortStep(courant_depth, false);
+  }
+}
+
+void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, bool error) {
+  auto line = [error]() { return error ? logError() : logWarn(); };
+  double candidate = 0.0;
+  const std::uint64_t c = fv::courantLimitingCell(meshView(), courant_depth, edge_bnd_lambda_max, edge_int_lambda_max,
+                                                  run.h_min, run.cfl_max, work_cell_sum, candidate);
+  // a step as long as dt_max is held by it, not by the cells
+  const bool at_dt_max = dt >= run.dt_max * (1.0 - 1e-9);
+  if (c == cell_nb) {
+    if (at_dt_max) line() << "  no cell is wet: the step is held by dt_max =" << run.dt_max << "s (input.solv)";
+    else
+      line() << "  no cell is wet: the step is shortened by the inflow into a dry cell";
+    return;
+  }
+  if (candidate > dt * (1.0 + 1e-9)) {
+    if (at_dt_max)
+      line() << "  the Courant condition allows" << candidate << "s (cell" << c
+             << "): the step is held by dt_max =" << run.dt_max << "s (input.solv)";
+    else
+      line() << "  the Courant condition allows" << candidate << "s (cell" << c
+             << "): the step is shortened by the inflow into a dry cell or by the divergence correction";
+    return;
+  }
+  double wave = 0.0;
+  for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
+    if (edge_bnd_cell[i] == c) wave = std::max(wave, edge_bnd_lambda_max[i]);
+  for (std::uint64_t i = 0; i < edge_int_nb; ++i)
+    if (edge_int_cell_l[i] == c || edge_int_cell_r[i] == c) wave = std::max(wave, edge_int_lambda_max[i]);
+  line() << "  the Courant condition of cell" << c << "sets it: area" << cell_area[c] << "m2, depth" << courant_depth[c]
+         << "m, unit discharge" << std::sqrt(q[c] * q[c] + r[c] * r[c]) << "m2/s, wave speed" << wave
+         << "m/s at its edges (cfl_max =" << run.cfl_max << ")";
+  const double* phi = cellPorosity();
+  if (phi != nullptr && phi[c] < sliver_porosity)
+    line() << "  its porosity" << phi[c] << "is above phi_min =" << factor_porosity.phi_min
+           << ": so closed a cell turns the least inflow into a huge depth and wave speed; set phi_min above it"
+              " (0.01 for maps of murvPorosityMapper) to make such cells solid";
+}
