@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/mvModels.h"
@@ -11,6 +12,7 @@
 
 class mvIO;
 class mvMesh;
+struct mvGeometryTables;
 class mvSolverParam;
 class mvBoundaryCondition;
 class mvBoundaryConditionTimeSeries;
@@ -143,6 +145,21 @@ class mvParent {
   std::vector<double> cell_zb;
 
   std::uint64_t node_nb;
+
+ private:
+  // The parts of setMeshTables, from the mesh's flat tables `t` where it was read as tables,
+  // else from its element objects: the boundary edges, the internal edges, the cells, and the
+  // discharge sections and boundary codes (each code's edges by index).
+  void takeBoundaryEdgeTables(mvMesh* mesh, mvGeometryTables* t, bool release);
+  void takeInternalEdgeTables(mvMesh* mesh, mvGeometryTables* t, bool release);
+  void takeCellTables(mvMesh* mesh, mvGeometryTables* t, bool release);
+  void takeSectionAndCodeTables(mvMesh* mesh, mvGeometryTables* t);
+  // The parts of initBoundaryConditions: the time-series columns (each code's column), the
+  // rating curves, then each boundary edge's condition, its code's column or else its curve.
+  void readTimeSeriesConditions(std::vector<std::int32_t>& ts_codes,
+                                std::unordered_map<std::int32_t, std::size_t>& ts_column);
+  void readRatingCurveConditions(std::vector<std::int32_t>& rc_codes);
+  void assignEdgeConditions(const std::vector<std::int32_t>& ts_codes, const std::vector<std::int32_t>& rc_codes);
 };
 
 #endif

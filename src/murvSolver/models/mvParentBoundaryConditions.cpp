@@ -80,11 +80,36 @@ std::int32_t blockCode(const std::vector<std::string>& block, std::size_t b) {
   std::exit(1);  // not reached: the fatal message ends the program
 }
 
+// KEEP: a code with a column and a curve takes the column, as it always has: the curve is then
+// never used, which is said, since it is rarely what was meant.
+void warnCodesWithColumnAndCurve(const std::vector<std::int32_t>& rc_codes,
+                                 const std::unordered_map<std::int32_t, std::size_t>& ts_column) {
+  for (std::size_t k = 0; k < rc_codes.size(); ++k) {
+    const auto column = ts_column.find(rc_codes[k]);
+    if (column == ts_column.end()) continue;
+    logWarn() << "Boundary code" << rc_codes[k] << "has a time-series column and a rating curve:"
+              << "the time series serves its edges, the rating curve is not used";
+    logEmpt() << "  column" << static_cast<std::uint64_t>(column->second + 1) << "in line 5 of"
+              << mvFile::input_hydro_boundary_timeseries;
+    logEmpt() << "  curve in line" << codeLine(k) << "of" << mvFile::input_hydro_boundary_rating_curve;
+  }
+}
+
 }  // namespace
 
 bool mvParent::initBoundaryConditions() {
+  std::vector<std::int32_t> ts_codes, rc_codes;
+  std::unordered_map<std::int32_t, std::size_t> ts_column;  // the column of each code
+  readTimeSeriesConditions(ts_codes, ts_column);
+  readRatingCurveConditions(rc_codes);
+  warnCodesWithColumnAndCurve(rc_codes, ts_column);
+  assignEdgeConditions(ts_codes, rc_codes);
+  return false;
+}
+
+void mvParent::readTimeSeriesConditions(std::vector<std::int32_t>& ts_codes,
+                                        std::unordered_map<std::int32_t, std::size_t>& ts_column) {
   logInfo() << "  Assigning the boundary time series";
-  std::vector<std::int32_t> ts_codes;
   std::vector<std::string> ts_types;
   std::vector<double> ts_times;
   std::vector<std::vector<double>> ts_values;
@@ -93,7 +118,6 @@ bool mvParent::initBoundaryConditions() {
   for (std::size_t k = 0; k < ts_types.size(); ++k)
     if (!handles(boundary_types, ts_types[k]))
       refuseType(ts_types[k], ts_codes[k], mvFile::input_hydro_boundary_timeseries, 7, boundary_types);
-  std::unordered_map<std::int32_t, std::size_t> ts_column;  // the column of each code
   ts_column.reserve(ts_codes.size());
   for (std::size_t k = 0; k < ts_codes.size(); ++k) {
     const auto placed = ts_column.emplace(ts_codes[k], k);
@@ -108,9 +132,10 @@ bool mvParent::initBoundaryConditions() {
     bc_time_series.push_back(bc);
   }
   logInfo() << "  ... Done";
+}
 
+void mvParent::readRatingCurveConditions(std::vector<std::int32_t>& rc_codes) {
   logInfo() << "  Assigning the rating curves";
-  std::vector<std::int32_t> rc_codes;
   std::unordered_map<std::int32_t, std::size_t> rc_block;  // the block of each code
   const std::string rating_path = io->absolutePath(mvFile::input_hydro_boundary_rating_curve);
   if (!mvPlatform::exists(rating_path)) {
@@ -138,20 +163,11 @@ bool mvParent::initBoundaryConditions() {
     }
     logInfo() << "  ... Done";
   }
+}
 
-  // KEEP: a code with a column and a curve takes the column, as it always has: the curve is then
-  // never used, which is said, since it is rarely what was meant.
-  for (std::size_t k = 0; k < rc_codes.size(); ++k) {
-    const auto column = ts_column.find(rc_codes[k]);
-    if (column == ts_column.end()) continue;
-    logWarn() << "Boundary code" << rc_codes[k] << "has a time-series column and a rating curve:"
-              << "the time series serves its edges, the rating curve is not used";
-    logEmpt() << "  column" << static_cast<std::uint64_t>(column->second + 1) << "in line 5 of"
-              << mvFile::input_hydro_boundary_timeseries;
-    logEmpt() << "  curve in line" << codeLine(k) << "of" << mvFile::input_hydro_boundary_rating_curve;
-  }
-
-  // Each code's condition serves all its edges: its column, or else its curve.
+// Each code's condition serves all its edges: its column, or else its curve.
+void mvParent::assignEdgeConditions(const std::vector<std::int32_t>& ts_codes,
+                                    const std::vector<std::int32_t>& rc_codes) {
   std::unordered_map<std::int32_t, mvBoundaryCondition*> by_code;
   by_code.reserve(ts_codes.size() + rc_codes.size());
   for (std::size_t k = 0; k < ts_codes.size(); ++k) by_code.emplace(ts_codes[k], bc_time_series[k]);
@@ -169,5 +185,4 @@ bool mvParent::initBoundaryConditions() {
     }
     edge_bnd_bc.push_back(it->second);
   }
-  return false;
 }

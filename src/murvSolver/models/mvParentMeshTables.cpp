@@ -69,6 +69,22 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   if (release) mesh->releaseElements(mvMesh::Elements::nodes);
   logInfo() << "  nodes ...done";
 
+  takeBoundaryEdgeTables(mesh, t, release);
+  logInfo() << "  boundary edges ...done";
+
+  takeInternalEdgeTables(mesh, t, release);
+  if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
+  logInfo() << "  internal edges ...done";
+
+  takeCellTables(mesh, t, release);
+  setCellEdgeLists();
+  logInfo() << "  cells ...done";
+
+  takeSectionAndCodeTables(mesh, t);
+  if (release) mesh->releaseElements();
+}
+
+void mvParent::takeBoundaryEdgeTables(mvMesh* mesh, mvGeometryTables* t, bool release) {
   if (t) {
     take(edge_bnd_cell, t->bnd_cell, release);
     take(edge_bnd_length, t->bnd.length, release);
@@ -95,8 +111,9 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
       edge_bnd_bc_code.push_back(e->getBCCode());
     }
   }
-  logInfo() << "  boundary edges ...done";
+}
 
+void mvParent::takeInternalEdgeTables(mvMesh* mesh, mvGeometryTables* t, bool release) {
   if (t) {
     take(edge_int_cell_l, t->in_cell_l, release);
     take(edge_int_cell_r, t->in_cell_r, release);
@@ -123,9 +140,9 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
       edge_int_norm_y.push_back(e->getNormY());
     }
   }
-  if (release) mesh->releaseElements(mvMesh::Elements::edgesIntern);
-  logInfo() << "  internal edges ...done";
+}
 
+void mvParent::takeCellTables(mvMesh* mesh, mvGeometryTables* t, bool release) {
   if (t) {
     take(cell_area, t->cell_area, release);
     take(cell_xg, t->cell_xg, release);
@@ -140,10 +157,9 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
       cell_zb.push_back(c->getZBottom());
     }
   }
+}
 
-  setCellEdgeLists();
-  logInfo() << "  cells ...done";
-
+void mvParent::takeSectionAndCodeTables(mvMesh* mesh, mvGeometryTables* t) {
   qsections = mesh->getQSections();
   qsection_names = mesh->getQSectionNames();
   qsection_signs = mesh->getQSectionSigns();
@@ -160,7 +176,6 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
     for (std::size_t k = 0; k < boundaries.size(); ++k)
       for (const mvEdgeBoundary* e : boundaries[k]) bc_code_edges[k].push_back(e->getIdx());
   }
-  if (release) mesh->releaseElements();
 }
 
 void mvParent::setCellEdgeLists() {

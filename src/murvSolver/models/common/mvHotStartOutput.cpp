@@ -209,15 +209,14 @@ SeriesSplit examineSeries(const std::string& path, const std::string& head, doub
   return s;
 }
 
-void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std::string& replaced_map, Binary& binary,
-             std::vector<Series>& series) {
-  io.refuseLinkedOutputFolder(loc_prepare);
-  const std::string outDir = io.absolutePath(mvFile::output_folder);
-  std::vector<Aside> aside;
-  auto bare = [](const std::string& name) { return name.substr(mvFile::output_folder.size()); };
+namespace {
 
-  // A fifo, folder or device at the name of a file the run continues would hold or fail the run
-  // at its open, after the earlier files were moved: refused before anything moves.
+// The bare name of a file of output\ (its path from output\ on).
+std::string bare(const std::string& name) { return name.substr(mvFile::output_folder.size()); }
+
+// A fifo, folder or device at the name of a file the run continues would hold or fail the run
+// at its open, after the earlier files were moved: refused before anything moves.
+void refuseUncontinuable(const mvIO& io, const std::vector<Series>& series) {
   std::vector<std::string> continued = {mvFile::output_map_binary_file};
   for (const Series& s : series) continued.push_back(s.name);
   for (const std::string& name : continued) {
@@ -227,10 +226,13 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
     mvIO::reportNotAFile(path);
     logFatal(loc_prepare);
   }
+}
 
+// The maps and post-processing tables that the run's results supersede.
+void mapsAndTablesAside(const mvIO& io, double t_0, const std::string& replaced_map, std::vector<Aside>& aside) {
   // The maps stored after t_0 would be read with this run's.
   std::vector<std::string> names;
-  if (mvPlatform::listDirectory(outDir, names))
+  if (mvPlatform::listDirectory(io.absolutePath(mvFile::output_folder), names))
     for (const std::string& name : names)
       if ((mvIO::isResultMapName(name, "ResultHydro_p") || mvIO::isResultMapName(name, "ResultTime_p")) &&
           mvIO::timeFromFileName(name) > t_0)
@@ -244,8 +246,11 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
        {&mvFile::output_map_max_file, &mvFile::output_map_max_date_file, &mvFile::output_map_submersion_durations})
     if (standsAt(io.absolutePath(*table)))
       aside.push_back({bare(*table), true, 0, 0, 0, "a post-processing table of the earlier run's results"});
+}
 
-  // The binary result file goes on from the earlier run's records before t_0.
+// The binary result file goes on from the earlier run's records before t_0: what of it is set
+// aside, and how it continues.
+mvIO::BinContinuation examineBinary(const mvIO& io, double t_0, const Binary& binary, std::vector<Aside>& aside) {
   const std::string& bin_name = mvFile::output_map_binary_file;
   const std::string bin_path = io.absolutePath(bin_name);
   mvIO::BinContinuation bin;
@@ -260,8 +265,12 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
     aside.push_back(
         {bare(bin_name), true, 0, 0, 0, "whole: this run writes no binary result file (output_format txt)"});
   }
+  return bin;
+}
 
-  // The series keep their lines before t_0 where this run writes the same columns.
+// The series keep their lines before t_0 where this run writes the same columns.
+std::vector<SeriesSplit> examineSeriesFiles(const mvIO& io, double t_0, const std::vector<Series>& series,
+                                            std::vector<Aside>& aside) {
   std::vector<SeriesSplit> splits(series.size());
   for (std::size_t k = 0; k < series.size(); ++k) {
     const Series& s = series[k];
@@ -283,12 +292,16 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
                        "its " + std::to_string(splits[k].later_lines) + " line(s) from t_0 on"});
     }
   }
+  return splits;
+}
 
-  setAside(io, aside, t_0);
-
+// Once the later results are set aside: the binary file and the series cut where the run goes on.
+void continueFiles(const mvIO& io, double t_0, double t_max, double dt_map, const mvIO::BinContinuation& bin,
+                   Binary& binary, const std::vector<SeriesSplit>& splits, std::vector<Series>& series) {
+  const std::string& bin_name = mvFile::output_map_binary_file;
   if (binary.written) {
     if (bin.continued) {
-      mvIO::cutBinFileMapDecimal(bin_path, bin, t_0, t_max, dt_map);
+      mvIO::cutBinFileMapDecimal(io.absolutePath(bin_name), bin, t_0, t_max, dt_map);
       binary.continued = true;
       logInfo() << "Hot start:" << bin_name << "keeps the" << bin.kept
                 << "record(s) of the earlier run stored before t_0 =" << mvString::timeText(t_0)
@@ -307,6 +320,20 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
               << "line(s) of the earlier run before t_0 =" << mvString::timeText(t_0)
               << "s; this run's lines follow them";
   }
+}
+
+}  // namespace
+
+void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std::string& replaced_map, Binary& binary,
+             std::vector<Series>& series) {
+  io.refuseLinkedOutputFolder(loc_prepare);
+  refuseUncontinuable(io, series);
+  std::vector<Aside> aside;
+  mapsAndTablesAside(io, t_0, replaced_map, aside);
+  const mvIO::BinContinuation bin = examineBinary(io, t_0, binary, aside);
+  const std::vector<SeriesSplit> splits = examineSeriesFiles(io, t_0, series, aside);
+  setAside(io, aside, t_0);
+  continueFiles(io, t_0, t_max, dt_map, bin, binary, splits, series);
 }
 
 }  // namespace mvHotStartOutput
