@@ -164,6 +164,86 @@ std::uint64_t mvIO::parameterMapLine(const std::string& fileName, std::uint64_t 
   return uniform ? 4 : 6 + element;
 }
 
+namespace {
+
+// Line 1 of a map: its uniformity flag, 0 or 1.
+int readUniformity(std::ifstream& in, const std::string& fileName, std::string& line, std::vector<Span>& tokens) {
+  mvIO::nextLine(in, line);
+  mvIOParse::splitTokens(line, tokens);
+  if (tokens.size() != 2) {
+    logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
+    refuseLine(in, fileName, line, 1);
+  }
+  bool ok = true;
+  const int flag = mvString::tokenToInt(tokens[1].str(), ok);
+  if (!ok) {
+    logError() << "line is misformatted: format conversion";
+    refuseLine(in, fileName, line, 1);
+  }
+  if (flag != 0 && flag != 1) {
+    logError() << "Incorrect value for 'Unif' parameter";
+    logError() << "  allowed value for parameter 'Unif' : 0 or 1";
+    refuseLine(in, fileName, line, 1);
+  }
+  logInfo() << "Parameter uniformity = " << flag;
+  return flag;
+}
+
+// A uniform map's values, line 4: each column filled with its one value.
+void readUniformValues(std::ifstream& in, const std::string& fileName, std::string& line, std::vector<Span>& tokens,
+                       std::uint64_t nElements, std::vector<std::vector<double>>& values) {
+  const std::uint64_t nParams = values.size();
+  mvIO::nextLine(in, line);
+  mvIOParse::splitTokens(line, tokens);
+  if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, 4, nParams, tokens.size());
+  for (std::uint64_t p = 0; p < nParams; ++p) {
+    values[p].clear();
+    bool ok = true;
+    const double v = mvIOParse::toDouble(tokens[p], ok);
+    logInfo() << "Assigning uniform variable - record, value = " << p << (ok ? v : 0.0);
+    // A parameter of nan or inf would spread through the whole computation unnoticed.
+    if (!ok || !std::isfinite(v)) {
+      logError() << "line is misformatted: format conversion";
+      refuseLine(in, fileName, line, 4);
+    }
+    values[p].assign(nElements, v);
+  }
+}
+
+// A map of one line per element, from line 6 on.
+void readElementValues(std::ifstream& in, const std::string& fileName, std::string& line, std::vector<Span>& tokens,
+                       std::uint64_t nElements, std::vector<std::vector<double>>& values) {
+  const std::uint64_t nParams = values.size();
+  mvIO::nextLine(in, line);
+  mvIO::nextLine(in, line);
+  for (auto& column : values) {
+    column.clear();
+    column.reserve(nElements);
+  }
+  for (std::uint64_t k = 0; k < nElements; ++k) {
+    const std::uint64_t lineNumber = 6 + k;
+    if (in.eof()) {
+      logError() << "Not enough values in file" << fileName;
+      logError() << "Expected/existing number of lines containing variable parameters:" << nElements << k;
+      logFatal(loc_read_map);
+    }
+    mvIO::nextLine(in, line);
+    mvIOParse::splitTokens(line, tokens);
+    if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, lineNumber, nParams, tokens.size());
+    for (std::uint64_t p = 0; p < nParams; ++p) {
+      bool ok = true;
+      const double v = mvIOParse::toDouble(tokens[p], ok);
+      if (!ok || !std::isfinite(v)) {
+        logError() << "line is misformatted: format conversion";
+        refuseLine(in, fileName, line, lineNumber);
+      }
+      values[p].push_back(v);
+    }
+  }
+}
+
+}  // namespace
+
 void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nParams, std::uint64_t nElements,
                                    std::vector<std::string>& names, std::vector<std::vector<double>>& values,
                                    MapColumns columns) {
@@ -182,25 +262,7 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
 
   std::string line;
   std::vector<Span> tokens;
-
-  nextLine(in, line);
-  mvIOParse::splitTokens(line, tokens);
-  if (tokens.size() != 2) {
-    logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
-    refuseLine(in, fileName, line, 1);
-  }
-  bool ok = true;
-  const int flag = mvString::tokenToInt(tokens[1].str(), ok);
-  if (!ok) {
-    logError() << "line is misformatted: format conversion";
-    refuseLine(in, fileName, line, 1);
-  }
-  if (flag != 0 && flag != 1) {
-    logError() << "Incorrect value for 'Unif' parameter";
-    logError() << "  allowed value for parameter 'Unif' : 0 or 1";
-    refuseLine(in, fileName, line, 1);
-  }
-  logInfo() << "Parameter uniformity = " << flag;
+  const int flag = readUniformity(in, fileName, line, tokens);
 
   nextLine(in, line);
   nextLine(in, line);
@@ -213,52 +275,12 @@ void mvIO::readVectorParameterFile(const std::string& fileName, std::uint64_t nP
   refuseColumnOrder(in, fileName, line, names, columns);
 
   if (flag == 1) {
-    nextLine(in, line);
-    mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, 4, nParams, tokens.size());
-    for (std::uint64_t p = 0; p < nParams; ++p) {
-      values[p].clear();
-      ok = true;
-      const double v = mvIOParse::toDouble(tokens[p], ok);
-      logInfo() << "Assigning uniform variable - record, value = " << p << (ok ? v : 0.0);
-      // A parameter of nan or inf would spread through the whole computation unnoticed.
-      if (!ok || !std::isfinite(v)) {
-        logError() << "line is misformatted: format conversion";
-        refuseLine(in, fileName, line, 4);
-      }
-      values[p].assign(nElements, v);
-    }
+    readUniformValues(in, fileName, line, tokens, nElements, values);
     in.close();
     logInfo() << "...done.";
     return;
   }
-
-  nextLine(in, line);
-  nextLine(in, line);
-  for (auto& column : values) {
-    column.clear();
-    column.reserve(nElements);
-  }
-  for (std::uint64_t k = 0; k < nElements; ++k) {
-    const std::uint64_t lineNumber = 6 + k;
-    if (in.eof()) {
-      logError() << "Not enough values in file" << fileName;
-      logError() << "Expected/existing number of lines containing variable parameters:" << nElements << k;
-      logFatal(loc_read_map);
-    }
-    nextLine(in, line);
-    mvIOParse::splitTokens(line, tokens);
-    if (tokens.size() != nParams) refuseTokenCount(in, fileName, line, lineNumber, nParams, tokens.size());
-    for (std::uint64_t p = 0; p < nParams; ++p) {
-      ok = true;
-      const double v = mvIOParse::toDouble(tokens[p], ok);
-      if (!ok || !std::isfinite(v)) {
-        logError() << "line is misformatted: format conversion";
-        refuseLine(in, fileName, line, lineNumber);
-      }
-      values[p].push_back(v);
-    }
-  }
+  readElementValues(in, fileName, line, tokens, nElements, values);
   if (refuseExtraElementLines(in, fileName, nElements, 5 + nElements)) logFatal(loc_read_map);
   in.close();
   logInfo() << "...done.";

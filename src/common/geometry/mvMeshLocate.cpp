@@ -350,15 +350,17 @@ std::int64_t mvMesh::checkQuality(double a_min) {
   return 0;
 }
 
-bool mvMesh::readQSections() {
-  const std::string& name = mvFile::input_qsection_file;
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(name));
-  if (!in.is_open()) {
-    logError() << "Unable to open file" << name;
-    mvIO::reportNotAFile(io->absolutePath(name));
-    logFatal(mvMeshLoc::read_qsections);
-  }
+namespace {
+
+// The lines of the discharge-section file: each line's two node positions, its section and its
+// text; the section names in order of first appearance into `section_names`.
+struct QSectionLines {
+  std::vector<std::uint64_t> first, second;
+  std::vector<std::string> section_of_line, text_of_line;
+};
+
+void readQSectionLines(std::ifstream& in, const std::string& name, QSectionLines& lines,
+                       std::vector<std::string>& section_names) {
   std::string line = mvIO::readLine(in);
   bool ok = true;
   const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(line), ok);
@@ -366,8 +368,6 @@ bool mvMesh::readQSections() {
     logError() << "line is misformatted: expecting a positive integer (number of lines to read)";
     mvIO::errorReadingLine(in, name, line, 1, mvMeshLoc::read_qsections.line, "readQSections", mvMeshLoc::unit);
   }
-  std::vector<std::uint64_t> first, second;
-  std::vector<std::string> section_of_line, text_of_line;
   std::vector<std::string> fields;
   for (std::uint64_t i = 0; i < n_lines; ++i) {
     const int line_number = static_cast<int>(i + 2);
@@ -385,50 +385,34 @@ bool mvMesh::readQSections() {
       mvIO::errorReadingLine(in, name, line, line_number, mvMeshLoc::read_qsections.line, "readQSections",
                              mvMeshLoc::unit);
     }
-    first.push_back(a);
-    second.push_back(b);
-    section_of_line.push_back(fields[2]);
-    text_of_line.push_back(line);
-    if (!mvString::contains(q_section_names, fields[2])) q_section_names.push_back(fields[2]);
+    lines.first.push_back(a);
+    lines.second.push_back(b);
+    lines.section_of_line.push_back(fields[2]);
+    lines.text_of_line.push_back(line);
+    if (!mvString::contains(section_names, fields[2])) section_names.push_back(fields[2]);
   }
-  in.close();
-  if (first.empty()) return false;
+}
 
-  // Node pair (1-based positions, in the edge's own order) to the edge; boundary edges first,
-  // the lower index first within a kind.
+// Node pair (1-based positions, in the edge's own order) to the edge; boundary edges first,
+// the lower index first within a kind.
+class EdgesByNodePair {
+ public:
   struct EdgeRef {
     bool boundary;
     std::uint64_t idx;
   };
-  std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, EdgeRef>> by_pair;
-  auto key_ok = [](std::uint64_t v) { return v <= 0xFFFFFFFFULL; };
-  // Each edge's end nodes, from the elements or the flat tables.
-  auto addEdges = [&](bool boundary, auto&& ends, std::uint64_t count) {
+  // Each edge's end nodes, from `ends(e, p, q)` (0-based).
+  template <class Ends>
+  void add(bool boundary, Ends&& ends, std::uint64_t count) {
     for (std::uint64_t e = 0; e < count; ++e) {
       std::uint64_t p = 0, q = 0;
       ends(e, p, q);
       ++p, ++q;
       if (key_ok(p) && key_ok(q)) by_pair[p].emplace(q, EdgeRef{boundary, e});
     }
-  };
-  auto tableEnds = [](const mvGeometryTables::Edges& edges) {
-    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
-      p = edges.node_0[e];
-      q = edges.node_1[e];
-    };
-  };
-  auto elementEnds = [](const auto& edges) {
-    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
-      p = edges[e]->getNodes()[0]->getIdx();
-      q = edges[e]->getNodes()[1]->getIdx();
-    };
-  };
-  if (tables) {
-    addEdges(true, tableEnds(tables->bnd), tables->bnd.size());
-  } else {
-    addEdges(true, elementEnds(edges_boundary), edges_boundary.size());
   }
-  auto lookup = [&](std::uint64_t a, std::uint64_t b, EdgeRef& ref, int& sign) {
+  // The edge of nodes a and b, with sign 1 where it runs from a to b, -1 the other way.
+  bool find(std::uint64_t a, std::uint64_t b, EdgeRef& ref, int& sign) const {
     const EdgeRef* best = nullptr;
     int best_sign = 0;
     auto consider = [&](std::uint64_t p, std::uint64_t q, int s) {
@@ -448,11 +432,52 @@ bool mvMesh::readQSections() {
     ref = *best;
     sign = best_sign;
     return true;
+  }
+
+ private:
+  static bool key_ok(std::uint64_t v) { return v <= 0xFFFFFFFFULL; }
+  std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, EdgeRef>> by_pair;
+};
+
+}  // namespace
+
+bool mvMesh::readQSections() {
+  const std::string& name = mvFile::input_qsection_file;
+  std::ifstream in;
+  mvPlatform::openIn(in, io->absolutePath(name));
+  if (!in.is_open()) {
+    logError() << "Unable to open file" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
+    logFatal(mvMeshLoc::read_qsections);
+  }
+  QSectionLines lines;
+  readQSectionLines(in, name, lines, q_section_names);
+  in.close();
+  if (lines.first.empty()) return false;
+  const std::vector<std::uint64_t>&first = lines.first, &second = lines.second;
+  const std::vector<std::string>&section_of_line = lines.section_of_line, &text_of_line = lines.text_of_line;
+
+  // Each edge's end nodes, from the elements or the flat tables.
+  EdgesByNodePair by_pair;
+  using EdgeRef = EdgesByNodePair::EdgeRef;
+  auto tableEnds = [](const mvGeometryTables::Edges& edges) {
+    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+      p = edges.node_0[e];
+      q = edges.node_1[e];
+    };
+  };
+  auto elementEnds = [](const auto& edges) {
+    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+      p = edges[e]->getNodes()[0]->getIdx();
+      q = edges[e]->getNodes()[1]->getIdx();
+    };
   };
   if (tables) {
-    addEdges(false, tableEnds(tables->in), tables->in.size());
+    by_pair.add(true, tableEnds(tables->bnd), tables->bnd.size());
+    by_pair.add(false, tableEnds(tables->in), tables->in.size());
   } else {
-    addEdges(false, elementEnds(edges_intern), edges_intern.size());
+    by_pair.add(true, elementEnds(edges_boundary), edges_boundary.size());
+    by_pair.add(false, elementEnds(edges_intern), edges_intern.size());
   }
 
   for (const std::string& section : q_section_names) {
@@ -462,7 +487,7 @@ bool mvMesh::readQSections() {
       if (section_of_line[i] != section) continue;
       EdgeRef ref{};
       int sign = 0;
-      if (!lookup(first[i], second[i], ref, sign)) {
+      if (!by_pair.find(first[i], second[i], ref, sign)) {
         logError() << "No edge found with nodes" << first[i] << "and" << second[i];
         logError() << "  in line" << static_cast<std::uint64_t>(i + 2) << "of" << name << ":" << text_of_line[i];
         // A mesh whose ND identifiers are not 1, 2, 3, ... in file order (gmsh's) gives pairs
