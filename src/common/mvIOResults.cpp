@@ -499,6 +499,43 @@ int mvIO::initBinFileMapDecimal(const std::string& resultFile, const std::string
   return 0;
 }
 
+namespace {
+
+// The variable header must be this run's: the bottom elevation, then the same names (read past
+// the geometry section; `count` the file's variable count).
+bool sameVariableHeader(mvBinaryReader& r, std::uint64_t section, const std::vector<std::string>& names,
+                        std::uint64_t& count) {
+  bool same = r.skip(section) && r.getU64(count) && count == names.size() + 1;
+  for (std::uint64_t k = 0; same && k < count; ++k) {
+    const std::string& wanted = k == 0 ? mvResultNames::bottom_elevation : names[k - 1];
+    std::uint64_t length = 0;
+    same = r.getU64(length) && length == wanted.size();
+    std::string text(static_cast<std::size_t>(same ? length : 0), '\0');
+    same = same && r.getBytes(text.data(), length) && text == wanted;
+  }
+  return same;
+}
+
+// Records come in the order of storage: those before t_0 are the ones kept. A time that is no
+// number or goes back is a damaged file, which is not continued (nor written over).
+std::uint64_t recordsBefore(mvBinaryReader& r, const std::string& resultFile, std::uint64_t records,
+                            std::uint64_t recordBytes, double t_0) {
+  std::uint64_t kept = 0;
+  double previous = 0.0;
+  while (kept < records) {
+    double t = 0.0;
+    if (!r.getF64(t)) break;
+    if (!std::isfinite(t) || (kept > 0 && t < previous)) refuseRecordTime(resultFile, kept + 1, t, previous);
+    if (!(t < t_0)) break;
+    previous = t;
+    ++kept;
+    if (!r.skip(recordBytes - 8)) break;
+  }
+  return kept;
+}
+
+}  // namespace
+
 mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                                      const std::vector<std::string>& names, double t_0) {
   refuseChangedGeometry(geometryFile);
@@ -530,16 +567,8 @@ mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFi
   earlier.clear();
   earlier.seekg(0);
   mvBinaryReader r(earlier, size);
-  // The variable header must be this run's: the bottom elevation, then the same names.
   std::uint64_t count = 0;
-  bool same = r.skip(section) && r.getU64(count) && count == names.size() + 1;
-  for (std::uint64_t k = 0; same && k < count; ++k) {
-    const std::string& wanted = k == 0 ? mvResultNames::bottom_elevation : names[k - 1];
-    std::uint64_t length = 0;
-    same = r.getU64(length) && length == wanted.size();
-    std::string text(static_cast<std::size_t>(same ? length : 0), '\0');
-    same = same && r.getBytes(text.data(), length) && text == wanted;
-  }
+  const bool same = sameVariableHeader(r, section, names, count);
   double earlier_t_0 = 0.0, earlier_t_max = 0.0, earlier_dt_map = 0.0;
   if (!same || !r.getF64(earlier_t_0) || !r.getF64(earlier_t_max) || !r.getF64(earlier_dt_map)) {
     c.why = "the earlier one holds other variables (another store_flag or model)";
@@ -550,18 +579,7 @@ mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFi
   // record of this run fits in memory.
   const std::uint64_t recordBytes = 8 + 8 * count * cells;
   const std::uint64_t records = (static_cast<std::uint64_t>(size) - header) / recordBytes;
-  // Records come in the order of storage: those before t_0 are the ones kept. A time that is no
-  // number or goes back is a damaged file, which is not continued (nor written over).
-  double previous = 0.0;
-  while (c.kept < records) {
-    double t = 0.0;
-    if (!r.getF64(t)) break;
-    if (!std::isfinite(t) || (c.kept > 0 && t < previous)) refuseRecordTime(resultFile, c.kept + 1, t, previous);
-    if (!(t < t_0)) break;
-    previous = t;
-    ++c.kept;
-    if (!r.skip(recordBytes - 8)) break;
-  }
+  c.kept = recordsBefore(r, resultFile, records, recordBytes, t_0);
   c.dropped = records - c.kept;
   earlier.close();
   geometry.close();

@@ -38,6 +38,45 @@ mvPlatform::RunLock holdFolder(const mvIO& io) {
 // An END announcement: the console gets one more empty line, the log file does not.
 void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
 
+// The lock of an earlier run that did not end, taken over: its results may be incomplete.
+void sayLockTakenOver(const mvPlatform::RunLock& lock) {
+  if (lock.result != mvPlatform::RunLock::takenOver) return;
+  const mvMessage& warning = logWarn();
+  warning << "The lock file" << mvFile::run_lock_file << "of an earlier run that did not end";
+  if (lock.holder != 0) warning << "(process" << lock.holder << ")";
+  warning << "is taken over: its results in" << mvFile::output_folder << "may be incomplete";
+}
+
+// MESH BUILDING: the processed geometry and, when asked, the discharge sections.
+mvMesh* buildMesh(mvIO* io, const mvSolverParam& param) {
+  logInfo() << "BEGIN MESH BUILDING";
+  logInfo() << "Creating the mesh";
+  mvMesh* mesh = new mvMesh(io);
+  logEmpt() << "        ...done";
+  // The run reads the geometry file into flat tables: it never needs an object per element.
+  if (mesh->build(mvMesh::Form::tables)) {
+    logError() << "Error while building mesh";
+    logFatal(loc_build);
+  }
+  if (param.getHasQsection()) {
+    logInfo() << "Reading q sections";
+    mesh->readQSections();
+    logEmpt() << "...done";
+  }
+  announceEnd("END MESH BUILDING");
+  return mesh;
+}
+
+// MODEL BUILDING: the flow model that model_hyperb names.
+mvParent* buildModel(mvSolverParam* param, mvIO* io) {
+  logInfo() << "BEGIN MODEL BUILDING";
+  logInfo() << "Hyperbolic model creation";
+  mvParent* model = mvParent::create(param, io);
+  logInfo() << "...done";
+  announceEnd("END MODEL BUILDING");
+  return model;
+}
+
 // The models of the registry, one line each: name, description, the schemes it computes and
 // what else it offers. Scripts and benches take the list of models from here.
 void printModels() {
@@ -94,12 +133,7 @@ int main(int argc, char** argv) {
 
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
   logInfo() << "Running version : " << mvProgram::version;
-  if (lock.result == mvPlatform::RunLock::takenOver) {
-    const mvMessage& warning = logWarn();
-    warning << "The lock file" << mvFile::run_lock_file << "of an earlier run that did not end";
-    if (lock.holder != 0) warning << "(process" << lock.holder << ")";
-    warning << "is taken over: its results in" << mvFile::output_folder << "may be incomplete";
-  }
+  sayLockTakenOver(lock);
 
   // INIT: run parameters, probes and extraction times.
   logInfo() << "BEGIN INIT";
@@ -107,29 +141,8 @@ int main(int argc, char** argv) {
   param->readParameters();
   announceEnd("END INIT");
 
-  // MESH BUILDING: the processed geometry and, when asked, the discharge sections.
-  logInfo() << "BEGIN MESH BUILDING";
-  logInfo() << "Creating the mesh";
-  mvMesh* mesh = new mvMesh(io);
-  logEmpt() << "        ...done";
-  // The run reads the geometry file into flat tables: it never needs an object per element.
-  if (mesh->build(mvMesh::Form::tables)) {
-    logError() << "Error while building mesh";
-    logFatal(loc_build);
-  }
-  if (param->getHasQsection()) {
-    logInfo() << "Reading q sections";
-    mesh->readQSections();
-    logEmpt() << "...done";
-  }
-  announceEnd("END MESH BUILDING");
-
-  // MODEL BUILDING: the flow model that model_hyperb names.
-  logInfo() << "BEGIN MODEL BUILDING";
-  logInfo() << "Hyperbolic model creation";
-  mvParent* model = mvParent::create(param, io);
-  logInfo() << "...done";
-  announceEnd("END MODEL BUILDING");
+  mvMesh* mesh = buildMesh(io, *param);
+  mvParent* model = buildModel(param, io);
 
   // A hot start continues from earlier results; any other run starts with an empty output folder.
   // hotstart_time with a model that has no hot start was refused with the parameters.

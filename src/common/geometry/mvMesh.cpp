@@ -98,71 +98,57 @@ std::int64_t mvMesh::importGeometry(std::string mesh_file, std::string bc_file, 
   return 0;
 }
 
-bool mvMesh::read2dm(std::string file, ElementCards& elements) {
-  const std::string path = io->absolutePath(file);
-  std::ifstream in;
-  mvPlatform::openIn(in, path);
-  if (!in.is_open()) {
-    logError() << "  Could not open file" << path;
-    mvIO::reportNotAFile(path);
-    logFatal(mvMeshLoc::read_2dm);
-  }
-  logInfo() << "  Reading 2dm file";
+namespace {
 
-  struct NodeCard {
-    std::uint64_t id;
-    double x, y, z;
-    int line;
-  };
-  std::vector<NodeCard> node_cards;
-  std::vector<std::string> fields;
-  std::string line;
-  int line_number = 0;
-  // Every line is processed, a last one without a line end included.
-  while (mvIO::nextLine(in, line)) {
-    ++line_number;
-    bool ok = true;
-    mvString::splitWhiteSpace(line, fields);
-    const std::string& card = fields[0];
-    if (card == "E3T" || card == "E4Q") {
-      const std::size_t n = card == "E3T" ? 3 : 4;
-      if (fields.size() < n + 2) {
-        ok = false;
-      } else {
-        elements.ids.push_back(mvString::tokenToUInt(fields[1], ok));
-        elements.sizes.push_back(static_cast<std::uint8_t>(n));
-        for (std::size_t k = 0; k < ElementCards::slots; ++k)
-          elements.nodes.push_back(k < n ? mvString::tokenToUInt(fields[2 + k], ok) : 0);
-      }
-    } else if (card == "ND") {
-      if (fields.size() < 5) {
-        ok = false;
-      } else {
-        NodeCard nd;
-        nd.id = mvString::tokenToUInt(fields[1], ok);
-        nd.x = mvString::tokenToDouble(fields[2], ok);
-        nd.y = mvString::tokenToDouble(fields[3], ok);
-        nd.z = mvString::tokenToDouble(fields[4], ok);
-        nd.line = line_number;
-        // "nan" and "inf" convert, but give no place or level to build a cell on.
-        if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
-        node_cards.push_back(nd);
-      }
-    } else if (card == "MESH2D") {
-      // header card
+// A node card of a 2dm file, with its line.
+struct NodeCard {
+  std::uint64_t id;
+  double x, y, z;
+  int line;
+};
+
+// One line of a 2dm file into the element or node cards (a card of another type is warned of
+// and passed over); false when the line is misformatted.
+bool readCard(const std::string& line, int line_number, std::vector<std::string>& fields,
+              mvMesh::ElementCards& elements, std::vector<NodeCard>& node_cards) {
+  bool ok = true;
+  mvString::splitWhiteSpace(line, fields);
+  const std::string& card = fields[0];
+  if (card == "E3T" || card == "E4Q") {
+    const std::size_t n = card == "E3T" ? 3 : 4;
+    if (fields.size() < n + 2) {
+      ok = false;
     } else {
-      logWarn() << "    Type not recognized while parsing 2dm file at line" << line_number << ":" << line;
+      elements.ids.push_back(mvString::tokenToUInt(fields[1], ok));
+      elements.sizes.push_back(static_cast<std::uint8_t>(n));
+      for (std::size_t k = 0; k < mvMesh::ElementCards::slots; ++k)
+        elements.nodes.push_back(k < n ? mvString::tokenToUInt(fields[2 + k], ok) : 0);
     }
-    if (!ok) {
-      logError() << "    Line" << line_number << "is misformatted: format conversion failed";
-      logError() << "    in file" << file << ":" << line;
-      logFatal(mvMeshLoc::read_2dm_line);
+  } else if (card == "ND") {
+    if (fields.size() < 5) {
+      ok = false;
+    } else {
+      NodeCard nd;
+      nd.id = mvString::tokenToUInt(fields[1], ok);
+      nd.x = mvString::tokenToDouble(fields[2], ok);
+      nd.y = mvString::tokenToDouble(fields[3], ok);
+      nd.z = mvString::tokenToDouble(fields[4], ok);
+      nd.line = line_number;
+      // "nan" and "inf" convert, but give no place or level to build a cell on.
+      if (!std::isfinite(nd.x) || !std::isfinite(nd.y) || !std::isfinite(nd.z)) ok = false;
+      node_cards.push_back(nd);
     }
+  } else if (card == "MESH2D") {
+    // header card
+  } else {
+    logWarn() << "    Type not recognized while parsing 2dm file at line" << line_number << ":" << line;
   }
-  in.close();
+  return ok;
+}
 
-  // Elements would take one of the two nodes of an identifier and leave the other aside: the
-  // cells around it change shape without a word.
+// Elements would take one of the two nodes of an identifier and leave the other aside: the
+// cells around it change shape without a word.
+void refuseRepeatedNodeIds(const std::vector<NodeCard>& node_cards, const std::string& file) {
   std::uint64_t max_id = 0;
   for (const NodeCard& nd : node_cards) max_id = std::max(max_id, nd.id);
   const std::size_t none = node_cards.size();
@@ -180,7 +166,37 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
       logError() << "  " << repeated << "node cards in all repeat the identifier of an earlier node card";
     logFatal(mvMeshLoc::read_2dm);
   }
+}
 
+}  // namespace
+
+bool mvMesh::read2dm(std::string file, ElementCards& elements) {
+  const std::string path = io->absolutePath(file);
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) {
+    logError() << "  Could not open file" << path;
+    mvIO::reportNotAFile(path);
+    logFatal(mvMeshLoc::read_2dm);
+  }
+  logInfo() << "  Reading 2dm file";
+
+  std::vector<NodeCard> node_cards;
+  std::vector<std::string> fields;
+  std::string line;
+  int line_number = 0;
+  // Every line is processed, a last one without a line end included.
+  while (mvIO::nextLine(in, line)) {
+    ++line_number;
+    if (!readCard(line, line_number, fields, elements, node_cards)) {
+      logError() << "    Line" << line_number << "is misformatted: format conversion failed";
+      logError() << "    in file" << file << ":" << line;
+      logFatal(mvMeshLoc::read_2dm_line);
+    }
+  }
+  in.close();
+
+  refuseRepeatedNodeIds(node_cards, file);
   nodes.reserve(node_cards.size());
   for (std::size_t i = 0; i < node_cards.size(); ++i) {
     const NodeCard& nd = node_cards[i];
