@@ -56,6 +56,35 @@ void refuseNoValues(const std::string& path, const mvSourceLoc& loc) {
   logFatal(loc);
 }
 
+// The sample lines of a boundary time-series file, from line 10 on: a time, then the n
+// conditions' values.
+void readSeriesSamples(std::ifstream& in, const std::string& path, std::uint64_t n, std::vector<double>& times,
+                       std::vector<std::vector<double>>& values) {
+  const mvSourceLoc& loc = loc_boundary_series;
+  std::string line;
+  std::vector<Span> fields;
+  values.resize(n);
+  std::uint64_t lineNumber = 9;
+  while (!in.eof()) {
+    mvIO::nextLine(in, line);
+    ++lineNumber;
+    if (line.empty()) continue;
+    mvIOParse::splitTrimmedWhiteSpace(line, fields);
+    checkValueCount(in, path, line, lineNumber, n + 1, fields.size(), loc);
+    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, loc);
+    // The conditions interpolate between samples: a time going back is refused at its line.
+    if (!times.empty() && !(time > times.back())) {
+      logError() << "Error while building bc";
+      logError() << "  Time values have to be strictly increasing:" << mvString::timeText(times.back())
+                 << "is followed by" << mvString::timeText(time);
+      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
+    }
+    times.push_back(time);
+    for (std::uint64_t k = 1; k <= n; ++k)
+      values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, loc));
+  }
+}
+
 }  // namespace
 
 int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::int32_t>& codes,
@@ -99,26 +128,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   nextLine(in, line);
   if (in.eof()) refuseNoValues(path, loc);
 
-  values.resize(n);
-  std::uint64_t lineNumber = 9;
-  while (!in.eof()) {
-    nextLine(in, line);
-    ++lineNumber;
-    if (line.empty()) continue;
-    mvIOParse::splitTrimmedWhiteSpace(line, fields);
-    checkValueCount(in, path, line, lineNumber, n + 1, fields.size(), loc);
-    const double time = fieldToDouble(in, path, line, lineNumber, fields, 0, loc);
-    // The conditions interpolate between samples: a time going back is refused at its line.
-    if (!times.empty() && !(time > times.back())) {
-      logError() << "Error while building bc";
-      logError() << "  Time values have to be strictly increasing:" << mvString::timeText(times.back())
-                 << "is followed by" << mvString::timeText(time);
-      mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
-    }
-    times.push_back(time);
-    for (std::uint64_t k = 1; k <= n; ++k)
-      values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, loc));
-  }
+  readSeriesSamples(in, path, n, times, values);
   in.close();
   return 0;
 }

@@ -531,24 +531,14 @@ void mvPostProcessPipeline::readTxtCells(const std::string& name, std::size_t ce
   in.close();
 }
 
-void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, mvResultSink& sink) {
-  const std::string relative = mvFile::output_folder + name;
-  std::ifstream in;
-  mvPlatform::openIn(in, io->absolutePath(relative));
-  if (!in.is_open()) {
-    logError() << "  Unable to open file" << relative;
-    mvIO::reportNotAFile(io->absolutePath(relative));
-    logFatal(loc_record_open);
-  }
-  const std::size_t nVars = variable_names.size();
-  const std::size_t nCells = cell_x.size();
+namespace {
 
-  // Columns are matched by name, so that maps with other columns than the first (result maps
-  // beside extraction-time maps of another store flag) give each variable its own values.
-  std::string line;
-  std::vector<std::string> header;
-  mvIO::nextLine(in, line);
-  mvString::splitWhiteSpace(line, header);
+// The column of each variable in a text map of this header (-1: none). Columns are matched by
+// name, so that maps with other columns than the first (result maps beside extraction-time maps
+// of another store flag) give each variable its own values.
+std::vector<long> recordColumns(const std::vector<std::string>& header,
+                                const std::vector<std::string>& variable_names) {
+  const std::size_t nVars = variable_names.size();
   std::vector<long> column(nVars, -1);
   const bool sameHeader =
       header.size() == nVars + 3 && std::equal(variable_names.begin(), variable_names.end(), header.begin() + 3);
@@ -564,6 +554,28 @@ void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, 
       if (it != byName.end() && n < it->second.size()) column[k] = it->second[n++];
     }
   }
+  return column;
+}
+
+}  // namespace
+
+void mvPostProcessPipeline::readTxtRecord(const std::string& name, double time, mvResultSink& sink) {
+  const std::string relative = mvFile::output_folder + name;
+  std::ifstream in;
+  mvPlatform::openIn(in, io->absolutePath(relative));
+  if (!in.is_open()) {
+    logError() << "  Unable to open file" << relative;
+    mvIO::reportNotAFile(io->absolutePath(relative));
+    logFatal(loc_record_open);
+  }
+  const std::size_t nVars = variable_names.size();
+  const std::size_t nCells = cell_x.size();
+
+  std::string line;
+  std::vector<std::string> header;
+  mvIO::nextLine(in, line);
+  mvString::splitWhiteSpace(line, header);
+  const std::vector<long> column = recordColumns(header, variable_names);
   std::vector<char> present(nVars, 0);
   std::size_t needed = 0;
   for (std::size_t k = 0; k < nVars; ++k) {

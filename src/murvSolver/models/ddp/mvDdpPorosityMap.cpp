@@ -49,6 +49,65 @@ void readLaw(std::ifstream& in, const std::string& path, const std::string& line
   laws.offset.push_back(laws.values.size());
 }
 
+// Line 1 of a porosity file: its uniformity flag, 0 or 1, into `flag`; true (said) when it is
+// neither.
+bool readUniformity(std::ifstream& in, const std::string& path, std::string& line, std::vector<std::string>& tokens,
+                    int& flag) {
+  mvIO::nextLine(in, line);
+  mvIO::stringSplit(line, tokens);
+  if (tokens.size() != 2) {
+    logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
+    logError() << "  in line 1 of" << path;
+    return true;
+  }
+  bool ok = true;
+  flag = mvString::tokenToInt(tokens[1], ok);
+  if (!ok) refuseLine(in, path, line, 1, "line is misformatted: format conversion");
+  if (flag != 0 && flag != 1) {
+    logError() << "Incorrect value for 'Unif' parameter in porosity file";
+    logError() << "  allowed value for parameter 'Unif' : 0 or 1";
+    logError() << "  in line 1 of" << path;
+    return true;
+  }
+  logInfo() << "Porosity parameter uniformity = " << flag;
+  return false;
+}
+
+// A uniform file's law, line 4: every one of the n elements gets a copy of it; a kind without
+// elements keeps none.
+void readUniformLaw(std::ifstream& in, const std::string& path, std::string& line, std::vector<std::string>& tokens,
+                    std::uint64_t n, mvDdpLevels::Laws& laws) {
+  mvIO::nextLine(in, line);
+  readLaw(in, path, line, 4, tokens, laws, true);
+  const std::uint64_t size = laws.values.size();
+  if (n == 0) {
+    laws = mvDdpLevels::Laws();
+    return;
+  }
+  laws.values.reserve(size * n);
+  for (std::uint64_t i = 1; i < n; ++i) {
+    for (std::uint64_t k = 0; k < size; ++k) laws.values.push_back(laws.values[k]);
+    laws.offset.push_back(laws.values.size());
+  }
+}
+
+// A law per element, from line 6 on; true (said) when the file holds fewer or more lines.
+bool readElementLaws(std::ifstream& in, const std::string& path, std::string& line, std::vector<std::string>& tokens,
+                     std::uint64_t n, mvDdpLevels::Laws& laws) {
+  mvIO::nextLine(in, line);
+  mvIO::nextLine(in, line);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (in.eof() || !mvIO::nextLine(in, line)) {
+      in.close();
+      logError() << "Not enough values in file" << path;
+      logError() << "Expected/existing number of lines containing porosity parameters:" << n << i;
+      return true;
+    }
+    readLaw(in, path, line, 6 + i, tokens, laws, false);
+  }
+  return mvIO::refuseExtraElementLines(in, path, n, 5 + n);
+}
+
 }  // namespace
 
 namespace mvDdpMap {
@@ -112,23 +171,8 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
 
   std::string line;
   std::vector<std::string> tokens;
-  mvIO::nextLine(in, line);
-  mvIO::stringSplit(line, tokens);
-  if (tokens.size() != 2) {
-    logError() << "line " << 1 << " is misformatted: number of arguments = " << tokens.size();
-    logError() << "  in line 1 of" << path;
-    return true;
-  }
-  bool ok = true;
-  const int flag = mvString::tokenToInt(tokens[1], ok);
-  if (!ok) refuseLine(in, path, line, 1, "line is misformatted: format conversion");
-  if (flag != 0 && flag != 1) {
-    logError() << "Incorrect value for 'Unif' parameter in porosity file";
-    logError() << "  allowed value for parameter 'Unif' : 0 or 1";
-    logError() << "  in line 1 of" << path;
-    return true;
-  }
-  logInfo() << "Porosity parameter uniformity = " << flag;
+  int flag = 0;
+  if (readUniformity(in, path, line, tokens, flag)) return true;
 
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
@@ -137,32 +181,9 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   laws.offset.reserve(n + 1);
 
   if (flag == 1) {
-    mvIO::nextLine(in, line);
-    readLaw(in, path, line, 4, tokens, laws, true);
-    // Every element gets a copy of the one law; a kind without elements keeps none.
-    const std::uint64_t size = laws.values.size();
-    if (n == 0) {
-      laws = mvDdpLevels::Laws();
-    } else {
-      laws.values.reserve(size * n);
-      for (std::uint64_t i = 1; i < n; ++i) {
-        for (std::uint64_t k = 0; k < size; ++k) laws.values.push_back(laws.values[k]);
-        laws.offset.push_back(laws.values.size());
-      }
-    }
-  } else {
-    mvIO::nextLine(in, line);
-    mvIO::nextLine(in, line);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      if (in.eof() || !mvIO::nextLine(in, line)) {
-        in.close();
-        logError() << "Not enough values in file" << path;
-        logError() << "Expected/existing number of lines containing porosity parameters:" << n << i;
-        return true;
-      }
-      readLaw(in, path, line, 6 + i, tokens, laws, false);
-    }
-    if (mvIO::refuseExtraElementLines(in, path, n, 5 + n)) return true;
+    readUniformLaw(in, path, line, tokens, n, laws);
+  } else if (readElementLaws(in, path, line, tokens, n, laws)) {
+    return true;
   }
   in.close();
   logInfo() << "...done.";
