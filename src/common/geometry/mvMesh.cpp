@@ -523,16 +523,17 @@ void mvMesh::checkCoincidentNodes(const std::string& mesh_file) {
   }
 }
 
-bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
-  const std::string path = io->absolutePath(bc_file);
-  std::ifstream in;
-  mvPlatform::openIn(in, path);
-  if (!in.is_open()) {
-    logError() << "  Unable to open file" << path;
-    mvIO::reportNotAFile(path);
-    logFatal(mvMeshLoc::assign_bc);
-  }
-  logInfo() << "  Reading bc file";
+namespace {
+
+// The node pairs and codes of a boundary-code file.
+struct BcLines {
+  std::vector<std::uint64_t> first_ids, second_ids;
+  std::vector<std::int32_t> codes;
+};
+
+// The code lines of a boundary-code file, as many as its line 1 announces (returned); lines
+// after them are warned of.
+std::uint64_t readBcLines(std::ifstream& in, const std::string& bc_file, BcLines& lines) {
   bool ok = true;
   const std::uint32_t n_lines = mvString::tokenToUInt(mvString::firstToken(mvIO::readLine(in)), ok);
   if (!ok) {
@@ -540,8 +541,6 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
     logError() << "    in line 1 of file" << bc_file;
     logFatal(mvMeshLoc::assign_bc);
   }
-  std::vector<std::uint64_t> first_ids, second_ids;
-  std::vector<std::int32_t> codes;
   std::vector<std::string> fields;
   std::string line;
   for (std::uint64_t i = 0; i < n_lines; ++i) {
@@ -568,9 +567,9 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
       logError() << "    in file" << bc_file;
       logFatal(mvMeshLoc::assign_bc);
     }
-    first_ids.push_back(a);
-    second_ids.push_back(b);
-    codes.push_back(code);
+    lines.first_ids.push_back(a);
+    lines.second_ids.push_back(b);
+    lines.codes.push_back(code);
   }
   // Lines after the announced count are not read: the edges they name would keep the default
   // code without a word.
@@ -582,6 +581,25 @@ bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
   if (unread > 0)
     logWarn() << "    line 1 of file" << bc_file << "announces" << n_lines << "code lines, but" << unread
               << "more non-empty line(s) follow them, first at line" << first_unread << ": they are not read";
+  return n_lines;
+}
+
+}  // namespace
+
+bool mvMesh::assignBC(std::string bc_file, std::uint64_t /*default_code*/) {
+  const std::string path = io->absolutePath(bc_file);
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) {
+    logError() << "  Unable to open file" << path;
+    mvIO::reportNotAFile(path);
+    logFatal(mvMeshLoc::assign_bc);
+  }
+  logInfo() << "  Reading bc file";
+  BcLines lines;
+  const std::uint64_t n_lines = readBcLines(in, bc_file, lines);
+  const std::vector<std::uint64_t>&first_ids = lines.first_ids, &second_ids = lines.second_ids;
+  const std::vector<std::int32_t>& codes = lines.codes;
   in.close();
 
   if (n_lines > 0) {

@@ -98,6 +98,13 @@ class mvMesh {
   void releaseElements(Elements which = Elements::all);
 
  private:
+  // The parts of topographyCorrection: the measured levels of each cell from the points of the
+  // file (points on no cell told once), then the correction of the cells that hold any, the
+  // three topography log tables written as it goes.
+  std::vector<std::vector<double>> readCorrectionPoints(std::ifstream& in, const std::string& path,
+                                                        const std::string& file);
+  void correctTopographyLogged(const std::vector<std::vector<double>>& levels, const std::string& method);
+
   mvIO* io;
   mvElementStore<mvCell> cells;
   mvElementStore<mvEdgeBoundary> edges_boundary;

@@ -217,6 +217,14 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
     logFatal(mvMeshLoc::topography_correction);
   }
   logInfo() << "  Importing topography correction data from file:" << path;
+  const std::vector<std::vector<double>> levels = readCorrectionPoints(in, path, file);
+  in.close();
+  correctTopographyLogged(levels, method);
+  return 0;
+}
+
+std::vector<std::vector<double>> mvMesh::readCorrectionPoints(std::ifstream& in, const std::string& path,
+                                                              const std::string& file) {
   std::string line;
   mvIO::nextLine(in, line);  // header
   std::vector<std::vector<double>> levels(cells.size());
@@ -267,6 +275,10 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   }
   logInfo() << "  ...done";
 
+  return levels;
+}
+
+void mvMesh::correctTopographyLogged(const std::vector<std::vector<double>>& levels, const std::string& method) {
   const std::string corrected_path = io->absolutePath(mvFile::log_topo_corrected_cells_file);
   const std::string before_path = io->absolutePath(mvFile::log_topo_before_correction_file);
   const std::string after_path = io->absolutePath(mvFile::log_topo_after_correction_file);
@@ -314,7 +326,6 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
   mvMeshText::flush(before, bb);
   mvMeshText::flush(corrected, bc);
   mvMeshText::flush(after, ba);
-  in.close();
   const std::pair<std::ofstream*, const std::string*> logs[3] = {{&corrected, &corrected_path},
                                                                  {&before, &before_path},
                                                                  {&after, &after_path}};
@@ -325,7 +336,6 @@ std::int64_t mvMesh::topographyCorrection(const std::string& file, const std::st
       logFatal(mvMeshLoc::topography_correction);
     }
   }
-  return 0;
 }
 
 std::int64_t mvMesh::checkQuality(double a_min) {
@@ -439,6 +449,21 @@ class EdgesByNodePair {
   std::unordered_map<std::uint64_t, std::unordered_map<std::uint64_t, EdgeRef>> by_pair;
 };
 
+// Each edge's end nodes, from the flat tables or from the elements.
+auto tableEnds(const mvGeometryTables::Edges& edges) {
+  return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+    p = edges.node_0[e];
+    q = edges.node_1[e];
+  };
+}
+template <class Elements>
+auto elementEnds(const Elements& edges) {
+  return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
+    p = edges[e]->getNodes()[0]->getIdx();
+    q = edges[e]->getNodes()[1]->getIdx();
+  };
+}
+
 }  // namespace
 
 bool mvMesh::readQSections() {
@@ -457,21 +482,8 @@ bool mvMesh::readQSections() {
   const std::vector<std::uint64_t>&first = lines.first, &second = lines.second;
   const std::vector<std::string>&section_of_line = lines.section_of_line, &text_of_line = lines.text_of_line;
 
-  // Each edge's end nodes, from the elements or the flat tables.
   EdgesByNodePair by_pair;
   using EdgeRef = EdgesByNodePair::EdgeRef;
-  auto tableEnds = [](const mvGeometryTables::Edges& edges) {
-    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
-      p = edges.node_0[e];
-      q = edges.node_1[e];
-    };
-  };
-  auto elementEnds = [](const auto& edges) {
-    return [&edges](std::uint64_t e, std::uint64_t& p, std::uint64_t& q) {
-      p = edges[e]->getNodes()[0]->getIdx();
-      q = edges[e]->getNodes()[1]->getIdx();
-    };
-  };
   if (tables) {
     by_pair.add(true, tableEnds(tables->bnd), tables->bnd.size());
     by_pair.add(false, tableEnds(tables->in), tables->in.size());
