@@ -148,6 +148,54 @@ mvZoneElements::mvZoneElements(mvMesh* mesh)
   edge_int_points.buildIndex();
 }
 
+namespace {
+
+// The vertices of a zone of type "P", its coordinates from token 2 on; false (said) when one is
+// no number.
+bool vertexCoordinates(const std::vector<std::string>& tokens, std::vector<double>& x, std::vector<double>& y) {
+  const std::size_t n = (tokens.size() - 2) / 2;
+  x.reserve(n);
+  y.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double coord[2];
+    for (int j = 0; j < 2; ++j) {
+      bool ok = true;
+      coord[j] = mvString::tokenToDouble(tokens[2 + 2 * i + j], ok);
+      // A vertex that is not a number would move the zone without notice.
+      if (!ok || !std::isfinite(coord[j])) {
+        logError() << "line is misformatted";
+        return false;
+      }
+    }
+    x.push_back(coord[0]);
+    y.push_back(coord[1]);
+  }
+  return true;
+}
+
+// The vertices of a zone of type "N", the mesh nodes of the ids from token 2 on; false (said)
+// when one is no number.
+bool vertexNodes(mvMesh* mesh, const std::vector<std::string>& tokens, std::vector<double>& x, std::vector<double>& y) {
+  const auto nodes = mesh->getNodesList();
+  for (std::size_t t = 2; t < tokens.size(); ++t) {
+    bool ok = true;
+    const std::uint64_t id = mvString::tokenToUInt(tokens[t], ok);
+    if (!ok) {
+      logError() << "line is misformatted";
+      return false;
+    }
+    if (id >= nodes.size()) {
+      logError() << "Could not find node for id" << id;
+      logFatal(loc_create_node);
+    }
+    x.push_back(nodes[id]->getX());
+    y.push_back(nodes[id]->getY());
+  }
+  return true;
+}
+
+}  // namespace
+
 mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
   std::vector<std::string> tokens;
   mvString::splitWhiteSpace(line, tokens);
@@ -162,41 +210,7 @@ mvZone* mvZone::create(mvMesh* mesh, const std::string& line) {
   const std::string& name = tokens[0];
   std::vector<double> x;
   std::vector<double> y;
-  if (type == "P") {
-    const std::size_t n = (tokens.size() - 2) / 2;
-    x.reserve(n);
-    y.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      double coord[2];
-      for (int j = 0; j < 2; ++j) {
-        bool ok = true;
-        coord[j] = mvString::tokenToDouble(tokens[2 + 2 * i + j], ok);
-        // A vertex that is not a number would move the zone without notice.
-        if (!ok || !std::isfinite(coord[j])) {
-          logError() << "line is misformatted";
-          return nullptr;
-        }
-      }
-      x.push_back(coord[0]);
-      y.push_back(coord[1]);
-    }
-  } else {
-    const auto nodes = mesh->getNodesList();
-    for (std::size_t t = 2; t < tokens.size(); ++t) {
-      bool ok = true;
-      const std::uint64_t id = mvString::tokenToUInt(tokens[t], ok);
-      if (!ok) {
-        logError() << "line is misformatted";
-        return nullptr;
-      }
-      if (id >= nodes.size()) {
-        logError() << "Could not find node for id" << id;
-        logFatal(loc_create_node);
-      }
-      x.push_back(nodes[id]->getX());
-      y.push_back(nodes[id]->getY());
-    }
-  }
+  if (type == "P" ? !vertexCoordinates(tokens, x, y) : !vertexNodes(mesh, tokens, x, y)) return nullptr;
   // A polygon needs at least one vertex for the ring to be closed.
   if (x.empty()) {
     logError() << "No point given for zone" << name;
