@@ -1,7 +1,8 @@
 // The shared steps the hyperbolic step and the time loop call: the Courant step and its bounds,
 // the boundary series over the step, the balance, the MUSCL-EVR surface slopes, the closing of
 // the cells after the balance, the check that a step moves t on, and the reports of a faulty
-// step.
+// step; and the views of the members that the shared kernels take, here beside the steps that
+// take them most, so that they inline there.
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,33 @@
 #include "murvSolver/models/common/mvPorosityModel.h"
 
 namespace fv = mvFiniteVolume;
+
+mvModelViews::Mesh mvFlowModel::meshView() const {
+  return {cell_nb,         edge_bnd_nb,
+          edge_int_nb,     cell_area,
+          cell_xg,         cell_yg,
+          cell_zb,         cell_edges_bnd_offset,
+          cell_edges_bnd,  cell_edges_int_offset,
+          cell_edges_int,  cell_neighbours,
+          edge_bnd_cell,   edge_bnd_length,
+          edge_bnd_norm_x, edge_bnd_norm_y,
+          edge_int_cell_l, edge_int_cell_r,
+          edge_int_length, edge_int_norm_x,
+          edge_int_norm_y, edge_int_xm,
+          edge_int_ym};
+}
+
+mvModelViews::BoundaryStates mvFlowModel::boundarySideStates() {
+  return {edge_bnd_h,           edge_bnd_eta,       edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_lambda_minus,
+          edge_bnd_lambda_plus, edge_bnd_lambda_max};
+}
+
+mvModelViews::Fluxes mvFlowModel::fluxes() {
+  return {{edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2},
+          {edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R}};
+}
+
+mvModelViews::BalanceFactors mvFlowModel::balanceFactors() { return {{fact_1_F1}, {fact_1_F1_L, fact_1_F1_R}}; }
 
 double mvFlowModel::courantTimeStep() {
   std::uint64_t negative_cell = cell_nb;
