@@ -34,6 +34,66 @@ const mvProgram::Texts texts{
     printCreatedFiles,
 };
 
+// The converter's parameters: read, checked and echoed to their log file.
+void readParameters(mvConverterParam& param, const mvIO& io) {
+  logInfo() << "Importing converter parameters from file:" << mvFile::input_converter_file;
+  if (param.readInputFile()) {
+    logError() << "Failure during mvConverterParam::read";
+    logFatal(loc_read);
+  }
+  logInfo() << "...done";
+
+  logInfo() << "Check input parameters consistency";
+  if (!param.checkConsistency()) {
+    logError() << "  incoherence detected.";
+    logFatal(loc_consistency);
+  }
+
+  // KEEP: "Writting", as users and scripts match the line
+  logInfo() << "Writting converter parameters into file:" << io.absolutePath(mvFile::log_input_conv_file);
+  if (param.writeLog() != 0) {
+    logError() << "Failure during mvConverterParam::write";
+    logFatal(loc_write);
+  }
+  logInfo() << "...done";
+}
+
+// The mesh: imported with its boundary codes, its topography corrected where asked, its quality
+// checked and, where asked, its log tables written.
+void processMesh(mvMesh& mesh, mvConverterParam& param) {
+  logInfo() << "Import mesh";
+  // The negative code travels widened with its sign.
+  const std::uint64_t default_code = static_cast<std::uint64_t>(static_cast<std::int64_t>(param.getDefaultBc()));
+  if (mesh.importGeometry(param.getMeshFileName(), param.getBcFileName(), default_code) != 0) {
+    logError() << "Failure during mvMesh::importGeometry";
+    logFatal(loc_import);
+  }
+  logInfo() << "...done";
+
+  if (param.correctTopography()) {
+    logInfo() << "Correcting topography";
+    if (mesh.topographyCorrection(param.getTopoFileName(), param.getTopoOption()) != 0) {
+      logError() << "Failure during importTopography";
+      logFatal(loc_topography);
+    }
+    logInfo() << "...done";
+  }
+
+  logInfo() << "Check mesh quality";
+  mesh.checkQuality(param.getAMin());
+  logInfo() << "...done";
+
+  if (param.getWriteLogs()) {
+    logInfo() << "Write mesh log files";
+    // A table that cannot be written completely ends the run rather than pass for a whole one.
+    if (mesh.writeLog()) {
+      logError() << "Failure during mvMesh::writeLog";
+      logFatal(loc_mesh_logs);
+    }
+    logInfo() << "...done";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,59 +103,9 @@ int main(int argc, char** argv) {
 
   mvConverterParam* param = new mvConverterParam(io);
 
-  logInfo() << "Importing converter parameters from file:" << mvFile::input_converter_file;
-  if (param->readInputFile()) {
-    logError() << "Failure during mvConverterParam::read";
-    logFatal(loc_read);
-  }
-  logInfo() << "...done";
-
-  logInfo() << "Check input parameters consistency";
-  if (!param->checkConsistency()) {
-    logError() << "  incoherence detected.";
-    logFatal(loc_consistency);
-  }
-
-  // KEEP: "Writting", as users and scripts match the line
-  logInfo() << "Writting converter parameters into file:" << io->absolutePath(mvFile::log_input_conv_file);
-  if (param->writeLog() != 0) {
-    logError() << "Failure during mvConverterParam::write";
-    logFatal(loc_write);
-  }
-  logInfo() << "...done";
-
+  readParameters(*param, *io);
   mvMesh* mesh = new mvMesh(io);
-  logInfo() << "Import mesh";
-  // The negative code travels widened with its sign.
-  const std::uint64_t default_code = static_cast<std::uint64_t>(static_cast<std::int64_t>(param->getDefaultBc()));
-  if (mesh->importGeometry(param->getMeshFileName(), param->getBcFileName(), default_code) != 0) {
-    logError() << "Failure during mvMesh::importGeometry";
-    logFatal(loc_import);
-  }
-  logInfo() << "...done";
-
-  if (param->correctTopography()) {
-    logInfo() << "Correcting topography";
-    if (mesh->topographyCorrection(param->getTopoFileName(), param->getTopoOption()) != 0) {
-      logError() << "Failure during importTopography";
-      logFatal(loc_topography);
-    }
-    logInfo() << "...done";
-  }
-
-  logInfo() << "Check mesh quality";
-  mesh->checkQuality(param->getAMin());
-  logInfo() << "...done";
-
-  if (param->getWriteLogs()) {
-    logInfo() << "Write mesh log files";
-    // A table that cannot be written completely ends the run rather than pass for a whole one.
-    if (mesh->writeLog()) {
-      logError() << "Failure during mvMesh::writeLog";
-      logFatal(loc_mesh_logs);
-    }
-    logInfo() << "...done";
-  }
+  processMesh(*mesh, *param);
 
   logInfo() << "Writing output file:" << mvFile::input_geo_file;
   mesh->writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, param->getMeshFileName(),

@@ -72,6 +72,27 @@ void mvPorosityMapperPipeline::checkRasterCoversMesh(const std::string& path) {
   logFatal(loc_init_raster);
 }
 
+namespace {
+
+// A footprint's vertices (x1 y1 ... xn yn) appended to the outlines: a vertex repeating the one
+// before it (the closing vertex included) adds nothing.
+void appendRing(const std::vector<double>& values, std::vector<double>& xs, std::vector<double>& ys) {
+  const std::size_t start = xs.size();
+  const std::size_t count = values.size() / 2;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double vx = values[2 * k], vy = values[2 * k + 1];
+    if (xs.size() > start && xs.back() == vx && ys.back() == vy) continue;
+    xs.push_back(vx);
+    ys.push_back(vy);
+  }
+  while (xs.size() > start + 1 && xs.back() == xs[start] && ys.back() == ys[start]) {
+    xs.pop_back();
+    ys.pop_back();
+  }
+}
+
+}  // namespace
+
 // One footprint per line after the header: x1 y1 ... xn yn, and, when the count of values is
 // odd, one more value, minus the building height. Deciding by the count (not by the sign)
 // keeps a negative last ordinate a coordinate.
@@ -115,20 +136,8 @@ void mvPorosityMapperPipeline::readFootprints(const std::string& path) {
     } else if (needs_height) {
       refuse(line_number, "the footprint has no height (a last value, minus the height), which the ddp model needs");
     }
-    // A vertex repeating the one before it (the closing vertex included) adds nothing.
     const std::size_t start = buildings_x.size();
-    const std::size_t count = values.size() / 2;
-    for (std::size_t k = 0; k < count; ++k) {
-      const double vx = values[2 * k], vy = values[2 * k + 1];
-      if (buildings_x.size() > start && buildings_x.back() == vx && buildings_y.back() == vy) continue;
-      buildings_x.push_back(vx);
-      buildings_y.push_back(vy);
-    }
-    while (buildings_x.size() > start + 1 && buildings_x.back() == buildings_x[start] &&
-           buildings_y.back() == buildings_y[start]) {
-      buildings_x.pop_back();
-      buildings_y.pop_back();
-    }
+    appendRing(values, buildings_x, buildings_y);
     const std::size_t n = buildings_x.size() - start;
     if (n < 3) refuse(line_number, "the footprint has fewer than 3 distinct vertices");
     if (mvGeometry::ringSelfCrosses(buildings_x.data() + start, buildings_y.data() + start, n))

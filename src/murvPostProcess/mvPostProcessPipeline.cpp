@@ -271,6 +271,19 @@ void refuseBinaryNotWritten(const mvIO& io) {
   logFatal(loc_bin_not_written);
 }
 
+// A run stopped early (killed, or out of disk) leaves records that end before t_max: the
+// tables then cover only part of the run, which the user must know.
+void warnEarlyEnd(const std::string& name, const std::vector<double>& times, double t_max, std::uint64_t cut,
+                  std::uint64_t recordBytes) {
+  const mvMessage& warning = logWarn();
+  warning << "The results of" << name;
+  if (times.empty()) warning << "hold no complete record";
+  else
+    warning << "end at time" << mvString::timeText(times.back());
+  warning << "before t_max" << mvString::timeText(t_max);
+  if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
+}
+
 }  // namespace
 
 mvPostProcessPipeline::mvPostProcessPipeline(mvIO* io, mvPostProcessParam* param) : param(param), io(io) {}
@@ -344,17 +357,9 @@ bool mvPostProcessPipeline::importBinResults(mvResultSink& sink) {
     times.push_back(t);
     if (!(t < t_max)) break;
   }
-  // A run stopped early (killed, or out of disk) leaves records that end before t_max: the
-  // tables then cover only part of the run, which the user must know.
   if ((cut != 0 || (!times.empty() && times.back() < t_max)) && !early_end_said) {
     early_end_said = true;
-    const mvMessage& warning = logWarn();
-    warning << "The results of" << name;
-    if (times.empty()) warning << "hold no complete record";
-    else
-      warning << "end at time" << mvString::timeText(times.back());
-    warning << "before t_max" << mvString::timeText(t_max);
-    if (cut != 0) warning << "(the last record is cut short:" << cut << "bytes of" << recordBytes << "are dropped)";
+    warnEarlyEnd(name, times, t_max, cut, recordBytes);
   }
   return false;
 }
