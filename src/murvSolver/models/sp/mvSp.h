@@ -34,23 +34,19 @@ class mvSp : public mvFlowModel {
 
   // ---- hyperbolic step (the shared hypStep) ----
   // edge states with the Boussinesq speeds of each side's cell, and in the same sweep the
-  // internal fluxes with the porosities and the solid cells (mvSpKernels::hypHllc)
+  // internal fluxes with the porosities and the solid cells: the model's bundle of edge kernels
+  // (mvSpKernels::EdgeKernels)
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   // the boundary fluxes, then the report of a fault of the internal ones
   void hypComputeFluxes() override;
-  // The sides of the scheme (first or second order: the surface slopes first) with the boundary
-  // states, and in the sweep
-  // of the internal edges their fluxes from `internal_flux` (two PorousSides, h_min, phi_min and
-  // the EdgeFlux it fills; returns a Fault), in mvSpFluxes.h: a variant's passes its own solver.
-  template <class InternalFlux>
-  void porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux);
-  // The same with a Riemann solver of two edges at once whose lanes give what
-  // `internal_flux` gives each edge (mvSpKernels::hllcFluxesOfTwoEdges for the model's own): the
-  // sweep then takes the edges two by two. NoTwoEdgeFluxes: one edge at a time.
-  struct NoTwoEdgeFluxes {};
-  template <class InternalFlux, class TwoEdgeFluxes>
-  void porousSidesAndFluxes(bool second_order, InternalFlux&& internal_flux, TwoEdgeFluxes&& two_edge_fluxes);
+  // The boundary states and the layer's sweep of the internal edges over the bundle K (the
+  // model's, or a variant's that replaces one of its kernels), of each order (mvSpEdges.h; the
+  // second order forms the surface slopes first).
+  template <class K>
+  void firstOrderEdgeStates();
+  template <class K>
+  void musclEvrEdgeStates();
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 

@@ -1,5 +1,5 @@
 // The hyperbolic step of the single-porosity model: the shared driver (mvFlowModel::hypStep)
-// with the model's own edge states, Riemann solver and boundary fluxes, and the divergence
+// with the model's own bundle of edge kernels and boundary fluxes, and the divergence
 // correction that follows the balance.
 
 #include <string>
@@ -8,34 +8,31 @@
 #include "common/mvMessage.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/sp/mvSp.h"
-#include "murvSolver/models/sp/mvSpFluxes.h"
+#include "murvSolver/models/sp/mvSpEdges.h"
 #include "murvSolver/models/sp/mvSpKernels.h"
 
 namespace {
 
 namespace K = mvSpKernels;
 
-// The model's solver, as an object the sweep inlines (a function passed by name would be called
-// through its address at every edge).
-const auto hllc = [](const K::PorousSide& left, const K::PorousSide& right, double h_dry, double phi_solid,
-                     K::EdgeFlux& f) { return K::hypHllc(left, right, h_dry, phi_solid, f); };
+constexpr const char* unit_path = "src/murvSolver/models/sp/mvSpHyp";
+// Fatal locations of the flux step, by routine.
+constexpr mvSourceLoc loc_fr_value{unit_path, "hypBoundaryFlux", 63}, loc_bc_type{unit_path, "hypBoundaryFlux", 119};
+constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 362}, loc_nan_flux{unit_path, "hypComputeFluxes", 382};
 
-// The model's solver on two edges at once, for the sweep's pairs.
-const auto hllc_two_edges = [](const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                               mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-                               const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi,
-                               double h_dry, double phi_solid) {
-  return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, beta, phi, h_dry, phi_solid);
+// The model's bundle of edge kernels under a type of this unit alone, so that the sweep over it is
+// inlined into its one caller, as a template over a type other units may name is not.
+struct Kernels : K::EdgeKernels {
+  using TwoLanes = Kernels;
 };
 
 }  // namespace
 
-void mvSp::hypGodunovComputeLRStates() { porousSidesAndFluxes(false, hllc, hllc_two_edges); }
+void mvSp::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
-void mvSp::hypMusclEvrComputeLRStates() { porousSidesAndFluxes(true, hllc, hllc_two_edges); }
+void mvSp::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
 void mvSp::hypComputeFluxes() {
-  namespace loc = mvSpFluxLocs;
   using mvEdgeSides::Fault;
   const double *beta = boussinesq_coefficient.data(), *phi = porosity_cell.data();
   // only time series: the model evaluates no rating curve
@@ -51,17 +48,17 @@ void mvSp::hypComputeFluxes() {
         return fault;
       },
       [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc::fr_value);
+        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
         logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
-        logFatal(loc::bc_type);
+        logFatal(loc_bc_type);
       },
       [this](std::uint64_t i, Fault fault) {
         if (fault == Fault::notANumber) {
           // KEEP: the model's tag begins the text ("SP - Mass flux is Not a number ...")
           const std::string text = std::string(texts.tag) + " - Mass flux is Not a number for internal interface ";
-          reportNanInternalFlux(i, loc::nan_flux, text.c_str());
+          reportNanInternalFlux(i, loc_nan_flux, text.c_str());
         }
         reportTopoDiscretization();
-        logFatal(loc::topo);
+        logFatal(loc_topo);
       });
 }

@@ -338,6 +338,79 @@ template <class EdgePorosity>
 }
 
 // ---------------------------------------------------------------------------------------------
+// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
+
+// The arrays a pass of first-order sides reads (the cells' depths, sqrt(g h), 1 / max(eps, h),
+// discharges, bottoms and Boussinesq coefficients, the edges' normals), and those of a pass of
+// MUSCL-EVR sides (c, inv_h: sqrt(g hp) and 1 / hp of every cell; dt the step the sides are built
+// for), each with what the Riemann solver reads: the porosities, h_min and phi_min.
+struct FirstOrderArrays {
+  const double *h, *c, *inv_h, *q, *r, *zb, *nx, *ny, *beta, *phi;
+  double h_min, phi_min;
+};
+struct MusclArrays {
+  mvEdgeSides::MusclSurfaces s;
+  double dt;
+  const double *c, *inv_h, *beta, *phi;
+  double h_min, phi_min;
+};
+
+// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
+// twins of two edges. A variant derives from it and replaces one (see docs/developing.md); its
+// solver takes the sides with their cells through porous(a, side).
+struct EdgeKernels {
+  using TwoLanes = EdgeKernels;
+  using FluxSide = mvEdgeSides::FluxSide;
+  using LaneSide = mvEdgeSides::LaneSide;
+  using Pair = mvEdgeSides::lanes::Pair;
+
+  template <class Arrays>
+  [[gnu::always_inline]] static PorousSide porous(const Arrays& a, const FluxSide& side) {
+    return PorousSide{side, {a.beta[side.cell], a.phi[side.cell]}};
+  }
+
+  // (both sides in the two lanes of one pair, as the sides of the sweep's pairs are formed)
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    using mvEdgeSides::lanes::both;
+    const LaneSide s = sidesInLanes(a.beta, a.h, a.c, a.inv_h, a.q, a.r, a.zb, L, R, both(a.nx[i]), both(a.ny[i]));
+    return mvEdgeSides::Sides{s.lane(0), s.lane(1)};
+  }
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return mvEdgeSides::Sides{musclEvrSide(true, a.beta[L], a.s.cell(L), a.s.edge(i), a.dt, a.c[L], a.inv_h[L]),
+                              musclEvrSide(false, a.beta[R], a.s.cell(R), a.s.edge(i), a.dt, a.c[R], a.inv_h[R])};
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static Fault flux(const Arrays& a, std::uint64_t, const FluxSide& left, const FluxSide& right,
+                                           EdgeFlux& f) {
+    return hypHllc(porous(a, left), porous(a, right), a.h_min, a.phi_min, f);
+  }
+
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    using mvEdgeSides::lanes::load;
+    const Pair nx = load(a.nx + i), ny = load(a.ny + i);
+    return mvEdgeSides::LaneSides{sidesInLanes(a.beta, a.h, a.c, a.inv_h, a.q, a.r, a.zb, L0, L1, nx, ny),
+                                  sidesInLanes(a.beta, a.h, a.c, a.inv_h, a.q, a.r, a.zb, R0, R1, nx, ny)};
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return mvEdgeSides::LaneSides{musclEvrSidesOfTwoEdges<true>(a.s, a.beta, i, L0, L1, a.dt, a.c, a.inv_h),
+                                  musclEvrSidesOfTwoEdges<false>(a.s, a.beta, i, R0, R1, a.dt, a.c, a.inv_h)};
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays& a, std::uint64_t,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r,
+                                                                     const mvEdgeSides::TwoEdgeCells& cells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.beta, a.phi, a.h_min, a.phi_min);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
 // Fluxes through a boundary edge (F1 counts into the domain). The model handles the types "h",

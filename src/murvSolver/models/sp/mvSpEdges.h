@@ -1,0 +1,36 @@
+#ifndef MV_SP_EDGES_H
+#define MV_SP_EDGES_H
+
+// The edge states of the single-porosity model over a bundle of its edge kernels: the boundary
+// edges' inner sides with the Boussinesq coefficient of their cells, then the layer's sweep of the
+// internal edges with the bundle's sides and Riemann solver (mvFlowModel::sweepKernels). The model
+// passes mvSpKernels::EdgeKernels; a variant passes its bundle (see docs/developing.md, "A variant
+// of a model").
+
+#include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/sp/mvSp.h"
+#include "murvSolver/models/sp/mvSpKernels.h"
+
+template <class K>
+void mvSp::firstOrderEdgeStates() {
+  mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
+  sweepKernels<K>(mvSpKernels::FirstOrderArrays{h.data(), work_celerity.data(), work_inverse_depth.data(), q.data(),
+                                                r.data(), cell_zb.data(), edge_int_norm_x.data(),
+                                                edge_int_norm_y.data(), boussinesq_coefficient.data(),
+                                                porosity_cell.data(), run.h_min, phi_min});
+}
+
+template <class K>
+void mvSp::musclEvrEdgeStates() {
+  computeMusclSurfaceSlopes();
+  mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  sweepKernels<K>(mvSpKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
+                                                                      {work_eta, work_slope_x, work_slope_y}),
+                                           dt, work_celerity.data(), work_inverse_depth.data(),
+                                           boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min});
+}
+
+#endif
