@@ -348,6 +348,13 @@ struct DipSweeps : DipGridModel {
   using mvFlowModel::sizeWorkVectors;
   using mvFlowModel::sweep_fault;
 
+  // the model's one-edge solver (hypHllc with each side's cell)
+  auto oneEdgeFlux() const {
+    return
+        [this](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right, K::EdgeFlux& f) {
+          return K::hypHllc(fluxSide(left), fluxSide(right), phi_gamma_int[i], run.h_min, phi_min, f);
+        };
+  }
   // the MUSCL-EVR pass after a first-order one, whose 1 / h of the cells it reads
   void musclOneByOne() {
     computeMusclSurfaceSlopes();
@@ -358,7 +365,7 @@ struct DipSweeps : DipGridModel {
           return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
                                  {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, dt, phi_min, inv_h[c]);
         },
-        internalFlux());
+        oneEdgeFlux());
   }
   void oneByOne() {
     mvEdgeSides::boundaryStates(meshView(), boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
@@ -372,7 +379,7 @@ struct DipSweeps : DipGridModel {
           return K::internalSide(h[c], inv_h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
                                  {boussinesq_coefficient[c], phi_gamma_int[i], phi_omega[c]}, phi_min);
         },
-        internalFlux());
+        oneEdgeFlux());
   }
   // every value the pass leaves, as bits
   std::vector<std::uint64_t> left() const {

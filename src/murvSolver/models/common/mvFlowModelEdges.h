@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "common/mvBoundaryCondition.h"
 #include "murvSolver/models/common/mvEdgeSides.h"
@@ -161,6 +162,8 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
 // each lane to the last bit what the one-edge kernels give:
 //   K::sidesOfTwoEdges(a, i, L0, R0, L1, R1) -> LaneSides
 //   K::fluxOfTwoEdges(a, i, left, right, z_left, z_right, TwoEdgeCells) -> LaneFlux
+//   K::takes(a, i) -> bool   (optional) whether edges i and i + 1 may go in lanes: a one-edge
+//                            solver that can fault on an edge's values says false there
 // With the twins the sweep takes the edges two by two (mvEdgeSides::edgePairs), without them edge
 // by edge. A variant derives its bundle from its parent's and replaces one kernel: a bundle that
 // replaces the one-edge solver alone inherits `TwoLanes` naming its parent, and goes edge by edge
@@ -173,16 +176,48 @@ template <class K, class = void>
 struct HasOwnTwoLanes : std::false_type {};
 template <class K>
 struct HasOwnTwoLanes<K, std::void_t<typename K::TwoLanes>> : std::is_same<typename K::TwoLanes, K> {};
+// whether the bundle says which pairs its twin takes, K::takes(a, i) (see edgePairs)
+template <class K, class Arrays, class = void>
+struct HasTakes : std::false_type {};
+template <class K, class Arrays>
+struct HasTakes<K, Arrays, std::void_t<decltype(K::takes(std::declval<const Arrays&>(), std::uint64_t{}))>>
+    : std::true_type {};
 }  // namespace mvEdgeSides
 
 template <class K, class Arrays>
 void mvFlowModel::sweepKernels(const Arrays& a) {
   using namespace mvEdgeSides;
-  // (the sides' kernels take copies of the arrays, the solvers read them through `a`: of the ways
-  // measured, the fewest instructions per edge)
   const auto flux = [&a](std::uint64_t i, const FluxSide& left, const FluxSide& right, EdgeFlux& f) {
     return K::flux(a, i, left, right, f);
   };
+  const auto two_fluxes = [&a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
+                               lanes::Pair z_r,
+                               TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); };
+  // (of the ways measured, the fewest instructions per edge: without takes the sides' kernels take
+  // copies of the arrays and the solvers read them through `a`; with it, the sides' kernels read
+  // them through `a` too, takes gets a copy, and so does the solver of two edges where the arrays
+  // are a few words, as a first-order pass's; the larger ones of a second-order pass it reads
+  // through `a`)
+  if constexpr (HasOwnTwoLanes<K>::value && HasTakes<K, Arrays>::value) {
+    const auto one =
+        bothSides([&a](std::uint64_t i, std::uint64_t L, std::uint64_t R) { return K::sides(a, i, L, R); });
+    const auto two = [&a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+      return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
+    };
+    const auto takes = [a](std::uint64_t i) { return K::takes(a, i); };
+    if constexpr (sizeof(Arrays) <= 128) {
+      sidesAndFluxes(edgePairs(
+                         one, two,
+                         [a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
+                             lanes::Pair z_r,
+                             TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); },
+                         takes),
+                     flux);
+    } else {
+      sidesAndFluxes(edgePairs(one, two, two_fluxes, takes), flux);
+    }
+    return;
+  }
   const auto both = bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) { return K::sides(a, i, L, R); });
   if constexpr (HasOwnTwoLanes<K>::value) {
     sidesAndFluxes(edgePairs(
@@ -190,9 +225,7 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
                        [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
                          return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
                        },
-                       [&a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
-                            lanes::Pair z_r,
-                            TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); }),
+                       two_fluxes),
                    flux);
   } else {
     sidesAndFluxes(both, flux);

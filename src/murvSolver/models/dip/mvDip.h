@@ -40,13 +40,12 @@ class mvDip : public mvFlowModel {
     const std::uint64_t c = s.cell;
     return mvDipKernels::DipSide{s, {boussinesq_coefficient[c], phi_omega[c], h[c] + cell_zb[c]}};
   }
-  // The Riemann solver of the internal edges, in the sweep of either scheme's sides.
-  auto internalFlux() const {
-    return [this](std::uint64_t i, const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
-                  mvDipKernels::EdgeFlux& f) {
-      return mvDipKernels::hypHllc(fluxSide(left), fluxSide(right), phi_gamma_int[i], run.h_min, phi_min, f);
-    };
-  }
+  // The edge states of each order over a bundle of edge kernels K (mvDipEdges.h): the model's
+  // hooks pass mvDipKernels::EdgeKernels, a variant its own bundle derived from it.
+  template <class K>
+  void firstOrderEdgeStates();
+  template <class K>
+  void musclEvrEdgeStates();
   void hypComputeFluxes() override;
   void hypComputeBalance(const double& dt) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt) override;

@@ -10,6 +10,7 @@
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/dip/mvDip.h"
+#include "murvSolver/models/dip/mvDipEdges.h"
 
 namespace K = mvDipKernels;
 
@@ -27,88 +28,17 @@ void specificForceFault() {
   logFatal(loc_specific_force);
 }
 
+// The model's bundle of edge kernels under a type of this unit alone, so that the sweep over it is
+// inlined into its one caller, as a template over a type other units may name is not.
+struct Kernels : K::EdgeKernels {
+  using TwoLanes = Kernels;
+};
+
 }  // namespace
 
-void mvDip::hypGodunovComputeLRStates() {
-  const mvModelViews::Mesh m = meshView();
-  mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
-    return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
-                             {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
-  });
-  mvFiniteVolume::cellInverseDepths(cell_nb, h, work_inverse_depth);
-  const K::FirstOrderArrays a{h.data(),
-                              work_inverse_depth.data(),
-                              q.data(),
-                              r.data(),
-                              cell_zb.data(),
-                              boussinesq_coefficient.data(),
-                              phi_omega.data(),
-                              edge_int_norm_x.data(),
-                              edge_int_norm_y.data(),
-                              phi_gamma_int.data(),
-                              phi_min};
-  const double h_min = run.h_min;
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  using mvEdgeSides::lanes::Pair;
-  sidesAndFluxes(mvEdgeSides::edgePairs(
-                     mvEdgeSides::bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                       return K::internalSides(a, i, L, R);
-                     }),
-                     [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
-                       return K::internalSidesOfTwoEdges(a, i, L0, R0, L1, R1);
-                     },
-                     [a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left, const mvEdgeSides::LaneSide& right,
-                                Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
-                       // a first-order side's level is its cell's
-                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, left.eta};
-                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, right.eta};
-                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
-                                                      mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
-                     },
-                     [a](std::uint64_t i) { return K::pairTakesEdges(a, i); }),
-                 internalFlux());
-}
+void mvDip::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
-// Runs after the first-order pass of the same step (hypStep), whose boundary states and 1 / h of
-// the cells it keeps.
-void mvDip::hypMusclEvrComputeLRStates() {
-  computeMusclSurfaceSlopes();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
-  const K::MusclArrays a{work_inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
-                         phi_gamma_int.data(), phi_min};
-  const double step = dt, h_min = run.h_min;
-  const auto side = [&surfaces, a, step](std::uint64_t i, std::uint64_t c, bool left) {
-    return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i), {a.beta[c], a.phiG[i], a.phiW[c]}, step, a.phi_min,
-                           a.inv_h[c]);
-  };
-  // the edges two by two, their fluxes in two lanes where all four sides hold water
-  using mvEdgeSides::lanes::Pair;
-  sidesAndFluxes(mvEdgeSides::edgePairs(
-                     mvEdgeSides::bothSides([&side](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
-                       return mvEdgeSides::Sides{side(i, L, true), side(i, R, false)};
-                     }),
-                     [&surfaces, a, step](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1,
-                                          std::uint64_t R1) {
-                       return mvEdgeSides::LaneSides{K::musclEvrSidesOfTwoEdges<true>(surfaces, a, i, L0, L1, step),
-                                                     K::musclEvrSidesOfTwoEdges<false>(surfaces, a, i, R0, R1, step)};
-                     },
-                     [&surfaces, a, h_min](std::uint64_t i, const mvEdgeSides::LaneSide& left,
-                                           const mvEdgeSides::LaneSide& right, Pair z_l, Pair z_r,
-                                           mvEdgeSides::TwoEdgeCells c) {
-                       // the cells' levels h + zb, which the surfaces hold (a second-order side's differs)
-                       const double* level = surfaces.eta;
-                       const K::LaneCells cl{{a.beta[c.l0], a.beta[c.l1]},
-                                             {a.phiW[c.l0], a.phiW[c.l1]},
-                                             {level[c.l0], level[c.l1]}};
-                       const K::LaneCells cr{{a.beta[c.r0], a.beta[c.r1]},
-                                             {a.phiW[c.r0], a.phiW[c.r1]},
-                                             {level[c.r0], level[c.r1]}};
-                       return K::hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr,
-                                                      mvEdgeSides::lanes::load(a.phiG + i), h_min, a.phi_min);
-                     },
-                     [a](std::uint64_t i) { return K::pairTakesEdges(a.phiG, a.phi_min, i); }),
-                 internalFlux());
-}
+void mvDip::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
 void mvDip::hypComputeFluxes() {
   using mvEdgeSides::Fault;

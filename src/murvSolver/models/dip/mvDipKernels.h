@@ -495,6 +495,105 @@ inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, doubl
   return Fault::none;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
+
+// What a pass of first-order sides reads, and a pass of MUSCL-EVR sides (the cells' surfaces, the
+// arrays of MusclArrays and the step dt the sides are built for), each with the h_min the Riemann
+// solver reads; every_pair: phi_min >= eps, no open edge is too narrow for the pairs, which then
+// read no porosity of an edge (the first-order pass asks pairTakesEdges: fewer instructions there).
+struct FirstOrderPass {
+  double h_min;
+  FirstOrderArrays a;
+};
+struct MusclPass {
+  mvEdgeSides::MusclSurfaces s;
+  MusclArrays a;
+  double dt, h_min;
+  bool every_pair;
+};
+
+// The one-edge solver over the cells' depths h and bottoms zb: a side's cell as the fluxes take it,
+// its coefficient, porosity and level h + zb (a second-order side's level is not its cell's).
+[[gnu::always_inline]] inline Fault edgeFlux(const double* h, const double* zb, const double* beta, const double* phiW,
+                                             const double* phiG, double h_min, double phi_min, std::uint64_t i,
+                                             const mvEdgeSides::FluxSide& left, const mvEdgeSides::FluxSide& right,
+                                             EdgeFlux& f) {
+  const std::uint64_t L = left.cell, R = right.cell;
+  return hypHllc(DipSide{left, {beta[L], phiW[L], h[L] + zb[L]}}, DipSide{right, {beta[R], phiW[R], h[R] + zb[R]}},
+                 phiG[i], h_min, phi_min, f);
+}
+
+// The model's kernels of the internal edges: its sides of each order, its Riemann solver, their
+// twins of two edges and the pairs the twin takes. A variant derives from it and replaces one (see
+// docs/developing.md).
+struct EdgeKernels {
+  using TwoLanes = EdgeKernels;
+  using FluxSide = mvEdgeSides::FluxSide;
+  using LaneSide = mvEdgeSides::LaneSide;
+  using Pair = mvEdgeSides::lanes::Pair;
+
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderPass& p, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return internalSides(p.a, i, L, R);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclPass& p, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    const MusclArrays& a = p.a;
+    return {musclEvrSide(true, p.s.cell(L), p.s.edge(i), {a.beta[L], a.phiG[i], a.phiW[L]}, p.dt, a.phi_min,
+                         a.inv_h[L]),
+            musclEvrSide(false, p.s.cell(R), p.s.edge(i), {a.beta[R], a.phiG[i], a.phiW[R]}, p.dt, a.phi_min,
+                         a.inv_h[R])};
+  }
+  [[gnu::always_inline]] static Fault flux(const FirstOrderPass& p, std::uint64_t i, const FluxSide& left,
+                                           const FluxSide& right, EdgeFlux& f) {
+    const FirstOrderArrays& a = p.a;
+    return edgeFlux(a.h, a.zb, a.beta, a.phiW, a.phiG, p.h_min, a.phi_min, i, left, right, f);
+  }
+  [[gnu::always_inline]] static Fault flux(const MusclPass& p, std::uint64_t i, const FluxSide& left,
+                                           const FluxSide& right, EdgeFlux& f) {
+    const MusclArrays& a = p.a;
+    return edgeFlux(p.s.h, p.s.zb, a.beta, a.phiW, a.phiG, p.h_min, a.phi_min, i, left, right, f);
+  }
+
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderPass& p, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return internalSidesOfTwoEdges(p.a, i, L0, R0, L1, R1);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclPass& p, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return {musclEvrSidesOfTwoEdges<true>(p.s, p.a, i, L0, L1, p.dt),
+            musclEvrSidesOfTwoEdges<false>(p.s, p.a, i, R0, R1, p.dt)};
+  }
+  // (a first-order side's level is its cell's)
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderPass& p, std::uint64_t i,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
+    const FirstOrderArrays& a = p.a;
+    const LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, left.eta};
+    const LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, right.eta};
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, mvEdgeSides::lanes::load(a.phiG + i), p.h_min,
+                                a.phi_min);
+  }
+  // (the cells' levels h + zb, which the surfaces hold: a second-order side's differs)
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const MusclPass& p, std::uint64_t i,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells c) {
+    const MusclArrays& a = p.a;
+    const double* level = p.s.eta;
+    const LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, {level[c.l0], level[c.l1]}};
+    const LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, {level[c.r0], level[c.r1]}};
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, mvEdgeSides::lanes::load(a.phiG + i), p.h_min,
+                                a.phi_min);
+  }
+  [[gnu::always_inline]] static bool takes(const FirstOrderPass& p, std::uint64_t i) { return pairTakesEdges(p.a, i); }
+  [[gnu::always_inline]] static bool takes(const MusclPass& p, std::uint64_t i) {
+    return p.every_pair || pairTakesEdges(p.a.phiG, p.a.phi_min, i);
+  }
+};
+
 }  // namespace mvDipKernels
 
 #endif
