@@ -27,14 +27,7 @@ class DdpGridModel : public GridTables<mvDdp> {
   using mvDdp::q;
   using mvDdp::r;
   using mvDdp::theta;
-  using mvFlowModel::cell_area;
-  using mvFlowModel::div_corr_kind;
-  using mvFlowModel::dt;
-  using mvFlowModel::h;
   using mvFlowModel::h_old;
-  using mvFlowModel::negative_depth_active;
-  using mvFlowModel::run;
-  using mvFlowModel::t;
 
   // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an
   // internal edge's from `edge` (given its two cells), a boundary edge's is its cell's.

@@ -23,17 +23,6 @@ class DipGridModel : public GridTables<mvDip> {
   using mvDip::phi_gamma_int;
   using mvDip::phi_min;
   using mvDip::phi_omega;
-  using mvFlowModel::div_corr_kind;
-  using mvFlowModel::dt;
-  using mvFlowModel::edge_bnd_F1;
-  using mvFlowModel::edge_int_F1;
-  using mvFlowModel::h;
-  using mvFlowModel::num_scheme_kind;
-  using mvFlowModel::NumScheme;
-  using mvFlowModel::q;
-  using mvFlowModel::r;
-  using mvFlowModel::run;
-  using mvFlowModel::t;
 
   // Porosities and coefficients 1 everywhere; every boundary edge a wall (a zero discharge).
   explicit DipGridModel(const SwesGrid& g) : GridTables<mvDip>(g, runParameters()) {

@@ -21,18 +21,7 @@ template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBal
 class GridModelT : public GridTables<mvSwes> {
  public:
   DivCorrPlace divCorrPlace() const override { return Place; }
-  using mvFlowModel::div_corr_kind;
-  using mvFlowModel::dt;
   using mvFlowModel::dt_map;
-  using mvFlowModel::edge_bnd_F1;
-  using mvFlowModel::edge_int_F1;
-  using mvFlowModel::h;
-  using mvFlowModel::num_scheme_kind;
-  using mvFlowModel::NumScheme;
-  using mvFlowModel::q;
-  using mvFlowModel::r;
-  using mvFlowModel::run;
-  using mvFlowModel::t;
 
   // Dry, with the run parameters of GridRunParameters; every boundary edge starts as a wall.
   explicit GridModelT(const SwesGrid& g) : GridTables<mvSwes>(g) {

@@ -27,10 +27,29 @@ struct GridRunParameters {
 template <class Model>
 class GridTables : public Model {
  public:
+  // The tables and state that the tests of every model set and read.
+  using Model::cell_area;
+  using Model::cell_nb;
+  using Model::cell_xg;
+  using Model::cell_zb;
+  using Model::div_corr_kind;
+  using Model::dt;
+  using Model::edge_bnd_F1;
+  using Model::edge_int_F1;
+  using Model::edge_int_nb;
+  using Model::edge_int_xm;
+  using Model::h;
+  using Model::negative_depth_active;
+  using Model::num_scheme_kind;
+  using Model::q;
+  using Model::r;
+  using Model::run;
+  using Model::t;
+  using typename Model::NumScheme;
+
   // A constant condition of the given type and value on boundary edge e.
   void setBoundary(std::uint64_t e, mvBcKind kind, double value) {
-    static const char* const types[] = {"h", "z", "q", "fr", "interp", "powerlaw", "rc1", "rc2", "phiWq", "?"};
-    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(types[kind]));
+    conditions.push_back(std::make_unique<mvBoundaryConditionTimeSeries>(mvBcKindName(kind)));
     conditions.back()->initialise({0.0}, {value});
     conditions.back()->computeValBC(0.0);
     this->edge_bnd_bc[e] = conditions.back().get();

@@ -14,16 +14,6 @@
 
 class SpGridModel : public GridTables<mvSp> {
  public:
-  using mvFlowModel::div_corr_kind;
-  using mvFlowModel::dt;
-  using mvFlowModel::edge_int_F1;
-  using mvFlowModel::h;
-  using mvFlowModel::num_scheme_kind;
-  using mvFlowModel::NumScheme;
-  using mvFlowModel::q;
-  using mvFlowModel::r;
-  using mvFlowModel::run;
-  using mvFlowModel::t;
   using mvSp::boussinesq_coefficient;
   using mvSp::phi_min;
   using mvSp::porosity_cell;

@@ -18,18 +18,6 @@ namespace {
 // The variant on a grid, walls all round, the level given per cell centre.
 class RusanovGrid : public GridTables<SwesRusanov> {
  public:
-  using mvFlowModel::cell_area;
-  using mvFlowModel::cell_nb;
-  using mvFlowModel::cell_xg;
-  using mvFlowModel::cell_zb;
-  using mvFlowModel::edge_int_F1;
-  using mvFlowModel::edge_int_nb;
-  using mvFlowModel::edge_int_xm;
-  using mvFlowModel::h;
-  using mvFlowModel::q;
-  using mvFlowModel::r;
-  using mvFlowModel::run;
-
   RusanovGrid(const SwesGrid& g, bool muscl, const std::function<double(double, double)>& level)
       : GridTables<SwesRusanov>(g) {
     num_scheme_kind = muscl ? NumScheme::musclEvr : NumScheme::godunov;
