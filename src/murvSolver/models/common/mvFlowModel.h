@@ -69,13 +69,45 @@ class mvFlowModel : public mvParent {
 
   // ---- the shared road (mvFlowModelLoop.cpp) ----
   bool initModel(mvMesh* mesh);
+  // The run from t_0 to t_max: the initial state stored, the steps each with what falls due
+  // stored, the final state stored, the end-of-run reports. True when a step failed.
   bool runTimeLoop();
+  // The clocks of the timing report set to their start; returns the steady clock's start.
+  double startClocks();
+  // The state at t_0: its maps, the fluxes of the initial state and the first lines of the
+  // series. True when the model's fluxes failed (the series are written and the run ends).
+  bool storeInitialState();
+  // After a step: the water it let in tallied, t moved on by dt, and what falls due stored (maps,
+  // series lines, extraction times); returns the steady clock when the storage ended.
+  double moveOnAndStore();
+  // The maps of every extraction time t has reached; true when one was stored.
+  bool storeReachedExtractionTimes();
+  // A line of each series the run writes (boundary fluxes, probes, discharge sections) at t.
+  void storeSeriesLines();
+  // The series records wait in memory to be written in blocks: written at every stored map,
+  // after a step once they have waited a second (`when_due`), and before a failed step ends the
+  // run.
+  void flushSeries(bool when_due);
+  // The final state stored and the series files closed.
+  void storeFinalState();
+  // The parts were timed with the steady clock over `wall` ms: the run's processor time shared
+  // out over them.
+  void shareOutProcessorTime(double wall);
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
   // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
   // when a step of the model set step_failed (the step ends there).
   bool hypStep();
+  // Sets `closing` for the step: which passes over the cells after the balance run as one.
+  void planCellClosing(bool keep_for_balance);
+  // The edge states of the step and its time step, into the member dt; where
+  // `first_order_step`, the first-order states give the step and the scheme's states follow.
+  void hypStatesAndTimeStep(NumScheme scheme, bool first_order_step);
+  // The balance with the correction before it (divCorrPlace() beforeBalance: SWES) or after it
+  // (every other model), the state kept before the balance where something reads it.
+  void hypCorrectThenBalance(bool keep_for_balance);
+  void hypBalanceThenCorrect(bool keep_for_balance);
   // The divergence correction after the balance (every model but SWES), from h_old, q_old,
   // r_old and the model's own balance: "limit_flux" (at most n_it_div_max + 1 passes) and
   // "limit_timestep".

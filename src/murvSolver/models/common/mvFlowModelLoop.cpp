@@ -65,19 +65,47 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
 
 bool mvFlowModel::hypStep() {
   using mvFlowLoop::now;
-  const DivCorr div_corr = div_corr_kind;
   const NumScheme scheme = num_scheme_kind;
   const bool keep_for_balance = balanceReadsKeptState();
   step_failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
+  planCellClosing(keep_for_balance);
+  hypStatesAndTimeStep(scheme, first_order_step);
+
+  const double c0 = now();
+  hypComputeFluxes();
+  output.clock_fluxes += now() - c0;
+  if (step_failed) {
+    logError() << "Error while computing fluxes in hypCompute";
+    return true;
+  }
+
+  if (divCorrPlace() == DivCorrPlace::beforeBalance) {
+    hypCorrectThenBalance(keep_for_balance);
+  } else {
+    hypBalanceThenCorrect(keep_for_balance);
+  }
+  if (step_failed) {
+    logError() << "Error during divergence correction";
+    return true;
+  }
+  hypNegativeDepths();
+  return step_failed;
+}
+
+void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // one pass over the cells after the balance where nothing reads them between its parts: no
   // correction or dissipation after the balance, the clipping of negative depths (not the stop)
   const bool closes = shared_cell_closing && !negative_depth_active && !keep_for_balance &&
-                      (div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+                      (div_corr_kind == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !parab_active && !friction_active && !head_loss_active && !runoff_active &&
                             !infiltration_active && !wind_active;
+}
+
+void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {
+  using mvFlowLoop::now;
   // the pass that gives the time step forms its Courant sums; the fluxes come from the pass of
   // the scheme's states
   sweep_asks = {!first_order_step, true};
@@ -89,49 +117,40 @@ bool mvFlowModel::hypStep() {
   dt = hypComputeTimeStep();
   output.clock_time_step += now() - c0;
 
-  if (first_order_step) {
-    sweep_asks = {true, false};
-    c0 = now();
-    hypComputeLRStates(scheme);
-    clockStates(now() - c0);
-  }
-
+  if (!first_order_step) return;
+  sweep_asks = {true, false};
   c0 = now();
-  hypComputeFluxes();
-  output.clock_fluxes += now() - c0;
-  if (step_failed) {
-    logError() << "Error while computing fluxes in hypCompute";
-    return true;
-  }
+  hypComputeLRStates(scheme);
+  clockStates(now() - c0);
+}
 
-  if (divCorrPlace() == DivCorrPlace::beforeBalance) {
+void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
+  using mvFlowLoop::now;
+  double c0 = now();
+  if (div_corr_kind != DivCorr::none) hypDivCorr();
+  output.clock_div_corr += now() - c0;
+  if (keep_for_balance) keepStateBeforeBalance();
+  c0 = now();
+  hypComputeBalance(dt);
+  output.clock_balance += now() - c0;
+}
+
+void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
+  using mvFlowLoop::now;
+  const DivCorr div_corr = div_corr_kind;
+  double c0;
+  if (div_corr == DivCorr::limitTimeStep) {
     c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr();
-    output.clock_div_corr += now() - c0;
-    if (keep_for_balance) keepStateBeforeBalance();
-    c0 = now();
-    hypComputeBalance(dt);
-    output.clock_balance += now() - c0;
-  } else {
-    if (div_corr == DivCorr::limitTimeStep) {
-      c0 = now();
-      limitDryCellOutflows();
-      output.clock_div_corr += now() - c0;
-    }
-    if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
-    c0 = now();
-    hypComputeBalance(dt);
-    output.clock_balance += now() - c0;
-    c0 = now();
-    if (div_corr != DivCorr::none) hypDivCorr();
+    limitDryCellOutflows();
     output.clock_div_corr += now() - c0;
   }
-  if (step_failed) {
-    logError() << "Error during divergence correction";
-    return true;
-  }
-  hypNegativeDepths();
-  return step_failed;
+  if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
+  c0 = now();
+  hypComputeBalance(dt);
+  output.clock_balance += now() - c0;
+  c0 = now();
+  if (div_corr != DivCorr::none) hypDivCorr();
+  output.clock_div_corr += now() - c0;
 }
 
 void mvFlowModel::clockStates(double spent) {
@@ -278,74 +297,106 @@ void mvFlowModel::hypDivCorr() {
 }
 
 bool mvFlowModel::runTimeLoop() {
-  using mvFlowLoop::now;
-  output.clock_start = static_cast<double>(mvPlatform::processClock());
-  const double wall_start = now();
-  output.clock_hyperbolic = output.clock_lr_states = output.clock_fluxes = output.clock_balance =
-      output.clock_div_corr = output.clock_time_step = output.clock_parabolic = output.clock_source =
-          output.clock_storage = 1e-16;
+  const double wall_start = startClocks();
   t = run.t_0;
-  // The series records wait in memory to be written in blocks: written at every stored map,
-  // after a step once they have waited a second, and before a failed step ends the run.
-  auto flushSeries = [this](bool when_due) {
-    mvModelOutput::flushSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
-    mvModelOutput::flushSeriesFile(output.probe_block, *io, mvFile::output_probes_file, when_due);
-    mvModelOutput::flushSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file, when_due);
-  };
   mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
                                          mvPlatform::standardOutputColumns(), run.t_0, run.t_max);
   const double stored_start = storedVolume();
-
-  double c0 = now();
-  storeResultMaps(run.map_storage_mode, t);
-  const bool initial_fault = initialStateFluxes();
-  if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (output.probe_nb != 0) storeResultProbes(t);
-  if (run.has_qsection) storeResultQsections(t);
-  output.clock_storage += now() - c0;
-  if (initial_fault) {
-    flushSeries(false);
-    return true;
-  }
+  if (storeInitialState()) return true;
 
   while (t < run.t_max) {
     if (advance()) {
       flushSeries(false);
       return true;
     }
-    tallyWaterLetIn();
-    t += dt;
-    ++step_nb;
-    if (texts.storage_clock_before_check) c0 = now();
-    store_maps = false;
-    store_time_series = false;
-    checkStore(t, dt);
-    schedule.decide(t, dt_map, store_maps);
-
-    if (!texts.storage_clock_before_check) c0 = now();
-    if (store_maps) storeResultMaps(run.map_storage_mode, t);
-    if (store_time_series) {
-      if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-      if (output.probe_nb != 0) storeResultProbes(t);
-      if (run.has_qsection) storeResultQsections(t);
-    }
-    bool stored_map = store_maps;
-    while (output.has_extraction_time &&
-           t >= static_cast<double>(run.extraction_times[output.extraction_time_index].first)) {
-      storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[output.extraction_time_index].second);
-      // the loop, not the model's store, moves on to the next time
-      if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
-      stored_map = true;
-    }
-    flushSeries(!stored_map);
-    const double c1 = now();
-    output.clock_storage += c1 - c0;
-    progress.step(t, step_nb, (c1 - wall_start) * 1e-3);
+    const double stored_at = moveOnAndStore();
+    progress.step(t, step_nb, (stored_at - wall_start) * 1e-3);
   }
 
+  storeFinalState();
+  const double wall = mvFlowLoop::now() - wall_start;
+  progress.finish(t, step_nb, wall * 1e-3);
+  shareOutProcessorTime(wall);
+  reportVelocityBounds();
+  reportClippedVolume(stored_start);
+  reportFastCells();
+  reportStoredMapChecks();
+  logTiming();
+  return false;
+}
+
+double mvFlowModel::startClocks() {
+  output.clock_start = static_cast<double>(mvPlatform::processClock());
+  const double wall_start = mvFlowLoop::now();
+  output.clock_hyperbolic = output.clock_lr_states = output.clock_fluxes = output.clock_balance =
+      output.clock_div_corr = output.clock_time_step = output.clock_parabolic = output.clock_source =
+          output.clock_storage = 1e-16;
+  return wall_start;
+}
+
+void mvFlowModel::flushSeries(bool when_due) {
+  mvModelOutput::flushSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
+  mvModelOutput::flushSeriesFile(output.probe_block, *io, mvFile::output_probes_file, when_due);
+  mvModelOutput::flushSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file, when_due);
+}
+
+void mvFlowModel::storeSeriesLines() {
+  if (model_row.boundary_series) storeResultBoundaryFluxes(t);
+  if (output.probe_nb != 0) storeResultProbes(t);
+  if (run.has_qsection) storeResultQsections(t);
+}
+
+bool mvFlowModel::storeInitialState() {
+  using mvFlowLoop::now;
+  const double c0 = now();
+  storeResultMaps(run.map_storage_mode, t);
+  const bool initial_fault = initialStateFluxes();
+  storeSeriesLines();
+  output.clock_storage += now() - c0;
+  if (initial_fault) flushSeries(false);
+  return initial_fault;
+}
+
+double mvFlowModel::moveOnAndStore() {
+  using mvFlowLoop::now;
+  tallyWaterLetIn();
+  t += dt;
+  ++step_nb;
+  double c0 = 0.0;
+  if (texts.storage_clock_before_check) c0 = now();
+  store_maps = false;
+  store_time_series = false;
+  checkStore(t, dt);
+  schedule.decide(t, dt_map, store_maps);
+
+  if (!texts.storage_clock_before_check) c0 = now();
+  if (store_maps) storeResultMaps(run.map_storage_mode, t);
+  if (store_time_series) storeSeriesLines();
+  bool stored_map = store_maps;
+  if (storeReachedExtractionTimes()) stored_map = true;
+  flushSeries(!stored_map);
+  const double c1 = now();
+  output.clock_storage += c1 - c0;
+  return c1;
+}
+
+bool mvFlowModel::storeReachedExtractionTimes() {
+  bool stored = false;
+  while (output.has_extraction_time &&
+         t >= static_cast<double>(run.extraction_times[output.extraction_time_index].first)) {
+    storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[output.extraction_time_index].second);
+    // the loop, not the model's store, moves on to the next time
+    if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
+    stored = true;
+  }
+  return stored;
+}
+
+void mvFlowModel::storeFinalState() {
+  using mvFlowLoop::now;
   // KEEP: the final state is stored even where the last step stored it: the text map of that time
   // is written again, and the binary file and the series then hold its record twice.
-  c0 = now();
+  const double c0 = now();
   storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
   if (output.probe_nb != 0) {
@@ -358,20 +409,15 @@ bool mvFlowModel::runTimeLoop() {
   }
   mvModelOutput::closeSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
   output.clock_storage += now() - c0;
+}
+
+void mvFlowModel::shareOutProcessorTime(double wall) {
   // The parts were timed with the steady clock, a wall clock: the processor time of the run is
   // shared out over them in proportion (the same figures while the run has the processor to
   // itself), so that the report gives processor seconds and shares of it as it always has.
-  const double wall = now() - wall_start;
-  progress.finish(t, step_nb, wall * 1e-3);
   const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - output.clock_start) / wall : 0.0;
   for (double* c : {&output.clock_hyperbolic, &output.clock_lr_states, &output.clock_time_step, &output.clock_fluxes,
                     &output.clock_balance, &output.clock_div_corr, &output.clock_parabolic, &output.clock_source,
                     &output.clock_storage})
     *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
-  reportVelocityBounds();
-  reportClippedVolume(stored_start);
-  reportFastCells();
-  reportStoredMapChecks();
-  logTiming();
-  return false;
 }
