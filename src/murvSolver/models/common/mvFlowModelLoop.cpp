@@ -107,21 +107,21 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {
   using mvFlowLoop::now;
   // the pass that gives the time step forms its Courant sums; the fluxes come from the pass of
-  // the scheme's states
+  // the scheme's states (one clock reading ends a part and begins the next)
   sweep_asks = {!first_order_step, true};
-  double c0 = now();
+  const double c0 = now();
   hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
-  clockStates(now() - c0);
+  const double c1 = now();
+  clockStates(c1 - c0);
 
-  c0 = now();
   dt = hypComputeTimeStep();
-  output.clock_time_step += now() - c0;
+  const double c2 = now();
+  output.clock_time_step += c2 - c1;
 
   if (!first_order_step) return;
   sweep_asks = {true, false};
-  c0 = now();
   hypComputeLRStates(scheme);
-  clockStates(now() - c0);
+  clockStates(now() - c2);
 }
 
 void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
@@ -138,19 +138,18 @@ void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
 void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
   using mvFlowLoop::now;
   const DivCorr div_corr = div_corr_kind;
-  double c0;
   if (div_corr == DivCorr::limitTimeStep) {
-    c0 = now();
+    const double c0 = now();
     limitDryCellOutflows();
     output.clock_div_corr += now() - c0;
   }
   if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
-  c0 = now();
+  const double c0 = now();
   hypComputeBalance(dt);
-  output.clock_balance += now() - c0;
-  c0 = now();
+  const double c1 = now();
+  output.clock_balance += c1 - c0;
   if (div_corr != DivCorr::none) hypDivCorr();
-  output.clock_div_corr += now() - c0;
+  output.clock_div_corr += now() - c1;
 }
 
 void mvFlowModel::clockStates(double spent) {
@@ -253,14 +252,14 @@ bool mvFlowModel::advance() {
 
   c0 = now();
   if (parab_active) parabComputeExplicit();
-  output.clock_parabolic += now() - c0;
-  c0 = now();
+  const double c1 = now();
+  output.clock_parabolic += c1 - c0;
   if (friction_active) sourceFriction(friction_kind, dt);
   if (head_loss_active) sourceSingularHeadLoss(dt);
   if (runoff_active) sourceRunoff();
   if (infiltration_active) sourceInfiltration();
   if (wind_active) sourceWind();
-  output.clock_source += now() - c0;
+  output.clock_source += now() - c1;
 
   correctVelocity();
   return false;
@@ -373,7 +372,7 @@ double mvFlowModel::moveOnAndStore() {
   if (store_maps) storeResultMaps(run.map_storage_mode, t);
   if (store_time_series) storeSeriesLines();
   bool stored_map = store_maps;
-  if (storeReachedExtractionTimes()) stored_map = true;
+  if (output.has_extraction_time && storeReachedExtractionTimes()) stored_map = true;
   flushSeries(!stored_map);
   const double c1 = now();
   output.clock_storage += c1 - c0;
