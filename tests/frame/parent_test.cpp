@@ -186,7 +186,8 @@ TEST(ModelFactory, EveryRegisteredModelIsMadeAndCitedFromItsRow) {
 }
 
 // A model's fatal lines name its own files: every location of the texts it is given lies in its
-// folder (a model begun as a copy of another, its texts not yet its own, fails here).
+// folder, and so does the one a shared step without a kept location forms from them (a model
+// begun as a copy of another, its texts not yet its own, fails here).
 TEST(ModelFactory, EveryRegisteredModelStopsAtLocationsOfItsOwnFolder) {
   for (const mvModelRow& row : mvModels::rows()) {
     SCOPED_TRACE(row.name);
@@ -202,11 +203,14 @@ TEST(ModelFactory, EveryRegisteredModelStopsAtLocationsOfItsOwnFolder) {
     // initial_conditions
     const std::set<const mvSourceLoc*> optional = {&t.div_corr_choice, &t.hot_start.column, &t.hot_start.model,
                                                    &t.hot_start.mesh, &t.hot_start.bottom};
+    const mvSourceLoc step = t.stepLocation("sourceAnyTerm", 12);
+    EXPECT_STREQ(step.function, "sourceAnyTerm");
+    EXPECT_EQ(step.line, 12);
     for (const mvSourceLoc* loc :
          {&t.init_bnd_flux_file, &t.init_qsection_file, &t.cell_area, &t.initial_conditions, &t.friction_option,
           &t.runoff_option, &t.infiltration_option, &t.consistency, &t.time_step, &t.negative_depth, &t.friction,
           &t.wind, &t.scheme_choice, &t.div_corr_choice, &t.hot_start.column, &t.hot_start.model, &t.hot_start.mesh,
-          &t.hot_start.bottom}) {
+          &t.hot_start.bottom, &step}) {
       if (optional.count(loc) != 0 && loc->file == nullptr) continue;
       ASSERT_NE(loc->file, nullptr);
       const std::string file = loc->file;

@@ -12,8 +12,17 @@
 struct mvModelTexts {
   const char* name;  // the class name that begins the set-up and log texts: "mvSwes"
   const char* tag;   // the short name that begins its error lines: "SWES"
+  // The model's unit path as its locations write it ("src/murvSolver/models/swes/mvSwes"): the
+  // file a fatal line of a shared step names where the texts keep no location of their own.
+  const char* unit_path;
 
-  // Fatal locations of the shared set-up.
+  // The fatal location of a shared step for which the texts keep none (a source term's set-up
+  // or step): the model's unit path, the function that stops and the line where it does, given
+  // at the stop as `logFatal(texts.stepLocation(__func__, __LINE__))`. One rule for every model,
+  // so that a new step needs no location in each model's texts.
+  mvSourceLoc stepLocation(const char* function, int line) const { return {unit_path, function, line}; }
+
+  // Fatal locations of the shared set-up, kept as the model has always printed them.
   mvSourceLoc init_bnd_flux_file;  // output\ResultBoundaryFluxes.txt cannot be created
   mvSourceLoc init_qsection_file;  // output\qsection.txt cannot be created
   mvSourceLoc cell_area;           // a cell without area

@@ -26,6 +26,7 @@ const mvModelTexts ddp_texts = [] {
   mvModelTexts t{};
   t.name = "mvDdp";
   t.tag = "DDP";
+  t.unit_path = unit_path;
   t.init_bnd_flux_file = {unit_path, "init", 716};  // no such file here
   t.init_qsection_file = {unit_path, "init", 716};  // no such file here
   t.cell_area = {unit_path, "init", 716};

@@ -39,6 +39,7 @@ const mvModelTexts dip_texts = [] {
   mvModelTexts t{};
   t.name = "mvDip";
   t.tag = "DIP";
+  t.unit_path = unit_path;
   t.init_bnd_flux_file = loc_bnd_flux_file;
   t.init_qsection_file = loc_qsection_file;
   t.cell_area = loc_cell_area;

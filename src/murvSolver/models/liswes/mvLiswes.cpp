@@ -10,6 +10,7 @@ const mvModelTexts liswes_texts = [] {
   mvModelTexts t{};
   t.name = "mvLiswes";
   t.tag = "LISWES";
+  t.unit_path = unit_path;
   t.log_solver_opening = "mvLiwes";
   t.init_bnd_flux_file = {unit_path, "init", 736};
   t.init_qsection_file = {unit_path, "init", 756};

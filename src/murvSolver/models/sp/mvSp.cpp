@@ -19,6 +19,7 @@ const mvModelTexts sp_texts = [] {
   mvModelTexts t{};
   t.name = "mvSp";
   t.tag = "SP";
+  t.unit_path = unit_path;
   t.init_bnd_flux_file = {unit_path, "init", 798};
   t.init_qsection_file = {unit_path, "init", 818};
   t.cell_area = {unit_path, "init", 777};

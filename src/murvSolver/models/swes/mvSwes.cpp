@@ -21,6 +21,7 @@ const mvModelTexts swes_texts = [] {
   mvModelTexts t{};
   t.name = "mvSwes";
   t.tag = "SWES";
+  t.unit_path = unit_path;
   t.init_bnd_flux_file = {unit_path, "init", 733};
   t.init_qsection_file = {unit_path, "init", 753};
   t.cell_area = {unit_path, "init", 712};
