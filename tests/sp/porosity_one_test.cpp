@@ -19,7 +19,7 @@ using analytic::g;
 
 // What a run leaves and what it passed through.
 struct BowlRun {
-  std::vector<double> h;
+  std::vector<double> h, q, r;
   long steps = 0;
   double fastest = 0;            // the largest speed of a wet cell (above h_min) at any step
   double fastest_film = 0;       // the same of films 1 to 10 mm deep
@@ -59,6 +59,8 @@ BowlRun thacker() {
     }
   }
   run.h = m.h;
+  run.q = m.q;
+  run.r = m.r;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     const double x = grid.cell_xg[c], y = grid.cell_yg[c];
     const double exact = std::max(0.0, eta * h0 / (a * a) * (2 * (x - L / 2) - eta) - bottom(x, y));
@@ -71,33 +73,28 @@ BowlRun thacker() {
 }  // namespace
 
 // Films at a receding shore: a wet cell whose water runs into a dry cell above it is stopped by
-// the wall that cell is (its pressure grows with the speed into the wall). With the hydrostatic
-// pressure of its depth alone DIP let such films keep their speed: films at 5 m/s and thinner
-// cells at 46 m/s within one period, where the shallow-water model's move at 1.7 and 4.4 m/s.
-// The porosity models press on the wall with the reflected shock's depth where the shallow-water
-// model takes the rarefaction's, which grows with the fourth power of the speed into the wall:
-// their films are no faster, cells below 1 mm a little (SP: 5.9 m/s). SP differs from the
-// shallow-water model only at those walls, its depths by about 1 %; DIP takes its time step from
-// first-order states and the pressure of bottom steps from the cells' levels, and follows the
-// exact solution less closely.
+// the wall that cell is, with the pressure of the reflected shock (mvEdgeSides::reflectionPressure),
+// in the shallow-water model as in the porosity models. SP at porosity 1 is then the shallow-water
+// model to the last bit, shores included (it pressed on the wall with the reflection where the
+// shallow-water model took the rarefaction's pressure, and parted from it by 1 % in its depths).
+// DIP takes its time step from first-order states and the pressure of bottom steps from the
+// cells' levels: it follows the exact solution less closely, and its films and thinner cells run
+// no faster. (With the hydrostatic pressure of their depth alone DIP's films kept their speed:
+// 5 m/s, thinner cells 46 m/s within one period.)
 TEST(PorosityOne, ThackersBowlRecedesAsInTheShallowWaterModel) {
   const BowlRun swes = thacker<GridModel>();
   const BowlRun sp = thacker<SpGridModel>(), dip = thacker<DipGridModel>();
   EXPECT_LT(swes.error, 0.15 * swes.volume);
-  for (const BowlRun* porous : {&sp, &dip}) {
-    SCOPED_TRACE(porous == &sp ? "SP" : "DIP");
-    EXPECT_LE(porous->steps, 1.05 * swes.steps);
-    EXPECT_LE(porous->fastest_film, swes.fastest_film);
-    // cells thinner than a film hit by the wall's reflection
-    EXPECT_LE(porous->fastest, 1.5 * swes.fastest);
-    EXPECT_LT(porous->error, 0.3 * swes.volume);
-  }
-  double apart = 0, total = 0;
-  for (std::size_t c = 0; c < swes.h.size(); ++c) {
-    apart += std::fabs(sp.h[c] - swes.h[c]);
-    total += swes.h[c];
-  }
-  EXPECT_LT(apart, 0.02 * total);
+  EXPECT_EQ(sp.steps, swes.steps);
+  EXPECT_EQ(sp.h, swes.h);
+  EXPECT_EQ(sp.q, swes.q);
+  EXPECT_EQ(sp.r, swes.r);
+  EXPECT_EQ(sp.fastest, swes.fastest);
+  EXPECT_EQ(sp.fastest_film, swes.fastest_film);
+  EXPECT_LE(dip.steps, 1.05 * swes.steps);
+  EXPECT_LE(dip.fastest_film, swes.fastest_film);
+  EXPECT_LE(dip.fastest, swes.fastest);
+  EXPECT_LT(dip.error, 0.3 * swes.volume);
 }
 
 // A hump of water in a closed box over an uneven bottom, wet everywhere: SP with porosities and

@@ -199,3 +199,49 @@ TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, SwesWetDry, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "MusclEvr" : "Godunov"; });
+
+// A film running up a flat bed against a dry step it does not top: the step is a wall, which
+// stops the film with a reflected shock; behind it the water stands at the shock's depth h*,
+// u = (h* - h) sqrt(g/2 (h* + h) / (h* h)), and nothing runs back. With the rarefaction's
+// pressure on the wall, c*^4 / 2g with c* = c + u/2, a film of 1 mm at 2 m/s was thrown back at
+// 8.8 m/s, and one of 3 mm at 2.4 m/s.
+TEST_P(SwesWetDry, FilmAgainstADryStepIsStoppedNotThrownBack) {
+  struct Case {
+    double h, u;
+  };
+  for (const Case film : {Case{1e-3, 1.0}, Case{1e-3, 2.0}, Case{3e-3, 2.0}}) {
+    SCOPED_TRACE(testing::Message() << film.h * 1e3 << " mm at " << film.u << " m/s");
+    // the shock's depth, by bisection
+    double lo = film.h, hi = 1.0;
+    for (int k = 0; k < 100; ++k) {
+      const double hs = 0.5 * (lo + hi);
+      ((hs - film.h) * std::sqrt(0.5 * g * (hs + film.h) / (hs * film.h)) < film.u ? lo : hi) = hs;
+    }
+    const double shock_depth = lo;
+    const SwesGrid grid =
+        SwesGrid::make(200, 1, 4.0, 0.02, false, [](double x, double) { return x > 3.0 ? 1.0 : 0.0; });
+    GridModel s(grid);
+    setMuscl(s, GetParam());
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+      if (grid.cell_xg[c] < 3.0) {
+        s.h[c] = film.h;
+        s.q[c] = film.h * film.u;
+      }
+    const double volume = s.volume();
+    double back = 0, deepest = 0;
+    // while the film still arrives (its tail leaves the wall upstream) and the shock has crossed a
+    // few cells
+    s.run.t_max = 1.0;
+    while (s.t < s.run.t_max) {
+      s.step();
+      for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+        if (!(s.h[c] > s.run.h_min)) continue;
+        back = std::max(back, -s.q[c] / s.h[c]);
+        deepest = std::max(deepest, s.h[c]);
+      }
+    }
+    EXPECT_LT(back, 0.05 * film.u);
+    EXPECT_NEAR(deepest, shock_depth, 0.05 * shock_depth);
+    EXPECT_NEAR(s.volume(), volume, 1e-14);
+  }
+}

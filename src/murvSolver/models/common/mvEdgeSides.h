@@ -151,17 +151,18 @@ struct SideWith : FluxSide {
 
 // Pressure on a wall (a dry step the water does not top, a closed edge or cell) of a wet side of
 // depth h (above 0) whose water runs toward the wall at u (negative: away from it): g h*^2 / 2
-// with h* the depth the reflection holds beside the wall. Water leaving
-// the wall: the rarefaction's, h* = (c + u/2)^2 / g, none where it leaves faster than 2c. Water
+// with h* the depth the reflection holds beside the wall. Water leaving the wall (or at rest):
+// the rarefaction's, h* = c*^2 / g with c* = c + u/2, none where it leaves faster than 2c. Water
 // running into the wall is stopped by a shock: h* = h + u / G, G = sqrt(g/2 (h0 + h) / (h0 h)) of
-// the rarefaction's estimate h0 (the two-shock estimate, within a few per cent of the exact
-// reflection), where the rarefaction's own depth would grow with u^4 and throw a fast thin film
-// back many times faster than it came.
+// the rarefaction's estimate h0 = c*^2 / g (the two-shock estimate, within a few per cent of the
+// exact reflection). The rarefaction's pressure, c*^4 / 2g, grows there with the fourth power of
+// the speed: it threw a film of 1 mm running at 2 m/s against a dry step back at 8.8 m/s.
 inline double reflectionPressure(double h, double u) {
   const double g = mvConstants::g;
   const double c_star = std::max(0.0, std::sqrt(g * h) + 0.5 * u);
-  double h_star = c_star * c_star / g;
-  if (u > 0.0) h_star = h + u / std::sqrt(0.5 * g * (h_star + h) / (h_star * h));
+  if (!(u > 0.0)) return 0.5 * (c_star * c_star * c_star * c_star) / g;
+  const double h0 = c_star * c_star / g;
+  const double h_star = h + u / std::sqrt(0.5 * g * (h0 + h) / (h0 * h));
   return 0.5 * g * h_star * h_star;
 }
 

@@ -214,13 +214,6 @@ template <bool left>
 // ---------------------------------------------------------------------------------------------
 // Riemann solver of the internal edges (HLL type, written on the free-surface elevation)
 
-// Pressure of a dry star state against a wall: c* = c -/+ u/2 is the celerity left beside the
-// wall; a flow that leaves the wall faster than 2c leaves no water there, hence no pressure.
-inline double wallPressure(double c_star) {
-  const double b = std::max(0.0, c_star);
-  return 0.5 * (b * b * b * b) / g;
-}
-
 // The slowest and the fastest wave speed of an edge (s_L <= 0 <= s_R).
 struct WaveSpeeds {
   double s_L, s_R;
@@ -230,9 +223,10 @@ struct WaveSpeeds {
 // family's one kernel of given speeds, to which hllcFluxes gives the model's speeds and a variant
 // others (Rusanov's: -s, s). An edge with both sides at or below h_min passes nothing, and a dry
 // side whose bottom the other side's water does not overtop is a wall for that water: no wave
-// crosses them, and `speeds` is not asked. The fluxes are built in a value of their own: written
-// through the caller's reference, they would be stored and read back around every read of the
-// sides.
+// crosses them, and `speeds` is not asked; the water presses on the wall with the reflection
+// pressure of its depth and of its velocity toward the wall (mvEdgeSides::reflectionPressure). The
+// fluxes are built in a value of their own: written through the caller's reference, they would be
+// stored and read back around every read of the sides.
 template <class Speeds>
 [[gnu::always_inline]] inline mvEdgeSides::EdgeFlux hllFluxes(const mvEdgeSides::FluxSide& L,
                                                               const mvEdgeSides::FluxSide& R, double h_min,
@@ -243,13 +237,11 @@ template <class Speeds>
   if (h_L <= h_min && h_R <= h_min) return f;
   // the left cell is a dry step the right water does not overtop: a wall for the right cell
   if (h_L <= h_min && R.eta <= L.z + h_min) {
-    const double c = std::sqrt(g * h_R) - 0.5 * R.qn / std::max(eps, h_R);
-    f.S2_R = wallPressure(c);
+    f.S2_R = mvEdgeSides::reflectionPressure(h_R, -R.qn / std::max(eps, h_R));
     return f;
   }
   if (h_R <= h_min && L.eta <= R.z + h_min) {
-    const double c = std::sqrt(g * h_L) + 0.5 * L.qn / std::max(eps, h_L);
-    f.S2_L = -wallPressure(c);
+    f.S2_L = -mvEdgeSides::reflectionPressure(h_L, L.qn / std::max(eps, h_L));
     return f;
   }
   const WaveSpeeds s = speeds(L, R);
