@@ -1,5 +1,5 @@
-// At porosity 1 the porosity models are the shallow-water model: where the arithmetic allows it
-// to the last bit, and at shores as closely, neither faster nor in more steps.
+// At porosity 1 the porosity models are the shallow-water model: SP to the last bit, shores
+// included; DIP, whose arithmetic differs, as closely, neither faster nor in more steps.
 
 #include <gtest/gtest.h>
 
