@@ -79,12 +79,19 @@ class mvDdp : public mvFlowModel {
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
   void hypComputeFluxes() override;
-  // The internal edges' sides (their wave speeds) and fluxes in one pass, in the edge states; a
-  // fault is kept for hypComputeFluxes to report.
-  void internalSidesAndFluxes();
-  // An edge of internalSidesAndFluxes whose sides are not both regular, or that passes water
-  // without the discontinuous topography: the general kernels (wet: a side stands above h_min).
-  void otherEdge(std::uint64_t e, bool wet, const mvEdgeSides::InternalFluxArrays& out);
+  // The first-order edge states over a bundle of edge kernels K (mvDdpFluxes::EdgeKernels or a
+  // variant's, mvDdpEdges.h): every cell at its level, the boundary edges' inner sides, then the
+  // internal edges' sides (their wave speeds) and fluxes in one pass; a fault is kept for
+  // hypComputeFluxes to report.
+  template <class K>
+  void firstOrderEdgeStates();
+  template <class K>
+  void internalSidesAndFluxes(const mvDdpFluxes::FirstOrderPass& pass);
+  // An edge of internalSidesAndFluxes that does not take the bundle's short kernels of regular
+  // edges: its sides and solver (wet: a side stands above h_min).
+  template <class K>
+  void otherEdge(const mvDdpFluxes::FirstOrderPass& a, const mvDdpFluxes::InternalEdge& e, bool wet,
+                 const mvEdgeSides::InternalFluxArrays& out);
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the shared corrections balances its cells this way.
   void hypComputeBalance(const double& step) override;

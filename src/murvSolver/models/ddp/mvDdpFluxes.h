@@ -2,7 +2,8 @@
 #define MV_DDP_FLUXES_H
 
 // Edge kernels of the depth-dependent porosity model: first-order side states with their wave
-// speeds, the internal-edge Riemann solver and the boundary fluxes. Plain functions over the
+// speeds, the internal-edge Riemann solver and the boundary fluxes, and the bundle of the internal
+// edges' kernels its edge pass takes (EdgeKernels, mvDdpEdges.h). Plain functions over the
 // level-table rows of the cells and edges involved: nothing allocates, nothing compares text.
 
 #include <algorithm>
@@ -111,10 +112,24 @@ struct Impossible {
   double thL, tgL, thRL, thR, tgR, thLR, min_theta;
 };
 
-// The fault impossibleCase (and `why` filled) for a state that no case covers (a storage that is
-// not a number).
+// The slowest and the fastest wave an edge's fluxes take, SL <= 0 <= SR.
+struct WaveSpeeds {
+  double SL, SR;
+};
+
+// The model's solver: hllFluxes under the slowest and the fastest of the two sides' speeds. The
+// fault impossibleCase (and `why` filled) for a state that no case covers (a storage that is not
+// a number).
 [[gnu::always_inline]] inline Fault hypHllc(const EdgeTables& t, const LevelSide& l, const LevelSide& r,
                                             const RatioBounds& bounds, EdgeFlux& f, Impossible& why);
+
+// The HLL family's one solver of given speeds: speeds(left, right) takes each side's speeds
+// (mvDdpLevels::Speeds) and gives the WaveSpeeds, asked only where water crosses the edge (an
+// edge that passes nothing, or only the walls' pressure, is the solver's own).
+template <class SpeedsOf>
+[[gnu::always_inline]] inline Fault hllFluxes(const EdgeTables& t, const LevelSide& l, const LevelSide& r,
+                                              const RatioBounds& bounds, SpeedsOf&& speeds, EdgeFlux& f,
+                                              Impossible& why);
 
 // What the flux formulas read of one side, once the solver has taken its case: the storage th
 // of its cell at its level and the velocity u, the discharge Q and velocity-bounded specific
@@ -124,6 +139,23 @@ struct Impossible {
 struct SideFlow {
   double th, u, Q, M, dF, phi, pg, tg, rt, h;
 };
+
+// The parts of the solver. edgeFlow: both sides' flows, whether each side meets the water at its
+// own level (not at the other side's, as an empty side does), the edge-side levels and the rise
+// of the levels above the edge's foot from left to right. edgeCase: whether water crosses the
+// edge (where it does not, f holds the walls' pressure alone), or the fault impossibleCase.
+// sideSpeeds: a side's wave speeds at the edge.
+struct EdgeFlow {
+  SideFlow l, r;
+  bool own_l, own_r;
+  double zl, zr, rise;
+};
+[[gnu::always_inline]] inline EdgeFlow edgeFlow(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs);
+[[gnu::always_inline]] inline Fault edgeCase(const EdgeTables& t, const EdgeFlow& e, EdgeFlux& f, bool& crosses,
+                                             Impossible& why);
+[[gnu::always_inline]] inline mvDdpLevels::Speeds sideSpeeds(const EdgeTables& t, const LevelSide& s,
+                                                             const SideFlow& flow, bool own_level,
+                                                             const RatioBounds& bounds);
 // The HLLC fluxes of an edge from its sides and wave speeds SL <= 0 <= SR; rise is the step of
 // the levels above the edge's foot from left to right.
 [[gnu::always_inline]] inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise,
@@ -211,6 +243,91 @@ struct RegularSpeeds {
 [[gnu::always_inline]] inline RegularSpeeds regularSpeeds(const RegularSides& s);
 [[gnu::always_inline]] inline void regularFluxes(const CellState& cl, const CellState& cr, const RegularEdge& t,
                                                  const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f);
+
+// ---------------------------------------------------------------------------------------------
+// The bundle of the internal edges' kernels
+
+// What the kernels of the first-order edge pass read: the level tables of the cells (w) and of
+// the internal edges (g) with the edges' reference storages, every cell at its level
+// (CellState) with its storage, discharges, Boussinesq coefficient, depth above its lowest level
+// and bottom, the edges' normals, the ratio bounds, h_min, and where the solver reports the
+// quantities of an impossible case.
+struct FirstOrderPass {
+  const mvDdpLevels::LevelTables &w, &g;
+  const double* theta_min;
+  const CellState* cells;
+  const double *th, *q, *r, *beta, *depth, *zb, *nx, *ny;
+  RatioBounds bounds;
+  double h_min;
+  Impossible* why;
+};
+
+// An internal edge as the kernels take it: its index, its left and right cells, and its table
+// read at the level of each (one walk, which the pass makes once for the kernels and for its
+// test of a regular edge).
+struct InternalEdge {
+  std::uint64_t i, L, R;
+  const mvDdpLevels::AtTwoLevels& g;
+};
+
+// Both sides of an edge, each with what it gives the solver besides itself.
+struct EdgeSides {
+  Side left, right;
+  SideForSolver given_left, given_right;
+};
+
+// The model's kernels of the internal edges (mvDdp::internalSidesAndFluxes takes them):
+//   sides(a, e) -> EdgeSides                           both sides of edge e
+//   flux(a, e, left, right, EdgeFlux& f) -> Fault      the Riemann solver of one edge; left and
+//                                                      right are the sides with their cells (the
+//                                                      model's is hypHllc over tables(a, e))
+// and, where the bundle declares them its own (`using Regular = K;`), the short kernels of an
+// edge whose two sides are regular, each value to the last bit what sides and flux give there:
+//   regular(a, e) -> bool, regularSides(a, e), regularSpeeds(sides), regularFluxes(a, e, sides,
+//   speeds, f).
+// A variant derives its bundle and replaces one kernel; it inherits `Regular` naming its parent,
+// so that every edge takes its sides and its solver.
+struct EdgeKernels {
+  using Regular = EdgeKernels;
+
+  [[gnu::always_inline]] static EdgeSides sides(const FirstOrderPass& a, const InternalEdge& e) {
+    const Row G = a.g.row(e.i);
+    const double nx = a.nx[e.i], ny = a.ny[e.i];
+    const CellState &cl = a.cells[e.L], &cr = a.cells[e.R];
+    EdgeSides s;
+    s.left = internalSide({a.th[e.L], cl.level, a.depth[e.L], cl.at, a.w, e.L}, G, e.g.a, a.q[e.L], a.r[e.L], nx, ny,
+                          a.beta[e.L], a.h_min, a.bounds, s.given_left);
+    s.right = internalSide({a.th[e.R], cr.level, a.depth[e.R], cr.at, a.w, e.R}, G, e.g.b, a.q[e.R], a.r[e.R], nx, ny,
+                           a.beta[e.R], a.h_min, a.bounds, s.given_right);
+    return s;
+  }
+  [[gnu::always_inline]] static Fault flux(const FirstOrderPass& a, const InternalEdge& e, const LevelSide& left,
+                                           const LevelSide& right, EdgeFlux& f) {
+    return hypHllc(tables(a, e), left, right, a.bounds, f, *a.why);
+  }
+  // the tables of edge e as the solvers take them
+  [[gnu::always_inline]] static EdgeTables tables(const FirstOrderPass& a, const InternalEdge& e) {
+    return EdgeTables{a.g.row(e.i), a.theta_min[e.i], {&a.w, e.L}, {&a.w, e.R}, &e.g.a, &e.g.b};
+  }
+
+  [[gnu::always_inline]] static bool regular(const FirstOrderPass& a, const InternalEdge& e) {
+    return regularSide(a.cells[e.L], e.g.a, a.theta_min[e.i]) && regularSide(a.cells[e.R], e.g.b, a.theta_min[e.i]);
+  }
+  [[gnu::always_inline]] static RegularSides regularSides(const FirstOrderPass& a, const InternalEdge& e) {
+    const std::uint64_t L = e.L, R = e.R;
+    return mvDdpFluxes::regularSides(a.cells[L], a.cells[R], {a.th[L], a.q[L], a.r[L], a.beta[L]},
+                                     {a.th[R], a.q[R], a.r[R], a.beta[R]}, e.g.a, e.g.b, a.nx[e.i], a.ny[e.i],
+                                     a.bounds);
+  }
+  [[gnu::always_inline]] static RegularSpeeds regularSpeeds(const RegularSides& s) {
+    return mvDdpFluxes::regularSpeeds(s);
+  }
+  [[gnu::always_inline]] static void regularFluxes(const FirstOrderPass& a, const InternalEdge& e,
+                                                   const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f) {
+    mvDdpFluxes::regularFluxes(a.cells[e.L], a.cells[e.R], {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, s,
+                               speeds, f);
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Boundary fluxes
@@ -352,103 +469,112 @@ inline double passedShare(double tg, double theta_min) {
 
 inline Fault hypHllc(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
                      EdgeFlux& f, Impossible& why) {
-  using namespace mvDdpLevels;
-  // (the tangential velocity is taken on the upwind side alone, once the mass flux is known)
-  struct Velocities {
-    double beta, z, u;
+  const auto speeds = [](const mvDdpLevels::Speeds& l, const mvDdpLevels::Speeds& r) {
+    return WaveSpeeds{std::min(std::min(l.lm, r.lm), 0.0), std::max(std::max(l.lp, r.lp), 0.0)};
   };
-  // (the side's own velocity qn / h is the same division where h > eps)
+  return hllFluxes(t, ls, rs, bounds, speeds, f, why);
+}
+
+template <class SpeedsOf>
+inline Fault hllFluxes(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs, const RatioBounds& bounds,
+                       SpeedsOf&& speeds, EdgeFlux& f, Impossible& why) {
+  const EdgeFlow e = edgeFlow(t, ls, rs);
+  bool crosses = false;
+  const Fault fault = edgeCase(t, e, f, crosses, why);
+  if (fault != Fault::none || !crosses) return fault;
+  const WaveSpeeds w = speeds(sideSpeeds(t, ls, e.l, e.own_l, bounds), sideSpeeds(t, rs, e.r, e.own_r, bounds));
+  hllcFluxes(e.l, e.r, w.SL, w.SR, e.rise, f);
+  return Fault::none;
+}
+
+inline EdgeFlow edgeFlow(const EdgeTables& t, const LevelSide& ls, const LevelSide& rs) {
+  using namespace mvDdpLevels;
+  // (the side's own velocity qn / h is the same division where h > eps; the tangential velocity
+  // is taken on the upwind side alone, once the mass flux is known)
   const SideForSolver *givenL = ls.own.given, *givenR = rs.own.given;
-  const Velocities l{ls.own.beta, ls.own.level, givenL && ls.h > eps ? givenL->u : velocity(ls.qn, ls.h)};
-  const Velocities r{rs.own.beta, rs.own.level, givenR && rs.h > eps ? givenR->u : velocity(rs.qn, rs.h)};
+  const double uL = givenL && ls.h > eps ? givenL->u : velocity(ls.qn, ls.h);
+  const double uR = givenR && rs.h > eps ? givenR->u : velocity(rs.qn, rs.h);
   const double zG0 = t.G.bottom();
-  const double zLe = ls.eta;
-  const double zRe = rs.eta;
+  const double zLe = ls.eta, zRe = rs.eta;
   // each cell and the edge at both edge-side levels, one walk of the table each
   const AtLevel aL = ls.own.at_eta ? *ls.own.at_eta : atLevel(t.L(), zLe);
   const AtLevel aR = rs.own.at_eta ? *rs.own.at_eta : atLevel(t.R(), zRe);
   const AtLevel gL = t.G_at_L ? *t.G_at_L : atLevel(t.G, zLe);
   const AtLevel gR = t.G_at_R ? *t.G_at_R : atLevel(t.G, zRe);
-  const double thL = aL.theta;
-  const double thR = aR.theta;
+  const double thL = aL.theta, thR = aR.theta;
   // A side that holds no water meets the water of the other side at that side's level: its
   // porosities are read there, so that water can enter an empty cell.
   const double zL_open = (thL <= eps && zRe > zLe) ? zRe : zLe;
   const double zR_open = (thR <= eps && zLe > zRe) ? zLe : zRe;
   const double phiL = zL_open == zLe ? aL.phi : phiOfZ(t.L(), zL_open);
   const double phiR = zR_open == zRe ? aR.phi : phiOfZ(t.R(), zR_open);
-  const double tgL = gL.theta;
-  const double tgR = gR.theta;
-
-  double QL = passedShare(tgL, t.theta_min) * l.u * thL;
-  double QR = passedShare(tgR, t.theta_min) * r.u * thR;
+  const double pgL = zL_open == zLe ? gL.phi : phiOfZ(t.G, zL_open);
+  const double pgR = zR_open == zRe ? gR.phi : phiOfZ(t.G, zR_open);
+  const double tgL = gL.theta, tgR = gR.theta;
+  double QL = passedShare(tgL, t.theta_min) * uL * thL;
+  double QR = passedShare(tgR, t.theta_min) * uR * thR;
   // the velocity through the edge: the cell's own where the edge passes all of its discharge
   // and holds its storage (no contrast), without a division
   const auto edgeVelocity = [&](double Q, double u, double th, double tg) {
     return tg == th && tg >= t.theta_min && tg > eps ? u : Q / std::max(eps, tg);
   };
-  double UL = edgeVelocity(QL, l.u, thL, tgL);
-  double UR = edgeVelocity(QR, r.u, thR, tgR);
+  double UL = edgeVelocity(QL, uL, thL, tgL);
+  double UR = edgeVelocity(QR, uR, thR, tgR);
   // The water crossing the edge is no faster than water falling from the side's level to the
   // foot of the edge: a narrow opening passes less than the whole discharge of its cell, not
   // the same discharge at a velocity without bound.
-  boundEdgeVelocity(zLe - zG0, l.u, tgL, UL, QL);
-  boundEdgeVelocity(zRe - zG0, r.u, tgR, UR, QR);
+  boundEdgeVelocity(zLe - zG0, uL, tgL, UL, QL);
+  boundEdgeVelocity(zRe - zG0, uR, tgR, UR, QR);
+  // the force of each cell beyond the edge's, at the cell's level (the edge-side level in
+  // first-order states)
+  const double zl = ls.own.level, zr = rs.own.level;
+  const double dFL = std::max(0.0, (zl == zLe ? aL.force : pressureForceOfZ(t.L(), zl)) -
+                                       (zl == zLe ? gL.force : pressureForceOfZ(t.G, zl)));
+  const double dFR = std::max(0.0, (zr == zRe ? aR.force : pressureForceOfZ(t.R(), zr)) -
+                                       (zr == zRe ? gR.force : pressureForceOfZ(t.G, zr)));
+  return EdgeFlow{{thL, uL, QL, specificForce(QL, UL, gL.force), dFL, phiL, pgL, tgL, ls.rt, ls.h},
+                  {thR, uR, QR, specificForce(QR, UR, gR.force), dFR, phiR, pgR, tgR, rs.rt, rs.h},
+                  zL_open == zLe,
+                  zR_open == zRe,
+                  zLe,
+                  zRe,
+                  std::max(zG0, zRe) - std::max(zG0, zLe)};
+}
 
-  const double FgL = gL.force;
-  const double FgR = gR.force;
-  // the cell levels are the edge-side levels in first-order states
-  const double cellForceL = l.z == zLe ? aL.force : pressureForceOfZ(t.L(), l.z);
-  const double edgeForceL = l.z == zLe ? FgL : pressureForceOfZ(t.G, l.z);
-  const double cellForceR = r.z == zRe ? aR.force : pressureForceOfZ(t.R(), r.z);
-  const double edgeForceR = r.z == zRe ? FgR : pressureForceOfZ(t.G, r.z);
-  const double dFL = std::max(0.0, cellForceL - edgeForceL);
-  const double dFR = std::max(0.0, cellForceR - edgeForceR);
-  const double ML = specificForce(QL, UL, FgL);
-  const double MR = specificForce(QR, UR, FgR);
-
+inline Fault edgeCase(const EdgeTables& t, const EdgeFlow& e, EdgeFlux& f, bool& crosses, Impossible& why) {
+  using mvDdpLevels::eps;
+  using mvDdpLevels::thetaOfZ;
+  const double thL = e.l.th, thR = e.r.th;
   // Storage that water at one side's level could pass into the other cell (needed only where a
   // side holds no water): positive when it can cross the edge.
   const auto minTheta = [&] {
-    return std::max(std::min(tgL, thetaOfZ(t.R(), zLe)), std::min(tgR, thetaOfZ(t.L(), zRe)));
+    return std::max(std::min(e.l.tg, thetaOfZ(t.R(), e.zl)), std::min(e.r.tg, thetaOfZ(t.L(), e.zr)));
   };
-
   f = EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0};
-  bool full;
   if (thL > eps && thR > eps) {
-    full = true;
+    crosses = true;
   } else if (thL > eps && thR <= eps) {
-    full = minTheta() >= eps;
-    if (!full) f.S2_L = -dFL;
+    crosses = minTheta() >= eps;
+    if (!crosses) f.S2_L = -e.l.dF;
   } else if (thL <= eps) {
-    full = minTheta() >= eps;
-    if (!full) f.S2_R = dFR;
+    crosses = minTheta() >= eps;
+    if (!crosses) f.S2_R = e.r.dF;
   } else {
-    why = Impossible{thL, tgL, thetaOfZ(t.R(), zLe), thR, tgR, thetaOfZ(t.L(), zRe), minTheta()};
+    why = Impossible{thL, e.l.tg, thetaOfZ(t.R(), e.zl), thR, e.r.tg, thetaOfZ(t.L(), e.zr), minTheta()};
     return Fault::impossibleCase;
   }
-  if (!full) return Fault::none;
+  return Fault::none;
+}
 
-  const double pgL = zL_open == zLe ? gL.phi : phiOfZ(t.G, zL_open);
-  const double pgR = zR_open == zRe ? gR.phi : phiOfZ(t.G, zR_open);
+inline mvDdpLevels::Speeds sideSpeeds(const EdgeTables& t, const LevelSide& s, const SideFlow& flow, bool own_level,
+                                      const RatioBounds& bounds) {
+  using namespace mvDdpLevels;
   // A side's speeds read at its own level, with its edge at or above the reference storage, are
   // the side's own (they differ only by the rounding of the storage taken for the celerity).
-  const auto speedsOf = [&](const LevelSide& s, const Velocities& v, bool open_at_own_level, double th, double phi,
-                            double pg, double tg) {
-    if (s.own.given && s.own.given->speeds && open_at_own_level && tg >= t.theta_min) return s.own.speeds;
-    const double chi_th = boundedRatio(th, std::max(t.theta_min, tg), bounds.chi_theta_max);
-    const double chi_phi = boundedRatio(phi, pg, bounds.chi_phi_max);
-    return waveSpeeds(v.u, celeritySquared(th, phi), chi_phi, chi_th, v.beta);
-  };
-  const Speeds sL = speedsOf(ls, l, zL_open == zLe, thL, phiL, pgL, tgL);
-  const Speeds sR = speedsOf(rs, r, zR_open == zRe, thR, phiR, pgR, tgR);
-  const double SL = std::min(std::min(sL.lm, sR.lm), 0.0);
-  const double SR = std::max(std::max(sL.lp, sR.lp), 0.0);
-
-  const double rise = std::max(zG0, zRe) - std::max(zG0, zLe);
-  hllcFluxes({thL, l.u, QL, ML, dFL, phiL, pgL, tgL, ls.rt, ls.h}, {thR, r.u, QR, MR, dFR, phiR, pgR, tgR, rs.rt, rs.h},
-             SL, SR, rise, f);
-  return Fault::none;
+  if (s.own.given && s.own.given->speeds && own_level && flow.tg >= t.theta_min) return s.own.speeds;
+  const double chi_th = boundedRatio(flow.th, std::max(t.theta_min, flow.tg), bounds.chi_theta_max);
+  const double chi_phi = boundedRatio(flow.phi, flow.pg, bounds.chi_phi_max);
+  return waveSpeeds(flow.u, celeritySquared(flow.th, flow.phi), chi_phi, chi_th, s.own.beta);
 }
 
 inline void hllcFluxes(const SideFlow& l, const SideFlow& r, double SL, double SR, double rise, EdgeFlux& f) {

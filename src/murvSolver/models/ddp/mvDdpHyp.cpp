@@ -12,6 +12,7 @@
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/common/mvFlowModelLoop.h"
 #include "murvSolver/models/ddp/mvDdp.h"
+#include "murvSolver/models/ddp/mvDdpEdges.h"
 #include "murvSolver/models/ddp/mvDdpFluxes.h"
 
 namespace {
@@ -43,149 +44,16 @@ void mvDdp::hypMusclEvrComputeLRStates() {
   logFatal(texts.scheme_choice);
 }
 
-void mvDdp::hypGodunovComputeLRStates() {
-  // every cell's level, its depth and its table read there, once for all its edges and the time
-  // step: one record per cell for the edge pass, which reads the state itself from its arrays
-  for (std::uint64_t c = 0; c < cell_nb; ++c)
-    work_cell[c] = fx::cellState(tab_w.row(c), theta[c], cell_zb[c], run.h_min, work_depth[c]);
-  const mvModelViews::Mesh m = meshView();
-  mvEdgeSides::boundaryStates(m, boundarySideStates(), [this](std::uint64_t i, std::uint64_t c) {
-    return fx::boundarySide(tab_w.row(c), theta[c], work_cell[c].level, q[c], r[c], edge_bnd_norm_x[i],
-                            edge_bnd_norm_y[i], boussinesq_coefficient[c], run.h_min);
-  });
-  // The internal edges: both sides, their wave speed and Courant sums for the time step, and at
-  // once the edge's fluxes, which depend on nothing the time step or the boundaries change. One
-  // pass reads each edge's table and cells once and stores no side. Its time counts with the
-  // fluxes'.
-  const double c0 = mvFlowLoop::now();
-  internalSidesAndFluxes();
-  // counted as the shared sweep's: the step's clocks take it from sweep_flux_time, and a pass
-  // outside a step (the initial state's fluxes) drops it with the rest of that pass
-  sweep_flux_time += mvFlowLoop::now() - c0;
-}
+namespace {
 
-[[gnu::flatten]] void mvDdp::internalSidesAndFluxes() {
-  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
-  const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
-  const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data(), *theta_min = theta_min_g_int.data();
-  const CellStep* cells = work_cell.data();
-  const double *th = theta.data(), *qc = q.data(), *rc = r.data(), *beta = boussinesq_coefficient.data();
-  const mvEdgeSides::InternalFluxArrays out(fluxes().in);
-  double* lambda_max = edge_int_lambda_max.data();
-  // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
-  fv::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work_cell_sum);
-  const double* length = edge_int_length.data();
-  double* S = work_cell_sum.data();
-  internal_fault = mvEdgeSides::Fault::none;
-  const std::uint64_t edges = edge_int_nb;
-  // The edges go in blocks: first every edge's tables and sides up to the roots of its wave
-  // speeds, then the roots, then in edge order the speeds, Courant sums and fluxes. The chains of
-  // divisions and roots of one edge are long; a block lets the processor overlap those of many
-  // edges. The values and the order of the sums are those of one edge after the other.
-  constexpr std::uint64_t block = 32;
-  struct Pending {
-    mvDdpLevels::AtTwoLevels g;
-    fx::RegularSides sides;
-    fx::RegularSpeeds speeds;
-    bool regular, wet;
-  };
-  Pending pending[block];
-  for (std::uint64_t first = 0; first < edges; first += block) {
-    const std::uint64_t n = std::min(block, edges - first);
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t e = first + k;
-      const std::uint64_t L = cell_l[e], R = cell_r[e];
-      const CellStep &cl = cells[L], &cr = cells[R];
-      Pending& p = pending[k];
-      // the edge read at each side's level, once for the sides and the solver
-      p.g = mvDdpLevels::atLevels(tab_g_int.row(e), cl.level, cr.level);
-      p.wet = cl.wet || cr.wet;
-      // Most edges have both sides regular: their sides and fluxes in one short formula, with
-      // nothing kept for the rarer cases, which take the general kernels (otherEdge).
-      p.regular = (!p.wet || topo_discontinuous) && fx::regularSide(cl, p.g.a, theta_min[e]) &&
-                  fx::regularSide(cr, p.g.b, theta_min[e]);
-      if (p.regular)
-        p.sides = fx::regularSides(cl, cr, {th[L], qc[L], rc[L], beta[L]}, {th[R], qc[R], rc[R], beta[R]}, p.g.a, p.g.b,
-                                   nx[e], ny[e], bounds);
-    }
-    for (std::uint64_t k = 0; k < n; ++k)
-      if (pending[k].regular) pending[k].speeds = fx::regularSpeeds(pending[k].sides);
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t e = first + k;
-      const Pending& p = pending[k];
-      if (!p.regular) {
-        otherEdge(e, p.wet, out);
-        continue;
-      }
-      const std::uint64_t L = cell_l[e], R = cell_r[e];
-      const CellStep &cl = cells[L], &cr = cells[R];
-      const double lmax = p.speeds.lmax;
-      lambda_max[e] = lmax;
-      const double s = length[e] * lmax;
-      if (cl.counted) S[L] += s;
-      if (cr.counted) S[R] += s;
-      if (internal_fault != mvEdgeSides::Fault::none) continue;
-      // an edge with no side above h_min passes nothing
-      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-      if (p.wet)
-        fx::regularFluxes(cl, cr, {tab_g_int.row(e).bottom(), theta_min[e], p.g.a, p.g.b}, p.sides, p.speeds, f);
-      out.store(e, f);
-      if (std::isnan(f.F1)) {
-        internal_fault = mvEdgeSides::Fault::notANumber;
-        internal_fault_edge = e;
-      }
-    }
-  }
-}
+// The model's bundle, named in this unit alone so that its pass is inlined into its one caller.
+struct Kernels : mvDdpFluxes::EdgeKernels {
+  using Regular = Kernels;
+};
 
-[[gnu::flatten, gnu::noinline]] void mvDdp::otherEdge(std::uint64_t e, bool wet,
-                                                      const mvEdgeSides::InternalFluxArrays& out) {
-  using mvEdgeSides::Fault;
-  using mvEdgeSides::FluxSide;
-  const fx::RatioBounds bounds{ddp_chi_phi_max, ddp_chi_theta_max};
-  const std::uint64_t L = edge_int_cell_l[e], R = edge_int_cell_r[e];
-  const CellStep &cl = work_cell[L], &cr = work_cell[R];
-  // the edge read again at the side levels: the sweep keeps nothing of it in memory
-  const mvDdpLevels::Row G = tab_g_int.row(e);
-  const mvDdpLevels::AtTwoLevels g_at = mvDdpLevels::atLevels(G, cl.level, cr.level);
-  const mvDdpLevels::AtLevel &gl = g_at.a, &gr = g_at.b;
-  const double nx = edge_int_norm_x[e], ny = edge_int_norm_y[e];
-  fx::SideForSolver given_l, given_r;
-  const double beta_l = boussinesq_coefficient[L], beta_r = boussinesq_coefficient[R];
-  const fx::Side sl = fx::internalSide({theta[L], cl.level, work_depth[L], cl.at, tab_w, L}, G, gl, q[L], r[L], nx, ny,
-                                       beta_l, run.h_min, bounds, given_l);
-  const fx::Side sr = fx::internalSide({theta[R], cr.level, work_depth[R], cr.at, tab_w, R}, G, gr, q[R], r[R], nx, ny,
-                                       beta_r, run.h_min, bounds, given_r);
-  const double lmax = std::max(sr.lmax, sl.lmax);
-  edge_int_lambda_max[e] = lmax;
-  const double p = edge_int_length[e] * lmax;
-  if (cl.counted) work_cell_sum[L] += p;
-  if (cr.counted) work_cell_sum[R] += p;
-  // after a fault the sides still give the time step; the fluxes stop at the first
-  if (internal_fault != Fault::none) return;
-  fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-  if (wet) {
-    Fault fault = Fault::topoDiscretization;
-    if (topo_discontinuous) {
-      const fx::EdgeTables tables{G, theta_min_g_int[e], {&tab_w, L}, {&tab_w, R}, &gl, &gr};
-      const fx::LevelSide ls{FluxSide{L, cell_zb[L], sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
-                             {beta_l, cl.level, &cl.at, &given_l, {sl.lm, sl.lp}}};
-      const fx::LevelSide rs{FluxSide{R, cell_zb[R], sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},
-                             {beta_r, cr.level, &cr.at, &given_r, {sr.lm, sr.lp}}};
-      fault = fx::hypHllc(tables, ls, rs, bounds, f, internal_why);
-    }
-    if (fault != Fault::none) {
-      internal_fault = fault;
-      internal_fault_edge = e;
-      return;
-    }
-  }
-  out.store(e, f);
-  if (std::isnan(f.F1)) {
-    internal_fault = Fault::notANumber;
-    internal_fault_edge = e;
-  }
-}
+}  // namespace
+
+void mvDdp::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
 // ---------------------------------------------------------------------------------------------
 // Time step
