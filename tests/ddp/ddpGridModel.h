@@ -22,18 +22,48 @@ struct DdpProfile {
   std::vector<double> z, phi;
 };
 
-class DdpGridModel : public GridTables<mvDdp> {
+// (Model: the model or a variant of it)
+template <class Model>
+class DdpGrid : public GridTables<Model> {
+ protected:
+  using Model::boussinesq_coefficient;
+  using Model::cell_nb;
+  using Model::cell_xg;
+  using Model::ddp_chi_phi_max;
+  using Model::ddp_chi_theta_max;
+  using Model::dissipation;
+  using Model::dissipation_active;
+  using Model::edge_bnd_cell;
+  using Model::edge_bnd_length;
+  using Model::edge_bnd_nb;
+  using Model::edge_int_cell_l;
+  using Model::edge_int_cell_r;
+  using Model::edge_int_nb;
+  using Model::h_min_ddp;
+  using Model::tab_g_bnd;
+  using Model::tab_g_int;
+  using Model::tab_w;
+  using Model::theta_min_g_int;
+  using Model::wind_active;
+  using Model::wind_kind;
+  using Model::wind_station_code;
+  using Model::wind_time;
+  using Model::wind_velocity_x;
+  using Model::wind_velocity_y;
+
  public:
-  using mvDdp::q;
-  using mvDdp::r;
-  using mvDdp::theta;
-  using mvFlowModel::h_old;
+  using Model::cell_area;
+  using Model::edge_bnd_F1;
+  using Model::h_old;
+  using Model::q;
+  using Model::r;
+  using Model::theta;
 
   // Every boundary edge is a wall (a zero discharge); a cell's table comes from `cell`, an
   // internal edge's from `edge` (given its two cells), a boundary edge's is its cell's.
-  DdpGridModel(const SwesGrid& g, const std::function<DdpProfile(std::uint64_t)>& cell,
-               const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge)
-      : GridTables<mvDdp>(g, runParameters()) {
+  DdpGrid(const SwesGrid& g, const std::function<DdpProfile(std::uint64_t)>& cell,
+          const std::function<DdpProfile(std::uint64_t, std::uint64_t)>& edge)
+      : GridTables<Model>(g, runParameters()) {
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const DdpProfile p = cell(c);
       tab_w.append(p.z, p.phi);
@@ -80,10 +110,10 @@ class DdpGridModel : public GridTables<mvDdp> {
 
   // Water at level z(c) in every cell (at rest).
   void setLevels(const std::function<double(std::uint64_t)>& z) {
-    for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = thetaWOfZ(c, z(c));
+    for (std::uint64_t c = 0; c < cell_nb; ++c) theta[c] = this->thetaWOfZ(c, z(c));
   }
   double cell_xg_of(std::uint64_t c) const { return cell_xg[c]; }
-  double level(std::uint64_t c) const { return zOfThetaW(c, theta[c]); }
+  double level(std::uint64_t c) const { return this->zOfThetaW(c, theta[c]); }
   double depth(std::uint64_t c) const { return level(c) - tab_w.row(c).bottom(); }
 
   // Discharge through all boundary edges in the last step (m3/s, positive in).
@@ -108,5 +138,7 @@ class DdpGridModel : public GridTables<mvDdp> {
     return run;
   }
 };
+
+using DdpGridModel = DdpGrid<mvDdp>;
 
 #endif
