@@ -37,6 +37,18 @@ def strip(text):
             out.append(c); i += 1
     return ''.join(out)
 
+def drop_template_heads(h):
+    # "template <class K>" before a function is no class head
+    while True:
+        m = re.search(r'\btemplate\s*<', h)
+        if not m: return h
+        depth = 0; j = m.end() - 1
+        while j < len(h):
+            depth += {'<': 1, '>': -1}.get(h[j], 0)
+            if depth == 0: break
+            j += 1
+        h = h[:m.start()] + h[j + 1:]
+
 def functions(path):
     text = strip(open(path, encoding='utf-8', errors='replace').read())
     text = re.sub(r'^[ \t]*#.*$', lambda m: ' ' * len(m.group(0)), text, flags=re.M)
@@ -49,7 +61,7 @@ def functions(path):
             kind = 'other'
             if all(k in ('ns', 'cls') for k in stack):
                 head = text[head_start:i]
-                h = ' '.join(head.split())
+                h = drop_template_heads(' '.join(head.split()))
                 if re.search(r'\bnamespace\b|extern\s+"', h): kind = 'ns'
                 elif re.search(r'\b(class|struct|union|enum)\b', h) and '(' not in h.split(':')[0]: kind = 'cls'
                 elif '(' in h and not re.match(r'^[^(]*[^=!<>]=[^=]', h) and not h.rstrip().endswith('='):
