@@ -61,6 +61,56 @@ TEST(SpBlockArray, ColumnsStoreTheDischargeTheirEdgesCarry) {
   }
 }
 
+// A flat channel 300 x 60 m of 6 m cells carrying 90 m3/s through an array of 8 x 5 blocks of 8 x 8
+// m on a 12 m pitch (porosity 0.556; across the channel the array is centred, so each column of
+// cells is 1/3 or 7/9 open, alternately), the depth held downstream. At 1.5 m the blocks choke the
+// flow: it ponds before them, passes the gaps near critical and leaves the last gap as a jet that
+// jumps to the tailwater; at 2 m it passes subcritical. Once steady, every column's stored
+// discharge, the sum of phi q dy, is its sections' within 10 % (inside the array within 5 %; 9 %
+// in the open column after the jump), but for the column a supercritical column runs into, which
+// holds the captured jump (there the shallow-water model too stores a fifth more than its edges
+// carry, over a sill). (Taking the cells' own levels into the mass flux's level difference, the
+// columns of the array stored up to 32 % more than their sections, 42 % at the jump, swinging
+// from column to column.)
+TEST(SpBlockArray, ChannelThroughTheArrayStoresItsSectionsDischarge) {
+  const double dx = 6.0, width = 60.0, discharge = 90.0;
+  for (const double tailwater : {1.5, 2.0}) {
+    SCOPED_TRACE(tailwater);
+    const SwesGrid grid = SwesGrid::make(50, 10, 300.0, width, false, [](double, double) { return 0.0; });
+    SpGridModel m(grid);
+    for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+      const double x = grid.cell_xg[c], y = grid.cell_yg[c];
+      m.porosity_cell[c] = 1.0 - blocked(x - 3, x + 3, 102.0, 8) / dx * blocked(y - 3, y + 3, 2.0, 5) / dx;
+      m.h[c] = tailwater;
+    }
+    for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e) {
+      if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, discharge / width);
+      if (grid.edge_bnd_side[e] == 1) m.setBoundary(e, bcH, tailwater);
+    }
+    m.runUntil(2400.0);
+    bool supercritical_before = false;
+    int jumps = 0;
+    for (int column = 0; column + 1 < 50; ++column) {
+      SCOPED_TRACE(column);
+      double stored = 0, section = 0, froude = 0;
+      for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+        if (std::floor(grid.cell_xg[c] / dx) == column) {
+          stored += m.porosity_cell[c] * m.q[c] * dx;
+          froude = std::max(froude, std::fabs(m.q[c]) / m.h[c] / std::sqrt(9.81 * m.h[c]));
+        }
+      for (std::uint64_t e = 0; e < grid.edge_int_nb; ++e)
+        if (std::fabs(grid.edge_int_xm[e] - (column + 1) * dx) < 1e-9)
+          section += m.edge_int_F1[e] * grid.edge_int_length[e] * grid.edge_int_norm_x[e];
+      EXPECT_NEAR(section, discharge, 0.01 * discharge);  // steady
+      if (supercritical_before) ++jumps;
+      else
+        EXPECT_NEAR(stored, section, 0.1 * section);
+      supercritical_before = froude > 1.0;
+    }
+    EXPECT_LE(jumps, tailwater < 2.0 ? 2 : 0);
+  }
+}
+
 // A channel 10 x 1 m fed 0.1 m2/s, 0.8 open but for two slivers 1e-4 open (a building corner's):
 // the flow chokes at the slivers, each passing what critical flow carries through its opening,
 // and no sliver stands above the water before it. (Carrying the open cell's phi q unbounded into

@@ -202,6 +202,30 @@ inline double sideDischarge(double phi, double phi_m, double h, double qn, doubl
   return std::max(-choke, std::min(choke, carried));
 }
 
+// How much lower a side's level stands in an edge narrower than its cell (open fraction phi_m <
+// phi): its discharge phi q through the opening at its specific energy E = h + beta u^2 / 2g, the
+// subcritical depth d of d + beta (phi q / phi_m)^2 / (2 g d^2) = E (two Newton steps down from h:
+// the function is convex, so they approach it from above), at least critical depth 2E/3 (a choked
+// opening). A supercritical side (2E/3 >= h) does not drop.
+inline double openingLevelDrop(double phi, double phi_m, double beta, double h, double u) {
+  if (!(phi > phi_m)) return 0.0;
+  const double head = beta * (u * u) * (0.5 / g);
+  const double energy = h + head;
+  const double critical = energy * (2.0 / 3.0);
+  if (!(critical < h)) return 0.0;
+  const double ratio = phi / phi_m;
+  const double k = head * (h * h) * (ratio * ratio);
+  double d = h;
+  for (int i = 0; i < 2; ++i) {
+    const double inv = 1.0 / d;
+    const double kinetic = k * (inv * inv);
+    const double slope = 1.0 - 2.0 * kinetic * inv;
+    const double excess = d + kinetic - energy;
+    d = slope > 0.0 ? std::max(critical, d - excess / slope) : critical;
+  }
+  return h - d;
+}
+
 // HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
 // fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the level difference of the mass
 // flux and the pressure of the level difference (taken only where water crosses between two open
@@ -254,8 +278,19 @@ template <class EdgePorosity>
   // one division for the three quotients by s_R - s_L
   const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   const double phi_m = edge_phi(L.own.phi, R.own.phi);
+  // The level difference the mass flux carries is that of the sides' levels in the opening: a
+  // side more open than the edge is taken at the level its flow has there (openingLevelDrop), so
+  // that a steady flow through cells of different porosities, whose level drops where it speeds
+  // up, drives no flux of its own through the level difference. (With the cells' own levels it
+  // did, alternating from edge to edge, and the cells of a block array stored up to a third more
+  // discharge than their edges carried.) At rest, and where the porosities agree, the levels are
+  // the cells'.
+  const bool narrowing = L.own.phi != R.own.phi;
+  const double eta_L = narrowing ? L.eta - openingLevelDrop(L.own.phi, phi_m, L.own.beta, h_L, L.u) : L.eta;
+  const double eta_R = narrowing ? R.eta - openingLevelDrop(R.own.phi, phi_m, R.own.beta, h_R, R.u) : R.eta;
+  const double level = eta_R - eta_L;
   f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
-          s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * (R.eta - L.eta))) *
+          s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
          inv_D;
   const double P =
       g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
@@ -310,9 +345,34 @@ template <class EdgePorosity>
     const Pair bounded = largest(-choke, smallest(choke, carried));
     return phi_side > phi_m ? bounded : carried;
   };
-  f.F1 = (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) +
-          phi_m * (s_L * s_R * (R.eta - L.eta))) *
-         inv_D;
+  // openingLevelDrop() on each lane
+  const auto drop = [&phi_m, &zero](Pair phi_side, Pair beta_side, Pair h, Pair u) {
+    const Pair head = beta_side * (u * u) * (0.5 / g);
+    const Pair energy = h + head;
+    const Pair critical = energy * (2.0 / 3.0);
+    const Pair ratio = phi_side / phi_m;
+    const Pair k = head * (h * h) * (ratio * ratio);
+    Pair d = h;
+    for (int i = 0; i < 2; ++i) {
+      const Pair inv = both(1.0) / d;
+      const Pair kinetic = k * (inv * inv);
+      const Pair slope = 1.0 - 2.0 * kinetic * inv;
+      const Pair excess = d + kinetic - energy;
+      d = slope > zero ? largest(critical, d - excess / slope) : critical;
+    }
+    return (phi_side > phi_m) & (critical < h) ? h - d : zero;
+  };
+  // (the levels in the opening only where a lane's porosities differ: none in a uniform stretch)
+  const Mask narrowing = phi_L != phi_R;
+  Pair eta_L = L.eta, eta_R = R.eta;
+  if (narrowing[0] | narrowing[1]) {
+    eta_L = narrowing ? L.eta - drop(phi_L, beta_L, h_L, L.u) : L.eta;
+    eta_R = narrowing ? R.eta - drop(phi_R, beta_R, h_R, R.u) : R.eta;
+  }
+  const Pair level = eta_R - eta_L;
+  f.F1 =
+      (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
+      inv_D;
   const Pair P =
       g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (phi_R * (h_R * h_R) - phi_L * (h_L * h_L)) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
