@@ -226,6 +226,14 @@ inline double openingLevelDrop(double phi, double phi_m, double beta, double h, 
   return h - d;
 }
 
+// The level difference across an edge of open fraction phi_m of the sides' levels in the opening
+// (kept out of line: a uniform stretch does not need it).
+[[gnu::noinline]] inline double levelInOpening(const PorousSide& L, const PorousSide& R, double h_L, double h_R,
+                                               double phi_m) {
+  return (R.eta - openingLevelDrop(R.own.phi, phi_m, R.own.beta, h_R, R.u)) -
+         (L.eta - openingLevelDrop(L.own.phi, phi_m, L.own.beta, h_L, L.u));
+}
+
 // HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
 // fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the level difference of the mass
 // flux and the pressure of the level difference (taken only where water crosses between two open
@@ -285,10 +293,7 @@ template <class EdgePorosity>
   // did, alternating from edge to edge, and the cells of a block array stored up to a third more
   // discharge than their edges carried.) At rest, and where the porosities agree, the levels are
   // the cells'.
-  const bool narrowing = L.own.phi != R.own.phi;
-  const double eta_L = narrowing ? L.eta - openingLevelDrop(L.own.phi, phi_m, L.own.beta, h_L, L.u) : L.eta;
-  const double eta_R = narrowing ? R.eta - openingLevelDrop(R.own.phi, phi_m, R.own.beta, h_R, R.u) : R.eta;
-  const double level = eta_R - eta_L;
+  const double level = L.own.phi != R.own.phi ? levelInOpening(L, R, h_L, h_R, phi_m) : R.eta - L.eta;
   f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
           s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
          inv_D;
@@ -318,6 +323,35 @@ template <class EdgePorosity>
       L, R, [](double phi_L, double phi_R) { return std::min(phi_L, phi_R); }, h_min, phi_min, f);
 }
 
+// openingLevelDrop() on each lane, and the level difference of hypHllcThrough's mass flux it
+// gives (kept out of line: a uniform stretch does not need it, and the solver's registers stay its
+// own).
+[[gnu::noinline]] inline mvEdgeSides::lanes::Pair levelsInOpening(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair h_L,
+    mvEdgeSides::lanes::Pair h_R, mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R,
+    mvEdgeSides::lanes::Pair phi_m, mvEdgeSides::lanes::Pair beta_L, mvEdgeSides::lanes::Pair beta_R) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0);
+  const auto drop = [&phi_m, &zero](Pair phi_side, Pair beta_side, Pair h, Pair u) {
+    const Pair head = beta_side * (u * u) * (0.5 / g);
+    const Pair energy = h + head;
+    const Pair critical = energy * (2.0 / 3.0);
+    const Pair ratio = phi_side / phi_m;
+    const Pair k = head * (h * h) * (ratio * ratio);
+    Pair d = h;
+    for (int i = 0; i < 2; ++i) {
+      const Pair inv = both(1.0) / d;
+      const Pair kinetic = k * (inv * inv);
+      const Pair slope = 1.0 - 2.0 * kinetic * inv;
+      const Pair excess = d + kinetic - energy;
+      d = slope > zero ? largest(critical, d - excess / slope) : critical;
+    }
+    return ((phi_side > phi_m) & (critical < h)) ? h - d : zero;
+  };
+  return phi_L != phi_R ? (R.eta - drop(phi_R, beta_R, h_R, R.u)) - (L.eta - drop(phi_L, beta_L, h_L, L.u))
+                        : R.eta - L.eta;
+}
+
 // hypHllc on two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
 // hold water above h_min (the sweep's pairs): each lane to the last bit what hypHllc gives its
 // edge. The cells' Boussinesq coefficients and porosities are read from `beta` and `phi`; a lane
@@ -345,31 +379,10 @@ template <class EdgePorosity>
     const Pair bounded = largest(-choke, smallest(choke, carried));
     return phi_side > phi_m ? bounded : carried;
   };
-  // openingLevelDrop() on each lane
-  const auto drop = [&phi_m, &zero](Pair phi_side, Pair beta_side, Pair h, Pair u) {
-    const Pair head = beta_side * (u * u) * (0.5 / g);
-    const Pair energy = h + head;
-    const Pair critical = energy * (2.0 / 3.0);
-    const Pair ratio = phi_side / phi_m;
-    const Pair k = head * (h * h) * (ratio * ratio);
-    Pair d = h;
-    for (int i = 0; i < 2; ++i) {
-      const Pair inv = both(1.0) / d;
-      const Pair kinetic = k * (inv * inv);
-      const Pair slope = 1.0 - 2.0 * kinetic * inv;
-      const Pair excess = d + kinetic - energy;
-      d = slope > zero ? largest(critical, d - excess / slope) : critical;
-    }
-    return (phi_side > phi_m) & (critical < h) ? h - d : zero;
-  };
   // (the levels in the opening only where a lane's porosities differ: none in a uniform stretch)
   const Mask narrowing = phi_L != phi_R;
-  Pair eta_L = L.eta, eta_R = R.eta;
-  if (narrowing[0] | narrowing[1]) {
-    eta_L = narrowing ? L.eta - drop(phi_L, beta_L, h_L, L.u) : L.eta;
-    eta_R = narrowing ? R.eta - drop(phi_R, beta_R, h_R, R.u) : R.eta;
-  }
-  const Pair level = eta_R - eta_L;
+  Pair level = R.eta - L.eta;
+  if (narrowing[0] | narrowing[1]) level = levelsInOpening(L, R, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
   f.F1 =
       (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
       inv_D;
