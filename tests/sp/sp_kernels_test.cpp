@@ -48,7 +48,7 @@ struct Inner {
 };
 K::Fault boundaryFlux(const Inner& in, mvBcKind kind, double value, double h_min, K::BoundaryFlux& f) {
   return K::hypBoundaryFlux({{0, in.z, in.eta - in.z, in.eta, in.qn, in.rt, 0.0, in.lp}, {in.beta, in.phi}}, kind,
-                            value, h_min, f);
+                            value, h_min, 1e-3, f);
 }
 
 // A cell for the second-order side: its state, surface level, slopes and centre.

@@ -11,6 +11,7 @@
 #include "analytic.h"
 #include "layer/gridTables.h"
 #include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "swes/swesRusanov.h"
 
 namespace {
@@ -100,6 +101,62 @@ TEST(SwesRusanov, DamBreakErrorFallsWithTheGrid) {
       EXPECT_LT(fine, 0.6 * coarse);
     }
   }
+}
+
+// A variant that replaces one kernel of its parent's bundle, the boundary flux: every boundary
+// edge a wall by a ghost state, the model's solver between the inner side and its mirror image,
+// whatever the edge's condition (the boundary normal points into the domain: the inner side is
+// the right one).
+struct GhostWallKernels : mvSwesKernels::EdgeKernels {
+  static mvEdgeSides::Fault boundaryFlux(const mvSwesKernels::BoundaryArrays& a, std::uint64_t, const FluxSide& in,
+                                         mvBcKind, double, mvEdgeSides::BoundaryFlux& f) {
+    FluxSide inner = in;
+    inner.u = in.qn / std::max(mvFiniteVolume::eps, in.h);
+    inner.vt = in.rt / std::max(mvFiniteVolume::eps, in.h);
+    FluxSide ghost = inner;
+    ghost.qn = -in.qn;
+    ghost.u = -inner.u;
+    ghost.lm = -in.lp;
+    ghost.lp = -in.lm;
+    const mvEdgeSides::EdgeFlux e = mvSwesKernels::hllcFluxes(ghost, inner, a.h_min);
+    f = {e.F1, e.F2, e.F3, 0.0};
+    return mvEdgeSides::Fault::none;
+  }
+};
+class SwesGhostWall : public mvSwes {
+ protected:
+  void hypComputeFluxes() override { boundaryFluxes<GhostWallKernels>(); }
+};
+
+class GhostWallGrid : public GridTables<SwesGhostWall> {
+ public:
+  using mvFlowModel::edge_bnd_F2;
+  using mvFlowModel::edge_bnd_nb;
+  using mvFlowModel::edge_bnd_norm_x;
+  explicit GhostWallGrid(const SwesGrid& g) : GridTables<SwesGhostWall>(g) {}
+};
+
+// The layer's boundary loop runs the variant's boundary flux. Water running east at 0.5 m2/s, 1 m
+// deep, in a closed box: at the first step every wall lets no water through and pushes back with
+// the ghost state's momentum flux, h u^2 + g h^2 / 2 - (|u| + c) q_n (q_n, u into the domain), not
+// the model's wall's P0 - max(0, u + c) q_n (0.5 less at the east wall); the box keeps its water.
+TEST(SwesVariant, ItsBoundaryFluxIsTheOneTheLayerRuns) {
+  GhostWallGrid s(SwesGrid::make(10, 2, 10.0, 2.0, false, [](double, double) { return 0.0; }));
+  s.h.assign(s.cell_nb, 1.0);
+  s.q.assign(s.cell_nb, 0.5);
+  s.r.assign(s.cell_nb, 0.0);
+  const double v0 = 20.0;
+  s.step();
+  const double g = analytic::g, c = std::sqrt(g);
+  for (std::uint64_t e = 0; e < s.edge_bnd_nb; ++e) {
+    const double qn = 0.5 * s.edge_bnd_norm_x[e];
+    EXPECT_EQ(s.edge_bnd_F1[e], 0.0);
+    EXPECT_NEAR(s.edge_bnd_F2[e], qn * qn + 0.5 * g - (std::fabs(qn) + c) * qn, 1e-12);
+  }
+  s.runUntil(5.0);
+  double v = 0.0;
+  for (std::uint64_t k = 0; k < s.cell_nb; ++k) v += s.cell_area[k] * s.h[k];
+  EXPECT_NEAR(v, v0, 1e-12 * v0);
 }
 
 }  // namespace

@@ -181,8 +181,13 @@ class mvFlowModel : public mvParent {
   // takes the Godunov states, the step, and only then the states of the scheme.
   virtual bool timeStepFromFirstOrderStates() const { return false; }
   virtual double hypComputeTimeStep();
-  // the model's kernels in the shared edge loops (edgeFluxes)
+  // the model's bundle of edge kernels in the shared boundary loop (boundaryKernels)
   virtual void hypComputeFluxes() = 0;
+  // The model's reports of the fault a kernel returned, in its texts at its locations: at boundary
+  // edge i, whose condition gave `value`, and at internal edge i (the sweep's first, sweep_fault).
+  // Each stops the run, or fails the step in a model whose steps fail.
+  virtual void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) = 0;
+  virtual void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) = 0;
   virtual void hypComputeBalance(const double& dt);
   // The balance of the listed cells alone, from the states they hold, bit for bit as
   // hypComputeBalance would leave them: the passes of "limit_flux" after the balance.
@@ -301,6 +306,10 @@ class mvFlowModel : public mvParent {
                   InternalReport&& internal_report);
   template <class Flux, class Report>
   bool boundaryEdgeFluxes(bool rating_curves_at_level, Flux&& flux, Report&& report);
+  // The same fluxes over a model's bundle of edge kernels K (its boundary flux, mvFlowModelEdges.h)
+  // and the arrays `a` the boundary flux reads, with the model's reports.
+  template <class K, class Arrays>
+  void boundaryKernels(const Arrays& a);
 
   // ---- shared steps ----
   // The state before the balance, h, q, r into h_old, q_old, r_old: kept by hypStep, once per

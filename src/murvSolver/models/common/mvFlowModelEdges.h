@@ -245,6 +245,24 @@ void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundar
   if (sweep_fault.fault != mvEdgeSides::Fault::none) internal_report(sweep_fault.edge, sweep_fault.fault);
 }
 
+// The fluxes of a step over a model's bundle K (sweepKernels' bundle): edgeFluxes with the bundle's
+// boundary flux over the arrays `a` it reads (the model's record of them),
+//   K::boundaryFlux(a, i, inner side, kind, value, BoundaryFlux& f) -> Fault
+// the value of a rating curve read at the edge's own level where K::rating_curves_at_level, and the
+// model's reports of a fault (reportBoundaryFault, reportInternalFault). A variant that derives
+// its bundle and replaces boundaryFlux passes its bundle here (the model's boundaryFluxes<K>).
+template <class K, class Arrays>
+void mvFlowModel::boundaryKernels(const Arrays& a) {
+  using namespace mvEdgeSides;
+  edgeFluxes(
+      K::rating_curves_at_level,
+      [&a](std::uint64_t i, const FluxSide& in, mvBcKind kind, double value, BoundaryFlux& f) {
+        return K::boundaryFlux(a, i, in, kind, value, f);
+      },
+      [this](std::uint64_t i, Fault fault, double value) { reportBoundaryFault(i, fault, value); },
+      [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
+}
+
 // Boundary edges: the time series take their mean over the step, then for each edge its
 // condition's value (a rating curve read at the edge's own level, just before the edge's flux,
 // where `rating_curves_at_level`, its outflow bounded by the edge's inner depth), the kernel flux(i, inner side, kind,

@@ -78,7 +78,11 @@ class mvDdp : public mvFlowModel {
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
+  // the boundary fluxes over the model's boundary kernel (mvDdpFluxes::BoundaryKernels), then the
+  // report of the internal pass's fault
   void hypComputeFluxes() override;
+  void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) override;
+  void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) override;
   // The first-order edge states over a bundle of edge kernels K (mvDdpFluxes::EdgeKernels or a
   // variant's, mvDdpEdges.h): every cell at its level, the boundary edges' inner sides, then the
   // internal edges' sides (their wave speeds) and fluxes in one pass; a fault is kept for

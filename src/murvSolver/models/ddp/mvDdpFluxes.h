@@ -749,6 +749,36 @@ inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxS
   return Fault::none;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The boundary kernel of the model's bundle (mvFlowModel::boundaryKernels)
+
+// What the boundary flux reads: the level tables of the cells and of the boundary edges, the
+// cells' Boussinesq coefficients and h_min.
+struct BoundaryArrays {
+  const mvDdpLevels::LevelTables *w, *g_bnd;
+  const double* beta;
+  double h_min;
+};
+
+struct BoundaryKernels {
+  // (only time series: the model evaluates no rating curve)
+  static constexpr bool rating_curves_at_level = false;
+  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t i,
+                                                   const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
+                                                   BoundaryFlux& f) {
+    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
+    if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
+    // An edge closed where the water would cross it (a wall of a building standing on the
+    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
+    // to its roof at once.
+    const Row G = a.g_bnd->row(i);
+    const bool closed =
+        !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + a.h_min)) > 0.0) && takesBoundaryType(kind);
+    return hypBoundaryFlux(a.w->row(in.cell), a.beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value, a.h_min,
+                           f);
+  }
+};
+
 }  // namespace mvDdpFluxes
 
 #endif

@@ -24,6 +24,10 @@ using mvDdpLevels::eps;
 
 constexpr mvSourceLoc loc_fr_value{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypComputeFluxes", 394};
 
+// The model's boundary kernel under a type of this unit alone, so that the boundary loop over it
+// is inlined into its one caller.
+struct BoundaryKernels : fx::BoundaryKernels {};
+
 }  // namespace
 
 void mvDdp::hypNegativeDepths() {
@@ -92,79 +96,65 @@ double mvDdp::hypComputeTimeStep() {
 
 // A failure ends the step with step_failed set.
 void mvDdp::hypComputeFluxes() {
+  // the internal edges' fluxes were computed with their states; their fault, kept then, is
+  // reported after the boundary edges, as the sweep's is
+  sweep_fault.fault = internal_fault;
+  sweep_fault.edge = internal_fault_edge;
+  boundaryKernels<BoundaryKernels>(fx::BoundaryArrays{&tab_w, &tab_g_bnd, boussinesq_coefficient.data(), run.h_min});
+}
+
+void mvDdp::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
+  if (fault == mvEdgeSides::Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+  const std::string type = edge_bnd_bc[i]->getBCType();
+  logInfo() << "BC Type " << type << " not handled ";
+  if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
+  if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
+  logInfo() << "Edge index" << i << ":";
+  logInfo() << "  x=" << edge_bnd_xm[i] << "y=" << edge_bnd_ym[i];
+  logInfo() << "  Stopping...";
+  logError() << "Error while computing boundary fluxes";
+  step_failed = true;
+}
+
+// A fault of the internal pass at edge e: the step fails.
+void mvDdp::reportInternalFault(std::uint64_t e, mvEdgeSides::Fault fault) {
   using mvEdgeSides::Fault;
-  const double* beta = boussinesq_coefficient.data();
   const fx::Impossible& why = internal_why;
-  // the report of a fault at internal edge e: the step fails
-  const auto report = [&](std::uint64_t e, Fault fault) {
-    step_failed = true;
-    const std::uint64_t L = edge_int_cell_l[e];
-    const std::uint64_t R = edge_int_cell_r[e];
-    // the side levels of first-order states are the cell levels
-    const std::pair<double, double> eta{work_cell[L].level, work_cell[R].level};
-    if (fault == Fault::topoDiscretization) {
-      reportTopoDiscretization();
-    } else if (fault == Fault::impossibleCase) {
-      const mvDdpLevels::Row tL = tab_w.row(L), tR = tab_w.row(R);
-      const auto heights = [](const mvDdpLevels::Row& w) {
-        std::vector<double> z(w.n);
-        for (std::uint64_t k = 0; k < w.n; ++k) z[k] = w.z[k];
-        return z;
-      };
-      logError() << "Impossible case";
-      logError() << eps;
-      logError() << "id_edge_int = " << e;
-      logError() << "Left cell = " << L;
-      logError() << "Left Z_TAB = " << heights(tL);
-      logError() << "Right cell = " << R;
-      logError() << "Right Z_TAB = " << heights(tR);
-      logError() << "zL=" << eta.first << "\ttheta_omega_L=" << why.thL << "\ttheta_gamma_L=" << why.tgL << "\ttheta_RL"
-                 << why.thRL;
-      logError() << "zR=" << eta.second << "\ttheta_omega_R=" << why.thR << "\ttheta_gamma_R=" << why.tgR
-                 << "\ttheta_LR" << why.thLR;
-      logError() << "min_theta=" << why.min_theta;
-      logError() << "Error in HLLC";
-    } else {
-      logError() << "DDP - Mass flux is Not a number for internal interface " << e;
-      logInfo() << "DEBUG INTERFACE" << e << "nx=" << edge_int_norm_x[e] << "ny=" << edge_int_norm_y[e];
-      logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first;
-      logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
-      logInfo() << "  flux1=" << edge_int_F1[e] << "flux2=" << edge_int_F2[e] << "flux3=" << edge_int_F3[e]
-                << "S2L=" << edge_int_S2_L[e] << "S2R=" << edge_int_S2_R[e];
-    }
-  };
-  // the internal edges' fluxes were computed with their states; a fault among them is reported
-  // after the boundary edges, as their own loop would
-  const bool boundary_fault = boundaryEdgeFluxes(
-      false,
-      [this, beta](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-                   mvEdgeSides::BoundaryFlux& f) {
-        // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
-        if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
-        // An edge closed where the water would cross it (a wall of a building standing on the
-        // boundary) is a wall whatever its condition: water let in there would fill a closed cell
-        // to its roof at once.
-        const mvDdpLevels::Row G = tab_g_bnd.row(i);
-        const bool closed =
-            !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + run.h_min)) > 0.0) && fx::takesBoundaryType(kind);
-        return fx::hypBoundaryFlux(tab_w.row(in.cell), beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value,
-                                   run.h_min, f);
-      },
-      [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-        const std::string type = edge_bnd_bc[i]->getBCType();
-        logInfo() << "BC Type " << type << " not handled ";
-        if (type == "c") logWarn() << "Warning 'c-type' boundary condition has been renamed as 'fr'";
-        if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
-        logInfo() << "Edge index" << i << ":";
-        logInfo() << "  x=" << edge_bnd_xm[i] << "y=" << edge_bnd_ym[i];
-        logInfo() << "  Stopping...";
-        logError() << "Error while computing boundary fluxes";
-        step_failed = true;
-      });
-  if (boundary_fault) return;
-  limitBoundaryOutflows();
-  if (!boundary_fluxes_only && internal_fault != Fault::none) report(internal_fault_edge, internal_fault);
+  step_failed = true;
+  const std::uint64_t L = edge_int_cell_l[e];
+  const std::uint64_t R = edge_int_cell_r[e];
+  // the side levels of first-order states are the cell levels
+  const std::pair<double, double> eta{work_cell[L].level, work_cell[R].level};
+  if (fault == Fault::topoDiscretization) {
+    reportTopoDiscretization();
+  } else if (fault == Fault::impossibleCase) {
+    const mvDdpLevels::Row tL = tab_w.row(L), tR = tab_w.row(R);
+    const auto heights = [](const mvDdpLevels::Row& w) {
+      std::vector<double> z(w.n);
+      for (std::uint64_t k = 0; k < w.n; ++k) z[k] = w.z[k];
+      return z;
+    };
+    logError() << "Impossible case";
+    logError() << eps;
+    logError() << "id_edge_int = " << e;
+    logError() << "Left cell = " << L;
+    logError() << "Left Z_TAB = " << heights(tL);
+    logError() << "Right cell = " << R;
+    logError() << "Right Z_TAB = " << heights(tR);
+    logError() << "zL=" << eta.first << "\ttheta_omega_L=" << why.thL << "\ttheta_gamma_L=" << why.tgL << "\ttheta_RL"
+               << why.thRL;
+    logError() << "zR=" << eta.second << "\ttheta_omega_R=" << why.thR << "\ttheta_gamma_R=" << why.tgR << "\ttheta_LR"
+               << why.thLR;
+    logError() << "min_theta=" << why.min_theta;
+    logError() << "Error in HLLC";
+  } else {
+    logError() << "DDP - Mass flux is Not a number for internal interface " << e;
+    logInfo() << "DEBUG INTERFACE" << e << "nx=" << edge_int_norm_x[e] << "ny=" << edge_int_norm_y[e];
+    logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << eta.first;
+    logInfo() << "  Right-hand cell " << R << "zb=" << cell_zb[R] << "z=" << eta.second;
+    logInfo() << "  flux1=" << edge_int_F1[e] << "flux2=" << edge_int_F2[e] << "flux3=" << edge_int_F3[e]
+              << "S2L=" << edge_int_S2_L[e] << "S2R=" << edge_int_S2_R[e];
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

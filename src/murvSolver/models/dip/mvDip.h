@@ -46,7 +46,13 @@ class mvDip : public mvFlowModel {
   void firstOrderEdgeStates();
   template <class K>
   void musclEvrEdgeStates();
+  // The fluxes of the boundary edges over the bundle K (its boundary flux, mvDipEdges.h), then the
+  // report of the sweep's fault: the model's hook passes its bundle, a variant its own.
+  template <class K>
+  void boundaryFluxes();
   void hypComputeFluxes() override;
+  void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) override;
+  void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) override;
   void hypComputeBalance(const double& dt) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& dt) override;
   bool balanceReadsKeptState() const override { return dissipation_active; }

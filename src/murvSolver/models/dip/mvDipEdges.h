@@ -1,9 +1,10 @@
 #ifndef MV_DIP_EDGES_H
 #define MV_DIP_EDGES_H
 
-// The edge states of the dual-integral-porosity model over a bundle of its edge kernels: the
-// boundary edges' inner sides, then the layer's sweep of the internal edges with the bundle's
-// sides and Riemann solver (mvFlowModel::sweepKernels). The model passes
+// The edge states and fluxes of the dual-integral-porosity model over a bundle of its edge
+// kernels: the boundary edges' inner sides, then the layer's sweep of the internal edges with the
+// bundle's sides and Riemann solver (mvFlowModel::sweepKernels); the boundary loop with the
+// bundle's boundary flux (mvFlowModel::boundaryKernels). The model passes
 // mvDipKernels::EdgeKernels; a variant passes its bundle (see docs/developing.md, "A variant of a
 // model").
 
@@ -38,6 +39,12 @@ void mvDip::musclEvrEdgeStates() {
                                           dt,
                                           run.h_min,
                                           phi_min >= mvFiniteVolume::eps});
+}
+
+template <class K>
+void mvDip::boundaryFluxes() {
+  boundaryKernels<K>(mvDipKernels::BoundaryArrays{boussinesq_coefficient.data(), phi_omega.data(), phi_gamma_bnd.data(),
+                                                  run.h_min, phi_min});
 }
 
 #endif

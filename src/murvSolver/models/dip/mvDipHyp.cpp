@@ -40,29 +40,22 @@ void mvDip::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
 void mvDip::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
-void mvDip::hypComputeFluxes() {
-  using mvEdgeSides::Fault;
-  edgeFluxes(
-      false,
-      [this](std::uint64_t i, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value, K::BoundaryFlux& f) {
-        // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
-        if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
-        return K::hypBoundaryFlux(fluxSide(in), phi_gamma_bnd[i], kind, value, run.h_min, phi_min, f);
-      },
-      [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-        if (fault == Fault::edgePorosityTooSmall) specificForceFault();
-        logError() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
-        logFatal(loc_bc_type);
-      },
-      [this](std::uint64_t i, Fault fault) {
-        if (fault == Fault::topoDiscretization) {
-          reportTopoDiscretization();
-          logFatal(loc_topo);
-        }
-        if (fault == Fault::edgePorosityTooSmall) specificForceFault();
-        reportNanInternalFlux(i, loc_nan_flux, "DIP - Mass flux is Not a number for internal interface ");
-      });
+void mvDip::hypComputeFluxes() { boundaryFluxes<Kernels>(); }
+
+void mvDip::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
+  if (fault == mvEdgeSides::Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+  if (fault == mvEdgeSides::Fault::edgePorosityTooSmall) specificForceFault();
+  logError() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
+  logFatal(loc_bc_type);
+}
+
+void mvDip::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
+  if (fault == mvEdgeSides::Fault::topoDiscretization) {
+    reportTopoDiscretization();
+    logFatal(loc_topo);
+  }
+  if (fault == mvEdgeSides::Fault::edgePorosityTooSmall) specificForceFault();
+  reportNanInternalFlux(i, loc_nan_flux, "DIP - Mass flux is Not a number for internal interface ");
 }
 
 // The shared balance, then the momentum dissipation of the filling cells, from the state hypStep

@@ -429,6 +429,24 @@ constexpr bool takesBoundaryType(mvBcKind kind) {
   return false;
 }
 
+// The fluxes F1, F2 of a depth D held at a boundary edge of porosity phiG whose inner side, in a
+// cell of porosity phiW, is dry or has depth h, normal discharge qn, speed lam >= 0 and specific
+// force `force`. A dry inner side has no speed to carry water in, and a held depth feeds at most
+// critical flow (see the shallow-water boundary flux): critical inflow through the open part of
+// the edge.
+[[gnu::always_inline]] inline void heldDepthFlux(double D, double phiG, double phiW, bool dry, double h, double qn,
+                                                 double lam, double force, BoundaryFlux& f) {
+  const double c = std::sqrt(g * D);
+  if (!dry) {
+    f.F1 = phiW * (qn + lam * (D - h));
+    f.F2 = lam * (f.F1 - phiW * qn) + force;
+  }
+  if (dry || f.F1 > phiG * D * c) {
+    f.F1 = phiG * D * c;
+    f.F2 = phiG * (D * c * c + half_g * D * D);
+  }
+}
+
 // Flux through a boundary edge of porosity phiG with inner side s. F1 counts into the domain and
 // is porosity-weighted (the balance divides it by phiW).
 inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, double value, double h_min, double phi_min,
@@ -450,22 +468,9 @@ inline Fault hypBoundaryFlux(const DipSide& s, double phiG, mvBcKind kind, doubl
   const double force = specificForce(m, h, u);
   switch (kind) {
     case bcH:
-    case bcZ: {
-      const double D = std::max(0.0, kind == bcH ? value : value - s.z);
-      const double c = std::sqrt(g * D);
-      if (!dry) {
-        f.F1 = s.own.phiW * (qn + lam * (D - h));
-        f.F2 = lam * (f.F1 - s.own.phiW * qn) + force;
-      }
-      // a dry inner side has no speed to carry water in, and a held depth feeds at most
-      // critical flow (see the shallow-water boundary flux): critical inflow through the open
-      // part of the edge
-      if (dry || f.F1 > phiG * D * c) {
-        f.F1 = phiG * D * c;
-        f.F2 = phiG * (D * c * c + half_g * D * D);
-      }
+    case bcZ:
+      heldDepthFlux(std::max(0.0, kind == bcH ? value : value - s.z), phiG, s.own.phiW, dry, h, qn, lam, force, f);
       break;
-    }
     case bcQ:
     case bcPhiWq:
       // the prescribed porosity-weighted discharge, in every state and with its sign
@@ -524,9 +529,16 @@ struct MusclPass {
                  phiG[i], h_min, phi_min, f);
 }
 
-// The model's kernels of the internal edges: its sides of each order, its Riemann solver, their
-// twins of two edges and the pairs the twin takes. A variant derives from it and replaces one (see
-// docs/developing.md).
+// What the boundary flux reads: the cells' Boussinesq coefficients and porosities, the boundary
+// edges' porosities, h_min and phi_min.
+struct BoundaryArrays {
+  const double *beta, *phiW, *phiG;
+  double h_min, phi_min;
+};
+
+// The model's edge kernels: its sides of each order, its Riemann solver, their twins of two edges
+// and the pairs the twin takes (the sweep's), and its boundary flux (the boundary loop's). A
+// variant derives from it and replaces one (see docs/developing.md).
 struct EdgeKernels {
   using TwoLanes = EdgeKernels;
   using FluxSide = mvEdgeSides::FluxSide;
@@ -591,6 +603,18 @@ struct EdgeKernels {
   [[gnu::always_inline]] static bool takes(const FirstOrderPass& p, std::uint64_t i) { return pairTakesEdges(p.a, i); }
   [[gnu::always_inline]] static bool takes(const MusclPass& p, std::uint64_t i) {
     return p.every_pair || pairTakesEdges(p.a.phiG, p.a.phi_min, i);
+  }
+
+  // (only time series: the model evaluates no rating curve)
+  static constexpr bool rating_curves_at_level = false;
+  // (the inner side with its cell's coefficient and porosity; a boundary side is first order, its
+  // level its cell's)
+  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t i, const FluxSide& in,
+                                                   mvBcKind kind, double value, BoundaryFlux& f) {
+    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
+    if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
+    const std::uint64_t c = in.cell;
+    return hypBoundaryFlux(DipSide{in, {a.beta[c], a.phiW[c], in.eta}}, a.phiG[i], kind, value, a.h_min, a.phi_min, f);
   }
 };
 

@@ -1,10 +1,11 @@
 #ifndef MV_LISWES_EDGES_H
 #define MV_LISWES_EDGES_H
 
-// The edge states of the local-inertia model over a bundle of its edge kernels: the boundary
-// edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides and
-// Riemann solver (mvFlowModel::sweepKernels). The model passes mvLiswesKernels::EdgeKernels; a
-// variant passes its bundle (see docs/developing.md, "A variant of a model").
+// The edge states and fluxes of the local-inertia model over a bundle of its edge kernels: the
+// boundary edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides
+// and Riemann solver (mvFlowModel::sweepKernels); the boundary loop with the bundle's boundary flux
+// (mvFlowModel::boundaryKernels). The model passes mvLiswesKernels::EdgeKernels; a variant passes
+// its bundle (see docs/developing.md, "A variant of a model").
 
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
@@ -28,6 +29,11 @@ void mvLiswes::musclEvrEdgeStates() {
                                                                           {work_eta, work_slope_x, work_slope_y}),
                                                dt, work_celerity.data(), work_inverse_depth.data(), h.data(),
                                                run.h_min});
+}
+
+template <class K>
+void mvLiswes::boundaryFluxes() {
+  boundaryKernels<K>(mvLiswesKernels::BoundaryArrays{run.h_min});
 }
 
 #endif

@@ -37,22 +37,15 @@ void mvLiswes::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
 void mvLiswes::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
-void mvLiswes::hypComputeFluxes() {
-  using mvEdgeSides::Fault;
-  // no rating curve is read at a level here: those types are not boundaries of this model
-  edgeFluxes(
-      false,
-      [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-             mvEdgeSides::BoundaryFlux& f) { return K::hypBoundaryFlux(in, kind, value, run.h_min, f); },
-      [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-        if (fault == Fault::notImplemented) {
-          logInfo() << "  Not implemented...";
-          logFatal(edge_bnd_bc_kind[i] == bcRc1 ? loc_rc1 : loc_rc2);
-        }
-        reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
-      },
-      [this](std::uint64_t i, Fault fault) { reportInternalFault(i, fault); });
+void mvLiswes::hypComputeFluxes() { boundaryFluxes<Kernels>(); }
+
+void mvLiswes::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
+  if (fault == mvEdgeSides::Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+  if (fault == mvEdgeSides::Fault::notImplemented) {
+    logInfo() << "  Not implemented...";
+    logFatal(edge_bnd_bc_kind[i] == bcRc1 ? loc_rc1 : loc_rc2);
+  }
+  reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
 }
 
 void mvLiswes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {

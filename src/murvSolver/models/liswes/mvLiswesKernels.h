@@ -347,8 +347,14 @@ struct MusclArrays {
   double h_min;
 };
 
-// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
-// twins of two edges. A variant derives from it and replaces one (see docs/developing.md).
+// What the boundary flux reads: h_min.
+struct BoundaryArrays {
+  double h_min;
+};
+
+// The model's edge kernels: its sides of each order, its Riemann solver and their twins of two
+// edges (the sweep's), and its boundary flux (the boundary loop's). A variant derives from it and
+// replaces one (see docs/developing.md).
 struct EdgeKernels {
   using TwoLanes = EdgeKernels;
   using FluxSide = mvEdgeSides::FluxSide;
@@ -401,6 +407,13 @@ struct EdgeKernels {
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
     return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+  }
+
+  // (no rating curve is read at a level: those types are not boundaries of this model)
+  static constexpr bool rating_curves_at_level = false;
+  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t, const FluxSide& in,
+                                                   mvBcKind kind, double value, mvEdgeSides::BoundaryFlux& f) {
+    return hypBoundaryFlux(in, kind, value, a.h_min, f);
   }
 };
 

@@ -38,8 +38,10 @@ class mvSp : public mvFlowModel {
   // (mvSpKernels::EdgeKernels)
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
-  // the boundary fluxes, then the report of a fault of the internal ones
+  // the boundary fluxes, then the report of a fault of the internal ones (boundaryFluxes<K>)
   void hypComputeFluxes() override;
+  void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) override;
+  void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) override;
   // The boundary states and the layer's sweep of the internal edges over the bundle K (the
   // model's, or a variant's that replaces one of its kernels), of each order (mvSpEdges.h; the
   // second order forms the surface slopes first).
@@ -47,6 +49,10 @@ class mvSp : public mvFlowModel {
   void firstOrderEdgeStates();
   template <class K>
   void musclEvrEdgeStates();
+  // The fluxes of the boundary edges over the bundle K (its boundary flux, mvSpEdges.h), then the
+  // report of the sweep's fault.
+  template <class K>
+  void boundaryFluxes();
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 

@@ -1,11 +1,12 @@
 #ifndef MV_SP_EDGES_H
 #define MV_SP_EDGES_H
 
-// The edge states of the single-porosity model over a bundle of its edge kernels: the boundary
-// edges' inner sides with the Boussinesq coefficient of their cells, then the layer's sweep of the
-// internal edges with the bundle's sides and Riemann solver (mvFlowModel::sweepKernels). The model
-// passes mvSpKernels::EdgeKernels; a variant passes its bundle (see docs/developing.md, "A variant
-// of a model").
+// The edge states and fluxes of the single-porosity model over a bundle of its edge kernels: the
+// boundary edges' inner sides with the Boussinesq coefficient of their cells, then the layer's sweep
+// of the internal edges with the bundle's sides and Riemann solver (mvFlowModel::sweepKernels); the
+// boundary loop with the bundle's boundary flux (mvFlowModel::boundaryKernels). The model passes
+// mvSpKernels::EdgeKernels; a variant passes its bundle (see docs/developing.md, "A variant of a
+// model").
 
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
@@ -31,6 +32,12 @@ void mvSp::musclEvrEdgeStates() {
                                                                       {work_eta, work_slope_x, work_slope_y}),
                                            dt, work_celerity.data(), work_inverse_depth.data(),
                                            boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min});
+}
+
+template <class K>
+void mvSp::boundaryFluxes() {
+  boundaryKernels<K>(
+      mvSpKernels::BoundaryArrays{boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min});
 }
 
 #endif

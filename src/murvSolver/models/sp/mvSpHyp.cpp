@@ -32,33 +32,20 @@ void mvSp::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
 void mvSp::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
-void mvSp::hypComputeFluxes() {
-  using mvEdgeSides::Fault;
-  const double *beta = boussinesq_coefficient.data(), *phi = porosity_cell.data();
-  // only time series: the model evaluates no rating curve
-  edgeFluxes(
-      false,
-      [this, beta, phi](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-                        K::BoundaryFlux& f) {
-        const std::uint64_t c = in.cell;
-        const Fault fault = K::hypBoundaryFlux({in, {beta[c], phi[c]}}, kind, value, run.h_min, f);
-        // a solid cell closes its boundary edges too: what a condition would let in there never
-        // reaches the water (its balance factors are 0) and must not be counted as entering
-        if (!(phi[c] > phi_min)) f = {0.0, 0.0, 0.0, 0.0};
-        return fault;
-      },
-      [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-        logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
-        logFatal(loc_bc_type);
-      },
-      [this](std::uint64_t i, Fault fault) {
-        if (fault == Fault::notANumber) {
-          // KEEP: the model's tag begins the text ("SP - Mass flux is Not a number ...")
-          const std::string text = std::string(texts.tag) + " - Mass flux is Not a number for internal interface ";
-          reportNanInternalFlux(i, loc_nan_flux, text.c_str());
-        }
-        reportTopoDiscretization();
-        logFatal(loc_topo);
-      });
+void mvSp::hypComputeFluxes() { boundaryFluxes<Kernels>(); }
+
+void mvSp::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
+  if (fault == mvEdgeSides::Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+  logInfo() << "BC Type " << edge_bnd_bc[i]->getBCType() << " not handled ";
+  logFatal(loc_bc_type);
+}
+
+void mvSp::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
+  if (fault == mvEdgeSides::Fault::notANumber) {
+    // KEEP: the model's tag begins the text ("SP - Mass flux is Not a number ...")
+    const std::string text = std::string(texts.tag) + " - Mass flux is Not a number for internal interface ";
+    reportNanInternalFlux(i, loc_nan_flux, text.c_str());
+  }
+  reportTopoDiscretization();
+  logFatal(loc_topo);
 }

@@ -428,9 +428,19 @@ struct MusclArrays {
   double h_min, phi_min;
 };
 
-// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
-// twins of two edges. A variant derives from it and replaces one (see docs/developing.md); its
-// solver takes the sides with their cells through porous(a, side).
+// What the boundary flux reads: the cells' Boussinesq coefficients and porosities, h_min, phi_min.
+struct BoundaryArrays {
+  const double *beta, *phi;
+  double h_min, phi_min;
+};
+// (the model's boundary flux, below with the boundary fluxes)
+inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& value, double h_min, double phi_min,
+                             BoundaryFlux& out);
+
+// The model's edge kernels: its sides of each order, its Riemann solver and their twins of two
+// edges (the sweep's), and its boundary flux (the boundary loop's). A variant derives from it and
+// replaces one (see docs/developing.md); its kernels take the sides with their cells through
+// porous(a, side).
 struct EdgeKernels {
   using TwoLanes = EdgeKernels;
   using FluxSide = mvEdgeSides::FluxSide;
@@ -481,6 +491,13 @@ struct EdgeKernels {
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
     return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.beta, a.phi, a.h_min, a.phi_min);
   }
+
+  // (only time series: the model evaluates no rating curve)
+  static constexpr bool rating_curves_at_level = false;
+  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t, const FluxSide& in,
+                                                   mvBcKind kind, double value, BoundaryFlux& f) {
+    return hypBoundaryFlux(porous(a, in), kind, value, a.h_min, a.phi_min, f);
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -489,8 +506,10 @@ struct EdgeKernels {
 // Fluxes through a boundary edge (F1 counts into the domain). The model handles the types "h",
 // "z", "q" and "fr"; rating curves and every other type are refused. A "q" condition lets in exactly
 // its value as mass flux in every state of the inner cell, so that the volume entering is the
-// value times the edge length and the time.
-inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& value, double h_min,
+// value times the edge length and the time. A solid cell (porosity at or below phi_min) closes its
+// boundary edges: what a condition would let in there never reaches the water (its balance factors
+// are 0) and must not be counted as entering.
+inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& value, double h_min, double phi_min,
                              BoundaryFlux& out) {
   const mvEdgeSides::InnerSide side = mvEdgeSides::boundaryInnerSide(in.eta, in.z, in.qn, in.rt, h_min);
   const double h = side.h, qn = side.qn, rt = side.rt, h_f = side.h_f;
@@ -538,6 +557,7 @@ inline Fault hypBoundaryFlux(const PorousSide& in, mvBcKind kind, const double& 
       return mvEdgeSides::refusedType();
   }
   out.F3 = out.F1 > 0.0 ? 0.0 : out.F1 * rt / std::max(eps, h);
+  if (!(phi > phi_min)) out = {0.0, 0.0, 0.0, 0.0};
   return Fault::none;
 }
 

@@ -35,7 +35,13 @@ class mvSwes : public mvFlowModel {
   void firstOrderEdgeStates();
   template <class K>
   void musclEvrEdgeStates();
+  // The fluxes of the boundary edges over the bundle K (its boundary flux, mvSwesEdges.h), then the
+  // report of the sweep's fault: the model's hook passes its bundle, a variant its own.
+  template <class K>
+  void boundaryFluxes();
   void hypComputeFluxes() override;
+  void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) override;
+  void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) override;
   void hypDivCorrFluxes() override;
   void hypDivCorrTimeStep() override;
 };

@@ -1,10 +1,11 @@
 #ifndef MV_SWES_EDGES_H
 #define MV_SWES_EDGES_H
 
-// The edge states of the shallow-water model over a bundle of its edge kernels: the boundary
-// edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides and
-// Riemann solver (mvFlowModel::sweepKernels). The model passes mvSwesKernels::EdgeKernels; a
-// variant passes its bundle (see docs/developing.md, "A variant of a model").
+// The edge states and fluxes of the shallow-water model over a bundle of its edge kernels: the
+// boundary edges' inner sides, then the layer's sweep of the internal edges with the bundle's sides
+// and Riemann solver (mvFlowModel::sweepKernels); the boundary loop with the bundle's boundary flux
+// (mvFlowModel::boundaryKernels). The model passes mvSwesKernels::EdgeKernels; a variant passes its
+// bundle (see docs/developing.md, "A variant of a model").
 
 #include "murvSolver/models/common/mvFlowModelEdges.h"
 #include "murvSolver/models/swes/mvSwes.h"
@@ -28,6 +29,11 @@ void mvSwes::musclEvrEdgeStates() {
   sweepKernels<K>(mvSwesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
                                                                         {work_eta, work_slope_x, work_slope_y}),
                                              dt, work_celerity.data(), work_inverse_depth.data(), run.h_min});
+}
+
+template <class K>
+void mvSwes::boundaryFluxes() {
+  boundaryKernels<K>(mvSwesKernels::BoundaryArrays{run.h_min});
 }
 
 #endif

@@ -68,23 +68,19 @@ void mvSwes::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
 void mvSwes::hypMusclEvrComputeLRStates() { musclEvrEdgeStates<Kernels>(); }
 
-void mvSwes::hypComputeFluxes() {
-  using mvEdgeSides::Fault;
-  edgeFluxes(
-      true,
-      [this](std::uint64_t, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-             mvEdgeSides::BoundaryFlux& f) { return mvSwesKernels::hypBoundaryFlux(in, kind, value, run.h_min, f); },
-      [this](std::uint64_t i, Fault fault, double value) {
-        if (fault == Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
-        reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
-      },
-      [this](std::uint64_t i, Fault fault) {
-        if (fault == Fault::topoDiscretization) {
-          reportTopoDiscretization();
-          logFatal(loc_topo);
-        }
-        reportNanInternalFlux(i, loc_nan_flux);
-      });
+void mvSwes::hypComputeFluxes() { boundaryFluxes<Kernels>(); }
+
+void mvSwes::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
+  if (fault == mvEdgeSides::Fault::froudeOutOfRange) reportFroudeOutOfRange(value, loc_fr_value);
+  reportUnhandledBoundaryType(edge_bnd_bc[i]->getBCType(), loc_bc_type);
+}
+
+void mvSwes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
+  if (fault == mvEdgeSides::Fault::topoDiscretization) {
+    reportTopoDiscretization();
+    logFatal(loc_topo);
+  }
+  reportNanInternalFlux(i, loc_nan_flux);
 }
 
 void mvSwes::hypDivCorrFluxes() {

@@ -312,61 +312,25 @@ template <class Speeds>
 }
 
 // ---------------------------------------------------------------------------------------------
-// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
-
-// The arrays a pass of first-order sides reads (mvEdgeSides'), and those of a pass of MUSCL-EVR
-// sides (c, inv_h: sqrt(g h) and 1 / max(eps, h) of every cell; dt the step the sides are built
-// for), each with the h_min the Riemann solver reads.
-using mvEdgeSides::FirstOrderArrays;
-struct MusclArrays {
-  mvEdgeSides::MusclSurfaces s;
-  double dt;
-  const double *c, *inv_h;
-  double h_min;
-};
-
-// The model's kernels of the internal edges: its sides of each order, its Riemann solver and their
-// twins of two edges. A variant derives from it and replaces one (see docs/developing.md).
-struct EdgeKernels {
-  using TwoLanes = EdgeKernels;
-  using FluxSide = mvEdgeSides::FluxSide;
-  using LaneSide = mvEdgeSides::LaneSide;
-  using Pair = mvEdgeSides::lanes::Pair;
-
-  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderArrays& a, std::uint64_t i, std::uint64_t L,
-                                                         std::uint64_t R) {
-    return internalSides(a.h, a.c, a.inv_h, a.q, a.r, a.zb, L, R, a.nx[i], a.ny[i]);
-  }
-  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclArrays& a, std::uint64_t i, std::uint64_t L,
-                                                         std::uint64_t R) {
-    return musclEvrSides(a.s.cell(L), a.s.cell(R), a.s.edge(i), a.dt, a.c, a.inv_h, L, R);
-  }
-  template <class Arrays>
-  [[gnu::always_inline]] static mvEdgeSides::Fault flux(const Arrays& a, std::uint64_t, const FluxSide& left,
-                                                        const FluxSide& right, mvEdgeSides::EdgeFlux& f) {
-    return hypHllc(left, right, a.h_min, f);
-  }
-
-  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
-                                                                       std::uint64_t L0, std::uint64_t R0,
-                                                                       std::uint64_t L1, std::uint64_t R1) {
-    return internalSidesOfTwoEdges(a.h, a.c, a.inv_h, a.q, a.r, a.zb, a.nx, a.ny, i, L0, R0, L1, R1);
-  }
-  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
-                                                                       std::uint64_t L0, std::uint64_t R0,
-                                                                       std::uint64_t L1, std::uint64_t R1) {
-    return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
-  }
-  template <class Arrays>
-  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays&, std::uint64_t, const LaneSide& left,
-                                                                     const LaneSide& right, Pair z_l, Pair z_r,
-                                                                     mvEdgeSides::TwoEdgeCells) {
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r);
-  }
-};
-
-// ---------------------------------------------------------------------------------------------
 // Boundary fluxes
+
+// The fluxes F1, F2 of a depth h_star held at a boundary edge whose inner side has depth h, normal
+// discharge q_n, speed lambda >= 0 and specific force P0. A held depth feeds at most critical flow:
+// the wet formula takes its speed from the inner cell, and into a cell shallower than the held
+// depth it would let in more, and more the longer the cell stays shallow, so that the inflow grew
+// with every step (and depended on the Courant number and the cell size).
+[[gnu::always_inline]] inline void heldDepthFlux(double h_star, double h, double q_n, double lambda, double P0,
+                                                 double h_min, double& F1, double& F2) {
+  const double c_star = std::sqrt(g * h_star);
+  if (h > h_min) {
+    F1 = q_n + lambda * (h_star - h);
+    F2 = P0 + lambda * (F1 - q_n);
+  }
+  if (!(h > h_min) || F1 > h_star * c_star) {
+    F1 = h_star * c_star;
+    F2 = specificForce(c_star, h_star);
+  }
+}
 
 // Flux through one boundary edge of inner side `in` (bottom, level, discharges, lambda+), for a
 // condition of kind `kind` and current value `value`. F1 counts into the domain.
@@ -383,23 +347,10 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
   assumeBcKind(kind);
   switch (kind) {
     case bcH:
-    case bcZ: {
-      const double h_star = kind == bcH ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - z);
-      const double c_star = std::sqrt(g * h_star);
-      if (h > h_min) {
-        F1 = q_n + lambda * (h_star - h);
-        F2 = P0 + lambda * (F1 - q_n);
-      }
-      // A depth held at the boundary feeds at most critical flow. The wet formula takes its
-      // speed from the inner cell; into a cell shallower than the held depth it would let in
-      // more, and more the longer the cell stays shallow, so that the inflow grew with every
-      // step (and depended on the Courant number and the cell size).
-      if (!(h > h_min) || F1 > h_star * c_star) {
-        F1 = h_star * c_star;
-        F2 = specificForce(c_star, h_star);
-      }
+    case bcZ:
+      heldDepthFlux(kind == bcH ? (value >= 0.0 ? value : 0.0) : std::max(0.0, value - z), h, q_n, lambda, P0, h_min,
+                    F1, F2);
       break;
-    }
     case bcInterp:
     case bcPowerLaw:
       // As at a critical end: an inner flow that leaves at or above its celerity takes no wave
@@ -440,6 +391,74 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
   f = {F1, F2, F3, 0.0};
   return Fault::none;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
+
+// The arrays a pass of first-order sides reads (mvEdgeSides'), and those of a pass of MUSCL-EVR
+// sides (c, inv_h: sqrt(g h) and 1 / max(eps, h) of every cell; dt the step the sides are built
+// for), each with the h_min the Riemann solver reads.
+using mvEdgeSides::FirstOrderArrays;
+struct MusclArrays {
+  mvEdgeSides::MusclSurfaces s;
+  double dt;
+  const double *c, *inv_h;
+  double h_min;
+};
+
+// What the boundary flux reads: h_min.
+struct BoundaryArrays {
+  double h_min;
+};
+
+// The model's edge kernels: its sides of each order, its Riemann solver and their twins of two
+// edges (the sweep's), and its boundary flux (the boundary loop's). A variant derives from it and
+// replaces one (see docs/developing.md).
+struct EdgeKernels {
+  using TwoLanes = EdgeKernels;
+  using FluxSide = mvEdgeSides::FluxSide;
+  using LaneSide = mvEdgeSides::LaneSide;
+  using Pair = mvEdgeSides::lanes::Pair;
+
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const FirstOrderArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return internalSides(a.h, a.c, a.inv_h, a.q, a.r, a.zb, L, R, a.nx[i], a.ny[i]);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::Sides sides(const MusclArrays& a, std::uint64_t i, std::uint64_t L,
+                                                         std::uint64_t R) {
+    return musclEvrSides(a.s.cell(L), a.s.cell(R), a.s.edge(i), a.dt, a.c, a.inv_h, L, R);
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::Fault flux(const Arrays& a, std::uint64_t, const FluxSide& left,
+                                                        const FluxSide& right, mvEdgeSides::EdgeFlux& f) {
+    return hypHllc(left, right, a.h_min, f);
+  }
+
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return internalSidesOfTwoEdges(a.h, a.c, a.inv_h, a.q, a.r, a.zb, a.nx, a.ny, i, L0, R0, L1, R1);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
+                                                                       std::uint64_t L0, std::uint64_t R0,
+                                                                       std::uint64_t L1, std::uint64_t R1) {
+    return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
+  }
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays&, std::uint64_t, const LaneSide& left,
+                                                                     const LaneSide& right, Pair z_l, Pair z_r,
+                                                                     mvEdgeSides::TwoEdgeCells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r);
+  }
+
+  // (a rating curve's discharge is read at the edge's own level)
+  static constexpr bool rating_curves_at_level = true;
+  [[gnu::always_inline]] static mvEdgeSides::Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t,
+                                                                const FluxSide& in, mvBcKind kind, double value,
+                                                                mvEdgeSides::BoundaryFlux& f) {
+    return hypBoundaryFlux(in, kind, value, a.h_min, f);
+  }
+};
 
 }  // namespace mvSwesKernels
 
