@@ -4,7 +4,8 @@
 // The edge loops of the flow models, written once (mvEdgeSides.h holds the contract): the sweep of
 // the internal edges, which forms both sides of an edge and at once its flux, and the loop of the
 // boundary fluxes. Each is a template over the model's per-edge kernels, so that a kernel is an
-// inline call per edge; the model's report is called once, at the first edge that stops.
+// inline call per edge, and each takes them as the model's bundle (sweepKernels, boundaryKernels);
+// the model's report is called once, at the first edge that stops.
 
 #include <algorithm>
 #include <cmath>
