@@ -78,7 +78,7 @@ class mvDdp : public mvFlowModel {
   void hypGodunovComputeLRStates() override;
   void hypMusclEvrComputeLRStates() override;
   double hypComputeTimeStep() override;
-  // the boundary fluxes over the model's boundary kernel (mvDdpFluxes::BoundaryKernels), then the
+  // the boundary fluxes over the boundary kernel of the model's bundle (mvDdpFluxes::EdgeKernels), then the
   // report of the internal pass's fault
   void hypComputeFluxes() override;
   void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) override;

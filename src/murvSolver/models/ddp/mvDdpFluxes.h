@@ -245,91 +245,6 @@ struct RegularSpeeds {
                                                  const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f);
 
 // ---------------------------------------------------------------------------------------------
-// The bundle of the internal edges' kernels
-
-// What the kernels of the first-order edge pass read: the level tables of the cells (w) and of
-// the internal edges (g) with the edges' reference storages, every cell at its level
-// (CellState) with its storage, discharges, Boussinesq coefficient, depth above its lowest level
-// and bottom, the edges' normals, the ratio bounds, h_min, and where the solver reports the
-// quantities of an impossible case.
-struct FirstOrderPass {
-  const mvDdpLevels::LevelTables &w, &g;
-  const double* theta_min;
-  const CellState* cells;
-  const double *th, *q, *r, *beta, *depth, *zb, *nx, *ny;
-  RatioBounds bounds;
-  double h_min;
-  Impossible* why;
-};
-
-// An internal edge as the kernels take it: its index, its left and right cells, and its table
-// read at the level of each (one walk, which the pass makes once for the kernels and for its
-// test of a regular edge).
-struct InternalEdge {
-  std::uint64_t i, L, R;
-  const mvDdpLevels::AtTwoLevels& g;
-};
-
-// Both sides of an edge, each with what it gives the solver besides itself.
-struct EdgeSides {
-  Side left, right;
-  SideForSolver given_left, given_right;
-};
-
-// The model's kernels of the internal edges (mvDdp::internalSidesAndFluxes takes them):
-//   sides(a, e) -> EdgeSides                           both sides of edge e
-//   flux(a, e, left, right, EdgeFlux& f) -> Fault      the Riemann solver of one edge; left and
-//                                                      right are the sides with their cells (the
-//                                                      model's is hypHllc over tables(a, e))
-// and, where the bundle declares them its own (`using Regular = K;`), the short kernels of an
-// edge whose two sides are regular, each value to the last bit what sides and flux give there:
-//   regular(a, e) -> bool, regularSides(a, e), regularSpeeds(sides), regularFluxes(a, e, sides,
-//   speeds, f).
-// A variant derives its bundle and replaces one kernel; it inherits `Regular` naming its parent,
-// so that every edge takes its sides and its solver.
-struct EdgeKernels {
-  using Regular = EdgeKernels;
-
-  [[gnu::always_inline]] static EdgeSides sides(const FirstOrderPass& a, const InternalEdge& e) {
-    const Row G = a.g.row(e.i);
-    const double nx = a.nx[e.i], ny = a.ny[e.i];
-    const CellState &cl = a.cells[e.L], &cr = a.cells[e.R];
-    EdgeSides s;
-    s.left = internalSide({a.th[e.L], cl.level, a.depth[e.L], cl.at, a.w, e.L}, G, e.g.a, a.q[e.L], a.r[e.L], nx, ny,
-                          a.beta[e.L], a.h_min, a.bounds, s.given_left);
-    s.right = internalSide({a.th[e.R], cr.level, a.depth[e.R], cr.at, a.w, e.R}, G, e.g.b, a.q[e.R], a.r[e.R], nx, ny,
-                           a.beta[e.R], a.h_min, a.bounds, s.given_right);
-    return s;
-  }
-  [[gnu::always_inline]] static Fault flux(const FirstOrderPass& a, const InternalEdge& e, const LevelSide& left,
-                                           const LevelSide& right, EdgeFlux& f) {
-    return hypHllc(tables(a, e), left, right, a.bounds, f, *a.why);
-  }
-  // the tables of edge e as the solvers take them
-  [[gnu::always_inline]] static EdgeTables tables(const FirstOrderPass& a, const InternalEdge& e) {
-    return EdgeTables{a.g.row(e.i), a.theta_min[e.i], {&a.w, e.L}, {&a.w, e.R}, &e.g.a, &e.g.b};
-  }
-
-  [[gnu::always_inline]] static bool regular(const FirstOrderPass& a, const InternalEdge& e) {
-    return regularSide(a.cells[e.L], e.g.a, a.theta_min[e.i]) && regularSide(a.cells[e.R], e.g.b, a.theta_min[e.i]);
-  }
-  [[gnu::always_inline]] static RegularSides regularSides(const FirstOrderPass& a, const InternalEdge& e) {
-    const std::uint64_t L = e.L, R = e.R;
-    return mvDdpFluxes::regularSides(a.cells[L], a.cells[R], {a.th[L], a.q[L], a.r[L], a.beta[L]},
-                                     {a.th[R], a.q[R], a.r[R], a.beta[R]}, e.g.a, e.g.b, a.nx[e.i], a.ny[e.i],
-                                     a.bounds);
-  }
-  [[gnu::always_inline]] static RegularSpeeds regularSpeeds(const RegularSides& s) {
-    return mvDdpFluxes::regularSpeeds(s);
-  }
-  [[gnu::always_inline]] static void regularFluxes(const FirstOrderPass& a, const InternalEdge& e,
-                                                   const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f) {
-    mvDdpFluxes::regularFluxes(a.cells[e.L], a.cells[e.R], {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, s,
-                               speeds, f);
-  }
-};
-
-// ---------------------------------------------------------------------------------------------
 // Boundary fluxes
 
 // The boundary types the model takes: "h", "z", "q" and "fr".
@@ -378,6 +293,122 @@ constexpr bool fillsDryCell(mvBcKind kind) {
 // the model does not handle.
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
                              double h_min, BoundaryFlux& f);
+
+// ---------------------------------------------------------------------------------------------
+// The boundary kernel of the model's bundle (mvFlowModel::boundaryKernels takes it)
+
+// What the boundary flux reads: the level tables of the cells and of the boundary edges, the
+// cells' Boussinesq coefficients and h_min.
+struct BoundaryArrays {
+  const mvDdpLevels::LevelTables *w, *g_bnd;
+  const double* beta;
+  double h_min;
+};
+
+struct BoundaryKernels {
+  // (only time series: the model evaluates no rating curve)
+  static constexpr bool rating_curves_at_level = false;
+  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t i,
+                                                   const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
+                                                   BoundaryFlux& f) {
+    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
+    if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
+    // An edge closed where the water would cross it (a wall of a building standing on the
+    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
+    // to its roof at once.
+    const Row G = a.g_bnd->row(i);
+    const bool closed =
+        !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + a.h_min)) > 0.0) && takesBoundaryType(kind);
+    return hypBoundaryFlux(a.w->row(in.cell), a.beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value, a.h_min,
+                           f);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The bundle of the internal edges' kernels
+
+// What the kernels of the first-order edge pass read: the level tables of the cells (w) and of
+// the internal edges (g) with the edges' reference storages, every cell at its level
+// (CellState) with its storage, discharges, Boussinesq coefficient, depth above its lowest level
+// and bottom, the edges' normals, the ratio bounds, h_min, and where the solver reports the
+// quantities of an impossible case.
+struct FirstOrderPass {
+  const mvDdpLevels::LevelTables &w, &g;
+  const double* theta_min;
+  const CellState* cells;
+  const double *th, *q, *r, *beta, *depth, *zb, *nx, *ny;
+  RatioBounds bounds;
+  double h_min;
+  Impossible* why;
+};
+
+// An internal edge as the kernels take it: its index, its left and right cells, and its table
+// read at the level of each (one walk, which the pass makes once for the kernels and for its
+// test of a regular edge).
+struct InternalEdge {
+  std::uint64_t i, L, R;
+  const mvDdpLevels::AtTwoLevels& g;
+};
+
+// Both sides of an edge, each with what it gives the solver besides itself.
+struct EdgeSides {
+  Side left, right;
+  SideForSolver given_left, given_right;
+};
+
+// The model's bundle: the boundary flux (BoundaryKernels, the layer's boundary loop takes it) and
+// the kernels of the internal edges (mvDdp::internalSidesAndFluxes takes them):
+//   sides(a, e) -> EdgeSides                           both sides of edge e
+//   flux(a, e, left, right, EdgeFlux& f) -> Fault      the Riemann solver of one edge; left and
+//                                                      right are the sides with their cells (the
+//                                                      model's is hypHllc over tables(a, e))
+// and, where the bundle declares them its own (`using Regular = K;`), the short kernels of an
+// edge whose two sides are regular, each value to the last bit what sides and flux give there:
+//   regular(a, e) -> bool, regularSides(a, e), regularSpeeds(sides), regularFluxes(a, e, sides,
+//   speeds, f).
+// A variant derives its bundle and replaces one kernel; it inherits `Regular` naming its parent,
+// so that every edge takes its sides and its solver.
+struct EdgeKernels : BoundaryKernels {
+  using Regular = EdgeKernels;
+
+  [[gnu::always_inline]] static EdgeSides sides(const FirstOrderPass& a, const InternalEdge& e) {
+    const Row G = a.g.row(e.i);
+    const double nx = a.nx[e.i], ny = a.ny[e.i];
+    const CellState &cl = a.cells[e.L], &cr = a.cells[e.R];
+    EdgeSides s;
+    s.left = internalSide({a.th[e.L], cl.level, a.depth[e.L], cl.at, a.w, e.L}, G, e.g.a, a.q[e.L], a.r[e.L], nx, ny,
+                          a.beta[e.L], a.h_min, a.bounds, s.given_left);
+    s.right = internalSide({a.th[e.R], cr.level, a.depth[e.R], cr.at, a.w, e.R}, G, e.g.b, a.q[e.R], a.r[e.R], nx, ny,
+                           a.beta[e.R], a.h_min, a.bounds, s.given_right);
+    return s;
+  }
+  [[gnu::always_inline]] static Fault flux(const FirstOrderPass& a, const InternalEdge& e, const LevelSide& left,
+                                           const LevelSide& right, EdgeFlux& f) {
+    return hypHllc(tables(a, e), left, right, a.bounds, f, *a.why);
+  }
+  // the tables of edge e as the solvers take them
+  [[gnu::always_inline]] static EdgeTables tables(const FirstOrderPass& a, const InternalEdge& e) {
+    return EdgeTables{a.g.row(e.i), a.theta_min[e.i], {&a.w, e.L}, {&a.w, e.R}, &e.g.a, &e.g.b};
+  }
+
+  [[gnu::always_inline]] static bool regular(const FirstOrderPass& a, const InternalEdge& e) {
+    return regularSide(a.cells[e.L], e.g.a, a.theta_min[e.i]) && regularSide(a.cells[e.R], e.g.b, a.theta_min[e.i]);
+  }
+  [[gnu::always_inline]] static RegularSides regularSides(const FirstOrderPass& a, const InternalEdge& e) {
+    const std::uint64_t L = e.L, R = e.R;
+    return mvDdpFluxes::regularSides(a.cells[L], a.cells[R], {a.th[L], a.q[L], a.r[L], a.beta[L]},
+                                     {a.th[R], a.q[R], a.r[R], a.beta[R]}, e.g.a, e.g.b, a.nx[e.i], a.ny[e.i],
+                                     a.bounds);
+  }
+  [[gnu::always_inline]] static RegularSpeeds regularSpeeds(const RegularSides& s) {
+    return mvDdpFluxes::regularSpeeds(s);
+  }
+  [[gnu::always_inline]] static void regularFluxes(const FirstOrderPass& a, const InternalEdge& e,
+                                                   const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f) {
+    mvDdpFluxes::regularFluxes(a.cells[e.L], a.cells[e.R], {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, s,
+                               speeds, f);
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The definitions, inline so that the shared edge loops inline the per-edge kernels
@@ -748,36 +779,6 @@ inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxS
   F3 = F1 > 0.0 ? 0.0 : F1 * v;
   return Fault::none;
 }
-
-// ---------------------------------------------------------------------------------------------
-// The boundary kernel of the model's bundle (mvFlowModel::boundaryKernels)
-
-// What the boundary flux reads: the level tables of the cells and of the boundary edges, the
-// cells' Boussinesq coefficients and h_min.
-struct BoundaryArrays {
-  const mvDdpLevels::LevelTables *w, *g_bnd;
-  const double* beta;
-  double h_min;
-};
-
-struct BoundaryKernels {
-  // (only time series: the model evaluates no rating curve)
-  static constexpr bool rating_curves_at_level = false;
-  [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t i,
-                                                   const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
-                                                   BoundaryFlux& f) {
-    // a Froude number outside [0, 1] is refused as in the other models, closed edge or not
-    if (kind == bcFr && !(value >= 0.0 && value <= 1.0)) return Fault::froudeOutOfRange;
-    // An edge closed where the water would cross it (a wall of a building standing on the
-    // boundary) is a wall whatever its condition: water let in there would fill a closed cell
-    // to its roof at once.
-    const Row G = a.g_bnd->row(i);
-    const bool closed =
-        !(mvDdpLevels::phiOfZ(G, std::max(in.eta, G.bottom() + a.h_min)) > 0.0) && takesBoundaryType(kind);
-    return hypBoundaryFlux(a.w->row(in.cell), a.beta[in.cell], in, closed ? bcQ : kind, closed ? 0.0 : value, a.h_min,
-                           f);
-  }
-};
 
 }  // namespace mvDdpFluxes
 

@@ -24,10 +24,6 @@ using mvDdpLevels::eps;
 
 constexpr mvSourceLoc loc_fr_value{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hypComputeFluxes", 394};
 
-// The model's boundary kernel under a type of this unit alone, so that the boundary loop over it
-// is inlined into its one caller.
-struct BoundaryKernels : fx::BoundaryKernels {};
-
 }  // namespace
 
 void mvDdp::hypNegativeDepths() {
@@ -50,7 +46,8 @@ void mvDdp::hypMusclEvrComputeLRStates() {
 
 namespace {
 
-// The model's bundle, named in this unit alone so that its pass is inlined into its one caller.
+// The model's bundle, named in this unit alone so that its pass and its boundary loop are inlined
+// into their one caller.
 struct Kernels : mvDdpFluxes::EdgeKernels {
   using Regular = Kernels;
 };
@@ -100,7 +97,7 @@ void mvDdp::hypComputeFluxes() {
   // reported after the boundary edges, as the sweep's is
   sweep_fault.fault = internal_fault;
   sweep_fault.edge = internal_fault_edge;
-  boundaryKernels<BoundaryKernels>(fx::BoundaryArrays{&tab_w, &tab_g_bnd, boussinesq_coefficient.data(), run.h_min});
+  boundaryKernels<Kernels>(fx::BoundaryArrays{&tab_w, &tab_g_bnd, boussinesq_coefficient.data(), run.h_min});
 }
 
 void mvDdp::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) {
