@@ -157,7 +157,8 @@ struct SideWith : FluxSide {
 // the rarefaction's estimate h0 = c*^2 / g (the two-shock estimate, within a few per cent of the
 // exact reflection). The rarefaction's pressure, c*^4 / 2g, grows there with the fourth power of
 // the speed: it threw a film of 1 mm running at 2 m/s against a dry step back at 8.8 m/s.
-inline double reflectionPressure(double h, double u) {
+// Out of line: walls are few among the edges, and inlined it crowds the wet edges' code.
+[[gnu::noinline]] inline double reflectionPressure(double h, double u) {
   const double g = mvConstants::g;
   const double c_star = std::max(0.0, std::sqrt(g * h) + 0.5 * u);
   if (!(u > 0.0)) return 0.5 * (c_star * c_star * c_star * c_star) / g;
