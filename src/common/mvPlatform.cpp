@@ -468,7 +468,10 @@ bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 bool consoleColours() {
   if (::isatty(STDERR_FILENO) != 1) return false;
   const char* no_colour = std::getenv("NO_COLOR");
-  return no_colour == nullptr || *no_colour == '\0';
+  if (no_colour != nullptr && *no_colour != '\0') return false;
+  // a dumb terminal (Emacs shells, some batch consoles) shows escape bytes as text
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strcmp(term, "dumb") != 0;
 }
 
 int standardOutputColumns() {

@@ -136,8 +136,8 @@ std::int64_t steadyNanoseconds();
 bool standardOutputIsTerminal();
 int standardOutputColumns();
 // Whether the messages on the console error stream may carry colour sequences: only when that
-// stream is a terminal (a file or a pipe would keep the escape bytes) and NO_COLOR is not set
-// to a non-empty value (the common convention for turning colour off).
+// stream is a terminal (a file or a pipe would keep the escape bytes), NO_COLOR is not set
+// to a non-empty value (the common convention for turning colour off) and TERM is not "dumb".
 bool consoleColours();
 
 // ---- Memory for large meshes (mvPlatformMemory.cpp) ----

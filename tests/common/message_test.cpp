@@ -147,8 +147,8 @@ TEST(MessageLogDeathTest, FatalEndsTheProcessWithItsLocation) {
 
 // A program's messages (murvZone on a folder without geometry: error and fatal lines) are
 // coloured on a terminal only (a pseudo-terminal here), and not there when NO_COLOR is set to a
-// non-empty value; a console written to a file gets the plain labels.
-TEST(ConsoleColours, OnlyOnATerminalWithoutNoColor) {
+// non-empty value or the terminal is a dumb one; a console written to a file gets the plain labels.
+TEST(ConsoleColours, OnlyOnATerminalWithoutNoColorNorDumbTerminal) {
   murvtest::TempDir dir;
   const std::string zone = murvtest::quote(std::string(MURV_BIN_DIR) + "/murvZone") + " " + murvtest::quote(dir.str());
   const murvtest::RunResult file = murvtest::runProgram("murvZone", murvtest::quote(dir.str()));
@@ -157,7 +157,11 @@ TEST(ConsoleColours, OnlyOnATerminalWithoutNoColor) {
   EXPECT_EQ(file.err.find('\x1b'), std::string::npos) << file.err;
 
   if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1) to give the program a terminal";
-  const std::pair<const char*, bool> cases[] = {{"", true}, {"NO_COLOR= ", true}, {"NO_COLOR=1 ", false}};
+  const std::pair<const char*, bool> cases[] = {{"TERM=xterm ", true},
+                                                {"TERM=xterm NO_COLOR= ", true},
+                                                {"TERM=xterm NO_COLOR=1 ", false},
+                                                {"TERM=dumb ", false},
+                                                {"-u TERM ", true}};
   for (const auto& [env, coloured] : cases) {
     SCOPED_TRACE(env);
     const std::string screen = (dir.path() / "screen").string();
