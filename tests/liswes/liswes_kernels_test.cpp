@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -193,7 +194,9 @@ TEST(LiswesKernels, WallCases) {
   EXPECT_EQ(l.F2, 0.0);
   EXPECT_EQ(l.F3, 0.0);
   EXPECT_EQ(l.S2_R, 0.0);
-  EXPECT_NEAR(l.S2_L, -0.5 * std::pow(std::sqrt(g * h) + 0.5 * q / h, 4) / g, 1e-12);
+  // water running into the wall is stopped by the reflected shock
+  EXPECT_NEAR(l.S2_L, -mvEdgeSides::reflectionPressure(h, q / h), 1e-12);
+  EXPECT_LT(-l.S2_L, 0.5 * std::pow(std::sqrt(g * h) + 0.5 * q / h, 4) / g);
   // the mirror case: the same pressure on the right cell, flow toward the wall being -q there
   const K::EdgeFlux r = edgeFlux(2.0, 0.0, 2.0, h, 0.0, -q);
   EXPECT_EQ(r.F1, 0.0);
@@ -222,7 +225,8 @@ TEST(LiswesKernels, DrySideGivesNoWater) {
     EXPECT_EQ(f.F2, 0.0);
     EXPECT_EQ(f.F3, 0.0);
     EXPECT_EQ(f.S2_L, 0.0);
-    EXPECT_NEAR(f.S2_R, K::wallPressure(c - 0.5 * q / h), 1e-14);
+    // water leaving the wall: the rarefaction's pressure
+    EXPECT_NEAR(f.S2_R, 0.5 * std::pow(std::max(0.0, c - 0.5 * q / h), 4) / g, 1e-14);
     // mirrored
     const K::EdgeFlux m = edgeFlux(0.0, 0.0, h, s, -q, 0.0);
     EXPECT_EQ(m.F1, 0.0);

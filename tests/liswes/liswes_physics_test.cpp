@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analytic.h"
+#include "liswes/liswesGridModel.h"
 #include "liswes/liswesStudy.h"
 
 namespace {
@@ -301,4 +302,51 @@ TEST(LiswesPhysics, SymmetricBreakStaysSymmetric) {
         EXPECT_NEAR(m["unit_discharge_x"][c], -m["unit_discharge_x"][39 - c], 1e-12) << scheme << " " << c;
       }
     }
+}
+
+// A film running up a flat bed against a dry step it does not top: the step is a wall whose
+// reflection stops the film and leaves its water at rest; nothing runs back (the cells at the wall
+// keep a few per cent of the film's speed backward on quadrilaterals, up to a sixth on
+// triangles). With the rarefaction's pressure on the wall, c*^4 / 2g with c* = c + u/2, a film of
+// 1 mm at 2 m/s came back at 17-18 m/s, carrying 17 times the discharge it brought. The step is
+// the solver's own case, not a closed edge of the mesh. Under limit_timestep, which keeps these
+// films' volume.
+TEST(LiswesPhysics, FilmAgainstADryStepIsStoppedNotThrownBack) {
+  struct Case {
+    double h, u;
+  };
+  for (bool triangles : {false, true})
+    for (bool muscl : {false, true})
+      for (const Case film : {Case{1e-3, 1.0}, Case{1e-3, 2.0}, Case{3e-3, 2.0}}) {
+        SCOPED_TRACE(testing::Message() << film.h * 1e3 << " mm at " << film.u << " m/s"
+                                        << (triangles ? ", triangles" : ", quadrilaterals")
+                                        << (muscl ? ", MUSCL-EVR" : ", Godunov"));
+        const SwesGrid grid = SwesGrid::make(200, triangles ? 2 : 1, 4.0, 0.04, triangles,
+                                             [](double x, double) { return x > 3.0 ? 1.0 : 0.0; });
+        LiswesGridModel s(grid);
+        s.div_corr_kind = mvDivergenceCorrection::Option::limitTimeStep;
+        s.num_scheme_kind = muscl ? LiswesGridModel::NumScheme::musclEvr : LiswesGridModel::NumScheme::godunov;
+        for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
+          if (grid.cell_xg[c] < 3.0) {
+            s.h[c] = film.h;
+            s.q[c] = film.h * film.u;
+          }
+        const double volume = s.volume();
+        // the largest discharge running back, and the largest speed back of a cell at least as
+        // deep as the film
+        double back = 0, fastest = 0;
+        // while the film still arrives (its tail leaves the wall upstream)
+        s.run.t_max = 1.0;
+        while (s.t < s.run.t_max && !s.failed) {
+          s.step();
+          for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
+            back = std::max(back, -s.q[c]);
+            if (s.h[c] >= film.h) fastest = std::max(fastest, -s.q[c] / s.h[c]);
+          }
+        }
+        EXPECT_FALSE(s.failed);
+        EXPECT_LT(back, film.h * film.u);
+        EXPECT_LT(fastest, 0.2 * film.u);
+        EXPECT_NEAR(s.volume(), volume, 1e-14);
+      }
 }

@@ -140,22 +140,17 @@ inline RiemannCase riemannCase(double zbL, double zbR, double etaL, double etaR)
   return RiemannCase::impossible;
 }
 
-// Pressure against a wall of a side whose celerity, corrected by the flow running into the
-// wall, is c_star: c_star^4 / 2g. A flow that leaves the wall faster than 2c leaves no water
-// against it, hence no pressure (not a growing one).
-inline double wallPressure(double c_star) {
-  const double b = c_star > 0.0 ? c_star : 0.0;
-  return 0.5 * (b * b * b * b) / g;
-}
-
-// The right side is a dry step that the left water does not reach: only the left cell feels it.
+// The right side is a dry step that the left water does not reach: only the left cell feels it,
+// with the pressure of the reflection of its water (mvEdgeSides::reflectionPressure). The
+// rarefaction's pressure, c*^4 / 2g with c* = c + u/2, grows with the fourth power of the speed
+// into the wall and threw a film of 1 mm running at 2 m/s against a dry step back at 14 m/s.
 [[gnu::noinline, gnu::cold]] inline EdgeFlux leftWall(double hL, double qL) {
-  return {0.0, 0.0, 0.0, -wallPressure(std::sqrt(g * hL) + 0.5 * qL / (hL > dry ? hL : dry)), 0.0};
+  return {0.0, 0.0, 0.0, -mvEdgeSides::reflectionPressure(hL, qL / (hL > dry ? hL : dry)), 0.0};
 }
 
 // The mirror case: the left side is the dry step.
 [[gnu::noinline, gnu::cold]] inline EdgeFlux rightWall(double hR, double qR) {
-  return {0.0, 0.0, 0.0, 0.0, wallPressure(std::sqrt(g * hR) - 0.5 * qR / (hR > dry ? hR : dry))};
+  return {0.0, 0.0, 0.0, 0.0, mvEdgeSides::reflectionPressure(hR, -qR / (hR > dry ? hR : dry))};
 }
 
 // The fluxes hypHllc gives for the case the states select (none for `impossible`), built in a
