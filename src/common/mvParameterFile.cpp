@@ -9,6 +9,7 @@ bool mvParameterFile::open(const std::string& path) {
   in.close();
   in.clear();
   line_number = 0;
+  taken.clear();
   mvPlatform::openIn(in, path);
   return in.is_open();
 }
@@ -43,6 +44,15 @@ void mvParameterFile::reportUnknownKey(UnknownKeyLine form, const std::string& n
   reportLine(name);
 }
 
+void mvParameterFile::noteKey(const std::string& name) {
+  auto [it, first] = taken.try_emplace(lower_key, line_number, value());
+  if (first) return;
+  logWarn() << "  parameter '" + keyAsWritten() + "' given twice in" << name << ": line" << it->second.first
+            << "(" + it->second.second + ") and line" << line_number
+            << "(" + value() + "); the last line is taken:" << value();
+  it->second = {line_number, value()};
+}
+
 bool mvParameterFile::readKeys(const std::string& path, const Faults& faults,
                                const std::function<Taken(const std::string& key, const std::string& value)>& take) {
   mvParameterFile file;
@@ -62,6 +72,7 @@ bool mvParameterFile::readKeys(const std::string& path, const Faults& faults,
     }
     switch (take(file.key(), file.value())) {
       case Taken::yes:
+        file.noteKey(faults.name);
         break;
       case Taken::unknownKey:
         // A misspelt key would leave its setting silently at its default.

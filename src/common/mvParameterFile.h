@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ class mvParameterFile {
   void reportLine(const std::string& name) const;
   // The line's key is none of the program's: its line in the given form, then reportLine.
   void reportUnknownKey(UnknownKeyLine form, const std::string& name) const;
+  // The line's key is one of the program's and its value is taken. A key given again takes its
+  // last line, as always; the warning names both lines and the value kept, since the earlier
+  // line would otherwise be overridden without a word. (A refused value stops the run anyway.)
+  void noteKey(const std::string& name);
 
   // For the setters: a switch is the integer 0 or 1, through the integer conversion (so "1.5"
   // is refused there, with its own lines); false on any other value, the flag then unchanged.
@@ -90,6 +95,8 @@ class mvParameterFile {
   std::vector<std::string> parts;
   std::string lower_key;
   std::uint64_t line_number = 0;
+  // The line and value of each key taken so far, by its lower-case key.
+  std::map<std::string, std::pair<std::uint64_t, std::string>> taken;
 };
 
 #endif

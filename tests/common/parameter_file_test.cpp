@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,49 @@ TEST(ParameterFile, ReadKeysReportsEveryFaultWithItsLine) {
   EXPECT_EQ(good.seen, (std::vector<std::string>{"n 3", "word z"}));
   EXPECT_EXIT(readSettings(dir.str() + "/none.txt", mvParameterFile::UnknownKeyLine::atLine, false, good),
               ::testing::ExitedWithCode(1), "  Unable to open: primary_files.p.txt \n(.|\n)*src.test open 11");
+}
+
+// A key given again takes its last line, as always, and is no longer silent: a counted warning
+// names both lines and the value kept, at each repetition.
+TEST(ParameterFile, AKeyGivenTwiceWarnsNamingBothLinesAndTheValueKept) {
+  const std::string twice = "[Warn]   parameter '";
+  struct Case {
+    const char* text;
+    std::vector<std::string> seen;
+    int count;
+    std::string warnings;
+  } cases[] = {
+      {"n 1\nword a\nN 2\n",
+       {"n 1", "word a", "n 2"},
+       1,
+       twice + "N' given twice in primary_files\\p.txt : line 1 (1) and line 3 (2); the last line is taken: 2 \n"},
+      {"word a\n#\nword b\nWORD c\n",
+       {"word a", "word b", "word c"},
+       2,
+       twice + "word' given twice in primary_files\\p.txt : line 1 (a) and line 3 (b); the last line is taken: b \n" +
+           twice +
+           "WORD' given twice in primary_files\\p.txt : line 3 (b) and line 4 (c); the last line is taken: c \n"},
+      {"n 1\nword 1\n", {"n 1", "word 1"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.str() + "/p.txt";
+    murvtest::writeFile(path, c.text);
+    std::ostringstream console;
+    std::streambuf* old = std::cerr.rdbuf(console.rdbuf());
+    const bool old_colours = mvMessage::colours;
+    mvMessage::colours = false;
+    const int before = mvMessage::nb_warn;
+    Settings settings;
+    const bool stopped = readSettings(path, mvParameterFile::UnknownKeyLine::atLine, false, settings);
+    const int warnings = mvMessage::nb_warn - before;
+    std::cerr.rdbuf(old);
+    mvMessage::colours = old_colours;
+    EXPECT_FALSE(stopped) << c.text;
+    EXPECT_EQ(settings.seen, c.seen) << c.text;
+    EXPECT_EQ(console.str(), c.warnings) << c.text;
+    EXPECT_EQ(warnings, c.count) << c.text;
+  }
 }
 
 }  // namespace

@@ -54,9 +54,15 @@ TEST(ConverterProgram, OverwriteWarningsAndFailedImport) {
   auto r = runProgram("murvConverter", quote(sim.string()));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(readFile(sim / "input/geometry.murv"), "old");
-  // the 16 triangles of area 0.5 are smaller than 1.0: two warnings
+  // the 16 triangles of area 0.5 are smaller than 1.0: two warnings; the overwrite of line 5
+  // given again on line 6: one more, naming both lines and the value taken
   EXPECT_NE(r.err.find("16 cells have their area smaller than 1 m2"), std::string::npos);
-  EXPECT_NE(readFile(sim / "log/console_Converter.log").find("Converter ran with  2  warning(s)"), std::string::npos);
+  EXPECT_NE(r.err.find(
+                "[Warn]   parameter 'overwrite' given twice in primary_files\\input.conv : line 5 (0) and line 6 "
+                "(1); the last line is taken: 1 \n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(readFile(sim / "log/console_Converter.log").find("Converter ran with  3  warning(s)"), std::string::npos);
 
   // an import that fails leaves neither a geometry file nor a partial one
   fs::remove(sim / "input/geometry.murv");

@@ -347,6 +347,22 @@ TEST(SolverParamReading, LayoutOfLines) {
   }
 }
 
+// A key given twice takes its last line, with a counted warning naming both lines and the value.
+TEST(SolverParamReading, AKeyGivenTwiceTakesItsLastLineWithAWarning) {
+  SimFolder sim;
+  mvSolverParam* p = nullptr;
+  const int before = mvMessage::nb_warn;
+  ReadResult r = readSolv(sim, p, "t_max 50\n#\nT_MAX 500\ndt_map 10\n");
+  EXPECT_FALSE(r.failed) << r.log;
+  EXPECT_EQ(p->getTMax(), 500.0);
+  EXPECT_EQ(mvMessage::nb_warn - before, 1);
+  EXPECT_TRUE(contains(r.log,
+                       "[Warn]   parameter 'T_MAX' given twice in input\\input.solv : line 1 (50) and line 3 "
+                       "(500); the last line is taken: 500 \n"))
+      << r.log;
+  delete p;
+}
+
 TEST(SolverParamReading, TwoRefusalsAreBothReportedAndNoListIsBuilt) {
   SimFolder sim;
   mvSolverParam* p = nullptr;
@@ -421,6 +437,49 @@ TEST(SolverParamDeathTest, EveryFaultIsReportedBeforeTheStop) {
   expectFatal("fr_max 0\nv_max 0\n", {"'v_max' 0", "[Err.] Error in read() \n[Fat.] "});
 }
 
+// The cross-checks come in the same run as the refusals of single values: a file with a refused
+// dt_max and a t_max below t_0 names both. A check that would weigh a refused value, or a default
+// where a line could not be read (the key meant may stand there), is left for the run that reads
+// the mended file.
+TEST(SolverParamDeathTest, CrossChecksInTheSamePassAsTheRefusals) {
+  const std::string time_check = "[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n";
+  const std::string error_in_read =
+      "[Err.] Error in read() \n[Fat.] src\\murvSolver\\common\\mvSolverParam readParameters";
+  struct Case {
+    const char* solv;
+    std::vector<std::string> expected;
+    std::string absent;
+  } cases[] = {
+      {"dt_max 0\nt_max -5\n",
+       {"[Err.]   unallowed value for parameter 'dt_max' 0 \n",
+        time_check + "[Err.]     't_max' = -5 s (line 2 of input\\input.solv) is below 't_0' = 0 s (not given in "
+                     "input\\input.solv: its default) \n",
+        error_in_read},
+       ""},
+      {"fr_max 0\ndiv_corr LIMIT_FLUX\nn_it_div_max 0\n",
+       {"[Err.]    Please correct parameter 'n_it_div_max' \n[Err.]     'div_corr' = limit_flux (line 2 of ",
+        error_in_read},
+       ""},
+      {"hotstart_time 10\nt_0 20\nt_max 60\nv_max 0\n",
+       {"[Err.]   parameter 'hotstart_time' = 10 s (line 1 of input\\input.solv) differs from 't_0' = 20 s (line 2 of "
+        "input\\input.solv) \n",
+        error_in_read},
+       ""},
+      // both times given and read: named beside an unknown key, which keeps its stop
+      {"t_0 600\nt_max 500\nDt_Mapp 3\n",
+       {time_check, "[Fat.] src\\murvSolver\\common\\mvSolverParam readInputFile 301\n"},
+       ""},
+      // a refused t_max, or one left at its default beside a misformatted line, is not weighed
+      {"t_0 600\nt_max x\n", {error_in_read}, "Maximum simulation time"},
+      {"t_0 600\nt_max 500 s\n", {"[Err.] line is misformatted \n", error_in_read}, "Maximum simulation time"},
+      {"t_0 -1\nt_max -5\n", {"'t_0' should not be negative", error_in_read}, "Maximum simulation time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.solv);
+    expectFatal(c.solv, c.expected, c.absent);
+  }
+}
+
 TEST(SolverParamDeathTest, MissingFile) {
   SimFolder sim;
   const auto logPath = sim.path() / "fatal.log";
@@ -437,6 +496,8 @@ TEST(SolverParamDeathTest, MissingFile) {
 TEST(SolverParamConsistencyDeathTest, CrossChecks) {
   expectFatal("t_0 60\nt_max 50\n",
               {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n"
+               "[Err.]     't_max' = 50 s (line 2 of input\\input.solv) is below 't_0' = 60 s (line 1 of "
+               "input\\input.solv) \n"
                "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency "});
   // two times that six significant digits would show alike (1.00003e+06) with their own digits
   expectFatal("hotstart_time 1000031\nt_0 1000032\nt_max 1000090\n",
@@ -444,7 +505,15 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
                "1000032 s (line 2 of input\\input.solv) \n"});
   expectFatal("div_corr limit_flux\nn_it_div_max 0\n",
               {"[Err.] Max. number of iteration expected (divergence correction is activated) \n"
-               "[Err.]    Please correct parameter 'n_it_div_max' \n[Fat.] "});
+               "[Err.]    Please correct parameter 'n_it_div_max' \n"
+               "[Err.]     'div_corr' = limit_flux (line 1 of input\\input.solv) with 'n_it_div_max' = 0 (line 2 of "
+               "input\\input.solv) \n[Fat.] "});
+
+  // every cross-check that fails is named before the stop, at the first one's place
+  expectFatal("t_max -5\ndiv_corr limit_flux\nn_it_div_max 0\n",
+              {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n",
+               "[Err.]    Please correct parameter 'n_it_div_max' \n",
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency 314\n"});
 
   struct Case {
     const char* solv;

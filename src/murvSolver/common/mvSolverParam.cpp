@@ -252,6 +252,7 @@ bool mvSolverParam::readInputFile() {
   bool unknown_key = false;
   stop_after_reading = nullptr;
   key_lines.assign(key_table.size(), 0);
+  key_refused.assign(key_table.size(), false);
   while (file.next()) {
     if (!file.isPair()) {
       logError() << "line is misformatted";
@@ -270,9 +271,16 @@ bool mvSolverParam::readInputFile() {
     }
     key_lines[key_table.indexOf(entry)] = file.lineNumber();
     const int result = (this->*entry->setter)(file.value());
+    key_refused[key_table.indexOf(entry)] = result != 0;
     if (result != 0) file.reportLine(mvFile::input_solver_file);
+    else
+      file.noteKey(mvFile::input_solver_file);
     if (entry->counted) refused += static_cast<std::uint64_t>(result);
   }
+  // The cross-checks of the values read come in the same pass, so that one run names every
+  // fault; the reading's own stop comes first.
+  unread_lines = misformatted || unknown_key;
+  if (read != 0 && (stop_after_reading || unknown_key || misformatted || refused != 0)) reportInconsistencies();
   if (stop_after_reading) logFatal(*stop_after_reading);
   if (unknown_key) logFatal(loc_read_input_file_key);
   if (misformatted) return true;
@@ -296,16 +304,7 @@ void mvSolverParam::stopAfterReading(const mvSourceLoc& loc) {
 std::vector<std::string> mvSolverParam::acceptedKeys() { return key_table.keys(); }
 
 int mvSolverParam::checkConsistency() {
-  if (t_0 > t_max) {
-    logError() << "   Maximum simulation time must be larger than initial time: t_max > t_0";
-    logFatal(loc_consistency_time);
-  }
-  if (div_corr == "limit_flux" && n_it_div_max == 0) {
-    logError() << "Max. number of iteration expected (divergence correction is activated)";
-    logError() << "   Please correct parameter 'n_it_div_max'";
-    logFatal(loc_consistency_div);
-  }
-  checkHotStart();
+  if (const mvSourceLoc* stop = reportInconsistencies()) logFatal(*stop);
   const double duration = t_max - t_0;
   // Every run stores the states of t_0 and t_max, whatever the interval, and the storage clock
   // stores at the step that reaches a whole multiple of the interval (its count from time 0,
@@ -349,18 +348,48 @@ std::string placeOfKey(const std::vector<std::uint64_t>& key_lines, const char* 
 }
 }  // namespace
 
-void mvSolverParam::checkHotStart() const {
+bool mvSolverParam::weighable(const char* key) const {
+  const KeyEntry* entry = key_table.find(key);
+  if (!entry || key_lines.empty()) return true;
+  const std::size_t i = key_table.indexOf(entry);
+  if (key_refused[i]) return false;
+  return key_lines[i] != 0 || !unread_lines;
+}
+
+const mvSourceLoc* mvSolverParam::reportInconsistencies() const {
+  const mvSourceLoc* stop = nullptr;
+  auto fault = [&stop](const mvSourceLoc& loc) {
+    if (!stop) stop = &loc;
+  };
+  if (weighable("t_0") && weighable("t_max") && t_0 > t_max) {
+    logError() << "   Maximum simulation time must be larger than initial time: t_max > t_0";
+    logError() << "    't_max' =" << mvString::timeText(t_max) << "s" << placeOfKey(key_lines, "t_max")
+               << "is below 't_0' =" << mvString::timeText(t_0) << "s" << placeOfKey(key_lines, "t_0");
+    fault(loc_consistency_time);
+  }
+  if (weighable("div_corr") && weighable("n_it_div_max") && div_corr == "limit_flux" && n_it_div_max == 0) {
+    logError() << "Max. number of iteration expected (divergence correction is activated)";
+    logError() << "   Please correct parameter 'n_it_div_max'";
+    logError() << "    'div_corr' = limit_flux" << placeOfKey(key_lines, "div_corr") << "with 'n_it_div_max' = 0"
+               << placeOfKey(key_lines, "n_it_div_max");
+    fault(loc_consistency_div);
+  }
+  if (weighable("t_0") && weighable("hotstart_time") && refuseHotStart()) fault(loc_consistency_hotstart);
+  return stop;
+}
+
+bool mvSolverParam::refuseHotStart() const {
   const mvModelRow* model = mvModels::find(model_hyperb);
-  if (!model) return;  // an unknown model is refused when it is made
+  if (!model) return false;  // an unknown model is refused when it is made
   if (!hotstart) {
     // A run from the initial conditions empties output\, earlier_run* folders included: where
     // input\ holds the result map of t_0 that a hot start reads, hotstart_time was most likely
     // lost while editing, and that run would replace the study's results by a restart from the
     // initial conditions stamped from t_0.
-    if (!model->hot_start || !(t_0 > 0.0)) return;
+    if (!model->hot_start || !(t_0 > 0.0)) return false;
     std::string map = mvFile::input_hydro_map_file_root;
     io->computeFileNameFromTime(t_0, map);
-    if (!mvPlatform::exists(map)) return;
+    if (!mvPlatform::exists(map)) return false;
     const std::string name = map.substr(io->getFolder().size());
     logError() << "  the map" << name << "that a hot start from t_0 =" << mvString::timeText(t_0) << "s"
                << placeOfKey(key_lines, "t_0") << "reads is there, but" << mvFile::input_solver_file
@@ -369,7 +398,7 @@ void mvSolverParam::checkHotStart() const {
                << "in" << mvFile::output_folder + ", or remove the map from" << mvFile::input_folder
                << "to start from the initial conditions, which empties" << mvFile::output_folder + ";"
                << "nothing in" << mvFile::output_folder << "was touched";
-    logFatal(loc_consistency_hotstart);
+    return true;
   }
   if (!model->hot_start) {
     std::string takers;
@@ -379,7 +408,7 @@ void mvSolverParam::checkHotStart() const {
                << model_hyperb << "has no hot start: only" << takers << "take(s) it";
     logError() << "    remove 'hotstart_time' to start from the initial conditions, or choose a model that takes it;"
                << "nothing in" << mvFile::output_folder << "was touched";
-    logFatal(loc_consistency_hotstart);
+    return true;
   }
   // The stored map holds the state of hotstart_time: a clock starting elsewhere would meet the
   // boundary series and stamp the maps at another time than the state's.
@@ -389,8 +418,9 @@ void mvSolverParam::checkHotStart() const {
                << placeOfKey(key_lines, "t_0");
     logError() << "    a hot start continues from the map stored at hotstart_time: set t_0 to the same time;"
                << "nothing in" << mvFile::output_folder << "was touched";
-    logFatal(loc_consistency_hotstart);
+    return true;
   }
+  return false;
 }
 
 bool mvSolverParam::readExtractionTime() {

@@ -24,12 +24,6 @@ class mvSolverParam {
   // Every key input.solv accepts, in the order the reader compares them.
   static std::vector<std::string> acceptedKeys();
   int checkConsistency();
-  // A hot start is refused before anything in output\ is touched when the model has none (the
-  // run would otherwise empty output\ and start again from the initial conditions) or when its
-  // clock would not be the stored map's (hotstart_time other than t_0); and so is a run without
-  // hotstart_time whose input\ holds the result map of its t_0 > 0 (the key lost while editing:
-  // the run would empty output\).
-  void checkHotStart() const;
   bool readExtractionTime();
   bool readProbes();
   void setExtractionTimes(const std::vector<std::pair<std::uint32_t, std::string>>& times);
@@ -147,6 +141,18 @@ class mvSolverParam {
  private:
   // A refusal that stops the run once the whole file is read (the first one keeps its place).
   void stopAfterReading(const mvSourceLoc& loc);
+  // The cross-checks of values each key accepts alone: every one that fails is reported, naming
+  // the lines and values it weighs; returns where the run stops for the first, null when all
+  // hold. Made also after a faulty reading, skipping the checks that weigh a refused value or a
+  // default where a line of the file could not be read (the value meant may stand there).
+  const mvSourceLoc* reportInconsistencies() const;
+  bool weighable(const char* key) const;
+  // A hot start is refused (its lines reported, true returned) before anything in output\ is
+  // touched when the model has none (the run would otherwise empty output\ and start again from
+  // the initial conditions) or when its clock would not be the stored map's (hotstart_time other
+  // than t_0); and so is a run without hotstart_time whose input\ holds the result map of its
+  // t_0 > 0 (the key lost while editing: the run would empty output\).
+  bool refuseHotStart() const;
   // Why the map of an extraction time under this label could not be written (its file name or
   // path too long for the file system), in three pieces: what, its name, how long; empty when it
   // can.
@@ -193,6 +199,10 @@ class mvSolverParam {
   double hotstart_time;
   // The line of input.solv that gave each key (0: not given), by its place in the key table.
   std::vector<std::uint64_t> key_lines;
+  // Whether the last line of each key was refused, by its place in the key table.
+  std::vector<bool> key_refused;
+  // A line of input.solv was misformatted or named no key: a key not given may stand there.
+  bool unread_lines = false;
   // Where the run stops once the whole of input.solv is read, set by the setters whose refusal
   // stops it (model_porosity_rainfall, model_runoff, num_scheme): the first of them; null when
   // none refused.
