@@ -3,12 +3,15 @@
 #include <fstream>
 #include <iostream>
 
+#include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
 
 namespace mvProgram {
 
 namespace {
+
+constexpr mvSourceLoc loc_running_solver{"src/common/mvProgram", "refuseBesideRunningSolver", 120};
 
 void printUsage(const Texts& texts, int argc) {
   std::cerr << texts.name << texts.usage_count << (argc - 1) << texts.usage_count_end << '\n';
@@ -91,11 +94,28 @@ int closeLog() {
   return mvMessage::logFailed() ? 1 : 0;
 }
 
-mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status) {
+void refuseBesideRunningSolver(const std::string& folder, const char* name) {
+  const mvIO io(folder);
+  long holder = 0;
+  if (!mvPlatform::runLockHeld(io.absolutePath(mvFile::run_lock_file), holder)) return;
+  {
+    const mvMessage& error = logError();  // one line, ended with its block
+    error << "The simulation folder" << io.getFolder() << "is in use by a murvSolver run";
+    if (holder != 0) error << "(process" << holder << ")";
+    error << "(lock file" << mvFile::run_lock_file + "):" << name
+          << "would replace files that the run reads, and its results would match neither";
+  }
+  logError() << "  Nothing was changed; run" << name << "again once the run has ended";
+  logFatal(loc_running_solver);
+}
+
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
+                bool writes_inputs) {
   mvPlatform::setErrorMode();
   status = handleArguments(argc, argv, texts);
   if (status >= 0) return nullptr;
   const std::string folder = argv[1];
+  if (writes_inputs) refuseBesideRunningSolver(folder, texts.name);
   mvIO* io = openSimulationFolder(folder, logFile);
   logInfo() << "Version : " << version;
   logInfo() << "Command line:" << std::string(argv[0]) + " " + folder;

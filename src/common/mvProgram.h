@@ -62,8 +62,17 @@ int handleArguments(int argc, char** argv, const Texts& texts);
 
 // The start of a tool program: the platform's error mode, the argument (handleArguments), the
 // folder opened with its console log (openSimulationFolder), then the version and the command
-// line logged. Null when the program ends here, with `status`.
-mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status);
+// line logged. Null when the program ends here, with `status`. A tool that `writes_inputs` (the
+// geometry or maps the solver reads) is refused before it touches the folder while a murvSolver
+// run holds it (refuseBesideRunningSolver).
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
+                bool writes_inputs = false);
+
+// Stops the program `name` (exit code 1, on the console alone: nothing of the folder is touched)
+// while a murvSolver run holds `folder` with its lock file: the files the tool replaces are the
+// ones that run reads, and its results would then belong to neither. A lock file that no process
+// holds, left by a run that was killed, does not count.
+void refuseBesideRunningSolver(const std::string& folder, const char* name);
 
 // The access to the folder, with log\ and output\ prepared and the program's console log file
 // open as the message log.

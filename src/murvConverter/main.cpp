@@ -98,7 +98,7 @@ void processMesh(mvMesh& mesh, mvConverterParam& param) {
 
 int main(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status, true);
   if (!io) return status;
 
   mvConverterParam* param = new mvConverterParam(io);

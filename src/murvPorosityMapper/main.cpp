@@ -59,7 +59,7 @@ const mvProgram::Texts texts{
 
 int main(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status, true);
   if (!io) return status;
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);

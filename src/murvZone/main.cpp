@@ -34,7 +34,7 @@ const mvProgram::Texts texts{
 
 int main(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status, true);
   if (!io) return status;
 
   logInfo() << "Read the mesh";

@@ -2,11 +2,14 @@
 // and only regular files read or written, each program run on a copy of an example study.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "common/mvPlatform.h"
 #include "testUtil.h"
 
 namespace {
@@ -175,6 +178,47 @@ TEST_F(StudyFiles, AMapOfAnotherMeshOrOfColumnsInAnotherOrderIsRefused) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(readFile(sim / "output/ResultHydro_p0000d00h01m00s000.txt"), results);
     fs::remove_all(sim);
+  }
+}
+
+// Every file of a folder, by its path inside it, with its content.
+std::map<std::string, std::string> folderFiles(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+  return files;
+}
+
+// The tools replace the geometry and the maps that a solver run reads: while a run holds the folder
+// they are refused, naming its process, before they touch anything. A lock file left by a killed
+// run is held by no process and does not count.
+TEST_F(StudyFiles, TheToolsRefuseToReplaceTheInputsOfARunningSolver) {
+  const fs::path sim = copy("dambreak_buildings");
+  // the converter's next scenario: a mesh given anew
+  writeFile(sim / "primary_files/input.conv", readFile(sim / "primary_files/input.conv") + "overwrite 1\n");
+  const fs::path lock = sim / "murvSolver.lock";
+  // This test holds the folder as a running solver would.
+  ASSERT_EQ(mvPlatform::takeRunLock(lock.string()).result, mvPlatform::RunLock::taken);
+  const auto before = folderFiles(sim);
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"}) {
+    SCOPED_TRACE(program);
+    const auto r = runProgram(program, quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("is in use by a murvSolver run (process " + std::to_string(getpid()) +
+                         " ) (lock file murvSolver.lock): " + program + " would replace files that the run reads"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("Nothing was changed; run ") + program + " again once the run has ended"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(folderFiles(sim) == before);
+  }
+  mvPlatform::releaseRunLock();
+
+  writeFile(lock, "999999\n");
+  for (const char* program : {"murvConverter", "murvZone", "murvPorosityMapper"}) {
+    const auto r = runProgram(program, quote(sim.string()));
+    EXPECT_EQ(r.exit_code, 0) << program << "\n" << r.err;
   }
 }
 
