@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,14 @@ inline RunResult runProgram(const std::string& program, const std::string& args,
 inline RunResult runProgramOnFullDisk(const std::string& program, const std::string& args,
                                       const std::string& full_disk) {
   return runFrom(MURV_TEST_BIN_DIR, program, args, "MURV_FAIL_WRITE=" + quote(full_disk) + " ");
+}
+
+// Runs the test build of `program` killed before its step `kill_at` that changes the file
+// system (killStep.h; 0: not killed), with every step traced into the file `trace` when given.
+inline RunResult runProgramKilledAt(const std::string& program, const std::string& args, std::uint64_t kill_at,
+                                    const std::string& trace = "") {
+  return runFrom(MURV_TEST_BIN_DIR, program, args,
+                 "MURV_KILL_AT=" + std::to_string(kill_at) + " MURV_STEP_TRACE=" + quote(trace) + " ");
 }
 
 // Column `name` of a text result map.

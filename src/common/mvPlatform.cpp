@@ -24,6 +24,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "MURV needs a little-en
 namespace {
 
 mvPlatform::OutputHook output_hook = nullptr;
+mvPlatform::StepHook step_hook = nullptr;
+// A step that changes the file system, for the test seam.
+inline void step(const char* operation, const std::string& native) {
+  if (step_hook) step_hook(operation, native);
+}
 
 // A stream opened again writes to its own file, whatever an output hook made of it before.
 void ownBuffer(std::ofstream& out) { static_cast<std::ostream&>(out).rdbuf(out.rdbuf()); }
@@ -159,6 +164,7 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
   if (binary) mode |= std::ios::binary;
   mode |= append ? std::ios::app : std::ios::trunc;
   const std::string native = nativePath(path);
+  step("open", native);
   ownBuffer(out);
   if (!append) {
     // A file written anew replaces a link standing at its name instead of writing through it
@@ -199,6 +205,7 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   if (!replaceable(path)) return;
   const std::string temp = tempPath(path);
   const std::string native = nativePath(temp);
+  step("open", native);
   std::error_code ec;
   fs::remove(fs::path(native), ec);  // a link is removed itself, not what it points to
   std::ios::openmode mode = std::ios::out | std::ios::trunc;
@@ -224,6 +231,7 @@ bool failed(const std::error_code& ec) {
 }  // namespace
 
 bool closeTemp(std::ofstream& out, const std::string& path) {
+  step("close", nativePath(tempPath(path)));
   out.close();
   if (!out.fail()) return true;
   removeAfterFailure(tempPath(path));
@@ -248,6 +256,7 @@ std::string failureCause() {
 }
 
 void setOutputHook(OutputHook hook) { output_hook = hook; }
+void setStepHook(StepHook hook) { step_hook = hook; }
 
 bool exists(const std::string& path) {
   std::error_code ec;
@@ -269,6 +278,7 @@ bool isLink(const std::string& path) {
 bool createDirectory(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));
+  step("mkdir", p.string());
   fs::create_directory(p, ec);
   std::error_code kind;
   const int cause = errno;
@@ -280,6 +290,7 @@ bool createDirectory(const std::string& path) {
 bool removeFile(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));
+  step("remove", p.string());
   fs::remove(p, ec);
   return !ec && !fs::exists(fs::symlink_status(p, ec));
 }
@@ -287,6 +298,7 @@ bool removeFile(const std::string& path) {
 bool removeAll(const std::string& path) {
   std::error_code ec;
   fs::path p(nativePath(path));
+  step("remove", p.string());
   fs::remove_all(p, ec);
   if (ec) return false;
   return !fs::exists(fs::symlink_status(p, ec));
@@ -294,6 +306,7 @@ bool removeAll(const std::string& path) {
 
 bool renameFile(const std::string& from, const std::string& to) {
   std::error_code ec;
+  if (step_hook) step("rename", nativePath(from) + " -> " + nativePath(to));
   fs::rename(fs::path(nativePath(from)), fs::path(nativePath(to)), ec);
   return !ec || failed(ec);
 }
@@ -308,12 +321,14 @@ bool truncateFile(const std::string& path, std::uint64_t size) {
   std::error_code ec;
   const std::uintmax_t now = fs::file_size(p, ec);
   if (ec || !isRegularFile(path) || size > now) return failed(ec);
+  step("truncate", p.string());
   fs::resize_file(p, size, ec);
   return !ec || failed(ec);
 }
 
 bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* data, std::size_t n) {
   if (!isRegularFile(path)) return false;
+  step("write", nativePath(path));
   std::fstream file(nativePath(path), std::ios::in | std::ios::out | std::ios::binary);
   if (!file.is_open()) return false;
   file.seekp(static_cast<std::streamoff>(offset));

@@ -61,6 +61,14 @@ bool replaceable(const std::string& path);
 using OutputHook = void (*)(std::ofstream& out, const std::string& native_path);
 void setOutputHook(OutputHook hook);
 
+// ---- Test seam: the steps that change the file system ----
+// Called before every operation of this unit that changes what the file system holds (a file
+// opened for writing, closed after writing, renamed, removed or cut; a folder made or removed),
+// with the operation's name and the file-system path; the programs install none. Tests install
+// one that ends the process at a chosen step, as a kill there would.
+using StepHook = void (*)(const char* operation, const std::string& native_path);
+void setStepHook(StepHook hook);
+
 // What the line reader knows of an input stream: the path it was opened on (empty for a
 // stream not opened through openIn) and how many lines it has taken from it. openIn starts a
 // fresh entry; a few recent streams are remembered.
