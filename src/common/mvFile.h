@@ -14,6 +14,9 @@ inline const std::string output_folder = std::string("output") + "\\";
 
 // Held by a solver run for its whole life in the simulation folder itself.
 inline const std::string run_lock_file = "murvSolver.lock";
+// Stand while a tool writes and renames the maps of one run (mvTempFileSet::keepRecord).
+inline const std::string input_zone_maps_record = input_folder + "murvZone_maps.pending";
+inline const std::string input_porosity_maps_record = input_folder + "murvPorosityMapper_maps.pending";
 
 inline const std::string input_boussinesq_file = input_folder + "Boussinesq_map.txt";
 inline const std::string input_converter_file = primary_folder + "input.conv";

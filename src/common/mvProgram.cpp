@@ -1,17 +1,45 @@
 #include "common/mvProgram.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
 #include "common/mvPlatform.h"
+#include "common/mvTempFileSet.h"
 
 namespace mvProgram {
 
 namespace {
 
 constexpr mvSourceLoc loc_running_solver{"src/common/mvProgram", "refuseBesideRunningSolver", 120};
+constexpr mvSourceLoc loc_map_sets{"src/common/mvProgram", "finishInterruptedMapSets", 160};
+
+// The records of the tools' map sets, with the program that writes each.
+struct MapSetRecord {
+  const std::string* name;
+  const char* program;
+};
+const MapSetRecord map_set_records[] = {{&mvFile::input_zone_maps_record, "murvZone"},
+                                        {&mvFile::input_porosity_maps_record, "murvPorosityMapper"}};
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+[[noreturn]] void refuseUnreadableRecord(const std::string& record, const mvTempFileSet::Recovery& r,
+                                         const mvSourceLoc& loc) {
+  logError() << "The record" << record << "of maps written together cannot be read (line" << r.line << "): the maps in"
+             << mvFile::input_folder << "may be partly of one run and partly of another";
+  logError() << "  Check them (or run the program that wrote them again), then remove" << record;
+  logFatal(loc);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
 
 void printUsage(const Texts& texts, int argc) {
   std::cerr << texts.name << texts.usage_count << (argc - 1) << texts.usage_count_end << '\n';
@@ -87,6 +115,53 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
   mvMessage::outfile_name = logFile;
   if (!logStream->is_open()) mvMessage::reportLogFailure();
   return io;
+}
+
+void finishInterruptedMapSets(const mvIO& io) {
+  for (const MapSetRecord& set : map_set_records) {
+    const std::string& record = *set.name;
+    const mvTempFileSet::Recovery r = mvTempFileSet::recover(io.absolutePath(record), io.getFolder());
+    switch (r.outcome) {
+      case mvTempFileSet::Recovery::no_record:
+        break;
+      case mvTempFileSet::Recovery::undone:
+        logWarn() << "A run of" << set.program << "was stopped while it wrote its maps (" + record + " stood):"
+                  << "their temporaries are removed, and the maps of the run before it are as they were:"
+                  << joined(r.files);
+        break;
+      case mvTempFileSet::Recovery::completed:
+        logWarn() << "A run of" << set.program << "was stopped while it renamed its maps (" + record + " stood):"
+                  << "the" << static_cast<std::uint64_t>(r.files.size())
+                  << "map(s) of that run now all take their names:" << joined(r.files);
+        break;
+      case mvTempFileSet::Recovery::unreadable:
+        refuseUnreadableRecord(record, r, loc_map_sets);
+      case mvTempFileSet::Recovery::failed: {
+        const std::string cause = mvPlatform::failureCause();
+        logError() << "Can't finish the maps of a run of" << set.program << "that" << record
+                   << "names:" << r.failed_file << "(" + cause + ")";
+        logError() << "  Mend the cause and run the program again;" << record << "stands until then";
+        logFatal(loc_map_sets);
+      }
+    }
+  }
+}
+
+void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc) {
+  for (const MapSetRecord& set : map_set_records) {
+    const std::string& record = *set.name;
+    const mvTempFileSet::Recovery r = mvTempFileSet::examine(io.absolutePath(record));
+    if (r.outcome == mvTempFileSet::Recovery::no_record) continue;
+    if (r.outcome == mvTempFileSet::Recovery::unreadable) refuseUnreadableRecord(record, r, loc);
+    if (r.outcome == mvTempFileSet::Recovery::completed)
+      logError() << "A run of" << set.program << "was stopped while it renamed its maps (" + record + " stands):"
+                 << "the maps in" << mvFile::input_folder << "are partly of that run and partly of the one before";
+    else
+      logError() << "A run of" << set.program << "was stopped while it wrote its maps (" + record + " stands):"
+                 << "the maps in" << mvFile::input_folder << "are not those it was to write";
+    logError() << "  Run" << set.program << "again: it finishes or undoes them first";
+    logFatal(loc);
+  }
 }
 
 int closeLog() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/mvIO.h"
+#include "common/mvMessage.h"
 
 // The start-up that every program shares before its own steps.
 namespace mvProgram {
@@ -77,6 +78,14 @@ void refuseBesideRunningSolver(const std::string& folder, const char* name);
 // The access to the folder, with log\ and output\ prepared and the program's console log file
 // open as the message log.
 mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile);
+
+// The sets of maps (mvTempFileSet's record) that a run of murvZone or murvPorosityMapper left
+// unfinished, stopped while it wrote or renamed them: finished at a tool's start (undone or
+// completed), with a warning naming the maps. A record that cannot be read, or a set that cannot
+// be finished, stops the program. The solver instead refuses to start while one stands, naming
+// the program to run again.
+void finishInterruptedMapSets(const mvIO& io);
+void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc);
 
 // Closes the console log at the end of a complete run: the exit status, 1 when the log could
 // not be written whole (said on the console).

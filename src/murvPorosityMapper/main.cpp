@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status, true);
   if (!io) return status;
+  mvProgram::finishInterruptedMapSets(*io);
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
 

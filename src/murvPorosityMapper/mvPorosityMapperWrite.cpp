@@ -55,7 +55,9 @@ class MapFile {
 // whole rather than new cell maps beside old edge maps of other buildings.
 class mvPorosityMapperPipeline::MapSet {
  public:
-  explicit MapSet(const mvSourceLoc& loc) : loc(loc) {}
+  MapSet(const mvSourceLoc& loc, const mvIO& io) : loc(loc) {
+    files.keepRecord(io.absolutePath(mvFile::input_porosity_maps_record), io.getFolder(), "murvPorosityMapper");
+  }
   // A new map under its temporary name; stops the program when it cannot be opened. Its
   // messages name it as `shown_open` and `shown_write`.
   MapFile open(const std::string& path, const std::string& shown_open, const std::string& shown_write) {
@@ -72,7 +74,11 @@ class mvPorosityMapperPipeline::MapSet {
   void commit() {
     const std::size_t failed = files.commit();
     if (failed == mvTempFileSet::none) return;
-    logError() << "    Unable to write" << names[failed];
+    logError() << "    Unable to write"
+               << (failed == mvTempFileSet::record_failed ? mvFile::input_porosity_maps_record : names[failed]);
+    if (files.pending())
+      logError() << "  The porosity maps are renamed in part:" << mvFile::input_porosity_maps_record
+                 << "stands, and the solver does not start on them; run murvPorosityMapper again to finish them";
     fail();
   }
   // Removes every temporary and stops the program at the set's location or at `at` (the fatal
@@ -111,14 +117,14 @@ void mvPorosityMapperPipeline::writeParameterMap(MapSet& set, const std::string&
 }
 
 bool mvPorosityMapperPipeline::writeSp() {
-  MapSet set(loc_write_sp);
+  MapSet set(loc_write_sp, *io);
   writeParameterMap(set, mvFile::input_sp_porosity_cell_file, "PhiW", phi_omega, true);
   set.commit();
   return false;
 }
 
 bool mvPorosityMapperPipeline::writeDip() {
-  MapSet set(loc_write_dip);
+  MapSet set(loc_write_dip, *io);
   writeParameterMap(set, mvFile::input_dip_porosity_cell_file, "PhiW", phi_omega, true);
   writeParameterMap(set, mvFile::input_dip_porosity_edge_bnd_file, "PhiG", phi_gamma_bnd, false);
   writeParameterMap(set, mvFile::input_dip_porosity_edge_int_file, "PhiG", phi_gamma_int, false);
@@ -170,7 +176,7 @@ bool mvPorosityMapperPipeline::writeDdp(int lawType, int levelCount) {
   const std::size_t cells = levels ? phi_omega_ddp.size() / levels : 0;
   const std::size_t bnd = levels ? phi_gamma_bnd_ddp.size() / levels : 0;
   const std::size_t in = levels ? phi_gamma_int_ddp.size() / levels : 0;
-  MapSet set(loc_write_ddp);
+  MapSet set(loc_write_ddp, *io);
   writeDdpMap(set, mvFile::input_ddp_porosity_cell_file, phi_omega_ddp, cells, lawType, levels, true);
   writeDdpMap(set, mvFile::input_ddp_porosity_edge_bnd_file, phi_gamma_bnd_ddp, bnd, lawType, levels, false);
   writeDdpMap(set, mvFile::input_ddp_porosity_edge_int_file, phi_gamma_int_ddp, in, lawType, levels, false);

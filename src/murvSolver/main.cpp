@@ -15,6 +15,7 @@ namespace {
 
 constexpr mvSourceLoc loc_build{"src\\murvSolver\\main", "main", 99};
 constexpr mvSourceLoc loc_lock{"src\\murvSolver\\main", "main", 63};
+constexpr mvSourceLoc loc_map_sets{"src\\murvSolver\\main", "main", 71};
 
 // One run per study folder: two runs would empty each other's output folder and interleave
 // their records in one binary result file. Taken before the folder is touched, so that a
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;
   logInfo() << "Running version : " << mvProgram::version;
   sayLockTakenOver(lock);
+  // Maps that a tool was stopped while writing or renaming would be read partly of two runs.
+  mvProgram::refuseInterruptedMapSets(*io, loc_map_sets);
 
   // INIT: run parameters, probes and extraction times.
   logInfo() << "BEGIN INIT";

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status, true);
   if (!io) return status;
+  mvProgram::finishInterruptedMapSets(*io);
 
   logInfo() << "Read the mesh";
   mvMesh* mesh = new mvMesh(io);

@@ -264,6 +264,7 @@ bool mvZonePipeline::computeParam() {
   // The maps go to temporary names and take their own together once every one is complete: a
   // run that fails on any (a full disk) leaves the earlier zoning whole, never new friction
   // beside old initial conditions.
+  maps.keepRecord(io->absolutePath(mvFile::input_zone_maps_record), io->getFolder(), "murvZone");
   for (std::uint64_t i = 0; i < output_files.size(); ++i) {
     if (exportValue(i)) {
       logError() << "Error while writing" << output_files[i];
@@ -273,10 +274,18 @@ bool mvZonePipeline::computeParam() {
   }
   const std::size_t failed = maps.commit();
   if (failed != mvTempFileSet::none) {
-    logError() << "    Unable to write" << map_paths[failed];
-    mvIO::reportNotAFile(io->absolutePath(map_paths[failed]));
+    const std::string& name =
+        failed == mvTempFileSet::record_failed ? mvFile::input_zone_maps_record : map_paths[failed];
+    logError() << "    Unable to write" << name;
+    mvIO::reportNotAFile(io->absolutePath(name));
     logLocation(loc_write_stream);
-    logError() << "Error while writing" << map_paths[failed];
+    logError() << "Error while writing" << name;
+    if (maps.pending()) {
+      logError() << "  The maps of" << mvFile::input_zone_file
+                 << "are renamed in part:" << mvFile::input_zone_maps_record
+                 << "stands, and the solver does not start on them; run murvZone again to finish them";
+      return true;
+    }
     reportKeptMaps();
     return true;
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "common/mvPlatform.h"
+#include "common/mvTempFileSet.h"
 #include "fullDisk.h"
 #include "testUtil.h"
 
@@ -85,6 +86,66 @@ TEST(TemporaryFiles, WhatStandsAtTheTemporaryNameIsReplacedNeverWrittenThrough) 
 }
 
 // A file written anew replaces a link at its name; appending and a plain file are as before.
+// A set with a record names its files and its state while it is written and renamed; a record
+// left by a run stopped on the way is undone (writing) or finished (renaming) by recover, and one
+// that does not read as such a record is left alone, its line named.
+TEST(TemporaryFiles, ASetKeepsARecordThatTheNextRunFinishes) {
+  TempDir dir;
+  const std::string folder = dir.str() + "/";
+  const std::string record = folder + "input\\set.pending";
+  const std::string a = folder + "input\\a.txt", b = folder + "input\\b.txt";
+  fs::create_directories(dir.path() / "input");
+  const std::string heading = "# test: maps\n";
+  {
+    mvTempFileSet set;
+    set.keepRecord(record, folder, "test");
+    set.open(a) << "a";
+    set.open(b) << "b";
+    const std::string text = readFile(dir.path() / "input/set.pending");
+    EXPECT_NE(text.find("\nstate\twriting\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n"), std::string::npos) << text;
+    EXPECT_EQ(set.commit(), mvTempFileSet::none);
+  }
+  EXPECT_EQ(readFile(dir.path() / "input/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(dir.path() / "input/set.pending"));
+
+  const struct {
+    const char* what;
+    std::string text;
+    mvTempFileSet::Recovery::Outcome outcome;
+    std::size_t line;
+    const char* a_after;  // the content of a.txt afterwards
+  } cases[] = {
+      {"writing", heading + "state\twriting\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n", mvTempFileSet::Recovery::undone,
+       0, "a"},
+      {"renaming", heading + "state\trenaming\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n",
+       mvTempFileSet::Recovery::completed, 0, "new a"},
+      {"no heading", "state\trenaming\n", mvTempFileSet::Recovery::unreadable, 1, "a"},
+      {"another state", heading + "state\tdone\n", mvTempFileSet::Recovery::unreadable, 2, "a"},
+      {"a file outside input", heading + "state\trenaming\nfile\tinput\\..\\x\n", mvTempFileSet::Recovery::unreadable,
+       3, "a"},
+      {"cut before its state", heading, mvTempFileSet::Recovery::unreadable, 2, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir.path() / "input/a.txt", "a");
+    writeFile(dir.path() / "input/a.txt.tmp", "new a");
+    writeFile(dir.path() / "input/set.pending", c.text);
+    const mvTempFileSet::Recovery r = mvTempFileSet::recover(record, folder);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.line, c.line);
+    EXPECT_EQ(readFile(dir.path() / "input/a.txt"), c.a_after);
+    const bool finished = c.outcome != mvTempFileSet::Recovery::unreadable;
+    EXPECT_EQ(fs::exists(dir.path() / "input/a.txt.tmp"), !finished);
+    EXPECT_EQ(fs::exists(dir.path() / "input/set.pending"), !finished);
+    if (finished) {
+      EXPECT_EQ(r.files, (std::vector<std::string>{"input\\a.txt", "input\\b.txt"}));
+    }
+    fs::remove(dir.path() / "input/a.txt.tmp");
+    fs::remove(dir.path() / "input/set.pending");
+  }
+  EXPECT_EQ(mvTempFileSet::recover(record, folder).outcome, mvTempFileSet::Recovery::no_record);
+}
+
 TEST(OutputFiles, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
   TempDir dir;
   const std::string victim = (dir.path() / "victim.txt").string();

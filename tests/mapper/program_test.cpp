@@ -231,6 +231,50 @@ TEST_F(MapperStudy, AFailedMapLeavesTheEarlierSetWhole) {
   }
 }
 
+// A mapping killed between any two of its steps leaves one run's set of maps, or the record of the
+// set, which the solver refuses to start on and the next run finishes or undoes first: the next
+// run leaves its own set whole and no temporary.
+TEST_F(MapperStudy, AMappingKilledAtAnyStepIsFinishedByTheNextRun) {
+  const std::vector<std::string> names = {"DIP_cell_porosity_map.txt", "DIP_edge_bnd_porosity_map.txt",
+                                          "DIP_edge_int_porosity_map.txt"};
+  auto maps = [&] {
+    std::vector<std::string> m;
+    for (const std::string& name : names) m.push_back(map(name));
+    return m;
+  };
+  const std::vector<std::string> earlier(names.size(), "earlier\n");
+  auto setEarlier = [&] {
+    for (const std::string& name : names) writeFile(dir.path() / "input" / name, "earlier\n");
+  };
+  const fs::path trace = dir.path() / "steps.txt";
+  writeFile(dir.path() / "primary_files" / "input.pmap", "model dip\n");
+  ASSERT_EQ(murvtest::runProgramKilledAt("murvPorosityMapper", quote(dir.str()), 0, trace.string()).exit_code, 0);
+  const std::vector<std::string> next = maps();
+  std::size_t steps = 0;
+  std::istringstream lines_of(readFile(trace));
+  for (std::string line; std::getline(lines_of, line);) ++steps;
+  ASSERT_GE(steps, 12u);
+  const fs::path record = dir.path() / "input" / "murvPorosityMapper_maps.pending";
+  std::size_t recorded = 0;
+  for (std::size_t k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    setEarlier();
+    const auto killed = murvtest::runProgramKilledAt("murvPorosityMapper", quote(dir.str()), k);
+    ASSERT_NE(killed.exit_code, 0);
+    ASSERT_NE(killed.exit_code, 1) << killed.err;
+    if (fs::exists(record)) ++recorded;
+    else
+      EXPECT_TRUE(maps() == earlier || maps() == next);
+    const auto rerun = runProgram("murvPorosityMapper", quote(dir.str()));
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_TRUE(maps() == next);
+    EXPECT_FALSE(fs::exists(record));
+    for (const auto& entry : fs::directory_iterator(dir.path() / "input"))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+  EXPECT_GT(recorded, 0u);
+}
+
 // A fifo or a folder at the name of the map is named as what it is, and left as it was.
 TEST_F(MapperStudy, AMapNameThatIsNoRegularFileIsRefusedNamingItsKind) {
   const fs::path at = dir.path() / "input" / "SP_cell_porosity_map.txt";

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "common/geometry/mvMesh.h"
 #include "common/mvFile.h"
 #include "common/mvIO.h"
@@ -320,6 +324,76 @@ TEST(ZoneProgram, AMapThatCannotBeWrittenWholeLeavesThePreviousOne) {
   ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
   EXPECT_EQ(murvtest::readFile(victim), "keep");
   EXPECT_EQ(murvtest::readFile(map), whole);
+}
+
+// The steps of a run that change the file system, as the test build traced them: one line each.
+std::vector<std::string> tracedSteps(const fs::path& trace) {
+  std::vector<std::string> steps;
+  std::istringstream in(murvtest::readFile(trace));
+  for (std::string line; std::getline(in, line);) steps.push_back(line);
+  return steps;
+}
+
+// A zoning killed between any two of its steps leaves the maps of one zoning or the record of its
+// set: the solver refuses to start while the record stands, naming murvZone, and the next run of
+// murvZone finishes or undoes the set before it writes its own, leaving no temporary.
+TEST(ZoneProgram, AZoningKilledAtAnyStepIsFinishedByTheNextRun) {
+  TempDir dir;
+  murvtest::copyTree(fs::path(MURV_TEST_DATA_DIR) / "zone" / "study", dir.path());
+  fs::create_directories(dir.path() / "input");
+  ASSERT_TRUE(gridgeometry::writeGridGeometry((dir.path() / "input" / "geometry.murv").string(), 10, 6, 1.0, 1.0));
+  const fs::path input = dir.path() / "input";
+  const fs::path zone = dir.path() / "primary_files" / "input.zone";
+  const std::string zoning = murvtest::readFile(zone);
+  std::string changed = zoning;
+  changed.replace(changed.find("n_1 0.015"), 9, "n_1 0.045");
+  changed.replace(changed.find("h 1.5"), 5, "h 2.5");
+  const std::vector<std::string> names = {"friction_manning_map.txt", "initial_conditions_map.txt"};
+  auto maps = [&] {
+    std::vector<std::string> m;
+    for (const std::string& name : names) m.push_back(murvtest::readFile(input / name));
+    return m;
+  };
+  // the maps of the new zoning, and the steps of its run
+  murvtest::writeFile(zone, changed);
+  const fs::path trace = dir.path() / "steps.txt";
+  ASSERT_EQ(murvtest::runProgramKilledAt("murvZone", quote(dir.str()), 0, trace.string()).exit_code, 0);
+  const std::vector<std::string> next = maps();
+  const std::size_t steps = tracedSteps(trace).size();
+  ASSERT_GE(steps, 8u);
+  murvtest::writeFile(zone, zoning);
+  ASSERT_EQ(runProgram("murvZone", quote(dir.str())).exit_code, 0);
+  const std::vector<std::string> earlier = maps();
+  ASSERT_NE(earlier[0], next[0]);
+  ASSERT_NE(earlier[1], next[1]);
+
+  murvtest::writeFile(zone, changed);
+  std::size_t refused = 0;
+  for (std::size_t k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    const auto killed = murvtest::runProgramKilledAt("murvZone", quote(dir.str()), k);
+    ASSERT_NE(killed.exit_code, 0);
+    ASSERT_NE(killed.exit_code, 1) << killed.err;
+    const std::vector<std::string> now = maps();
+    if (fs::exists(input / "murvZone_maps.pending")) {
+      const auto solver = runProgram("murvSolver", quote(dir.str()));
+      EXPECT_EQ(solver.exit_code, 1);
+      EXPECT_NE(solver.err.find("A run of murvZone was stopped while it"), std::string::npos) << solver.err;
+      EXPECT_NE(solver.err.find("Run murvZone again: it finishes or undoes them first"), std::string::npos)
+          << solver.err;
+      ++refused;
+    } else {
+      EXPECT_TRUE(now == earlier || now == next);
+    }
+    const auto rerun = runProgram("murvZone", quote(dir.str()));
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_TRUE(maps() == next);
+    for (const auto& entry : fs::directory_iterator(input)) EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_FALSE(fs::exists(input / "murvZone_maps.pending"));
+    // back to the earlier zoning for the next kill
+    for (std::size_t m = 0; m < names.size(); ++m) murvtest::writeFile(input / names[m], earlier[m]);
+  }
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace
