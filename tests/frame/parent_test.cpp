@@ -49,6 +49,11 @@ TEST(StorageClock, FlagsFromIntervals) {
       // Long runs with short intervals: quotients far beyond 32 bits still compare rightly.
       {1e-3, 3e7 - 1e-3, 3e7, true},
       {1e-3, 5e6, 5e6 + 1e-4, false},
+      // A step from a multiple does not reach it again, though (4 + 0.1) - 0.1 rounds below 4;
+      // a time written as a multiple is one, though 0.7 / 0.1 rounds below 7.
+      {1, 4, 4 + 0.1, false},
+      {0.1, 0.7, 0.72, false},
+      {0.1, 0.69, 0.7, true},
   };
   for (const Case& c : cases) {
     ProbeModel m;
@@ -56,7 +61,7 @@ TEST(StorageClock, FlagsFromIntervals) {
     m.dt_time_series = 1e30;
     m.store_maps = false;
     m.store_time_series = false;
-    m.checkStore(c.t1, c.t1 - c.t0);
+    m.checkStoreStep(c.t0, c.t1);
     EXPECT_EQ(m.store_maps, c.due) << c.interval << " " << c.t0 << " " << c.t1;
     EXPECT_FALSE(m.store_time_series);
     // The two flags follow the same rule independently.
@@ -65,10 +70,19 @@ TEST(StorageClock, FlagsFromIntervals) {
     s.dt_time_series = c.interval;
     s.store_maps = false;
     s.store_time_series = false;
-    s.checkStore(c.t1, c.t1 - c.t0);
+    s.checkStoreStep(c.t0, c.t1);
     EXPECT_EQ(s.store_time_series, c.due);
     EXPECT_FALSE(s.store_maps);
   }
+  // The step of dt that ended at t: the same clock.
+  ProbeModel by_dt;
+  by_dt.dt_map = 10;
+  by_dt.dt_time_series = 10;
+  by_dt.store_maps = false;
+  by_dt.store_time_series = false;
+  by_dt.checkStore(10.0, 0.5);
+  EXPECT_TRUE(by_dt.store_maps);
+  EXPECT_TRUE(by_dt.store_time_series);
   ProbeModel kept;
   kept.dt_map = 10;
   kept.dt_time_series = 10;

@@ -140,7 +140,11 @@ TEST(FlowLayer, TimeStepAlignmentExamples) {
       {95, 10, 100, 98, 3, false},            // t_max overrides the alignment
       {10, 5, 100, 1e9, 5, false},            // no map time within the step
       {95, 10, 0, 1e9, 10, false},            // dt_map 0, negative or tiny: no alignment
-      {95, 10, -1, 1e9, 10, false},          {95, 10, 1e-17, 1e9, 10, false},
+      {95, 10, -1, 1e9, 10, false},
+      {95, 10, 1e-17, 1e9, 10, false},
+      // a step from a time written as a multiple (0.7 / 0.1 rounds below 7) has no map time
+      // ahead within it to be aligned on
+      {0.7, 0.02, 0.1, 1e9, 0.02, false},
   };
   for (const Case& c : cases) {
     mvStorageSchedule schedule;

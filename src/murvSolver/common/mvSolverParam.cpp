@@ -12,6 +12,7 @@
 #include "common/mvParameterFile.h"
 #include "common/mvPlatform.h"
 #include "common/mvString.h"
+#include "murvSolver/models/common/mvStorageSchedule.h"
 
 namespace {
 
@@ -311,7 +312,8 @@ int mvSolverParam::checkConsistency() {
   // truncated toward zero, changes): a run shorter than the interval may pass one. The warnings
   // say what is stored.
   auto storedTimes = [this](double interval, const char* what) {
-    const double a = std::trunc(t_0 / interval), b = std::trunc(t_max / interval);
+    const double a = mvStorageSchedule::multiplesReached(t_0, interval);
+    const double b = mvStorageSchedule::multiplesReached(t_max, interval);
     if (a < b)
       logEmpt() << "     but" << what << "of t_0 =" << mvString::timeText(t_0) << "s, of the step that reaches"
                 << mvString::timeText((b > 0.0 ? b : a) * interval) << "s and of t_max =" << mvString::timeText(t_max)

@@ -7,6 +7,7 @@
 
 #include "common/mvMessage.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvStorageSchedule.h"
 
 namespace {
 
@@ -25,14 +26,15 @@ constexpr std::array<Maker, sizeof...(ids)> makersOf(std::index_sequence<ids...>
 // The maker of every registered model, by id.
 constexpr std::array<Maker, mvModels::count> makers = makersOf(std::make_index_sequence<mvModels::count>());
 
-// One storage flag of the clock: set when the step from t - dt to t reached a whole multiple
-// of the interval. The quotients are truncated in double precision, so long runs with short
-// intervals cannot overflow an integer.
-void clockFlag(bool& flag, double interval, double t, double dt) {
+// One storage flag of the clock: set when the step from t_before to t reached a whole multiple
+// of the interval. The counts are whole doubles, so long runs with short intervals cannot
+// overflow an integer.
+void clockFlag(bool& flag, double interval, double t_before, double t) {
   if (interval <= -1e-16) {
     flag = true;
   } else if (interval > 1e-16) {
-    if (std::trunc((t - dt) / interval) < std::trunc(t / interval)) flag = true;
+    if (mvStorageSchedule::multiplesReached(t_before, interval) < mvStorageSchedule::multiplesReached(t, interval))
+      flag = true;
   }
 }
 
@@ -67,9 +69,11 @@ mvParent* mvParent::create(mvSolverParam* param, mvIO* io) {
   return nullptr;
 }
 
-void mvParent::checkStore(const double& t, const double& dt) {
-  clockFlag(store_maps, dt_map, t, dt);
-  clockFlag(store_time_series, dt_time_series, t, dt);
+void mvParent::checkStore(const double& t, const double& dt) { checkStoreStep(t - dt, t); }
+
+void mvParent::checkStoreStep(double t_before, double t) {
+  clockFlag(store_maps, dt_map, t_before, t);
+  clockFlag(store_time_series, dt_time_series, t_before, t);
 }
 
 void mvParent::displayBiblio() {

@@ -46,7 +46,13 @@ class mvParent {
   static mvParent* create(mvSolverParam* param, mvIO* io);
 
   void setIOPointer(mvIO* folder) { io = folder; }
+  // The storage clock after the step of dt that ended at t: sets store_maps and
+  // store_time_series where the step reached a map or series time (it never clears them).
   void checkStore(const double& t, const double& dt);
+  // The same for the step from t_before, the time the model held before it, to t. The models
+  // call this one: t - dt can round below t_before, and a step from a map time would then be
+  // seen passing it again.
+  void checkStoreStep(double t_before, double t);
   void displayBiblio();
 
   // The flat tables from the mesh; with `release`, the mesh frees each kind of its elements as

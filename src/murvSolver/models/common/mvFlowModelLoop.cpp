@@ -359,13 +359,14 @@ bool mvFlowModel::storeInitialState() {
 double mvFlowModel::moveOnAndStore() {
   using mvFlowLoop::now;
   tallyWaterLetIn();
+  const double t_before = t;
   t += dt;
   ++step_nb;
   double c0 = 0.0;
   if (texts.storage_clock_before_check) c0 = now();
   store_maps = false;
   store_time_series = false;
-  checkStore(t, dt);
+  checkStoreStep(t_before, t);
   schedule.decide(t, dt_map, store_maps);
 
   if (!texts.storage_clock_before_check) c0 = now();

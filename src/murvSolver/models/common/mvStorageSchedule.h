@@ -28,6 +28,13 @@ class mvStorageSchedule {
 
   bool onMapTime() const { return on_map_time; }
 
+  // The whole multiples of `interval` (> 0) that time t has reached, counted from time 0 and
+  // truncated toward zero. A quotient short of a whole number by no more than the rounding of t
+  // and the interval (0.7 / 0.1 gives 6.9999999999999991) counts as that number: a time written
+  // as a multiple is one, so that a run starting there has its map, and the next is one
+  // interval later.
+  static double multiplesReached(double t, double interval);
+
  private:
   std::int64_t map_index = INT64_MIN;  // the last map time a step was aligned on
   bool on_map_time = false;            // the last step ended on one
