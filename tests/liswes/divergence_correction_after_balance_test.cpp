@@ -113,12 +113,12 @@ struct Row {
 // then the whole mesh set back and balanced again. What the kernel must give, bit for bit.
 std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, std::uint64_t n_it, const mvModelViews::Fluxes& flux,
                                       const mvModelViews::BalanceFactors& f, double dt, const DC::KeptStates& kept,
-                                      DC::CellStates now) {
+                                      DC::CellStates now, const DC::RestPressure& rest) {
   for (std::uint64_t pass = 1;; ++pass) {
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
       if (!(now.h[i] < 0.0)) continue;
-      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), false);
+      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), false, rest);
       ++corrected;
     }
     DC::restoreStates(m.cell_nb, kept, now);
@@ -178,13 +178,15 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
     const mvModelViews::Fluxes expected_flux{{Fe[0], Fe[1], Fe[2], Fe[3]}, {Fe[4], Fe[5], Fe[6], Fe[7], Fe[8]}};
     const std::uint64_t n_it = round % 3 == 0 ? 2 : 1000;
     const DC::KeptStates kept{h_old, q_old, r_old};
+    const DC::RestPressure rest{h_old.data(), nullptr};
     const std::uint64_t expected_passes =
-        limitFluxesInFullPasses(g.mesh(), n_it, expected_flux, f, dt, kept, {he, qe, re});
-    const std::uint64_t passes =
-        DC::limitFluxesAfterBalance(g.mesh(), n_it, flux, kept, {h, q, r}, work,
-                                    [&](const std::vector<mvIndex>& cells) {
-                                      mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {h, q, r}, cells);
-                                    });
+        limitFluxesInFullPasses(g.mesh(), n_it, expected_flux, f, dt, kept, {he, qe, re}, rest);
+    const std::uint64_t passes = DC::limitFluxesAfterBalance(
+        g.mesh(), n_it, flux, kept, {h, q, r}, work,
+        [&](const std::vector<mvIndex>& cells) {
+          mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {h, q, r}, cells);
+        },
+        rest);
     ASSERT_EQ(passes, expected_passes) << round;
     EXPECT_EQ(h, he) << round;
     EXPECT_EQ(q, qe) << round;

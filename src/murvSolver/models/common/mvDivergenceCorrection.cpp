@@ -93,7 +93,8 @@ inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::
 
 std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault) {
+                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
+                          const RestPressure& rest) {
   fault = Fault();
   const std::uint64_t cell_nb = edges.cell_nb;
   if (cell_nb == 0) return 0;
@@ -141,7 +142,7 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<dou
       if (dh < -hi) {
         ++corrected;
         // boundary outflows only: an inflow keeps its water coming
-        scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true);
+        scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true, rest);
         // The cell and its neighbours see changed fluxes: those after it in this pass, the
         // others in the next.
         if (!(mark[i] & in_next)) {

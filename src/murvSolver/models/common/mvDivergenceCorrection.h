@@ -43,10 +43,47 @@ struct FluxLimitWork {
   }
 };
 
-// Scales the fluxes of the edges of cell i by `ratio`: all its internal edges, and its boundary
-// edges, with `outflow_only` only those whose mass flux leaves the domain (below -1e-16).
+// The pressure the water of a cell puts on an edge that lets nothing through, at rest: g h^2 / 2
+// per metre, times the cell porosity in a porosity model (what the models' wall gives). `h` are
+// the depths of the step's start; null where the model's state is not a depth (the pressure is
+// then taken as 0).
+struct RestPressure {
+  const double* h = nullptr;
+  const double* phi = nullptr;  // null: porosity 1
+  double operator()(std::uint64_t c) const {
+    if (h == nullptr || !(h[c] > 0.0)) return 0.0;
+    const double p = mvConstants::half_g * h[c] * h[c];
+    return phi == nullptr ? p : phi[c] * p;
+  }
+};
+
+// Scales the fluxes of internal edge e by `ratio` on behalf of its cell i, which would fall dry:
+// what crosses the edge (mass and momentum) and the source term on i's side. The neighbour's side
+// keeps the share 1 - ratio of the pressure its own water puts on the edge (`rest`): the water
+// the edge no longer lets through does not take with it the pressure that holds the neighbour
+// still (a deep canal beside a draining film would be pushed toward the film's bank). With a
+// pressure of 0 every term is scaled alike.
+inline void scaleEdgeFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t e,
+                            std::uint64_t i, double ratio, const RestPressure& rest) {
+  flux.in.F1[e] *= ratio;
+  flux.in.F2[e] *= ratio;
+  flux.in.F3[e] *= ratio;
+  flux.in.S2_L[e] *= ratio;
+  flux.in.S2_R[e] *= ratio;
+  if (rest.h == nullptr) return;
+  const bool left = m.edge_int_cell_l[e] == i;
+  const double held = (1.0 - ratio) * rest(left ? m.edge_int_cell_r[e] : m.edge_int_cell_l[e]);
+  // the left side's term counts with the opposite sign in its balance
+  if (left) flux.in.S2_R[e] += held;
+  else
+    flux.in.S2_L[e] -= held;
+}
+
+// Scales the fluxes of the edges of cell i by `ratio`: all its internal edges (scaleEdgeFluxes),
+// and its boundary edges, with `outflow_only` only those whose mass flux leaves the domain (below
+// -1e-16).
 inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t i,
-                            double ratio, bool outflow_only) {
+                            double ratio, bool outflow_only, const RestPressure& rest = {}) {
   for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k) {
     const std::uint64_t e = m.cell_edges_bnd[k];
     if (outflow_only && !(flux.bnd.F1[e] < -mvConstants::eps)) continue;
@@ -55,19 +92,14 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
     flux.bnd.F3[e] *= ratio;
     flux.bnd.S2[e] *= ratio;
   }
-  for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k) {
-    const std::uint64_t e = m.cell_edges_int[k];
-    flux.in.F1[e] *= ratio;
-    flux.in.F2[e] *= ratio;
-    flux.in.F3[e] *= ratio;
-    flux.in.S2_L[e] *= ratio;
-    flux.in.S2_R[e] *= ratio;
-  }
+  for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k)
+    scaleEdgeFluxes(m, flux, m.cell_edges_int[k], i, ratio, rest);
 }
 
 // "limit_flux": in passes over the cells in index order, every cell whose depth variation over
 // dt is below -h, wet or not, has its outflowing boundary fluxes and all its internal fluxes
-// scaled by -h / dh (0 for an empty cell), in place. Ends after a pass that limits nothing or after
+// scaled by -h / dh (0 for an empty cell), in place (its neighbours keep their share of the
+// pressure `rest` gives, scaleEdgeFluxes). Ends after a pass that limits nothing or after
 // n_it_div_max + 1 passes. Returns the number of passes run; stops at the first fault.
 // The first pass visits every cell; a later one only the cells whose fluxes a limitation has
 // changed since they were last visited (the limited cells and their neighbours), in index order.
@@ -75,7 +107,8 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // is that of full passes, bit for bit, at the cost of the cells a front holds.
 std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                           std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault);
+                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
+                          const RestPressure& rest = {});
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a

@@ -463,6 +463,13 @@ class mvFlowModel : public mvParent {
   mvModelViews::Porosity factor_porosity;
   // The cell porosity of a porosity model (the one of factor_porosity), null for the others.
   const double* cellPorosity() const { return factor_porosity.phi ? factor_porosity.phi->data() : nullptr; }
+  // What the water of each cell presses on a closed edge with, over `depths` (those of the step's
+  // start), for the neighbours of a cell "limit_flux" limits; none where the first conserved
+  // variable is not a depth.
+  mvDivergenceCorrection::RestPressure restPressure(const std::vector<double>& depths) const {
+    if (conserved != &h) return {};
+    return {depths.data(), cellPorosity()};
+  }
 
   // ---- parameter maps of the source options ----
   std::vector<double> friction_coeff_1, friction_coeff_2, friction_alpha, friction_cos_alpha, friction_sin_alpha,

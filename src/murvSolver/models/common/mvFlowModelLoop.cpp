@@ -159,11 +159,10 @@ void mvFlowModel::clockStates(double spent) {
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
-  mvDivergenceCorrection::limitFluxesAfterBalance(meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(),
-                                                  {*conserved_old, q_old, r_old}, cellState(), flux_limit_work,
-                                                  [this](const std::vector<mvIndex>& cells) {
-                                                    hypComputeBalanceCells(cells, dt);
-                                                  });
+  mvDivergenceCorrection::limitFluxesAfterBalance(
+      meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(), {*conserved_old, q_old, r_old}, cellState(),
+      flux_limit_work, [this](const std::vector<mvIndex>& cells) { hypComputeBalanceCells(cells, dt); },
+      restPressure(*conserved_old));
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
