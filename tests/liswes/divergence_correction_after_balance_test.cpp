@@ -118,7 +118,7 @@ std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, std::uint64_t
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
       if (!(now.h[i] < 0.0)) continue;
-      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), false, rest);
+      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), true, rest);
       ++corrected;
     }
     DC::restoreStates(m.cell_nb, kept, now);
@@ -226,6 +226,24 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxEmptiesTheCellExactly) {
   EXPECT_DOUBLE_EQ(row.h[0], 0.5 - 0.1 * ratio);
   EXPECT_DOUBLE_EQ(row.h[2], 0.5 + 0.5 * ratio);
   EXPECT_NEAR(row.volume(), 1.2, 1e-15);
+}
+
+// A cell fed by a boundary that drains faster than it is fed: its internal edges are scaled, what
+// the boundary lets in is not, and the cell ends with what the inflow brought after it would have
+// emptied; the volume is the kept one plus the whole inflow.
+TEST(DivergenceCorrectionAfterBalance, LimitFluxKeepsWhatABoundaryLetsIn) {
+  Row row(2);
+  row.h = {0.1, 0.1};
+  row.F1 = {-0.5};  // the right cell loses 0.5 to the left one
+  row.bF1 = {0.2};  // and the boundary lets 0.2 into it
+  row.keepAndBalance();
+  ASSERT_LT(row.h[1], 0.0);
+  const double ratio = 0.1 / (0.1 - row.h[1]);
+  EXPECT_EQ(row.limitFlux(10), 2u);
+  EXPECT_EQ(row.bF1[0], 0.2);
+  EXPECT_DOUBLE_EQ(row.F1[0], -0.5 * ratio);
+  EXPECT_DOUBLE_EQ(row.h[1], 0.2 * (1.0 - ratio));
+  EXPECT_NEAR(row.volume(), 0.2 + 0.2 * row.dt, 1e-15);
 }
 
 // Where the balance of the emptied cell rounds below zero (-1.1e-16 here, every pass again), the

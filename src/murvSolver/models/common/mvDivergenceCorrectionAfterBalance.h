@@ -62,15 +62,18 @@ inline double keptDepthRatio(double kept, double now) {
 // moves. Left negative, such a depth stops a run with the negative-depth detection on.
 constexpr double rounding_depth = 1e-12;
 
-// "limit_flux" after the balance. In each pass every cell whose depth is below zero has all the
-// fluxes of its edges (inflow and outflow alike) scaled by keptDepthRatio, in index order (an
-// edge between two such cells is scaled twice; the neighbours keep their share of the pressure
-// `rest` gives, scaleEdgeFluxes). After each pass the cells whose fluxes changed (those cells and their neighbours) are
-// set back to the kept states and `rebalance(cells)` applies the fluxes to them again, as the model's balance of the
-// whole mesh would; a depth it leaves below zero by rounding alone is zero (else it would be corrected again in every
-// pass, by a ratio of 1, and stay below). Every other cell keeps the state the balance gave it, and only the cells
-// rebalanced can turn negative in the next pass. The last pass is the first that corrects nothing or the pass
-// n_it_div_max + 1. Returns the number of passes run.
+// "limit_flux" after the balance. In each pass every cell whose depth is below zero has the
+// fluxes of all its internal edges (inflow and outflow alike) and of its boundary outflows scaled
+// by keptDepthRatio, in index order (an edge between two such cells is scaled twice; the
+// neighbours keep their share of the pressure `rest` gives, scaleEdgeFluxes). What a boundary
+// lets in is not scaled: a hydrograph is let in whole, and the cell ends at or above zero. After
+// each pass the cells whose fluxes changed (those cells and their neighbours) are set back to the
+// kept states and `rebalance(cells)` applies the fluxes to them again, as the model's balance of
+// the whole mesh would; a depth it leaves below zero by rounding alone is zero (else it would be
+// corrected again in every pass, by a ratio of 1, and stay below). Every other cell keeps the
+// state the balance gave it, and only the cells rebalanced can turn negative in the next pass.
+// The last pass is the first that corrects nothing or the pass n_it_div_max + 1. Returns the
+// number of passes run.
 template <class Rebalance>
 std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
                                       const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
@@ -92,7 +95,7 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
     if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
   std::uint64_t pass = 1;
   for (;;) {
-    for (const mvIndex i : corrected) scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), false, rest);
+    for (const mvIndex i : corrected) scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), true, rest);
     // nothing scaled: the states of the last balance stand
     if (corrected.empty()) return pass;
     const bool last = pass > n_it_div_max;
