@@ -30,16 +30,7 @@ class GridModelT : public GridTables<mvSwes> {
     r.assign(cell_nb, 0.0);
   }
 
-  // Source options, as their set-up leaves them.
-  void setFriction(mvSourceSteps::FrictionLaw law, double coeff_1, double coeff_2, double alpha) {
-    friction_active = true;
-    friction_kind = law;
-    friction_coeff_1.assign(cell_nb, coeff_1);
-    friction_coeff_2.assign(cell_nb, coeff_2);
-    friction_alpha.assign(cell_nb, alpha);
-    friction_cos_alpha.assign(cell_nb, std::cos(alpha));
-    friction_sin_alpha.assign(cell_nb, std::sin(alpha));
-  }
+  // Source options, as their set-up leaves them (friction: GridTables::setFriction).
   // One rain station per rate; `code` gives each cell's station (from 1).
   void setRain(const std::vector<double>& rates, const std::vector<std::uint64_t>& code) {
     runoff_active = true;

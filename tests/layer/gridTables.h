@@ -4,12 +4,14 @@
 // A flow model whose frame tables are those of a SwesGrid, for the test models that drive the
 // shared time loop on small grids without a simulation folder.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 
 // The run parameters the test models start from, as the set-up of a run leaves them; a model's
 // test class changes what it needs otherwise.
@@ -54,6 +56,18 @@ class GridTables : public Model {
     conditions.back()->computeValBC(0.0);
     this->edge_bnd_bc[e] = conditions.back().get();
     this->edge_bnd_bc_kind[e] = kind;
+  }
+
+  // Friction of one law with the same coefficients and direction (radians) in every cell, as
+  // its set-up leaves it.
+  void setFriction(mvSourceSteps::FrictionLaw law, double coeff_1, double coeff_2, double alpha) {
+    this->friction_active = true;
+    this->friction_kind = law;
+    this->friction_coeff_1.assign(this->cell_nb, coeff_1);
+    this->friction_coeff_2.assign(this->cell_nb, coeff_2);
+    this->friction_alpha.assign(this->cell_nb, alpha);
+    this->friction_cos_alpha.assign(this->cell_nb, std::cos(alpha));
+    this->friction_sin_alpha.assign(this->cell_nb, std::sin(alpha));
   }
 
   // One step of the shared time loop, and t moved on by it; a failed step (a model that fails

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "analytic.h"
+#include "dip/dipGridModel.h"
 #include "layer/gridModel.h"
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
+#include "sp/spGridModel.h"
 
 namespace ss = mvSourceSteps;
 
@@ -233,4 +235,68 @@ TEST(OptionsPhysics, DivergenceCorrectionKeepsDryBedDamBreakPositive) {
 
 TEST(OptionsPhysics, DivergenceCorrectionAfterTheBalanceKeepsDryBedDamBreakPositive) {
   expectCorrectionKeepsDryBedDamBreakPositive<GridModelT<mvFlowModel::DivCorrPlace::afterBalance>>();
+}
+
+namespace {
+
+// A channel 400 m x 20 m of 20 m squares, its bed falling 1 % along x, 2 m2/s let in upstream and
+// a critical outflow downstream, started at the normal depth hn with its discharge, friction of
+// one law: the depths at t_end.
+template <class Model>
+std::vector<double> uniformChannel(ss::FrictionLaw law, double k, double hn, double cfl, double t_end) {
+  const double S0 = 0.01, q0 = 2.0;
+  const SwesGrid g = SwesGrid::make(20, 1, 400.0, 20.0, false, [S0](double x, double) { return -S0 * x; });
+  Model s(g);
+  for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e) {
+    if (g.edge_bnd_side[e] == 0) s.setBoundary(e, bcQ, q0);
+    if (g.edge_bnd_side[e] == 1) s.setBoundary(e, bcFr, 1.0);
+  }
+  for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+    s.h[c] = hn;
+    s.q[c] = q0;
+  }
+  s.setFriction(law, k, k, 0.0);
+  s.run.cfl_max = cfl;
+  s.runUntil(t_end);
+  EXPECT_FALSE(s.failed);
+  return s.h;
+}
+
+}  // namespace
+
+// A uniform flow on a plane is a steady state of the flux step (every edge carries the same
+// fluxes; the step adds g S dt to the speed), so with friction it settles on the normal depth of
+// the law whatever the time step. Friction taken at the speed the flux step had just raised held
+// the cells 1.6 % deep at cfl_max 0.9 and 0.4 % at 0.225. The inflow cell stands 21 % deeper (a q
+// inflow of a supercritical flow sets its depth as for a subcritical one), and the flow falls back
+// to the normal depth within some 100 m (to 1.3e-4 at the sixth cell); at any step alike. DIP
+// takes the bed as steps between cells and settles 4.8 % deeper by design; at any step alike.
+TEST(OptionsPhysics, UniformFlowSettlesOnItsNormalDepthWhateverTheStep) {
+  const double q0 = 2.0, S0 = 0.01, n = 0.025, C = 37.3;
+  const double hn_manning = std::pow(q0 * n / std::sqrt(S0), 0.6);  // 0.6598 m
+  const double hn_chezy = std::pow(q0 / (C * std::sqrt(S0)), 2.0 / 3.0);
+  struct Law {
+    ss::FrictionLaw law;
+    double k, hn;
+  };
+  for (const Law& f : {Law{ss::FrictionLaw::manning, n, hn_manning}, Law{ss::FrictionLaw::chezy, C, hn_chezy},
+                       Law{ss::FrictionLaw::strickler, 1 / n, hn_manning}}) {
+    SCOPED_TRACE(static_cast<int>(f.law));
+    // steady well before 600 s
+    for (int model = 0; model < 3; ++model) {
+      SCOPED_TRACE(model == 0 ? "SWES" : model == 1 ? "SP" : "DIP");
+      std::vector<double> h[2];
+      const double cfl[2] = {0.9, 0.225};
+      for (int k = 0; k < 2; ++k)
+        h[k] = model == 0   ? uniformChannel<GridModel>(f.law, f.k, f.hn, cfl[k], 600)
+               : model == 1 ? uniformChannel<SpGridModel>(f.law, f.k, f.hn, cfl[k], 600)
+                            : uniformChannel<DipGridModel>(f.law, f.k, f.hn, cfl[k], 600);
+      for (std::size_t c = 0; c < h[0].size(); ++c) {
+        EXPECT_NEAR(h[0][c], h[1][c], 1e-6 * f.hn) << c;
+        if (model < 2 && c >= 5) {
+          EXPECT_NEAR(h[0][c], f.hn, 1e-3 * f.hn) << c;
+        }
+      }
+    }
+  }
 }

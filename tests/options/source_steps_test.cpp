@@ -34,6 +34,42 @@ TEST(SourceSteps, OptionTexts) {
   EXPECT_EQ(ss::degreesToRadians(180), 0.7853981633974483 * 180 / 45);
 }
 
+// Friction is taken at the velocity the step ends with: each component along and across the
+// cell's direction ends where a = a' - dt R_i |U| a, with |U| the speed it ends with and R_i the
+// resistance of its own coefficient (g n^2 h^(-4/3) under Manning), for any step and direction;
+// no component reverses. A Chezy coefficient of 0 stops its component; the other then feels the
+// speed it keeps alone.
+TEST(SourceSteps, FrictionEndsAtTheImplicitVelocityOfEachComponent) {
+  const double h = 0.4, alpha = 0.6, c = std::cos(alpha), s = std::sin(alpha);
+  struct Case {
+    ss::FrictionLaw law;
+    double k1, k2, R1, R2;
+  };
+  const double g = 9.81, m = std::exp(std::log(h) * -1.3333333333333333);
+  for (const Case f : {Case{ss::FrictionLaw::manning, 0.02, 0.09, g * 0.02 * 0.02 * m, g * 0.09 * 0.09 * m},
+                       Case{ss::FrictionLaw::manning, 0.03, 0.03, g * 0.03 * 0.03 * m, g * 0.03 * 0.03 * m},
+                       Case{ss::FrictionLaw::chezy, 30.0, 60.0, g / (900.0 * h), g / (3600.0 * h)},
+                       Case{ss::FrictionLaw::strickler, 20.0, 50.0, g / 400.0 * m, g / 2500.0 * m},
+                       Case{ss::FrictionLaw::chezy, 30.0, 0.0, g / (900.0 * h), 0.0}})
+    for (double dt : {0.01, 1.0, 100.0}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(f.law) << " " << f.k1 << " " << f.k2 << " dt " << dt);
+      const double u0 = 1.3, v0 = -0.8;
+      std::vector<double> H = {h}, q = {u0 * h}, r = {v0 * h};
+      const std::vector<double> k1 = {f.k1}, k2 = {f.k2}, cs = {c}, sn = {s};
+      ss::friction(f.law, 1, 1e-4, dt, k1, k2, cs, sn, H, q, r);
+      const double a0 = u0 * c + v0 * s, b0 = v0 * c - u0 * s;
+      const double u = q[0] / h, v = r[0] / h, a = u * c + v * s, b = v * c - u * s, speed = std::hypot(u, v);
+      EXPECT_GE(a * a0, 0.0);
+      EXPECT_GE(b * b0, 0.0);
+      EXPECT_NEAR(a, a0 - dt * f.R1 * speed * a, 1e-12);
+      if (f.k2 > 0) {
+        EXPECT_NEAR(b, b0 - dt * f.R2 * speed * b, 1e-12);
+      } else {
+        EXPECT_NEAR(b, 0.0, 1e-15);
+      }
+    }
+}
+
 TEST(SourceSteps, DryingRule) {
   struct Case {
     double h, X, h_new, ratio;

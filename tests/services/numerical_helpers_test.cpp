@@ -120,11 +120,16 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValues) {
   }
 }
 
+// The factor f of the implicit step u f = u - R dt |u f| u f, R the law's resistance:
+// x f^2 + f = 1 with x = R u dt.
+static double implicitFactor(double x) { return 2.0 / (1.0 + std::sqrt(1.0 + 4.0 * x)); }
+
 TEST(FrictionFactors, ValuesByHand) {
-  EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), std::exp(-analytic::g * 0.0009));
-  EXPECT_NEAR(mvSource::frictionManning1D(0.03, 1, 1, 1), 0.99121, 1e-5);
-  EXPECT_DOUBLE_EQ(mvSource::frictionChezy1D(50, 2, 1.5, 0.1), std::exp(-analytic::g * 1.5 / 2500.0 / 2.0 * 0.1));
-  EXPECT_DOUBLE_EQ(mvSource::frictionStrickler1D(30, 8, 2, 0.5), std::exp(-analytic::g * 2.0 / 900.0 / 16.0 * 0.5));
+  EXPECT_DOUBLE_EQ(mvSource::frictionManning1D(0.03, 1, 1, 1), implicitFactor(analytic::g * 0.0009));
+  EXPECT_NEAR(mvSource::frictionManning1D(0.03, 1, 1, 1), 0.99133, 1e-5);
+  EXPECT_DOUBLE_EQ(mvSource::frictionChezy1D(50, 2, 1.5, 0.1), implicitFactor(analytic::g * 1.5 / 2500.0 / 2.0 * 0.1));
+  EXPECT_DOUBLE_EQ(mvSource::frictionStrickler1D(30, 8, 2, 0.5),
+                   implicitFactor(analytic::g * 2.0 / 900.0 / 16.0 * 0.5));
   EXPECT_EQ(mvSource::frictionManning1D(0.0, 1, 3, 1), 1.0);
   for (double h : {1e-16, 0.0, -1.0}) {
     EXPECT_EQ(mvSource::frictionChezy1D(50, h, 1, 1), 0.0);
@@ -135,14 +140,20 @@ TEST(FrictionFactors, ValuesByHand) {
   EXPECT_EQ(mvSource::frictionStrickler1D(0.0, 1, 1, 1), 0.0);
 }
 
-TEST(FrictionFactors, ImplicitDecayMatchesTheClosedFormAtFixedSpeed) {
-  // At a fixed speed the factor is the exact decay of dq/dt = -g n^2 |u| h^(-4/3) q over dt,
-  // so splitting a step in two multiplies to the same factor.
-  const double whole = mvSource::frictionManning1D(0.035, 0.7, 1.2, 2.0);
-  const double half = mvSource::frictionManning1D(0.035, 0.7, 1.2, 1.0);
-  EXPECT_NEAR(whole, half * half, 1e-15);
-  EXPECT_GT(whole, 0.0);
-  EXPECT_LT(whole, 1.0);
+// The factor takes the friction at the speed the step ends with: u f = u - R dt (u f)^2. It lies
+// in (0, 1] whatever the step (never reverses the flow), and falls as 1 / sqrt(x) where the step
+// is long against the friction's time: the flow keeps the speed whose friction removes in one
+// step what it had, where exp(-x) stopped it.
+TEST(FrictionFactors, ImplicitDecayTakesTheFrictionAtTheSpeedTheStepEndsWith) {
+  const double n = 0.035, h = 0.7, u = 1.2, R = analytic::g * n * n * std::pow(h, -4.0 / 3.0);
+  for (double dt : {1e-3, 1.0, 1e3, 1e9}) {
+    const double f = mvSource::frictionManning1D(n, h, u, dt);
+    EXPECT_GT(f, 0.0);
+    EXPECT_LE(f, 1.0);
+    EXPECT_NEAR(u * f, u - R * dt * (u * f) * (u * f), 1e-14 * u) << dt;
+  }
+  EXPECT_NEAR(mvSource::frictionImplicitDecay(1e8), 1e-4, 1e-8);
+  EXPECT_EQ(mvSource::frictionImplicitDecay(0.0), 1.0);
 }
 
 TEST(RunoffScs, InitialAbstractionThenCurveNumberBalance) {

@@ -65,19 +65,21 @@ TEST(SteepChannel, CriticalEndPassesASupercriticalFlowUnchanged) {
 // The models that take the bottom as steps between cells (DIP and DDP) push the water down the
 // slope with the hydrostatic thrust on each step's riser, g dz (h - dz/2) per metre of edge,
 // where the others take the slope's own force g h dz: a share S0 dx / (2 h) less, so that
-// Manning's normal depth, h ~ S^(-3/10), is (1 - S0 dx / (2 h))^(-3/10) deeper: 0.1754 m
-// against 0.1723 m here (1.8 %), half of it on cells half as long, nothing on a mild slope.
+// Manning's normal depth, h ~ S^(-3/10), is (1 - S0 dx / (2 h))^(-3/10) deeper: 0.1750 m
+// against 0.1719 m here (1.8 %), half of it on cells half as long, nothing on a mild slope. (The
+// cells stand 0.2 % above the normal depth of 0.1716 m: the inflow cell is deeper, and the flow
+// falls back to the normal depth along the channel.)
 TEST(SteepChannel, StepModelsSettleDeeperByTheStepThrust) {
   std::map<std::string, double> depth;
   for (const std::string& model : murvtest::modelNames())
     if (model != "liswes") depth[model] = run(model, "1")["water_depth"][settled];
   const double h_swes = depth.at("swes");
-  EXPECT_NEAR(h_swes, 0.1723, 2e-4);
+  EXPECT_NEAR(h_swes, 0.1719, 2e-4);
   EXPECT_NEAR(depth.at("sp") / h_swes, 1.0, 1e-4);
   for (const char* model : {"dip", "ddp"}) {
     SCOPED_TRACE(model);
     const double h = depth.at(model);
-    EXPECT_NEAR(h, 0.1754, 2e-4);
+    EXPECT_NEAR(h, 0.1750, 2e-4);
     EXPECT_NEAR(h / h_swes, std::pow(1.0 - S0 * dx / (2.0 * h), -0.3), 2e-4);
   }
 }

@@ -42,9 +42,10 @@ inline void dryingRule(double X, double& h, double& q, double& r) {
   r = r * ratio;
 }
 
-// Anisotropic bottom friction, implicit per component: the velocity along and across each
-// cell's direction decays by the law's one-dimensional factor over dt, both taking the full
-// speed. Cells at or below max(1e-16, h_min) lose their discharges.
+// Anisotropic bottom friction, implicit: the velocity along and across each cell's direction
+// decays by the law's one-dimensional factor over dt, both taking the speed the step ends with
+// (mvSource::frictionManning1D); with two coefficients, the one speed both components end with.
+// Cells at or below max(1e-16, h_min) lose their discharges.
 void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,

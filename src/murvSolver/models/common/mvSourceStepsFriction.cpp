@@ -13,6 +13,37 @@ namespace mvSourceSteps {
 
 namespace {
 
+// The implicit step of an anisotropic cell slows both components by the speed it ends with, S:
+// a = a' / (1 + x1 S / s), b = b' / (1 + x2 S / s), S = |(a, b)|, with s the speed before it and
+// x_i = R_i s dt of each coefficient's resistance R_i. Given the factors f1, f2 that an isotropic
+// cell of each coefficient takes (f = 1 / (1 + x f)), turns them into those of the shared S. The
+// ratio S / s lies between f1 and f2; Newton's steps from the smaller one rise to it without
+// overshooting (S - |(a, b)| is concave and increasing in S). A factor 0 (a coefficient that
+// stops its component) leaves the other component alone against its own resistance.
+void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
+  if (!(s > 0.0) || f1 == f2) return;
+  const double ua = std::fabs(a) / s, ub = std::fabs(b) / s;
+  if (f1 == 0.0 || f2 == 0.0) {
+    // the speed left is the other component's, its x scaled by its share of the speed
+    if (f1 != 0.0) f1 = mvSource::frictionImplicitDecay((1.0 - f1) / (f1 * f1) * ua);
+    if (f2 != 0.0) f2 = mvSource::frictionImplicitDecay((1.0 - f2) / (f2 * f2) * ub);
+    return;
+  }
+  const double x1 = (1.0 - f1) / (f1 * f1), x2 = (1.0 - f2) / (f2 * f2);
+  double sigma = std::min(f1, f2);
+  for (int k = 0; k < 30; ++k) {
+    const double d1 = 1.0 / (1.0 + x1 * sigma), d2 = 1.0 / (1.0 + x2 * sigma);
+    const double A = ua * d1, B = ub * d2;
+    const double norm = std::sqrt(A * A + B * B);
+    const double slope = 1.0 + (A * A * x1 * d1 + B * B * x2 * d2) / norm;
+    const double step = (norm - sigma) / slope;
+    if (!(step > 1e-16 * sigma)) break;
+    sigma += step;
+  }
+  f1 = 1.0 / (1.0 + x1 * sigma);
+  f2 = 1.0 / (1.0 + x2 * sigma);
+}
+
 template <double (*Factor)(const double&, const double&, const double&, const double&)>
 void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
@@ -36,8 +67,12 @@ void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vec
     // Isotropic cells (the common case) share one factor: the law is evaluated once.
     const double k1 = coeff_1[i];
     const double k2 = coeff_2[i];
-    const double f1 = Factor(k1, hi, s, dt);
-    const double f2 = k2 == k1 ? f1 : Factor(k2, hi, s, dt);
+    double f1 = Factor(k1, hi, s, dt);
+    double f2 = f1;
+    if (k2 != k1) {
+      f2 = Factor(k2, hi, s, dt);
+      sharedSpeedFactors(a, b, s, f1, f2);
+    }
     a = a * f1;
     b = b * f2;
     q[i] = (c * a - n * b) * hi;
