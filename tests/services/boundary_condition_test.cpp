@@ -89,6 +89,26 @@ TEST(BoundaryConditionTimeSeries, MeanAndLargestValueOverAStep) {
   }
 }
 
+// A Froude number held at 1 over several samples stays 1 over a step across a sample: the
+// shares of the pieces may sum to 1 + 2e-16, and 1.0000000000000002 stops the run.
+TEST(BoundaryConditionTimeSeries, AMeanStaysWithinTheSamplesValues) {
+  mvBoundaryConditionTimeSeries fr("fr");
+  fr.initialise({0, 10, 20, 30}, {1, 1, 1, 1});
+  // steps across the samples of 10 and 20 s whose shares sum above 1
+  for (const auto& [t0, t1] :
+       {std::pair{7.341657625228932, 15.647838477189534}, std::pair{17.341657625228932, 25.647838477189534}}) {
+    fr.computeMeanBC(t0, t1);
+    EXPECT_EQ(fr.getBCVal(), 1.0) << t0;
+  }
+  mvBoundaryConditionTimeSeries low("fr");
+  low.initialise({0, 10, 20}, {0.25, 0.25, 0.0});
+  for (double t0 = 0.0; t0 < 25.0; t0 += 0.37) {
+    low.computeMeanBC(t0, t0 + 3.1);
+    EXPECT_GE(low.getBCVal(), 0.0) << t0;
+    EXPECT_LE(low.getBCVal(), 0.25) << t0;
+  }
+}
+
 TEST(BoundaryConditionTimeSeriesDeathTest, RefusedTables) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

@@ -1,5 +1,6 @@
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/mvMessage.h"
@@ -20,7 +21,9 @@ mvBoundaryConditionTimeSeries::mvBoundaryConditionTimeSeries(std::string type)
       time_hi(0.0),
       value_lo(0.0),
       value_hi(0.0),
-      span_sample(0) {}
+      span_sample(0),
+      value_min(0.0),
+      value_max(0.0) {}
 
 void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times, const std::vector<double>& values) {
   if (times.size() != values.size()) {
@@ -51,6 +54,8 @@ void mvBoundaryConditionTimeSeries::initialise(const std::vector<double>& times,
   }
   time_values = times;
   variable_values = values;
+  value_min = *std::min_element(values.begin(), values.end());
+  value_max = *std::max_element(values.begin(), values.end());
   time_lo = times[0];
   value_lo = values[0];
   if (values.size() == 1) {
@@ -121,6 +126,7 @@ void mvBoundaryConditionTimeSeries::computeMeanBC(double t0, double t1) {
   }
   if (!(t1 > t0)) {
     computeValBC(t0);
+    bc_value = std::clamp(bc_value, value_min, value_max);
     return;
   }
   // Each piece weighs by its share of the interval; one piece has the weight 1 exactly, so a
@@ -130,7 +136,7 @@ void mvBoundaryConditionTimeSeries::computeMeanBC(double t0, double t1) {
   forEachPiece(t0, t1, [&mean, span](double x0, double x1, double v0, double v1) {
     mean += (x1 - x0) / span * (0.5 * (v0 + v1));
   });
-  bc_value = mean;
+  bc_value = std::clamp(mean, value_min, value_max);
 }
 
 void mvBoundaryConditionTimeSeries::computeMaxBC(double t0, double t1) {

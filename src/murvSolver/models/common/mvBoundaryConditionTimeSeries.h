@@ -17,7 +17,9 @@ class mvBoundaryConditionTimeSeries : public mvBoundaryCondition {
   void computeValBC(const double& t) override;
   // The current value becomes the mean of the series over [t0, t1] (the exact integral of the
   // piecewise-linear series over the interval, divided by its length): what a step of that span
-  // lets through. With t1 <= t0, the value at t0. Calls must come with t0 not decreasing.
+  // lets through. With t1 <= t0, the value at t0. Calls must come with t0 not decreasing. The
+  // mean stays within the samples' values: the sum of the pieces' shares may round a constant
+  // stretch of 1 to 1 + 2e-16, which a Froude-number condition would refuse.
   void computeMeanBC(double t0, double t1);
   // The current value becomes the largest value of the series within [t0, t1]. Calls must come
   // with t0 not decreasing.
@@ -37,6 +39,8 @@ class mvBoundaryConditionTimeSeries : public mvBoundaryCondition {
   double value_lo, value_hi;
   // first sample of the segment holding the last t0 of computeMeanBC and computeMaxBC
   std::uint64_t span_sample;
+  // the smallest and the largest sample value: the bounds of every mean
+  double value_min, value_max;
 
   // Walks the pieces of [t0, t1] (t1 > t0): before the first sample, each segment, after the
   // last sample; calls piece(x0, x1, v0, v1) with the series' values at both ends.
