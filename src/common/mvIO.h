@@ -141,10 +141,12 @@ class mvIO {
   static std::string mapWriter(const std::string& fileName);
 
   // Boundary time series (codes, type words, times, one value list per condition) and
-  // rating-curve blocks (five texts each). The outputs are appended to.
+  // rating-curve blocks (five texts each). The outputs are appended to; `lines`, when given,
+  // receives the file's line of each time (blank lines counted), for the checks of the values.
   int readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::int32_t>& codes,
                                  std::vector<std::string>& types, std::vector<double>& times,
-                                 std::vector<std::vector<double>>& values) const;
+                                 std::vector<std::vector<double>>& values,
+                                 std::vector<std::uint64_t>* lines = nullptr) const;
   int readBoundaryRatingCurveFile(const std::string& path, std::vector<std::vector<std::string>>& blocks) const;
 
   // Station time series: one value (scalar) or two values (2d vector) per station and time.

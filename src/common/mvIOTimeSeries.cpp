@@ -59,7 +59,7 @@ void refuseNoValues(const std::string& path, const mvSourceLoc& loc) {
 // The sample lines of a boundary time-series file, from line 10 on: a time, then the n
 // conditions' values.
 void readSeriesSamples(std::ifstream& in, const std::string& path, std::uint64_t n, std::vector<double>& times,
-                       std::vector<std::vector<double>>& values) {
+                       std::vector<std::vector<double>>& values, std::vector<std::uint64_t>* lines) {
   const mvSourceLoc& loc = loc_boundary_series;
   std::string line;
   std::vector<Span> fields;
@@ -80,6 +80,7 @@ void readSeriesSamples(std::ifstream& in, const std::string& path, std::uint64_t
       mvIO::errorReadingLine(in, path, line, static_cast<int>(lineNumber), loc.line, loc.function, loc.file);
     }
     times.push_back(time);
+    if (lines) lines->push_back(lineNumber);
     for (std::uint64_t k = 1; k <= n; ++k)
       values[k - 1].push_back(fieldToDouble(in, path, line, lineNumber, fields, k, loc));
   }
@@ -89,7 +90,8 @@ void readSeriesSamples(std::ifstream& in, const std::string& path, std::uint64_t
 
 int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::int32_t>& codes,
                                      std::vector<std::string>& types, std::vector<double>& times,
-                                     std::vector<std::vector<double>>& values) const {
+                                     std::vector<std::vector<double>>& values,
+                                     std::vector<std::uint64_t>* lines) const {
   const mvSourceLoc& loc = loc_boundary_series;
   std::ifstream in;
   mvPlatform::openIn(in, path);
@@ -128,7 +130,7 @@ int mvIO::readBoundaryTimeSeriesFile(const std::string& path, std::vector<std::i
   nextLine(in, line);
   if (in.eof()) refuseNoValues(path, loc);
 
-  readSeriesSamples(in, path, n, times, values);
+  readSeriesSamples(in, path, n, times, values, lines);
   in.close();
   return 0;
 }

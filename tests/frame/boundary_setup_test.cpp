@@ -186,6 +186,32 @@ TEST(BoundarySetUpDeathTest, Refusals) {
                         "[Fat.] src\\murvSolver\\models\\common\\mvBoundaryConditionRatingCurve create "});
 }
 
+// A Froude number outside [0, 1] would stop the run at the step that reaches it, after the output
+// folder was emptied: it is refused when the series is read, naming its line, column and code,
+// and how many more of the column are outside. Other types take any value.
+TEST(BoundarySetUpDeathTest, FroudeNumbersOutsideZeroToOne) {
+  const std::string fatal = "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions 70\n";
+  const std::string file = " of input\\hydro_boundary_time_series.txt : column 3 of the line, code -2 \n";
+  expectSetUpFatal(timeSeries("-1 -2", "h fr", "0 1.2 0.5\n\n10 0 1.2\n20 0 -0.1\n30 0 1\n"), "",
+                   {"[Err.] incorrect value for 'fr'-type boundary condition: 1.2 \n"
+                    "[Err.]   value has to be between 0 and 1 \n[Err.]   in line 12" +
+                    file + "[Err.]   and 1 more value(s) of code -2 outside 0 to 1, the last in line 13 \n" + fatal});
+  expectSetUpFatal(timeSeries("-1 -2", "fr q", "0 1.0000001 3\n"), "",
+                   {"[Err.] incorrect value for 'fr'-type boundary condition: 1 \n",
+                    "[Err.]   in line 10 of input\\hydro_boundary_time_series.txt : column 2 of the line, code -1 \n" +
+                        fatal});
+}
+
+TEST(BoundarySetUp, FroudeNumbersFromZeroToOneAndOtherTypesAnyValue) {
+  SimFolder sim;
+  LogCapture capture(sim.path() / "x.log");
+  BcModel m;
+  prepareMesh(sim, m);
+  sim.write("input/hydro_boundary_time_series.txt", timeSeries("-1 -2", "h fr", "0 -3 0\n10 7 1\n"));
+  EXPECT_FALSE(m.initBoundaryConditions());
+  EXPECT_EQ(m.bc_time_series.size(), 2u);
+}
+
 // One condition serves all the edges of a code: a code named twice is refused wherever it is,
 // in use by an edge or not, naming both places.
 TEST(BoundarySetUpDeathTest, CodeDefinedTwice) {

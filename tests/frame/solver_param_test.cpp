@@ -509,6 +509,12 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
                "[Err.]     'div_corr' = limit_flux (line 1 of input\\input.solv) with 'n_it_div_max' = 0 (line 2 of "
                "input\\input.solv) \n[Fat.] "});
 
+  // a scheme the model named on a later line does not compute: refused here, not at the first step
+  expectFatal("num_scheme MUSCL_EVR\nmodel_hyperb ddp\n",
+              {"[Err.]   parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =   ddp \n"
+               "[Err.]     allowed values for parameter 'num_scheme' \n[Err.]     - godunov\tGodunov scheme \n"
+               "[Err.]     'num_scheme' = muscl_evr (line 1 of input\\input.solv) and 'model_hyperb' = ddp (line 2 of "
+               "input\\input.solv) \n[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme 824\n"});
   // every cross-check that fails is named before the stop, at the first one's place
   expectFatal("t_max -5\ndiv_corr limit_flux\nn_it_div_max 0\n",
               {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n",

@@ -397,6 +397,38 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
                              "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq q\n\ntime values\n0 0 0\n100 0 0\n50 0 0\n");
        },
        "hydro_boundary_time_series.txt"},
+      // values a boundary flux would refuse only at the step that reaches them
+      {"a Froude number above 1 in a later line of the boundary series",
+       [&](Study&) {
+         murvtest::writeFile(
+             input / "hydro_boundary_time_series.txt",
+             "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq fr\n\ntime values\n0 0 0.5\n30 0 1\n100 0 1.2\n");
+       },
+       "incorrect value for 'fr'-type boundary condition: 1.2 \n[Err.]   value has to be between 0 and 1 \n"
+       "[Err.]   in line 12 of input\\hydro_boundary_time_series.txt : column 3 of the line, code -2 \n"},
+      {"a boundary type the local-inertia model knows but does not compute",
+       [&](Study& s) {
+         s.setLine("model_hyperb", "model_hyperb liswes");
+         murvtest::writeFile(input / "hydro_boundary_time_series.txt",
+                             "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq rc1\n\ntime values\n0 0 0\n100 0 0\n");
+       },
+       "Boundary type 'rc1' of code -2 is not handled by this model \n[Err.]   in line 7 of "
+       "input\\hydro_boundary_time_series.txt \n[Err.]   types handled by this model: h z q fr (case counts)"},
+      {"a scheme the model named below it does not compute",
+       [&](Study& s) {
+         s.setLine("model_hyperb", "# the model below");
+         s.setLine("num_scheme", "num_scheme muscl_evr");
+         s.setLine("model_hyperb", "model_hyperb ddp");
+       },
+       "parameter 'num_scheme' cannot be 'muscl_evr' for 'model_hyp' =   ddp"},
+      // the cross-checks in the same run as a refused value
+      {"a largest step of 0 and t_max below t_0",
+       [&](Study& s) {
+         s.setLine("dt_max", "dt_max 0");
+         s.setLine("t_max", "t_max -5");
+       },
+       "Maximum simulation time must be larger than initial time: t_max > t_0 \n[Err.]     't_max' = -5 s (line 7 of "
+       "input\\input.solv) is below 't_0' = 0 s (line 6 of input\\input.solv)"},
       {"a typo in the friction map",
        [&](Study&) { murvtest::writeFile(input / "friction_manning_map.txt", "Unif\t1\n====\nnx ny nz\n0.03 0.03\n"); },
        "expecting 3 parameters ( 2 found)"},

@@ -89,20 +89,23 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   }
 }
 
-// Boundary types and values this model refuses stop the run in the first step, with the lines
-// and the location of its own source; so does a negative depth under the detection; a station
-// code beyond the stations stops it at set-up.
+// Boundary types and values this model refuses stop the run at set-up, naming the file and the
+// line (the boundary flux keeps its own check as the last guard); a negative depth under the
+// detection stops it in the step, with the location of its own source; a station code beyond
+// the stations stops it at set-up.
 TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
   struct Case {
     const char* type;
     double value;
     const char* lines;
-    const char* location;
   };
   const Case cases[] = {
-      {"fr", 1.5, "incorrect value for 'fr'-type boundary condition: 1.5", "mvLiswesHyp hypBoundaryFlux 62"},
-      {"rc1", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 116"},
-      {"rc2", 0.0, "Not implemented...", "mvLiswesHyp hypBoundaryFlux 122"},
+      {"fr", 1.5,
+       "[Err.] incorrect value for 'fr'-type boundary condition: 1.5 \n[Err.]   value has to be between 0 and 1 \n"
+       "[Err.]   in line 10 of input\\hydro_boundary_time_series.txt"},
+      // the words the boundary flux knows but has no flux for
+      {"rc1", 0.0, "[Err.] Boundary type 'rc1' of code -2 is not handled by this model \n"},
+      {"rc2", 0.0, "[Err.] Boundary type 'rc2' of code -2 is not handled by this model \n"},
   };
   for (const Case& c : cases) {
     liswestest::Study s;
@@ -114,7 +117,8 @@ TEST(LiswesProgram, RefusedBoundariesAndStationCodesStopTheRun) {
     EXPECT_EQ(r.solve.exit_code, 1) << c.type;
     const std::string log = r.log();
     EXPECT_TRUE(contains(log, c.lines)) << c.type << log;
-    EXPECT_TRUE(contains(log, std::string("src/murvSolver/models/liswes/") + c.location)) << c.type << log;
+    EXPECT_TRUE(contains(log, "src\\murvSolver\\models\\mvParent initBoundaryConditions")) << c.type << log;
+    EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << c.type << log;
   }
   // a type the model has no use for is refused at set-up, naming the file and the line
   {

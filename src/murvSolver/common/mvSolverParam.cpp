@@ -377,6 +377,19 @@ const mvSourceLoc* mvSolverParam::reportInconsistencies() const {
     fault(loc_consistency_div);
   }
   if (weighable("t_0") && weighable("hotstart_time") && refuseHotStart()) fault(loc_consistency_hotstart);
+  // The setter knows only a model_hyperb line above its own; a scheme the model does not compute
+  // would otherwise stop the run at its first step, after output\ was emptied.
+  const mvScheme* scheme = mvModels::findScheme(num_scheme);
+  const mvModelRow* model = mvModels::find(model_hyperb);
+  if (weighable("num_scheme") && scheme != nullptr && model != nullptr && (model->schemes & scheme->bit) == 0) {
+    logError() << "  parameter 'num_scheme' cannot be '" + num_scheme + "' for 'model_hyp' =  " << model_hyperb;
+    logError() << "    allowed values for parameter 'num_scheme'";
+    for (const mvScheme& s : mvModels::schemes())
+      if ((model->schemes & s.bit) != 0) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
+    logError() << "    'num_scheme' =" << num_scheme << placeOfKey(key_lines, "num_scheme")
+               << "and 'model_hyperb' =" << model_hyperb << placeOfKey(key_lines, "model_hyperb");
+    fault(loc_num_scheme);
+  }
   return stop;
 }
 

@@ -18,6 +18,7 @@ constexpr mvSourceLoc loc_block{"src\\murvSolver\\models\\mvParent", "initBounda
 constexpr mvSourceLoc loc_missing_code{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 96};
 constexpr mvSourceLoc loc_bc_type{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 63};
 constexpr mvSourceLoc loc_twice{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 88};
+constexpr mvSourceLoc loc_bc_value{"src\\murvSolver\\models\\mvParent", "initBoundaryConditions", 70};
 
 // True when `type` is one of the blank-separated words of `types` (null: any type).
 bool handles(const char* types, const std::string& type) {
@@ -37,6 +38,35 @@ bool handles(const char* types, const std::string& type) {
   if (type == "f") logWarn() << "Warning 'f-type' boundary condition has been deactivated";
   logFatal(loc_bc_type);
   std::exit(1);  // not reached: the fatal message ends the program
+}
+
+// A Froude number of an outflow lies in [0, 1]. Every model's boundary flux stops the run at a
+// value outside it, but only at the step that reaches it, after output\ was emptied: the values
+// are refused here, naming the file, the line and the code. The boundary fluxes keep their check.
+bool valueOutOfRange(const std::string& type, double value) { return type == "fr" && !(value >= 0.0 && value <= 1.0); }
+
+void refuseValuesOutOfRange(const std::vector<std::int32_t>& codes, const std::vector<std::string>& types,
+                            const std::vector<std::vector<double>>& values, const std::vector<std::uint64_t>& lines) {
+  bool refused = false;
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    std::uint64_t count = 0, last = 0;
+    for (std::size_t i = 0; i < values[k].size(); ++i) {
+      if (!valueOutOfRange(types[k], values[k][i])) continue;
+      if (count++ == 0) {
+        // KEEP: the first two lines as the boundary flux writes them
+        logError() << "incorrect value for 'fr'-type boundary condition:" << values[k][i];
+        logError() << "  value has to be between 0 and 1";
+        logError() << "  in line" << lines[i] << "of" << mvFile::input_hydro_boundary_timeseries << ": column"
+                   << static_cast<std::uint64_t>(k + 2) << "of the line, code" << codes[k];
+      }
+      last = lines[i];
+    }
+    if (count > 1)
+      logError() << "  and" << count - 1 << "more value(s) of code" << codes[k] << "outside 0 to 1, the last in line"
+                 << last;
+    refused = refused || count != 0;
+  }
+  if (refused) logFatal(loc_bc_value);
 }
 
 // A key-value line of a rating-curve block: the first token, then all further tokens joined.
@@ -113,11 +143,13 @@ void mvParent::readTimeSeriesConditions(std::vector<std::int32_t>& ts_codes,
   std::vector<std::string> ts_types;
   std::vector<double> ts_times;
   std::vector<std::vector<double>> ts_values;
+  std::vector<std::uint64_t> ts_lines;
   io->readBoundaryTimeSeriesFile(io->absolutePath(mvFile::input_hydro_boundary_timeseries), ts_codes, ts_types,
-                                 ts_times, ts_values);
+                                 ts_times, ts_values, &ts_lines);
   for (std::size_t k = 0; k < ts_types.size(); ++k)
     if (!handles(boundary_types, ts_types[k]))
       refuseType(ts_types[k], ts_codes[k], mvFile::input_hydro_boundary_timeseries, 7, boundary_types);
+  refuseValuesOutOfRange(ts_codes, ts_types, ts_values, ts_lines);
   ts_column.reserve(ts_codes.size());
   for (std::size_t k = 0; k < ts_codes.size(); ++k) {
     const auto placed = ts_column.emplace(ts_codes[k], k);

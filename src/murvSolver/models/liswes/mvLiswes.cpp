@@ -28,8 +28,9 @@ const mvModelTexts liswes_texts = [] {
   t.wind = {"src/murvSolver/models/liswes/mvLiswesSourceWind", "sourceWind", 42};
   t.negative_step = "Negative Time step in Courant limiting!  deltat :";
   t.storage_clock_before_check = true;
-  // rc1 and rc2 are known to the boundary flux, which says they are not implemented
-  t.boundary_types = "h z q fr rc1 rc2";
+  // rc1 and rc2 are refused when the files are read: the boundary flux knows the words but has
+  // no flux for them (its "Not implemented..." stays the last guard)
+  t.boundary_types = "h z q fr";
   t.froude_validity = 1.0;
   return t;
 }();
