@@ -93,6 +93,8 @@ inline const std::string log_wind_file = log_folder + "wind.txt";
 inline const std::string log_zone_file = log_folder + "console_Zone.log";
 // Where a hot start sets aside the maps of the earlier run that lie after its start.
 inline const std::string output_earlier_run_folder = output_folder + "earlier_run" + "\\";
+// Stands while a hot start sets the earlier run's files aside (mvHotStartOutput).
+inline const std::string output_set_aside_record = output_folder + "earlier_run.pending";
 inline const std::string output_boundary_fluxes_file = output_folder + "ResultBoundaryFluxes.txt";
 inline const std::string output_extraction_time_file_root = output_folder + "ResultTime_p";
 inline const std::string output_hydro_map_file_root = output_folder + "ResultHydro_p";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -470,7 +471,11 @@ bool runLockHeld(const std::string& path, long& holder) {
   return held;
 }
 
-void setErrorMode() {}
+void setErrorMode() {
+  // A file-size limit (ulimit -f) makes the write that passes it fail with "File too large",
+  // reported and undone as any failed write, rather than end the process between two steps.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 long processClock() {
   std::clock_t c = std::clock();

@@ -128,7 +128,8 @@ void releaseRunLock();
 // none); `holder` then gets the process id written in it. Only looks: the lock is not taken.
 bool runLockHeld(const std::string& path, long& holder);
 
-// The dialogs of the error mode of another platform have no counterpart here.
+// The dialogs of the error mode of another platform have no counterpart here; what stands for it:
+// a file-size limit fails the write that passes it (errno EFBIG) instead of killing the process.
 void setErrorMode();
 
 // Process CPU time in the 1000 ticks per second that the timing reports assume. Each reading is

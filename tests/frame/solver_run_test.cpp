@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -766,6 +768,75 @@ TEST(SolverRun, AHotStartStoppedByAFullDiskWhileSettingAsideMovesNothing) {
               earlier.at("ResultHydro_p0000d00h00m40s000.txt"));
     EXPECT_FALSE(fs::exists(out / "earlier_run_2"));
   }
+}
+
+// A hot start killed between any two steps of setting the earlier run aside is finished by the
+// rerun in the same folder: output\ then holds, byte for byte, what an undisturbed hot start leaves
+// (earlier_run\ included), and no temporary, no second folder, no record. A file-size limit
+// (ulimit -f) met while it copies stops it as a full disk does, with nothing moved.
+TEST(SolverRun, AHotStartKilledWhileSettingAsideIsFinishedByTheRerun) {
+  auto prepare = [](Study& s) {
+    ASSERT_EQ(s.run().exit_code, 0);
+    murvtest::writeFile(s.path() / "output" / "ResultHydro_Max.txt", "of the first run");
+    hotStartAt30(s);
+  };
+  // the undisturbed hot start, its steps traced
+  Study reference;
+  prepare(reference);
+  const fs::path trace = reference.path() / "steps.txt";
+  ASSERT_EQ(murvtest::runProgramKilledAt("murvSolver", murvtest::quote(reference.str()), 0, trace.string()).exit_code,
+            0);
+  const auto expected = folderContent(reference.path() / "output");
+  ASSERT_TRUE(expected.count("earlier_run/ResultHydro.bin"));
+  std::size_t first = 0, last = 0, n = 0;
+  std::istringstream steps(murvtest::readFile(trace));
+  for (std::string line; std::getline(steps, line);) {
+    ++n;
+    if (line.find("earlier_run.pending") == std::string::npos) continue;
+    if (first == 0) first = n;
+    if (line.find("\tremove\t") != std::string::npos) last = n;
+  }
+  ASSERT_GT(first, 0u);
+  ASSERT_GT(last, first + 10);
+
+  Study study;
+  prepare(study);
+  const fs::path out = study.path() / "output";
+  const fs::path saved = study.path() / "saved";
+  fs::copy(out, saved, fs::copy_options::recursive);
+  const auto earlier = folderContent(out);
+  auto restore = [&] {
+    fs::remove_all(out);
+    fs::copy(saved, out, fs::copy_options::recursive);
+  };
+  // the kills, from the record's first step to the step after its removal
+  for (std::size_t k = first; k <= last + 1; ++k) {
+    SCOPED_TRACE("killed at step " + std::to_string(k));
+    restore();
+    const auto killed = murvtest::runProgramKilledAt("murvSolver", murvtest::quote(study.str()), k);
+    ASSERT_NE(killed.exit_code, 0);
+    ASSERT_NE(killed.exit_code, 1) << killed.err;
+    const auto rerun = study.run();
+    ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
+    EXPECT_TRUE(folderContent(out) == expected);
+  }
+  // a file-size limit below the copy of the binary file's part from t_0 on
+  restore();
+  // 1 kB (the record fits, the copy does not); the messages through a pipe, which has no such limit
+  const std::string command = "ulimit -f 2; '" MURV_BIN_DIR "/murvSolver' " + murvtest::quote(study.str()) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) said.append(buffer, got);
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+  EXPECT_TRUE(contains(said, "Can't move file output\\ResultHydro.bin to output\\earlier_run\\: File too large"))
+      << said;
+  EXPECT_TRUE(contains(said, "nothing was moved")) << said;
+  EXPECT_TRUE(folderContent(out) == earlier);
+  ASSERT_EQ(study.run().exit_code, 0);
+  EXPECT_TRUE(folderContent(out) == expected);
 }
 
 // What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the

@@ -51,6 +51,9 @@ void mvFlowModel::sayEarlierRunFoldersRemoved() const {
 }
 
 void mvFlowModel::prepareHotStartOutput() {
+  // First what a stopped hot start left half done: the map of t_0 and the later files are then
+  // where it put them.
+  mvHotStartOutput::finishInterrupted(*io);
   mvHotStartOutput::Binary binary;
   binary.written = run.output_format == "bin" || run.output_format == "all";
   if (binary.written) binary.names = binaryResultNames();

@@ -56,8 +56,15 @@ struct Progress {
   std::vector<std::string> moved;   // bare names renamed into the folder
 };
 
+void removeRecord(const mvIO& io) {
+  const int cause = errno;
+  mvPlatform::removeFile(io.absolutePath(mvFile::output_set_aside_record));
+  errno = cause;
+}
+
 // A file that cannot be set aside: the system's cause, then the files moved so far put back, the
-// copies and the folder removed, and what could not be undone named.
+// copies and the folder removed, and what could not be undone named. What cannot be undone stays
+// in the record, for the next hot start to finish.
 [[noreturn]] void cannotMove(const mvIO& io, const std::string& name, const std::string& folder,
                              const std::string& cause, const Progress& done) {
   logError() << "Can't move file" << mvFile::output_folder + name << "to" << folder + ":" << cause;
@@ -71,6 +78,7 @@ struct Progress {
   if (left.empty()) {
     // an empty folder left behind is taken by no later hot start: it looks for one that does not exist
     const bool removed = mvPlatform::removeFile(target.substr(0, target.size() - 1));
+    removeRecord(io);
     logError() << "  nothing was moved:" << mvFile::output_folder
                << "holds the earlier run's results as they were" +
                       std::string(removed ? "" : " (and an empty folder " + folder + ")") +
@@ -80,7 +88,7 @@ struct Progress {
     for (const std::string& l : left) which += (which.empty() ? "" : ", ") + l;
     logError() << "  " << static_cast<std::uint64_t>(left.size()) << "file(s) of the earlier run could not be put back"
                << "and are in" << folder + ": " + which + "; the other files are in" << mvFile::output_folder
-               << "as they were";
+               << "as they were; the next hot start finishes setting them aside";
   }
   logFatal(loc_set_aside);
   std::exit(1);  // not reached: the fatal message ends the program
@@ -115,37 +123,175 @@ bool copyParts(const std::string& from_path, const std::string& to_path, const A
   return mvPlatform::commitTemp(out, to_path);
 }
 
+// ---- The record of a set-aside ----
+// Written whole before the folder is made and removed once every file is in the folder and every
+// file continued is cut: a run stopped in between (a kill, a machine that stops) leaves it, and the
+// next hot start finishes what it names, in the same folder, before it looks at output\. Text,
+// one line each: a heading "# ...", "folder<TAB>output\earlier_run\", "t_0<TAB><time>", then per
+// file "copy<TAB><name><TAB><head><TAB><from><TAB><size><TAB><said>" (its head and its bytes from
+// `from` on copied, then the file cut at `from`; `size`: its size before) or
+// "move<TAB><name><TAB><said>".
+
+void writeRecord(const mvIO& io, const std::string& folder, double t_0, const std::vector<Aside>& aside) {
+  const std::string path = io.absolutePath(mvFile::output_set_aside_record);
+  std::ofstream out;
+  mvPlatform::openTemp(out, path);
+  if (out.is_open()) {
+    char t[32];
+    const auto res = std::to_chars(t, t + sizeof t, t_0);
+    out << "# murvSolver: a hot start sets the files of an earlier run aside; while this file stands, the next hot "
+           "start finishes it\n";
+    out << "folder\t" << folder << "\n";
+    out << "t_0\t" << std::string(t, res.ptr) << "\n";
+    for (const Aside& a : aside) {
+      if (a.whole) out << "move\t" << a.name << "\t" << a.said << "\n";
+      else
+        out << "copy\t" << a.name << "\t" << a.head << "\t" << a.from << "\t" << a.size << "\t" << a.said << "\n";
+    }
+    if (mvPlatform::commitTemp(out, path)) return;
+  }
+  const std::string cause = mvPlatform::failureCause();
+  logError() << "Can't create file" << mvFile::output_set_aside_record << "that records the setting aside:" << cause;
+  logError() << "  nothing was moved:" << mvFile::output_folder << "holds the earlier run's results as they were";
+  logFatal(loc_set_aside);
+}
+
+// The record's line `number` that does not read as such: the set-aside cannot be finished.
+[[noreturn]] void refuseRecord(const std::string& path, std::uint64_t number) {
+  logError() << "The record" << path << "of an earlier hot start's setting aside cannot be read (line" << number
+             << "): the earlier run's files in" << mvFile::output_folder << "may be partly set aside";
+  logError() << "  check" << mvFile::output_folder << "and its earlier_run folders, then remove" << path;
+  logFatal(loc_set_aside);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
+bool readRecord(const mvIO& io, std::string& folder, double& t_0, std::vector<Aside>& aside) {
+  const std::string path = io.absolutePath(mvFile::output_set_aside_record);
+  if (!standsAt(path)) return false;
+  std::ifstream in;
+  mvPlatform::openIn(in, path);
+  if (!in.is_open()) refuseRecord(path, 1);
+  auto bareName = [](const std::string& n) {
+    return !n.empty() && n.find_first_of("\\/") == std::string::npos && n != "." && n != "..";
+  };
+  auto number = [](const std::string& text, std::uint64_t& value) {
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size();
+  };
+  std::string line;
+  std::uint64_t n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    std::vector<std::string> f;
+    for (std::size_t at = 0;;) {
+      const std::size_t tab = line.find('\t', at);
+      f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    bool ok = false;
+    if (n == 1) {
+      ok = line.rfind("# ", 0) == 0;
+    } else if (n == 2) {
+      const std::string root = mvFile::output_folder + "earlier_run";
+      ok = f.size() == 2 && f[0] == "folder" && f[1].size() > root.size() && f[1].compare(0, root.size(), root) == 0 &&
+           f[1].back() == '\\';
+      const std::string rest = ok ? f[1].substr(root.size(), f[1].size() - root.size() - 1) : "x";
+      ok = ok && (rest.empty() ||
+                  (rest.size() > 1 && rest[0] == '_' && rest.find_first_not_of("0123456789", 1) == std::string::npos));
+      if (ok) folder = f[1];
+    } else if (n == 3) {
+      const auto res = f.size() == 2 ? std::from_chars(f[1].data(), f[1].data() + f[1].size(), t_0)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+      ok = f[0] == "t_0" && res.ec == std::errc() && res.ptr == f[1].data() + f[1].size();
+    } else if (f.size() == 3 && f[0] == "move" && bareName(f[1])) {
+      aside.push_back({f[1], true, 0, 0, 0, f[2]});
+      ok = true;
+    } else if (f.size() == 6 && f[0] == "copy" && bareName(f[1])) {
+      Aside a{f[1], false, 0, 0, 0, f[5]};
+      ok = number(f[2], a.head) && number(f[3], a.from) && number(f[4], a.size) && a.head <= a.from && a.from <= a.size;
+      if (ok) aside.push_back(a);
+    }
+    if (!ok) refuseRecord(path, n);
+  }
+  if (n < 3) refuseRecord(path, n + 1);
+  return true;
+}
+
+// A step of a set-aside that cannot be taken, where the record stays for the next hot start.
+[[noreturn]] void cannotFinish(const std::string& what, const std::string& cause) {
+  logError() << what + ":" << cause;
+  logError() << "  the record" << mvFile::output_set_aside_record
+             << "stays: mend the cause and run the hot start again, which finishes setting the files aside";
+  logFatal(loc_set_aside);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
 // The files go into the folder as one step: first the copies of the parts cut off (which take
-// room on the disk), then the renames (which take none); when one fails, what was done is undone.
-void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
-  if (aside.empty()) return;
-  const std::string folder = asideFolder(io, aside.size());
+// room on the disk), then the renames (which take none), then the cuts; when a copy or a rename
+// fails, what was done is undone. A step that a stopped run took already (`resumed`: the record
+// it left) is passed over: a copy that stands in the folder, a file moved there.
+void placeFiles(const mvIO& io, const std::string& folder, const std::vector<Aside>& aside, bool resumed) {
   const std::string target = io.absolutePath(folder);
-  if (!mvPlatform::createDirectory(target)) {
+  const std::string outDir = io.absolutePath(mvFile::output_folder);
+  if (!mvPlatform::isDirectory(target) && !mvPlatform::createDirectory(target)) {
     const std::string cause = mvPlatform::failureCause();
+    if (resumed) cannotFinish("Can't create directory " + target, cause);
     logError() << "Can't create directory" << target + ":" << cause;
+    removeRecord(io);
     logError() << "  nothing was moved:" << mvFile::output_folder << "holds the earlier run's results as they were";
     logFatal(loc_set_aside);
   }
-  const std::string outDir = io.absolutePath(mvFile::output_folder);
   Progress done;
   for (const Aside& a : aside) {
-    if (a.whole) continue;
-    if (!copyParts(outDir + a.name, target + a.name, a))
-      cannotMove(io, a.name, folder, mvPlatform::failureCause(), done);
+    if (a.whole || (resumed && standsAt(target + a.name))) continue;
+    const std::int64_t size = mvPlatform::fileSize(outDir + a.name);
+    if (size < 0 || static_cast<std::uint64_t>(size) != a.size) {
+      logError() << "Hot start:" << mvFile::output_folder + a.name << "is not as the stopped hot start left it ("
+                 << size << "bytes," << a.size << "in the record" << mvFile::output_set_aside_record + ")";
+      refuseRecord(io.absolutePath(mvFile::output_set_aside_record), 1);
+    }
+    if (!copyParts(outDir + a.name, target + a.name, a)) {
+      const std::string cause = mvPlatform::failureCause();
+      if (resumed) cannotFinish("Can't move file " + mvFile::output_folder + a.name + " to " + folder, cause);
+      cannotMove(io, a.name, folder, cause, done);
+    }
     done.copied.push_back(a.name);
   }
+  for (const Aside& a : aside) {
+    if (!a.whole || (resumed && !standsAt(outDir + a.name))) continue;
+    if (!mvPlatform::renameFile(outDir + a.name, target + a.name)) {
+      const std::string cause = mvPlatform::failureCause();
+      if (resumed) cannotFinish("Can't move file " + mvFile::output_folder + a.name + " to " + folder, cause);
+      cannotMove(io, a.name, folder, cause, done);
+    }
+    done.moved.push_back(a.name);
+  }
+  // Cut where the run goes on, before the record goes: a file holding its part from t_0 on beside
+  // its copy would be set aside again.
+  for (const Aside& a : aside) {
+    if (a.whole) continue;
+    const std::int64_t size = mvPlatform::fileSize(outDir + a.name);
+    if (size == static_cast<std::int64_t>(a.from)) continue;
+    if (size != static_cast<std::int64_t>(a.size)) {
+      logError() << "Hot start:" << mvFile::output_folder + a.name << "is not as the stopped hot start left it ("
+                 << size << "bytes," << a.size << "in the record" << mvFile::output_set_aside_record + ")";
+      refuseRecord(io.absolutePath(mvFile::output_set_aside_record), 1);
+    }
+    if (!mvPlatform::truncateFile(outDir + a.name, a.from))
+      cannotFinish(outDir + a.name + " cannot be written", mvPlatform::failureCause());
+  }
+  removeRecord(io);
+}
+
+// One warning names the folder and what went into it.
+void sayAside(const std::string& folder, const std::vector<Aside>& aside, double t_0) {
   std::uint64_t maps = 0;
   std::string first_map, last_map;
   for (const Aside& a : aside) {
-    if (a.said.empty()) {
-      if (maps++ == 0) first_map = a.name;
-      last_map = a.name;
-    }
-    if (!a.whole) continue;
-    if (!mvPlatform::renameFile(outDir + a.name, target + a.name))
-      cannotMove(io, a.name, folder, mvPlatform::failureCause(), done);
-    done.moved.push_back(a.name);
+    if (!a.said.empty()) continue;
+    if (maps++ == 0) first_map = a.name;
+    last_map = a.name;
   }
   logWarn() << "Hot start:" << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run are moved to"
             << folder << "so that they are not read with this run's results:";
@@ -154,6 +300,14 @@ void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
               << "s: " + first_map + (maps > 1 ? " ... " + last_map : std::string());
   for (const Aside& a : aside)
     if (!a.said.empty()) logEmpt() << "    " << a.name + ":" << a.said;
+}
+
+void setAside(const mvIO& io, const std::vector<Aside>& aside, double t_0) {
+  if (aside.empty()) return;
+  const std::string folder = asideFolder(io, aside.size());
+  writeRecord(io, folder, t_0, aside);
+  placeFiles(io, folder, aside, false);
+  sayAside(folder, aside, t_0);
 }
 
 // A continued file cut at `size`: what it held from there on was set aside or was a record or
@@ -323,6 +477,28 @@ void continueFiles(const mvIO& io, double t_0, double t_max, double dt_map, cons
 }
 
 }  // namespace
+
+void finishInterrupted(const mvIO& io) {
+  const std::string record = io.absolutePath(mvFile::output_set_aside_record);
+  std::string folder;
+  double t_0 = 0.0;
+  std::vector<Aside> aside;
+  if (!readRecord(io, folder, t_0, aside)) {
+    // a record the stopped run had not finished writing: it had moved nothing
+    if (standsAt(mvPlatform::tempPath(record))) mvPlatform::removeFile(mvPlatform::tempPath(record));
+    return;
+  }
+  io.refuseLinkedOutputFolder(loc_prepare);
+  if (mvPlatform::isLink(io.absolutePath(folder).substr(0, io.absolutePath(folder).size() - 1))) {
+    logError() << "The folder" << io.absolutePath(folder) << "is a link to a folder elsewhere: the hot start would move"
+               << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run there, over what it holds";
+    refuseRecord(record, 2);
+  }
+  logWarn() << "Hot start: an earlier hot start was stopped while it set the files of the run before it aside ("
+            << mvFile::output_set_aside_record << "stood); this run finishes it in" << folder;
+  placeFiles(io, folder, aside, true);
+  sayAside(folder, aside, t_0);
+}
 
 void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std::string& replaced_map, Binary& binary,
              std::vector<Series>& series) {

@@ -17,7 +17,7 @@
 // folder chosen is refused before anything moves. The files go into the folder as one step: a
 // file that cannot be set aside (a full disk) stops the run with the system's cause after what
 // was done is undone, so that output\ is as it was and the rerun sets everything aside in one
-// folder.
+// folder. A record stands while the files go into the folder (finishInterrupted).
 
 #include <cstdint>
 #include <string>
@@ -44,6 +44,13 @@ struct Binary {
   // appends. Otherwise the run writes it anew.
   bool continued = false;
 };
+
+// A hot start stopped while it set the files aside (killed, or by a file-size limit) leaves the
+// record mvFile::output_set_aside_record: the next hot start calls this first, before anything
+// looks at output\, and it takes the steps the record names that were not taken, in the same
+// folder, with the same warning; then output\ is as the stopped run would have left it, and
+// prepare finds nothing more of that run to set aside. Nothing when no record stands.
+void finishInterrupted(const mvIO& io);
 
 // `t_0`, `t_max`, `dt_map`: the run's time frame. `replaced_map`: the bare name of the map of t_0
 // in output\ that the run's own map of t_0 would replace although it holds another state (empty:
