@@ -1,8 +1,10 @@
-// The converter's check for cells that cover part of one another, on triangle meshes at map
-// coordinates: a uniform grid, and a graded annulus whose cells grow a thousandfold from its
-// inner to its outer ring (about ten size classes).
+// The converter's check for cells that cover part of one another, on meshes at map coordinates:
+// a uniform triangle grid, a graded triangle annulus whose cells grow a thousandfold from its
+// inner to its outer ring (about ten size classes), and rectangles of 100 m x 0.1 m turned by 45
+// degrees (the box of each such cell holds about a thousand others).
 // Usage: bench_cell_overlap [cells ...]   (default: 1000000 5000000)
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,26 @@ struct Grid {
     rings.insert(rings.end(), {a, b, c, mvCellOverlap::no_node});
   }
 };
+
+// Rectangles of `length` x `length / aspect` turned by 45 degrees: `along` of them along their
+// length, as many side by side as make up `cells`.
+Grid diagonal(std::size_t cells, double aspect) {
+  const double length = 100.0, width = length / aspect, h = std::sqrt(0.5);
+  const auto along = static_cast<std::uint32_t>(std::max(1.0, std::round(std::sqrt(cells / aspect))));
+  const auto across = static_cast<std::uint32_t>(cells / along);
+  Grid g;
+  for (std::uint32_t j = 0; j <= across; ++j)
+    for (std::uint32_t i = 0; i <= along; ++i) {
+      const double u = i * length, v = j * width;
+      g.x.push_back(650000.0 + h * (u - v));
+      g.y.push_back(5400000.0 + h * (u + v));
+    }
+  const std::uint32_t w = along + 1;
+  for (std::uint32_t j = 0; j < across; ++j)
+    for (std::uint32_t i = 0; i < along; ++i)
+      g.rings.insert(g.rings.end(), {j * w + i, j * w + i + 1, (j + 1) * w + i + 1, (j + 1) * w + i});
+  return g;
+}
 
 // Squares of side 1 split into two triangles, `side` x `side`.
 Grid uniform(std::size_t side) {
@@ -56,8 +78,9 @@ Grid graded(std::size_t cells) {
     for (std::uint32_t a = 0; a < around; ++a) {
       const std::uint32_t n00 = r * around + a, n01 = r * around + (a + 1) % around;
       const std::uint32_t n10 = n00 + around, n11 = n01 + around;
-      g.triangle(n00, n01, n11);
-      g.triangle(n00, n11, n10);
+      // counter-clockwise, as the mesh hands every cell over
+      g.triangle(n00, n10, n11);
+      g.triangle(n00, n11, n01);
     }
   return g;
 }
@@ -69,14 +92,16 @@ int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) counts.push_back(std::strtoull(argv[k], nullptr, 10));
   if (counts.empty()) counts = {1000000, 5000000};
   for (const std::size_t cells : counts) {
-    for (const bool grade : {false, true}) {
-      const Grid g = grade ? graded(cells) : uniform(static_cast<std::size_t>(std::sqrt(cells / 2.0)));
+    for (const char* shape : {"uniform", "graded 1:1000", "diagonal 1:1000"}) {
+      const Grid g = shape[0] == 'u'   ? uniform(static_cast<std::size_t>(std::sqrt(cells / 2.0)))
+                     : shape[0] == 'g' ? graded(cells)
+                                       : diagonal(cells, 1000.0);
       const std::size_t n = g.rings.size() / 4;
       const std::clock_t t0 = std::clock();
       const mvCellOverlap::Result r = mvCellOverlap::find({g.x.data(), g.y.data(), g.rings.data(), n, 1e-8}, 5);
       const double s = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
-      std::printf("cell overlap check, %zu cells, %s: %.3f s CPU (%.0f ns per cell), %zu overlaps\n", n,
-                  grade ? "graded 1:1000" : "uniform", s, 1e9 * s / static_cast<double>(n), r.count);
+      std::printf("cell overlap check, %zu cells, %s: %.3f s CPU (%.0f ns per cell), %zu overlaps\n", n, shape, s,
+                  1e9 * s / static_cast<double>(n), r.count);
     }
   }
   return 0;

@@ -45,8 +45,13 @@ struct Result {
 // Cells meeting at a side or at a node, and a node on the side of another cell, do not
 // overlap: a cover thinner than a millionth of the smaller cell's size (and than the
 // resolution) is taken as none. Cost: about linear in the cells, cells of very different
-// sizes included (each size class has its own grid of bins).
+// sizes and thin cells lying askew included (pairs are followed from the mesh's boundary over
+// the sides that cells share).
 Result find(const Cells& cells, std::size_t listed);
+
+// The same pairs from comparing every two cells whose boxes overlap: as many comparisons per cell
+// as a thin cell's box holds neighbours (the reference the tests hold find to).
+Result findByBoxes(const Cells& cells, std::size_t listed);
 
 }  // namespace mvCellOverlap
 
