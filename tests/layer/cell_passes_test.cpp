@@ -48,13 +48,15 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
       t1.cell_bounded.assign(h.size(), 0);
       t3.cell_bounded.assign(h.size(), 0);
       const fv::VelocityBounds b(h_min, fr_max, v_max);
-      const double made1 = fv::closeCells(h.size(), {h1, q1, r1}, h_min, area, porosity, bounds ? &b : nullptr, t1);
+      // thin cells faster and slower than the bound of 3 m/s, the wet cells forming the next
+      fv::ThinCellSpeed s1{3.0, true}, s3{3.0, true};
+      const double made1 = fv::closeCells(h.size(), {h1, q1, r1}, h_min, area, porosity, bounds ? &b : nullptr, t1, s1);
       for (std::size_t c = 0; c < h.size(); ++c) {
         h3[c] = fv::clearRoundOff(h3[c]);
         q3[c] = fv::clearRoundOff(q3[c]);
         r3[c] = fv::clearRoundOff(r3[c]);
       }
-      const double made3 = fv::clipNegativeDepthsAndDryCells(h.size(), {h3, q3, r3}, h_min, area, porosity);
+      const double made3 = fv::clipNegativeDepthsAndDryCells(h.size(), {h3, q3, r3}, h_min, area, porosity, s3);
       if (bounds) fv::correctVelocity(h.size(), {h3, q3, r3}, h_min, fr_max, v_max, t3);
       EXPECT_EQ(made1, made3);
       EXPECT_GT(made1, 0.0);
@@ -68,6 +70,8 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
       EXPECT_EQ(t1.fastest_bounded, t3.fastest_bounded);
       EXPECT_EQ(t1.fastest_cell, t3.fastest_cell);
       EXPECT_EQ(t1.cells > 0, bounds);
+      EXPECT_EQ(s1.bound, s3.bound);
+      EXPECT_TRUE(s1.track && s3.track);
     }
   }
 }

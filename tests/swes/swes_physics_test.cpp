@@ -131,10 +131,10 @@ TEST(SwesDamBreak, SymmetricBreakStaysSymmetric) {
 }
 
 // Thacker's planar surface oscillating without friction in a paraboloid bowl: the shoreline moves
-// over the bowl's wall, so cells dry and wet every step. A cell left at or below h_min holds no
-// discharge, else its velocity q/h grows without bound and the step collapses (to 1e-7 s with
-// MUSCL-EVR). Half a period on 3,200 triangles: the step stays that of the start and the depths
-// follow the exact solution.
+// over the bowl's wall, so cells dry and wet every step. A cell left at or below h_min moves no
+// faster than the fastest wet water, else its velocity q/h grows without bound and the step
+// collapses (to 1e-7 s with MUSCL-EVR). Half a period on 3,200 triangles: the step stays that of the start and the
+// depths follow the exact solution.
 class SwesWetDry : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SwesWetDry, FrictionlessBowlKeepsItsStepAndFollowsTheMovingShoreline) {

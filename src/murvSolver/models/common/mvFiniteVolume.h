@@ -354,15 +354,79 @@ inline std::uint64_t firstNegativeDepth(std::uint64_t cell_nb, const std::vector
   return cell_nb;
 }
 
-// A cell at or below h_min holds no discharge: its velocity q/h would grow without bound as h
-// shrinks, and its wave speed would pull the time step down.
-inline void dryCellsHoldNoDischarge(std::uint64_t cell_nb, V::CellState s, double h_min) {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(s.h[c] > h_min)) {
-      s.q[c] = 0.0;
-      s.r[c] = 0.0;
+// The speed bound of the thin cells, those at or below h_min that hold water. A thin cell keeps
+// the discharge the step gave it: emptied at every step, the water running into a dry cell lost
+// its momentum until the cell passed h_min, and a front over dry land fell behind the one of a
+// smaller h_min (Ritter's dam break on 1.25 m squares after 60 s: 24 m behind at h_min 1e-3
+// against 1e-5). Its speed is bounded by that of the fastest wet water of the last pass over the
+// cells, |u| of the fastest wet cell plus sqrt(g h) of the deepest, since a thin cell's water came
+// from wet cells: unbounded, the velocity q/h of a film grows as it thins, and its wave speed
+// pulls the time step down until the run collapses. Only a pass after one that met a thin cell
+// forms the bound anew (a wholly wet run pays nothing for it); until a pass has formed it, it is
+// 0 and a thin cell holds no discharge.
+struct ThinCellSpeed {
+  double bound = 0.0;  // m/s, for the thin cells of the next pass
+  bool track = false;  // the last pass met a thin cell: the next forms the bound anew
+};
+
+// One pass over the cells under a ThinCellSpeed whose `track` is Track (a loop of its own for
+// each, so that a wholly wet run tests nothing more per cell), its sums held apart from the
+// members (in registers: a member would be stored and read back around every write of a cell).
+template <bool Track>
+class ThinCellPass {
+ public:
+  explicit ThinCellPass(const ThinCellSpeed& s) : bound_(s.bound) {}
+
+  // The discharge (q, r) of a cell of depth h >= 0 after the clipping: a wet cell's (above h_min)
+  // counts toward the next bound, a thin cell's is scaled onto the bound, and an empty cell
+  // holds none.
+  void cell(double h, double h_min, double& q, double& r) {
+    if (h > h_min) {
+      if constexpr (Track) {
+        speed_sq_ = std::max(speed_sq_, (q * q + r * r) / (h * h));
+        depth_ = std::max(depth_, h);
+      }
+      return;
     }
+    if (!(h > 0.0)) {
+      q = 0.0;
+      r = 0.0;
+      return;
+    }
+    met_ = true;
+    const double most = bound_ * h;
+    const double s2 = q * q + r * r;
+    if (!(s2 > most * most)) return;
+    // rare: a thin cell faster than the bound (or any discharge under a bound of 0)
+    const double k = most > 0.0 ? most / std::sqrt(s2) : 0.0;
+    q *= k;
+    r *= k;
   }
+
+  // Ends the pass: a pass that tracked gives the next bound.
+  void end(ThinCellSpeed& s) const {
+    if constexpr (Track) s.bound = std::sqrt(speed_sq_) + std::sqrt(g * depth_);
+    s.track = met_;
+  }
+
+ private:
+  double bound_;
+  double speed_sq_ = 0.0, depth_ = 0.0;
+  bool met_ = false;
+};
+
+// The thin cells' discharges over every cell (ThinCellPass), as a pass that clips nothing.
+template <bool Track>
+void boundThinCellDischargesPass(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
+  ThinCellPass<Track> pass(thin);
+  double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
+  for (std::uint64_t c = 0; c < cell_nb; ++c) pass.cell(h[c], h_min, q[c], r[c]);
+  pass.end(thin);
+}
+inline void boundThinCellDischarges(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
+  if (thin.track) boundThinCellDischargesPass<true>(cell_nb, s, h_min, thin);
+  else
+    boundThinCellDischargesPass<false>(cell_nb, s, h_min, thin);
 }
 
 // Water that setting the depth h < 0 of cell c to 0 makes (m3): -h times the cell's plan area
@@ -371,23 +435,29 @@ inline double clippedWater(double h, std::uint64_t c, const std::vector<double>&
   return -h * cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
 }
 
-// The same in one pass with the clipping: a negative depth is emptied (0), and a cell at or
-// below h_min holds no discharge. Returns the water the clipping made (m3).
-inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min,
-                                            const std::vector<double>& cell_area, const double* phi) {
+// The same in one pass with the clipping: a negative depth is emptied (0), and the thin cells'
+// discharges are bounded (ThinCellPass). Returns the water the clipping made (m3).
+template <bool Track>
+double clipNegativeDepthsAndDryCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min,
+                                         const std::vector<double>& cell_area, const double* phi, ThinCellSpeed& thin) {
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
+  ThinCellPass<Track> pass(thin);
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (h[c] < 0.0) {
       made += clippedWater(h[c], c, cell_area, phi);
       h[c] = 0.0;
     }
-    if (!(h[c] > h_min)) {
-      q[c] = 0.0;
-      r[c] = 0.0;
-    }
+    pass.cell(h[c], h_min, q[c], r[c]);
   }
+  pass.end(thin);
   return made;
+}
+inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min,
+                                            const std::vector<double>& cell_area, const double* phi,
+                                            ThinCellSpeed& thin) {
+  return thin.track ? clipNegativeDepthsAndDryCellsPass<true>(cell_nb, s, h_min, cell_area, phi, thin)
+                    : clipNegativeDepthsAndDryCellsPass<false>(cell_nb, s, h_min, cell_area, phi, thin);
 }
 
 // What the velocity bounds changed over a run, for the warning at its end: a bounded speed is
@@ -475,14 +545,16 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
 
 // The passes over the cells after a balance that skipped its clearing of round-off, in one where
 // nothing reads the cells between them: per cell the values below 1e-16 in magnitude become 0
-// (as the balance clears them), a negative depth is emptied and a cell at or below h_min loses its
-// discharge (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
+// (as the balance clears them), a negative depth is emptied and the thin cells' discharges are
+// bounded (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
 // (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
-inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
-                         const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally) {
+template <bool Track>
+double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
+                      const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
   bool acted = false;
+  ThinCellPass<Track> pass(thin);
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     double hc = clearRoundOff(h[c]);
     double qc = clearRoundOff(q[c]);
@@ -491,18 +563,21 @@ inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, co
       made += clippedWater(hc, c, cell_area, phi);
       hc = 0.0;
     }
-    if (!(hc > h_min)) {
-      qc = 0.0;
-      rc = 0.0;
-    } else if (bounds != nullptr) {
-      acted |= boundVelocity(c, hc, qc, rc, *bounds, tally);
-    }
+    pass.cell(hc, h_min, qc, rc);
+    if (bounds != nullptr) acted |= boundVelocity(c, hc, qc, rc, *bounds, tally);
     h[c] = hc;
     q[c] = qc;
     r[c] = rc;
   }
+  pass.end(thin);
   if (acted) ++tally.steps;
   return made;
+}
+inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
+                         const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
+                         ThinCellSpeed& thin) {
+  return thin.track ? closeCellsPass<true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
+                    : closeCellsPass<false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
 }
 
 // The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the

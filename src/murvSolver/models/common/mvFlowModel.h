@@ -511,6 +511,9 @@ class mvFlowModel : public mvParent {
     bool round_off = false;
     bool velocity_bounds = false;
   } closing;
+  // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
+  // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
+  mvFiniteVolume::ThinCellSpeed thin_cell_speed;
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)

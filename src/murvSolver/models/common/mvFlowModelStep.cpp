@@ -141,15 +141,16 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(texts.negative_depth);
     }
-    fv::dryCellsHoldNoDischarge(cell_nb, cellState(), run.h_min);
+    fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, thin_cell_speed);
   } else if (closing.round_off) {
     // the balance left its round-off to this pass, which bounds the velocities too where asked
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
-    output.clipped_volume += fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
-                                            closing.velocity_bounds ? &bounds : nullptr, output.velocity_bounds);
+    output.clipped_volume +=
+        fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
+                       closing.velocity_bounds ? &bounds : nullptr, output.velocity_bounds, thin_cell_speed);
   } else {
     output.clipped_volume +=
-        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity());
+        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(), thin_cell_speed);
   }
 }
 

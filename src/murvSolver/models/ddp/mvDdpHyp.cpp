@@ -187,15 +187,11 @@ bool mvDdp::hypNegativeStorages() {
     q[c] = 0.0;
     r[c] = 0.0;
   }
-  // No discharge without water: a cell holding at most h_min of storage keeps none (as the
-  // friction step has it). Measured as a storage, this covers a film over a closed layer and
-  // the water of a nearly closed cell, whose velocity q / theta would otherwise be unbounded.
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(theta[c] > run.h_min)) {
-      q[c] = 0.0;
-      r[c] = 0.0;
-    }
-  }
+  // A cell holding at most h_min of storage keeps its discharge no faster than the fastest wet
+  // water (mvFiniteVolume::ThinCellSpeed), an empty one none. Measured as a storage, this covers a
+  // film over a closed layer and the water of a nearly closed cell, whose velocity q / theta
+  // would otherwise be unbounded.
+  fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, thin_cell_speed);
   return false;
 }
 
