@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
       }
       if (w == text.data()) std::abort();
     });
-    // a hot start's check of the map of t_0 already in output\: the map it would write, compared
-    // with the file byte for byte
+    // a hot start's check of the map of t_0 already in output\: the state it would write (the
+    // first 6 columns) compared with the file's, the derived columns only found there
     const Times compared = timed(runs, [&] {
-      if (!mvIO::sameTxtFileMapDecimal(path, names, columns, 10)) std::abort();
+      if (!mvIO::sameStateTxtFileMapDecimal(path, names, columns, 10, 6)) std::abort();
     });
     const std::string label = std::to_string(count) + " columns: ";
     report((label + "map written").c_str(), written, bytes);

@@ -61,10 +61,14 @@ class mvIO {
   // Text result map: padded header, values in scientific notation with n decimals.
   static int createTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
                                      const std::vector<std::vector<double>>& columns, std::uint64_t n);
-  // Whether the file holds byte for byte the text map createTxtFileMapDecimal would write of
-  // these columns (false when it cannot be read).
-  static bool sameTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
-                                    const std::vector<std::vector<double>>& columns, std::uint64_t n);
+  // Whether the file is a text map of these names and rows whose first `state_columns` columns
+  // hold these values (as createTxtFileMapDecimal writes them, or texts of the same values); the
+  // columns after them, derived from those, are only required to be there, since a value
+  // derived from a state read back from its text may differ in its last digit. False when the
+  // file cannot be read.
+  static bool sameStateTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                         const std::vector<std::vector<double>>& columns, std::uint64_t n,
+                                         std::size_t state_columns);
   // Tab-separated table of texts (log tables).
   static int createFileMapString(const std::string& fileName, const std::vector<std::string>& names,
                                  const std::vector<std::vector<std::string>>& columns);

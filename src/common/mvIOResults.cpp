@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 #include <streambuf>
+#include <string_view>
 
 #include "common/mvBinaryFile.h"
 #include "common/mvGeometryFileLayout.h"
@@ -96,18 +97,26 @@ void refuseFileName(const std::string& name) {
   std::exit(1);  // not reached: the fatal message ends the program
 }
 
+// The header line of a result map, without its line end: each name padded to n + 7 characters,
+// then a tab.
+std::string txtMapHeader(const std::vector<std::string>& names, std::uint64_t n) {
+  const std::size_t width = static_cast<std::size_t>(n) + 7;
+  std::string header;
+  for (const std::string& name : names) {
+    header += name;
+    if (name.size() < width) header.append(width - name.size(), ' ');
+    header += '\t';
+  }
+  return header;
+}
+
 // The text of a result map: padded header, then one row per cell.
 void writeTxtMap(std::ostream& out, const std::vector<std::string>& names,
                  const std::vector<std::vector<double>>& columns, std::uint64_t n) {
   const std::size_t rows = columns.empty() ? 0 : columns[0].size();
   const int precision = static_cast<int>(n);
-  const std::size_t width = static_cast<std::size_t>(n) + 7;
   mvBinaryWriter buffer(out, out_buffer_size);
-  for (const std::string& name : names) {
-    buffer.putChars(name);
-    for (std::size_t k = name.size(); k < width; ++k) buffer.putChar(' ');
-    buffer.putChar('\t');
-  }
+  buffer.putChars(txtMapHeader(names, n));
   buffer.putChar('\n');
   const std::size_t ncol = columns.size();
   const std::size_t rowRoom = ncol * (static_cast<std::size_t>(precision) + 17) + 1;
@@ -122,32 +131,40 @@ void writeTxtMap(std::ostream& out, const std::vector<std::string>& names,
   }
 }
 
-// Takes what is written and compares it with the bytes of a file, in order, instead of writing
-// it: a file is compared with a text never held whole in memory.
-class CompareBuffer : public std::streambuf {
+// The lines of a file read in large blocks, each without its line end (LF or CR LF).
+class BlockLines {
  public:
-  explicit CompareBuffer(std::istream& file) : file(file) {}
-  bool same() const { return same_so_far; }
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (!same_so_far || n <= 0) return n;
-    chunk.resize(static_cast<std::size_t>(n));
-    file.read(chunk.data(), n);
-    same_so_far = file.gcount() == n && std::memcmp(chunk.data(), s, static_cast<std::size_t>(n)) == 0;
-    return n;
+  explicit BlockLines(std::istream& file) : file(file), block(out_buffer_size) {}
+  // False at the end of the file, or for a line longer than `longest`, which no map compared
+  // with holds.
+  bool next(std::string& line, std::size_t longest) {
+    line.clear();
+    for (;;) {
+      if (at == held && !refill()) return !line.empty();
+      const char* start = block.data() + at;
+      const char* end = static_cast<const char*>(std::memchr(start, '\n', held - at));
+      const std::size_t take = end ? static_cast<std::size_t>(end - start) : held - at;
+      if (line.size() + take > longest) return false;
+      line.append(start, take);
+      at += take;
+      if (end) {
+        ++at;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+    }
   }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
-  }
+  bool atEnd() { return at == held && !refill(); }
 
  private:
+  bool refill() {
+    at = 0;
+    held = static_cast<std::size_t>(file.rdbuf()->sgetn(block.data(), static_cast<std::streamsize>(block.size())));
+    return held > 0;
+  }
   std::istream& file;
-  std::vector<char> chunk;
-  bool same_so_far = true;
+  std::vector<char> block;
+  std::size_t at = 0, held = 0;
 };
 
 // Errors after which a written file cannot be trusted end the run.
@@ -270,21 +287,44 @@ int mvIO::createTxtFileMapDecimal(const std::string& fileName, const std::vector
   return 0;
 }
 
-bool mvIO::sameTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
-                                 const std::vector<std::vector<double>>& columns, std::uint64_t n) {
+bool mvIO::sameStateTxtFileMapDecimal(const std::string& fileName, const std::vector<std::string>& names,
+                                      const std::vector<std::vector<double>>& columns, std::uint64_t n,
+                                      std::size_t state_columns) {
   const std::size_t rows = columns.empty() ? 0 : columns[0].size();
-  if (n > max_decimals) return false;
+  if (n > max_decimals || state_columns > columns.size()) return false;
   for (const auto& column : columns)
     if (column.size() < rows) return false;
   std::ifstream in;
   mvPlatform::openIn(in, fileName, true);
   if (!in.is_open()) return false;
-  CompareBuffer compare(in);
-  {
-    std::ostream out(&compare);
-    writeTxtMap(out, names, columns, n);
+  const std::string header = txtMapHeader(names, n);
+  BlockLines lines(in);
+  std::string line;
+  if (!lines.next(line, header.size()) || line != header) return false;
+  const int precision = static_cast<int>(n);
+  const std::size_t field_room = static_cast<std::size_t>(precision) + 32;
+  std::vector<char> text(field_room);
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (!lines.next(line, columns.size() * field_room)) return false;
+    std::size_t at = 0;
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const std::size_t tab = line.find('\t', at);
+      if (tab == std::string::npos) return false;
+      if (j < state_columns) {
+        const std::string_view field(line.data() + at, tab - at);
+        const char* end = mvIOParse::writeScientific(text.data(), columns[j][i], precision);
+        // The same text, or the same value: a state read from a copy of the map is the value of
+        // its text, which a precision of 15 decimals or more need not write back alike.
+        if (field != std::string_view(text.data(), static_cast<std::size_t>(end - text.data()))) {
+          bool ok = true;
+          if (mvString::tokenToDouble(field, ok) != columns[j][i] || !ok) return false;
+        }
+      }
+      at = tab + 1;
+    }
+    if (at != line.size()) return false;
   }
-  return compare.same() && in.peek() == std::char_traits<char>::eof();
+  return lines.atEnd();
 }
 
 int mvIO::createFileMapString(const std::string& fileName, const std::vector<std::string>& names,

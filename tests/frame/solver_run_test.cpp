@@ -735,6 +735,64 @@ TEST(SolverRun, AHotStartSetsAsideTheMapOfT0OfAnotherState) {
   EXPECT_EQ(murvtest::readFile(out / map50), a50);
 }
 
+// A hot start from an unedited copy of the dam break's map of 4 s keeps the earlier map of t_0
+// and says nothing of it: the run stores the same state there, though the discharge norm it
+// derives from the discharges read back differs in its last digit on many lines (also with 15
+// decimals, which a value read back need not write alike). A copy with one depth edited holds
+// another state: the earlier map goes aside, said so.
+TEST(SolverRun, AHotStartFromAnUneditedCopyKeepsTheMapOfT0) {
+  const std::string map4 = "ResultHydro_p0000d00h00m04s000.txt";
+  const struct {
+    const char* what;
+    const char* n_decimal;
+    bool edited;
+  } cases[] = {
+      {"an unedited copy", "10", false},
+      {"an unedited copy, 15 decimals", "15", false},
+      {"a depth edited", "10", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    murvtest::StudyFolder s({murvtest::example("dambreak")});
+    s.set("t_max", "4");
+    s.set("dt_map", "1");
+    s.set("n_decimal", c.n_decimal);
+    const murvtest::RunResult first = s.runAll({"murvConverter", "murvZone", "murvSolver"});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string earlier = s.file("output/" + map4);
+    std::string copy = earlier;
+    if (c.edited) {
+      // the depth of the first cell, the fourth value of the second line
+      std::size_t at = copy.find('\n') + 1;
+      for (int k = 0; k < 3; ++k) at = copy.find('\t', at) + 1;
+      copy[at] = copy[at] == '1' ? '2' : '1';
+    }
+    s.write("input/" + map4, copy);
+    s.set("t_0", "4");
+    s.set("hotstart_time", "4");
+    s.set("t_max", "5");
+    const murvtest::RunResult r = s.run();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(contains(r.err, map4 + ": the map of t_0, of another state"), c.edited) << r.err;
+    EXPECT_EQ(fs::exists(s.path("output/earlier_run") / map4), c.edited);
+    if (c.edited) {
+      EXPECT_EQ(murvtest::readFile(s.path("output/earlier_run") / map4), earlier);
+    }
+    // the state columns of the run's map of t_0 are the copy's
+    auto state = [](const std::string& map) {
+      std::istringstream in(map);
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(in, line);) {
+        std::size_t at = 0;
+        for (int k = 0; k < 6 && at != std::string::npos; ++k) at = line.find('\t', at + 1);
+        lines.push_back(line.substr(0, at));
+      }
+      return lines;
+    };
+    EXPECT_EQ(state(s.file("output/" + map4)), state(copy));
+  }
+}
+
 // A disk that fills up while a hot start sets the earlier run aside: the refusal gives the
 // system's cause and moves nothing (the copies made are removed, the folder too), so that once
 // room is made the rerun sets everything aside in output\earlier_run\, in one folder.

@@ -83,6 +83,43 @@ TEST(TextResultMap, TableOfTextsAndEmptyTables) {
   EXPECT_EQ(readFile(path), "a" + std::string(16, ' ') + "\t\n");
 }
 
+// Whether a map in the folder holds a state: its leading columns compared (as text, or as the
+// value a text reads back to), the columns derived from them only required to be there.
+TEST(TextResultMap, SameStateComparesTheLeadingColumns) {
+  TempDir dir;
+  const std::string path = dir.file("map.txt");
+  const std::vector<std::string> names = {"h", "q", "norm"};
+  const std::vector<std::vector<double>> columns = {{0.5, 1.25}, {0.1, -0.2}, {0.1, 0.2}};
+  mvIO::createTxtFileMapDecimal(path, names, columns, 4);
+  const std::string written = readFile(path);
+  const std::string header = "h          \tq          \tnorm       \t\n";
+  ASSERT_EQ(written, header + "5.0000e-01\t1.0000e-01\t1.0000e-01\t\n1.2500e+00\t-2.0000e-01\t2.0000e-01\t\n");
+  const struct {
+    const char* what;
+    std::string text;
+    bool same;
+  } cases[] = {
+      {"as written", written, true},
+      {"a derived value in another last digit, CR LF",
+       header + "5.0000e-01\t1.0000e-01\t1.0001e-01\t\r\n1.2500e+00\t-2.0000e-01\t2.0000e-01\t\r\n", true},
+      {"a state value in more digits",
+       header + "5.00000e-01\t1.0000e-01\t1.0000e-01\t\n" + "1.2500e+00\t-2.0000e-01\t2.0000e-01\t\n", true},
+      {"another state value",
+       header + "5.0001e-01\t1.0000e-01\t1.0000e-01\t\n" + "1.2500e+00\t-2.0000e-01\t2.0000e-01\t\n", false},
+      {"a derived column missing", header + "5.0000e-01\t1.0000e-01\t\n1.2500e+00\t-2.0000e-01\t2.0000e-01\t\n", false},
+      {"another header", "h\tq\tnorm\t\n5.0000e-01\t1.0000e-01\t1.0000e-01\t\n1.2500e+00\t-2.0000e-01\t2.0000e-01\t\n",
+       false},
+      {"a row less", header + "5.0000e-01\t1.0000e-01\t1.0000e-01\t\n", false},
+      {"a row more", written + "1\t2\t3\t\n", false},
+      {"no map at all", std::string(100000, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    writeFile(path, c.text);
+    EXPECT_EQ(mvIO::sameStateTxtFileMapDecimal(path, names, columns, 4, 2), c.same) << c.what;
+  }
+  EXPECT_FALSE(mvIO::sameStateTxtFileMapDecimal(dir.file("none.txt"), names, columns, 4, 2));
+}
+
 TEST(TextResultMapDeathTest, FilesThatCannotBeWrittenEndTheRun) {
   TempDir dir;
   const std::string missingDir = dir.file("no_such_folder/map.txt");

@@ -253,8 +253,8 @@ class mvFlowModel : public mvParent {
   // (mvHotStartOutput); which result files the run then continues.
   void prepareHotStartOutput();
   // The map of t_0 in output\ (its bare name) that the map this run stores at t_0 would replace
-  // although it holds something else (another scenario's state, a map before an edit of the
-  // hot-start map); empty when there is none or it holds just what the run writes.
+  // although it holds another state (another scenario's, a map before an edit of the hot-start
+  // map); empty when there is none or it holds the state the run writes there.
   std::string replacedMapAtStart();
   // The names and columns of the regular result map of the current state.
   void fillResultMap(mvModelOutput::StoreFlag flag);

@@ -75,8 +75,10 @@ std::string mvFlowModel::replacedMapAtStart() {
   io->computeFileNameFromTime(run.t_0, path);
   if (!mvPlatform::exists(path) && !mvPlatform::isLink(path)) return {};
   fillResultMap(output.store_flag_kind);
-  if (mvIO::sameTxtFileMapDecimal(path, output.map_names, output.map_columns,
-                                  static_cast<std::uint64_t>(run.n_decimal)))
+  // Of the same state, the map is this run's of t_0: its derived columns (the discharge norm, ...)
+  // are written anew from the state read back, which can change their last digit.
+  if (mvIO::sameStateTxtFileMapDecimal(path, output.map_names, output.map_columns,
+                                       static_cast<std::uint64_t>(run.n_decimal), out::map_state_columns))
     return {};
   return path.substr(io->absolutePath(mvFile::output_folder).size());
 }

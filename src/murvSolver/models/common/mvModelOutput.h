@@ -34,6 +34,9 @@ inline bool writesBinary(OutputFormat f) { return f != OutputFormat::txt; }
 // and the names given to the binary header (the same without x, y and zb).
 std::vector<std::string> hydroMapNames(StoreFlag flag);
 std::vector<std::string> hydroBinaryNames(StoreFlag flag);
+// A result map begins with x, y, zb and the state (water_depth, unit_discharge_x,
+// unit_discharge_y); every column after them is derived from these.
+constexpr std::size_t map_state_columns = 6;
 
 // Fills `columns` (reused between stores) with the hydraulic result columns of every cell.
 void hydroColumns(StoreFlag flag, std::uint64_t cell_nb, const std::vector<double>& xg, const std::vector<double>& yg,
