@@ -897,6 +897,36 @@ TEST(SolverRun, AHotStartKilledWhileSettingAsideIsFinishedByTheRerun) {
   EXPECT_TRUE(folderContent(out) == expected);
 }
 
+// A record of a setting aside that does not read as one, or that names a file no longer as the
+// stopped run left it, stops the hot start naming the record's line, and nothing is moved.
+TEST(SolverRun, AHotStartRefusesARecordOfASettingAsideItCannotFinish) {
+  const std::string heading = "# murvSolver: a hot start sets the files of an earlier run aside\n";
+  const struct {
+    const char* what;
+    std::string record;
+    const char* line;
+  } cases[] = {
+      {"another folder", heading + "folder\toutput\\elsewhere\\\nt_0\t30\n", "(line 2 )"},
+      {"a name with a separator", heading + "folder\toutput\\earlier_run\\\nt_0\t30\nmove\t..\\x\t\n", "(line 4 )"},
+      {"a file of another size",
+       heading + "folder\toutput\\earlier_run\\\nt_0\t30\ncopy\tqsection.txt\t10\t20\t99999\tits lines\n", "(line 4 )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Study study;
+    ASSERT_EQ(study.run().exit_code, 0);
+    hotStartAt30(study);
+    const fs::path out = study.path() / "output";
+    murvtest::writeFile(out / "earlier_run.pending", c.record);
+    const auto earlier = folderContent(out);
+    const auto r = study.run();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(contains(r.err, "of an earlier hot start's setting aside cannot be finished " + std::string(c.line)))
+        << r.err;
+    EXPECT_TRUE(folderContent(out) == earlier);
+  }
+}
+
 // What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
 // first that is not (a line at or after t_0, a time that is no number, a line cut short by a
 // stopped run); a file of another head is not continued.

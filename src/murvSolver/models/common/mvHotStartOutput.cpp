@@ -158,7 +158,7 @@ void writeRecord(const mvIO& io, const std::string& folder, double t_0, const st
 
 // The record's line `number` that does not read as such: the set-aside cannot be finished.
 [[noreturn]] void refuseRecord(const std::string& path, std::uint64_t number) {
-  logError() << "The record" << path << "of an earlier hot start's setting aside cannot be read (line" << number
+  logError() << "The record" << path << "of an earlier hot start's setting aside cannot be finished (line" << number
              << "): the earlier run's files in" << mvFile::output_folder << "may be partly set aside";
   logError() << "  check" << mvFile::output_folder << "and its earlier_run folders, then remove" << path;
   logFatal(loc_set_aside);
@@ -245,12 +245,6 @@ void placeFiles(const mvIO& io, const std::string& folder, const std::vector<Asi
   Progress done;
   for (const Aside& a : aside) {
     if (a.whole || (resumed && standsAt(target + a.name))) continue;
-    const std::int64_t size = mvPlatform::fileSize(outDir + a.name);
-    if (size < 0 || static_cast<std::uint64_t>(size) != a.size) {
-      logError() << "Hot start:" << mvFile::output_folder + a.name << "is not as the stopped hot start left it ("
-                 << size << "bytes," << a.size << "in the record" << mvFile::output_set_aside_record + ")";
-      refuseRecord(io.absolutePath(mvFile::output_set_aside_record), 1);
-    }
     if (!copyParts(outDir + a.name, target + a.name, a)) {
       const std::string cause = mvPlatform::failureCause();
       if (resumed) cannotFinish("Can't move file " + mvFile::output_folder + a.name + " to " + folder, cause);
@@ -273,11 +267,6 @@ void placeFiles(const mvIO& io, const std::string& folder, const std::vector<Asi
     if (a.whole) continue;
     const std::int64_t size = mvPlatform::fileSize(outDir + a.name);
     if (size == static_cast<std::int64_t>(a.from)) continue;
-    if (size != static_cast<std::int64_t>(a.size)) {
-      logError() << "Hot start:" << mvFile::output_folder + a.name << "is not as the stopped hot start left it ("
-                 << size << "bytes," << a.size << "in the record" << mvFile::output_set_aside_record + ")";
-      refuseRecord(io.absolutePath(mvFile::output_set_aside_record), 1);
-    }
     if (!mvPlatform::truncateFile(outDir + a.name, a.from))
       cannotFinish(outDir + a.name + " cannot be written", mvPlatform::failureCause());
   }
@@ -493,6 +482,20 @@ void finishInterrupted(const mvIO& io) {
     logError() << "The folder" << io.absolutePath(folder) << "is a link to a folder elsewhere: the hot start would move"
                << static_cast<std::uint64_t>(aside.size()) << "file(s) of an earlier run there, over what it holds";
     refuseRecord(record, 2);
+  }
+  // Every file to be copied or cut is as the stopped run left it, before anything is changed: its
+  // size before the cut, or after it once its copy stands in the folder.
+  const std::string target = io.absolutePath(folder);
+  const std::string outDir = io.absolutePath(mvFile::output_folder);
+  for (std::size_t k = 0; k < aside.size(); ++k) {
+    const Aside& a = aside[k];
+    if (a.whole) continue;
+    const std::int64_t size = mvPlatform::fileSize(outDir + a.name);
+    const bool copied = standsAt(target + a.name);
+    if (size == static_cast<std::int64_t>(a.size) || (copied && size == static_cast<std::int64_t>(a.from))) continue;
+    logError() << "Hot start:" << mvFile::output_folder + a.name << "is not as the stopped hot start left it (" << size
+               << "bytes, where the record gives" << a.size << (copied ? "or " + std::to_string(a.from) : "") + ")";
+    refuseRecord(record, 4 + k);  // the files' lines follow the heading, the folder and t_0
   }
   logWarn() << "Hot start: an earlier hot start was stopped while it set the files of the run before it aside ("
             << mvFile::output_set_aside_record << "stood); this run finishes it in" << folder;
