@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "studies/studyRun.h"
 #include "studyFolder.h"
 
 namespace {
@@ -91,6 +92,43 @@ TEST(DipProgram, BoundaryPorosityUnlikeTheInnerEdgesIsRefusedUnlessForced) {
   EXPECT_NE(solver.err.find("This error can be ignored with parameter 'force_boundary_phi_gamma' set to '1'"),
             std::string::npos);
   EXPECT_NE(solver.err.find("src\\murvSolver\\models\\dip\\mvDip"), std::string::npos);
+}
+
+// An edge porosity above phi_min but below 1e-16 leaves the edge open with no flux that can be
+// computed: the run stopped at the step the water reached it, after output\ was emptied. It is
+// refused at set-up, naming the map and its line, and the earlier results stay as they were.
+TEST(DipProgram, AnEdgePorosityTooSmallForAFluxIsRefusedBeforeOutputIsTouched) {
+  studytest::Study s("lake");
+  s.write("input/input.solv",
+          "model_hyperb dip\nt_max 1\ndt_map 1\nphi_min 0\nforce_boundary_phi_gamma 1\noutput_format txt\n");
+  s.run();
+  ASSERT_EQ(s.solve.exit_code, 0) << s.solve.err;
+  auto outputs = [&s] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(s.path("output")))
+      files[e.path().filename().string()] = murvtest::readFile(e.path());
+    return files;
+  };
+  const auto earlier = outputs();
+  const struct {
+    const char* map;
+    const char* message;
+  } cases[] = {
+      {"input/DIP_edge_bnd_porosity_map.txt",
+       "Boundary edge = 0  - porosity = 1e-20 is above phi_min = 0 but below 1e-16: the flow through it cannot be "
+       "computed \n[Err.]   in line 4 of input\\DIP_edge_bnd_porosity_map.txt \n[Err.]   and "},
+      {"input/DIP_edge_int_porosity_map.txt", "Internal edge = 0  - porosity = 1e-20 is above phi_min = 0"},
+  };
+  for (const auto& c : cases) {
+    const std::string kept = s.file(c.map);
+    s.write(c.map, "Unif 1\n==== Default Param\nPhiG\n1e-20\n");
+    const auto r = s.StudyFolder::run("murvSolver");
+    EXPECT_EQ(r.exit_code, 1) << c.map;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("raise phi_min (input.solv) to 1e-16 or more"), std::string::npos) << r.err;
+    EXPECT_TRUE(outputs() == earlier) << c.map;
+    s.write(c.map, kept);
+  }
 }
 
 TEST(DipProgram, NegativeInitialDepthStartsDryAndHeadLossMapLogsItsOwnLines) {

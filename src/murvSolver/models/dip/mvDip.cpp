@@ -151,9 +151,31 @@ void mvDip::checkParameterConsistency() {
                                  &phi_min);
 }
 
-// Edge porosities in [0, 1], none above the porosity of a cell beside it, and a boundary edge as
-// open as the internal edges of its cell (unless forced): every faulty edge is reported, then
-// the run stops.
+namespace {
+// An edge porosity above phi_min but below 1e-16 leaves the edge open, yet the flux through it
+// cannot be computed: the run would stop at the step the water reaches it ("specificForce : phiG
+// is < small", at the first step for a boundary edge), after output\ was emptied. Refused here
+// (the first edge of the map, and how many more), where the map's line is known.
+bool refuseTooSmallEdgePorosities(const mvIO& io, const std::string& file, const char* what,
+                                  const std::vector<double>& phi, double phi_min) {
+  std::uint64_t count = 0;
+  for (std::uint64_t k = 0; k < phi.size(); ++k) {
+    if (!(phi[k] > phi_min && phi[k] < mvConstants::eps)) continue;
+    if (count++ != 0) continue;
+    logError() << what << "=" << static_cast<ULL>(k) << " - porosity =" << phi[k] << "is above phi_min =" << phi_min
+               << "but below 1e-16: the flow through it cannot be computed";
+    mvPorosityModel::reportMapLine(io, file, k);
+  }
+  if (count > 1) logError() << "  and" << count - 1 << "more edge(s) of" << file << "alike";
+  if (count != 0)
+    logError() << "  raise phi_min (input.solv) to 1e-16 or more to make such edges solid, or give them the porosity 0";
+  return count != 0;
+}
+}  // namespace
+
+// Edge porosities in [0, 1], none above the porosity of a cell beside it, none open but too small
+// for a flux, and a boundary edge as open as the internal edges of its cell (unless forced):
+// every faulty edge is reported, then the run stops.
 void mvDip::checkEdgePorosities() {
   if (phi_gamma_bnd.size() != edge_bnd_nb) {
     logError() << "Edge_bnd porosity parameter contains " << static_cast<ULL>(phi_gamma_bnd.size())
@@ -211,6 +233,12 @@ void mvDip::checkEdgePorosities() {
       failed = true;
     }
   }
+  failed = refuseTooSmallEdgePorosities(*io, mvFile::input_dip_porosity_edge_bnd_file, "Boundary edge", phi_gamma_bnd,
+                                        phi_min) ||
+           failed;
+  failed = refuseTooSmallEdgePorosities(*io, mvFile::input_dip_porosity_edge_int_file, "Internal edge", phi_gamma_int,
+                                        phi_min) ||
+           failed;
   if (failed) logFatal(loc_consistency);
 }
 
