@@ -21,6 +21,20 @@ namespace murvtest {
 
 namespace fs = std::filesystem;
 
+// Whether this build runs under AddressSanitizer, which reserves terabytes of address space and
+// serves allocations itself: a limit on the address space cannot be tried there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
 // A fresh empty folder under the system's temporary directory, removed when the object dies.
 class TempDir {
  public:

@@ -31,6 +31,14 @@ inline void step(const char* operation, const std::string& native) {
   if (step_hook) step_hook(operation, native);
 }
 
+// The temporaries opened and not yet renamed or removed (a few at a time).
+std::vector<std::string> unfinished_temps;
+
+void forgetTemp(const std::string& temp) {
+  const auto it = std::find(unfinished_temps.begin(), unfinished_temps.end(), temp);
+  if (it != unfinished_temps.end()) unfinished_temps.erase(it);
+}
+
 // A stream opened again writes to its own file, whatever an output hook made of it before.
 void ownBuffer(std::ofstream& out) { static_cast<std::ostream&>(out).rdbuf(out.rdbuf()); }
 
@@ -212,6 +220,8 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::out | std::ios::trunc;
   if (binary) mode |= std::ios::binary;
   openExclusive(out, native, mode);
+  if (out.is_open() && std::find(unfinished_temps.begin(), unfinished_temps.end(), temp) == unfinished_temps.end())
+    unfinished_temps.push_back(temp);
   if (out.is_open() && output_hook) output_hook(out, native);
 }
 
@@ -222,6 +232,7 @@ namespace {
 void removeAfterFailure(const std::string& temp) {
   const int cause = errno;
   removeFile(temp);
+  forgetTemp(temp);
   errno = cause;
 }
 // A failure of the file system: its cause kept where failureCause() reads it.
@@ -241,7 +252,10 @@ bool closeTemp(std::ofstream& out, const std::string& path) {
 
 bool moveTemp(const std::string& path) {
   const std::string temp = tempPath(path);
-  if (replaceable(path) && renameFile(temp, path)) return true;
+  if (replaceable(path) && renameFile(temp, path)) {
+    forgetTemp(temp);
+    return true;
+  }
   removeAfterFailure(temp);
   return false;
 }
@@ -249,6 +263,11 @@ bool moveTemp(const std::string& path) {
 void discardTemp(std::ofstream& out, const std::string& path) {
   out.close();
   removeAfterFailure(tempPath(path));
+}
+
+void removeUnfinishedTemps() {
+  for (const std::string& temp : unfinished_temps) removeFile(temp);
+  unfinished_temps.clear();
 }
 
 std::string failureCause() {

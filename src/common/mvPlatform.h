@@ -50,6 +50,9 @@ bool closeTemp(std::ofstream& out, const std::string& path);
 bool moveTemp(const std::string& path);
 // Closes the stream and removes the temporary of `path` (a writer that gives up).
 void discardTemp(std::ofstream& out, const std::string& path);
+// Removes every temporary opened and neither renamed nor removed yet: what a program stopped in
+// the middle of its writers (a shortage of memory) would leave beside the files it was writing.
+void removeUnfinishedTemps();
 // Whether a file written under a temporary name may take `path`: nothing, a regular file or a
 // link stands there, not a folder or a device.
 bool replaceable(const std::string& path);
@@ -162,6 +165,27 @@ void prepareLargeHeap();
 // same size back to release.
 void* reserveLargeBlock(std::size_t bytes, bool filled_whole = true);
 void releaseLargeBlock(void* block, std::size_t bytes);
+
+// ---- A shortage of memory (mvPlatformMemory.cpp) ----
+// Every request for memory that the system refuses ends here: its size is kept for the report
+// (refusedRequest) and std::bad_alloc is thrown, which the program frame reports. Where nothing
+// catches it (the program's start, before its frame) or the exception itself finds no memory,
+// the shortage is said on the error stream, without asking for memory, and the program ends with
+// exit code 1.
+[[noreturn]] void refuseMemory(std::size_t bytes);
+// The step the program is in, for the report of a shortage ("building the mesh").
+void setMemoryPhase(const char* phase);
+const char* memoryPhase();
+// The size of the last refused request in bytes; 0 when none was refused or its size is unknown.
+std::size_t refusedRequest();
+// The address space the process holds now, and the limit set on it (ulimit -v, RLIMIT_AS), in
+// bytes; 0 when it cannot be told or no limit is set.
+std::uint64_t addressSpaceInUse();
+std::uint64_t addressSpaceLimit();
+// A little memory set aside at the start of a program and given back when a request is refused,
+// so that the report of the shortage finds the little it needs.
+void setAsideReserve();
+void releaseReserve();
 
 }  // namespace mvPlatform
 

@@ -1,9 +1,11 @@
 #include "common/mvProgram.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "common/mvFile.h"
@@ -17,6 +19,31 @@ namespace {
 
 constexpr mvSourceLoc loc_running_solver{"src/common/mvProgram", "refuseBesideRunningSolver", 120};
 constexpr mvSourceLoc loc_map_sets{"src/common/mvProgram", "finishInterruptedMapSets", 160};
+constexpr mvSourceLoc loc_memory{"src\\common\\mvProgram", "run", 198};
+
+// A size as a user sets a limit: "24.0 MiB (25165824 bytes)".
+std::string sizeText(std::uint64_t bytes) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f MiB (%llu bytes)", static_cast<double>(bytes) / (1024.0 * 1024.0),
+                static_cast<unsigned long long>(bytes));
+  return text;
+}
+
+[[noreturn]] void reportShortage(const char* program) {
+  mvPlatform::releaseReserve();
+  mvPlatform::removeUnfinishedTemps();
+  const std::uint64_t asked = mvPlatform::refusedRequest();
+  const std::uint64_t held = mvPlatform::addressSpaceInUse();
+  const std::uint64_t limit = mvPlatform::addressSpaceLimit();
+  std::string what = std::string(program) + (asked > 0 ? " asked for " + sizeText(asked) + " more" : " asked for more");
+  if (held > 0) what += ", holding " + sizeText(held);
+  what += limit > 0 ? ", beyond the limit of " + sizeText(limit) + " set on its address space (ulimit -v)"
+                    : ", which the system refused";
+  logError() << "Not enough memory while " + std::string(mvPlatform::memoryPhase()) + ":" << what;
+  logError() << "  run it again where more memory is available" + std::string(limit > 0 ? " (a higher ulimit -v)" : "");
+  logFatal(loc_memory);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
 
 // The records of the tools' map sets, with the program that writes each.
 struct MapSetRecord {
@@ -163,6 +190,17 @@ void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc) {
     logFatal(loc);
   }
 }
+
+int run(const char* program, int (*steps)(int, char**), int argc, char** argv) {
+  mvPlatform::setAsideReserve();
+  try {
+    return steps(argc, argv);
+  } catch (const std::bad_alloc&) {
+    reportShortage(program);
+  }
+}
+
+void setPhase(const char* phase) { mvPlatform::setMemoryPhase(phase); }
 
 int closeLog() {
   mvMessage::finalizeLog();

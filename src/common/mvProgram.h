@@ -87,6 +87,13 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
 void finishInterruptedMapSets(const mvIO& io);
 void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc);
 
+// Runs a program's steps (`steps`, its main): a shortage of memory anywhere in them ends the
+// program with an error naming it, its step and the memory it asked for, and exit code 1,
+// rather than an abort.
+int run(const char* program, int (*steps)(int, char**), int argc, char** argv);
+// The step a program is in, as the report of a shortage names it ("while building the mesh").
+void setPhase(const char* phase);
+
 // Closes the console log at the end of a complete run: the exit status, 1 when the log could
 // not be written whole (said on the console).
 int closeLog();

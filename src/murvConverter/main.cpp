@@ -36,6 +36,7 @@ const mvProgram::Texts texts{
 
 // The converter's parameters: read, checked and echoed to their log file.
 void readParameters(mvConverterParam& param, const mvIO& io) {
+  mvProgram::setPhase("reading the parameters");
   logInfo() << "Importing converter parameters from file:" << mvFile::input_converter_file;
   if (param.readInputFile()) {
     logError() << "Failure during mvConverterParam::read";
@@ -61,6 +62,7 @@ void readParameters(mvConverterParam& param, const mvIO& io) {
 // The mesh: imported with its boundary codes, its topography corrected where asked, its quality
 // checked and, where asked, its log tables written.
 void processMesh(mvMesh& mesh, mvConverterParam& param) {
+  mvProgram::setPhase("importing the mesh");
   logInfo() << "Import mesh";
   // The negative code travels widened with its sign.
   const std::uint64_t default_code = static_cast<std::uint64_t>(static_cast<std::int64_t>(param.getDefaultBc()));
@@ -71,6 +73,7 @@ void processMesh(mvMesh& mesh, mvConverterParam& param) {
   logInfo() << "...done";
 
   if (param.correctTopography()) {
+    mvProgram::setPhase("correcting the topography");
     logInfo() << "Correcting topography";
     if (mesh.topographyCorrection(param.getTopoFileName(), param.getTopoOption()) != 0) {
       logError() << "Failure during importTopography";
@@ -79,11 +82,13 @@ void processMesh(mvMesh& mesh, mvConverterParam& param) {
     logInfo() << "...done";
   }
 
+  mvProgram::setPhase("checking the mesh quality");
   logInfo() << "Check mesh quality";
   mesh.checkQuality(param.getAMin());
   logInfo() << "...done";
 
   if (param.getWriteLogs()) {
+    mvProgram::setPhase("writing the mesh log files");
     logInfo() << "Write mesh log files";
     // A table that cannot be written completely ends the run rather than pass for a whole one.
     if (mesh.writeLog()) {
@@ -94,9 +99,7 @@ void processMesh(mvMesh& mesh, mvConverterParam& param) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runConverter(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status, true);
   if (!io) return status;
@@ -107,6 +110,7 @@ int main(int argc, char** argv) {
   mvMesh* mesh = new mvMesh(io);
   processMesh(*mesh, *param);
 
+  mvProgram::setPhase("writing the geometry file");
   logInfo() << "Writing output file:" << mvFile::input_geo_file;
   mesh->writeGeometryFile(mvFile::input_geo_file, mvFile::input_converter_file, param->getMeshFileName(),
                           param->getBcFileName());
@@ -115,3 +119,7 @@ int main(int argc, char** argv) {
   logEmpt() << "Converter ran with " << mvMessage::nb_warn << " warning(s)";
   return mvProgram::closeLog();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvProgram::run(texts.name, runConverter, argc, argv); }

@@ -55,9 +55,7 @@ const mvProgram::Texts texts{
     printCreatedFiles,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runMapper(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status, true);
   if (!io) return status;
@@ -65,6 +63,7 @@ int main(int argc, char** argv) {
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
 
+  mvProgram::setPhase("reading the parameters");
   logInfo() << "Importing porosity mapper parameters from file:" << mvFile::input_porosity_mapper_file;
   if (param->readInputFile(mvFile::input_porosity_mapper_file)) {
     // KEEP: the converter's class in the failure line, as the program has always written it;
@@ -91,6 +90,7 @@ int main(int argc, char** argv) {
   }
   logInfo() << "...done";
 
+  mvProgram::setPhase("building the mesh");
   logInfo() << "Import mesh";
   mvMesh* mesh = new mvMesh(io);
   if (mesh->build()) {
@@ -100,9 +100,14 @@ int main(int argc, char** argv) {
   logInfo() << "...done";
 
   mvPorosityMapperPipeline* pipeline = new mvPorosityMapperPipeline(io, param, mesh);
+  mvProgram::setPhase("mapping the porosity");
   pipeline->init();
   pipeline->mapPorosity(param->getModel());
 
   logEmpt() << "Porosity mapper ran with " << mvMessage::nb_warn << " warning(s)";
   return mvProgram::closeLog();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvProgram::run(texts.name, runMapper, argc, argv); }

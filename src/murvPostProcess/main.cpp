@@ -36,15 +36,14 @@ const mvProgram::Texts texts{
     printCreatedFiles,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPostProcess(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status);
   if (!io) return status;
 
   mvPostProcessParam* param = new mvPostProcessParam(io);
 
+  mvProgram::setPhase("reading the parameters");
   logInfo() << "Importing post process parameters from file:" << mvFile::input_postprocess_file;
   if (param->readInputFile()) {
     logError() << "Failure while reading port process parameters from file" << mvFile::input_postprocess_file;
@@ -67,10 +66,12 @@ int main(int argc, char** argv) {
   const bool max = param->getComputeMax();
   const bool submersions = param->getFirstSubmersion() || param->getSubmersionDurations() != "none";
   if (max || submersions) pipeline->sayRunningSolver();
+  mvProgram::setPhase("computing the maxima");
   if (max && pipeline->computeMax()) {
     logError() << "Failure while computing max";
     logFatal(loc_compute_max);
   }
+  mvProgram::setPhase("computing the submersion durations");
   if (submersions && pipeline->computeSubmersions()) {
     logError() << "Failure while computing submersion durations";
     logFatal(loc_compute_submersion);
@@ -78,3 +79,7 @@ int main(int argc, char** argv) {
   // The log stays open to the end (every line is flushed); a line it lost makes no success.
   return mvMessage::logFailed() ? 1 : 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvProgram::run(texts.name, runPostProcess, argc, argv); }

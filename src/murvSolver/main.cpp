@@ -50,6 +50,7 @@ void sayLockTakenOver(const mvPlatform::RunLock& lock) {
 
 // MESH BUILDING: the processed geometry and, when asked, the discharge sections.
 mvMesh* buildMesh(mvIO* io, const mvSolverParam& param) {
+  mvProgram::setPhase("building the mesh");
   logInfo() << "BEGIN MESH BUILDING";
   logInfo() << "Creating the mesh";
   mvMesh* mesh = new mvMesh(io);
@@ -70,6 +71,7 @@ mvMesh* buildMesh(mvIO* io, const mvSolverParam& param) {
 
 // MODEL BUILDING: the flow model that model_hyperb names.
 mvParent* buildModel(mvSolverParam* param, mvIO* io) {
+  mvProgram::setPhase("building the model");
   logInfo() << "BEGIN MODEL BUILDING";
   logInfo() << "Hyperbolic model creation";
   mvParent* model = mvParent::create(param, io);
@@ -122,9 +124,7 @@ const mvProgram::Texts texts{
     printCreatedFiles,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runSolver(int argc, char** argv) {
   mvPlatform::setErrorMode();
   const int status = mvProgram::handleArguments(argc, argv, texts);
   if (status >= 0) return status;
@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
   mvProgram::refuseInterruptedMapSets(*io, loc_map_sets);
 
   // INIT: run parameters, probes and extraction times.
+  mvProgram::setPhase("reading the run parameters");
   logInfo() << "BEGIN INIT";
   mvSolverParam* param = new mvSolverParam(io);
   param->readParameters();
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
   // The model reads and checks every input first; only then does it empty the output folder (or,
   // on a hot start, set the earlier maps after t_0 aside) and create its result files, so that a
   // run refused for an input leaves the earlier results as they were.
+  mvProgram::setPhase("initialising the model");
   logInfo() << "BEGIN MODEL INITIALIZATION";
   if (model->init(mesh)) {
     logError() << "Error while initialising the model";
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
   delete param;
   delete mesh;
 
+  mvProgram::setPhase("computing");
   logInfo() << "BEGIN MODEL COMPUTATION";
   if (model->execute()) {
     // KEEP: the text of a failed initialisation, which scripts match for any failed run; the next
@@ -180,3 +183,7 @@ int main(int argc, char** argv) {
   logEmpt() << "Solver ran with " << mvMessage::nb_warn << " warning(s)";
   return mvProgram::closeLog();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvProgram::run(texts.name, runSolver, argc, argv); }

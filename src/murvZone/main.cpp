@@ -30,14 +30,13 @@ const mvProgram::Texts texts{
     printCreatedFiles,
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runZone(int argc, char** argv) {
   int status = 0;
   mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status, true);
   if (!io) return status;
   mvProgram::finishInterruptedMapSets(*io);
 
+  mvProgram::setPhase("building the mesh");
   logInfo() << "Read the mesh";
   mvMesh* mesh = new mvMesh(io);
   logInfo() << "...done";
@@ -47,14 +46,17 @@ int main(int argc, char** argv) {
   }
 
   mvZonePipeline* zone_pipeline = new mvZonePipeline(mesh, io);
+  mvProgram::setPhase("reading the zones");
   if (zone_pipeline->readInput()) {
     logError() << "failure during zone_pipeline->readInput()";
     return 1;
   }
+  mvProgram::setPhase("assigning the cells to the zones");
   if (zone_pipeline->assignElements() != 0) {
     logError() << "failure during zone_pipeline->assignElements()";
     return 1;
   }
+  mvProgram::setPhase("writing the parameter maps");
   if (zone_pipeline->computeParam()) {
     logError() << "failure during zone_pipeline->computeParam()";
     return 1;
@@ -64,3 +66,7 @@ int main(int argc, char** argv) {
   logEmpt() << "Zone ran with " << mvMessage::nb_warn << " warning(s)";
   return mvProgram::closeLog();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return mvProgram::run(texts.name, runZone, argc, argv); }

@@ -188,7 +188,7 @@ class mvLargeArray {
     reset();
     const std::size_t size = (n == 0 ? 1 : n) * sizeof(T);
     void* block = mvPlatform::reserveLargeBlock(size, filled_whole);
-    if (!block) throw std::bad_alloc();
+    if (!block) mvPlatform::refuseMemory(size);
     items = static_cast<T*>(block);
     bytes = size;
   }
