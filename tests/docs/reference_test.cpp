@@ -8,12 +8,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "modelTexts.h"
 #include "models.h"
 #include "murvConverter/mvConverterParam.h"
 #include "murvPorosityMapper/mvPorosityMapperParam.h"
@@ -124,6 +126,127 @@ TEST(UserReference, EveryRegisteredModelIsDocumented) {
     if (line.rfind("| `model_hyperb` | `", 0) == 0) values = line;
   for (const std::string& name : models)
     EXPECT_NE(values.find("`" + name + "`"), std::string::npos) << "model_hyperb row lacks " << name << ": " << values;
+}
+
+// The cells of a table row "| a | b |", trimmed.
+std::vector<std::string> rowCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t at = line.find('|');
+  while (at != std::string::npos) {
+    const std::size_t next = line.find('|', at + 1);
+    if (next == std::string::npos) break;
+    std::string cell = line.substr(at + 1, next - at - 1);
+    const std::size_t a = cell.find_first_not_of(' ');
+    const std::size_t b = cell.find_last_not_of(' ');
+    cells.push_back(a == std::string::npos ? std::string() : cell.substr(a, b - a + 1));
+    at = next;
+  }
+  return cells;
+}
+
+// The rows (as cells) of the table whose header row begins with `header`, header and rule left out.
+std::vector<std::vector<std::string>> tableRows(const std::string& page, const std::string& header,
+                                                std::vector<std::string>* header_cells = nullptr) {
+  std::vector<std::vector<std::string>> rows;
+  bool inside = false;
+  for (const std::string& line : readLines(docs_dir / page)) {
+    if (!inside) {
+      inside = line.rfind(header, 0) == 0;
+      if (inside && header_cells) *header_cells = rowCells(line);
+      continue;
+    }
+    if (line.rfind("|", 0) != 0) break;
+    if (line.rfind("|---", 0) != 0) rows.push_back(rowCells(line));
+  }
+  return rows;
+}
+
+// The words of a cell: its `code` spans split at blanks and commas ("`interp`, `powerlaw`",
+// "`h z q fr`"), or, with `code` false, its runs of letters ("SWES (and only ...)").
+std::set<std::string> cellWords(const std::string& cell, bool code) {
+  std::set<std::string> words;
+  std::string word;
+  bool in_code = false;
+  for (const char c : cell + " ") {
+    if (c == '`') in_code = !in_code;
+    const bool part =
+        code ? (in_code && c != '`' && c != ' ' && c != ',') : std::isalnum(static_cast<unsigned char>(c)) != 0;
+    if (part) {
+      word += c;
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string listOf(const std::set<std::string>& names) {
+  return listOf(std::vector<std::string>(names.begin(), names.end()));
+}
+
+// Per model (registry order), the words the page gives it against those it takes, both ways.
+void expectSameWords(const std::string& where, const std::map<std::string, std::set<std::string>>& documented) {
+  for (std::size_t m = 0; m < mvModels::count; ++m) {
+    const std::string name = mvModels::rows()[m].name;
+    const std::set<std::string> taken = murvtest::boundaryWords(*murvtest::modelTexts()[m]);
+    const auto it = documented.find(name);
+    const std::set<std::string> listed = it == documented.end() ? std::set<std::string>() : it->second;
+    std::set<std::string> missing, refused;
+    std::set_difference(taken.begin(), taken.end(), listed.begin(), listed.end(),
+                        std::inserter(missing, missing.end()));
+    std::set_difference(listed.begin(), listed.end(), taken.begin(), taken.end(),
+                        std::inserter(refused, refused.end()));
+    EXPECT_TRUE(missing.empty()) << where << " lacks types " << name << " takes:" << listOf(missing);
+    EXPECT_TRUE(refused.empty()) << where << " gives " << name << " types it refuses:" << listOf(refused);
+  }
+}
+
+// The boundary types a user reads for each model, in the table of boundary types (its "models"
+// column: "all", or the models by name) and in the flow-model table's "boundary types" column,
+// are those the model's boundary files take: a type added to or refused by a model without the
+// page following fails here.
+TEST(UserReference, BoundaryTypesOfEveryModelAreThoseItTakes) {
+  std::map<std::string, std::string> by_upper;  // "SWES" -> "swes"
+  for (const mvModelRow& row : mvModels::rows()) by_upper[upper(row.name)] = row.name;
+
+  std::map<std::string, std::set<std::string>> in_types_table;
+  const auto types = tableRows("murvSolver.md", "| type | value | unit | models |");
+  ASSERT_FALSE(types.empty()) << "murvSolver.md: no table of boundary types";
+  for (const std::vector<std::string>& row : types) {
+    ASSERT_EQ(row.size(), 4u) << "murvSolver.md, boundary types: a row of " << row.size() << " cells";
+    const std::set<std::string> words = cellWords(row[0], true);
+    EXPECT_FALSE(words.empty()) << "a row of no type: " << row[0];
+    std::set<std::string> models;
+    if (row[3] == "all") {
+      for (const auto& m : by_upper) models.insert(m.second);
+    } else {
+      for (const std::string& w : cellWords(row[3], false))
+        if (by_upper.count(w)) models.insert(by_upper[w]);
+    }
+    EXPECT_FALSE(models.empty()) << "type " << row[0] << " names no model: " << row[3];
+    for (const std::string& m : models) in_types_table[m].insert(words.begin(), words.end());
+  }
+  expectSameWords("murvSolver.md's table of boundary types", in_types_table);
+
+  std::vector<std::string> header;
+  const auto models = tableRows("murvSolver.md", "| `model_hyperb` | model |", &header);
+  const std::size_t column =
+      static_cast<std::size_t>(std::find(header.begin(), header.end(), "boundary types") - header.begin());
+  ASSERT_LT(column, header.size()) << "murvSolver.md: the flow-model table has no column \"boundary types\"";
+  std::map<std::string, std::set<std::string>> in_model_table;
+  for (const std::vector<std::string>& row : models) {
+    ASSERT_EQ(row.size(), header.size()) << "murvSolver.md, flow models: " << row[0];
+    const std::set<std::string> name = cellWords(row[0], true);
+    ASSERT_EQ(name.size(), 1u) << row[0];
+    in_model_table[*name.begin()] = cellWords(row[column], true);
+  }
+  expectSameWords("murvSolver.md's flow-model table (boundary types)", in_model_table);
 }
 
 // The anchor a heading gets on the usual Markdown renderers: lower case, punctuation dropped,

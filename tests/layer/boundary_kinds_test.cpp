@@ -4,28 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstddef>
 #include <set>
-#include <sstream>
 #include <string>
-#include <utility>
 
-#include "common/mvModels.h"
+#include "modelTexts.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
-#include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/dip/mvDipKernels.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
 
 namespace {
 
 constexpr int kind_nb = static_cast<int>(bcUnknown);
-
-// The texts of every registered model, each made by its maker.
-template <std::size_t... ids>
-std::array<const mvModelTexts*, sizeof...(ids)> textsOf(std::index_sequence<ids...>) {
-  return {&dynamic_cast<const mvFlowModel*>(mvMake<static_cast<mvModelId>(ids)>())->modelTexts()...};
-}
 
 TEST(BoundaryKinds, EveryTypeHasOneWordAndEveryWordAModelTakesIsAType) {
   std::set<std::string> words;
@@ -39,12 +28,9 @@ TEST(BoundaryKinds, EveryTypeHasOneWordAndEveryWordAModelTakesIsAType) {
   // the old "c" and "f" and words in another case are no types
   for (const char* word : {"", "c", "f", "H", "phiwq", "q "}) EXPECT_EQ(mvBcKindOf(word), bcUnknown) << word;
 
-  const auto texts = textsOf(std::make_index_sequence<mvModels::count>());
-  for (std::size_t m = 0; m < texts.size(); ++m) {
-    SCOPED_TRACE(texts[m]->name);
-    std::istringstream taken(texts[m]->boundary_types);
-    std::string word;
-    while (taken >> word) EXPECT_EQ(words.count(word), 1u) << word;
+  for (const mvModelTexts* texts : murvtest::modelTexts()) {
+    SCOPED_TRACE(texts->name);
+    for (const std::string& word : murvtest::boundaryWords(*texts)) EXPECT_EQ(words.count(word), 1u) << word;
   }
 }
 
