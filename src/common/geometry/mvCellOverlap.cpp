@@ -23,8 +23,10 @@
 // tolerance) are compared with every cell whose box overlaps theirs.
 //
 // Boxes: only cells whose boxes come near a side or cell looked up are binned (a coarse grid of
-// what is looked up picks them), each size class of cells (box sizes within a factor of two) on its
-// own grid of bins, so that a few large cells among many small ones cost little.
+// what is looked up picks them), a thin cell lying askew in a frame turned along it, where its box
+// is about the cell itself; each size class of boxes (widths and heights within a factor of two)
+// has its own grid of bins, so that a few large cells among many small ones cost little, and thin
+// boxes lie in bins as thin.
 
 #include "common/geometry/mvCellOverlap.h"
 
@@ -101,6 +103,7 @@ int exactSide(const Pt& p, const Pt& q, const Pt& v) {
   double parts[32];
   int count = 0;
   auto add = [&](double t) {
+    if (t == 0.0) return;  // most terms where the differences are exact
     int k = 0;
     for (int i = 0; i < count; ++i) {
       double s, e;
@@ -342,7 +345,7 @@ Finding classify(const Cells& m, const std::vector<std::uint8_t>& shape, std::ui
 struct Slot {
   double x0, y0, x1, y1;
   std::uint32_t cell;
-  std::uint8_t level;
+  std::uint16_t level;
 };
 
 Slot boxOf(const Cells& m, std::uint32_t c) {
@@ -362,27 +365,45 @@ struct Level {
   std::size_t cells = 0;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;  // the boxes' lower-left corners
   double reach_x = 0.0, reach_y = 0.0;                                               // the widest and the tallest box
-  double bin = 0.0;
+  double bin_x = 0.0, bin_y = 0.0;
   std::int64_t nx = 0, ny = 0;
   std::size_t base = 0;  // its first bin in the shared offsets
 };
 
-// Boxes of cells, each size class on a grid of its own over the boxes' lower-left corners.
+// Boxes of cells, each size class (widths within a factor of two, and heights) on a grid of its
+// own over the boxes' lower-left corners, of bins as wide and as tall as half its widest and
+// tallest box: a box's overlapping neighbours then lie in few bins, thin boxes included.
 class Boxes {
  public:
   // The given boxes, their classes set.
-  Boxes(std::vector<Slot>& boxes, double smallest) : slots(boxes.size()) {
+  Boxes(std::vector<Slot>& boxes) : levels(max_levels * max_levels), slots(boxes.size()) {
     const std::size_t n = boxes.size();
-    // Size classes: a cell of class L is no larger than smallest * 2^L.
+    // the narrowest side of a box (and not below the round-off of the extent)
+    double smallest = std::numeric_limits<double>::infinity(), x0 = smallest, x1 = -x0, y0 = x0, y1 = -x0;
+    for (const Slot& s : boxes) {
+      const double narrow = std::min(s.x1 - s.x0, s.y1 - s.y0);
+      if (narrow > 0.0) smallest = std::min(smallest, narrow);
+      x0 = std::min(x0, s.x0);
+      x1 = std::max(x1, s.x1);
+      y0 = std::min(y0, s.y0);
+      y1 = std::max(y1, s.y1);
+    }
+    if (!(smallest < std::numeric_limits<double>::infinity())) smallest = 1.0;
+    smallest = std::max({smallest, std::ldexp(std::max(x1 - x0, y1 - y0), -40), std::numeric_limits<double>::min()});
+    // Size classes: a box of class (Lx, Ly) is no wider than smallest * 2^Lx, no taller than
+    // smallest * 2^Ly.
+    auto classOf = [smallest](double size) {
+      int e = 0;
+      const double ratio = size / smallest;
+      if (ratio > 1.0) std::frexp(ratio, &e);
+      return std::min(e, max_levels - 1);
+    };
     for (std::size_t c = 0; c < n; ++c) {
       Slot& s = boxes[c];
-      int e = 0;
-      const double ratio = std::max(s.x1 - s.x0, s.y1 - s.y0) / smallest;
-      if (ratio > 1.0) std::frexp(ratio, &e);
-      const int l = std::min(e, max_levels - 1);
-      s.level = static_cast<std::uint8_t>(l);
+      const int l = classOf(s.x1 - s.x0) * max_levels + classOf(s.y1 - s.y0);
+      s.level = static_cast<std::uint16_t>(l);
       Level& lv = levels[l];
-      ++lv.cells;
+      if (lv.cells++ == 0) used.push_back(l);
       lv.x0 = std::min(lv.x0, s.x0);
       lv.x1 = std::max(lv.x1, s.x0);
       lv.y0 = std::min(lv.y0, s.y0);
@@ -390,21 +411,22 @@ class Boxes {
       lv.reach_x = std::max(lv.reach_x, s.x1 - s.x0);
       lv.reach_y = std::max(lv.reach_y, s.y1 - s.y0);
     }
-    // Each class's grid over its cells' lower-left corners, coarser where its cells lie scattered
+    std::sort(used.begin(), used.end());
+    // Each class's grid over its boxes' lower-left corners, coarser where its boxes lie scattered
     // over a large area.
     std::size_t bins = 0;
-    for (int l = 0; l < max_levels; ++l) {
+    for (const int l : used) {
       Level& lv = levels[l];
-      if (lv.cells == 0) continue;
-      // bins of half the largest box: a box's overlapping neighbours then lie in few bins
-      lv.bin = std::max(0.5 * std::max(lv.reach_x, lv.reach_y), smallest);
+      lv.bin_x = std::max(0.5 * lv.reach_x, smallest);
+      lv.bin_y = std::max(0.5 * lv.reach_y, smallest);
       const double cap = 4.0 * static_cast<double>(lv.cells) + 1024.0;
       double nx, ny;
       for (;;) {
-        nx = std::floor((lv.x1 - lv.x0) / lv.bin) + 1.0;
-        ny = std::floor((lv.y1 - lv.y0) / lv.bin) + 1.0;
+        nx = std::floor((lv.x1 - lv.x0) / lv.bin_x) + 1.0;
+        ny = std::floor((lv.y1 - lv.y0) / lv.bin_y) + 1.0;
         if (nx * ny <= cap) break;
-        lv.bin *= 2.0;
+        if (nx >= ny) lv.bin_x *= 2.0;
+        if (ny >= nx) lv.bin_y *= 2.0;
       }
       lv.nx = static_cast<std::int64_t>(nx);
       lv.ny = static_cast<std::int64_t>(ny);
@@ -422,20 +444,19 @@ class Boxes {
     for (std::size_t c = 0; c < n; ++c) slots[fill[where[c]]++] = boxes[c];
   }
 
-  // Calls f(slot index, slot) for every box of class `from` or larger that overlaps box s: with
-  // some area in common (`open`), or with a point in common. The slots of one class lie bin by bin.
+  // Calls f(slot index, slot) for every box that overlaps box s: with some area in common
+  // (`open`), or with a point in common. The slots lie class by class, bin by bin.
   template <class F>
-  void overlapping(const Slot& s, int from, bool open, F&& f) const {
-    for (int l = from; l < max_levels; ++l) {
+  void overlapping(const Slot& s, bool open, F&& f) const {
+    for (const int l : used) {
       const Level& lv = levels[l];
-      if (lv.cells == 0) continue;
-      // a cell of this class overlapping the box has its lower-left corner less than the class's
-      // widest (tallest) box to the left of (below) the box's own; a bin more for round-off
+      // a box of this class overlapping s has its lower-left corner less than the class's widest
+      // (tallest) box to the left of (below) the box's own; a bin more for round-off
       const auto ix0 =
-          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.x0 - lv.reach_x - lv.x0) / lv.bin)) - 1);
+          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.x0 - lv.reach_x - lv.x0) / lv.bin_x)) - 1);
       const auto iy0 =
-          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.y0 - lv.reach_y - lv.y0) / lv.bin)) - 1);
-      const double fx1 = std::floor((s.x1 - lv.x0) / lv.bin), fy1 = std::floor((s.y1 - lv.y0) / lv.bin);
+          std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor((s.y0 - lv.reach_y - lv.y0) / lv.bin_y)) - 1);
+      const double fx1 = std::floor((s.x1 - lv.x0) / lv.bin_x), fy1 = std::floor((s.y1 - lv.y0) / lv.bin_y);
       if (fx1 < 0.0 || fy1 < 0.0) continue;
       const std::int64_t ix1 = std::min(lv.nx - 1, static_cast<std::int64_t>(fx1));
       const std::int64_t iy1 = std::min(lv.ny - 1, static_cast<std::int64_t>(fy1));
@@ -452,17 +473,19 @@ class Boxes {
     }
   }
 
-  std::vector<Slot> slots;  // class by class, bin by bin
-
  private:
   std::size_t binOf(const Level& lv, double x, double y) const {
-    const auto ix = std::min(lv.nx - 1, static_cast<std::int64_t>(std::floor((x - lv.x0) / lv.bin)));
-    const auto iy = std::min(lv.ny - 1, static_cast<std::int64_t>(std::floor((y - lv.y0) / lv.bin)));
+    const auto ix = std::min(lv.nx - 1, static_cast<std::int64_t>(std::floor((x - lv.x0) / lv.bin_x)));
+    const auto iy = std::min(lv.ny - 1, static_cast<std::int64_t>(std::floor((y - lv.y0) / lv.bin_y)));
     return lv.base + static_cast<std::size_t>(iy * lv.nx + ix);
   }
 
-  Level levels[max_levels];
+  std::vector<Level> levels;
+  std::vector<int> used;  // the classes with boxes, in order
   std::vector<std::uint32_t> offsets;
+
+ public:
+  std::vector<Slot> slots;  // class by class, bin by bin
 };
 
 // The `listed` smallest pairs found, by (a, b), and the count of all.
@@ -489,26 +512,23 @@ class Kept {
   std::size_t listed;
 };
 
-// What every search needs: the shapes (self-crossing cells counted), and the size below which no
-// cell's box falls.
+// What every search needs: the shapes (self-crossing cells counted), and the extent of the cells.
 struct Survey {
   std::vector<std::uint8_t> shape;
-  double smallest, extent;
+  double extent;
 };
 
 Survey survey(const Cells& m, Kept& kept) {
   const std::size_t n = m.count;
   Survey s;
   s.shape.resize(n);
-  double smallest = std::numeric_limits<double>::infinity(), x0 = smallest, x1 = -smallest;
-  double y0 = smallest, y1 = -smallest;
+  double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
   for (std::uint32_t c = 0; c < n; ++c) {
     Pt p[4];
     const int k = ringOf(m, c, p);
     const double size = sizeOf(p, k);
     s.shape[c] = shapeOf(p, k, tolerance(m, size, size));
     if (s.shape[c] == crossing) kept.add(c, c);
-    if (size > 0.0) smallest = std::min(smallest, size);
     for (int i = 0; i < k; ++i) {
       x0 = std::min(x0, p[i].x);
       x1 = std::max(x1, p[i].x);
@@ -517,8 +537,6 @@ Survey survey(const Cells& m, Kept& kept) {
     }
   }
   s.extent = std::max(x1 - x0, y1 - y0);
-  if (!(smallest < std::numeric_limits<double>::infinity())) smallest = 1.0;
-  s.smallest = std::max({smallest, std::ldexp(s.extent, -40), std::numeric_limits<double>::min()});
   return s;
 }
 
@@ -530,16 +548,14 @@ Result finish(const Cells& m, const std::vector<std::uint8_t>& shape, Kept& kept
   return result;
 }
 
-// Every cell against the cells of its own class after it and those of every larger class whose
-// boxes overlap its own.
+// Every two cells whose boxes overlap, once.
 void compareBoxes(const Cells& m, const std::vector<std::uint8_t>& shape, const Boxes& boxes, Kept& kept) {
   Cell cell, other;
   for (std::size_t k = 0; k < boxes.slots.size(); ++k) {
     const Slot& s = boxes.slots[k];
-    const int lc = s.level;
     bool loaded = false;
-    boxes.overlapping(s, lc, true, [&](std::size_t t, const Slot& o) {
-      if (o.level == lc && t <= k) return;
+    boxes.overlapping(s, true, [&](std::size_t t, const Slot& o) {
+      if (t <= k) return;
       if (!loaded) {
         load(m, shape, s.cell, cell);
         loaded = true;
@@ -614,6 +630,55 @@ class Near {
   std::vector<std::int32_t> sums;
 };
 
+// Frames turned by multiples of 90 / frames degrees: a thin cell is binned in the frame turned
+// along its longest side, where its box is about the cell itself (a box of the unturned frame
+// around a thin cell lying askew holds as many of its neighbours as its aspect ratio).
+constexpr int frames = 16;
+
+struct Frame {
+  double c, s, x0, y0, widen;  // cosine, sine, origin, and what boxes are widened by for round-off
+  Slot box(const Pt* p, int n, std::uint32_t cell) const {
+    Slot b{0.0, 0.0, 0.0, 0.0, cell, 0};
+    for (int i = 0; i < n; ++i) {
+      const double x = p[i].x - x0, y = p[i].y - y0;
+      const double u = x * c + y * s, v = y * c - x * s;
+      if (i == 0 || u < b.x0) b.x0 = u;
+      if (i == 0 || u > b.x1) b.x1 = u;
+      if (i == 0 || v < b.y0) b.y0 = v;
+      if (i == 0 || v > b.y1) b.y1 = v;
+    }
+    b.x0 -= widen;
+    b.y0 -= widen;
+    b.x1 += widen;
+    b.y1 += widen;
+    return b;
+  }
+};
+
+// The frame of a cell: the unturned one unless the cell fills less than a quarter of its box.
+int frameOf(const Pt* p, int n) {
+  double twice = 0.0, x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0, longest = -1.0, angle = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const Pt& a = p[i];
+    const Pt& b = p[(i + 1) % n];
+    twice += (a.x - p[0].x) * (b.y - p[0].y) - (b.x - p[0].x) * (a.y - p[0].y);
+    x0 = std::min(x0, a.x);
+    x1 = std::max(x1, a.x);
+    y0 = std::min(y0, a.y);
+    y1 = std::max(y1, a.y);
+    const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+    if (length > longest) {
+      longest = length;
+      angle = std::atan2(dy, dx);
+    }
+  }
+  if ((x1 - x0) * (y1 - y0) <= 2.0 * std::fabs(twice)) return 0;
+  const double quarter = 0.5 * std::acos(-1.0);
+  double turn = std::fmod(angle, quarter);
+  if (turn < 0.0) turn += quarter;
+  return static_cast<int>(std::lround(turn / quarter * frames)) % frames;
+}
+
 }  // namespace
 
 Result findByBoxes(const Cells& m, std::size_t listed) {
@@ -621,7 +686,7 @@ Result findByBoxes(const Cells& m, std::size_t listed) {
   Kept kept(listed);
   const Survey s = survey(m, kept);
   std::vector<Slot> all = allBoxes(m);
-  const Boxes boxes(all, s.smallest);
+  const Boxes boxes(all);
   compareBoxes(m, s.shape, boxes, kept);
   return finish(m, s.shape, kept);
 }
@@ -636,7 +701,7 @@ Result find(const Cells& m, std::size_t listed) {
   // while the tolerance is far above the round-off of the coordinates.
   if (!(m.resolution > 1e-13 * s.extent)) {
     std::vector<Slot> all = allBoxes(m);
-    const Boxes boxes(all, s.smallest);
+    const Boxes boxes(all);
     compareBoxes(m, shape, boxes, kept);
     return finish(m, shape, kept);
   }
@@ -740,17 +805,38 @@ Result find(const Cells& m, std::size_t listed) {
       if (beyond[4 * static_cast<std::size_t>(a) + k] == no_cell) looked_up.push_back(sideBox(a, k));
   }
   if (looked_up.empty()) return finish(m, shape, kept);
-  std::vector<Slot> near;
+  // The cells near them: binned frame by frame, and unturned for the cells that are not plain.
+  std::vector<Frame> turned(frames);
+  for (int f = 0; f < frames; ++f) {
+    const double angle = 0.5 * std::acos(-1.0) * f / frames;
+    turned[f] = {std::cos(angle), std::sin(angle), m.x[node(0, 0)], m.y[node(0, 0)],
+                 1e-14 * s.extent + std::numeric_limits<double>::min()};
+  }
+  std::vector<Boxes> binned;
+  std::vector<int> with;  // the frames with cells
+  std::vector<Slot> unturned;
   {
+    std::vector<std::vector<Slot>> near(frames);
     const Near marks(looked_up, n);
+    const bool any_not_plain = std::find(is_plain.begin(), is_plain.end(), 0) != is_plain.end();
     looked_up = std::vector<Slot>();
     for (std::uint32_t c = 0; c < n; ++c) {
       const Slot b = boxOf(m, c);
-      if (marks.may(b)) near.push_back(b);
+      if (!marks.may(b)) continue;
+      if (any_not_plain) unturned.push_back(b);
+      if (!is_plain[c]) continue;
+      Pt p[4];
+      const int k = ringOf(m, c, p);
+      const int f = frameOf(p, k);
+      near[f].push_back(turned[f].box(p, k, c));
     }
+    binned.reserve(frames);
+    for (int f = 0; f < frames; ++f)
+      if (!near[f].empty()) {
+        binned.emplace_back(near[f]);
+        with.push_back(f);
+      }
   }
-  const Boxes boxes(near, s.smallest);
-  near = std::vector<Slot>();
   // cells that a side without a cell beyond it meets
   for (std::uint32_t a = 0; a < n; ++a) {
     if (!is_plain[a]) continue;
@@ -759,27 +845,29 @@ Result find(const Cells& m, std::size_t listed) {
     ringOf(m, a, p);
     for (int k = 0; k < na; ++k) {
       if (beyond[4 * static_cast<std::size_t>(a) + k] != no_cell) continue;
-      const Pt& u = p[k];
-      const Pt& v = p[(k + 1) % na];
-      boxes.overlapping(sideBox(a, k), 0, false, [&](std::size_t, const Slot& o) {
-        if (o.cell == a || !is_plain[o.cell]) return;
-        Cell c;
-        load(m, shape, o.cell, c);
-        for (int i = 0; i < c.pieces.count; ++i)
-          if (sideMayMeet(u, v, c.pieces.p[i], c.pieces.size[i])) {
-            reach(a, o.cell);
-            return;
-          }
-      });
+      const Pt side[2] = {p[k], p[(k + 1) % na]};
+      for (std::size_t i = 0; i < with.size(); ++i)
+        binned[i].overlapping(turned[with[i]].box(side, 2, a), false, [&](std::size_t, const Slot& o) {
+          if (o.cell == a) return;
+          Cell c;
+          load(m, shape, o.cell, c);
+          for (int j = 0; j < c.pieces.count; ++j)
+            if (sideMayMeet(side[0], side[1], c.pieces.p[j], c.pieces.size[j])) {
+              reach(a, o.cell);
+              return;
+            }
+        });
     }
   }
   // cells that are not plain, against every cell whose box overlaps theirs
-  {
+  if (!unturned.empty()) {
+    const Boxes boxes(unturned);
+    unturned = std::vector<Slot>();
     Cell cell, other;
     for (std::uint32_t c = 0; c < n; ++c) {
       if (is_plain[c]) continue;
       load(m, shape, c, cell);
-      boxes.overlapping(boxOf(m, c), 0, true, [&](std::size_t, const Slot& o) {
+      boxes.overlapping(boxOf(m, c), true, [&](std::size_t, const Slot& o) {
         if (o.cell == c || (!is_plain[o.cell] && o.cell < c)) return;
         load(m, shape, o.cell, other);
         if (overlap(cell.pieces, other.pieces, tolerance(m, cell.size, other.size))) kept.add(c, o.cell);
