@@ -79,7 +79,8 @@ struct mvModelTexts {
   double froude_validity = 0.0;
 
   // The boundary type words the model's boundary fluxes handle, separated by blanks: a
-  // condition of any other type is refused when the boundary files are read.
+  // condition of any other type is refused when the boundary files are read. Every model names
+  // its words in its own texts (the one list of them; the solver's page lists the same).
   const char* boundary_types = "h z q fr";
 };
 

@@ -47,6 +47,7 @@ const mvModelTexts ddp_texts = [] {
   t.head_loss_closing_line = false;
   t.edge_factor_lines = false;
   t.edge_int_factor_index = "idx_edge_int";
+  t.boundary_types = "h z q fr";
   return t;
 }();
 

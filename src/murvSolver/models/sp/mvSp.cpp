@@ -38,6 +38,7 @@ const mvModelTexts sp_texts = [] {
   // the storage clock as in the local-inertia model
   t.storage_clock_before_check = true;
   t.porosity_columns = true;
+  t.boundary_types = "h z q fr";
   return t;
 }();
 
