@@ -19,11 +19,15 @@ namespace out = mvModelOutput;
 void mvFlowModel::reportVelocityBounds() const {
   const fv::VelocityBoundTally& b = output.velocity_bounds;
   if (b.cells == 0) return;
-  logWarn() << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
-            << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
-            << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
-            << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
-            << b.fastest_bounded << "m/s. Speeds and maxima stored for these cells are the bounds, not computed values";
+  logWarn()
+      << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
+      << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
+      << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
+      << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
+      << b.fastest_bounded
+      << "m/s. Speeds and maxima stored for these cells are the bounds, or below them those of the thin layers the "
+         "bounds acted on, which may run far faster than the flow (as the films a receding shoreline leaves on a "
+         "slope do)";
   // the cells, fastest first: a speed bound hit by a deep cell of an open mesh is another matter
   // than one hit by the film of a nearly closed cell
   std::vector<std::uint64_t> bounded;
@@ -33,6 +37,9 @@ void mvFlowModel::reportVelocityBounds() const {
     return b.cell_speed[x] > b.cell_speed[y] || (b.cell_speed[x] == b.cell_speed[y] && x < y);
   });
   const double* phi = cellPorosity();
+  // without porosity, what the maps hold of them: the bounds act in the steps, on films the maps
+  // seldom catch (the porosity models name their fast stored cells in a warning of their own)
+  const out::StoredMaxima& stored = output.stored_maxima;
   constexpr std::size_t named = 5;
   for (std::size_t k = 0; k < bounded.size() && k < named; ++k) {
     const std::uint64_t c = bounded[k];
@@ -41,6 +48,8 @@ void mvFlowModel::reportVelocityBounds() const {
          << mvString::numberToStr(cell_yg[c], 'f', 2) << "): speed" << b.cell_speed[c] << "m/s at a depth of"
          << b.cell_depth[c] << "m";
     if (phi != nullptr) line << ", porosity" << phi[c];
+    else if (stored.kept())
+      line << "; in the stored maps up to" << stored.speed[c] << "m/s";
   }
   if (phi == nullptr) return;
   // phi_min is the lever only where the bounds acted on nearly closed cells

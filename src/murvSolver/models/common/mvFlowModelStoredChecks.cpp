@@ -43,7 +43,10 @@ void reportBeyondFroude(const mvModelOutput::StoredMaxima& maxima, double limit,
 
 void mvFlowModel::setUpStoredMapChecks() {
   if (output.store_flag_kind == mvModelOutput::StoreFlag::none) return;
-  if (texts.froude_validity > 0.0 && !output.stored_maxima.kept()) output.stored_maxima.size(cell_nb, false);
+  // a model without porosity keeps them for the warning of the velocity bounds (the porosity
+  // models keep them anyway)
+  const bool maxima = texts.froude_validity > 0.0 || cellPorosity() == nullptr;
+  if (maxima && !output.stored_maxima.kept()) output.stored_maxima.size(cell_nb, false);
   if (runoff_active) mvRainSlope::setUp(meshView(), output.rain_slope);
 }
 

@@ -54,8 +54,8 @@ void writeExtractionMap(const mvIO& io, double t, const std::string& label, cons
 
 // Per cell, over the stored maps in which it is wet: its largest speed and its largest Froude
 // number, and, where the porosity changes with the level (DDP), its porosity in the map of that
-// Froude number. Kept by the porosity models and by a model whose equations hold up to a
-// Froude number (local inertia), at the storage times only (nothing in the step),
+// Froude number. Kept by the porosity models, by a model whose equations hold up to a Froude
+// number (local inertia) and by one without porosity, at the storage times only (nothing in the step),
 // so that a run can say where its maps hold speeds no flow reaches. Empty: not kept.
 struct StoredMaxima {
   std::vector<double> speed, froude, porosity;
@@ -256,7 +256,7 @@ struct Outputs {
   // -- the warnings at the end of the run --
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
   // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
-  // models, sized at their set-up, and by a model with a froude_validity).
+  // models, sized at their set-up, by a model with a froude_validity and by one without porosity).
   StoredMaxima stored_maxima;
   // With rain: per cell its slope, length along it and the criterion of the stored maps.
   mvRainSlope::Check rain_slope;
