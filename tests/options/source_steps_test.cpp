@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
 namespace ss = mvSourceSteps;
@@ -82,6 +85,97 @@ TEST(SourceSteps, DryingRule) {
     EXPECT_DOUBLE_EQ(q, 2.0 * c.ratio);
     EXPECT_DOUBLE_EQ(r, -4.0 * c.ratio);
   }
+}
+
+// Every source term that takes water from a cell takes it at the cell's velocity: a cell that
+// loses half its depth keeps its velocity (a sink lowering h alone would double it: 1 mm at
+// 1 m/s would leave at 2 m/s). Each runoff and infiltration option, on the water only and, for
+// the porosity models, on the whole cell (porosity 0.5), is set to halve the cell in one step
+// (the curve-number balance holds a negative rain back and takes no water: the cell stays).
+struct SinkCase {
+  std::string term;
+  double kept;  // the depth the term leaves of 1
+  std::function<void(std::vector<double>& h, std::vector<double>& q, std::vector<double>& r)> step;
+};
+
+std::vector<SinkCase> sinkCases(double h0, double dt) {
+  std::vector<SinkCase> cases;
+  const double phi = 0.5, coefficient = 0.3, loss = 0.5 * h0;  // depth to take
+  for (const ss::RunoffKind kind : {ss::RunoffKind::fullRainfall, ss::RunoffKind::runoffCoefficient,
+                                    ss::RunoffKind::infiltrationCoefficient, ss::RunoffKind::scs}) {
+    // the negative rain rate that takes `loss` on the water only, and on the whole cell (over
+    // the porosity but under "runoff_coefficient")
+    double water_only = -loss / dt, everywhere = -loss * phi / dt, kept = 0.5;
+    std::string name;
+    switch (kind) {
+      case ss::RunoffKind::fullRainfall:
+        name = "full_rainfall";
+        break;
+      case ss::RunoffKind::infiltrationCoefficient:
+        name = "infiltration_coefficient";
+        break;
+      case ss::RunoffKind::runoffCoefficient:
+        name = "runoff_coefficient";
+        everywhere = water_only;
+        break;
+      case ss::RunoffKind::scs:
+        name = "scs";
+        kept = 1.0;
+        break;
+    }
+    cases.push_back({"runoff " + name + " on the water", kept, [=](auto& h, auto& q, auto& r) {
+                       if (kind == ss::RunoffKind::scs) {
+                         std::vector<double> a = {0.0}, f = {0.0};
+                         ss::scsRunoff(1, {water_only}, {1}, dt, {0.01}, {0.1}, a, f, h, q, r);
+                       } else {
+                         ss::rain(kind, 1, {water_only}, {1}, dt, {coefficient}, h, q, r);
+                       }
+                     }});
+    cases.push_back({"runoff " + name + " on the whole cell", kept, [=](auto& h, auto& q, auto& r) {
+                       if (kind == ss::RunoffKind::scs) {
+                         std::vector<double> a = {0.0}, f = {0.0};
+                         const std::vector<double> porosity = {phi};
+                         ss::scsRunoff(1, {everywhere}, {1}, dt, {0.01}, {0.1}, a, f, h, q, r, &porosity);
+                       } else {
+                         mvPorosityModel::rainEverywhere(kind, 1, {everywhere}, {1}, dt, {coefficient}, {phi}, h, q, r);
+                       }
+                     }});
+  }
+  for (const ss::InfiltrationKind kind : {ss::InfiltrationKind::horton, ss::InfiltrationKind::hProportional}) {
+    double param = 0.0;
+    std::string name;
+    switch (kind) {
+      case ss::InfiltrationKind::horton:
+        name = "horton";
+        param = loss / dt;  // a depth rate
+        break;
+      case ss::InfiltrationKind::hProportional:
+        name = "h_proportional";
+        param = std::log(2.0) / dt;  // exp(-param dt) = 1/2
+        break;
+    }
+    cases.push_back({"infiltration " + name, 0.5,
+                     [=](auto& h, auto& q, auto& r) { ss::infiltration(kind, 1, {param}, dt, h, q, r); }});
+  }
+  return cases;
+}
+
+TEST(SourceSteps, ACellThatLosesHalfItsDepthKeepsItsVelocity) {
+  for (const double h0 : {1e-3, 2.0})
+    for (const SinkCase& c : sinkCases(h0, 0.7)) {
+      SCOPED_TRACE(c.term + ", depth " + std::to_string(h0));
+      const double u = 1.0, v = -0.4;
+      std::vector<double> h = {h0}, q = {u * h0}, r = {v * h0};
+      c.step(h, q, r);
+      EXPECT_NEAR(h[0], c.kept * h0, 1e-14 * h0);
+      EXPECT_NEAR(q[0] / h[0], u, 1e-12);
+      EXPECT_NEAR(r[0] / h[0], v, 1e-12);
+    }
+  // water added comes at rest: the discharges stay, the velocity drops
+  double h = 1e-3, q = 1e-3, r = 0.0;
+  ss::changeWater(1e-3, h, q, r);
+  EXPECT_EQ(h, 2e-3);
+  EXPECT_EQ(q, 1e-3);
 }
 
 // Rain on a closed flat box: the volume grows by area x rate x time, wet or dry; the

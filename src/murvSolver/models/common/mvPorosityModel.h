@@ -108,28 +108,12 @@ inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb
                            const std::vector<std::uint64_t>& station_code, double dt,
                            const std::vector<double>& runoff_param, const std::vector<double>& porosity,
                            std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
-  using mvSourceSteps::RunoffKind;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
     const double phi = porosity[i];
-    double X = 0.0;  // a change the drying rule takes
-    if (!(phi > mvConstants::eps)) {
-      X = 0.0;
-    } else if (kind == RunoffKind::runoffCoefficient && R < 0.0) {
-      X = R;
-    } else {
-      const double I = R / phi;
-      if (I > 0.0) {
-        if (kind == RunoffKind::infiltrationCoefficient) h[i] = I * (1 - runoff_param[i]) + h[i];
-        else if (kind == RunoffKind::runoffCoefficient)
-          h[i] = I * runoff_param[i] + h[i];
-        else
-          h[i] = I + h[i];
-        continue;
-      }
-      X = I;
-    }
-    mvSourceSteps::dryingRule(X, h[i], q[i], r[i]);
+    double X = 0.0;  // a solid cell's change: none
+    if (phi > mvConstants::eps) X = kind == mvSourceSteps::RunoffKind::runoffCoefficient && R < 0.0 ? R : R / phi;
+    mvSourceSteps::changeWater(X, h[i], q[i], r[i], mvSourceSteps::rainShare(kind, runoff_param, i));
   }
 }
 

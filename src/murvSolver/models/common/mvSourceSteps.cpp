@@ -80,34 +80,20 @@ void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rai
           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double R = stationValue(rain_rate, station_code[i]) * dt;
-    if (!(R > 0.0)) {
-      // Negative rain is taken in full, whatever the coefficient.
-      dryingRule(R, h[i], q[i], r[i]);
-      continue;
-    }
-    switch (kind) {
-      case RunoffKind::runoffCoefficient:
-        h[i] = R * runoff_param[i] + h[i];
-        break;
-      case RunoffKind::infiltrationCoefficient:
-        h[i] = R * (1 - runoff_param[i]) + h[i];
-        break;
-      default:
-        h[i] = h[i] + R;
-        break;
-    }
+    // the share of rain that stays; negative rain is taken in full, whatever the coefficient
+    changeWater(R, h[i], q[i], r[i], rainShare(kind, runoff_param, i));
   }
 }
 
 void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vector<double>& param, double dt,
                   std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
   if (kind == InfiltrationKind::horton) {
-    for (std::uint64_t i = 0; i < cell_nb; ++i) dryingRule(-param[i] * dt, h[i], q[i], r[i]);
+    for (std::uint64_t i = 0; i < cell_nb; ++i) changeWater(-param[i] * dt, h[i], q[i], r[i]);
     return;
   }
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double hi = h[i] > 0.0 ? h[i] : 0.0;
-    dryingRule(hi * std::expm1(-param[i] * dt), h[i], q[i], r[i]);
+    changeWater(hi * std::expm1(-param[i] * dt), h[i], q[i], r[i]);
   }
 }
 

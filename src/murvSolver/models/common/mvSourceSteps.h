@@ -42,6 +42,18 @@ inline void dryingRule(double X, double& h, double& q, double& r) {
   r = r * ratio;
 }
 
+// The one way a source step changes the water of a cell (it never writes h itself): by a depth
+// X over the step. A gain (X > 0) enters at the share `kept` of it (a runoff coefficient's; 1:
+// whole) and leaves q and r as they are: the water comes at rest, the velocity drops as the
+// depth grows. A loss (X <= 0, or a change that is not a number) goes by the drying rule: the
+// water leaves at the cell's velocity, which stays. A sink that lowered h alone would speed up
+// every thinning cell (1 mm at 1 m/s losing half its depth would leave at 2 m/s).
+inline void changeWater(double X, double& h, double& q, double& r, double kept = 1.0) {
+  if (X > 0.0) h = X * kept + h;
+  else
+    dryingRule(X, h, q, r);
+}
+
 // Anisotropic bottom friction, implicit: the velocity along and across each cell's direction
 // decays by the law's one-dimensional factor over dt, both taking the speed the step ends with
 // (mvSource::frictionManning1D); with two coefficients, the one speed both components end with.
@@ -61,6 +73,21 @@ void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std:
 // gives no rain.
 inline double stationValue(const std::vector<double>& per_station, std::uint64_t code) {
   return (code >= 1 && code <= per_station.size()) ? per_station[code - 1] : 0.0;
+}
+
+// The share of a positive rain that the runoff option keeps on cell i: its coefficient's, or
+// the whole ("full_rainfall"; "scs" shares by its own balance).
+inline double rainShare(RunoffKind kind, const std::vector<double>& runoff_param, std::uint64_t i) {
+  switch (kind) {
+    case RunoffKind::runoffCoefficient:
+      return runoff_param[i];
+    case RunoffKind::infiltrationCoefficient:
+      return 1 - runoff_param[i];
+    case RunoffKind::fullRainfall:
+    case RunoffKind::scs:
+      return 1.0;
+  }
+  return 1.0;
 }
 
 // Rain over dt from the station rates `rain` (one per station, sampled by the caller): added

@@ -113,11 +113,7 @@ void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
       const double phi = (*porosity)[i];
       runoff = phi > mvConstants::eps ? runoff / phi : 0.0;
     }
-    if (runoff > 0.0) {
-      h[i] = h[i] + runoff;
-    } else {
-      dryingRule(runoff, h[i], q[i], r[i]);
-    }
+    changeWater(runoff, h[i], q[i], r[i]);
   }
 }
 
