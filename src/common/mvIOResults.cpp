@@ -171,6 +171,7 @@ class BlockLines {
 void checkWritten(std::ofstream& out, const std::string& fileName, const mvSourceLoc& loc) {
   out.close();
   if (out.fail()) {
+    mvPlatform::noteFailure(fileName);
     logError() << fileName << "cannot be written";
     logFatal(loc);
   }

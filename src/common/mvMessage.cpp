@@ -56,7 +56,7 @@ std::string labelPrefix(const LevelFormat& f) {
 }  // namespace
 
 mvMessage::mvMessage(mvMessageType type, std::string file, std::string function, int line)
-    : fatal(type == msgFatal), console(&std::cerr) {
+    : fatal(type == msgFatal), names_files(type == msgError || type == msgWarn), console(&std::cerr) {
   const LevelFormat& f = formats[static_cast<int>(type)];
   std::string console_prefix = f.label ? labelPrefix(f) : f.plain_console;
   std::string log_prefix = f.log_prefix;
@@ -75,6 +75,14 @@ mvMessage::mvMessage(mvMessageType type, std::string file, std::string function,
 }
 
 mvMessage::~mvMessage() {
+  // A line that names a file whose operation failed ends with the system's cause.
+  const std::string cause = names_files ? mvPlatform::takeFailureCause(said) : std::string();
+  if (!cause.empty()) {
+    *console << ": " << cause;
+    if (outfile) *outfile << ": " << cause;
+    blank_due = true;
+  }
+  endItem();
   *console << '\n' << std::flush;
   if (outfile && outfile->is_open()) {
     *outfile << '\n' << std::flush;

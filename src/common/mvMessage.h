@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 enum mvMessageType { msgDebug = 0, msgEmpty = 1, msgExit = 2, msgInfo = 3, msgWarn = 4, msgError = 5, msgFatal = 6 };
@@ -28,16 +29,30 @@ class mvMessage {
   mvMessage(const mvMessage&) = delete;
   mvMessage& operator=(const mvMessage&) = delete;
 
-  std::ostream& stream() const { return *console; }
+  std::ostream& stream() const {
+    endItem();
+    return *console;
+  }
   static void finalizeLog();
 
-  // Writes `value` and one blank to the console, then the same to the log file.
+  // Writes `value` and one blank to the console, then the same to the log file. The blank is
+  // written with what comes next, so that the cause of a failed file operation can end the
+  // item that names the file ("<path>: Read-only file system").
   template <class T>
   void put(const T& value) const {
-    *console << value << ' ';
-    if (outfile) *outfile << value << ' ';
+    endItem();
+    *console << value;
+    if (outfile) *outfile << value;
+    blank_due = true;
+    if constexpr (std::is_convertible_v<const T&, std::string>)
+      if (names_files) said += std::string(value) + ' ';
+  }
+  // The whole of a text shown cut short, for the file names it may hold.
+  void keepSaid(const std::string& text) const {
+    if (names_files) said += text + ' ';
   }
   void putRaw(const char* text) const {
+    endItem();
     *console << text;
     if (outfile) *outfile << text;
   }
@@ -58,7 +73,17 @@ class mvMessage {
 
  private:
   static bool log_failed;
+  void endItem() const {
+    if (!blank_due) return;
+    blank_due = false;
+    *console << ' ';
+    if (outfile) *outfile << ' ';
+  }
   bool fatal;
+  // Error and warning lines may name a file whose operation failed: their text is kept.
+  bool names_files;
+  mutable bool blank_due = false;
+  mutable std::string said;
   std::ostream* console;
 };
 
@@ -81,8 +106,10 @@ const mvMessage& operator<<(const mvMessage& message, const T& value) {
 inline const mvMessage& operator<<(const mvMessage& message, const std::string& value) {
   constexpr std::size_t shown = 300;
   if (std::min(value.find('\0'), value.size()) <= shown) message.put(value.c_str());
-  else
+  else {
     message.put(value.substr(0, shown) + "[...]");
+    message.keepSaid(value);
+  }
   return message;
 }
 

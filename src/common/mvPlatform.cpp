@@ -31,8 +31,26 @@ inline void step(const char* operation, const std::string& native) {
   if (step_hook) step_hook(operation, native);
 }
 
+// The last failed operation on a file: the file's name (its last component) and the system's
+// cause, until an error line that names the file takes it (takeFailureCause).
+std::string failed_name;
+std::string failed_cause;
+
+// The last component of a stored path, without trailing separators.
+std::string lastComponent(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 1 && (path[end - 1] == '\\' || path[end - 1] == '/')) --end;
+  const std::size_t start = path.find_last_of("\\/", end - 1);
+  return path.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
 // The temporaries opened and not yet renamed or removed (a few at a time).
 std::vector<std::string> unfinished_temps;
+
+// A file opened after all: an earlier failure on it is no cause of what is said of it later.
+void openedNow(const std::string& path) {
+  if (!failed_name.empty() && lastComponent(path) == failed_name) failed_name.clear();
+}
 
 void forgetTemp(const std::string& temp) {
   const auto it = std::find(unfinished_temps.begin(), unfinished_temps.end(), temp);
@@ -124,10 +142,14 @@ void openIn(std::ifstream& in, const std::string& path, bool binary) {
   // device (a link to /dev/zero or /dev/urandom) would never end, and a fifo would hold the
   // program at the open for ever. Nothing else is even opened, so that no device is woken.
   const std::string native = nativePath(path);
-  const int fd = nonRegularKind(path) ? -1 : openRegular(native, O_RDONLY);
+  const bool regular = nonRegularKind(path) == nullptr;
+  const int fd = regular ? openRegular(native, O_RDONLY) : -1;
   if (fd < 0) in.setstate(std::ios::failbit);
   else
     openOnRegular(in, fd, native, mode);
+  // What stands there instead of a regular file is named by its own line (mvIO::reportNotAFile).
+  if (!in.is_open() && regular) noteFailure(path);
+  if (in.is_open()) openedNow(path);
   addInputSource(in, path, 0);
 }
 
@@ -184,18 +206,24 @@ void openOut(std::ofstream& out, const std::string& path, bool binary, bool appe
     if (fs::is_symlink(st)) fs::remove(fs::path(native), ec);
     if (fs::is_symlink(st) || !fs::exists(st)) {
       openExclusive(out, native, mode);
+      if (!out.is_open()) noteFailure(path);
       if (out.is_open() && output_hook) output_hook(out, native);
       return;
     }
   }
   // Only a regular file is written to: an open of a fifo would wait for a reader for ever, and a
   // folder or a device is no result file.
-  const int fd = nonRegularKind(path) ? -1 : openRegular(native, append ? O_WRONLY | O_CREAT : O_WRONLY);
+  const bool regular = nonRegularKind(path) == nullptr;
+  const int fd = regular ? openRegular(native, append ? O_WRONLY | O_CREAT : O_WRONLY) : -1;
   if (fd < 0) {
     out.setstate(std::ios::failbit);
+    if (regular) noteFailure(path);
     return;
   }
   openOnRegular(out, fd, native, mode);
+  if (!out.is_open()) noteFailure(path);
+  else
+    openedNow(path);
   if (out.is_open() && output_hook) output_hook(out, native);
 }
 
@@ -220,6 +248,7 @@ void openTemp(std::ofstream& out, const std::string& path, bool binary) {
   std::ios::openmode mode = std::ios::out | std::ios::trunc;
   if (binary) mode |= std::ios::binary;
   openExclusive(out, native, mode);
+  if (!out.is_open()) noteFailure(path);
   if (out.is_open() && std::find(unfinished_temps.begin(), unfinished_temps.end(), temp) == unfinished_temps.end())
     unfinished_temps.push_back(temp);
   if (out.is_open() && output_hook) output_hook(out, native);
@@ -246,6 +275,7 @@ bool closeTemp(std::ofstream& out, const std::string& path) {
   step("close", nativePath(tempPath(path)));
   out.close();
   if (!out.fail()) return true;
+  noteFailure(path);
   removeAfterFailure(tempPath(path));
   return false;
 }
@@ -256,6 +286,7 @@ bool moveTemp(const std::string& path) {
     forgetTemp(temp);
     return true;
   }
+  noteFailure(path);
   removeAfterFailure(temp);
   return false;
 }
@@ -272,7 +303,23 @@ void removeUnfinishedTemps() {
 
 std::string failureCause() {
   const int cause = errno;
+  // Said by the caller: no later line adds it again.
+  failed_name.clear();
   return cause != 0 ? std::strerror(cause) : "cause unknown";
+}
+
+void noteFailure(const std::string& path) {
+  const int cause = errno;
+  failed_name = lastComponent(path);
+  failed_cause = cause != 0 ? std::strerror(cause) : std::string();
+  if (failed_cause.empty()) failed_name.clear();
+  errno = cause;
+}
+
+std::string takeFailureCause(const std::string& line) {
+  if (failed_name.empty() || line.find(failed_name) == std::string::npos) return std::string();
+  failed_name.clear();
+  return failed_cause;
 }
 
 void setOutputHook(OutputHook hook) { output_hook = hook; }
@@ -304,7 +351,9 @@ bool createDirectory(const std::string& path) {
   const int cause = errno;
   if (fs::is_directory(p, kind)) return true;
   errno = cause;
-  return failed(ec);
+  failed(ec);
+  noteFailure(path);
+  return false;
 }
 
 bool removeFile(const std::string& path) {
@@ -312,7 +361,12 @@ bool removeFile(const std::string& path) {
   fs::path p(nativePath(path));
   step("remove", p.string());
   fs::remove(p, ec);
-  return !ec && !fs::exists(fs::symlink_status(p, ec));
+  if (ec) {
+    failed(ec);
+    noteFailure(path);
+    return false;
+  }
+  return !fs::exists(fs::symlink_status(p, ec));
 }
 
 bool removeAll(const std::string& path) {
@@ -320,7 +374,11 @@ bool removeAll(const std::string& path) {
   fs::path p(nativePath(path));
   step("remove", p.string());
   fs::remove_all(p, ec);
-  if (ec) return false;
+  if (ec) {
+    failed(ec);
+    noteFailure(path);
+    return false;
+  }
   return !fs::exists(fs::symlink_status(p, ec));
 }
 
@@ -328,7 +386,10 @@ bool renameFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (step_hook) step("rename", nativePath(from) + " -> " + nativePath(to));
   fs::rename(fs::path(nativePath(from)), fs::path(nativePath(to)), ec);
-  return !ec || failed(ec);
+  if (!ec) return true;
+  failed(ec);
+  noteFailure(to);
+  return false;
 }
 
 bool isRegularFile(const std::string& path) {
@@ -343,7 +404,10 @@ bool truncateFile(const std::string& path, std::uint64_t size) {
   if (ec || !isRegularFile(path) || size > now) return failed(ec);
   step("truncate", p.string());
   fs::resize_file(p, size, ec);
-  return !ec || failed(ec);
+  if (!ec) return true;
+  failed(ec);
+  noteFailure(path);
+  return false;
 }
 
 bool overwriteBytes(const std::string& path, std::uint64_t offset, const void* data, std::size_t n) {
@@ -387,10 +451,12 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names) {
   names.clear();
   std::error_code ec;
   fs::directory_iterator it(fs::path(nativePath(path)), ec);
-  if (ec) return false;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return false;
-    names.push_back(it->path().filename().string());
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename().string());
+  if (ec) {
+    failed(ec);
+    noteFailure(path);
+    names.clear();
+    return false;
   }
   std::sort(names.begin(), names.end());
   return true;
@@ -416,10 +482,14 @@ RunLock takeRunLock(const std::string& path) {
     int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     const bool created = fd >= 0;
     if (!created) {
-      if (errno != EEXIST) return lock;
+      if (errno != EEXIST) {
+        noteFailure(path);
+        return lock;
+      }
       fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
         if (errno == ENOENT) continue;
+        noteFailure(path);
         return lock;
       }
       // Only a regular file is a lock file (a fifo or a device at its name is left as it is).
@@ -433,7 +503,10 @@ RunLock takeRunLock(const std::string& path) {
       const int err = errno;
       lock.holder = lockHolder(fd);
       ::close(fd);
+      errno = err;
       if (err == EWOULDBLOCK) lock.result = RunLock::held;
+      else
+        noteFailure(path);
       return lock;
     }
     // Hold only the file that stands at the name now (not one its holder removed meanwhile).
@@ -447,6 +520,7 @@ RunLock takeRunLock(const std::string& path) {
     lock.holder = created ? 0 : lockHolder(fd);
     const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+      noteFailure(path);
       ::unlink(native.c_str());
       ::close(fd);
       lock.holder = 0;

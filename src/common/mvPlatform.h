@@ -108,6 +108,14 @@ std::int64_t fileSize(const std::string& path);
 // The system's text for the cause of the last failed operation ("No space left on device"): what
 // errno holds, which the operations of this unit keep from their failure on.
 std::string failureCause();
+// Every operation of this unit on a file that fails keeps the file's name and the system's cause
+// ("Read-only file system", "Too many open files"), and the next error line that names the file
+// ends with it (mvMessage, takeFailureCause): "Can't remove file <path>: Read-only file system".
+// A caller that says the cause itself (failureCause) takes it. A writer whose stream failed
+// notes it here, errno still holding the write's cause.
+void noteFailure(const std::string& path);
+// The cause kept for a line that names the failed file, given once; empty otherwise.
+std::string takeFailureCause(const std::string& line);
 // The longest file name (one path component, in bytes) and the longest path the file system
 // holding `folder` takes; the common limits (255 and 4096) when it cannot tell.
 std::uint64_t longestFileName(const std::string& folder);

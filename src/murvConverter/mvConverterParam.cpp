@@ -196,6 +196,7 @@ int mvConverterParam::writeLog() {
   }
   out.close();
   if (out.fail()) {
+    mvPlatform::noteFailure(mvFile::log_input_conv_file);
     logError() << "    Can't create file " << mvFile::log_input_conv_file;
     logFatal(loc_write_log);
   }

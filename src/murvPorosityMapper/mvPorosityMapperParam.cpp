@@ -97,6 +97,7 @@ bool mvPorosityMapperParam::writeLog(std::string name) {
   out << "input\t" << input << "\n";
   out.close();
   if (out.fail()) {
+    mvPlatform::noteFailure(name);
     logError() << "    Can't create file " << name;
     logFatal(loc_write_log);
   }

@@ -139,6 +139,7 @@ bool mvPostProcessParam::writeLog() {
   out.close();
   // A disk that fills up while writing is as much a failure as a file that cannot be created.
   if (out.fail()) {
+    mvPlatform::noteFailure(mvFile::log_input_postproc_file);
     logError() << "    Can't create file " << mvFile::log_input_postproc_file;
     logFatal(loc_write_log);
   }

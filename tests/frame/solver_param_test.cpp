@@ -490,7 +490,8 @@ TEST(SolverParamDeathTest, MissingFile) {
         p.readParameters();
       },
       ::testing::ExitedWithCode(1), "");
-  EXPECT_TRUE(contains(murvtest::readFile(logPath), "[Err.]     Unable to open: input\\input.solv \n[Fat.] "));
+  EXPECT_TRUE(contains(murvtest::readFile(logPath),
+                       "[Err.]     Unable to open: input\\input.solv: No such file or directory \n[Fat.] "));
 }
 
 TEST(SolverParamConsistencyDeathTest, CrossChecks) {

@@ -1147,13 +1147,15 @@ TEST(SolverRun, DamagedInputsAreRefusedNamingFileAndLine) {
       {"an SP porosity map missing",
        {{"Boussinesq_map.txt", "Unif\t1\n==== Default Param\nbeta\n1\n"}},
        {{"model_hyperb", "model_hyperb sp"}},
-       {"input\\SP_cell_porosity_map.txt \n[Err.]     murvPorosityMapper writes it (primary_files\\input.pmap, "
+       {"input\\SP_cell_porosity_map.txt: No such file or directory \n[Err.]     murvPorosityMapper writes it "
+        "(primary_files\\input.pmap, "
         "model sp), or murvZone from Block 4 of primary_files\\input.zone \n[Fat.] "}},
       {"a runoff-coefficient map missing",
        {{"precipitation_station_codes_map.txt", one_code},
         {"precipitation_time_series.txt", "Rain\nt r\n1\n\n\n0 1e-4\n"}},
        {{"model_runoff", "model_runoff runoff_coefficient"}},
-       {"input\\runoff_coefficient_map.txt \n[Err.]     no program of the suite writes it: write it by hand"}},
+       {"input\\runoff_coefficient_map.txt: No such file or directory \n[Err.]     no program of the suite writes it: "
+        "write it by hand"}},
       // sections take node positions: a pair of 2dm identifiers names no edge of a gmsh mesh
       {"a discharge section through no edge",
        {{"qsection.txt", "2\n1 3 diagonal\n4 99 right\n"}},

@@ -199,8 +199,9 @@ TEST_F(Pipeline, MissingFileAndWarningCount) {
   {
     LogCapture caseLog;
     EXPECT_TRUE(pipeline->readInput());
-    EXPECT_TRUE(
-        containsInOrder(caseLog.lines(), {"[Err.]     Unable to open primary_files\\input.zone ", loc + "118 "}));
+    EXPECT_TRUE(containsInOrder(caseLog.lines(),
+                                {"[Err.]     Unable to open primary_files\\input.zone: No such file or directory ",
+                                 loc + "118 "}));
   }
   murvtest::writeFile(dir.path() / "primary_files" / "input.zone",
                       b1 + e1 + b2 + "n 0.03\n" + e2 + b4 + "friction_manning_map.txt n\n" + e4);

@@ -332,6 +332,7 @@ void mvMesh::correctTopographyLogged(const std::vector<std::vector<double>>& lev
   for (const auto& log : logs) {
     log.first->close();
     if (log.first->fail()) {
+      mvPlatform::noteFailure(*log.second);
       logError() << "  Unable to write topography log file:" << *log.second;
       logFatal(mvMeshLoc::topography_correction);
     }

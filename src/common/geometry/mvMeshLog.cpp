@@ -53,6 +53,7 @@ bool writeTable(const std::string& path, const char* error_text, const char* inf
   out.close();
   // A table cut by a full disk would pass for a complete one.
   if (out.fail()) {
+    mvPlatform::noteFailure(path);
     logError() << "  Unable to write the log file:" << path;
     return true;
   }

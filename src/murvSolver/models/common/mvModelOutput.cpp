@@ -195,6 +195,7 @@ void SeriesBlock::writeAllAtExit() {
 
 void checkSeriesFile(const std::ofstream& file, const mvIO& io, const std::string& name) {
   if (file.good()) return;
+  mvPlatform::noteFailure(name);
   logError() << "can't write file " << io.absolutePath(name);
   mvIO::reportNotAFile(io.absolutePath(name));
   logFatal(loc_series_file);

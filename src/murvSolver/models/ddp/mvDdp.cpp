@@ -6,6 +6,7 @@
 #include "common/mvFile.h"
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvPlatform.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvPorosityModel.h"
@@ -296,6 +297,7 @@ void mvDdp::storeResultProbes(double& time) {
   output.series_line += '\n';
   output.probe_block.add(output.series_line);
   if (!probe_file.good()) {
+    mvPlatform::noteFailure(mvFile::output_probes_file);
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
     logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);
     logFatal(loc_store_probes);

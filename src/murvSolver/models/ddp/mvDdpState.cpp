@@ -266,6 +266,7 @@ bool writeOne(const mvIO& io, const std::string& file, const char* info, const c
   out.close();
   // A table cut by a full disk must not pass for the run's porosities.
   if (out.fail()) {
+    mvPlatform::noteFailure(path);
     logError() << "can't write file " << path;
     return true;
   }
