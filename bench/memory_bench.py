@@ -2,7 +2,7 @@
 """Peak resident memory per cell of murvSolver for every flow model, beside the step rate.
 
 usage: memory_bench.py [--bin BUILD/bin] [--work FOLDER] [--cells N ...] [--models M ...]
-                       [--steps S] [--tools] [--ddp-porosity-one]
+                       [--steps S] [--tools] [--ddp-porosity-one] [--ddp-maps K ...]
 
 For each size (100,000 and 1,000,000 cells by default) a grid of unit squares (gen_mesh.py,
 quadrilaterals, walls all round) is converted, then murvSolver runs, as a user runs it, a wet
@@ -10,7 +10,10 @@ radial dam break (2 m inside a circle of a quarter of the width, 0.5 m outside, 
 conditions map, no friction, storage off, fixed step 0.002 s) for each model of the solver's help
 (by default): swes, liswes, sp (porosity 0.8, Boussinesq 1.1), dip (cell 0.8, edges 0.7) and ddp
 (tables of 5 levels; with --ddp-porosity-one porosity 1 in every cell and edge, a uniform
-law). Each run prints the peak resident memory (kB, and bytes per cell), the step
+law). --ddp-maps runs ddp once per kind of maps: "bench" the uniform laws above, "footprint" the
+maps murvPorosityMapper writes for ddp from a building footprint per 10 cells (gen_buildings.py,
+3 to 12 m high: a law of 11 levels per element), "raster" those it writes from a raster of one
+pixel per cell in blocks of 3 x 3 pixels of 0, 3 or 6 m (a law of 3 levels per element). Each run prints the peak resident memory (kB, and bytes per cell), the step
 rate (cell updates per second of the time loop, from the solver's "Total clock time", a process
 clock) and the resident memory after each phase of the run, read from /proc when the solver
 prints the line that ends the phase:
@@ -32,6 +35,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from pipeline_bench import write_raster  # noqa: E402
 from solver_models import solver_models  # noqa: E402
 
 PHASES = [
@@ -100,7 +104,23 @@ def make_study(folder, n):
 DDP_LAWS = {False: ("2 4 0 0.6 3 0.9", "2 4 0 0.5 3 0.8"), True: ("1 2 0 1", "1 2 0 1")}
 
 
-def write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one=False):
+def write_mapper_maps(bin_dir, folder, nx, ny, kind):
+    """Runs murvPorosityMapper for ddp on footprints or a raster; its maps replace the uniform ones."""
+    prim = os.path.join(folder, "primary_files")
+    source = os.path.join(folder, kind + ".txt")
+    if not os.path.exists(source):
+        if kind == "footprint":
+            subprocess.run([sys.executable, os.path.join(HERE, "gen_buildings.py"), str(nx * ny // 10), str(nx),
+                            str(ny), folder], check=True, capture_output=True)
+            shutil.move(os.path.join(prim, "buildings.txt"), source)
+        else:
+            write_raster(source, nx, ny)
+    shutil.copy(source, os.path.join(prim, "buildings.txt"))
+    write(os.path.join(prim, "input.pmap"), "model ddp\ninput %s\n" % kind)
+    run_measured([os.path.join(bin_dir, "murvPorosityMapper"), folder])
+
+
+def write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one=False, ddp_maps="bench"):
     inp = os.path.join(folder, "input")
     ddp_cell, ddp_edge = DDP_LAWS[ddp_porosity_one]
     dt = 0.002
@@ -132,7 +152,8 @@ def write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one=False):
         "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n%s\n" % ddp_edge,
     }
     for name, text in maps.items():
-        write(os.path.join(inp, name), text)
+        if not (name.startswith("DDP") and ddp_maps != "bench"):
+            write(os.path.join(inp, name), text)
 
 
 def run_tools(bin_dir, folder, nx, ny, cells):
@@ -169,6 +190,8 @@ def main():
     ap.add_argument("--tools", action="store_true")
     ap.add_argument("--ddp-porosity-one", action="store_true",
                     help="ddp with porosity 1 in every cell and edge (uniform laws)")
+    ap.add_argument("--ddp-maps", nargs="+", choices=["bench", "footprint", "raster"], default=["bench"],
+                    help="ddp's maps: the uniform laws, or the mapper's from footprints or a raster")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin)
     models = a.models or solver_models(bin_dir)
@@ -185,16 +208,20 @@ def main():
                 subprocess.run([os.path.join(bin_dir, "murvConverter"), folder], check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             print("%d cells; resident MB after each phase: %s" % (cells, " ".join(p for p, _ in PHASES)))
-            for model in models:
-                write_solver_inputs(folder, model, nx, ny, a.steps, a.ddp_porosity_one)
+            runs = [(m, k) for m in models for k in (a.ddp_maps if m == "ddp" else ["bench"])]
+            for model, kind in runs:
+                if kind != "bench":
+                    write_mapper_maps(bin_dir, folder, nx, ny, kind)
+                write_solver_inputs(folder, model, nx, ny, a.steps, a.ddp_porosity_one, kind)
                 marks = PHASES + [("clock", "Total clock time")]
                 peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)
                 # The solver's own process clock of the time loop.
                 clock = float(lines["clock"].split("=")[1].split()[0]) if "clock" in lines else float("nan")
                 rate = cells * a.steps / clock
                 phases = " ".join("%6.0f" % (seen.get(p, -1024) / 1024.0) for p, _ in PHASES)
-                print("  %-6s peak %8d kB %6.0f B/cell  %6.2f Mcell-steps/s  phases %s" %
-                      (model, peak, peak * 1024.0 / cells, rate / 1e6, phases), flush=True)
+                name = model if kind == "bench" else "%s/%s" % (model, kind)
+                print("  %-13s peak %8d kB %6.0f B/cell  %6.2f Mcell-steps/s  phases %s" %
+                      (name, peak, peak * 1024.0 / cells, rate / 1e6, phases), flush=True)
             shutil.rmtree(folder, ignore_errors=True)
     finally:
         shutil.rmtree(a.work, ignore_errors=True)

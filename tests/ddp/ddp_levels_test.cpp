@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -159,57 +160,70 @@ TEST(DdpLevelFunctions, EveryWalkGivesTheSameStorage) {
   }
 }
 
-// A map's tables are sized from its laws before they are built: no room beyond what they hold.
-// Rows in a row with the same porosities read one column of them (a uniform map holds one), the
-// others their own; every row reads its own heights and porosities.
-TEST(DdpLevelTables, TablesOfAMapTakeTheRoomTheyHold) {
-  Laws laws;
-  for (const std::vector<double>& law : {std::vector<double>{-2, 3, 0, 0.1, 1, 0.5, 2, 1},
-                                         {2, 4, 0, 0.6, 3, 0.9},
-                                         {2, 4, 0, 0.6, 3, 0.9},
-                                         {2, 4, 0.5, 0.6, 3.5, 0.9},
-                                         {1, 2, 0.5, 0.7},
-                                         {0, 3, 0, 1, 2},
-                                         {-2, 2, 0, 0.5, 1, -0.0},
-                                         {-2, 2, 0, 0.5, 1, 0.0}}) {
-    laws.values.insert(laws.values.end(), law.begin(), law.end());
-    laws.offset.push_back(laws.values.size());
-  }
-  const std::uint64_t levels = 3u + 6 + 6 + 6 + 6 + 6 + 2 + 2;
-  EXPECT_EQ(mapLevels(laws, 6), levels);
+// Each distinct column of heights or porosities is kept once: rows with the same heights and
+// other porosities (or the reverse) share the one and keep their own other; a porosity of -0 is
+// not that of 0; every row reads its own heights and porosities.
+TEST(DdpLevelTables, RowsShareTheColumnsTheyHaveAlike) {
+  struct Case {
+    std::vector<double> law;
+    double r;
+  };
+  const std::vector<Case> cases = {{{-2, 3, 0, 0.1, 1, 0.5, 2, 1}, 10.0},   // 0
+                                   {{2, 4, 0, 0.6, 3, 0.9}, 10.0},          // 1
+                                   {{2, 4, 0, 0.6, 3, 0.9}, 10.0},          // 2: row 1
+                                   {{2, 4, 0.5, 0.6, 3.5, 0.9}, 9.5},       // 3: row 1, the same levels
+                                   {{1, 2, 0.5, 0.7}, 10.0},                // 4
+                                   {{0, 3, 0, 1, 2}, 10.0},                 // 5
+                                   {{-2, 2, 0, 0.5, 1, -0.0}, 10.0},        // 6
+                                   {{-2, 2, 0, 0.5, 1, 0.0}, 10.0},         // 7: heights of 6
+                                   {{-2, 3, 0, 0.2, 1, 0.5, 2, 1}, 10.0},   // 8: heights of 0
+                                   {{-2, 3, 0, 0.1, 1, 0.5, 2, 1}, 11.0}};  // 9: porosities of 0
   LevelTables t;
-  t.reserve(laws.size(), mapLevels(laws, 6));
+  t.reserve(cases.size());
   std::vector<double> z, phi;
   std::vector<std::vector<double>> heights, porosities;
-  for (std::uint64_t i = 0; i < laws.size(); ++i) {
-    ASSERT_TRUE(lawTable(laws.law(i), 10.0 + static_cast<double>(i), 6, z, phi));
-    t.append(z, phi);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(lawTable(c.law.data(), c.r, 6, z, phi));
+    ASSERT_TRUE(t.append(z, phi));
     heights.push_back(z);
     porosities.push_back(phi);
   }
   t.fit();
-  EXPECT_EQ(t.heights.size(), levels);
-  // rows 2 and 3 take the porosities of row 1 (their laws' porosities do not depend on the
-  // heights); a porosity of -0 is not that of 0
-  EXPECT_EQ(t.porosities.size(), levels - 12);
-  EXPECT_EQ(t.porosity[2], t.porosity[1]);
-  EXPECT_EQ(t.porosity[3], t.porosity[1]);
-  EXPECT_NE(t.porosity[7], t.porosity[6]);
-  for (const auto* v : {&t.heights, &t.porosities}) EXPECT_EQ(v->capacity(), v->size());
-  for (const auto* v : {&t.offset, &t.porosity}) EXPECT_EQ(v->capacity(), v->size());
-  EXPECT_EQ(t.uniform.capacity(), t.uniform.size());
-  ASSERT_EQ(t.size(), laws.size());
+  EXPECT_EQ(t.heights.size(), 3u + 6 + 6 + 6 + 2 + 3);
+  // seven columns of porosities, each perhaps after a slot that puts it at its row's parity
+  const std::uint64_t porosity_levels = 3u + 6 + 6 + 6 + 2 + 2 + 3;
+  EXPECT_GE(t.porosities.size(), porosity_levels);
+  EXPECT_LE(t.porosities.size(), porosity_levels + 7);
+  for (std::uint64_t i : {2, 3}) {
+    EXPECT_EQ(t.rows[i].z, t.rows[1].z) << i;
+    EXPECT_EQ(t.rows[i].phi, t.rows[1].phi) << i;
+  }
+  EXPECT_EQ(t.rows[7].z, t.rows[6].z);
+  EXPECT_NE(t.rows[7].phi, t.rows[6].phi);
+  EXPECT_EQ(t.rows[8].z, t.rows[0].z);
+  EXPECT_NE(t.rows[8].phi, t.rows[0].phi);
+  EXPECT_NE(t.rows[9].z, t.rows[0].z);
+  EXPECT_EQ(t.rows[9].phi, t.rows[0].phi);
+  ASSERT_EQ(t.size(), cases.size());
   for (std::uint64_t i = 0; i < t.size(); ++i) {
     const mvDdpLevels::Row w = t.row(i);
     ASSERT_EQ(w.n, heights[i].size()) << i;
+    EXPECT_EQ(w.uniform,
+              std::all_of(porosities[i].begin(), porosities[i].end(), [&](double p) { return p == porosities[i][0]; }))
+        << i;
     for (std::uint64_t k = 0; k < w.n; ++k) {
       EXPECT_EQ(w.z[k], heights[i][k]) << i << " " << k;
       EXPECT_EQ(std::signbit(w.phi[k]), std::signbit(porosities[i][k])) << i << " " << k;
       EXPECT_EQ(w.phi[k], porosities[i][k]) << i << " " << k;
     }
   }
-  EXPECT_EQ(t.row(1).z[5], 14.0);
+  EXPECT_EQ(t.row(1).z[5], 13.0);
   EXPECT_EQ(t.row(1).phi[5], 0.9);
+  // the same porosities at other heights give their own storages, the same heights with other
+  // porosities their own
+  EXPECT_EQ(thetaOfZ(t.row(9), 12.0), thetaOfZ(t.row(0), 11.0));
+  EXPECT_EQ(thetaOfZ(t.row(8), 11.0), 0.2);
+  EXPECT_EQ(thetaOfZ(t.row(0), 11.0), 0.1);
 }
 
 TEST(DdpLevelFunctions, PressureForceIsTheIntegralOfTheProfile) {

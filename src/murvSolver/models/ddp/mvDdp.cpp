@@ -153,15 +153,12 @@ bool mvDdp::setPorosityParameters() {
                        {"mvDdp::setPorosityParameters - 3/3 - reading edge_int porosity map",
                         &mvFile::input_ddp_porosity_edge_int_file, edge_int_nb, &edge_int_base, &tab_g_int,
                         "- 3/3 done"}};
-  std::vector<std::string> names;
-  mvDdpLevels::Laws laws;
   for (const Map& m : maps) {
     logInfo() << m.reading;
-    if (readPorosityFile(io->absolutePath(*m.file), m.count, names, laws)) {
+    if (setPorosityMap(io->absolutePath(*m.file), m.count, *m.reference, *m.tables, *m.file)) {
       logError() << "Error while reading porosity file";
       return true;
     }
-    setPorosityMap(laws, *m.reference, *m.tables, *m.file);
     logInfo() << std::string(29, ' ') + m.done;
   }
   theta_min_g_int.assign(edge_int_nb, 0.0);
@@ -172,40 +169,44 @@ bool mvDdp::setPorosityParameters() {
   return false;
 }
 
-void mvDdp::setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
+bool mvDdp::setPorosityMap(const std::string& path, std::uint64_t count, const std::vector<double>& reference,
                            mvDdpLevels::LevelTables& tables, const std::string& file) {
   tables.clear();
+  tables.reserve(count);
+  std::vector<std::string> names;
   std::vector<double> z, phi;
   const std::uint64_t M = static_cast<std::uint64_t>(n_por_tab_max);
-  const std::uint64_t levels = mvDdpLevels::mapLevels(laws, M);
-  if (levels > mvDdpLevels::LevelTables::level_count_max) {
-    logError() << "The porosity laws of " + file + " make tables of " + std::to_string(levels) +
-                      " levels in all, more than the model takes (" +
-                      std::to_string(mvDdpLevels::LevelTables::level_count_max) + ")";
-    logFatal(unit_path, "setPorosityMap", __LINE__);
-  }
-  tables.reserve(laws.size(), levels);
   // one warning for the map, not one per element: a mapper's map holds nothing but such laws
-  std::uint64_t tabulated = 0, fewest = 0, most = 0;
-  for (std::uint64_t i = 0; i < laws.size(); ++i) {
-    const double* law = laws.law(i);
+  std::uint64_t element = 0, levels = 0, tabulated = 0, fewest = 0, most = 0;
+  bool full = false;
+  // each law becomes its element's row as it is read: the map is never held whole
+  const auto each = [&](const double* law, std::uint64_t) {
     if (law[0] == -2.0) {
       const std::uint64_t n = static_cast<std::uint64_t>(law[1]);
       fewest = tabulated == 0 ? n : std::min(fewest, n);
       most = tabulated == 0 ? n : std::max(most, n);
       ++tabulated;
     }
-    mvDdpLevels::lawTable(law, reference[i], M, z, phi);
-    tables.append(z, phi);
+    levels += mvDdpLevels::lawLevels(law, M);
+    mvDdpLevels::lawTable(law, reference[element++], M, z, phi);
+    if (!full) full = !tables.append(z, phi);
+  };
+  if (mvDdpMap::readPorosityFile(path, count, names, each)) return true;
+  if (full) {
+    logError() << "The porosity laws of " + file + " make tables of " + std::to_string(levels) +
+                      " levels in all, more than the model takes (" +
+                      std::to_string(mvDdpLevels::LevelTables::level_count_max) + ")";
+    logFatal(unit_path, "setPorosityMap", __LINE__);
   }
   tables.fit();
-  if (tabulated == 0) return;
+  if (tabulated == 0) return false;
   if (fewest == most)
     logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to" << fewest << "for"
               << tabulated << "element(s) of" << file;
   else
     logWarn() << "Using pre-tabulated porosities. Number of vertical porosity levels changed to" << fewest << "to"
               << most << "for" << tabulated << "element(s) of" << file;
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -60,8 +60,9 @@ class mvDdp : public mvFlowModel {
   // the level tables, which the initial storages are read through
   bool setModelParametersBeforeInitialConditions() override;
   bool setPorosityParameters();
-  // Builds the level tables of one map (`file`, for its warning).
-  void setPorosityMap(const mvDdpLevels::Laws& laws, const std::vector<double>& reference,
+  // Reads the map at `path` of `count` elements into their level tables (`file`, for its
+  // messages); true when the map is refused.
+  bool setPorosityMap(const std::string& path, std::uint64_t count, const std::vector<double>& reference,
                       mvDdpLevels::LevelTables& tables, const std::string& file);
   void setInitialConditions() override;
   // the parabolic factors and the Boussinesq map; the dissipation map after the friction map

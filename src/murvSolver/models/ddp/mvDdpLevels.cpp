@@ -4,31 +4,63 @@
 
 namespace mvDdpLevels {
 
-void LevelTables::reserve(std::uint64_t rows, std::uint64_t level_count) {
-  offset.reserve(offset.size() + rows);
-  porosity.reserve(porosity.size() + rows);
-  uniform.reserve(uniform.size() + rows);
-  heights.reserve(heights.size() + level_count);
-  porosities.reserve(porosities.size() + level_count);
+void LevelTables::clear() {
+  rows.clear();
+  heights.clear();
+  porosities.clear();
+  planned_rows = 0;
+}
+
+void LevelTables::reserve(std::uint64_t more) {
+  rows.reserve(rows.size() + more);
+  planned_rows = rows.size() + more;
+  seen_heights.assign(seen_slots, Seen{0, 0});
+  seen_porosities.assign(seen_slots, Seen{0, 0});
 }
 
 void LevelTables::fit() {
-  if (porosities.capacity() > porosities.size()) porosities.shrink_to_fit();
+  std::vector<Seen>().swap(seen_heights);
+  std::vector<Seen>().swap(seen_porosities);
 }
 
-void LevelTables::append(const std::vector<double>& z, const std::vector<double>& phi) {
+LevelTables::Offset LevelTables::columnOf(std::vector<double>& column, std::vector<Seen>& seen, const double* values,
+                                          std::uint64_t n, bool parity, bool odd) {
+  std::uint64_t hash = 1469598103934665603ull ^ n;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, values + k, sizeof bits);
+    hash = (hash ^ bits) * 1099511628211ull;
+    hash ^= hash >> 29;
+  }
+  if (seen.empty()) seen.assign(seen_slots, Seen{0, 0});
+  Seen& slot = seen[hash & (seen_slots - 1)];
+  if (slot.n == n && n > 0 && std::memcmp(column.data() + slot.start, values, n * sizeof(double)) == 0)
+    return slot.start;
+  if (parity && (column.size() % 2 == 1) != odd) column.push_back(0.0);
+  const Offset start = static_cast<Offset>(column.size());
+  column.insert(column.end(), values, values + n);
+  slot = Seen{start, static_cast<Offset>(n)};
+  return start;
+}
+
+bool LevelTables::append(const std::vector<double>& z, const std::vector<double>& phi) {
   const std::size_t n = z.size();
-  heights.insert(heights.end(), z.begin(), z.end());
-  // The column of the row before, where it holds the same values to the bit (a porosity of
-  // -0 is written as such in the log tables).
-  const std::size_t rows = uniform.size();
-  const bool shared = rows > 0 && rowSize(rows - 1) == n &&
-                      (n == 0 || std::memcmp(porosities.data() + porosity.back(), phi.data(), n * sizeof(double)) == 0);
-  porosity.push_back(shared ? porosity.back() : static_cast<Offset>(porosities.size()));
-  if (!shared) porosities.insert(porosities.end(), phi.begin(), phi.begin() + static_cast<std::ptrdiff_t>(n));
-  offset.push_back(static_cast<Offset>(heights.size()));
+  if (heights.size() + n > level_count_max || porosities.size() + n + 1 > level_count_max) return false;
+  // At the first row, room for the rows still to come with as many levels, as if none shared:
+  // the columns do not move as they grow, and what shared rows leave untouched is never resident.
+  // Beyond column_room_max the columns grow as they fill, so that no table asks for more than the
+  // machine may give where most rows share.
+  if (heights.capacity() == 0 && planned_rows > rows.size()) {
+    const std::uint64_t rest = planned_rows - rows.size();
+    heights.reserve(std::min(rest * n, column_room_max));
+    porosities.reserve(std::min(rest * (n + 1), column_room_max));  // a slot of parity per column
+  }
   const auto first = phi.begin(), last = first + static_cast<std::ptrdiff_t>(n);
-  uniform.push_back(std::all_of(first, last, [&](double p) { return p == *first; }) ? 1 : 0);
+  const bool uniform = std::all_of(first, last, [&](double p) { return p == *first; });
+  const Offset hz = columnOf(heights, seen_heights, z.data(), n, false, false);
+  const Offset hp = columnOf(porosities, seen_porosities, phi.data(), n, true, uniform);
+  rows.push_back(Entry{hz, hp, static_cast<Offset>(n)});
+  return true;
 }
 
 const char* lawFault(const double* law, std::uint64_t size) {
@@ -84,12 +116,6 @@ std::uint64_t lawLevels(const double* law, std::uint64_t M) {
   const double type = law[0];
   if (type == -2.0) return law[1] > 0.0 ? static_cast<std::uint64_t>(law[1]) : 0;
   return type == -1.0 || type == 0.0 || type == 1.0 || type == 2.0 || type == 3.0 ? M : 0;
-}
-
-std::uint64_t mapLevels(const Laws& laws, std::uint64_t M) {
-  std::uint64_t levels = 0;
-  for (std::uint64_t i = 0; i < laws.size(); ++i) levels += lawLevels(laws.law(i), M);
-  return levels;
 }
 
 bool lawTable(const double* law, double r, std::uint64_t M, std::vector<double>& z_out, std::vector<double>& phi_out) {

@@ -3,13 +3,13 @@
 
 // Depth-dependent porosity: the level tables of cells and edges and the pure functions that
 // read them (porosity, storage, level of a storage, hydrostatic force) plus the wave-speed
-// formulas built on them. The tables of one element kind live in flat arrays, the heights of
-// every row and the porosity columns, each kept once for rows in a row that share it (a uniform
-// map: every element's law is the same, and so are their porosities), so that a row is a view
+// formulas built on them. The tables of one element kind live in flat arrays, each distinct
+// column of heights or porosities kept once for the rows that share it, so that a row is a view
 // and no function allocates.
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,42 +49,57 @@ inline double storageAt(const Row& t, std::uint64_t k) {
   return s;
 }
 
-// The tables of every element of one kind, row after row: the heights of row i are
-// heights[offset[i] .. offset[i + 1]), its porosities as many values of porosities from
-// porosity[i]. A row whose porosities are those of the row before it reads that row's column:
-// the porosities of a map's laws do not depend on the element's reference elevation, so that the
-// tables of a uniform map hold one column of porosities, not one per element. The offsets count
-// levels and are 32-bit: a kind's tables hold at most level_count_max levels in all.
+// The tables of every element of one kind: per row the start of its heights in `heights`, of
+// its porosities in `porosities`, its level count and whether it is uniform. Each distinct column
+// of heights or of porosities is kept once and read by every row that has it: a mapper's map
+// gives every element the same heights above its reference elevation (one column on a level bed)
+// and most elements the same porosities, and a uniform map one column of each. Columns are
+// matched to the bit at set-up (a porosity of -0 is written as such in the log tables). The
+// offsets count levels and are 32-bit: a kind's tables hold at most level_count_max distinct
+// levels in all.
 struct LevelTables {
   using Offset = std::uint32_t;
   static constexpr std::uint64_t level_count_max = 4294967295;  // 2^32 - 1
 
-  std::vector<Offset> offset{0};
-  std::vector<Offset> porosity;
+  // A row's porosities start at an odd offset where every layer has the porosity of the first
+  // (a uniform row), at an even one otherwise: the flag costs no room in the row.
+  struct Entry {
+    Offset z, phi, n;
+  };
+  std::vector<Entry> rows;
   std::vector<double> heights;
   std::vector<double> porosities;
-  std::vector<std::uint8_t> uniform;  // per row: every layer has the porosity of the first
 
-  std::uint64_t size() const { return offset.size() - 1; }
-  std::uint64_t rowSize(std::uint64_t i) const { return offset[i + 1] - offset[i]; }
+  std::uint64_t size() const { return rows.size(); }
+  std::uint64_t rowSize(std::uint64_t i) const { return rows[i].n; }
   Row row(std::uint64_t i) const {
-    const Offset o = offset[i];
-    return Row{{heights.data() + o}, {porosities.data() + porosity[i]}, offset[i + 1] - o, uniform[i] != 0};
+    const Entry& e = rows[i];
+    return Row{{heights.data() + e.z}, {porosities.data() + e.phi}, e.n, (e.phi & 1) != 0};
   }
-  void clear() {
-    offset.assign(1, 0);
-    porosity.clear();
-    heights.clear();
-    porosities.clear();
-    uniform.clear();
-  }
-  // Room for `rows` more rows of `levels` levels in all, so that the tables take no more
-  // memory than they hold (the largest arrays of the model); fit() returns the room of the
-  // porosity columns that the rows shared.
-  void reserve(std::uint64_t rows, std::uint64_t level_count);
+  void clear();
+  // Room for `rows` more rows (their columns' room is taken at the first of them).
+  void reserve(std::uint64_t rows);
+  // Ends the set-up: the memory of the columns last seen goes.
   void fit();
-  // Appends a row of levels and layer porosities.
-  void append(const std::vector<double>& z, const std::vector<double>& phi);
+  // Appends a row of levels and layer porosities; false (nothing appended) where the distinct
+  // levels would pass level_count_max.
+  bool append(const std::vector<double>& z, const std::vector<double>& phi);
+
+ private:
+  // Per hash of a column, where the last column of that hash starts and its size: a row finds
+  // there a column it shares with an earlier row. A column that another took the place of is
+  // stored again when it comes back (room, never a wrong column).
+  struct Seen {
+    Offset start, n;
+  };
+  static constexpr std::size_t seen_slots = std::size_t(1) << 14;
+  std::vector<Seen> seen_heights, seen_porosities;
+  std::uint64_t planned_rows = 0;
+  static constexpr std::uint64_t column_room_max = std::uint64_t(1) << 28;  // values, 2 GiB
+  // The start of a column equal to values[0, n) in `column`, stored there if none is, at an
+  // offset of parity `odd` where `parity` (a slot of 0 before it where needed).
+  Offset columnOf(std::vector<double>& column, std::vector<Seen>& seen, const double* values, std::uint64_t n,
+                  bool parity, bool odd);
 };
 
 // Layer of level z: -1 at or below the lowest level; a level equal to z[k] belongs to the
@@ -282,8 +297,6 @@ void tabulatePorosity(std::uint64_t N, const std::vector<double>& z_in, const st
 // The number of levels of the table of a law (lawTable): its own count for a pre-tabulated law,
 // M for the resampled types, 0 for a type that builds nothing.
 std::uint64_t lawLevels(const double* law, std::uint64_t M);
-// The number of levels of the tables of every law of a map.
-std::uint64_t mapLevels(const Laws& laws, std::uint64_t M);
 
 // Levels and layer porosities of the table of a law above the reference elevation r, with M
 // levels for the resampled types. Returns false for a type that builds nothing.

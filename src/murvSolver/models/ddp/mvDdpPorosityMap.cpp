@@ -20,9 +20,10 @@ constexpr mvSourceLoc loc_line_size{unit_path, "porosityLineSize", 398};
   mvIO::errorReadingLine(in, path, line, static_cast<int>(number), loc_read.line, loc_read.function, loc_read.file);
 }
 
-// Reads law line `number` into the next law of `laws`.
+// Reads law line `number` into `law`.
 void readLaw(std::ifstream& in, const std::string& path, const std::string& line, std::uint64_t number,
-             std::vector<std::string>& tokens, mvDdpLevels::Laws& laws, bool echo) {
+             std::vector<std::string>& tokens, std::vector<double>& law, bool echo) {
+  law.clear();
   mvIO::stringSplit(line, tokens);
   // A law needs at least its type and its count: a blank or cut line is refused here
   // rather than read past its end.
@@ -41,12 +42,10 @@ void readLaw(std::ifstream& in, const std::string& path, const std::string& line
     const double value = mvString::tokenToDouble(tokens[k], ok);
     if (echo) logInfo() << "Assigning uniform variable - record, value = " << k << value;
     if (!ok || !std::isfinite(value)) refuseLine(in, path, line, number, "line is misformatted: format conversion");
-    laws.values.push_back(value);
+    law.push_back(value);
   }
-  const std::uint64_t start = laws.offset.back();
-  const char* fault = mvDdpLevels::lawFault(laws.values.data() + start, laws.values.size() - start);
+  const char* fault = mvDdpLevels::lawFault(law.data(), law.size());
   if (fault) refuseLine(in, path, line, number, fault);
-  laws.offset.push_back(laws.values.size());
 }
 
 // Line 1 of a porosity file: its uniformity flag, 0 or 1, into `flag`; true (said) when it is
@@ -73,29 +72,22 @@ bool readUniformity(std::ifstream& in, const std::string& path, std::string& lin
   return false;
 }
 
-// A uniform file's law, line 4: every one of the n elements gets a copy of it; a kind without
-// elements keeps none.
+// A uniform file's law, line 4: every one of the n elements gets it; a kind without elements
+// none.
 void readUniformLaw(std::ifstream& in, const std::string& path, std::string& line, std::vector<std::string>& tokens,
-                    std::uint64_t n, mvDdpLevels::Laws& laws) {
+                    std::uint64_t n, const mvDdpMap::LawSink& each) {
   mvIO::nextLine(in, line);
-  readLaw(in, path, line, 4, tokens, laws, true);
-  const std::uint64_t size = laws.values.size();
-  if (n == 0) {
-    laws = mvDdpLevels::Laws();
-    return;
-  }
-  laws.values.reserve(size * n);
-  for (std::uint64_t i = 1; i < n; ++i) {
-    for (std::uint64_t k = 0; k < size; ++k) laws.values.push_back(laws.values[k]);
-    laws.offset.push_back(laws.values.size());
-  }
+  std::vector<double> law;
+  readLaw(in, path, line, 4, tokens, law, true);
+  for (std::uint64_t i = 0; i < n; ++i) each(law.data(), law.size());
 }
 
 // A law per element, from line 6 on; true (said) when the file holds fewer or more lines.
 bool readElementLaws(std::ifstream& in, const std::string& path, std::string& line, std::vector<std::string>& tokens,
-                     std::uint64_t n, mvDdpLevels::Laws& laws) {
+                     std::uint64_t n, const mvDdpMap::LawSink& each) {
   mvIO::nextLine(in, line);
   mvIO::nextLine(in, line);
+  std::vector<double> law;
   for (std::uint64_t i = 0; i < n; ++i) {
     if (in.eof() || !mvIO::nextLine(in, line)) {
       in.close();
@@ -103,7 +95,8 @@ bool readElementLaws(std::ifstream& in, const std::string& path, std::string& li
       logError() << "Expected/existing number of lines containing porosity parameters:" << n << i;
       return true;
     }
-    readLaw(in, path, line, 6 + i, tokens, laws, false);
+    readLaw(in, path, line, 6 + i, tokens, law, false);
+    each(law.data(), law.size());
   }
   return mvIO::refuseExtraElementLines(in, path, n, 5 + n);
 }
@@ -157,8 +150,16 @@ bool lawLineFault(std::uint64_t line_number, double law_type, const std::vector<
 
 bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
                       mvDdpLevels::Laws& laws) {
-  names.clear();
   laws = mvDdpLevels::Laws();
+  laws.offset.reserve(n + 1);
+  return readPorosityFile(path, n, names, [&laws](const double* law, std::uint64_t size) {
+    laws.values.insert(laws.values.end(), law, law + size);
+    laws.offset.push_back(laws.values.size());
+  });
+}
+
+bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names, const LawSink& each) {
+  names.clear();
   std::ifstream in;
   mvPlatform::openIn(in, path);
   if (!in) {
@@ -178,11 +179,10 @@ bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std:
   mvIO::nextLine(in, line);
   mvIO::stringSplit(line, names);
   for (std::uint64_t p = 0; p < names.size(); ++p) logInfo() << "  param number and name = " << p << ", " << names[p];
-  laws.offset.reserve(n + 1);
 
   if (flag == 1) {
-    readUniformLaw(in, path, line, tokens, n, laws);
-  } else if (readElementLaws(in, path, line, tokens, n, laws)) {
+    readUniformLaw(in, path, line, tokens, n, each);
+  } else if (readElementLaws(in, path, line, tokens, n, each)) {
     return true;
   }
   in.close();

@@ -5,6 +5,7 @@
 // law per element (type, count, values).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,15 @@
 
 namespace mvDdpMap {
 
-// Reads the map at `path` for n elements into `names` (the tokens of line 3) and `laws` (one
-// law per element). False when read; true when refused with an error line (the file cannot be
-// opened, a bad header, too few laws); a malformed law line stops the program naming the file
-// and the line.
+// Takes the law of one element (type, count, values), element after element.
+using LawSink = std::function<void(const double* law, std::uint64_t size)>;
+
+// Reads the map at `path` for n elements: `names` the tokens of line 3, and each element's law
+// handed to `each` as it is read (a uniform map's law n times), so that no map is held whole.
+// False when read; true when refused with an error line (the file cannot be opened, a bad
+// header, too few laws); a malformed law line stops the program naming the file and the line.
+bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names, const LawSink& each);
+// The same, every law kept in `laws`.
 bool readPorosityFile(const std::string& path, std::uint64_t n, std::vector<std::string>& names,
                       mvDdpLevels::Laws& laws);
 
