@@ -138,6 +138,14 @@ TEST(BoundarySetUpDeathTest, Refusals) {
                     "[Err.]  not found in  input\\hydro_boundary_rating_curve.txt or "
                     "input\\hydro_boundary_time_series.txt \n" +
                     fatal});
+  // A rating curve's type as a column of the series: it has no curve there.
+  for (const char* curve : {"interp", "powerlaw"})
+    expectSetUpFatal(timeSeries("-1 -2", std::string("h ") + curve, "0 1 0.5\n"), "",
+                     {"[Err.] Boundary type '" + std::string(curve) +
+                      "' of code -2 is a rating curve: it is given in input\\hydro_boundary_rating_curve.txt \n"
+                      "[Err.]   not by a column of the time series, in line 7 of "
+                      "input\\hydro_boundary_time_series.txt \n" +
+                      fatal});
   const std::string ts = timeSeries("-1", "h", "0 1\n");
   // Type line with another key, and a block of five empty texts: the type line is named.
   expectSetUpFatal(ts, "t\n" + block("bc_code -2", "kind interp", "z0 0", "h_val 0 1", "q_val 0 1"),

@@ -40,6 +40,16 @@ bool handles(const char* types, const std::string& type) {
   std::exit(1);  // not reached: the fatal message ends the program
 }
 
+// A rating curve has no series: a column of its type would be read as a series taken at the
+// level in place of the time, a silently wrong discharge. Its curve goes in the rating-curve file.
+[[noreturn]] void refuseCurveColumn(const std::string& type, std::int32_t code) {
+  logError() << "Boundary type '" + type + "' of code" << code << "is a rating curve: it is given in"
+             << mvFile::input_hydro_boundary_rating_curve;
+  logError() << "  not by a column of the time series, in line" << 7 << "of" << mvFile::input_hydro_boundary_timeseries;
+  logFatal(loc_bc_type);
+  std::exit(1);  // not reached: the fatal message ends the program
+}
+
 // A Froude number of an outflow lies in [0, 1]. Every model's boundary flux stops the run at a
 // value outside it, but only at the step that reaches it, after output\ was emptied: the values
 // are refused here, naming the file, the line and the code. The boundary fluxes keep their check.
@@ -149,6 +159,8 @@ void mvParent::readTimeSeriesConditions(std::vector<std::int32_t>& ts_codes,
   for (std::size_t k = 0; k < ts_types.size(); ++k)
     if (!handles(boundary_types, ts_types[k]))
       refuseType(ts_types[k], ts_codes[k], mvFile::input_hydro_boundary_timeseries, 7, boundary_types);
+    else if (mvBoundaryConditionRating::isKind(ts_types[k]))
+      refuseCurveColumn(ts_types[k], ts_codes[k]);
   refuseValuesOutOfRange(ts_codes, ts_types, ts_values, ts_lines);
   ts_column.reserve(ts_codes.size());
   for (std::size_t k = 0; k < ts_codes.size(); ++k) {

@@ -17,6 +17,9 @@ class mvBoundaryConditionRating : public mvBoundaryCondition {
   void computeValBC(const double& z) override = 0;
   virtual void initialise(const std::vector<std::string>& block) = 0;
 
+  // Whether `type` is the word of a curve kind ("interp", "powerlaw").
+  static bool isKind(const std::string& type) { return type == "interp" || type == "powerlaw"; }
+
   // A new curve of the kind "interp" or "powerlaw"; any other word stops the program, naming
   // the file (as shown) and the line of the type word when they are given.
   static mvBoundaryConditionRating* create(const std::string& type, const std::string& file = std::string(),
