@@ -168,6 +168,9 @@ class mvFlowModel : public mvParent {
   virtual void setModelParametersAfterOptions() {}
   // the shared one divides by factor_porosity where a porosity model sets it
   virtual void computeEdgeFactors();
+  // Frees the internal edges' midpoints once the set-up and the log tables have read them: the
+  // steps never read their elevation, and only the second-order reconstruction their x and y.
+  void releaseSetUpOnlyEdgeTables();
   // the work buffers of the steps (a model with buffers of its own adds them)
   virtual void sizeWorkVectors();
   virtual void checkParameterConsistency();

@@ -29,6 +29,8 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   output.has_extraction_time = !run.extraction_times.empty();
   skipExtractionTimesBeforeHotStart();
   if (setModelParametersBeforeInitialConditions()) return true;
+  // Their room goes to the work vectors when no log table lists the edges
+  if (!run.log_write) releaseSetUpOnlyEdgeTables();
   if (continuesEarlierRun()) {
     readHotStartState();
   } else {
@@ -58,6 +60,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   if (run.log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
     writeLogs();
+    releaseSetUpOnlyEdgeTables();
   }
   logInfo() << std::string(texts.name) + "::init - done \n";
   return false;

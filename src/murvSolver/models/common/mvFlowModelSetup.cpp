@@ -151,6 +151,14 @@ void mvFlowModel::computeEdgeFactors() {
   }
 }
 
+void mvFlowModel::releaseSetUpOnlyEdgeTables() {
+  if (num_scheme_kind == NumScheme::godunov) {
+    releaseEdgeMidpoints();
+  } else {
+    std::vector<double>().swap(edge_int_zm);
+  }
+}
+
 void mvFlowModel::sizeWorkVectors() {
   for (std::vector<double>* v :
        {&edge_bnd_h, &edge_bnd_lambda_max, &edge_bnd_lambda_minus, &edge_bnd_lambda_plus, &edge_bnd_q_rotated,
