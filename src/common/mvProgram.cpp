@@ -18,6 +18,7 @@ namespace mvProgram {
 namespace {
 
 constexpr mvSourceLoc loc_running_solver{"src/common/mvProgram", "refuseBesideRunningSolver", 120};
+constexpr mvSourceLoc loc_set_aside{"src/common/mvProgram", "refuseUnfinishedSetAside", 140};
 constexpr mvSourceLoc loc_map_sets{"src/common/mvProgram", "finishInterruptedMapSets", 160};
 constexpr mvSourceLoc loc_memory{"src\\common\\mvProgram", "run", 198};
 
@@ -222,13 +223,42 @@ void refuseBesideRunningSolver(const std::string& folder, const char* name) {
   logFatal(loc_running_solver);
 }
 
-mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
-                bool writes_inputs) {
+void refuseUnfinishedSetAside(const std::string& folder, const char* name) {
+  const mvIO io(folder);
+  const std::string record = io.absolutePath(mvFile::output_set_aside_record);
+  // A record still being written (its temporary alone) stands before anything is moved.
+  if (!mvPlatform::exists(record) && !mvPlatform::isLink(record)) return;
+  const std::string partly = "the results in " + mvFile::output_folder + " are partly moved or cut, and " + name +
+                             " would read part of the earlier run";
+  long holder = 0;
+  if (mvPlatform::runLockHeld(io.absolutePath(mvFile::run_lock_file), holder)) {
+    // the record of the live run's own setting aside, which it removes once done
+    {
+      const mvMessage& error = logError();  // one line, ended with its block
+      error << "A murvSolver run";
+      if (holder != 0) error << "(process" << holder << ")";
+      error << "is setting the files of the run before it aside (" + mvFile::output_set_aside_record +
+                   " stands, lock file " + mvFile::run_lock_file + "): " + partly;
+    }
+    logError() << "  Nothing was written; run" << name << "again once the run has ended";
+  } else {
+    logError() << "A hot start was stopped while it set the files of the run before it aside (" +
+                      mvFile::output_set_aside_record + " stands): " + partly;
+    logError() << "  Nothing was written; run the hot start (murvSolver) again, which finishes setting the earlier run "
+                  "aside, then run"
+               << name << "again";
+  }
+  logFatal(loc_set_aside);
+}
+
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status, bool writes_inputs,
+                bool reads_results) {
   mvPlatform::setErrorMode();
   status = handleArguments(argc, argv, texts);
   if (status >= 0) return nullptr;
   const std::string folder = argv[1];
   if (writes_inputs) refuseBesideRunningSolver(folder, texts.name);
+  if (reads_results) refuseUnfinishedSetAside(folder, texts.name);
   mvIO* io = openSimulationFolder(folder, logFile);
   logInfo() << "Version : " << version;
   logInfo() << "Command line:" << std::string(argv[0]) + " " + folder;

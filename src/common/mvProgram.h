@@ -65,15 +65,22 @@ int handleArguments(int argc, char** argv, const Texts& texts);
 // folder opened with its console log (openSimulationFolder), then the version and the command
 // line logged. Null when the program ends here, with `status`. A tool that `writes_inputs` (the
 // geometry or maps the solver reads) is refused before it touches the folder while a murvSolver
-// run holds it (refuseBesideRunningSolver).
+// run holds it (refuseBesideRunningSolver); one that `reads_results` while a hot start's setting
+// aside stands unfinished (refuseUnfinishedSetAside).
 mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
-                bool writes_inputs = false);
+                bool writes_inputs = false, bool reads_results = false);
 
 // Stops the program `name` (exit code 1, on the console alone: nothing of the folder is touched)
 // while a murvSolver run holds `folder` with its lock file: the files the tool replaces are the
 // ones that run reads, and its results would then belong to neither. A lock file that no process
 // holds, left by a run that was killed, does not count.
 void refuseBesideRunningSolver(const std::string& folder, const char* name);
+
+// Stops the program `name` (exit code 1, on the console alone: nothing of the folder is touched)
+// while the record of a hot start's setting aside (mvFile::output_set_aside_record) stands: a run
+// stopped while it moved the earlier run's files into their folder and cut the files it continues
+// leaves output\ partly set aside, which only the next hot start finishes.
+void refuseUnfinishedSetAside(const std::string& folder, const char* name);
 
 // The access to the folder, with log\ and output\ prepared and the program's console log file
 // open as the message log.

@@ -38,7 +38,8 @@ const mvProgram::Texts texts{
 
 int runPostProcess(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status);
+  // Results that a stopped hot start left partly set aside would make tables of neither run.
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status, false, true);
   if (!io) return status;
 
   mvPostProcessParam* param = new mvPostProcessParam(io);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -153,6 +154,71 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
       }
     } else {
       EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << r.err;
+    }
+  }
+}
+
+// Every file of the folder with its content, for a run that must change nothing.
+std::map<std::string, std::string> folderContent(const fs::path& root) {
+  std::map<std::string, std::string> content;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    content[fs::relative(e.path(), root).generic_string()] = e.is_regular_file() ? murvtest::readFile(e.path()) : "/";
+  return content;
+}
+
+// A hot start stopped while it set the earlier run aside leaves output\ partly moved and cut, with
+// its record: the tables would mix what is left of the earlier run with nothing of the next, so
+// the post-processing is refused before anything is written; the record's temporary alone (a
+// record not yet written whole, nothing moved) and no record post-process as before.
+TEST_F(SolvedStudy, ResultsPartlySetAsideByAStoppedHotStartAreRefused) {
+  const std::string record =
+      "# murvSolver: a hot start sets the files of an earlier run aside; while this file stands, the next hot start "
+      "finishes it\nfolder\toutput\\earlier_run\\\nt_0\t10\nmove\tResultHydro_p0000d00h00m20s000.txt\tmap\n"
+      "move\tResultHydro_p0000d00h00m30s000.txt\tmap\n";
+  const std::string pid = std::to_string(::getpid());
+  const struct {
+    const char* what;
+    const char* file;  // where the record lies, from output\ (none: no record)
+    bool running;      // a live solver holds the folder
+    int exit_code;
+    std::string said;
+  } cases[] = {
+      {"record stands", "earlier_run.pending", false, 1,
+       "[Err.] A hot start was stopped while it set the files of the run before it aside (output\\earlier_run.pending "
+       "stands): the results in output\\ are partly moved or cut, and murvPostProcess would read part of the earlier "
+       "run \n[Err.]   Nothing was written; run the hot start (murvSolver) again, which finishes setting the earlier "
+       "run aside, then run murvPostProcess again"},
+      {"record stands beside a live solver", "earlier_run.pending", true, 1,
+       "[Err.] A murvSolver run (process " + pid +
+           " ) is setting the files of the run before it aside (output\\earlier_run.pending stands, lock file "
+           "murvSolver.lock): the results in output\\ are partly moved or cut, and murvPostProcess would read part "
+           "of the earlier run \n[Err.]   Nothing was written; run murvPostProcess again once the run has ended"},
+      {"record not written whole", "earlier_run.pending.tmp", false, 0, ""},
+      {"no record", nullptr, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StudyFolder dir({solved->path()});
+    // stopped after the first of the two later maps went into the folder
+    fs::create_directories(dir.path("output/earlier_run"));
+    fs::rename(dir.path("output\\ResultHydro_p0000d00h00m20s000.txt"),
+               dir.path("output/earlier_run/ResultHydro_p0000d00h00m20s000.txt"));
+    if (c.file) dir.write(std::string("output/") + c.file, record);
+    if (c.running) {
+      ASSERT_EQ(mvPlatform::takeRunLock(dir.path("murvSolver.lock").string()).result, mvPlatform::RunLock::taken);
+    }
+    const auto before = folderContent(dir.path());
+    const murvtest::RunResult r = dir.run("murvPostProcess");
+    const auto after = folderContent(dir.path());
+    if (c.running) mvPlatform::releaseRunLock();
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    if (c.exit_code == 1) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << r.err;
+      EXPECT_TRUE(after == before);
+    } else {
+      EXPECT_TRUE(dir.has(mvFile::output_map_max_file));
+      EXPECT_TRUE(dir.has(mvFile::log_postprocess_file));
     }
   }
 }
