@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/exampleChain.h"
 #include "studyFolder.h"
 
 namespace {
 
 using namespace murvtest;
-
-// The dam-break example with its chain run once, the converter allowed to write the geometry anew.
-void prepare(const StudyFolder& study) {
-  std::string conv = study.file("primary_files/input.conv");
-  conv.replace(conv.find("overwrite 0"), 11, "overwrite 1");
-  study.write("primary_files/input.conv", conv);
-  const RunResult r = study.runAll({"murvConverter", "murvZone", "murvSolver", "murvPostProcess"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-}
 
 // The lines of a console stream that report a failed open or creation of a file.
 std::vector<std::string> openFailures(const std::string& err) {
@@ -46,7 +38,7 @@ std::string readOnly(const StudyFolder& study) {
 
 TEST(FileCauses, ReadOnlyFolderIsNamed) {
   StudyFolder study({example("dambreak")});
-  ASSERT_NO_FATAL_FAILURE(prepare(study));
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   const std::string probe = "unshare -m sh -c 'mount --bind " + study.str() + " " + study.str() +
                             " && mount -o remount,bind,ro " + study.str() + " && ! touch " + study.str() +
                             "/probe' >/dev/null 2>&1";
@@ -73,7 +65,7 @@ TEST(FileCauses, ReadOnlyFolderIsNamed) {
 TEST(FileCauses, TooFewDescriptorsAreNamed) {
   if (addressSanitizer) GTEST_SKIP() << "the sanitizer's runtime takes descriptors of its own";
   StudyFolder study({example("dambreak")});
-  ASSERT_NO_FATAL_FAILURE(prepare(study));
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   for (const char* program : {"murvConverter", "murvSolver"}) {
     int named = 0;
     for (int n = 4; n <= 12; ++n) {
@@ -95,7 +87,7 @@ TEST(FileCauses, TooFewDescriptorsAreNamed) {
 // refuses with ENOSPC).
 TEST(FileCauses, FullDiskIsNamed) {
   StudyFolder prepared({example("dambreak")});
-  ASSERT_NO_FATAL_FAILURE(prepare(prepared));
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(prepared));
   const struct {
     const char* program;
     const char* file;  // the file (its path's end) whose writes fail

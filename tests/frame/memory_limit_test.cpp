@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "frame/exampleChain.h"
 #include "studyFolder.h"
 
 namespace {
@@ -17,15 +18,6 @@ using namespace murvtest;
 const char* const programs[] = {"murvConverter", "murvZone", "murvSolver", "murvPostProcess"};
 
 std::string limited(std::uint64_t kib) { return "ulimit -v " + std::to_string(kib) + " && "; }
-
-// The dam-break example with its chain run once, the converter allowed to write the geometry anew.
-void prepare(const StudyFolder& study) {
-  std::string conv = study.file("primary_files/input.conv");
-  conv.replace(conv.find("overwrite 0"), 11, "overwrite 1");
-  study.write("primary_files/input.conv", conv);
-  const RunResult r = study.runAll({"murvConverter", "murvZone", "murvSolver", "murvPostProcess"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-}
 
 std::vector<std::string> temporaries(const StudyFolder& study) {
   std::vector<std::string> left;
@@ -37,7 +29,7 @@ std::vector<std::string> temporaries(const StudyFolder& study) {
 TEST(MemoryLimit, StudyRunsUnderAModestLimit) {
   if (addressSanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
   StudyFolder study({example("dambreak")});
-  ASSERT_NO_FATAL_FAILURE(prepare(study));
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   // A quarter of a gigabyte: the heap once asked for 2 GiB at its first growth here.
   for (const char* program : programs) {
     const RunResult r = study.run(program, limited(256 * 1024));
@@ -51,7 +43,7 @@ TEST(MemoryLimit, StudyRunsUnderAModestLimit) {
 TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
   if (addressSanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
   StudyFolder study({example("dambreak")});
-  ASSERT_NO_FATAL_FAILURE(prepare(study));
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   const std::regex report(
       "Not enough memory while [a-z ]+: (murv[A-Za-z]+) asked for [0-9.]+ MiB \\([0-9]+ bytes\\)"
       " more, holding [0-9.]+ MiB \\([0-9]+ bytes\\), beyond the limit of [0-9.]+ MiB \\(([0-9]+) "
