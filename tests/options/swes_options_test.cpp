@@ -85,9 +85,9 @@ class SwesProbe : public mvSwes {
   using mvSwes::precipitation_rate;
   using mvSwes::precipitation_station_code;
   using mvSwes::precipitation_time;
+  using mvSwes::results;
   using mvSwes::run;
   using mvSwes::runoff_param;
-  using mvSwes::schedule;
   using mvSwes::scs_abstraction;
   using mvSwes::scs_I_a;
   using mvSwes::scs_retention;
@@ -205,12 +205,12 @@ TEST(SwesOptions, DivergenceCorrectionActsOnTheModelsFluxesAndStep) {
   EXPECT_DOUBLE_EQ(m.edge_int_F1[0], 0.1);
   EXPECT_EQ(m.dt, 1.0);
   m.twoCells(0.5, 1.0, 0.25, -1.0);
-  m.schedule.alignStep(95.0, 10.0, 100.0, 1e9);  // the step was aligned on the map time 100
-  ASSERT_TRUE(m.schedule.onMapTime());
+  m.results.clock().alignStep(95.0, 10.0, 100.0, 1e9);  // the step was aligned on the map time 100
+  ASSERT_TRUE(m.results.clock().onMapTime());
   m.correct(mvSwes::DivCorr::limitTimeStep);
   EXPECT_DOUBLE_EQ(m.dt, 0.4);
   EXPECT_EQ(m.edge_bnd_F1[0], -1.0);
-  EXPECT_FALSE(m.schedule.onMapTime());
+  EXPECT_FALSE(m.results.clock().onMapTime());
 }
 
 TEST(SwesOptionsDeathTest, DivergenceCorrectionFaultsStop) {

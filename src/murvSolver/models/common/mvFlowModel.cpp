@@ -18,7 +18,7 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvParent(),
       model_row(row),
       texts(model_texts),
-      output(boundary_flux_file, probe_file, qsection_file),
+      results({io, run, dt_map, boundary_flux_file, probe_file, qsection_file, probe_file_path}),
       t(0.0),
       dt(0.0),
       momentum_diffusion_coefficient(1e-6),

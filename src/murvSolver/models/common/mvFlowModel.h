@@ -2,12 +2,14 @@
 #define MV_FLOW_MODEL_H
 
 // The shared layer of the flow models: the members of the common vocabulary, the shared set-up
-// (result files, probes, mesh tables, boundary conditions, option maps, edge factors, checks,
-// log tables), the source steps, the result stores, the storage schedule, the time loop and the
-// hyperbolic-step driver (mvFlowModelLoop.cpp). A model derives from this class, passes its
-// registry row and its mvModelTexts, and overrides the steps of the marked section below that
-// are its own (see mvSwes); a variant of a model derives from it and passes its own texts. Those steps are virtual and
-// called once per run or per step, never per cell or edge: the kernels they call stay plain loops over flat arrays.
+// (mesh tables, boundary conditions, option maps, edge factors, checks, log tables), the source
+// steps, the time loop and the hyperbolic-step driver (mvFlowModelLoop.cpp). The results of the
+// run, output\ and its clock, have their own owner beside the loop (`results`, mvResults), which
+// the model gives its columns at the storage times. A model derives from this class, passes its
+// registry row and its mvModelTexts, and overrides the steps of the marked section below that are
+// its own (see mvSwes); a variant of a model derives from it and passes its own texts. Those steps
+// are virtual and called once per run or per step, never per cell or edge: the kernels they call
+// stay plain loops over flat arrays.
 
 #include <cstdint>
 #include <string>
@@ -22,8 +24,8 @@
 #include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
 #include "murvSolver/models/common/mvRainSlope.h"
+#include "murvSolver/models/common/mvResults.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
-#include "murvSolver/models/common/mvStorageSchedule.h"
 #include "murvSolver/models/mvParent.h"
 
 mvBcKind mvBcKindOf(const std::string& type);
@@ -84,10 +86,6 @@ class mvFlowModel : public mvParent {
   bool storeReachedExtractionTimes();
   // A line of each series the run writes (boundary fluxes, probes, discharge sections) at t.
   void storeSeriesLines();
-  // The series records wait in memory to be written in blocks: written at every stored map,
-  // after a step once they have waited a second (`when_due`), and before a failed step ends the
-  // run.
-  void flushSeries(bool when_due);
   // The final state stored and the series files closed.
   void storeFinalState();
   // The parts were timed with the steady clock over `wall` ms: the run's processor time shared
@@ -232,38 +230,12 @@ class mvFlowModel : public mvParent {
   // given) of a model whose row offers one. output\ is then kept up to t_0 (what the earlier
   // run wrote from t_0 on is set aside), and the binary result file and the series go on from t_0.
   bool continuesEarlierRun() const { return model_row.hot_start && run.hotstart; }
-  // A model whose row writes no boundary series: what the run parameters asked of them is told
-  // once at set-up (its discharge sections and extraction times are dropped on import).
-  void logUnwrittenOutputs() const;
   void setUpOptions();
-  // Every probe in a cell; false (said) when one is off the mesh.
-  bool checkProbeCells();
-  // Once every input is read and checked: output\ emptied, or kept by a run that continues an
-  // earlier one; then the result files of the run created.
-  void prepareOutputFolder();
-  // A run that empties output\ names the folders of earlier runs that hot starts set aside
-  // there, so that a chain of scenarios never loses them without a word.
-  void sayEarlierRunFoldersRemoved() const;
-  void createResultFiles();
-  // A hot start begins at t_0: extraction times up to it belong to the earlier run (whose maps
-  // of them stay in output\), and are passed over with a note rather than written at the first
-  // step under their label.
-  void skipExtractionTimesBeforeHotStart();
-  void initBinaryResultFile(const std::vector<std::string>& names);
-  // The boundary-flux and discharge-section series (a model whose row writes them).
-  void initSeriesFiles();
-  // A hot start's output\: the earlier run up to t_0 kept, its results from t_0 on set aside
-  // (mvHotStartOutput); which result files the run then continues.
-  void prepareHotStartOutput();
-  // The map of t_0 in output\ (its bare name) that the map this run stores at t_0 would replace
-  // although it holds another state (another scenario's, a map before an edit of the hot-start
-  // map); empty when there is none or it holds the state the run writes there.
-  std::string replacedMapAtStart();
-  // The names and columns of the regular result map of the current state.
+  // Once every input is read and checked: output\ prepared by the results (emptied, or kept by a
+  // run that continues an earlier one), then the result files of the run created.
+  void prepareResults();
+  // The names and columns of the regular result map of the current state, into results.map().
   void fillResultMap(mvModelOutput::StoreFlag flag);
-  // The text a probe series begins with: a line per probe, then the column names.
-  std::string probeHead() const;
-  void initProbes();
   void initMeshTables(mvMesh* mesh);
   void readInitialConditionsMap();
   // A run that continues an earlier one (continuesEarlierRun) starts from the map stored at
@@ -363,13 +335,6 @@ class mvFlowModel : public mvParent {
   // One warning at the end of the run for the nearly closed cells whose stored maps hold speeds
   // far beyond what their depth carries (porosity models, from stored_maxima).
   void reportFastCells() const;
-  // What the stored maps are checked for beyond the porosity models' fast cells: flow above the
-  // Froude number where the model's equations hold (texts.froude_validity), and, with rain,
-  // sheets on slopes carried by cells too long for them (mvRainSlope). Set up once, kept at
-  // every stored map, one warning each at the end of the run.
-  void setUpStoredMapChecks();
-  void keepStoredMapChecks();
-  void reportStoredMapChecks() const;
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
@@ -417,8 +382,10 @@ class mvFlowModel : public mvParent {
   // ---- run parameters (the values of input.solv the layer reads) ----
   mvRunParameters run;
 
-  // ---- what the model writes and tells: result files and series, timing, end-of-run warnings ----
-  mvModelOutput::Outputs output;
+  // ---- what the run writes: output\, its clock, the maps, series and checks of the stored maps ----
+  mvResults results;
+  // ---- what the run tells at its end: the timing report and the tallies of its warnings ----
+  mvModelOutput::Tallies output;
 
   // ---- run state ----
   double t;
@@ -523,9 +490,8 @@ class mvFlowModel : public mvParent {
   std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
-  mvStorageSchedule schedule;
-  std::uint64_t step_nb = 0;     // steps made by the time loop
-  std::uint64_t slow_steps = 0;  // consecutive steps below the floors of checkStepAdvances
+  std::uint64_t step_nb = 0;                              // steps made by the time loop
+  std::uint64_t slow_steps = 0;                           // consecutive steps below the floors of checkStepAdvances
   std::uint64_t short_steps = 0;
   // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
   bool step_failed = false;

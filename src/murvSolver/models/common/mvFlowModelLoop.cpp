@@ -18,16 +18,16 @@
 bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - START";
   if (refuseUncomputedOptions()) return true;
-  if (!model_row.boundary_series) logUnwrittenOutputs();
+  if (!model_row.boundary_series) results.logUnwrittenOutputs(texts.name, texts.tag);
   setUpOptions();
   // Every input is read and checked before anything in output\ is removed, moved or written:
   // a run refused for an input leaves the results of the earlier run as they were.
-  locateProbeCells(mesh, run.probe_x, run.probe_y, output.probe_cells);
-  if (!checkProbeCells()) return true;
+  std::vector<std::uint64_t> probe_cells;
+  locateProbeCells(mesh, run.probe_x, run.probe_y, probe_cells);
+  if (!results.takeProbeCells(std::move(probe_cells))) return true;
   logInfo() << std::string(texts.name) + "::init - get mesh information() ";
   initMeshTables(mesh);
-  output.has_extraction_time = !run.extraction_times.empty();
-  skipExtractionTimesBeforeHotStart();
+  results.setUpExtractionTimes(continuesEarlierRun());
   if (setModelParametersBeforeInitialConditions()) return true;
   // Their room goes to the work vectors when no log table lists the edges
   if (!run.log_write) releaseSetUpOnlyEdgeTables();
@@ -49,14 +49,15 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setModelParametersAfterFriction();
   initOtherOptionMaps();
   setModelParametersAfterOptions();
-  setUpStoredMapChecks();
+  // the maxima of a model without porosity serve the warning of the velocity bounds (the
+  // porosity models size them anyway)
+  results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr, runoff_active);
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
   checkParameterConsistency();
   carryRunoffStateIntoHotStart();
-  prepareOutputFolder();
-  createResultFiles();
+  prepareResults();
   if (run.log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
     writeLogs();
@@ -176,7 +177,7 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
     const double step = dc::timeStepAfterBalance(cell_nb, run.h_min, t, dt0, kept, cellState());
     if (!(step < dt0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
-    schedule.stepShortened();
+    results.stepShortened();
     dt = step;
     if (round < step_rounds && resampleBoundarySeries()) {
       // the boundaries let in their series' mean over the shortened step: the step is balanced
@@ -307,7 +308,7 @@ bool mvFlowModel::runTimeLoop() {
 
   while (t < run.t_max) {
     if (advance()) {
-      flushSeries(false);
+      results.flushSeries(false);
       return true;
     }
     const double stored_at = moveOnAndStore();
@@ -321,7 +322,8 @@ bool mvFlowModel::runTimeLoop() {
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();
-  reportStoredMapChecks();
+  results.reportMapChecks(meshView(), texts.froude_validity, texts.tag,
+                          {precipitation_station_code, precipitation_time, precipitation_rate}, t);
   logTiming();
   return false;
 }
@@ -335,15 +337,9 @@ double mvFlowModel::startClocks() {
   return wall_start;
 }
 
-void mvFlowModel::flushSeries(bool when_due) {
-  mvModelOutput::flushSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
-  mvModelOutput::flushSeriesFile(output.probe_block, *io, mvFile::output_probes_file, when_due);
-  mvModelOutput::flushSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file, when_due);
-}
-
 void mvFlowModel::storeSeriesLines() {
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (output.probe_nb != 0) storeResultProbes(t);
+  if (results.hasProbes()) storeResultProbes(t);
   if (run.has_qsection) storeResultQsections(t);
 }
 
@@ -354,7 +350,7 @@ bool mvFlowModel::storeInitialState() {
   const bool initial_fault = initialStateFluxes();
   storeSeriesLines();
   output.clock_storage += now() - c0;
-  if (initial_fault) flushSeries(false);
+  if (initial_fault) results.flushSeries(false);
   return initial_fault;
 }
 
@@ -369,14 +365,14 @@ double mvFlowModel::moveOnAndStore() {
   store_maps = false;
   store_time_series = false;
   checkStoreStep(t_before, t);
-  schedule.decide(t, dt_map, store_maps);
+  results.decideMap(t, store_maps);
 
   if (!texts.storage_clock_before_check) c0 = now();
   if (store_maps) storeResultMaps(run.map_storage_mode, t);
   if (store_time_series) storeSeriesLines();
   bool stored_map = store_maps;
-  if (output.has_extraction_time && storeReachedExtractionTimes()) stored_map = true;
-  flushSeries(!stored_map);
+  if (storeReachedExtractionTimes()) stored_map = true;
+  results.flushSeries(!stored_map);
   const double c1 = now();
   output.clock_storage += c1 - c0;
   return c1;
@@ -384,11 +380,9 @@ double mvFlowModel::moveOnAndStore() {
 
 bool mvFlowModel::storeReachedExtractionTimes() {
   bool stored = false;
-  while (output.has_extraction_time &&
-         t >= static_cast<double>(run.extraction_times[output.extraction_time_index].first)) {
-    storeResultExtractionTimes(run.map_storage_mode, t, run.extraction_times[output.extraction_time_index].second);
-    // the loop, not the model's store, moves on to the next time
-    if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
+  // the results, not the model's store, move on to the next time
+  while (const std::string* label = results.nextExtractionReached(t)) {
+    storeResultExtractionTimes(run.map_storage_mode, t, *label);
     stored = true;
   }
   return stored;
@@ -401,15 +395,15 @@ void mvFlowModel::storeFinalState() {
   const double c0 = now();
   storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (output.probe_nb != 0) {
+  if (results.hasProbes()) {
     storeResultProbes(t);
-    mvModelOutput::closeSeriesFile(output.probe_block, *io, mvFile::output_probes_file);
+    results.closeProbes();
   }
   if (run.has_qsection) {
     storeResultQsections(t);
-    mvModelOutput::closeSeriesFile(output.qsection_block, *io, mvFile::output_qsection_file);
+    results.closeQsections();
   }
-  mvModelOutput::closeSeriesFile(output.boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
+  results.closeBoundaryFluxes();
   output.clock_storage += now() - c0;
 }
 

@@ -39,7 +39,7 @@ void mvFlowModel::reportVelocityBounds() const {
   const double* phi = cellPorosity();
   // without porosity, what the maps hold of them: the bounds act in the steps, on films the maps
   // seldom catch (the porosity models name their fast stored cells in a warning of their own)
-  const out::StoredMaxima& stored = output.stored_maxima;
+  const out::StoredMaxima& stored = results.maxima();
   constexpr std::size_t named = 5;
   for (std::size_t k = 0; k < bounded.size() && k < named; ++k) {
     const std::uint64_t c = bounded[k];
@@ -133,10 +133,10 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
 
 void mvFlowModel::reportFastCells() const {
   if (factor_porosity.phi != nullptr)
-    mvPorosityModel::reportFastCells(output.stored_maxima, *factor_porosity.phi, cell_xg, cell_yg,
+    mvPorosityModel::reportFastCells(results.maxima(), *factor_porosity.phi, cell_xg, cell_yg,
                                      &factor_porosity.phi_min);
-  else if (!output.stored_maxima.porosity.empty())
-    mvPorosityModel::reportFastCells(output.stored_maxima, output.stored_maxima.porosity, cell_xg, cell_yg, nullptr);
+  else if (!results.maxima().porosity.empty())
+    mvPorosityModel::reportFastCells(results.maxima(), results.maxima().porosity, cell_xg, cell_yg, nullptr);
 }
 
 void mvFlowModel::logTiming() {

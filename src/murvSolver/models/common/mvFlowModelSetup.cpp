@@ -2,33 +2,18 @@
 // and options as enumerations, probes, mesh tables, boundary kinds, edge factors and the work
 // buffers of the steps (called in order by initModel, mvFlowModelLoop.cpp).
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "common/mvBoundaryCondition.h"
 #include "common/mvFile.h"
 #include "common/mvMessage.h"
-#include "common/mvString.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModel.h"
 #include "murvSolver/models/common/mvHyp.h"
 
 namespace fv = mvFiniteVolume;
-namespace out = mvModelOutput;
-
-namespace {
-
-// A coordinate as the shortest text that reads back to it: the point a user looks for in the
-// probe file, not a six-digit rounding of it.
-std::string fullCoordinate(double value) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, res.ptr);
-}
-
-}  // namespace
 
 void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
   biblio_reference_list = param->getBiblioReferenceList();
@@ -36,23 +21,11 @@ void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
   dt_time_series = param->getDtTimeSeries();
   run = param->runParameters();
   if (!model_row.boundary_series) {
-    // no series to write them into: told at set-up (logUnwrittenOutputs)
-    output.qsection_ignored = run.has_qsection;
-    output.extraction_times_ignored = !run.extraction_times.empty();
+    // no series to write them into: told at set-up (mvResults::logUnwrittenOutputs)
+    results.noteUnwrittenOutputs(run.has_qsection, !run.extraction_times.empty());
     run.has_qsection = false;
     run.extraction_times.clear();
   }
-}
-
-void mvFlowModel::logUnwrittenOutputs() const {
-  logInfo() << std::string(texts.name) +
-                   "::init - this model writes no boundary fluxes (output\\ResultBoundaryFluxes.txt), no discharge"
-                   " sections (output\\qsection.txt) and no extraction-time maps";
-  if (output.qsection_ignored)
-    logWarn() << "q_section 1 is ignored: the " + std::string(texts.tag) + " model computes no discharge sections";
-  if (output.extraction_times_ignored)
-    logWarn() << "The extraction times of input\\extraction_times_list.txt are ignored: the " + std::string(texts.tag) +
-                     " model writes no extraction-time maps";
 }
 
 void mvFlowModel::setUpOptions() {
@@ -62,8 +35,7 @@ void mvFlowModel::setUpOptions() {
   div_corr_kind = mvDivergenceCorrection::optionFromText(run.div_corr_option);
   negative_depth_active = run.negative_depth_detection == "active";
   topo_discontinuous = run.topo_discretization == "discontinuous";
-  output.store_flag_kind = out::storeFlagOf(run.map_storage_mode);
-  output.output_format_kind = out::outputFormatOf(run.output_format);
+  results.setUpOptions();
   parab_active = run.model_momentum_diffusion != "none";
   friction_active = run.model_friction != "none";
   head_loss_active = run.model_singular_head_loss != "none";
@@ -74,33 +46,6 @@ void mvFlowModel::setUpOptions() {
   if (runoff_active) mvSourceSteps::runoffKindFromText(run.model_runoff, runoff_kind);
   if (infiltration_active) mvSourceSteps::infiltrationKindFromText(run.model_infiltration, infiltration_kind);
   wind_kind = mvSourceSteps::windKindFromText(run.model_wind);
-}
-
-bool mvFlowModel::checkProbeCells() {
-  output.probe_nb = run.probe_names.size();
-  if (output.probe_cells.size() >= output.probe_nb) return true;
-  const std::uint64_t k = output.probe_cells.size();
-  logError() << "Error while looking for probe coordinates. Probe could be out of the mesh";
-  logError() << "  probe" << run.probe_names[k] << "at x =" << fullCoordinate(run.probe_x[k])
-             << "y =" << fullCoordinate(run.probe_y[k]) << "lies in no cell of the mesh";
-  // the header is line 1 of the probe file, probe k its line k + 2
-  logError() << "  in line" << static_cast<unsigned long long>(k + 2) << "of" << mvFile::input_probe_locations_file;
-  return false;
-}
-
-void mvFlowModel::skipExtractionTimesBeforeHotStart() {
-  if (!continuesEarlierRun()) return;
-  // A time at t_0 too: the earlier run stored its map, and this run would store it again after
-  // its first step, a little later, under the same label.
-  while (output.has_extraction_time &&
-         static_cast<double>(run.extraction_times[output.extraction_time_index].first) <= run.t_0) {
-    const auto& entry = run.extraction_times[output.extraction_time_index];
-    const bool before = static_cast<double>(entry.first) < run.t_0;
-    logInfo() << "Hot start: extraction time" << entry.first << "s (label '" + entry.second + "') of"
-              << mvFile::input_extraction_time_file << (before ? "is before" : "is at")
-              << "t_0 =" << mvString::timeText(run.t_0) << "s: skipped, it belongs to the earlier run";
-    if (++output.extraction_time_index >= run.extraction_times.size()) output.has_extraction_time = false;
-  }
 }
 
 void mvFlowModel::initMeshTables(mvMesh* mesh) {

@@ -68,7 +68,7 @@ double mvFlowModel::hypComputeTimeStep() {
     work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
   const double step_in =
       fv::dryInflowTimeStep(meshView(), h, run.h_min, fact_1_F1, work_bnd_speed, run.cfl_max, step, work_cell_sum);
-  return schedule.alignStep(t, step_in, dt_map, run.t_max);
+  return results.alignStep(t, step_in);
 }
 
 void mvFlowModel::sampleBoundarySeries() {

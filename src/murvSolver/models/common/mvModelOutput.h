@@ -215,39 +215,12 @@ void listingLine(std::ostream& out, const char* name, const T& value) {
   out << label << "= " << value << '\n';
 }
 
-// ---- What a model keeps for its outputs ----
+// ---- What a model tallies for its reports ----
 
-// What a flow model holds for what it writes and tells, beside its state and its step: the
-// result files and series of the run and the buffers their records are built in, the clocks of
-// the timing report, and the tallies of the warnings at the end of the run. The model holds one
-// (`output`); the series blocks write into the model's three series streams.
-struct Outputs {
-  Outputs(std::ofstream& boundary_flux_file, std::ofstream& probe_file, std::ofstream& qsection_file)
-      : boundary_flux_block(boundary_flux_file), probe_block(probe_file), qsection_block(qsection_file) {}
-
-  // -- result maps and series --
-  StoreFlag store_flag_kind = StoreFlag::none;
-  OutputFormat output_format_kind = OutputFormat::bin;
-  std::uint64_t probe_nb = 0;
-  std::vector<std::uint64_t> probe_cells;
-  std::vector<std::vector<SectionEdge>> qsection_edges;
-  bool has_extraction_time = false;
-  std::uint64_t extraction_time_index = 0;
-  // Outputs the run parameters asked for that a model without boundary series does not write.
-  bool qsection_ignored = false;
-  bool extraction_times_ignored = false;
-  // Result files a hot start continues: they hold the earlier run's part before t_0 (and the
-  // binary file this run's time frame); the run appends to them.
-  struct ContinuedFiles {
-    bool binary = false, probes = false, boundary_fluxes = false, qsections = false;
-  } continued_files;
-  // Buffers of the records, reused from one store to the next.
-  std::vector<std::vector<double>> map_columns;
-  std::vector<std::string> map_names;
-  std::string series_line;
-  // The records of the series files, written in blocks.
-  SeriesBlock boundary_flux_block, probe_block, qsection_block;
-
+// What a flow model keeps over the run for what it tells at the end, beside its state, its step
+// and its results (mvResults): the clocks of the timing report and the tallies of the end-of-run
+// warnings. The model holds one (`output`).
+struct Tallies {
   // -- the timing report (process clock ticks) --
   double clock_start = 0.0;
   double clock_hyperbolic = 0.0, clock_lr_states = 0.0, clock_time_step = 0.0, clock_fluxes = 0.0, clock_balance = 0.0,
@@ -255,11 +228,6 @@ struct Outputs {
 
   // -- the warnings at the end of the run --
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
-  // Per cell, the largest speed and Froude number of the stored maps (kept by the porosity
-  // models, sized at their set-up, by a model with a froude_validity and by one without porosity).
-  StoredMaxima stored_maxima;
-  // With rain: per cell its slope, length along it and the criterion of the stored maps.
-  mvRainSlope::Check rain_slope;
   // Water made by setting negative depths to 0 over the run (m3).
   double clipped_volume = 0.0;
   // Water let in over the run (m3): boundary inflow and rain. Rain falls on a station's cells in

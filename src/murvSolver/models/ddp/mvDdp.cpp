@@ -165,7 +165,7 @@ bool mvDdp::setPorosityParameters() {
   for (std::uint64_t e = 0; e < edge_int_nb; ++e)
     theta_min_g_int[e] = mvDdpFluxes::referenceStorage(tab_g_int.row(e), h_min_ddp);
   // the speeds of the stored maps, with the porosity at their level (a run storing no map keeps none)
-  if (output.store_flag_kind != out::StoreFlag::none) output.stored_maxima.size(cell_nb, true);
+  if (results.storeFlag() != out::StoreFlag::none) results.maxima().size(cell_nb, true);
   return false;
 }
 
@@ -269,35 +269,37 @@ void mvDdp::checkParameterConsistency() {
 // Results
 
 std::vector<std::string> mvDdp::binaryResultNames() const {
-  if (output.store_flag_kind == out::StoreFlag::none) return {};
-  return mvDdpState::binaryNames(output.store_flag_kind == out::StoreFlag::all);
+  if (results.storeFlag() == out::StoreFlag::none) return {};
+  return mvDdpState::binaryNames(results.storeFlag() == out::StoreFlag::all);
 }
 
 void mvDdp::storeResultMaps(const std::string& store_flag, double& time) {
   const out::StoreFlag flag = out::storeFlagOf(store_flag);
   if (flag == out::StoreFlag::none) return;
   const bool all = flag == out::StoreFlag::all;
-  mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, output.map_columns);
-  out::writeResultMap(*io, time, mvDdpState::mapNames(all), output.map_columns,
-                      static_cast<std::uint64_t>(run.n_decimal), output.output_format_kind);
-  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, run.h_min, output.stored_maxima);
+  mvResults::Map& map = results.map();
+  map.names = mvDdpState::mapNames(all);
+  mvDdpState::resultColumns(all, cell_xg, cell_yg, tab_w, theta, q, r, map.columns);
+  results.writeMap(time);
+  mvDdpState::keepStoredMaxima(tab_w, theta, q, r, run.h_min, results.maxima());
 }
 
 void mvDdp::storeResultProbes(double& time) {
-  output.series_line.clear();
-  out::appendNumber(output.series_line, time);
-  output.series_line += '\t';
-  for (std::uint64_t c : output.probe_cells) {
+  std::string& line = results.seriesLine();
+  line.clear();
+  out::appendNumber(line, time);
+  line += '\t';
+  for (std::uint64_t c : results.probeCells()) {
     double values[4];
     mvDdpState::probeValues(tab_w.row(c), theta[c], q[c], r[c], values);
     for (double v : values) {
-      out::appendNumber(output.series_line, v);
-      output.series_line += '\t';
+      out::appendNumber(line, v);
+      line += '\t';
     }
   }
-  output.series_line += '\n';
-  output.probe_block.add(output.series_line);
-  if (!probe_file.good()) {
+  line += '\n';
+  results.addSeriesLineToProbes();
+  if (!results.probeFileGood()) {
     mvPlatform::noteFailure(mvFile::output_probes_file);
     logError() << "mvDdp::storeResultProbes - Exit Failure in mvIO::writeTxtLine \n";
     logError() << "can't write file " << io->absolutePath(mvFile::output_probes_file);

@@ -85,7 +85,7 @@ double mvDdp::hypComputeTimeStep() {
     const double speed = mvDdpLevels::pressureWaveCelerity(th_bc, mvDdpLevels::phiOfZ(w, z_bc));
     step = std::min(step, run.cfl_max * cell_area[c] / std::max(eps, edge_bnd_length[i] * speed));
   }
-  return schedule.alignStep(t, step, dt_map, run.t_max);
+  return results.alignStep(t, step);
 }
 
 // ---------------------------------------------------------------------------------------------

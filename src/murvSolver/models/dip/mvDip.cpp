@@ -134,7 +134,7 @@ void mvDip::setPorosityParameters() {
   // the balance divides the fluxes by the cell porosity; a blocked cell gets no factor
   factor_porosity = {&phi_omega, phi_min};
   // the speeds of the stored maps, for the cells nearly closed
-  output.stored_maxima.size(cell_nb, false);
+  results.maxima().size(cell_nb, false);
 }
 
 void mvDip::checkParameterConsistency() {

@@ -93,7 +93,7 @@ void mvSp::setPorosityParameter() {
                                std::string(texts.name) + "::init - reading porosity map",
                                "           - porosity read \n", cell_nb, porosity_cell);
   // the speeds of the stored maps, for the cells nearly closed
-  output.stored_maxima.size(cell_nb, false);
+  results.maxima().size(cell_nb, false);
 }
 
 void mvSp::computeEdgeFactors() {

@@ -100,7 +100,7 @@ void mvSwes::hypDivCorrTimeStep() {
     reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
     if (!(ratio < 1.0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
-    schedule.stepShortened();
+    results.stepShortened();
     dt = ratio * dt;
     // the boundaries let in their series' mean over the shortened step, and the step is checked
     // again with their fluxes
