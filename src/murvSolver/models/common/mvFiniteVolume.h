@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -261,30 +262,56 @@ using Pair = double __attribute__((vector_size(16)));
 // A value below 1e-16 in magnitude after the balance is 0.
 inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
 
-// Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
-// (both cells of each), then the values below 1e-16 in magnitude become 0 (unless
-// `clear_round_off` is false: the pass that follows clears them, closeCells).
-inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
-                    bool clear_round_off = true) {
-  std::vector<double>& h = s.h;
-  std::vector<double>& q = s.q;
-  std::vector<double>& r = s.r;
-  double dh, dq, dr;
-  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
-    const std::uint64_t c = m.edge_bnd_cell[i];
-    const double e = f.bnd.fact_1_F1[i];
-    sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
-                  flux.bnd.S2[i], dt, dh, dq, dr);
-    h[c] += dh;
-    q[c] += dq;
-    r[c] += dr;
+// The internal edges of a grid of quadrilaterals come, row after row, in pairs: the edge between
+// a cell and the cell below it, then the edge between the cell and the one before it in its row.
+// A run is `pairs` such pairs from edge `first`: pair k is edge first + 2k, of left cell below + k
+// and right cell cell + k, then edge first + 2k + 1, of left cell cell + k - 1 and the same right
+// cell; the cells below lie apart from the row's cells cell - 1 .. cell + pairs - 1.
+struct EdgeRun {
+  std::uint64_t first, pairs, below, cell;
+};
+
+// The runs of the internal edges (cell_l, cell_r: the left and right cell of each edge), in the
+// order of the edges, each of at least `min_pairs` pairs.
+inline std::vector<EdgeRun> findEdgeRuns(const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                                         std::uint64_t min_pairs = 4) {
+  std::vector<EdgeRun> runs;
+  const std::uint64_t edges = std::min(cell_l.size(), cell_r.size());
+  std::uint64_t i = 0;
+  while (i + 1 < edges) {
+    const std::uint64_t below = cell_l[i], cell = cell_r[i];
+    std::uint64_t n = 0;
+    for (std::uint64_t e = i; e + 1 < edges; e += 2, ++n) {
+      const std::uint64_t row = cell + n;
+      if (cell_l[e] != below + n || cell_r[e] != row || cell_r[e + 1] != row ||
+          static_cast<std::uint64_t>(cell_l[e + 1]) + 1 != row)
+        break;
+    }
+    // the cells below and the row's cells apart (a run of a row two cells long meets them)
+    if (below + 1 < cell) n = std::min(n, cell - 1 - below);
+    else if (below >= cell)
+      n = std::min(n, below - cell);
+    else
+      n = 0;
+    if (n >= min_pairs && n > 0) {
+      runs.push_back({i, n, below, cell});
+      i += 2 * n;
+    } else {
+      ++i;
+    }
   }
-  for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+  return runs;
+}
+
+// What the sides of internal edges i0 .. i1 - 1 add to their cells over dt, edge after edge.
+inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const V::InternalFactors& f, double dt,
+                         double* h, double* q, double* r, std::uint64_t i0, std::uint64_t i1) {
+  for (std::uint64_t i = i0; i < i1; ++i) {
     const std::uint64_t L = m.edge_int_cell_l[i];
     const std::uint64_t R = m.edge_int_cell_r[i];
-    const double f1 = flux.in.F1[i], f2 = flux.in.F2[i], f3 = flux.in.F3[i], sl = flux.in.S2_L[i], sr = flux.in.S2_R[i];
-    const double eL = f.in.fact_1_F1_L[i];
-    const double eR = f.in.fact_1_F1_R[i];
+    const double f1 = flux.F1[i], f2 = flux.F2[i], f3 = flux.F3[i], sl = flux.S2_L[i], sr = flux.S2_R[i];
+    const double eL = f.fact_1_F1_L[i];
+    const double eR = f.fact_1_F1_R[i];
     const double nx = m.edge_int_norm_x[i], ny = m.edge_int_norm_y[i];
     // sideIncrement of the left side (factor eL, source factor -eL) and of the right one (eR, eR),
     // formed side by side in the two lanes of a pair: each lane does the same operations in the
@@ -300,6 +327,81 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
     r[L] += dr2[0];
     r[R] += dr2[1];
   }
+}
+
+// balanceEdges over a run: the two edges of a pair in the two lanes (their arrays read two at a
+// time, each lane the operations of sideIncrement), the cells' places counted, not read. The row's
+// cell of a pair takes the right sides of both its edges and the left side of the next pair's
+// second edge in registers, in that order (the order of the edges), and is written once; each cell
+// below takes its one term as the edge loop gives it.
+[[gnu::always_inline]] inline void balanceRun(const EdgeRun& run, const V::Mesh& m, const V::InternalFluxes& flux,
+                                              const V::InternalFactors& f, double dt, double* h, double* q, double* r) {
+  const double *F1 = flux.F1.data(), *F2 = flux.F2.data(), *F3 = flux.F3.data(), *SL = flux.S2_L.data(),
+               *SR = flux.S2_R.data(), *fL = f.fact_1_F1_L.data(), *fR = f.fact_1_F1_R.data(),
+               *NX = m.edge_int_norm_x.data(), *NY = m.edge_int_norm_y.data();
+  const auto load = [](const double* p) {
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  // the cell before the row's first: its terms so far
+  std::uint64_t c = run.cell - 1;
+  double hc = h[c], qc = q[c], rc = r[c];
+  std::uint64_t below = run.below;
+  const std::uint64_t end = run.first + 2 * run.pairs;
+  for (std::uint64_t i = run.first; i < end; i += 2, ++below) {
+    const Pair f1 = load(F1 + i), f2 = load(F2 + i), f3 = load(F3 + i), sl = load(SL + i), sr = load(SR + i);
+    const Pair eL = load(fL + i), eR = load(fR + i), nx = load(NX + i), ny = load(NY + i);
+    const Pair esL = -eL;
+    const Pair dhL = eL * f1 * dt, dhR = eR * f1 * dt;
+    const Pair dqL = (eL * nx * f2 + esL * nx * sl + -eL * ny * f3) * dt;
+    const Pair dqR = (eR * nx * f2 + eR * nx * sr + -eR * ny * f3) * dt;
+    const Pair drL = (eL * ny * f2 + esL * ny * sl + eL * nx * f3) * dt;
+    const Pair drR = (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
+    // the first edge's left side to the cell below
+    h[below] += dhL[0];
+    q[below] += dqL[0];
+    r[below] += drL[0];
+    // the second edge's left side ends the cell before this one
+    h[c] = hc + dhL[1];
+    q[c] = qc + dqL[1];
+    r[c] = rc + drL[1];
+    ++c;
+    hc = h[c] + dhR[0] + dhR[1];
+    qc = q[c] + dqR[0] + dqR[1];
+    rc = r[c] + drR[0] + drR[1];
+  }
+  h[c] = hc;
+  q[c] = qc;
+  r[c] = rc;
+}
+
+// Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
+// (both cells of each; over the edge runs `runs`, findEdgeRuns', with the same terms in the same
+// order), then the values below 1e-16 in magnitude become 0 (unless `clear_round_off` is false:
+// the pass that follows clears them, closeCells).
+inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                    bool clear_round_off = true, const std::vector<EdgeRun>& runs = {}) {
+  std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  double dh, dq, dr;
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const double e = f.bnd.fact_1_F1[i];
+    sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
+                  flux.bnd.S2[i], dt, dh, dq, dr);
+    h[c] += dh;
+    q[c] += dq;
+    r[c] += dr;
+  }
+  std::uint64_t i = 0;
+  for (const EdgeRun& run : runs) {
+    balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
+    balanceRun(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    i = run.first + 2 * run.pairs;
+  }
+  balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, m.edge_int_nb);
   if (!clear_round_off) return;
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
     h[c] = clearRoundOff(h[c]);

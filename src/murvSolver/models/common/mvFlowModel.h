@@ -462,6 +462,9 @@ class mvFlowModel : public mvParent {
   mvSourceSteps::WindKind wind_kind;
   std::vector<mvBcKind> edge_bnd_bc_kind;
   std::vector<double> work_cell_sum;  // the Courant sums of the time step, then the boundary outflows
+  // the runs of the internal edges in the rows of a grid of quadrilaterals, which the balance takes
+  // without reading their cells (mvFiniteVolume::findEdgeRuns)
+  std::vector<mvFiniteVolume::EdgeRun> edge_int_runs;
   // sqrt(g h) of every cell, for the first-order sides of a model that sets cell_celerities (once
   // per cell rather than once per side)
   bool cell_celerities = false;

@@ -113,6 +113,7 @@ void mvFlowModel::sizeWorkVectors() {
        {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
     v->resize(edge_int_nb, 0.0);
   work_cell_sum.assign(cell_nb, 0.0);
+  edge_int_runs = fv::findEdgeRuns(edge_int_cell_l, edge_int_cell_r);
   if (cell_celerities) work_celerity.assign(cell_nb, 0.0);
   if (cell_inverse_depths) work_inverse_depth.assign(cell_nb, 0.0);
   output.velocity_bounds.cell_bounded.assign(cell_nb, 0);

@@ -83,7 +83,7 @@ void mvFlowModel::limitBoundaryOutflows() {
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
-  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off);
+  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
 }
 
 void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {

@@ -1,0 +1,152 @@
+// The balance over the runs of a grid's internal edges (mvFiniteVolume::findEdgeRuns) leaves
+// every cell bit for bit as the balance edge after edge: the same terms in the same order, on
+// the order the converter gives a grid of squares, on rows of one and two cells, where the cells
+// below a row meet the row's own, and on edges in no order at all.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "layer/swesGrid.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
+
+namespace {
+
+namespace fv = mvFiniteVolume;
+using Edges = std::vector<std::pair<mvIndex, mvIndex>>;
+
+// The internal edges of nx x ny squares (cell j * nx + i) as the converter orders them: the first
+// row's edges along it, then row by row the edge below its first cell and, for each next cell, the
+// edge below it and the one before it.
+Edges gridOrder(mvIndex nx, mvIndex ny) {
+  Edges e;
+  for (mvIndex i = 1; i < nx; ++i) e.push_back({i - 1, i});
+  for (mvIndex j = 1; j < ny; ++j) {
+    const mvIndex row = j * nx;
+    e.push_back({row - nx, row});
+    for (mvIndex i = 1; i < nx; ++i) {
+      e.push_back({row + i - nx, row + i});
+      e.push_back({row + i - 1, row + i});
+    }
+  }
+  return e;
+}
+
+// Tables of `cells` cells joined by `edges`, a boundary edge on every third cell, with states,
+// fluxes, normals and factors drawn at random over many magnitudes (terms that cancel to
+// round-off included).
+struct Case {
+  SwesGrid g;
+  std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, SL, SR, fb, fL, fR, h, q, r;
+};
+
+Case makeCase(mvIndex cells, const Edges& edges, unsigned seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::uniform_int_distribution<int> scale(-17, 3);
+  const auto draw = [&]() { return u(gen) * std::ldexp(1.0, scale(gen)); };
+  Case k;
+  SwesGrid& g = k.g;
+  g.cell_area.assign(cells, 1.0);
+  for (mvIndex c = 0; c < cells; c += 3) {
+    g.edge_bnd_cell.push_back(c);
+    g.edge_bnd_length.push_back(1.0);
+    g.edge_bnd_norm_x.push_back(draw());
+    g.edge_bnd_norm_y.push_back(draw());
+  }
+  for (const auto& e : edges) {
+    g.edge_int_cell_l.push_back(e.first);
+    g.edge_int_cell_r.push_back(e.second);
+    g.edge_int_length.push_back(1.0);
+    g.edge_int_norm_x.push_back(draw());
+    g.edge_int_norm_y.push_back(draw());
+  }
+  g.finish();
+  const auto fill = [&](std::vector<double>& v, std::size_t n) {
+    v.resize(n);
+    for (double& x : v) x = draw();
+  };
+  for (std::vector<double>* v : {&k.bF1, &k.bF2, &k.bF3, &k.bS2, &k.fb}) fill(*v, g.edge_bnd_nb);
+  for (std::vector<double>* v : {&k.F1, &k.F2, &k.F3, &k.SL, &k.SR, &k.fL, &k.fR}) fill(*v, g.edge_int_nb);
+  for (std::vector<double>* v : {&k.h, &k.q, &k.r}) fill(*v, cells);
+  return k;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The balance with the runs against the balance edge after edge, with and without its clearing of
+// round-off; returns the edges the runs held.
+std::uint64_t expectRunsBalanceAsEdges(const Case& k, const std::vector<fv::EdgeRun>& runs, const std::string& what) {
+  Case a = k, b = k;
+  for (const bool clear : {true, false}) {
+    for (Case* c : {&a, &b}) {
+      const mvModelViews::BalanceFactors f{{c->fb}, {c->fL, c->fR}};
+      const mvModelViews::Fluxes flux{{c->bF1, c->bF2, c->bF3, c->bS2}, {c->F1, c->F2, c->F3, c->SL, c->SR}};
+      fv::balance(c->g.mesh(), flux, f, 0.37, {c->h, c->q, c->r}, clear, c == &a ? runs : std::vector<fv::EdgeRun>{});
+    }
+    EXPECT_TRUE(sameBits(a.h, b.h) && sameBits(a.q, b.q) && sameBits(a.r, b.r)) << what << (clear ? "" : ", uncleared");
+  }
+  std::uint64_t held = 0;
+  for (const fv::EdgeRun& run : runs) held += 2 * run.pairs;
+  return held;
+}
+
+}  // namespace
+
+TEST(EdgeRuns, GridRowsBalanceAsEdgeAfterEdge) {
+  // (nx, ny, edges the runs hold with the default shortest run, 4 pairs)
+  const struct {
+    mvIndex nx, ny;
+    std::uint64_t held;
+  } grids[] = {{40, 25, 24u * 78u}, {5, 4, 3u * 8u}, {7, 3, 2u * 12u}, {4, 6, 0u}, {2, 9, 0u}, {1, 12, 0u}};
+  for (const auto& grid : grids) {
+    const std::string what = std::to_string(grid.nx) + " x " + std::to_string(grid.ny);
+    const Case k = makeCase(grid.nx * grid.ny, gridOrder(grid.nx, grid.ny), grid.nx * 131u + grid.ny);
+    EXPECT_EQ(expectRunsBalanceAsEdges(k, fv::findEdgeRuns(k.g.edge_int_cell_l, k.g.edge_int_cell_r), what), grid.held)
+        << what;
+    // runs from a single pair: every pair of every row but its first edge, rows of two cells too
+    const std::uint64_t short_held =
+        expectRunsBalanceAsEdges(k, fv::findEdgeRuns(k.g.edge_int_cell_l, k.g.edge_int_cell_r, 1), what + ", short");
+    EXPECT_EQ(short_held, 2u * (grid.nx - 1) * (grid.ny - 1)) << what;
+  }
+}
+
+TEST(EdgeRuns, CellsBelowMeetingTheRowAndEdgesInNoOrder) {
+  // a pattern of pairs whose cells below run into the row's cells: a run stops before they meet
+  Edges meet;
+  for (mvIndex k = 0; k < 12; ++k) {
+    meet.push_back({8 + k, 4 + k});
+    meet.push_back({3 + k, 4 + k});
+  }
+  const Case a = makeCase(24, meet, 7);
+  const std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(a.g.edge_int_cell_l, a.g.edge_int_cell_r, 1);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].pairs, 4u);
+  expectRunsBalanceAsEdges(a, runs, "cells below meeting the row");
+  // the cells below the row's cell before its first: no run
+  Edges before;
+  for (mvIndex k = 0; k < 8; ++k) {
+    before.push_back({3 + k, 4 + k});
+    before.push_back({3 + k, 4 + k});
+  }
+  const Case b = makeCase(16, before, 8);
+  const std::vector<fv::EdgeRun> none = fv::findEdgeRuns(b.g.edge_int_cell_l, b.g.edge_int_cell_r, 1);
+  EXPECT_TRUE(none.empty());
+  expectRunsBalanceAsEdges(b, none, "cells below the row's first");
+  // a grid's edges shuffled, and the grid's order with some edges turned round (left and right swapped)
+  Edges shuffled = gridOrder(9, 7), turned = gridOrder(9, 7);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  for (std::size_t i = 0; i < turned.size(); i += 7) std::swap(turned[i].first, turned[i].second);
+  for (const auto& order : {shuffled, turned}) {
+    const Case c = makeCase(63, order, 9);
+    expectRunsBalanceAsEdges(c, fv::findEdgeRuns(c.g.edge_int_cell_l, c.g.edge_int_cell_r, 1), "shuffled or turned");
+  }
+}
