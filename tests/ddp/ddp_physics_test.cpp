@@ -72,7 +72,7 @@ TEST(DdpPhysics, ClosedBoxKeepsItsWater) {
       SCOPED_TRACE(open ? "open water" : "porosities");
       DdpGridModel m(box(true), open ? std::function<DdpProfile(std::uint64_t)>(open_cell) : cellProfile,
                      open ? std::function<DdpProfile(std::uint64_t, std::uint64_t)>(open_edge) : edgeProfile);
-      m.div_corr_kind = c.corr;
+      m.numerics.div_corr = c.corr;
       m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : c.low; });
       const double v0 = m.storage();
       m.runUntil(3.0);
@@ -218,7 +218,7 @@ TEST(DdpPhysics, MomentumDissipationTakesTheDischargeGainOfFillingCells) {
   for (DivCorr corr : {DivCorr::none, DivCorr::limitFlux, DivCorr::limitTimeStep}) {
     SCOPED_TRACE(static_cast<int>(corr));
     DdpGridModel m(box(false), cellProfile, edgeProfile);
-    m.div_corr_kind = corr;
+    m.numerics.div_corr = corr;
     m.setDissipation(1.0, 1.0, 0.3);
     m.setLevels([&](std::uint64_t k) { return m.cell_xg_of(k) < 1.5 ? 1.4 : 0.3; });
     const double v0 = m.storage();
@@ -283,7 +283,7 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
     DdpGridModel m(
         grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
-    m.negative_depth_active = detect;
+    m.numerics.detect_negative_depths = detect;
     for (std::uint64_t e = 0; e < grid.edge_bnd_nb; ++e)
       if (grid.edge_bnd_side[e] == 0) m.setBoundary(e, bcQ, -5.0);
     m.setLevels([](std::uint64_t) { return 0.01; });
@@ -300,7 +300,7 @@ TEST(DdpPhysics, AStorageDrainedBelowZeroIsEmptiedOrEndsTheRun) {
     const SwesGrid grid = SwesGrid::make(4, 1, 4.0, 1.0, false, [](double, double) { return 0.0; });
     DdpGridModel m(
         grid, [](std::uint64_t) { return uniform(0.5); }, [](std::uint64_t, std::uint64_t) { return uniform(0.5); });
-    m.negative_depth_active = detect;
+    m.numerics.detect_negative_depths = detect;
     m.run.cfl_max = 3.0;
     m.setLevels([](std::uint64_t c) { return c == 0 ? 0.01 : 0.0; });
     m.q[0] = 0.05;

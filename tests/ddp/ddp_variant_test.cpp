@@ -85,7 +85,7 @@ TEST(DdpVariant, ClosedBoxKeepsItsWater) {
   for (double low : {0.3, 0.0}) {
     SCOPED_TRACE(low);
     RusanovGrid m(box(true), cellProfile, edgeProfile);
-    m.div_corr_kind = mvFlowModel::DivCorr::limitFlux;
+    m.numerics.div_corr = mvFlowModel::DivCorr::limitFlux;
     m.setLevels([&](std::uint64_t c) { return m.cell_xg_of(c) < 1.5 ? 1.4 : low; });
     const double v0 = m.storage();
     m.runUntil(3.0);

@@ -22,7 +22,7 @@ namespace {
 namespace K = mvDipKernels;
 
 void setScheme(DipGridModel& m, bool muscl) {
-  m.num_scheme_kind = muscl ? DipGridModel::NumScheme::musclEvr : DipGridModel::NumScheme::godunov;
+  m.numerics.scheme = muscl ? DipGridModel::NumScheme::musclEvr : DipGridModel::NumScheme::godunov;
 }
 
 double bottom(double x, double y) { return 0.3 * std::sin(0.7 * x) * std::cos(0.5 * y) + (x > 6.0 ? 0.25 : 0.0); }
@@ -258,8 +258,8 @@ TEST(DipWetDry, CorrectionsAndDiffusionKeepADryBedRunSound) {
     DipGridModel m(grid);
     setPorosities(m, grid);
     m.setMomentumDiffusion();
-    m.div_corr_kind = option;
-    m.num_scheme_kind = DipGridModel::NumScheme::musclEvr;
+    m.numerics.div_corr = option;
+    m.numerics.scheme = DipGridModel::NumScheme::musclEvr;
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c) m.h[c] = grid.cell_xg[c] < 10.0 ? 1.0 : 0.0;
     const double v0 = m.volume();
     m.runUntil(6.0);
@@ -345,8 +345,8 @@ struct DipSweeps : DipGridModel {
   using mvFlowModel::cell_nb;
   using mvFlowModel::computeEdgeFactors;
   using mvFlowModel::edge_int_nb;
+  using mvFlowModel::edge_sweep;
   using mvFlowModel::sizeWorkVectors;
-  using mvFlowModel::sweep_fault;
 
   // the model's one-edge solver (hypHllc with each side's cell)
   auto oneEdgeFlux() const {
@@ -385,7 +385,7 @@ struct DipSweeps : DipGridModel {
   std::vector<std::uint64_t> left() const {
     return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
                                   &edge_int_lambda_max, &work_cell_sum},
-                                 sweep_fault);
+                                 edge_sweep.fault);
   }
 };
 
@@ -444,7 +444,8 @@ TEST(DipSweep, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
       const double kept = m.phi_gamma_int[e];
       m.phi_gamma_int[e] = 1e-17;
       both();
-      narrow_faults += m.sweep_fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.sweep_fault.edge == e;
+      narrow_faults +=
+          m.edge_sweep.fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.edge_sweep.fault.edge == e;
       m.phi_gamma_int[e] = kept;
     }
     EXPECT_GE(narrow_faults, 4);

@@ -19,9 +19,9 @@ namespace fv = mvFiniteVolume;
 // The shallow-water model on a grid with the passes after its balance run as one or apart.
 class ClosingModel : public GridModel {
  public:
-  ClosingModel(const SwesGrid& g, bool one_pass) : GridModel(g) { shared_cell_closing = one_pass; }
+  ClosingModel(const SwesGrid& g, bool one_pass) : GridModel(g) { closing.shared = one_pass; }
   using mvFlowModel::closing;
-  using mvFlowModel::output;
+  using mvFlowModel::tally;
 };
 
 }  // namespace
@@ -98,10 +98,10 @@ TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
     EXPECT_EQ(one.q, apart.q);
     EXPECT_EQ(one.r, apart.r);
     EXPECT_EQ(one.t, apart.t);
-    EXPECT_EQ(one.output.clipped_volume, apart.output.clipped_volume);
-    EXPECT_GT(one.output.velocity_bounds.cells, 0u);
-    EXPECT_EQ(one.output.velocity_bounds.cells, apart.output.velocity_bounds.cells);
-    EXPECT_EQ(one.output.velocity_bounds.steps, apart.output.velocity_bounds.steps);
-    EXPECT_EQ(one.output.velocity_bounds.fastest, apart.output.velocity_bounds.fastest);
+    EXPECT_EQ(one.tally.clipped_volume, apart.tally.clipped_volume);
+    EXPECT_GT(one.tally.velocity_bounds.cells, 0u);
+    EXPECT_EQ(one.tally.velocity_bounds.cells, apart.tally.velocity_bounds.cells);
+    EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
+    EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
   }
 }

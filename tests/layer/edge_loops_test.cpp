@@ -50,7 +50,7 @@ class LoopModel : public GridModel {
   // asks.
   template <class Flux>
   void sweep(Flux&& flux, SweepAsks asks = {}) {
-    sweep_asks = asks;
+    edge_sweep.asks = asks;
     sidesAndFluxes([this](std::uint64_t i, std::uint64_t c, bool) { return side(i, c); }, flux);
   }
   // The fluxes of the step after the sweep: the boundary kernel `flux`, and the reports.
@@ -74,10 +74,10 @@ class LoopModel : public GridModel {
   using mvFlowModel::edge_int_lambda_max;
   using mvFlowModel::edge_int_nb;
   using mvFlowModel::edge_int_S2_R;
+  using mvFlowModel::edge_sweep;
   using mvFlowModel::meshView;
-  using mvFlowModel::sweep_fault;
+  using mvFlowModel::numerics;
   using mvFlowModel::SweepAsks;
-  using mvFlowModel::topo_discontinuous;
   using mvFlowModel::work_cell_sum;
   using mvSwes::hypGodunovComputeLRStates;
 };
@@ -121,7 +121,7 @@ TEST(EdgeLoops, SweepGivesTheKernelBothSidesOfTheWetEdgesOnlyAndStoresItsFluxes)
     f = {i + 1.0, 0.0, 0.0, 0.0, -1.0};
     return Fault::none;
   });
-  EXPECT_EQ(m.sweep_fault.fault, Fault::none);
+  EXPECT_EQ(m.edge_sweep.fault.fault, Fault::none);
   std::vector<std::uint64_t> wet;
   for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
     if (m.wet(i)) wet.push_back(i);
@@ -215,7 +215,7 @@ TEST(EdgeLoops, SweepKeepsTheFirstFaultForTheStepToReportOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LoopModel m({0.0, 0.0, 1.0, 1.0});
-    m.topo_discontinuous = c.topo_discontinuous;
+    m.numerics.topo_discontinuous = c.topo_discontinuous;
     std::uint64_t first_wet = 0;
     while (!m.wet(first_wet)) ++first_wet;
     int calls = 0;
@@ -225,10 +225,12 @@ TEST(EdgeLoops, SweepKeepsTheFirstFaultForTheStepToReportOnce) {
       return c.kernel_fault;
     });
     EXPECT_EQ(calls, c.topo_discontinuous ? 1 : 0);
-    EXPECT_EQ(m.sweep_fault.fault, c.reported);
-    EXPECT_EQ(m.sweep_fault.edge, first_wet);
-    expectSide(m.sweep_fault.left, m.side(first_wet, m.edge_int_cell_l[first_wet]), m.edge_int_cell_l[first_wet], 0.0);
-    expectSide(m.sweep_fault.right, m.side(first_wet, m.edge_int_cell_r[first_wet]), m.edge_int_cell_r[first_wet], 0.0);
+    EXPECT_EQ(m.edge_sweep.fault.fault, c.reported);
+    EXPECT_EQ(m.edge_sweep.fault.edge, first_wet);
+    expectSide(m.edge_sweep.fault.left, m.side(first_wet, m.edge_int_cell_l[first_wet]), m.edge_int_cell_l[first_wet],
+               0.0);
+    expectSide(m.edge_sweep.fault.right, m.side(first_wet, m.edge_int_cell_r[first_wet]), m.edge_int_cell_r[first_wet],
+               0.0);
     EXPECT_EQ(std::isnan(m.edge_int_F1[first_wet]), c.stored && std::isnan(c.F1));
     if (!c.stored) {
       EXPECT_EQ(m.edge_int_F1[first_wet], untouched);
@@ -274,8 +276,8 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     using mvFlowModel::edge_int_nb;
     using mvFlowModel::edge_int_S2_L;
     using mvFlowModel::edge_int_S2_R;
+    using mvFlowModel::edge_sweep;
     using mvFlowModel::sizeWorkVectors;
-    using mvFlowModel::sweep_fault;
     using mvFlowModel::work_cell_sum;
     using mvSwes::hypGodunovComputeLRStates;
     using mvSwes::hypMusclEvrComputeLRStates;
@@ -312,7 +314,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     std::vector<std::uint64_t> left() const {
       return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
                                     &edge_int_lambda_max, &work_cell_sum},
-                                   sweep_fault);
+                                   edge_sweep.fault);
     }
   } m(SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; }));
   ASSERT_EQ(m.edge_int_nb % 2, 1u);
@@ -321,7 +323,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
   m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.0};
   m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, 0.0};
   // the work vectors of both schemes
-  m.num_scheme_kind = GridModel::NumScheme::musclEvr;
+  m.numerics.scheme = GridModel::NumScheme::musclEvr;
   m.sizeWorkVectors();
   m.dt = 0.05;
   for (const bool muscl : {false, true}) {

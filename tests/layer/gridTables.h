@@ -34,15 +34,13 @@ class GridTables : public Model {
   using Model::cell_nb;
   using Model::cell_xg;
   using Model::cell_zb;
-  using Model::div_corr_kind;
   using Model::dt;
   using Model::edge_bnd_F1;
   using Model::edge_int_F1;
   using Model::edge_int_nb;
   using Model::edge_int_xm;
   using Model::h;
-  using Model::negative_depth_active;
-  using Model::num_scheme_kind;
+  using Model::numerics;
   using Model::q;
   using Model::r;
   using Model::run;
@@ -121,8 +119,8 @@ class GridTables : public Model {
     this->run.fr_max = start.fr_max;
     this->run.v_max = start.v_max;
     this->run.n_it_div_max = start.n_it_div_max;
-    this->topo_discontinuous = true;
-    this->num_scheme_kind = Model::NumScheme::godunov;
+    this->numerics.topo_discontinuous = true;
+    this->numerics.scheme = Model::NumScheme::godunov;
     this->edge_bnd_bc.resize(this->edge_bnd_nb);
     this->edge_bnd_bc_kind.assign(this->edge_bnd_nb, bcQ);
     for (std::uint64_t e = 0; e < this->edge_bnd_nb; ++e) setBoundary(e, bcQ, 0.0);

@@ -324,8 +324,8 @@ TEST(LiswesPhysics, FilmAgainstADryStepIsStoppedNotThrownBack) {
         const SwesGrid grid = SwesGrid::make(200, triangles ? 2 : 1, 4.0, 0.04, triangles,
                                              [](double x, double) { return x > 3.0 ? 1.0 : 0.0; });
         LiswesGridModel s(grid);
-        s.div_corr_kind = mvDivergenceCorrection::Option::limitTimeStep;
-        s.num_scheme_kind = muscl ? LiswesGridModel::NumScheme::musclEvr : LiswesGridModel::NumScheme::godunov;
+        s.numerics.div_corr = mvDivergenceCorrection::Option::limitTimeStep;
+        s.numerics.scheme = muscl ? LiswesGridModel::NumScheme::musclEvr : LiswesGridModel::NumScheme::godunov;
         for (std::uint64_t c = 0; c < grid.cell_nb; ++c)
           if (grid.cell_xg[c] < 3.0) {
             s.h[c] = film.h;

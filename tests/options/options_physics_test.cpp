@@ -207,7 +207,7 @@ void expectCorrectionKeepsDryBedDamBreakPositive() {
     Model s(g);
     s.run.h_min = 0.0;  // every cell holding water is limited
     s.run.cfl_max = 3.0;
-    s.div_corr_kind = option;
+    s.numerics.div_corr = option;
     s.run.n_it_div_max = 10;
     s.run.t_max = 10.0;
     for (std::uint64_t c = 0; c < 50; ++c) s.h[c] = 1.0;

@@ -65,7 +65,7 @@ class SwesProbe : public mvSwes {
     dt = 1.0;
   }
   void correct(DivCorr option) {
-    div_corr_kind = option;
+    numerics.div_corr = option;
     run.n_it_div_max = 10;
     hypDivCorr();
   }

@@ -38,7 +38,7 @@ BowlRun thacker() {
   };
   const SwesGrid grid = SwesGrid::make(50, 50, L, L, false, bottom);
   Model m(grid);
-  m.num_scheme_kind = Model::NumScheme::musclEvr;
+  m.numerics.scheme = Model::NumScheme::musclEvr;
   m.dt = 0.0;
   for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
     const double x = grid.cell_xg[c], y = grid.cell_yg[c];
@@ -108,8 +108,8 @@ TEST(PorosityOne, SpIsTheShallowWaterModelToTheLastBitWhereAllIsWet) {
     SCOPED_TRACE(muscl ? "MUSCL-EVR" : "Godunov");
     GridModel swes(grid);
     SpGridModel sp(grid);
-    swes.num_scheme_kind = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
-    sp.num_scheme_kind = muscl ? SpGridModel::NumScheme::musclEvr : SpGridModel::NumScheme::godunov;
+    swes.numerics.scheme = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
+    sp.numerics.scheme = muscl ? SpGridModel::NumScheme::musclEvr : SpGridModel::NumScheme::godunov;
     for (std::uint64_t c = 0; c < grid.cell_nb; ++c) {
       const double dx = grid.cell_xg[c] - 8, dy = grid.cell_yg[c] - 5;
       swes.h[c] = sp.h[c] = 1.5 - grid.cell_zb[c] + 0.5 * std::exp(-(dx * dx + dy * dy) / 4);

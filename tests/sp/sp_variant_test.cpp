@@ -31,7 +31,7 @@ class SpGrid : public GridTables<Model> {
   using mvFlowModel::edge_int_xm;
   using mvFlowModel::h;
   using mvFlowModel::hypNegativeDepths;
-  using mvFlowModel::negative_depth_active;
+  using mvFlowModel::numerics;
   using mvFlowModel::q;
   using mvFlowModel::r;
 
@@ -126,7 +126,7 @@ TEST(SpVariant, LakeAtRestAcrossAPorosityJump) {
 TEST(SpVariantDeathTest, TheSharedStepsSpeakTheVariantsTexts) {
   SpGrid<SpMeanEdge> v(
       strip(false, flat), [](double) { return 1.0; }, [](double) { return 1.0; });
-  v.negative_depth_active = true;
+  v.numerics.detect_negative_depths = true;
   v.h[3] = -0.1;
   EXPECT_EXIT(v.hypNegativeDepths(), ::testing::ExitedWithCode(1), "SPM - Negative water depth");
 }

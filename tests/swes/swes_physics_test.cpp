@@ -17,7 +17,7 @@ namespace {
 using analytic::g;
 
 void setMuscl(GridModel& s, bool muscl) {
-  s.num_scheme_kind = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
+  s.numerics.scheme = muscl ? GridModel::NumScheme::musclEvr : GridModel::NumScheme::godunov;
 }
 
 // L1 error of the depth along a channel of length 100 and width 1, dam at 50, at time tEnd.
@@ -186,7 +186,7 @@ TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
     GridModel s(grid);
     setMuscl(s, GetParam());
     s.run.h_min = 1e-6;
-    s.div_corr_kind = option;
+    s.numerics.div_corr = option;
     s.setFriction(mvSourceSteps::FrictionLaw::manning, 0.03, 0.03, 0.0);
     s.h.assign(grid.cell_nb, 0.05);
     const double v0 = s.volume();

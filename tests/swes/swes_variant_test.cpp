@@ -21,7 +21,7 @@ class RusanovGrid : public GridTables<SwesRusanov> {
  public:
   RusanovGrid(const SwesGrid& g, bool muscl, const std::function<double(double, double)>& level)
       : GridTables<SwesRusanov>(g) {
-    num_scheme_kind = muscl ? NumScheme::musclEvr : NumScheme::godunov;
+    numerics.scheme = muscl ? NumScheme::musclEvr : NumScheme::godunov;
     for (std::uint64_t c = 0; c < cell_nb; ++c) h.push_back(std::max(0.0, level(cell_xg[c], cell_yg[c]) - cell_zb[c]));
     q.assign(cell_nb, 0.0);
     r.assign(cell_nb, 0.0);

@@ -95,7 +95,7 @@ class mvFlowModel : public mvParent {
   // steps, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
   // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
-  // when a step of the model set step_failed (the step ends there).
+  // when a step of the model set steps.failed (the step ends there).
   bool hypStep();
   // Sets `closing` for the step: which passes over the cells after the balance run as one.
   void planCellClosing(bool keep_for_balance);
@@ -132,11 +132,11 @@ class mvFlowModel : public mvParent {
   // means of the one before.
   static constexpr int step_rounds = 3;
   // The model's edge states of the scheme (any other scheme stops the run at the texts'
-  // scheme_choice), and its correction of the option div_corr_kind, on the member dt (any other
+  // scheme_choice), and its correction of the option numerics.div_corr, on the member dt (any other
   // option stops the run at the texts' div_corr_choice, or fails the step where they give none).
   void hypComputeLRStates(NumScheme scheme);
   // The time of a pass of edge states, `spent`: the part its sweep spent forming fluxes
-  // (sweep_flux_time) counts as the fluxes' time.
+  // (edge_sweep.flux_time) counts as the fluxes' time.
   void clockStates(double spent);
   void hypDivCorr();
 
@@ -185,7 +185,7 @@ class mvFlowModel : public mvParent {
   // the model's bundle of edge kernels in the shared boundary loop (boundaryKernels)
   virtual void hypComputeFluxes() = 0;
   // The model's reports of the fault a kernel returned, in its texts at its locations: at boundary
-  // edge i, whose condition gave `value`, and at internal edge i (the sweep's first, sweep_fault).
+  // edge i, whose condition gave `value`, and at internal edge i (the sweep's first, edge_sweep.fault).
   // Each stops the run, or fails the step in a model whose steps fail.
   virtual void reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, double value) = 0;
   virtual void reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) = 0;
@@ -265,7 +265,7 @@ class mvFlowModel : public mvParent {
   // ---- the edge loops over the model's kernels (mvFlowModelEdges.h) ----
   // In a pass of edge states: the internal edges' sides side(i, c, left), their wave speeds and
   // Courant sums, and their fluxes flux(i, left, right, f), in one sweep (what it forms is
-  // sweep_asks'; its first fault is kept in sweep_fault).
+  // edge_sweep.asks; its first fault is kept in edge_sweep.fault).
   template <class SideOf, class Flux>
   void sidesAndFluxes(SideOf&& side, Flux&& flux);
   template <bool sums, bool with_fluxes, class SideOf, class Flux>
@@ -385,7 +385,7 @@ class mvFlowModel : public mvParent {
   // ---- what the run writes: output\, its clock, the maps, series and checks of the stored maps ----
   mvResults results;
   // ---- what the run tells at its end: the timing report and the tallies of its warnings ----
-  mvModelOutput::Tallies output;
+  mvModelOutput::Tallies tally;
 
   // ---- run state ----
   double t;
@@ -407,22 +407,29 @@ class mvFlowModel : public mvParent {
   std::vector<double> edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2, edge_bnd_h, edge_bnd_lambda_max,
       edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_eta;
   std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R, edge_int_lambda_max;
-  // What the sweep of the internal edges forms in a pass of edge states, set by hypStep before
-  // each pass: the fluxes (not in the first-order pass of a step whose fluxes come from the
-  // scheme's states) and the Courant sums (only in the pass that gives the time step).
+
+  // ---- the edge loops' record (mvFlowModelEdges.h): what hypStep asks of a pass, what it leaves ----
+  // What the sweep of the internal edges forms in a pass of edge states: the fluxes (not in the
+  // first-order pass of a step whose fluxes come from the scheme's states) and the Courant sums
+  // (only in the pass that gives the time step).
   struct SweepAsks {
     bool fluxes = true;
     bool courant_sums = true;
-  } sweep_asks;
+  };
   // The first fault of the sweep's fluxes, with the edge and its two sides, for the flux step to
   // report after the boundary edges.
   struct SweepFault {
     mvEdgeSides::Fault fault = mvEdgeSides::Fault::none;
     std::uint64_t edge = 0;
     mvEdgeSides::FluxSide left{}, right{};
-  } sweep_fault;
-  // The time the last sweep spent while it formed fluxes (ms), for clockStates.
-  double sweep_flux_time = 0.0;
+  };
+  struct EdgeSweep {
+    SweepAsks asks;  // set by hypStep before each pass
+    SweepFault fault;
+    double flux_time = 0.0;  // the time the last sweep spent while it formed fluxes (ms), for clockStates
+    // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
+    bool boundary_only = false;
+  } edge_sweep;
 
   // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
   // while the log tables are written ----
@@ -450,11 +457,15 @@ class mvFlowModel : public mvParent {
   // retention, both 0 at the start of the run.
   std::vector<double> scs_abstraction, scs_retention;
 
+  // ---- the numerics of the run as enumerations, set once at set-up (setUpOptions) ----
+  struct Numerics {
+    NumScheme scheme = NumScheme::unknown;
+    DivCorr div_corr = DivCorr::none;
+    bool detect_negative_depths = false;  // negative_depth_detection "active": a negative depth stops
+    bool topo_discontinuous = false;
+  } numerics;
+
   // ---- set-up products: enumerations and work buffers, so that a step allocates nothing ----
-  NumScheme num_scheme_kind;
-  DivCorr div_corr_kind;
-  bool negative_depth_active;
-  bool topo_discontinuous;
   bool parab_active, friction_active, head_loss_active, runoff_active, infiltration_active, wind_active;
   mvSourceSteps::FrictionLaw friction_kind;
   mvSourceSteps::RunoffKind runoff_kind;
@@ -472,34 +483,37 @@ class mvFlowModel : public mvParent {
   // 1 / max(eps, h) of every cell, for the sides of a model that sets cell_inverse_depths
   bool cell_inverse_depths = false;
   std::vector<double> work_inverse_depth;
-  // False for a model with a negative-depth or velocity-bound step of its own: the shared passes
-  // over the cells after the balance then never run as one (see closing).
-  bool shared_cell_closing = true;
-  // The passes over the cells after the balance that run as one in this step, set by hypStep:
-  // where nothing reads the cells between the balance and the clipping of negative depths, the
-  // balance leaves its round-off to the clipping's pass (round_off); where no step changes them
-  // between the clipping and the velocity bounds either, that pass bounds them too
-  // (velocity_bounds) and correctVelocity has nothing left to do.
+  // ---- the passes over the cells after the balance (hypStep, hypNegativeDepths) ----
   struct CellClosing {
+    // False for a model with a negative-depth or velocity-bound step of its own: the shared
+    // passes then never run as one.
+    bool shared = true;
+    // The passes that run as one in this step, set by hypStep: where nothing reads the cells
+    // between the balance and the clipping of negative depths, the balance leaves its round-off
+    // to the clipping's pass (round_off); where no step changes them between the clipping and the
+    // velocity bounds either, that pass bounds them too (velocity_bounds) and correctVelocity has
+    // nothing left to do.
     bool round_off = false;
     bool velocity_bounds = false;
+    // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
+    // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
+    mvFiniteVolume::ThinCellSpeed thin_speed;
   } closing;
-  // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
-  // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
-  mvFiniteVolume::ThinCellSpeed thin_cell_speed;
   std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
   std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
   // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
   std::vector<double> muscl_slope_weights;
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
   mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
-  std::uint64_t step_nb = 0;                              // steps made by the time loop
-  std::uint64_t slow_steps = 0;                           // consecutive steps below the floors of checkStepAdvances
-  std::uint64_t short_steps = 0;
-  // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
-  bool step_failed = false;
-  // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
-  bool boundary_fluxes_only = false;
+
+  // ---- the time loop's steps ----
+  struct Steps {
+    std::uint64_t count = 0;  // steps made by the time loop
+    // consecutive steps below the floors of checkStepAdvances (1e-6 and 1e-9 of the run)
+    std::uint64_t slow = 0, short_run = 0;
+    // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
+    bool failed = false;
+  } steps;
 };
 
 #endif

@@ -23,20 +23,20 @@
 // cell c at edge i (its left cell, then its right one), or, for a reconstruction wrapped in
 // mvEdgeSides::bothSides, side.sides(i, L, R) both at once (wrapped in mvEdgeSides::edgePairs, the
 // edges go two by two where they ask fluxes). Where the pass gives the time step
-// (sweep_asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
+// (edge_sweep.asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
 // (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
 // adds its length times it to the Courant sums of its wet cells (work_cell_sum, after the boundary
-// edges' terms: the sums cflTimeStep forms). Where the pass gives the fluxes (sweep_asks.fluxes:
+// edges' terms: the sums cflTimeStep forms). Where the pass gives the fluxes (edge_sweep.asks.fluxes:
 // the first-order fluxes do not depend on the step, and second-order sides are built with the step
 // they are used for), an edge with no side above h_min passes nothing, and the others (while the
 // bottom discretisation is handled) take the kernel flux(i, left side, right side, f); no side is
 // stored. The fluxes are stored, then a mass flux that is not a number is a fault. The first fault
-// is kept with its sides (sweep_fault) for edgeFluxes to report after the boundary edges; the sweep
+// is kept with its sides (edge_sweep.fault) for edgeFluxes to report after the boundary edges; the sweep
 // goes on for the sides alone, and the fluxes of a kernel's fault are not stored.
 template <class SideOf, class Flux>
 void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
-  sweep_fault.fault = mvEdgeSides::Fault::none;
-  const bool sums = sweep_asks.courant_sums, with_fluxes = sweep_asks.fluxes;
+  edge_sweep.fault.fault = mvEdgeSides::Fault::none;
+  const bool sums = edge_sweep.asks.courant_sums, with_fluxes = edge_sweep.asks.fluxes;
   const double c0 = mvFlowLoop::now();
   // a pass that asks neither (the first-order pass of the initial fluxes' second-order ones)
   // sweeps no internal edge: it keeps no wave speed
@@ -49,7 +49,7 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
     sweepInternalEdges<false, true>(side, flux);
   }
   // a sweep that forms the fluxes counts as the fluxes' time
-  if (with_fluxes) sweep_flux_time += mvFlowLoop::now() - c0;
+  if (with_fluxes) edge_sweep.flux_time += mvFlowLoop::now() - c0;
 }
 
 template <bool sums, bool with_fluxes, class SideOf, class Flux>
@@ -62,7 +62,7 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   double *lambda_max = edge_int_lambda_max.data(), *S = work_cell_sum.data();
   const InternalFluxArrays out(fluxes().in);
   const double wet = run.h_min;
-  const bool kernel = topo_discontinuous;
+  const bool kernel = numerics.topo_discontinuous;
   bool faulted = false;
   const std::uint64_t edges = edge_int_nb;
   for (std::uint64_t i = 0; i < edges; ++i) {
@@ -97,9 +97,9 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
         if (nan_lane >= 0) {
           const Side sl = s.left.lane(nan_lane), sr = s.right.lane(nan_lane);
           const std::uint64_t L = nan_lane == 0 ? L0 : L1, R = nan_lane == 0 ? R0 : R1;
-          sweep_fault = {Fault::notANumber, i + nan_lane,
-                         FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
-                         FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
+          edge_sweep.fault = {Fault::notANumber, i + nan_lane,
+                              FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+                              FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
           faulted = true;
         }
       }
@@ -138,13 +138,13 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
         Fault fault = Fault::topoDiscretization;
         if (kernel) fault = flux(i, fl, fr, f);
         if (fault != Fault::none) {
-          sweep_fault = {fault, i, fl, fr};
+          edge_sweep.fault = {fault, i, fl, fr};
           faulted = true;
           continue;
         }
         out.store(i, f);
         if (std::isnan(f.F1)) {
-          sweep_fault = {Fault::notANumber, i, fl, fr};
+          edge_sweep.fault = {Fault::notANumber, i, fl, fr};
           faulted = true;
         }
         continue;
@@ -235,15 +235,16 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
 
 // The fluxes of a step: the boundary edges, their outflows limited (no boundary takes more water
 // than its cell holds), then the first fault of the internal edges' sweep (not while
-// boundary_fluxes_only is set) goes to internal_report(i, fault); a fault at a boundary edge ends
+// edge_sweep.boundary_only is set) goes to internal_report(i, fault); a fault at a boundary edge ends
 // there.
 template <class BoundaryFlux, class BoundaryReport, class InternalReport>
 void mvFlowModel::edgeFluxes(bool rating_curves_at_level, BoundaryFlux&& boundary_flux,
                              BoundaryReport&& boundary_report, InternalReport&& internal_report) {
   if (boundaryEdgeFluxes(rating_curves_at_level, boundary_flux, boundary_report)) return;
   limitBoundaryOutflows();
-  if (boundary_fluxes_only) return;
-  if (sweep_fault.fault != mvEdgeSides::Fault::none) internal_report(sweep_fault.edge, sweep_fault.fault);
+  if (edge_sweep.boundary_only) return;
+  if (edge_sweep.fault.fault != mvEdgeSides::Fault::none)
+    internal_report(edge_sweep.fault.edge, edge_sweep.fault.fault);
 }
 
 // The fluxes of a step over a model's bundle K (sweepKernels' bundle): edgeFluxes with the bundle's

@@ -69,17 +69,17 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
 
 bool mvFlowModel::hypStep() {
   using mvFlowLoop::now;
-  const NumScheme scheme = num_scheme_kind;
+  const NumScheme scheme = numerics.scheme;
   const bool keep_for_balance = balanceReadsKeptState();
-  step_failed = false;
+  steps.failed = false;
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   planCellClosing(keep_for_balance);
   hypStatesAndTimeStep(scheme, first_order_step);
 
   const double c0 = now();
   hypComputeFluxes();
-  output.clock_fluxes += now() - c0;
-  if (step_failed) {
+  tally.clock_fluxes += now() - c0;
+  if (steps.failed) {
     logError() << "Error while computing fluxes in hypCompute";
     return true;
   }
@@ -89,19 +89,19 @@ bool mvFlowModel::hypStep() {
   } else {
     hypBalanceThenCorrect(keep_for_balance);
   }
-  if (step_failed) {
+  if (steps.failed) {
     logError() << "Error during divergence correction";
     return true;
   }
   hypNegativeDepths();
-  return step_failed;
+  return steps.failed;
 }
 
 void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // one pass over the cells after the balance where nothing reads them between its parts: no
   // correction or dissipation after the balance, the clipping of negative depths (not the stop)
-  const bool closes = shared_cell_closing && !negative_depth_active && !keep_for_balance &&
-                      (div_corr_kind == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+  const bool closes = closing.shared && !numerics.detect_negative_depths && !keep_for_balance &&
+                      (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !parab_active && !friction_active && !head_loss_active && !runoff_active &&
@@ -112,7 +112,7 @@ void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) 
   using mvFlowLoop::now;
   // the pass that gives the time step forms its Courant sums; the fluxes come from the pass of
   // the scheme's states (one clock reading ends a part and begins the next)
-  sweep_asks = {!first_order_step, true};
+  edge_sweep.asks = {!first_order_step, true};
   const double c0 = now();
   hypComputeLRStates(first_order_step ? NumScheme::godunov : scheme);
   const double c1 = now();
@@ -120,10 +120,10 @@ void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) 
 
   dt = hypComputeTimeStep();
   const double c2 = now();
-  output.clock_time_step += c2 - c1;
+  tally.clock_time_step += c2 - c1;
 
   if (!first_order_step) return;
-  sweep_asks = {true, false};
+  edge_sweep.asks = {true, false};
   hypComputeLRStates(scheme);
   clockStates(now() - c2);
 }
@@ -131,35 +131,35 @@ void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) 
 void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
   using mvFlowLoop::now;
   double c0 = now();
-  if (div_corr_kind != DivCorr::none) hypDivCorr();
-  output.clock_div_corr += now() - c0;
+  if (numerics.div_corr != DivCorr::none) hypDivCorr();
+  tally.clock_div_corr += now() - c0;
   if (keep_for_balance) keepStateBeforeBalance();
   c0 = now();
   hypComputeBalance(dt);
-  output.clock_balance += now() - c0;
+  tally.clock_balance += now() - c0;
 }
 
 void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
   using mvFlowLoop::now;
-  const DivCorr div_corr = div_corr_kind;
+  const DivCorr div_corr = numerics.div_corr;
   if (div_corr == DivCorr::limitTimeStep) {
     const double c0 = now();
     limitDryCellOutflows();
-    output.clock_div_corr += now() - c0;
+    tally.clock_div_corr += now() - c0;
   }
   if (div_corr != DivCorr::none || keep_for_balance) keepStateBeforeBalance();
   const double c0 = now();
   hypComputeBalance(dt);
   const double c1 = now();
-  output.clock_balance += c1 - c0;
+  tally.clock_balance += c1 - c0;
   if (div_corr != DivCorr::none) hypDivCorr();
-  output.clock_div_corr += now() - c1;
+  tally.clock_div_corr += now() - c1;
 }
 
 void mvFlowModel::clockStates(double spent) {
-  output.clock_lr_states += spent - sweep_flux_time;
-  output.clock_fluxes += sweep_flux_time;
-  sweep_flux_time = 0.0;
+  tally.clock_lr_states += spent - edge_sweep.flux_time;
+  tally.clock_fluxes += edge_sweep.flux_time;
+  edge_sweep.flux_time = 0.0;
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
@@ -210,21 +210,21 @@ bool mvFlowModel::resampleBoundarySeries() {
 bool mvFlowModel::initialStateFluxes() {
   const double step = dt;
   dt = 0.0;
-  step_failed = false;
+  steps.failed = false;
   // the states in the order of a step (a model may build some sides in its first-order pass only);
   // no time step is taken from them
-  if (num_scheme_kind != NumScheme::godunov && timeStepFromFirstOrderStates()) {
-    sweep_asks = {false, false};
+  if (numerics.scheme != NumScheme::godunov && timeStepFromFirstOrderStates()) {
+    edge_sweep.asks = {false, false};
     hypComputeLRStates(NumScheme::godunov);
   }
-  sweep_asks = {true, false};
-  hypComputeLRStates(num_scheme_kind);
+  edge_sweep.asks = {true, false};
+  hypComputeLRStates(numerics.scheme);
   hypComputeFluxes();
   // their time counts with the storage's
-  sweep_asks = {true, true};
-  sweep_flux_time = 0.0;
+  edge_sweep.asks = {true, true};
+  edge_sweep.flux_time = 0.0;
   dt = step;
-  if (step_failed) {
+  if (steps.failed) {
     logError() << "Error while computing fluxes in hypCompute";
     logError() << "Error while computing hyperbolic part";
     // the first lines are written as before the fault, with no flux
@@ -238,9 +238,9 @@ bool mvFlowModel::initialStateFluxes() {
 }
 
 void mvFlowModel::recomputeBoundaryFluxes() {
-  boundary_fluxes_only = true;
+  edge_sweep.boundary_only = true;
   hypComputeFluxes();
-  boundary_fluxes_only = false;
+  edge_sweep.boundary_only = false;
 }
 
 bool mvFlowModel::advance() {
@@ -250,19 +250,19 @@ bool mvFlowModel::advance() {
     logError() << "Error while computing hyperbolic part";
     return true;
   }
-  output.clock_hyperbolic += now() - c0;
+  tally.clock_hyperbolic += now() - c0;
   checkStepAdvances(courantDepth());
 
   c0 = now();
   if (parab_active) parabComputeExplicit();
   const double c1 = now();
-  output.clock_parabolic += c1 - c0;
+  tally.clock_parabolic += c1 - c0;
   if (friction_active) sourceFriction(friction_kind, dt);
   if (head_loss_active) sourceSingularHeadLoss(dt);
   if (runoff_active) sourceRunoff();
   if (infiltration_active) sourceInfiltration();
   if (wind_active) sourceWind();
-  output.clock_source += now() - c1;
+  tally.clock_source += now() - c1;
 
   correctVelocity();
   return false;
@@ -284,7 +284,7 @@ void mvFlowModel::hypComputeLRStates(NumScheme scheme) {
 
 void mvFlowModel::hypDivCorr() {
   // Both corrections work on the member dt.
-  switch (div_corr_kind) {
+  switch (numerics.div_corr) {
     case DivCorr::limitTimeStep:
       hypDivCorrTimeStep();
       return;
@@ -294,7 +294,7 @@ void mvFlowModel::hypDivCorr() {
     default:
       logError() << "Divergence correction option is not handled: " << run.div_corr_option;
       if (texts.div_corr_choice.file != nullptr) logFatal(texts.div_corr_choice);
-      step_failed = true;
+      steps.failed = true;
   }
 }
 
@@ -312,12 +312,12 @@ bool mvFlowModel::runTimeLoop() {
       return true;
     }
     const double stored_at = moveOnAndStore();
-    progress.step(t, step_nb, (stored_at - wall_start) * 1e-3);
+    progress.step(t, steps.count, (stored_at - wall_start) * 1e-3);
   }
 
   storeFinalState();
   const double wall = mvFlowLoop::now() - wall_start;
-  progress.finish(t, step_nb, wall * 1e-3);
+  progress.finish(t, steps.count, wall * 1e-3);
   shareOutProcessorTime(wall);
   reportVelocityBounds();
   reportClippedVolume(stored_start);
@@ -329,11 +329,10 @@ bool mvFlowModel::runTimeLoop() {
 }
 
 double mvFlowModel::startClocks() {
-  output.clock_start = static_cast<double>(mvPlatform::processClock());
+  tally.clock_start = static_cast<double>(mvPlatform::processClock());
   const double wall_start = mvFlowLoop::now();
-  output.clock_hyperbolic = output.clock_lr_states = output.clock_fluxes = output.clock_balance =
-      output.clock_div_corr = output.clock_time_step = output.clock_parabolic = output.clock_source =
-          output.clock_storage = 1e-16;
+  tally.clock_hyperbolic = tally.clock_lr_states = tally.clock_fluxes = tally.clock_balance = tally.clock_div_corr =
+      tally.clock_time_step = tally.clock_parabolic = tally.clock_source = tally.clock_storage = 1e-16;
   return wall_start;
 }
 
@@ -349,7 +348,7 @@ bool mvFlowModel::storeInitialState() {
   storeResultMaps(run.map_storage_mode, t);
   const bool initial_fault = initialStateFluxes();
   storeSeriesLines();
-  output.clock_storage += now() - c0;
+  tally.clock_storage += now() - c0;
   if (initial_fault) results.flushSeries(false);
   return initial_fault;
 }
@@ -359,7 +358,7 @@ double mvFlowModel::moveOnAndStore() {
   tallyWaterLetIn();
   const double t_before = t;
   t += dt;
-  ++step_nb;
+  ++steps.count;
   double c0 = 0.0;
   if (texts.storage_clock_before_check) c0 = now();
   store_maps = false;
@@ -374,7 +373,7 @@ double mvFlowModel::moveOnAndStore() {
   if (storeReachedExtractionTimes()) stored_map = true;
   results.flushSeries(!stored_map);
   const double c1 = now();
-  output.clock_storage += c1 - c0;
+  tally.clock_storage += c1 - c0;
   return c1;
 }
 
@@ -404,16 +403,16 @@ void mvFlowModel::storeFinalState() {
     results.closeQsections();
   }
   results.closeBoundaryFluxes();
-  output.clock_storage += now() - c0;
+  tally.clock_storage += now() - c0;
 }
 
 void mvFlowModel::shareOutProcessorTime(double wall) {
   // The parts were timed with the steady clock, a wall clock: the processor time of the run is
   // shared out over them in proportion (the same figures while the run has the processor to
   // itself), so that the report gives processor seconds and shares of it as it always has.
-  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - output.clock_start) / wall : 0.0;
-  for (double* c : {&output.clock_hyperbolic, &output.clock_lr_states, &output.clock_time_step, &output.clock_fluxes,
-                    &output.clock_balance, &output.clock_div_corr, &output.clock_parabolic, &output.clock_source,
-                    &output.clock_storage})
+  const double cpu_per_wall = wall > 0.0 ? (mvPlatform::processClock() - tally.clock_start) / wall : 0.0;
+  for (double* c :
+       {&tally.clock_hyperbolic, &tally.clock_lr_states, &tally.clock_time_step, &tally.clock_fluxes,
+        &tally.clock_balance, &tally.clock_div_corr, &tally.clock_parabolic, &tally.clock_source, &tally.clock_storage})
     *c = 1e-16 + (*c - 1e-16) * cpu_per_wall;
 }

@@ -17,12 +17,12 @@ namespace fv = mvFiniteVolume;
 namespace out = mvModelOutput;
 
 void mvFlowModel::reportVelocityBounds() const {
-  const fv::VelocityBoundTally& b = output.velocity_bounds;
+  const fv::VelocityBoundTally& b = tally.velocity_bounds;
   if (b.cells == 0) return;
   logWarn()
       << "The velocity bounds (v_max =" << run.v_max << "m/s, fr_max =" << run.fr_max
       << ") scaled the discharge down in" << static_cast<unsigned long long>(b.cells) << "cell(s), in"
-      << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(step_nb)
+      << static_cast<unsigned long long>(b.steps) << "of" << static_cast<unsigned long long>(steps.count)
       << "step(s): the fastest," << b.fastest << "m/s in cell" << b.fastest_cell << ", was brought down to"
       << b.fastest_bounded
       << "m/s. Speeds and maxima stored for these cells are the bounds, or below them those of the thin layers the "
@@ -92,40 +92,39 @@ void mvFlowModel::tallyWaterLetIn() {
     const double f = edge_bnd_F1[i];
     if (f > 0.0) in += f * edge_bnd_length[i];
   }
-  output.let_in_volume += in * dt;
+  tally.let_in_volume += in * dt;
   if (!runoff_active || work_rain.empty()) return;
-  if (output.rain_station_area.size() != work_rain.size()) {
+  if (tally.rain_station_area.size() != work_rain.size()) {
     const double* phi = cellPorosity();
-    output.rain_station_area.assign(work_rain.size(), 0.0);
+    tally.rain_station_area.assign(work_rain.size(), 0.0);
     for (std::uint64_t c = 0; c < cell_nb; ++c) {
       const std::uint64_t code = precipitation_station_code[c];
-      if (code >= 1 && code <= output.rain_station_area.size())
-        output.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+      if (code >= 1 && code <= tally.rain_station_area.size())
+        tally.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
     }
   }
   for (std::size_t k = 0; k < work_rain.size(); ++k)
-    if (work_rain[k] > 0.0) output.let_in_volume += work_rain[k] * dt * output.rain_station_area[k];
+    if (work_rain[k] > 0.0) tally.let_in_volume += work_rain[k] * dt * tally.rain_station_area[k];
 }
 
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
   // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
   // through it: the share is of the largest of the three volumes.
-  const double basis = std::max({stored_start, stored, output.let_in_volume});
-  if (!(output.clipped_volume > clipped_share_rounding * basis)) return;
-  const char* lever = div_corr_kind == DivCorr::limitFlux
+  const double basis = std::max({stored_start, stored, tally.let_in_volume});
+  if (!(tally.clipped_volume > clipped_share_rounding * basis)) return;
+  const char* lever = numerics.div_corr == DivCorr::limitFlux
                           ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
                           : "the volume is not kept; div_corr limit_flux keeps it";
-  const std::string made = mvString::numberToStr(output.clipped_volume, 'g', 12);
+  const std::string made = mvString::numberToStr(tally.clipped_volume, 'g', 12);
   if (basis > 0.0) {
     const char* what = basis == stored         ? "m3 stored at the end"
                        : basis == stored_start ? "m3 stored at the start"
                                                : "m3 let in";
     logWarn() << "Negative depths set to 0 made" << made << "m3 of water over the run,"
-              << mvString::numberToStr(100.0 * output.clipped_volume / basis, 'g', 3) << "% of the" << basis << what
+              << mvString::numberToStr(100.0 * tally.clipped_volume / basis, 'g', 3) << "% of the" << basis << what
               << "(the largest of: stored at the start" << stored_start << "m3, at the end" << stored
-              << "m3, let in through the boundaries and by rain" << output.let_in_volume
-              << std::string("m3): ") + lever;
+              << "m3, let in through the boundaries and by rain" << tally.let_in_volume << std::string("m3): ") + lever;
   } else {
     logWarn() << "Negative depths set to 0 made" << made << std::string("m3 of water over the run: ") + lever;
   }
@@ -140,14 +139,14 @@ void mvFlowModel::reportFastCells() const {
 }
 
 void mvFlowModel::logTiming() {
-  const double total = static_cast<double>(mvPlatform::processClock()) - output.clock_start;
-  out::logTimingReport(total, {{"Hyperbolic time  = ", output.clock_hyperbolic},
-                               {"   - LRStates    = ", output.clock_lr_states},
-                               {"   - TimeStep    = ", output.clock_time_step},
-                               {"   - Fluxes      = ", output.clock_fluxes},
-                               {"   - Balance     = ", output.clock_balance},
-                               {"   - Div. corr.  = ", output.clock_div_corr},
-                               {"Parabolic time   = ", output.clock_parabolic},
-                               {"Source time      = ", output.clock_source},
-                               {"Storage time     = ", output.clock_storage}});
+  const double total = static_cast<double>(mvPlatform::processClock()) - tally.clock_start;
+  out::logTimingReport(total, {{"Hyperbolic time  = ", tally.clock_hyperbolic},
+                               {"   - LRStates    = ", tally.clock_lr_states},
+                               {"   - TimeStep    = ", tally.clock_time_step},
+                               {"   - Fluxes      = ", tally.clock_fluxes},
+                               {"   - Balance     = ", tally.clock_balance},
+                               {"   - Div. corr.  = ", tally.clock_div_corr},
+                               {"Parabolic time   = ", tally.clock_parabolic},
+                               {"Source time      = ", tally.clock_source},
+                               {"Storage time     = ", tally.clock_storage}});
 }

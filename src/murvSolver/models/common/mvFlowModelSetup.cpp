@@ -29,12 +29,12 @@ void mvFlowModel::importSharedAttributes(mvSolverParam* param) {
 }
 
 void mvFlowModel::setUpOptions() {
-  num_scheme_kind = run.num_scheme == "godunov"     ? NumScheme::godunov
+  numerics.scheme = run.num_scheme == "godunov"     ? NumScheme::godunov
                     : run.num_scheme == "muscl_evr" ? NumScheme::musclEvr
                                                     : NumScheme::unknown;
-  div_corr_kind = mvDivergenceCorrection::optionFromText(run.div_corr_option);
-  negative_depth_active = run.negative_depth_detection == "active";
-  topo_discontinuous = run.topo_discretization == "discontinuous";
+  numerics.div_corr = mvDivergenceCorrection::optionFromText(run.div_corr_option);
+  numerics.detect_negative_depths = run.negative_depth_detection == "active";
+  numerics.topo_discontinuous = run.topo_discretization == "discontinuous";
   results.setUpOptions();
   parab_active = run.model_momentum_diffusion != "none";
   friction_active = run.model_friction != "none";
@@ -97,7 +97,7 @@ void mvFlowModel::computeEdgeFactors() {
 }
 
 void mvFlowModel::releaseSetUpOnlyEdgeTables() {
-  if (num_scheme_kind == NumScheme::godunov) {
+  if (numerics.scheme == NumScheme::godunov) {
     releaseEdgeMidpoints();
   } else {
     std::vector<double>().swap(edge_int_zm);
@@ -116,15 +116,15 @@ void mvFlowModel::sizeWorkVectors() {
   edge_int_runs = fv::findEdgeRuns(edge_int_cell_l, edge_int_cell_r);
   if (cell_celerities) work_celerity.assign(cell_nb, 0.0);
   if (cell_inverse_depths) work_inverse_depth.assign(cell_nb, 0.0);
-  output.velocity_bounds.cell_bounded.assign(cell_nb, 0);
+  tally.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work_bnd_speed.assign(edge_bnd_nb, 0.0);
-  if (num_scheme_kind == NumScheme::musclEvr) {
+  if (numerics.scheme == NumScheme::musclEvr) {
     work_eta.assign(cell_nb, 0.0);
     work_slope_x.assign(cell_nb, 0.0);
     work_slope_y.assign(cell_nb, 0.0);
     mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights);
   }
-  if (div_corr_kind == DivCorr::limitFlux) flux_limit_work.sizeFor(cell_nb);
+  if (numerics.div_corr == DivCorr::limitFlux) flux_limit_work.sizeFor(cell_nb);
 }
 
 void mvFlowModel::checkParameterConsistency() {

@@ -78,7 +78,7 @@ void mvFlowModel::sampleBoundarySeries() {
 void mvFlowModel::limitBoundaryOutflows() {
   // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
   // with the others
-  if (div_corr_kind == DivCorr::limitFlux) return;
+  if (numerics.div_corr == DivCorr::limitFlux) return;
   fv::limitBoundaryOutflows(meshView(), *conserved, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
 }
 
@@ -122,7 +122,7 @@ void mvFlowModel::reportUnhandledBoundaryType(const std::string& type, const mvS
 void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc, const char* text) {
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   // the sides the sweep handed to the kernel at its fault (the internal edges keep no side)
-  const mvEdgeSides::FluxSide &side_l = sweep_fault.left, &side_r = sweep_fault.right;
+  const mvEdgeSides::FluxSide &side_l = edge_sweep.fault.left, &side_r = edge_sweep.fault.right;
   logError() << text << i;
   logInfo() << "DEBUG INTERFACE" << i << "nx=" << edge_int_norm_x[i] << "ny=" << edge_int_norm_y[i];
   logInfo() << "  Left-hand cell" << L << "zb=" << cell_zb[L] << "z=" << side_l.eta << "q_rotated=" << side_l.qn
@@ -135,29 +135,29 @@ void mvFlowModel::reportNanInternalFlux(std::uint64_t i, const mvSourceLoc& loc,
 }
 
 void mvFlowModel::hypNegativeDepths() {
-  if (negative_depth_active) {
+  if (numerics.detect_negative_depths) {
     const std::uint64_t c = fv::firstNegativeDepth(cell_nb, h);
     if (c != cell_nb) {
       logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(texts.negative_depth);
     }
-    fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, thin_cell_speed);
+    fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, closing.thin_speed);
   } else if (closing.round_off) {
     // the balance left its round-off to this pass, which bounds the velocities too where asked
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
-    output.clipped_volume +=
+    tally.clipped_volume +=
         fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
-                       closing.velocity_bounds ? &bounds : nullptr, output.velocity_bounds, thin_cell_speed);
+                       closing.velocity_bounds ? &bounds : nullptr, tally.velocity_bounds, closing.thin_speed);
   } else {
-    output.clipped_volume +=
-        fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(), thin_cell_speed);
+    tally.clipped_volume += fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area,
+                                                              cellPorosity(), closing.thin_speed);
   }
 }
 
 void mvFlowModel::correctVelocity() {
   // bounded already in the pass after the balance
   if (closing.velocity_bounds) return;
-  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, output.velocity_bounds);
+  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 
 namespace {
@@ -184,20 +184,20 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
     logFatal(texts.time_step);
   }
   const double duration = run.t_max - run.t_0;
-  slow_steps = dt < slow_step_ratio * duration ? slow_steps + 1 : 0;
-  short_steps = dt < stall_step_ratio * duration ? short_steps + 1 : 0;
-  if (short_steps >= short_step_count) {
+  steps.slow = dt < slow_step_ratio * duration ? steps.slow + 1 : 0;
+  steps.short_run = dt < stall_step_ratio * duration ? steps.short_run + 1 : 0;
+  if (steps.short_run >= short_step_count) {
     logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
                << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
-               << static_cast<unsigned long long>(short_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
-               << dt << "s";
+               << static_cast<unsigned long long>(steps.short_run) << "steps; at t =" << mvString::timeText(t)
+               << "it is" << dt << "s";
     explainShortStep(courant_depth, true);
     logFatal(texts.time_step);
   }
-  if (slow_steps == short_step_count) {
+  if (steps.slow == short_step_count) {
     logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
               << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
-              << static_cast<unsigned long long>(slow_steps) << "steps; at t =" << mvString::timeText(t) << "it is"
+              << static_cast<unsigned long long>(steps.slow) << "steps; at t =" << mvString::timeText(t) << "it is"
               << dt << "s, and t_max needs more than a million steps";
     explainShortStep(courant_depth, false);
   }

@@ -219,7 +219,7 @@ void listingLine(std::ostream& out, const char* name, const T& value) {
 
 // What a flow model keeps over the run for what it tells at the end, beside its state, its step
 // and its results (mvResults): the clocks of the timing report and the tallies of the end-of-run
-// warnings. The model holds one (`output`).
+// warnings. The model holds one (`tally`).
 struct Tallies {
   // -- the timing report (process clock ticks) --
   double clock_start = 0.0;

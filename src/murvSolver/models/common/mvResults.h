@@ -123,8 +123,8 @@ class mvResults {
     const std::vector<double>& times;
     const std::vector<std::vector<double>>& rates;
   };
-  void reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag,
-                       const Stations& rain, double t) const;
+  void reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag, const Stations& rain,
+                       double t) const;
 
   // ---- series ----
   // One line of each series at `time`: the probes (the value of each column in the probe's cell),

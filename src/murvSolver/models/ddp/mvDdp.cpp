@@ -77,7 +77,7 @@ mvDdp::mvDdp(const mvModelRow& row, const mvModelTexts& model_texts)
   conserved = &theta;
   conserved_old = &theta_old;
   // its negative storages and velocity bounds are its own passes
-  shared_cell_closing = false;
+  closing.shared = false;
 }
 
 mvDdp::~mvDdp() = default;
@@ -240,7 +240,7 @@ void mvDdp::setModelParametersAfterFriction() {
 void mvDdp::sizeWorkVectors() {
   mvFlowModel::sizeWorkVectors();
   // the state kept before the balance, for the divergence correction and the dissipation alone
-  if (div_corr_kind != DivCorr::none || dissipation_active)
+  if (numerics.div_corr != DivCorr::none || dissipation_active)
     for (std::vector<double>* v : {&theta_old, &q_old, &r_old}) v->assign(cell_nb, 0.0);
   work_cell.assign(cell_nb, CellStep{0.0, 0.0, {0.0, 0.0, 0.0}, false, false, false});
   work_depth.assign(cell_nb, 0.0);

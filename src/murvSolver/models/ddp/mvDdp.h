@@ -102,7 +102,7 @@ class mvDdp : public mvFlowModel {
   void hypComputeBalance(const double& step) override;
   void hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) override;
   bool balanceReadsKeptState() const override { return dissipation_active; }
-  // a negative storage with detection "active" sets step_failed
+  // a negative storage with detection "active" sets steps.failed
   void hypNegativeDepths() override;
   bool hypNegativeStorages();
   void correctVelocity() override;

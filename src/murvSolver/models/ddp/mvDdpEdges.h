@@ -52,9 +52,9 @@ void mvDdp::firstOrderEdgeStates() {
                                                {ddp_chi_phi_max, ddp_chi_theta_max},
                                                run.h_min,
                                                &internal_why});
-  // counted as the shared sweep's: the step's clocks take it from sweep_flux_time, and a pass
+  // counted as the shared sweep's: the step's clocks take it from edge_sweep.flux_time, and a pass
   // outside a step (the initial state's fluxes) drops it with the rest of that pass
-  sweep_flux_time += mvFlowLoop::now() - c0;
+  edge_sweep.flux_time += mvFlowLoop::now() - c0;
 }
 
 // The edges go in blocks: first every edge's tables and sides up to the roots of its wave speeds,
@@ -100,7 +100,7 @@ template <class K>
       p.wet = cl.wet || cr.wet;
       if constexpr (short_kernels) {
         const fx::InternalEdge edge{e, L, R, p.g};
-        p.regular = (!p.wet || topo_discontinuous) && K::regular(a, edge);
+        p.regular = (!p.wet || numerics.topo_discontinuous) && K::regular(a, edge);
         if (p.regular) p.sides = K::regularSides(a, edge);
       } else {
         p.regular = false;
@@ -158,7 +158,7 @@ template <class K>
   fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
   if (wet) {
     Fault fault = Fault::topoDiscretization;
-    if (topo_discontinuous) {
+    if (numerics.topo_discontinuous) {
       const fx::LevelSide ls{FluxSide{L, a.zb[L], sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
                              {a.beta[L], cl.level, &cl.at, &s.given_left, {sl.lm, sl.lp}}};
       const fx::LevelSide rs{FluxSide{R, a.zb[R], sr.h, sr.eta, sr.qn, sr.rt, 0.0, 0.0},

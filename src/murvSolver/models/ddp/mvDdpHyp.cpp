@@ -27,7 +27,7 @@ constexpr mvSourceLoc loc_fr_value{"src\\murvSolver\\models\\ddp\\mvDdpHyp", "hy
 }  // namespace
 
 void mvDdp::hypNegativeDepths() {
-  if (hypNegativeStorages()) step_failed = true;
+  if (hypNegativeStorages()) steps.failed = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -91,12 +91,12 @@ double mvDdp::hypComputeTimeStep() {
 // ---------------------------------------------------------------------------------------------
 // Fluxes
 
-// A failure ends the step with step_failed set.
+// A failure ends the step with steps.failed set.
 void mvDdp::hypComputeFluxes() {
   // the internal edges' fluxes were computed with their states; their fault, kept then, is
   // reported after the boundary edges, as the sweep's is
-  sweep_fault.fault = internal_fault;
-  sweep_fault.edge = internal_fault_edge;
+  edge_sweep.fault.fault = internal_fault;
+  edge_sweep.fault.edge = internal_fault_edge;
   boundaryKernels<Kernels>(fx::BoundaryArrays{&tab_w, &tab_g_bnd, boussinesq_coefficient.data(), run.h_min});
 }
 
@@ -110,14 +110,14 @@ void mvDdp::reportBoundaryFault(std::uint64_t i, mvEdgeSides::Fault fault, doubl
   logInfo() << "  x=" << edge_bnd_xm[i] << "y=" << edge_bnd_ym[i];
   logInfo() << "  Stopping...";
   logError() << "Error while computing boundary fluxes";
-  step_failed = true;
+  steps.failed = true;
 }
 
 // A fault of the internal pass at edge e: the step fails.
 void mvDdp::reportInternalFault(std::uint64_t e, mvEdgeSides::Fault fault) {
   using mvEdgeSides::Fault;
   const fx::Impossible& why = internal_why;
-  step_failed = true;
+  steps.failed = true;
   const std::uint64_t L = edge_int_cell_l[e];
   const std::uint64_t R = edge_int_cell_r[e];
   // the side levels of first-order states are the cell levels
@@ -177,12 +177,12 @@ void mvDdp::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const doub
 bool mvDdp::hypNegativeStorages() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
     if (!(theta[c] < 0.0)) continue;
-    if (negative_depth_active) {
+    if (numerics.detect_negative_depths) {
       logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
       return true;
     }
     // theta is the water per unit plan area
-    output.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
+    tally.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
     theta[c] = 0.0;
     q[c] = 0.0;
     r[c] = 0.0;
@@ -191,14 +191,14 @@ bool mvDdp::hypNegativeStorages() {
   // water (mvFiniteVolume::ThinCellSpeed), an empty one none. Measured as a storage, this covers a
   // film over a closed layer and the water of a nearly closed cell, whose velocity q / theta
   // would otherwise be unbounded.
-  fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, thin_cell_speed);
+  fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, closing.thin_speed);
   return false;
 }
 
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
 void mvDdp::correctVelocity() {
-  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, output.velocity_bounds);
+  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,7 +55,7 @@ void mvLiswes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
   }
   const std::uint64_t L = edge_int_cell_l[i], R = edge_int_cell_r[i];
   // the sides the sweep handed to the solver (the internal edges keep no side)
-  const mvEdgeSides::FluxSide &sideL = sweep_fault.left, &sideR = sweep_fault.right;
+  const mvEdgeSides::FluxSide &sideL = edge_sweep.fault.left, &sideR = edge_sweep.fault.right;
   const double etaL = sideL.eta, etaR = sideR.eta;
   if (fault == mvEdgeSides::Fault::impossibleCase) {
     // the fluxes are printed as the solver received them: zero. KEEP: "SWES" in these lines (and
