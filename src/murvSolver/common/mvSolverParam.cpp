@@ -1,12 +1,7 @@
 #include "murvSolver/common/mvSolverParam.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <initializer_list>
-
 #include "common/mvFile.h"
 #include "common/mvIO.h"
-#include "common/mvKeyTable.h"
 #include "common/mvMessage.h"
 #include "common/mvModels.h"
 #include "common/mvParameterFile.h"
@@ -29,68 +24,6 @@ constexpr int line_extraction_label = 366;
 constexpr mvSourceLoc loc_probes_open{unit_path, "readProbes", 389};
 constexpr int line_probes_pieces = 400;
 constexpr int line_probes_number = 408;
-constexpr mvSourceLoc loc_porosity_rainfall{unit_path, "setModelPorosityRainfall", 738};
-constexpr mvSourceLoc loc_runoff{unit_path, "setModelRunoff", 752};
-constexpr mvSourceLoc loc_num_scheme{unit_path, "setNumScheme", 824};
-
-using Setter = int (mvSolverParam::*)(const std::string&);
-
-struct KeyEntry {
-  const char* key;
-  Setter setter;
-  bool counted;  // false for setters that never refuse or that stop the run themselves
-};
-
-// The keys in the order the reader compares them.
-const KeyEntry key_rows[] = {
-    {"cfl_max", &mvSolverParam::setCFLMax, true},
-    {"contact_restitution", &mvSolverParam::setCoeffRestitution, true},
-    {"contact_ext_margin", &mvSolverParam::setContactExtMargin, true},
-    {"ddp_chi_phi_max", &mvSolverParam::setDdpChiPhiMax, true},
-    {"ddp_chi_theta_max", &mvSolverParam::setDdpChiThetaMax, true},
-    {"ddp_ztab0_log", &mvSolverParam::setDdpZtab0Log, true},
-    {"div_corr", &mvSolverParam::setDivergenceCorrection, true},
-    {"dt_map", &mvSolverParam::setDtMap, true},
-    {"dt_max", &mvSolverParam::setDtMax, true},
-    {"dt_time_series", &mvSolverParam::setDtTimeSeries, true},
-    {"force_boundary_phi_gamma", &mvSolverParam::setForceBoundaryPhiGamma, true},
-    {"fr_max", &mvSolverParam::setFrMax, true},
-    {"gravity", &mvSolverParam::setGravity, true},
-    {"h_min", &mvSolverParam::setHmin, true},
-    {"hotstart_time", &mvSolverParam::setHotstart, true},
-    {"log_write", &mvSolverParam::setLogWrite, true},
-    {"model_building", &mvSolverParam::setModelBuilding, true},
-    {"model_friction", &mvSolverParam::setModelFriction, true},
-    {"model_hyperb", &mvSolverParam::setModelHyperb, false},
-    {"model_infiltration", &mvSolverParam::setModelInfiltration, true},
-    {"model_logjam", &mvSolverParam::setModelLogJam, true},
-    {"model_porosity_rainfall", &mvSolverParam::setModelPorosityRainfall, false},
-    {"model_runoff", &mvSolverParam::setModelRunoff, false},
-    {"model_singular_head_loss", &mvSolverParam::setModelSingularHeadLoss, true},
-    {"model_transport_reaction", &mvSolverParam::setModelTransportReaction, true},
-    {"model_transport_diffusion", &mvSolverParam::setModelTransportDiffusion, true},
-    {"model_wind", &mvSolverParam::setModelWind, true},
-    {"model_momentum_diffusion", &mvSolverParam::setMomentumDiffusion, false},
-    {"model_momentum_dissipation", &mvSolverParam::setMomentumDissipation, true},
-    {"momentum_diffusion_coefficient", &mvSolverParam::setMomentumDiffusionCoefficient, true},
-    {"negative_depth_detection", &mvSolverParam::setNegativeDepthDetection, true},
-    {"n_decimal", &mvSolverParam::setNDecimal, true},
-    {"n_it_div_max", &mvSolverParam::setNitDivMax, true},
-    {"n_por_tab_max", &mvSolverParam::setNPorTabMax, true},
-    {"num_scheme", &mvSolverParam::setNumScheme, false},
-    {"output_format", &mvSolverParam::setOutputFormat, true},
-    {"phi_min", &mvSolverParam::setPhiMin, true},
-    {"q_section", &mvSolverParam::setHasQsection, true},
-    {"read_wall_from_file", &mvSolverParam::setReadWallFromFile, true},
-    {"store_flag", &mvSolverParam::setStoreFlag, true},
-    {"t_0", &mvSolverParam::setT0, true},
-    {"t_max", &mvSolverParam::setTmax, true},
-    {"topo_discretization", &mvSolverParam::setTopoDisccretization, true},
-    {"transport_diffusion_coefficient", &mvSolverParam::setTransportDiffusionCoefficient, true},
-    {"transport_hydro", &mvSolverParam::setTransportHydro, true},
-    {"v_max", &mvSolverParam::setVmax, true},
-};
-constexpr mvKeyTable<KeyEntry> key_table(key_rows);
 
 // Citations of the reference list (the suite itself first, then one per method; the models'
 // own are in their registry rows).
@@ -124,32 +57,6 @@ constexpr const char* ref_smith_banke =
 // An END announcement: the console gets one more empty line, the log file does not.
 void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
 
-// The refusal report: its first line, then the further lines, all at error level (or info).
-void report(const std::string& first, const std::string& value, std::initializer_list<const char*> lines,
-            bool info = false) {
-  if (info) {
-    logInfo() << first << value;
-    for (const char* l : lines) logInfo() << l;
-  } else {
-    logError() << first << value;
-    for (const char* l : lines) logError() << l;
-  }
-}
-
-std::string unallowed(const char* name) { return std::string("  unallowed value for parameter '") + name + "'"; }
-
-void refuse(const char* name, const std::string& value, std::initializer_list<const char*> lines, bool info = false) {
-  report(unallowed(name), value, lines, info);
-}
-
-// A real value: false when the text is no number (the conversion has logged its two lines)
-// or not a finite one: an infinite time or bound would make a run that never ends.
-bool readReal(const std::string& text, double& value) {
-  bool ok = true;
-  value = mvString::tokenToDouble(text, ok);
-  return ok && std::isfinite(value);
-}
-
 // An extraction-time label becomes part of an output file name: only the token characters of
 // the file formats, and no "..", so that no label can lead out of the output folder.
 bool isSafeLabel(const std::string& label) {
@@ -165,57 +72,11 @@ bool isSafeLabel(const std::string& label) {
 
 mvSolverParam::mvSolverParam(mvIO* folder)
     : io(folder),
-      model_building("none"),
-      model_friction("none"),
-      model_hyperb(mvModels::row(mvModels::default_model).name),
-      model_infiltration("none"),
-      model_logjam("none"),
-      model_momentum_diffusion("none"),
-      model_momentum_dissipation("none"),
       model_parab("none"),
-      model_porosity_rainfall("water_only"),
-      model_runoff("none"),
-      model_singular_head_loss("none"),
-      model_transport_diffusion("none"),
-      model_transport_reaction("none"),
-      model_wind("none"),
-      num_scheme("godunov"),
-      topo_discretization("discontinuous"),
-      cfl_max(1.0),
-      contact_ext_margin(0.01),
-      contact_restitution(1.0),
-      ddp_chi_phi_max(20.0),
-      ddp_chi_theta_max(20.0),
-      ddp_ztab0_log(false),
-      div_corr("none"),
-      dt_map(100.0),
-      dt_max(10.0),
-      dt_time_series(100.0),
-      force_boundary_phi_gamma(false),
-      fr_max(100.0),
-      gravity(9.81),
-      h_min(1e-5),
       h_min_ddp(0.001),
-      has_qsection(false),
-      hotstart(false),
-      hotstart_time(0.0),
-      log_write(false),
-      momentum_diffusion_coefficient(1e-6),
       momentum_diffusion_tolerance(1e-6),
-      momentum_diffusion_max_iter(10),
-      n_decimal(10),
-      n_it_div_max(10),
-      n_por_tab_max(5),
-      negative_depth_detection("none"),
-      output_format("all"),
-      phi_min(1e-16),
-      read_wall_from_file(false),
-      store_flag("default"),
-      t_0(0.0),
-      t_max(100.0),
-      transport_hydro("compute"),
-      transport_diffusion_coefficient(1e-6),
-      v_max(100.0) {
+      momentum_diffusion_max_iter(10) {
+  for (const mvSolverKey& key : keys()) setDefault(key);
   (logInfo() << "Simulation folder: " << io->getFolder()).stream() << '\n';
 }
 
@@ -252,8 +113,8 @@ bool mvSolverParam::readInputFile() {
   bool misformatted = false;
   bool unknown_key = false;
   stop_after_reading = nullptr;
-  key_lines.assign(key_table.size(), 0);
-  key_refused.assign(key_table.size(), false);
+  key_lines.assign(keys().size(), 0);
+  key_refused.assign(keys().size(), false);
   while (file.next()) {
     if (!file.isPair()) {
       logError() << "line is misformatted";
@@ -264,19 +125,13 @@ bool mvSolverParam::readInputFile() {
       continue;
     }
     ++read;
-    const KeyEntry* entry = key_table.find(file.key());
-    if (!entry) {
+    const mvSolverKey* key = keys().find(file.key());
+    if (!key) {
       file.reportUnknownKey(mvParameterFile::UnknownKeyLine::dashLine, mvFile::input_solver_file);
       unknown_key = true;
       continue;
     }
-    key_lines[key_table.indexOf(entry)] = file.lineNumber();
-    const int result = (this->*entry->setter)(file.value());
-    key_refused[key_table.indexOf(entry)] = result != 0;
-    if (result != 0) file.reportLine(mvFile::input_solver_file);
-    else
-      file.noteKey(mvFile::input_solver_file);
-    if (entry->counted) refused += static_cast<std::uint64_t>(result);
+    refused += takeLine(*key, file);
   }
   // The cross-checks of the values read come in the same pass, so that one run names every
   // fault; the reading's own stop comes first.
@@ -298,11 +153,22 @@ bool mvSolverParam::readInputFile() {
   return false;
 }
 
+std::uint64_t mvSolverParam::takeLine(const mvSolverKey& key, mvParameterFile& file) {
+  const std::size_t k = keys().indexOf(&key);
+  key_lines[k] = file.lineNumber();
+  key_refused[k] = set(key, file.value()) != 0;
+  if (!key_refused[k]) {
+    file.noteKey(mvFile::input_solver_file);
+    return 0;
+  }
+  file.reportLine(mvFile::input_solver_file);
+  // a refusal that stops the run is not counted: the stop keeps its own place
+  return key.stop ? 0 : 1;
+}
+
 void mvSolverParam::stopAfterReading(const mvSourceLoc& loc) {
   if (!stop_after_reading) stop_after_reading = &loc;
 }
-
-std::vector<std::string> mvSolverParam::acceptedKeys() { return key_table.keys(); }
 
 int mvSolverParam::checkConsistency() {
   if (const mvSourceLoc* stop = reportInconsistencies()) logFatal(*stop);
@@ -343,17 +209,17 @@ namespace {
 // Where a key was given, for the refusals that weigh two keys: "line n of input\input.solv", or
 // that it was not given and holds its default.
 std::string placeOfKey(const std::vector<std::uint64_t>& key_lines, const char* key) {
-  const KeyEntry* entry = key_table.find(key);
-  const std::uint64_t line = entry && !key_lines.empty() ? key_lines[key_table.indexOf(entry)] : 0;
+  const mvSolverKey* entry = mvSolverParam::keys().find(key);
+  const std::uint64_t line = entry && !key_lines.empty() ? key_lines[mvSolverParam::keys().indexOf(entry)] : 0;
   if (line == 0) return "(not given in " + mvFile::input_solver_file + ": its default)";
   return "(line " + std::to_string(line) + " of " + mvFile::input_solver_file + ")";
 }
 }  // namespace
 
 bool mvSolverParam::weighable(const char* key) const {
-  const KeyEntry* entry = key_table.find(key);
+  const mvSolverKey* entry = keys().find(key);
   if (!entry || key_lines.empty()) return true;
-  const std::size_t i = key_table.indexOf(entry);
+  const std::size_t i = keys().indexOf(entry);
   if (key_refused[i]) return false;
   return key_lines[i] != 0 || !unread_lines;
 }
@@ -388,7 +254,7 @@ const mvSourceLoc* mvSolverParam::reportInconsistencies() const {
       if ((model->schemes & s.bit) != 0) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
     logError() << "    'num_scheme' =" << num_scheme << placeOfKey(key_lines, "num_scheme")
                << "and 'model_hyperb' =" << model_hyperb << placeOfKey(key_lines, "model_hyperb");
-    fault(loc_num_scheme);
+    fault(*keys().find("num_scheme")->stop);
   }
   return stop;
 }
@@ -637,441 +503,4 @@ void mvSolverParam::setReferenceList() {
   if (model_infiltration == "horton") list.push_back(std::string("Infiltration: ") + ref_horton);
   if (model_wind == "smithbanke") list.push_back(std::string("Wind stress:  ") + ref_smith_banke);
   biblio_reference_list = list;
-}
-
-// ---- Real values ----
-
-namespace {
-constexpr double cfl_max_lowest = 0.001;
-}  // namespace
-
-int mvSolverParam::setCFLMax(const std::string& value) {
-  const bool ok = readReal(value, cfl_max);
-  // A Courant number of 0 gives a time step of 0 and a run that never ends; one below 0.001
-  // (fifty times below the smallest in use, 0.05) makes a run take a thousand times its normal
-  // number of steps, and the smallest positive numbers make steps that never reach t_max.
-  if (ok && cfl_max >= cfl_max_lowest) return 0;
-  if (ok && cfl_max > 0.0) {
-    refuse("cfl_max", value,
-           {"    'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run to end"});
-    return 1;
-  }
-  refuse("cfl_max", value, {"    'cfl_max' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setCoeffRestitution(const std::string& value) {
-  const bool ok = readReal(value, contact_restitution);
-  if (ok && contact_restitution >= 0.0 && contact_restitution <= 1.0) return 0;
-  refuse("CoeffRestitution", value, {"    'CoeffRestitution' should be in [0, 1]"});
-  return 1;
-}
-
-int mvSolverParam::setContactExtMargin(const std::string& value) {
-  const bool ok = readReal(value, contact_ext_margin);
-  if (ok && contact_ext_margin >= 0.0) return 0;
-  refuse("ContactExtmargin", value, {});
-  return 1;
-}
-
-int mvSolverParam::setDdpChiPhiMax(const std::string& value) {
-  const bool ok = readReal(value, ddp_chi_phi_max);
-  if (ok && ddp_chi_phi_max >= 1.0) return 0;
-  refuse("ddp_chi_phi_max", value, {"    allowed values for parameter 'ddp_chi_phi_max' must be larger than unity."});
-  return 1;
-}
-
-int mvSolverParam::setDdpChiThetaMax(const std::string& value) {
-  const bool ok = readReal(value, ddp_chi_theta_max);
-  if (ok && ddp_chi_theta_max >= 1.0) return 0;
-  refuse("ddp_chi_theta_max", value,
-         {"    allowed values for parameter 'ddp_chi_theta_max' must be larger than unity."});
-  return 1;
-}
-
-int mvSolverParam::setDtMap(const std::string& value) {
-  const bool ok = readReal(value, dt_map);
-  if (ok && dt_map >= -1.0) return 0;
-  refuse("dt_map", value, {"    'dt_map' should be positive or =-1 "});
-  return 1;
-}
-
-int mvSolverParam::setDtMax(const std::string& value) {
-  const bool ok = readReal(value, dt_max);
-  // A largest time step of 0 gives a run that never ends.
-  if (ok && dt_max > 0.0) return 0;
-  refuse("dt_max", value, {"    'dt_max' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setDtTimeSeries(const std::string& value) {
-  const bool ok = readReal(value, dt_time_series);
-  if (ok && dt_time_series >= 0.0) return 0;
-  refuse("dt_time_series", value, {"    'dt_time_series' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setFrMax(const std::string& value) {
-  const bool ok = readReal(value, fr_max);
-  if (ok && fr_max > 0.0) return 0;
-  refuse("Fr_max", value, {"    'Fr_max' should be a positive number"});
-  return 1;
-}
-
-int mvSolverParam::setGravity(const std::string& value) {
-  const bool ok = readReal(value, gravity);
-  if (ok && gravity >= 0.0) return 0;
-  refuse("gravity", value, {"    'gravity' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setHmin(const std::string& value) {
-  const bool ok = readReal(value, h_min);
-  if (ok && h_min >= 0.0) return 0;
-  refuse("h_min", value, {"    'h_min' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setHotstart(const std::string& value) {
-  const bool ok = readReal(value, hotstart_time);
-  hotstart = ok;
-  if (!ok) {
-    refuse("hotstart_time", value, {"    'hotstart_time' should be a number"});
-    return 1;
-  }
-  // A negative time has no result-file name to start from.
-  if (hotstart_time < 0.0) {
-    hotstart = false;
-    refuse("hotstart_time", value, {"    'hotstart_time' should not be negative"});
-    return 1;
-  }
-  return 0;
-}
-
-int mvSolverParam::setMomentumDiffusionCoefficient(const std::string& value) {
-  double v = 0.0;
-  const bool ok = readReal(value, v);
-  if (ok && v >= 0.0) {
-    momentum_diffusion_coefficient = v;
-    return 0;
-  }
-  refuse("momentum_diffusion_coefficient", value, {"    It must be a real, positive number'"});
-  return 1;
-}
-
-int mvSolverParam::setPhiMin(const std::string& value) {
-  const bool ok = readReal(value, phi_min);
-  if (ok && phi_min >= 0.0) return 0;
-  refuse("phi_min", value, {"    'phi_min' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setT0(const std::string& value) {
-  const bool ok = readReal(value, t_0);
-  if (!ok) {
-    refuse("t_0", value, {"    't_0' should be a number"});
-    return 1;
-  }
-  // A negative time has no result-file name: the results could not be read back.
-  if (t_0 < 0.0) {
-    refuse("t_0", value, {"    't_0' should not be negative"});
-    return 1;
-  }
-  return 0;
-}
-
-int mvSolverParam::setTmax(const std::string& value) {
-  const bool ok = readReal(value, t_max);
-  if (ok) return 0;
-  refuse("t_max", value, {"    't_max' should be a number"});
-  return 1;
-}
-
-int mvSolverParam::setTransportDiffusionCoefficient(const std::string& value) {
-  const bool ok = readReal(value, transport_diffusion_coefficient);
-  if (ok) return 0;
-  refuse("transport_diffusion_coefficient", value, {"    transport_diffusion_coefficient' should be a number"});
-  return 1;
-}
-
-int mvSolverParam::setVmax(const std::string& value) {
-  const bool ok = readReal(value, v_max);
-  if (ok && v_max > 0.0) return 0;
-  refuse("v_max", value, {"    'v_max' should be a positive number"});
-  return 1;
-}
-
-// ---- Integer values ----
-
-int mvSolverParam::setNDecimal(const std::string& value) {
-  bool ok = true;
-  n_decimal = mvString::tokenToInt(value, ok);
-  if (ok && n_decimal >= 0 && n_decimal <= 17) return 0;
-  if (ok && n_decimal > 17) {
-    // More decimals than a double holds only lengthens every result file.
-    refuse("n_decimal", value,
-           {"    'n_decimal' should be a positive integer", "    'n_decimal' should be at most 17"});
-  } else {
-    refuse("n_decimal", value, {"    'n_decimal' should be a positive integer"});
-  }
-  return 1;
-}
-
-int mvSolverParam::setNitDivMax(const std::string& value) {
-  bool ok = true;
-  n_it_div_max = mvString::tokenToInt(value, ok);
-  if (ok && n_it_div_max >= 0) return 0;
-  refuse("n_it_div_max", value, {"    'n_it_div_max' should be positive"});
-  return 1;
-}
-
-int mvSolverParam::setNPorTabMax(const std::string& value) {
-  bool ok = true;
-  n_por_tab_max = mvString::tokenToInt(value, ok);
-  // A porosity table needs at least two points.
-  if (ok && n_por_tab_max > 1) return 0;
-  refuse("n_por_tab_max", value, {"    'n_por_tab_max' should be larger than 1"});
-  return 1;
-}
-
-// ---- Switches ----
-
-int mvSolverParam::setDdpZtab0Log(const std::string& value) {
-  if (mvParameterFile::readSwitch(value, ddp_ztab0_log)) return 0;
-  refuse("ddp_ztab0_log", value, {"    allowed values for parameter 'ddp_ztab0_log'", "    - 0\t", "    - 1\t"});
-  return 1;
-}
-
-int mvSolverParam::setForceBoundaryPhiGamma(const std::string& value) {
-  if (mvParameterFile::readSwitch(value, force_boundary_phi_gamma)) return 0;
-  refuse("force_boundary_phi_gamma", value,
-         {"    allowed values for parameter 'force_boundary_phi_gamma'",
-          "    - 0\tdo not authorize boundary values of phi_gamma to be different from internal values",
-          "    - 1\tauthorize boundary values of phi_gamma to be different from internal values"},
-         true);
-  return 1;
-}
-
-int mvSolverParam::setHasQsection(const std::string& value) {
-  if (mvParameterFile::readSwitch(value, has_qsection)) return 0;
-  refuse("q_section", value,
-         {"    allowed values for parameter 'q_section'", "    - 0\tno q sections", "    - 1\tq sections are computed"},
-         true);
-  return 1;
-}
-
-int mvSolverParam::setReadWallFromFile(const std::string& value) {
-  if (mvParameterFile::readSwitch(value, read_wall_from_file)) return 0;
-  refuse("read_wall_from_file", value,
-         {"    allowed values for parameter 'read_wall_from_file'", "    - 0\tno file are taking as input",
-          "    - 1\ta file will be used as input"});
-  return 1;
-}
-
-// ---- Keywords ----
-
-int mvSolverParam::setDivergenceCorrection(const std::string& value) {
-  div_corr = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(div_corr, {"none", "limit_flux", "limit_timestep"})) return 0;
-  refuse("divergence_correction", value,
-         {"    allowed values for parameter 'divergence_correction'", "    - none\tno divergence correction",
-          "    - limit_flux\tfluxes correction ", "    - limit_timestep\ttimestep correction"});
-  return 1;
-}
-
-int mvSolverParam::setLogWrite(const std::string& value) {
-  const std::string v = mvString::toLower(value);
-  if (v == "true" || v == "false") {
-    log_write = v == "true";
-    return 0;
-  }
-  refuse("log_write", value, {"    Allowed values are 'true' or 'false'"});
-  return 1;
-}
-
-int mvSolverParam::setModelBuilding(const std::string& value) {
-  model_building = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_building, {"none", "cell_average"})) return 0;
-  refuse("model_building", value,
-         {"    allowed values for parameter 'model_building'", "    'none'\tno building exchange",
-          "    'cell_average'\tcell_average building exchange"});
-  return 1;
-}
-
-int mvSolverParam::setModelFriction(const std::string& value) {
-  model_friction = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_friction, {"none", "chezy", "manning", "strickler"})) return 0;
-  report("  invalid value for parameter 'model_friction'", value,
-         {"  Allowed values are:", "    'none'\t no friction model", "    'chezy'\t Chezy friction model",
-          "    'manning'\t Manning friction model", "    'strickler'\t  Strickler friction model"});
-  return 1;
-}
-
-int mvSolverParam::setModelHyperb(const std::string& value) {
-  model_hyperb = mvString::toLower(value);
-  return 0;
-}
-
-int mvSolverParam::setModelInfiltration(const std::string& value) {
-  model_infiltration = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_infiltration, {"none", "h_proportional", "horton"})) return 0;
-  report("  Invalid value for parameter 'model_infiltration'", value,
-         {"    allowed values for the 'model_infiltration' parameter are", "    - none\t(no infiltration computed)",
-          "    - h_proportional\t(proportional to water depth)", "    - horton\t(Hortonian runoff, Ksat-based)"});
-  return 1;
-}
-
-int mvSolverParam::setModelLogJam(const std::string& value) {
-  model_logjam = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_logjam, {"none", "rk4", "forwardeuler"})) return 0;
-  refuse("model_logjam", value,
-         {"    allowed values for parameter 'model_logjam'", "    - none\tno log jam model",
-          "    - ForwardEuler\t log jam model solved with a ForwardEuler scheme",
-          "    - RK4\t log jam model solved with a RK4 scheme"});
-  return 1;
-}
-
-int mvSolverParam::setModelPorosityRainfall(const std::string& value) {
-  model_porosity_rainfall = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_porosity_rainfall, {"everywhere", "water_only"})) return 0;
-  refuse("model_porosity_rainfall", value,
-         {"    allowed values are:", "    - everywhere\train falling onto water + land is converted to runoff",
-          "    - water_only\train falling onto land infiltrates instantaneously and is lost"});
-  stopAfterReading(loc_porosity_rainfall);
-  return 1;
-}
-
-int mvSolverParam::setModelRunoff(const std::string& value) {
-  model_runoff = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_runoff,
-                               {"none", "full_rainfall", "infiltration_coefficient", "runoff_coefficient", "scs"}))
-    return 0;
-  refuse("model_runoff", value,
-         {"    allowed values for parameter 'model_runoff'", "    - none\tno precipitation model",
-          "    - full_rainfall\tthe whole rainfall becomes runoff",
-          "    - infiltration_coefficient\tpart of the rainfall infiltrates, by a coefficient per cell",
-          "    - runoff_coefficient\tpart of the rainfall runs off, by a coefficient per cell",
-          "    - scs\tSCS curve number runoff model"});
-  stopAfterReading(loc_runoff);
-  return 1;
-}
-
-int mvSolverParam::setModelSingularHeadLoss(const std::string& value) {
-  model_singular_head_loss = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_singular_head_loss, {"none", "active"})) return 0;
-  refuse("model_singular_head_loss", value,
-         {"    allowed values for parameter 'model_singular_head_loss'", "    - none\tno singular head loss model",
-          "    - active\tsingular head loss model"});
-  return 1;
-}
-
-int mvSolverParam::setModelTransportReaction(const std::string& value) {
-  model_transport_reaction = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_transport_reaction, {"none", "active"})) return 0;
-  refuse("model_transport_reaction", value, {"    'model_transport_reaction' shoulde be 'none' or 'active'"});
-  return 1;
-}
-
-int mvSolverParam::setModelTransportDiffusion(const std::string& value) {
-  model_transport_diffusion = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_transport_diffusion, {"none", "active"})) return 0;
-  refuse("model_transport_diffusion", value,
-         {"    allowed values for parameter 'model_transport_diffusion'", "    - none\tno scalar diffusion model",
-          "    - active\tscalar diffusion model"});
-  return 1;
-}
-
-int mvSolverParam::setModelWind(const std::string& value) {
-  model_wind = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(model_wind, {"none", "smithbanke"})) return 0;
-  refuse("model_wind", value,
-         {"    allowed values for parameter 'model_wind'", "    - none\tno wind model",
-          "    - smithbanke\tSmith & Banke wind model"});
-  return 1;
-}
-
-int mvSolverParam::setMomentumDiffusion(const std::string& value) {
-  model_momentum_diffusion = mvString::toLower(value);
-  return 0;
-}
-
-int mvSolverParam::setMomentumDissipation(const std::string& value) {
-  const std::string v = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(v, {"none", "active"})) {
-    model_momentum_dissipation = v;
-    return 0;
-  }
-  refuse("model_momentum_dissipation", value,
-         {"    allowed values for parameter 'model_momentum_dissipation'", "    - none\tno momentum dissipation",
-          "    - active\tmomentum dissipation computed"});
-  return 1;
-}
-
-int mvSolverParam::setNegativeDepthDetection(const std::string& value) {
-  if (mvParameterFile::isOneOf(value, {"none", "active"})) {
-    negative_depth_detection = value;
-    return 0;
-  }
-  refuse("negative_depth_detection", value,
-         {"    allowed values for parameter 'negative_depth_detection'", "    - none\tno check",
-          "    - active\tstop the program if the water depth is negative"});
-  return 1;
-}
-
-int mvSolverParam::setNumScheme(const std::string& value) {
-  num_scheme = mvString::toLower(value);
-  const mvScheme* scheme = mvModels::findScheme(num_scheme);
-  const mvModelRow* model = mvModels::find(model_hyperb);
-  // Only a model_hyperb line earlier in the file is known here; the model refuses the scheme
-  // itself when it comes later.
-  if (scheme != nullptr && model != nullptr && (model->schemes & scheme->bit) == 0) {
-    logError() << "  parameter 'num_scheme' cannot be '" + num_scheme + "' for 'model_hyp' =  " << model_hyperb;
-    logError() << "    allowed values for parameter 'num_scheme'";
-    for (const mvScheme& s : mvModels::schemes())
-      if ((model->schemes & s.bit) != 0) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
-    stopAfterReading(loc_num_scheme);
-    return 1;
-  }
-  if (scheme != nullptr) return 0;
-  logError() << unallowed("num_scheme") << value;
-  logError() << "    allowed values for parameter 'num_scheme'";
-  for (const mvScheme& s : mvModels::schemes()) logError() << std::string("    - ") + s.name + "\t" + s.meaning;
-  stopAfterReading(loc_num_scheme);
-  return 1;
-}
-
-int mvSolverParam::setOutputFormat(const std::string& value) {
-  output_format = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(output_format, {"bin", "txt", "all"})) return 0;
-  report("  unallowed value for parameter 'output' :", value,
-         {"    allowed values for parameter 'output'", "    - bin\tbinary output file generated",
-          "    - txt\ttext output files generated", "    - all\tbinary and text files generated"});
-  return 1;
-}
-
-int mvSolverParam::setStoreFlag(const std::string& value) {
-  store_flag = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(store_flag, {"none", "default", "all"})) return 0;
-  refuse("StoreFlag", value,
-         {"    allowed values for parameter 'StoreFlag'", "    - none\tno output txt file",
-          "    - default\tstore only h, q, r", "    - all\tstore all the variables"});
-  return 1;
-}
-
-int mvSolverParam::setTopoDisccretization(const std::string& value) {
-  topo_discretization = mvString::toLower(value);
-  if (topo_discretization == "discontinuous") return 0;
-  refuse("topo_discretization", value,
-         {"    allowed values for parameter 'topo_discretization'",
-          "    - discontinuous\t hllc solver uses only the discontinuous discretized topography"});
-  return 1;
-}
-
-int mvSolverParam::setTransportHydro(const std::string& value) {
-  transport_hydro = mvString::toLower(value);
-  if (mvParameterFile::isOneOf(transport_hydro, {"compute", "read"})) return 0;
-  refuse("transport_hydro", value,
-         {"    allowed values for parameter 'transport_hydro'", "    - compute\t compute hydro solving the equations",
-          "    - read\t read hydro from a file "});
-  return 1;
 }

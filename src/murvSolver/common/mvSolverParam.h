@@ -6,10 +6,61 @@
 #include <utility>
 #include <vector>
 
+#include "common/mvKeyTable.h"
 #include "murvSolver/common/mvRunParameters.h"
 
 class mvIO;
+class mvParameterFile;
+class mvSolverParam;
 struct mvSourceLoc;
+
+// How a key of input.solv reads its value; mvSolverParam has one setter per kind.
+enum class mvKeyKind {
+  real,     // a finite number within the row's limits
+  integer,  // a whole number within the row's limits
+  onOff,    // 0 or 1, a bool member
+  truth,    // one of the row's two words, the first meaning true, a bool member
+  word,     // one of the row's words
+  anyWord,  // any word, lower-cased (whoever uses it refuses what it cannot take)
+  scheme,   // a scheme of the model registry that the model named on an earlier line computes
+};
+
+// A check of a number: at least, above or at most `value`. `lines`: the refusal's lines after
+// its first when the check fails (null: the key's own).
+struct mvKeyLimit {
+  enum Op { none, atLeast, above, atMost };
+  Op op = none;
+  double value = 0.0;
+  const char* lines = nullptr;
+  bool holds(double v) const {
+    return op == atLeast ? v >= value : op == above ? v > value : op == atMost ? v <= value : true;
+  }
+};
+
+// One key of input.solv: the member its value goes to (the one of its kind's type), its default,
+// what it accepts and the lines that refuse the rest.
+struct mvSolverKey {
+  const char* key = nullptr;
+  mvKeyKind kind = mvKeyKind::anyWord;
+  double mvSolverParam::*real = nullptr;
+  std::int64_t mvSolverParam::*integer = nullptr;
+  bool mvSolverParam::*flag = nullptr;
+  std::string mvSolverParam::*text = nullptr;
+  double number = 0.0;          // the default of a number or of a 0-or-1 key
+  const char* word = nullptr;   // the default of a word key
+  const char* words = nullptr;  // the words accepted, lower case, a blank between two
+  mvKeyLimit limits[2];         // the checks of a number, in order: the first that fails refuses
+  // The refusal: "  unallowed value for parameter '<name>'" (or `first`, another first line),
+  // the value as written, then `lines`, one message line each, '\n' between two.
+  const char* name = nullptr;  // null: the key
+  const char* first = nullptr;
+  const char* lines = "";
+  bool info = false;                        // the refusal is said at info level (it still counts)
+  bool as_written = false;                  // a word compared and stored as written, not lower-cased
+  bool only_accepted = false;               // the member changes only when the value is accepted
+  bool mvSolverParam::*accepted = nullptr;  // a flag that says whether the last value was accepted
+  const mvSourceLoc* stop = nullptr;        // a refusal stops the run there once the file is read
+};
 
 // The run parameters of murvSolver: every value of input\input.solv, the optional probe and
 // extraction-time lists and the reference list of the methods chosen. Read once by the
@@ -22,60 +73,16 @@ class mvSolverParam {
   int readParameters();
   bool readInputFile();
   // Every key input.solv accepts, in the order the reader compares them.
-  static std::vector<std::string> acceptedKeys();
+  static std::vector<std::string> acceptedKeys() { return keys().keys(); }
   int checkConsistency();
   bool readExtractionTime();
   bool readProbes();
   void setExtractionTimes(const std::vector<std::pair<std::uint32_t, std::string>>& times);
   void setReferenceList();
 
-  // One setter per key of input.solv: the value text as written; 1 when refused, 0 otherwise.
-  int setCFLMax(const std::string& value);
-  int setCoeffRestitution(const std::string& value);
-  int setContactExtMargin(const std::string& value);
-  int setDdpChiPhiMax(const std::string& value);
-  int setDdpChiThetaMax(const std::string& value);
-  int setDdpZtab0Log(const std::string& value);
-  int setDivergenceCorrection(const std::string& value);
-  int setDtMap(const std::string& value);
-  int setDtMax(const std::string& value);
-  int setDtTimeSeries(const std::string& value);
-  int setForceBoundaryPhiGamma(const std::string& value);
-  int setFrMax(const std::string& value);
-  int setGravity(const std::string& value);
-  int setHmin(const std::string& value);
-  int setHotstart(const std::string& value);
-  int setLogWrite(const std::string& value);
-  int setModelBuilding(const std::string& value);
-  int setModelFriction(const std::string& value);
-  int setModelHyperb(const std::string& value);
-  int setModelInfiltration(const std::string& value);
-  int setModelLogJam(const std::string& value);
-  int setModelPorosityRainfall(const std::string& value);
-  int setModelRunoff(const std::string& value);
-  int setModelSingularHeadLoss(const std::string& value);
-  int setModelTransportReaction(const std::string& value);
-  int setModelTransportDiffusion(const std::string& value);
-  int setModelWind(const std::string& value);
-  int setMomentumDiffusion(const std::string& value);
-  int setMomentumDissipation(const std::string& value);
-  int setMomentumDiffusionCoefficient(const std::string& value);
-  int setNegativeDepthDetection(const std::string& value);
-  int setNDecimal(const std::string& value);
-  int setNitDivMax(const std::string& value);
-  int setNPorTabMax(const std::string& value);
-  int setNumScheme(const std::string& value);
-  int setOutputFormat(const std::string& value);
-  int setPhiMin(const std::string& value);
-  int setHasQsection(const std::string& value);
-  int setReadWallFromFile(const std::string& value);
-  int setStoreFlag(const std::string& value);
-  int setT0(const std::string& value);
-  int setTmax(const std::string& value);
-  int setTopoDisccretization(const std::string& value);
-  int setTransportDiffusionCoefficient(const std::string& value);
-  int setTransportHydro(const std::string& value);
-  int setVmax(const std::string& value);
+  // The keys of input.solv, in the order the reader compares them: the reader, the defaults and
+  // the check of the user page's key tables all read these rows.
+  static const mvKeyTable<mvSolverKey>& keys();
 
   const std::vector<std::pair<std::uint32_t, std::string>>& getExtractionTimes() const { return extraction_times; }
   std::string getModelBuildingsExchange() const { return model_building; }
@@ -139,6 +146,11 @@ class mvSolverParam {
   std::string getTransportHydro() const { return transport_hydro; }
 
  private:
+  // The rows of keys(), in mvSolverKeys.cpp.
+  static const mvSolverKey key_rows[];
+  // A line of a known key: the value given to its kind's setter, the line noted (a key given
+  // twice is warned) or reported after the refusal; 1 for a refusal that counts, 0 otherwise.
+  std::uint64_t takeLine(const mvSolverKey& key, mvParameterFile& file);
   // A refusal that stops the run once the whole file is read (the first one keeps its place).
   void stopAfterReading(const mvSourceLoc& loc);
   // The cross-checks of values each key accepts alone: every one that fails is reported, naming
@@ -147,6 +159,17 @@ class mvSolverParam {
   // default where a line of the file could not be read (the value meant may stand there).
   const mvSourceLoc* reportInconsistencies() const;
   bool weighable(const char* key) const;
+  // The setter of each kind of key: the value as written; 1 when refused, after the refusal's
+  // lines, 0 otherwise.
+  int set(const mvSolverKey& key, const std::string& value);
+  int setReal(const mvSolverKey& key, const std::string& value);
+  int setInteger(const mvSolverKey& key, const std::string& value);
+  int setOnOff(const mvSolverKey& key, const std::string& value);
+  int setTruth(const mvSolverKey& key, const std::string& value);
+  int setWord(const mvSolverKey& key, const std::string& value);
+  int setAnyWord(const mvSolverKey& key, const std::string& value);
+  int setScheme(const mvSolverKey& key, const std::string& value);
+  void setDefault(const mvSolverKey& key);
   // A hot start is refused (its lines reported, true returned) before anything in output\ is
   // touched when the model has none (the run would otherwise empty output\ and start again from
   // the initial conditions) or when its clock would not be the stored map's (hotstart_time other
