@@ -1,15 +1,19 @@
 // The user reference in docs/ must list every key the parameter readers accept, and nothing
-// they refuse, so that a key added to a reader cannot stay undocumented. It also checks that the
+// they refuse, so that a key added to a reader cannot stay undocumented; the solver's keys also
+// with the values and default their rows in the reader hold. It also checks that the
 // pages link to one another and to anchors that exist.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -247,6 +251,135 @@ TEST(UserReference, BoundaryTypesOfEveryModelAreThoseItTakes) {
     in_model_table[*name.begin()] = cellWords(row[column], true);
   }
   expectSameWords("murvSolver.md's flow-model table (boundary types)", in_model_table);
+}
+
+// The cells of the table rows of one "## " section, by the name in their first cell.
+std::map<std::string, std::vector<std::string>> sectionRows(const std::string& page, const std::string& heading) {
+  std::map<std::string, std::vector<std::string>> rows;
+  bool inside = false;
+  for (const std::string& line : readLines(docs_dir / page)) {
+    if (line.rfind("## ", 0) == 0) inside = line == heading;
+    if (!inside || line.rfind("| `", 0) != 0) continue;
+    rows[line.substr(3, line.find('`', 3) - 3)] = rowCells(line);
+  }
+  return rows;
+}
+
+// The values a number takes, as a lower and an upper bound (each absent, inclusive or not).
+struct Range {
+  enum Bound { none, inclusive, exclusive };
+  Bound low = none;
+  double low_value = 0.0;
+  Bound high = none;
+  double high_value = 0.0;
+  bool operator==(const Range& o) const {
+    return low == o.low && high == o.high && (low == none || low_value == o.low_value) &&
+           (high == none || high_value == o.high_value);
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Range& r) {
+  if (r.low == Range::none && r.high == Range::none) return out << "any";
+  if (r.low != Range::none) out << (r.low == Range::inclusive ? ">= " : "> ") << r.low_value;
+  if (r.low != Range::none && r.high != Range::none) out << ", ";
+  if (r.high != Range::none) out << "<= " << r.high_value;
+  return out;
+}
+
+// The range a row's limits leave: every limit must hold, so the highest floor and the lowest
+// ceiling.
+Range rangeOfRow(const mvSolverKey& key) {
+  Range r;
+  for (const mvKeyLimit& limit : key.limits) {
+    if (limit.op == mvKeyLimit::atMost && (r.high == Range::none || limit.value < r.high_value)) {
+      r.high = Range::inclusive;
+      r.high_value = limit.value;
+    }
+    if (limit.op != mvKeyLimit::atLeast && limit.op != mvKeyLimit::above) continue;
+    const Range::Bound bound = limit.op == mvKeyLimit::atLeast ? Range::inclusive : Range::exclusive;
+    if (r.low == Range::none || limit.value > r.low_value ||
+        (limit.value == r.low_value && bound == Range::exclusive)) {
+      r.low = bound;
+      r.low_value = limit.value;
+    }
+  }
+  return r;
+}
+
+// The range the page gives a number: "0.001 or more", "> 0", "in [0, 1]", "0 to 17", or none.
+Range rangeOfCell(const std::string& cell) {
+  const std::string number = "(-?[0-9.]+(?:e-?[0-9]+)?)";
+  std::smatch m;
+  Range r;
+  if (std::regex_search(cell, m, std::regex("in \\[" + number + ", " + number + "\\]")) ||
+      std::regex_search(cell, m, std::regex(number + " to " + number))) {
+    r.low = r.high = Range::inclusive;
+    r.low_value = std::stod(m[1]);
+    r.high_value = std::stod(m[2]);
+  } else if (std::regex_search(cell, m, std::regex(number + " or more"))) {
+    r.low = Range::inclusive;
+    r.low_value = std::stod(m[1]);
+  } else if (std::regex_search(cell, m, std::regex("> " + number))) {
+    r.low = Range::exclusive;
+    r.low_value = std::stod(m[1]);
+  }
+  return r;
+}
+
+std::set<std::string> wordsOf(const char* words) {
+  std::set<std::string> set;
+  std::stringstream list(words);
+  for (std::string w; list >> w;) set.insert(w);
+  return set;
+}
+
+// Each key's row in the solver page's tables gives the values, bounds and default its row in
+// the reader holds (the reader sets its defaults from the same rows): a bound, a word or a
+// default changed on either side fails here.
+TEST(UserReference, SolverKeyTablesGiveEachKeysValuesAndDefault) {
+  const auto documented = sectionRows("murvSolver.md", "## Keys of input.solv");
+  for (const mvSolverKey& key : mvSolverParam::keys()) {
+    SCOPED_TRACE(key.key);
+    const auto it = documented.find(key.key);
+    if (it == documented.end()) continue;  // a missing key is named by the test above
+    ASSERT_GE(it->second.size(), 3u);
+    const std::string& values = it->second[1];
+    const std::string& fallback = it->second[2];
+    switch (key.kind) {
+      case mvKeyKind::real:
+      case mvKeyKind::integer:
+        EXPECT_TRUE(values.rfind(key.kind == mvKeyKind::real ? "number" : "integer", 0) == 0 ||
+                    (key.kind == mvKeyKind::real && values.rfind("any number", 0) == 0))
+            << values;
+        EXPECT_EQ(rangeOfCell(values), rangeOfRow(key)) << values;
+        if (key.accepted) {
+          EXPECT_EQ(fallback.rfind("none", 0), 0u) << "a key that switches something on has no default: " << fallback;
+        } else {
+          EXPECT_EQ(std::strtod(fallback.c_str(), nullptr), key.number) << fallback;
+        }
+        break;
+      case mvKeyKind::onOff:
+        EXPECT_EQ(values, "0 or 1");
+        EXPECT_EQ(fallback, key.number != 0.0 ? "1" : "0");
+        break;
+      case mvKeyKind::truth:
+      case mvKeyKind::word:
+        EXPECT_EQ(cellWords(values, true), wordsOf(key.words)) << values;
+        EXPECT_EQ(values.find("lower case only") != std::string::npos, key.as_written) << values;
+        EXPECT_EQ(cellWords(fallback, true), std::set<std::string>{key.word}) << fallback;
+        break;
+      case mvKeyKind::scheme: {
+        std::set<std::string> schemes;
+        for (const mvScheme& s : mvModels::schemes()) schemes.insert(s.name);
+        EXPECT_EQ(cellWords(values, true), schemes) << values;
+        EXPECT_EQ(cellWords(fallback, true), std::set<std::string>{key.word}) << fallback;
+        break;
+      }
+      case mvKeyKind::anyWord:  // model_hyperb's words are the registry's, held above
+        EXPECT_EQ(cellWords(fallback, true), std::set<std::string>{key.word}) << fallback;
+        break;
+    }
+  }
 }
 
 // The anchor a heading gets on the usual Markdown renderers: lower case, punctuation dropped,
