@@ -355,7 +355,7 @@ TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
     using mvFlowModel::edge_bnd_lambda_max;
     using mvFlowModel::edge_int_lambda_max;
     using mvFlowModel::meshView;
-    using mvFlowModel::work_cell_sum;
+    using mvFlowModel::work;
   };
   const auto cell = [](std::uint64_t c) { return c % 8 < 4 ? cellProfile(c) : uniform(1.0); };
   const auto edge = [&](std::uint64_t L, std::uint64_t R) {
@@ -373,7 +373,7 @@ TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
                               0.5, 100.0, S, negative);
   int wet = 0, dry = 0;
   for (std::size_t c = 0; c < S.size(); ++c) {
-    EXPECT_EQ(m.work_cell_sum[c], S[c]) << c;
+    EXPECT_EQ(m.work.cell_sum[c], S[c]) << c;
     (S[c] > 0.0 ? wet : dry) += 1;
   }
   EXPECT_GT(wet, 0);

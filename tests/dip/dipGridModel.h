@@ -61,7 +61,7 @@ class DipGridModel : public GridTables<mvDip> {
     run.t_max = 1e5;  // no end within a test, yet a step far below it still counts as a stall
     return run;
   }
-  void beforeFirstStep() override { factor_porosity = {&phi_omega, phi_min}; }  // as the porosity maps leave it
+  void beforeFirstStep() override { factors.porosity = {&phi_omega, phi_min}; }  // as the porosity maps leave it
 };
 
 #endif

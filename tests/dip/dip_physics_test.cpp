@@ -358,8 +358,8 @@ struct DipSweeps : DipGridModel {
   // the MUSCL-EVR pass after a first-order one, whose 1 / h of the cells it reads
   void musclOneByOne() {
     computeMusclSurfaceSlopes();
-    const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
-    const double* inv_h = work_inverse_depth.data();
+    const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work.eta, work.slope_x, work.slope_y});
+    const double* inv_h = work.inverse_depth.data();
     sidesAndFluxes(
         [this, &surfaces, inv_h](std::uint64_t i, std::uint64_t c, bool left) {
           return K::musclEvrSide(left, surfaces.cell(c), surfaces.edge(i),
@@ -372,8 +372,8 @@ struct DipSweeps : DipGridModel {
       return K::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                                {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
     });
-    mvFiniteVolume::cellInverseDepths(cell_nb, h, work_inverse_depth);
-    const double* inv_h = work_inverse_depth.data();
+    mvFiniteVolume::cellInverseDepths(cell_nb, h, work.inverse_depth);
+    const double* inv_h = work.inverse_depth.data();
     sidesAndFluxes(
         [this, inv_h](std::uint64_t i, std::uint64_t c, bool) {
           return K::internalSide(h[c], inv_h[c], q[c], r[c], cell_zb[c], edge_int_norm_x[i], edge_int_norm_y[i],
@@ -384,7 +384,7 @@ struct DipSweeps : DipGridModel {
   // every value the pass leaves, as bits
   std::vector<std::uint64_t> left() const {
     return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                  &edge_int_lambda_max, &work_cell_sum},
+                                  &edge_int_lambda_max, &work.cell_sum},
                                  edge_sweep.fault);
   }
 };

@@ -78,7 +78,7 @@ class LoopModel : public GridModel {
   using mvFlowModel::meshView;
   using mvFlowModel::numerics;
   using mvFlowModel::SweepAsks;
-  using mvFlowModel::work_cell_sum;
+  using mvFlowModel::work;
   using mvSwes::hypGodunovComputeLRStates;
 };
 
@@ -146,7 +146,7 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
     using mvFlowModel::edge_int_lambda_max;
     using mvFlowModel::meshView;
     using mvFlowModel::sizeWorkVectors;
-    using mvFlowModel::work_cell_sum;
+    using mvFlowModel::work;
     using mvSwes::hypGodunovComputeLRStates;
   } m(SwesGrid::make(3, 2, 3.0, 2.0, false, [](double x, double) { return 0.1 * x; }));
   m.h = {1.0, 0.0, 0.3, 2e-6, 0.7, 1.2};
@@ -162,7 +162,7 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   ASSERT_GT(S[0], 0.0);
   EXPECT_EQ(S[1], 0.0);
   EXPECT_EQ(S[3], 0.0);
-  for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work_cell_sum[c], S[c]) << c;
+  for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work.cell_sum[c], S[c]) << c;
 }
 
 // A pass forms what it is asked for: the fluxes, and the Courant sums with the wave speeds they
@@ -174,7 +174,7 @@ TEST(EdgeLoops, SweepFormsWhatThePassAsks) {
     for (const bool sums : {false, true}) {
       SCOPED_TRACE(std::string(fluxes ? "fluxes" : "no fluxes") + (sums ? ", sums" : ", no sums"));
       LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
-      m.work_cell_sum.assign(m.cell_nb, untouched);
+      m.work.cell_sum.assign(m.cell_nb, untouched);
       std::fill(m.edge_int_lambda_max.begin(), m.edge_int_lambda_max.end(), untouched);
       m.sweep(
           [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
@@ -183,7 +183,7 @@ TEST(EdgeLoops, SweepFormsWhatThePassAsks) {
           },
           {fluxes, sums});
       if (!sums) {
-        for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work_cell_sum[c], untouched) << c;
+        for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work.cell_sum[c], untouched) << c;
       }
       for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
         EXPECT_EQ(m.edge_int_F1[i] == untouched, !fluxes) << i;
@@ -278,7 +278,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     using mvFlowModel::edge_int_S2_R;
     using mvFlowModel::edge_sweep;
     using mvFlowModel::sizeWorkVectors;
-    using mvFlowModel::work_cell_sum;
+    using mvFlowModel::work;
     using mvSwes::hypGodunovComputeLRStates;
     using mvSwes::hypMusclEvrComputeLRStates;
     // the same passes, one edge after the other
@@ -287,12 +287,12 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
       const auto hllc = [h_min](std::uint64_t, const FluxSide& l, const FluxSide& r_side, mvEdgeSides::EdgeFlux& f) {
         return mvSwesKernels::hypHllc(l, r_side, h_min, f);
       };
-      const double *cel = work_celerity.data(), *inv = work_inverse_depth.data();
+      const double *cel = work.celerity.data(), *inv = work.inverse_depth.data();
       if (muscl) {
         computeMusclSurfaceSlopes();
         mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-        mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
-        const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+        mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
+        const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work.eta, work.slope_x, work.slope_y});
         const double step = dt;
         sidesAndFluxes(mvEdgeSides::bothSides([&](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
                          return mvSwesKernels::musclEvrSides(surfaces.cell(L), surfaces.cell(R), surfaces.edge(i), step,
@@ -301,8 +301,8 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
                        hllc);
         return;
       }
-      mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-      mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), work_celerity.data());
+      mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work.celerity, work.inverse_depth);
+      mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), work.celerity.data());
       const double *hc = h.data(), *qc = q.data(), *rc = r.data(), *zb = cell_zb.data();
       const double *nx = edge_int_norm_x.data(), *ny = edge_int_norm_y.data();
       sidesAndFluxes(mvEdgeSides::bothSides([=](std::uint64_t i, std::uint64_t L, std::uint64_t R) {
@@ -313,7 +313,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     // every value the pass leaves, as bits
     std::vector<std::uint64_t> left() const {
       return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                    &edge_int_lambda_max, &work_cell_sum},
+                                    &edge_int_lambda_max, &work.cell_sum},
                                    edge_sweep.fault);
     }
   } m(SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; }));

@@ -52,9 +52,9 @@ class SwesProbe : public mvSwes {
     cell_edges_int_offset = g.int_off;
     cell_edges_int = g.int_idx;
     cell_neighbours = g.neighbours;
-    fact_1_F1 = g.fact_1_F1;
-    fact_1_F1_L = g.fact_1_F1_L;
-    fact_1_F1_R = g.fact_1_F1_R;
+    factors.fact_1_F1 = g.fact_1_F1;
+    factors.fact_1_F1_L = g.fact_1_F1_L;
+    factors.fact_1_F1_R = g.fact_1_F1_R;
     h = {h0, h1};
     for (std::vector<double>* v : {&edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2}) v->assign(edge_bnd_nb, 0.0);
     for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})

@@ -164,7 +164,7 @@ class mvFlowModel : public mvParent {
   virtual void setModelParameters() {}
   virtual void setModelParametersAfterFriction() {}
   virtual void setModelParametersAfterOptions() {}
-  // the shared one divides by factor_porosity where a porosity model sets it
+  // the shared one divides by factors.porosity where a porosity model sets it
   virtual void computeEdgeFactors();
   // Frees the internal edges' midpoints once the set-up and the log tables have read them: the
   // steps never read their elevation, and only the second-order reconstruction their x and y.
@@ -431,15 +431,17 @@ class mvFlowModel : public mvParent {
     bool boundary_only = false;
   } edge_sweep;
 
-  // ---- edge factors: the side factors (fact_1_F1, fact_1_F1_L, fact_1_F1_R); the others only
-  // while the log tables are written ----
-  std::vector<double> fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2;
-  std::vector<double> fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
-      fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R;
-  // A porosity dividing the factors (the porosity models set it before computeEdgeFactors).
-  mvModelViews::Porosity factor_porosity;
-  // The cell porosity of a porosity model (the one of factor_porosity), null for the others.
-  const double* cellPorosity() const { return factor_porosity.phi ? factor_porosity.phi->data() : nullptr; }
+  // ---- edge factors (computeEdgeFactors): the side factors (fact_1_F1, fact_1_F1_L,
+  // fact_1_F1_R); the others only while the log tables are written ----
+  struct EdgeFactors {
+    std::vector<double> fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2;
+    std::vector<double> fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
+        fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R;
+    // A porosity dividing the factors (the porosity models set it before computeEdgeFactors).
+    mvModelViews::Porosity porosity;
+  } factors;
+  // The cell porosity of a porosity model (the one of factors.porosity), null for the others.
+  const double* cellPorosity() const { return factors.porosity.phi ? factors.porosity.phi->data() : nullptr; }
   // What the water of each cell presses on a closed edge with, over `depths` (those of the step's
   // start), for the neighbours of a cell "limit_flux" limits; none where the first conserved
   // variable is not a depth.
@@ -472,17 +474,26 @@ class mvFlowModel : public mvParent {
   mvSourceSteps::InfiltrationKind infiltration_kind;
   mvSourceSteps::WindKind wind_kind;
   std::vector<mvBcKind> edge_bnd_bc_kind;
-  std::vector<double> work_cell_sum;  // the Courant sums of the time step, then the boundary outflows
   // the runs of the internal edges in the rows of a grid of quadrilaterals, which the balance takes
   // without reading their cells (mvFiniteVolume::findEdgeRuns)
   std::vector<mvFiniteVolume::EdgeRun> edge_int_runs;
-  // sqrt(g h) of every cell, for the first-order sides of a model that sets cell_celerities (once
-  // per cell rather than once per side)
-  bool cell_celerities = false;
-  std::vector<double> work_celerity;
-  // 1 / max(eps, h) of every cell, for the sides of a model that sets cell_inverse_depths
-  bool cell_inverse_depths = false;
-  std::vector<double> work_inverse_depth;
+  // ---- the step's work buffers, sized at set-up (sizeWorkVectors) so that a step allocates nothing ----
+  struct Work {
+    std::vector<double> cell_sum;  // the Courant sums of the time step, then the boundary outflows
+    // sqrt(g h) of every cell, for the first-order sides of a model that sets celerities (once
+    // per cell rather than once per side)
+    bool celerities = false;
+    std::vector<double> celerity;
+    // 1 / max(eps, h) of every cell, for the sides of a model that sets inverse_depths
+    bool inverse_depths = false;
+    std::vector<double> inverse_depth;
+    std::vector<double> bnd_speed;              // time step: entering speeds at boundaries
+    std::vector<double> eta, slope_x, slope_y;  // MUSCL-EVR
+    // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
+    std::vector<double> muscl_slope_weights;
+    mvDivergenceCorrection::FluxLimitWork flux_limit;  // "limit_flux"
+  } work;
+
   // ---- the passes over the cells after the balance (hypStep, hypNegativeDepths) ----
   struct CellClosing {
     // False for a model with a negative-depth or velocity-bound step of its own: the shared
@@ -499,12 +510,8 @@ class mvFlowModel : public mvParent {
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;
   } closing;
-  std::vector<double> work_bnd_speed;                        // time step: entering speeds at boundaries
-  std::vector<double> work_eta, work_slope_x, work_slope_y;  // MUSCL-EVR
-  // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
-  std::vector<double> muscl_slope_weights;
+  // the source steps' work buffers
   std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
-  mvDivergenceCorrection::FluxLimitWork flux_limit_work;  // "limit_flux"
 
   // ---- the time loop's steps ----
   struct Steps {

@@ -25,7 +25,7 @@
 // edges go two by two where they ask fluxes). Where the pass gives the time step
 // (edge_sweep.asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
 // (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
-// adds its length times it to the Courant sums of its wet cells (work_cell_sum, after the boundary
+// adds its length times it to the Courant sums of its wet cells (work.cell_sum, after the boundary
 // edges' terms: the sums cflTimeStep forms). Where the pass gives the fluxes (edge_sweep.asks.fluxes:
 // the first-order fluxes do not depend on the step, and second-order sides are built with the step
 // they are used for), an edge with no side above h_min passes nothing, and the others (while the
@@ -41,7 +41,7 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   // a pass that asks neither (the first-order pass of the initial fluxes' second-order ones)
   // sweeps no internal edge: it keeps no wave speed
   if (sums) {
-    mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work_cell_sum);
+    mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work.cell_sum);
     if (with_fluxes) sweepInternalEdges<true, true>(side, flux);
     else
       sweepInternalEdges<true, false>(side, flux);
@@ -59,7 +59,7 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
   // the arrays of the loop, taken out of the members once
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
-  double *lambda_max = edge_int_lambda_max.data(), *S = work_cell_sum.data();
+  double *lambda_max = edge_int_lambda_max.data(), *S = work.cell_sum.data();
   const InternalFluxArrays out(fluxes().in);
   const double wet = run.h_min;
   const bool kernel = numerics.topo_discontinuous;

@@ -79,21 +79,24 @@ void mvFlowModel::writeLogEdgeFactors(bool level_column) {
     std::rotate(columns.begin() + 2, columns.end() - 1, columns.end());
   };
   elements("idx_edge", edge_bnd_nb, edge_bnd_xm, edge_bnd_ym, edge_bnd_zm);
-  // KEEP: the column of fact_3_F2 (and below, of each of its sides) carries the label "fact_1_F1",
+  // KEEP: the column of factors.fact_3_F2 (and below, of each of its sides) carries the label "fact_1_F1",
   // as the tables always have
   const std::pair<const char*, const std::vector<double>*> bnd[] = {
-      {"fact_1_F1", &fact_1_F1}, {"fact_2_F2", &fact_2_F2}, {"fact_2_F3", &fact_2_F3}, {"fact_2_S2", &fact_2_S2},
-      {"fact_1_F1", &fact_3_F2}, {"fact_3_F3", &fact_3_F3}, {"fact_3_S2", &fact_3_S2}};
+      {"fact_1_F1", &factors.fact_1_F1}, {"fact_2_F2", &factors.fact_2_F2}, {"fact_2_F3", &factors.fact_2_F3},
+      {"fact_2_S2", &factors.fact_2_S2}, {"fact_1_F1", &factors.fact_3_F2}, {"fact_3_F3", &factors.fact_3_F3},
+      {"fact_3_S2", &factors.fact_3_S2}};
   for (const auto& c : bnd) out::addFixedColumn(c.first, edge_bnd_nb, *c.second, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_bnd_factors_file), names, columns);
 
   elements(texts.edge_int_factor_index, edge_int_nb, edge_int_xm, edge_int_ym, edge_int_zm);
   const std::pair<const char*, const std::vector<double>*> in[] = {
-      {"fact_1_F1_L", &fact_1_F1_L}, {"fact_1_F1_R", &fact_1_F1_R}, {"fact_2_F2_L", &fact_2_F2_L},
-      {"fact_2_F2_R", &fact_2_F2_R}, {"fact_2_F3_L", &fact_2_F3_L}, {"fact_2_F3_R", &fact_2_F3_R},
-      {"fact_2_S2_L", &fact_2_S2_L}, {"fact_2_S2_R", &fact_2_S2_R}, {"fact_1_F1_L", &fact_3_F2_L},
-      {"fact_1_F1_R", &fact_3_F2_R}, {"fact_3_F3_L", &fact_3_F3_L}, {"fact_3_F3_R", &fact_3_F3_R},
-      {"fact_3_S2_L", &fact_3_S2_L}, {"fact_3_S2_R", &fact_3_S2_R}};
+      {"fact_1_F1_L", &factors.fact_1_F1_L}, {"fact_1_F1_R", &factors.fact_1_F1_R},
+      {"fact_2_F2_L", &factors.fact_2_F2_L}, {"fact_2_F2_R", &factors.fact_2_F2_R},
+      {"fact_2_F3_L", &factors.fact_2_F3_L}, {"fact_2_F3_R", &factors.fact_2_F3_R},
+      {"fact_2_S2_L", &factors.fact_2_S2_L}, {"fact_2_S2_R", &factors.fact_2_S2_R},
+      {"fact_1_F1_L", &factors.fact_3_F2_L}, {"fact_1_F1_R", &factors.fact_3_F2_R},
+      {"fact_3_F3_L", &factors.fact_3_F3_L}, {"fact_3_F3_R", &factors.fact_3_F3_R},
+      {"fact_3_S2_L", &factors.fact_3_S2_L}, {"fact_3_S2_R", &factors.fact_3_S2_R}};
   for (const auto& c : in) out::addFixedColumn(c.first, edge_int_nb, *c.second, names, columns);
   mvIO::createFileMapString(io->absolutePath(mvFile::log_edge_int_factors_file), names, columns);
   freeFactorTable();
@@ -101,15 +104,19 @@ void mvFlowModel::writeLogEdgeFactors(bool level_column) {
 }
 
 void mvFlowModel::fillFactorTable() {
-  fv::edgeFactorTable(meshView(),
-                      {{fact_1_F1, fact_2_F2, fact_2_F3, fact_2_S2, fact_3_F2, fact_3_F3, fact_3_S2},
-                       {fact_1_F1_L, fact_1_F1_R, fact_2_F2_L, fact_2_F2_R, fact_2_F3_L, fact_2_F3_R, fact_2_S2_L,
-                        fact_2_S2_R, fact_3_F2_L, fact_3_F2_R, fact_3_F3_L, fact_3_F3_R, fact_3_S2_L, fact_3_S2_R}});
+  fv::edgeFactorTable(meshView(), {{factors.fact_1_F1, factors.fact_2_F2, factors.fact_2_F3, factors.fact_2_S2,
+                                    factors.fact_3_F2, factors.fact_3_F3, factors.fact_3_S2},
+                                   {factors.fact_1_F1_L, factors.fact_1_F1_R, factors.fact_2_F2_L, factors.fact_2_F2_R,
+                                    factors.fact_2_F3_L, factors.fact_2_F3_R, factors.fact_2_S2_L, factors.fact_2_S2_R,
+                                    factors.fact_3_F2_L, factors.fact_3_F2_R, factors.fact_3_F3_L, factors.fact_3_F3_R,
+                                    factors.fact_3_S2_L, factors.fact_3_S2_R}});
 }
 
 void mvFlowModel::freeFactorTable() {
-  for (std::vector<double>* v : {&fact_2_F2, &fact_2_F3, &fact_2_S2, &fact_3_F2, &fact_3_F3, &fact_3_S2, &fact_2_F2_L,
-                                 &fact_2_F2_R, &fact_2_F3_L, &fact_2_F3_R, &fact_2_S2_L, &fact_2_S2_R, &fact_3_F2_L,
-                                 &fact_3_F2_R, &fact_3_F3_L, &fact_3_F3_R, &fact_3_S2_L, &fact_3_S2_R})
+  for (std::vector<double>* v :
+       {&factors.fact_2_F2, &factors.fact_2_F3, &factors.fact_2_S2, &factors.fact_3_F2, &factors.fact_3_F3,
+        &factors.fact_3_S2, &factors.fact_2_F2_L, &factors.fact_2_F2_R, &factors.fact_2_F3_L, &factors.fact_2_F3_R,
+        &factors.fact_2_S2_L, &factors.fact_2_S2_R, &factors.fact_3_F2_L, &factors.fact_3_F2_R, &factors.fact_3_F3_L,
+        &factors.fact_3_F3_R, &factors.fact_3_S2_L, &factors.fact_3_S2_R})
     std::vector<double>().swap(*v);
 }

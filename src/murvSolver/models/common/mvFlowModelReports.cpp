@@ -56,7 +56,7 @@ void mvFlowModel::reportVelocityBounds() const {
   std::uint64_t closed = 0;
   double most_open = 0.0;
   for (std::uint64_t c : bounded)
-    if (phi[c] <= mvPorosityModel::small_porosity && phi[c] > factor_porosity.phi_min) {
+    if (phi[c] <= mvPorosityModel::small_porosity && phi[c] > factors.porosity.phi_min) {
       ++closed;
       most_open = std::max(most_open, phi[c]);
     }
@@ -64,7 +64,7 @@ void mvFlowModel::reportVelocityBounds() const {
   logWarn() << "  " + std::to_string(closed)
             << "of these cells are nearly closed (porosity 0.1 or less): the least inflow makes such a cell deep and "
                "fast; phi_min"
-            << mvPorosityModel::roundUpTwoDigits(most_open) << "(now" << factor_porosity.phi_min
+            << mvPorosityModel::roundUpTwoDigits(most_open) << "(now" << factors.porosity.phi_min
             << ") makes them solid";
 }
 
@@ -131,9 +131,9 @@ void mvFlowModel::reportClippedVolume(double stored_start) const {
 }
 
 void mvFlowModel::reportFastCells() const {
-  if (factor_porosity.phi != nullptr)
-    mvPorosityModel::reportFastCells(results.maxima(), *factor_porosity.phi, cell_xg, cell_yg,
-                                     &factor_porosity.phi_min);
+  if (factors.porosity.phi != nullptr)
+    mvPorosityModel::reportFastCells(results.maxima(), *factors.porosity.phi, cell_xg, cell_yg,
+                                     &factors.porosity.phi_min);
   else if (!results.maxima().porosity.empty())
     mvPorosityModel::reportFastCells(results.maxima(), results.maxima().porosity, cell_xg, cell_yg, nullptr);
 }

@@ -89,7 +89,7 @@ void mvFlowModel::initOtherOptionMaps() {
 void mvFlowModel::computeEdgeFactors() {
   const std::string name(texts.name);
   if (texts.edge_factor_lines) logInfo() << name + "::computeEdgeFactors - Compute boundary factors";
-  fv::edgeFactors(meshView(), factor_porosity, balanceFactors());
+  fv::edgeFactors(meshView(), factors.porosity, balanceFactors());
   if (texts.edge_factor_lines) {
     logInfo() << name + "::computeEdgeFactors - Compute boundary factors done";
     logInfo() << name + "::computeEdgeFactors - Compute internal factors done";
@@ -112,19 +112,19 @@ void mvFlowModel::sizeWorkVectors() {
   for (std::vector<double>* v :
        {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
     v->resize(edge_int_nb, 0.0);
-  work_cell_sum.assign(cell_nb, 0.0);
+  work.cell_sum.assign(cell_nb, 0.0);
   edge_int_runs = fv::findEdgeRuns(edge_int_cell_l, edge_int_cell_r);
-  if (cell_celerities) work_celerity.assign(cell_nb, 0.0);
-  if (cell_inverse_depths) work_inverse_depth.assign(cell_nb, 0.0);
+  if (work.celerities) work.celerity.assign(cell_nb, 0.0);
+  if (work.inverse_depths) work.inverse_depth.assign(cell_nb, 0.0);
   tally.velocity_bounds.cell_bounded.assign(cell_nb, 0);
-  work_bnd_speed.assign(edge_bnd_nb, 0.0);
+  work.bnd_speed.assign(edge_bnd_nb, 0.0);
   if (numerics.scheme == NumScheme::musclEvr) {
-    work_eta.assign(cell_nb, 0.0);
-    work_slope_x.assign(cell_nb, 0.0);
-    work_slope_y.assign(cell_nb, 0.0);
-    mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights);
+    work.eta.assign(cell_nb, 0.0);
+    work.slope_x.assign(cell_nb, 0.0);
+    work.slope_y.assign(cell_nb, 0.0);
+    mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights);
   }
-  if (numerics.div_corr == DivCorr::limitFlux) flux_limit_work.sizeFor(cell_nb);
+  if (numerics.div_corr == DivCorr::limitFlux) work.flux_limit.sizeFor(cell_nb);
 }
 
 void mvFlowModel::checkParameterConsistency() {

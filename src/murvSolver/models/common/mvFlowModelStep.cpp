@@ -47,14 +47,16 @@ mvModelViews::Fluxes mvFlowModel::fluxes() {
           {edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R}};
 }
 
-mvModelViews::BalanceFactors mvFlowModel::balanceFactors() { return {{fact_1_F1}, {fact_1_F1_L, fact_1_F1_R}}; }
+mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
+  return {{factors.fact_1_F1}, {factors.fact_1_F1_L, factors.fact_1_F1_R}};
+}
 
 double mvFlowModel::courantTimeStep() {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::stepOfCourantSums(meshView(), run.cfl_max, run.dt_max, work_cell_sum, negative_cell);
+  const double step = fv::stepOfCourantSums(meshView(), run.cfl_max, run.dt_max, work.cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand =
-        cell_area[negative_cell] / std::max(mvConstants::eps, work_cell_sum[negative_cell]) * run.cfl_max;
+        cell_area[negative_cell] / std::max(mvConstants::eps, work.cell_sum[negative_cell]) * run.cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);
@@ -65,9 +67,9 @@ double mvFlowModel::hypComputeTimeStep() {
   const double step = courantTimeStep();
   // boundaries filling dry cells, at the largest value each series takes within the step
   for (std::uint64_t i = 0; i < edge_bnd_nb; ++i)
-    work_bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
-  const double step_in =
-      fv::dryInflowTimeStep(meshView(), h, run.h_min, fact_1_F1, work_bnd_speed, run.cfl_max, step, work_cell_sum);
+    work.bnd_speed[i] = fv::dryInflowSpeed(edge_bnd_bc_kind[i], edge_bnd_bc[i]->getBCVal(), cell_zb[edge_bnd_cell[i]]);
+  const double step_in = fv::dryInflowTimeStep(meshView(), h, run.h_min, factors.fact_1_F1, work.bnd_speed, run.cfl_max,
+                                               step, work.cell_sum);
   return results.alignStep(t, step_in);
 }
 
@@ -79,7 +81,7 @@ void mvFlowModel::limitBoundaryOutflows() {
   // "limit_flux" scales the outflows of a cell that would fall dry itself, the boundary ones
   // with the others
   if (numerics.div_corr == DivCorr::limitFlux) return;
-  fv::limitBoundaryOutflows(meshView(), *conserved, fact_1_F1, dt, fluxes().bnd, work_cell_sum);
+  fv::limitBoundaryOutflows(meshView(), *conserved, factors.fact_1_F1, dt, fluxes().bnd, work.cell_sum);
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
@@ -95,10 +97,10 @@ void mvFlowModel::keepStateBeforeBalance() {
 }
 
 void mvFlowModel::computeMusclSurfaceSlopes() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) work_eta[c] = h[c] + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, muscl_slope_weights, edge_int_xm,
-                            edge_int_ym, edge_int_cell_l, edge_int_cell_r, work_eta, work_slope_x, work_slope_y,
-                            &cell_zb);
+  for (std::uint64_t c = 0; c < cell_nb; ++c) work.eta[c] = h[c] + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights,
+                            edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, work.eta, work.slope_x,
+                            work.slope_y, &cell_zb);
 }
 
 void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {
@@ -207,7 +209,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
   auto line = [error]() { return error ? logError() : logWarn(); };
   double candidate = 0.0;
   const std::uint64_t c = fv::courantLimitingCell(meshView(), courant_depth, edge_bnd_lambda_max, edge_int_lambda_max,
-                                                  run.h_min, run.cfl_max, work_cell_sum, candidate);
+                                                  run.h_min, run.cfl_max, work.cell_sum, candidate);
   // a step as long as dt_max is held by it, not by the cells
   const bool at_dt_max = dt >= run.dt_max * (1.0 - 1e-9);
   if (c == cell_nb) {
@@ -235,7 +237,7 @@ void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, boo
          << "m/s at its edges (cfl_max =" << run.cfl_max << ")";
   const double* phi = cellPorosity();
   if (phi != nullptr && phi[c] < sliver_porosity)
-    line() << "  its porosity" << phi[c] << "is above phi_min =" << factor_porosity.phi_min
+    line() << "  its porosity" << phi[c] << "is above phi_min =" << factors.porosity.phi_min
            << ": so closed a cell turns the least inflow into a huge depth and wave speed; set phi_min above it"
               " (0.01 for maps of murvPorosityMapper) to make such cells solid";
 }

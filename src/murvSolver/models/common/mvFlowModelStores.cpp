@@ -28,7 +28,7 @@ void mvFlowModel::fillResultMap(out::StoreFlag flag) {
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map.columns);
   if (texts.porosity_columns && flag == out::StoreFlag::all) {
     mvPorosityModel::appendPorosityNames(map.names);
-    mvPorosityModel::appendPorosityColumns(cell_nb, *factor_porosity.phi, h, q, r, map.columns);
+    mvPorosityModel::appendPorosityColumns(cell_nb, *factors.porosity.phi, h, q, r, map.columns);
   }
 }
 

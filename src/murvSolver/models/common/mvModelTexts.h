@@ -63,7 +63,7 @@ struct mvModelTexts {
   const char* log_solver_opening = nullptr;
 
   // Result maps and binary records with store flag "all" end with the four porosity-weighted
-  // columns (cell porosity of factor_porosity): the single and dual integral porosity models.
+  // columns (cell porosity of factors.porosity): the single and dual integral porosity models.
   bool porosity_columns = false;
 
   // Set-up lines some models do not log: the closing line of the head-loss map (which repeats

@@ -75,9 +75,9 @@ template <class K>
   const mvEdgeSides::InternalFluxArrays out(fluxes().in);
   double* lambda_max = edge_int_lambda_max.data();
   // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
-  mvFiniteVolume::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work_cell_sum);
+  mvFiniteVolume::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work.cell_sum);
   const double* length = edge_int_length.data();
-  double* S = work_cell_sum.data();
+  double* S = work.cell_sum.data();
   internal_fault = mvEdgeSides::Fault::none;
   const std::uint64_t edges = edge_int_nb;
   constexpr std::uint64_t block = 32;
@@ -151,8 +151,8 @@ template <class K>
   const double lmax = std::max(sr.lmax, sl.lmax);
   edge_int_lambda_max[e.i] = lmax;
   const double p = edge_int_length[e.i] * lmax;
-  if (cl.counted) work_cell_sum[L] += p;
-  if (cr.counted) work_cell_sum[R] += p;
+  if (cl.counted) work.cell_sum[L] += p;
+  if (cr.counted) work.cell_sum[R] += p;
   // after a fault the sides still give the time step; the fluxes stop at the first
   if (internal_fault != Fault::none) return;
   fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};

@@ -80,7 +80,7 @@ mvDip::mvDip(const mvModelRow& row, const mvModelTexts& model_texts)
       dissipation_active(false),
       rain_on(Rain::waterOnly) {
   // the sides of the internal edges take 1 / h of each cell, formed once per step
-  cell_inverse_depths = true;
+  work.inverse_depths = true;
 }
 
 void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
@@ -132,7 +132,7 @@ void mvDip::setPorosityParameters() {
                                "mvDip::setPorosityParameters - 3/3 - reading edge_int porosity map",
                                "                             - 3/3 done", edge_int_nb, phi_gamma_int);
   // the balance divides the fluxes by the cell porosity; a blocked cell gets no factor
-  factor_porosity = {&phi_omega, phi_min};
+  factors.porosity = {&phi_omega, phi_min};
   // the speeds of the stored maps, for the cells nearly closed
   results.maxima().size(cell_nb, false);
 }

@@ -20,9 +20,9 @@ void mvDip::firstOrderEdgeStates() {
     return D::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
   });
-  mvFiniteVolume::cellInverseDepths(cell_nb, h, work_inverse_depth);
+  mvFiniteVolume::cellInverseDepths(cell_nb, h, work.inverse_depth);
   sweepKernels<K>(D::FirstOrderPass{run.h_min,
-                                    {h.data(), work_inverse_depth.data(), q.data(), r.data(), cell_zb.data(),
+                                    {h.data(), work.inverse_depth.data(), q.data(), r.data(), cell_zb.data(),
                                      boussinesq_coefficient.data(), phi_omega.data(), edge_int_norm_x.data(),
                                      edge_int_norm_y.data(), phi_gamma_int.data(), phi_min}});
 }
@@ -32,9 +32,9 @@ void mvDip::firstOrderEdgeStates() {
 template <class K>
 void mvDip::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
-  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work_eta, work_slope_x, work_slope_y});
+  const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work.eta, work.slope_x, work.slope_y});
   sweepKernels<K>(mvDipKernels::MusclPass{surfaces,
-                                          {work_inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
+                                          {work.inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
                                            phi_gamma_int.data(), phi_min},
                                           dt,
                                           run.h_min,

@@ -45,9 +45,9 @@ mvParent* mvMake<mvModelId::liswes>() {
 mvLiswes::mvLiswes() : mvLiswes(mvModels::row(mvModelId::liswes), liswes_texts) {}
 
 mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
-  cell_celerities = true;
+  work.celerities = true;
   // the sides of the internal edges take 1 / h of each cell, formed once per step
-  cell_inverse_depths = true;
+  work.inverse_depths = true;
 }
 
 const mvModelTexts& mvLiswes::fixedTexts() { return liswes_texts; }

@@ -13,8 +13,8 @@
 
 template <class K>
 void mvLiswes::firstOrderEdgeStates() {
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work.celerity, work.inverse_depth);
+  const double *celerity = work.celerity.data(), *inv_h = work.inverse_depth.data();
   mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   sweepKernels<K>(mvEdgeSides::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),
                                                 edge_int_norm_x.data(), edge_int_norm_y.data(), run.h_min});
@@ -24,10 +24,10 @@ template <class K>
 void mvLiswes::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvLiswesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
-                                                                          {work_eta, work_slope_x, work_slope_y}),
-                                               dt, work_celerity.data(), work_inverse_depth.data(), h.data(),
+                                                                          {work.eta, work.slope_x, work.slope_y}),
+                                               dt, work.celerity.data(), work.inverse_depth.data(), h.data(),
                                                run.h_min});
 }
 

@@ -60,8 +60,8 @@ mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
       runoff_handled(true),
       phi_min(mvConstants::eps) {
   // the sides of the internal edges take the celerity and 1 / h of each cell, formed once per step
-  cell_celerities = true;
-  cell_inverse_depths = true;
+  work.celerities = true;
+  work.inverse_depths = true;
 }
 
 void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
@@ -98,7 +98,7 @@ void mvSp::setPorosityParameter() {
 
 void mvSp::computeEdgeFactors() {
   // each side's factors divide by the porosity of its cell; a solid cell gets none
-  factor_porosity = {&porosity_cell, phi_min};
+  factors.porosity = {&porosity_cell, phi_min};
   mvFlowModel::computeEdgeFactors();
 }
 

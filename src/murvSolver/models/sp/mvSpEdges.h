@@ -16,8 +16,8 @@
 template <class K>
 void mvSp::firstOrderEdgeStates() {
   mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-  sweepKernels<K>(mvSpKernels::FirstOrderArrays{h.data(), work_celerity.data(), work_inverse_depth.data(), q.data(),
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, false, work.celerity, work.inverse_depth);
+  sweepKernels<K>(mvSpKernels::FirstOrderArrays{h.data(), work.celerity.data(), work.inverse_depth.data(), q.data(),
                                                 r.data(), cell_zb.data(), edge_int_norm_x.data(),
                                                 edge_int_norm_y.data(), boussinesq_coefficient.data(),
                                                 porosity_cell.data(), run.h_min, phi_min});
@@ -27,10 +27,10 @@ template <class K>
 void mvSp::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvSpKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
-                                                                      {work_eta, work_slope_x, work_slope_y}),
-                                           dt, work_celerity.data(), work_inverse_depth.data(),
+                                                                      {work.eta, work.slope_x, work.slope_y}),
+                                           dt, work.celerity.data(), work.inverse_depth.data(),
                                            boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min});
 }
 

@@ -56,8 +56,8 @@ mvParent* mvMake<mvModelId::swes>() {
 mvSwes::mvSwes() : mvSwes(mvModels::row(mvModelId::swes), swes_texts) {}
 
 mvSwes::mvSwes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
-  cell_celerities = true;
-  cell_inverse_depths = true;
+  work.celerities = true;
+  work.inverse_depths = true;
 }
 
 mvSwes::~mvSwes() = default;

@@ -13,8 +13,8 @@
 
 template <class K>
 void mvSwes::firstOrderEdgeStates() {
-  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work_celerity, work_inverse_depth);
-  const double *celerity = work_celerity.data(), *inv_h = work_inverse_depth.data();
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, false, work.celerity, work.inverse_depth);
+  const double *celerity = work.celerity.data(), *inv_h = work.inverse_depth.data();
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   sweepKernels<K>(mvSwesKernels::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),
                                                   edge_int_norm_x.data(), edge_int_norm_y.data(), run.h_min});
@@ -25,10 +25,10 @@ void mvSwes::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   // (the boundary sides take their own roots of the depths)
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work_celerity, work_inverse_depth);
+  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvSwesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
-                                                                        {work_eta, work_slope_x, work_slope_y}),
-                                             dt, work_celerity.data(), work_inverse_depth.data(), run.h_min});
+                                                                        {work.eta, work.slope_x, work.slope_y}),
+                                             dt, work.celerity.data(), work.inverse_depth.data(), run.h_min});
 }
 
 template <class K>
