@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -103,5 +104,41 @@ TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
     EXPECT_EQ(one.tally.velocity_bounds.cells, apart.tally.velocity_bounds.cells);
     EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
     EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
+  }
+}
+
+// The Courant step over the cells (taken two at a time) is the smallest candidate cell after cell:
+// the first negative candidate to become the smallest is the one named, wherever it lies in a pair
+// and in a last cell alone; sums that are not numbers or below eps as the cell-by-cell rule takes
+// them.
+TEST(CellPasses, CourantStepIsTheSmallestCandidateCellAfterCell) {
+  const double nan = std::nan("");
+  const struct {
+    std::vector<double> area, sum;
+  } cases[] = {
+      {{1.0, 2.0, 3.0, 4.0, 5.0}, {1.0, 8.0, 1.0, 2.0, 1.0}},               // smallest in a pair's second lane
+      {{1.0, 2.0, 3.0, 4.0, 0.5}, {1.0, 1.0, 1.0, 1.0, 9.0}},               // in the last cell, alone
+      {{2.0, -1.0, -3.0, 4.0, -2.0, 1.0}, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},  // negative ones: the first named
+      {{-1.0, -3.0, 2.0}, {2.0, 1.0, 1.0}},                                 // both lanes negative, the second smaller
+      {{1.0, 1.0, 1.0, 1.0}, {nan, 0.0, 1e-300, -4.0}},                     // sums floored at eps
+      {{1e3, 1e3}, {1.0, 1.0}},                                             // none below dt_max
+  };
+  for (const auto& k : cases) {
+    SwesGrid g;
+    g.cell_area = k.area;
+    g.finish();
+    std::uint64_t negative = 0;
+    const double dt = fv::stepOfCourantSums(g.mesh(), 0.9, 50.0, k.sum, negative);
+    double want = 50.0;
+    std::uint64_t want_negative = g.cell_nb;
+    for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+      const double cand = k.area[c] / std::max(1e-16, k.sum[c]) * 0.9;
+      if (cand < want) {
+        want = cand;
+        if (cand < 0.0 && want_negative == g.cell_nb) want_negative = c;
+      }
+    }
+    EXPECT_EQ(dt, want);
+    EXPECT_EQ(negative, want_negative);
   }
 }

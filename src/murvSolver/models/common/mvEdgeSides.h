@@ -119,6 +119,38 @@ inline Pair smallest(Pair a, Pair b) {
   return b < a ? b : a;
 #endif
 }
+// a < b and a <= b on each lane, as the mask of a comparison (one instruction each: the compilers'
+// own comparisons may be turned into booleans and back when their masks are combined)
+inline Mask less(Pair a, Pair b) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Mask>(_mm_cmplt_pd(a, b));
+#else
+  return a < b;
+#endif
+}
+inline Mask lessOrEqual(Pair a, Pair b) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Mask>(_mm_cmple_pd(a, b));
+#else
+  return a <= b;
+#endif
+}
+// whether a comparison held on both lanes (one test of the two bits, not one per lane)
+inline bool all(Mask m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) == 3;
+#else
+  return m[0] && m[1];
+#endif
+}
+// whether a comparison held on either lane
+inline bool any(Mask m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m)) != 0;
+#else
+  return m[0] || m[1];
+#endif
+}
 // std::fabs on each lane
 inline Pair magnitude(Pair a) {
   constexpr long long all_but_sign = 0x7fffffffffffffffLL;

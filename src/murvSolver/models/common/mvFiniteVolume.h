@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvFiniteVolume {
@@ -38,9 +39,19 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
 // of the floored depth, as the second-order sides take it.
 inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
                                       std::vector<double>& c, std::vector<double>& inv_h) {
+  namespace lanes = mvEdgeSides::lanes;
   const double* hc = h.data();
   double *cel = c.data(), *inv = inv_h.data();
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+  // two cells at a time in the two lanes of a pair (the same operations on each, correctly rounded
+  // alike), the last one alone
+  std::uint64_t i = 0;
+  const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0);
+  for (; i + 1 < cell_nb; i += 2) {
+    const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
+    lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
+    lanes::store(inv + i, one / hf);
+  }
+  for (; i < cell_nb; ++i) {
     const double hf = std::max(eps, hc[i]);
     cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
     inv[i] = 1.0 / hf;
@@ -83,10 +94,25 @@ inline void courantSums(const V::Mesh& m, const std::vector<double>& h, const st
 inline double stepOfCourantSums(const V::Mesh& m, double cfl_max, double dt_max, const std::vector<double>& S,
                                 std::uint64_t& negative_cell) {
   const std::uint64_t cell_nb = m.cell_nb;
+  namespace lanes = mvEdgeSides::lanes;
   const double *area = m.cell_area.data(), *sum = S.data();
   double dt = dt_max;
   negative_cell = cell_nb;
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+  // two cells at a time in the two lanes of a pair while neither is below the step so far (the
+  // same quotients); a pair with one that is goes cell after cell
+  std::uint64_t c = 0;
+  const lanes::Pair floor = lanes::both(eps);
+  for (; c + 1 < cell_nb; c += 2) {
+    const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, lanes::load(sum + c)) * cfl_max;
+    if (!lanes::any(lanes::less(cand, lanes::both(dt)))) continue;
+    for (int k = 0; k < 2; ++k) {
+      if (cand[k] < dt) {
+        dt = cand[k];
+        if (cand[k] < 0.0 && negative_cell == cell_nb) negative_cell = c + k;
+      }
+    }
+  }
+  for (; c < cell_nb; ++c) {
     const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;
     if (cand < dt) {
       dt = cand;
@@ -650,14 +676,15 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
 // (as the balance clears them), a negative depth is emptied and the thin cells' discharges are
 // bounded (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
 // (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
-template <bool Track>
+template <bool Track, bool Bounds>
 double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
                       const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
+  namespace lanes = mvEdgeSides::lanes;
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
   bool acted = false;
   ThinCellPass<Track> pass(thin);
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+  const auto cell = [&](std::uint64_t c) {
     double hc = clearRoundOff(h[c]);
     double qc = clearRoundOff(q[c]);
     double rc = clearRoundOff(r[c]);
@@ -666,11 +693,48 @@ double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const
       hc = 0.0;
     }
     pass.cell(hc, h_min, qc, rc);
-    if (bounds != nullptr) acted |= boundVelocity(c, hc, qc, rc, *bounds, tally);
+    if (Bounds) acted |= boundVelocity(c, hc, qc, rc, *bounds, tally);
     h[c] = hc;
     q[c] = qc;
     r[c] = rc;
+  };
+  // Two cells at a time, in the two lanes of a pair, while both are wet (above h_min) after the
+  // clearing of their round-off and within the velocity bounds (boundVelocity's test of the
+  // squares): then nothing is clipped, bounded or counted, and each lane does what the pass does
+  // to its cell (the thin cells' bound tracked cell after cell). Two cells of which one is not go
+  // one after the other.
+  const lanes::Pair eps2 = lanes::both(eps), wet = lanes::both(h_min), zero = lanes::both(0.0);
+  const lanes::Pair froude_sq = lanes::both(Bounds ? bounds->froude_sq : 0.0),
+                    speed_sq = lanes::both(Bounds ? bounds->speed_sq : 0.0),
+                    normal = lanes::both(std::numeric_limits<double>::min());
+  const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
+  std::uint64_t c = 0;
+  for (; c + 1 < cell_nb; c += 2) {
+    const lanes::Pair hc = clear(lanes::load(h + c)), qc = clear(lanes::load(q + c)), rc = clear(lanes::load(r + c));
+    bool plain;
+    if constexpr (Bounds) {
+      const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
+      const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hc, speed_sq * h2);
+      plain = lanes::all(lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
+    } else {
+      plain = lanes::all(lanes::less(wet, hc));
+    }
+    if (!plain) {
+      cell(c);
+      cell(c + 1);
+      continue;
+    }
+    if constexpr (Track) {
+      for (int k = 0; k < 2; ++k) {
+        double qk = qc[k], rk = rc[k];
+        pass.cell(hc[k], h_min, qk, rk);
+      }
+    }
+    lanes::store(h + c, hc);
+    lanes::store(q + c, qc);
+    lanes::store(r + c, rc);
   }
+  for (; c < cell_nb; ++c) cell(c);
   pass.end(thin);
   if (acted) ++tally.steps;
   return made;
@@ -678,8 +742,11 @@ double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const
 inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
                          const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
                          ThinCellSpeed& thin) {
-  return thin.track ? closeCellsPass<true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
-                    : closeCellsPass<false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
+  if (bounds != nullptr)
+    return thin.track ? closeCellsPass<true, true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
+                      : closeCellsPass<false, true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
+  return thin.track ? closeCellsPass<true, false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
+                    : closeCellsPass<false, false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
 }
 
 // The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the
