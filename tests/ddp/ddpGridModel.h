@@ -44,12 +44,6 @@ class DdpGrid : public GridTables<Model> {
   using Model::tab_g_int;
   using Model::tab_w;
   using Model::theta_min_g_int;
-  using Model::wind_active;
-  using Model::wind_kind;
-  using Model::wind_station_code;
-  using Model::wind_time;
-  using Model::wind_velocity_x;
-  using Model::wind_velocity_y;
 
  public:
   using Model::cell_area;
@@ -96,16 +90,6 @@ class DdpGrid : public GridTables<Model> {
     dissipation.momentum_dissipation_alpha.assign(cell_nb, alpha);
     dissipation.momentum_dissipation_cos_alpha.assign(cell_nb, std::cos(alpha));
     dissipation.momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
-  }
-
-  // One wind station for every cell, blowing at (wind_x, wind_y) m/s at all times.
-  void setWind(double wind_x, double wind_y) {
-    wind_active = true;
-    wind_kind = mvSourceSteps::WindKind::smithBanke;
-    wind_time = {0.0};
-    wind_velocity_x = {{wind_x}};
-    wind_velocity_y = {{wind_y}};
-    wind_station_code.assign(cell_nb, 1);
   }
 
   // Water at level z(c) in every cell (at rest).

@@ -19,6 +19,7 @@
 class DipGridModel : public GridTables<mvDip> {
  public:
   using mvDip::boussinesq_coefficient;
+  using mvDip::model_porosity_rainfall;
   using mvDip::phi_gamma_bnd;
   using mvDip::phi_gamma_int;
   using mvDip::phi_min;

@@ -30,30 +30,6 @@ class GridModelT : public GridTables<mvSwes> {
     r.assign(cell_nb, 0.0);
   }
 
-  // Source options, as their set-up leaves them (friction: GridTables::setFriction).
-  // One rain station per rate; `code` gives each cell's station (from 1).
-  void setRain(const std::vector<double>& rates, const std::vector<std::uint64_t>& code) {
-    runoff_active = true;
-    runoff_kind = mvSourceSteps::RunoffKind::fullRainfall;
-    precipitation_time = {0.0};
-    precipitation_rate.clear();
-    for (double rate : rates) precipitation_rate.push_back({rate});
-    precipitation_station_code = code;
-  }
-  void setInfiltration(mvSourceSteps::InfiltrationKind kind, double param) {
-    infiltration_active = true;
-    infiltration_kind = kind;
-    infiltration_param.assign(cell_nb, param);
-  }
-  void setWind(double wind_x, double wind_y) {
-    wind_active = true;
-    wind_kind = mvSourceSteps::WindKind::smithBanke;
-    wind_time = {0.0};
-    wind_velocity_x = {{wind_x}};
-    wind_velocity_y = {{wind_y}};
-    wind_station_code.assign(cell_nb, 1);
-  }
-
   double volume() const {
     double v = 0;
     for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];

@@ -12,6 +12,11 @@
 #include "layer/swesGrid.h"
 #include "murvSolver/models/common/mvBoundaryConditionTimeSeries.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
+#include "murvSolver/models/common/mvTermFriction.h"
+#include "murvSolver/models/common/mvTermHeadLoss.h"
+#include "murvSolver/models/common/mvTermInfiltration.h"
+#include "murvSolver/models/common/mvTermRunoff.h"
+#include "murvSolver/models/common/mvTermWind.h"
 
 // The run parameters the test models start from, as the set-up of a run leaves them; a model's
 // test class changes what it needs otherwise.
@@ -30,10 +35,12 @@ template <class Model>
 class GridTables : public Model {
  public:
   // The tables and state that the tests of every model set and read.
+  using Model::addSourceTerm;
   using Model::cell_area;
   using Model::cell_nb;
   using Model::cell_xg;
   using Model::cell_zb;
+  using Model::conserved;
   using Model::dt;
   using Model::edge_bnd_F1;
   using Model::edge_int_F1;
@@ -44,7 +51,11 @@ class GridTables : public Model {
   using Model::q;
   using Model::r;
   using Model::run;
+  using Model::source_terms;
+  using Model::storedVolume;
   using Model::t;
+  using Model::tally;
+  using Model::tally_source_volumes;
   using typename Model::NumScheme;
 
   // A constant condition of the given type and value on boundary edge e.
@@ -56,16 +67,55 @@ class GridTables : public Model {
     this->edge_bnd_bc_kind[e] = kind;
   }
 
-  // Friction of one law with the same coefficients and direction (radians) in every cell, as
-  // its set-up leaves it.
+  // Source terms as their set-up leaves them, each added after those set before (set them in
+  // the order of the step: friction, head loss, rain, infiltration, wind).
+  // Friction of one law with the same coefficients and direction (radians) in every cell.
   void setFriction(mvSourceSteps::FrictionLaw law, double coeff_1, double coeff_2, double alpha) {
-    this->friction_active = true;
-    this->friction_kind = law;
-    this->friction_coeff_1.assign(this->cell_nb, coeff_1);
-    this->friction_coeff_2.assign(this->cell_nb, coeff_2);
-    this->friction_alpha.assign(this->cell_nb, alpha);
-    this->friction_cos_alpha.assign(this->cell_nb, std::cos(alpha));
-    this->friction_sin_alpha.assign(this->cell_nb, std::sin(alpha));
+    auto term = std::make_unique<mvTermFriction>();
+    term->setUniform(this->cell_nb, law, coeff_1, coeff_2, alpha);
+    this->addSourceTerm(std::move(term));
+  }
+  // Singular head loss with the same threshold, coefficients and direction (radians) in every cell.
+  void setHeadLoss(double h_threshold, double coeff_1, double coeff_2, double alpha) {
+    auto term = std::make_unique<mvTermHeadLoss>();
+    term->h_threshold.assign(this->cell_nb, h_threshold);
+    term->coeff_1.assign(this->cell_nb, coeff_1);
+    term->coeff_2.assign(this->cell_nb, coeff_2);
+    term->alpha.assign(this->cell_nb, alpha);
+    this->addSourceTerm(std::move(term));
+  }
+  // Rain of the option `kind` ("scs" with the same I_a and S in every cell, `param`: the
+  // coefficient of every cell), one station per rate; `code` gives each cell's station (from 1).
+  void setRain(const std::vector<double>& rates, const std::vector<std::uint64_t>& code,
+               mvSourceSteps::RunoffKind kind = mvSourceSteps::RunoffKind::fullRainfall, double param = 1.0,
+               double I_a = 0.0, double S = 0.0) {
+    auto term = std::make_unique<mvTermRunoff>();
+    term->kind = kind;
+    term->runoff_param.assign(this->cell_nb, param);
+    term->scs_I_a.assign(this->cell_nb, I_a);
+    term->scs_S.assign(this->cell_nb, S);
+    term->scs_abstraction.assign(this->cell_nb, 0.0);
+    term->scs_retention.assign(this->cell_nb, 0.0);
+    this->precipitation_time = {0.0};
+    this->precipitation_rate.clear();
+    for (double rate : rates) this->precipitation_rate.push_back({rate});
+    this->precipitation_station_code = code;
+    this->addSourceTerm(std::move(term));
+  }
+  void setInfiltration(mvSourceSteps::InfiltrationKind kind, double param) {
+    auto term = std::make_unique<mvTermInfiltration>();
+    term->kind = kind;
+    term->param.assign(this->cell_nb, param);
+    this->addSourceTerm(std::move(term));
+  }
+  // One wind station for every cell, blowing at (wind_x, wind_y) m/s at all times.
+  void setWind(double wind_x, double wind_y) {
+    this->run.model_wind = "smithbanke";
+    this->wind_time = {0.0};
+    this->wind_velocity_x = {{wind_x}};
+    this->wind_velocity_y = {{wind_y}};
+    this->wind_station_code.assign(this->cell_nb, 1);
+    this->addSourceTerm(std::make_unique<mvTermWind>());
   }
 
   // One step of the shared time loop, and t moved on by it; a failed step (a model that fails
@@ -73,6 +123,7 @@ class GridTables : public Model {
   void step() {
     if (!prepared) {
       beforeFirstStep();
+      this->source_model.rain_area = this->rainArea();
       this->computeEdgeFactors();
       this->sizeWorkVectors();
       prepared = true;

@@ -6,9 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "common/mvIO.h"
+#include "murvSolver/models/common/mvTermFriction.h"
+#include "murvSolver/models/common/mvTermHeadLoss.h"
+#include "murvSolver/models/common/mvTermInfiltration.h"
+#include "murvSolver/models/common/mvTermRunoff.h"
 #include "murvSolver/models/swes/mvSwes.h"
 #include "options/optionsGrid.h"
 #include "testUtil.h"
@@ -39,6 +44,22 @@ class SwesProbe : public mvSwes {
       *m = "none";
   }
   void setUp() { setUpOptions(); }
+  // The term of type T the set-up made, its maps read as the set-up reads them, its log table.
+  template <class T>
+  T& term() {
+    for (const std::unique_ptr<mvSourceTerm>& t : source_terms)
+      if (T* found = dynamic_cast<T*>(t.get())) return *found;
+    throw std::logic_error("no such term");
+  }
+  template <class T>
+  T& readMaps() {
+    term<T>().readMaps(source_model);
+    return term<T>();
+  }
+  template <class T>
+  void writeLogTable() {
+    term<T>().writeLogTable(source_model);
+  }
   // Two cells side by side (areas 1), their edge lists and mass factors, for the correction.
   void twoCells(double h0, double h1, double F_int, double F_west) {
     OptionsGrid g = OptionsGrid::make(2, 1, 1.0, 1.0);
@@ -75,35 +96,18 @@ class SwesProbe : public mvSwes {
   using mvSwes::edge_int_cell_r;
   using mvSwes::edge_int_F1;
   using mvSwes::edge_int_parab_factor;
-  using mvSwes::friction_alpha;
-  using mvSwes::friction_coeff_1;
-  using mvSwes::friction_coeff_2;
-  using mvSwes::friction_cos_alpha;
-  using mvSwes::friction_sin_alpha;
-  using mvSwes::infiltration_param;
   using mvSwes::parab_active;
   using mvSwes::precipitation_rate;
   using mvSwes::precipitation_station_code;
   using mvSwes::precipitation_time;
   using mvSwes::results;
   using mvSwes::run;
-  using mvSwes::runoff_param;
-  using mvSwes::scs_abstraction;
-  using mvSwes::scs_I_a;
-  using mvSwes::scs_retention;
-  using mvSwes::scs_S;
-  using mvSwes::setFrictionParameters;
-  using mvSwes::setInfiltrationParameters;
   using mvSwes::setParabParameters;
-  using mvSwes::setRunoffParameters;
-  using mvSwes::setSingularHeadLossParameters;
-  using mvSwes::singular_head_loss_alpha;
-  using mvSwes::singular_head_loss_h_threshold;
+  using mvSwes::source_model;
+  using mvSwes::source_terms;
   using mvSwes::wind_station_code;
   using mvSwes::wind_time;
   using mvSwes::wind_velocity_x;
-  using mvSwes::writeLogFriction;
-  using mvSwes::writeLogRunoff;
 
  private:
   std::unique_ptr<mvIO> io_;
@@ -123,20 +127,20 @@ TEST(SwesOptions, FrictionMapInDegreesKeptInRadians) {
   m.run.model_friction = "manning";
   m.setUp();
   testing::internal::CaptureStderr();
-  m.setFrictionParameters();
+  const mvTermFriction& f = m.readMaps<mvTermFriction>();
   m.checkOptionConsistency();  // a negative coefficient is reported, the run goes on
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Friction_coefficient_1 is negative - cell, value =  2 -0.03"), std::string::npos) << err;
-  ASSERT_EQ(m.friction_coeff_1.size(), 3u);
-  EXPECT_EQ(m.friction_coeff_2[1], 0.03);
-  EXPECT_EQ(m.friction_alpha[1], 90 * 0.7853981633974483 / 45);
-  EXPECT_NEAR(m.friction_cos_alpha[1], 6.1e-17, 1e-17);
-  EXPECT_EQ(m.friction_sin_alpha[1], 1.0);
-  EXPECT_EQ(m.friction_cos_alpha[2], -1.0);
-  EXPECT_EQ(m.friction_cos_alpha[0], 1.0);
-  EXPECT_EQ(m.friction_sin_alpha[0], 0.0);
+  ASSERT_EQ(f.coeff_1.size(), 3u);
+  EXPECT_EQ(f.coeff_2[1], 0.03);
+  EXPECT_EQ(f.alpha[1], 90 * 0.7853981633974483 / 45);
+  EXPECT_NEAR(f.cos_alpha[1], 6.1e-17, 1e-17);
+  EXPECT_EQ(f.sin_alpha[1], 1.0);
+  EXPECT_EQ(f.cos_alpha[2], -1.0);
+  EXPECT_EQ(f.cos_alpha[0], 1.0);
+  EXPECT_EQ(f.sin_alpha[0], 0.0);
 
-  m.writeLogFriction();
+  m.writeLogTable<mvTermFriction>();
   const std::string table = murvtest::readFile(dir.path() / "log" / "friction.txt");
   EXPECT_EQ(table.substr(0, table.find('\n') + 1),
             "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t\n");
@@ -154,9 +158,10 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
   m.run.model_infiltration = "h_proportional";
   m.setUp();
   testing::internal::CaptureStderr();
-  m.setSingularHeadLossParameters();
-  m.setRunoffParameters();
-  m.setInfiltrationParameters();
+  const mvTermHeadLoss& loss = m.readMaps<mvTermHeadLoss>();
+  mvTermRunoff& scs = m.term<mvTermRunoff>();
+  scs.readOptionMap(m.source_model);
+  const mvTermInfiltration& infiltration = m.readMaps<mvTermInfiltration>();
   // the diffusion factors only for a run that diffuses
   m.setParabParameters();
   EXPECT_TRUE(m.edge_int_parab_factor.empty());
@@ -164,15 +169,15 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
   m.setParabParameters();
   testing::internal::GetCapturedStderr();
   for (std::uint64_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(m.singular_head_loss_h_threshold[i], 0.5);
-    EXPECT_EQ(m.singular_head_loss_alpha[i], 45 * 0.7853981633974483 / 45);
-    EXPECT_EQ(m.scs_I_a[i], 0.01);
-    EXPECT_EQ(m.scs_S[i], 0.2);
-    EXPECT_EQ(m.infiltration_param[i], 1e-4);
+    EXPECT_EQ(loss.h_threshold[i], 0.5);
+    EXPECT_EQ(loss.alpha[i], 45 * 0.7853981633974483 / 45);
+    EXPECT_EQ(scs.scs_I_a[i], 0.01);
+    EXPECT_EQ(scs.scs_S[i], 0.2);
+    EXPECT_EQ(infiltration.param[i], 1e-4);
   }
-  EXPECT_EQ(m.scs_abstraction, std::vector<double>(3, 0.0));
-  EXPECT_EQ(m.scs_retention, std::vector<double>(3, 0.0));
-  EXPECT_TRUE(m.runoff_param.empty());
+  EXPECT_EQ(scs.scs_abstraction, std::vector<double>(3, 0.0));
+  EXPECT_EQ(scs.scs_retention, std::vector<double>(3, 0.0));
+  EXPECT_TRUE(scs.runoff_param.empty());
   EXPECT_EQ(m.edge_int_parab_factor, std::vector<double>(2, 1.0 / 2.0));
 }
 
@@ -182,12 +187,13 @@ TEST(SwesOptions, FullRainfallReadsNoMapAndLogsFourColumns) {
   m.run.model_runoff = "full_rainfall";
   m.setUp();
   testing::internal::CaptureStderr();
-  m.setRunoffParameters();
+  const mvTermRunoff& rain = m.term<mvTermRunoff>();
+  m.term<mvTermRunoff>().readOptionMap(m.source_model);
   m.precipitation_station_code = {1, 1, 2};
-  m.writeLogRunoff();
+  m.writeLogTable<mvTermRunoff>();
   testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(m.runoff_param.empty());
-  EXPECT_TRUE(m.scs_I_a.empty());
+  EXPECT_TRUE(rain.runoff_param.empty());
+  EXPECT_TRUE(rain.scs_I_a.empty());
   const std::string table = murvtest::readFile(dir.path() / "log" / "runoff.txt");
   EXPECT_EQ(table,
             "x\ty\tidx_cell\tprecip_station\t\n1.000000\t0.500000\t0\t1\t\n3.000000\t0.500000\t1\t1\t\n"
@@ -229,11 +235,13 @@ TEST(SwesOptionsDeathTest, OptionTextsNotHandledStop) {
   TempDir dir;
   SwesProbe m(dir.str());
   m.run.model_friction = "darcy";
-  EXPECT_EXIT(m.setFrictionParameters(), ::testing::ExitedWithCode(1), "Friction model not handled =  darcy");
   m.run.model_runoff = "green_ampt";
-  EXPECT_EXIT(m.setRunoffParameters(), ::testing::ExitedWithCode(1), "Runoff model not handled =  green_ampt");
   m.run.model_infiltration = "philip";
-  EXPECT_EXIT(m.setInfiltrationParameters(), ::testing::ExitedWithCode(1), "Infiltration model not handled =  philip");
+  m.setUp();
+  EXPECT_EXIT(m.readMaps<mvTermFriction>(), ::testing::ExitedWithCode(1), "Friction model not handled =  darcy");
+  EXPECT_EXIT(m.readMaps<mvTermRunoff>(), ::testing::ExitedWithCode(1), "Runoff model not handled =  green_ampt");
+  EXPECT_EXIT(m.readMaps<mvTermInfiltration>(), ::testing::ExitedWithCode(1),
+              "Infiltration model not handled =  philip");
 }
 
 // The fatal consistency checks, one case each: option set-up, what is wrong, the message.
@@ -246,13 +254,15 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
       {"infiltration negative",
        [](SwesProbe& m) {
          m.run.model_infiltration = "horton";
-         m.infiltration_param = {0, 0, 0, -1, 0, 0, 0, -2, 0};
+         m.setUp();
+         m.term<mvTermInfiltration>().param = {0, 0, 0, -1, 0, 0, 0, -2, 0};
        },
        "Infiltration model =  horton  parameter is negative in cells =  \\[ 3 7 \\]"},
       {"runoff coefficient above 1",
        [](SwesProbe& m) {
          m.run.model_runoff = "runoff_coefficient";
-         m.runoff_param = {1.0, 1.000001, 0, 0, 0, 0, 0, 0, 0};
+         m.setUp();
+         m.term<mvTermRunoff>().runoff_param = {1.0, 1.000001, 0, 0, 0, 0, 0, 0, 0};
          m.precipitation_station_code.assign(9, 1);
          m.precipitation_rate = {{0.0}};
          m.precipitation_time = {0.0};
@@ -280,8 +290,9 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
          m.precipitation_station_code.assign(9, 1);
          m.precipitation_rate = {{0.0}};
          m.precipitation_time = {0.0};
-         m.scs_I_a = {0, -1, 0, 0, 0, 0, 0, 0, 0};
-         m.scs_S = {0, -1, 0, -3, 0, 0, 0, 0, 0};
+         m.setUp();
+         m.term<mvTermRunoff>().scs_I_a = {0, -1, 0, 0, 0, 0, 0, 0, 0};
+         m.term<mvTermRunoff>().scs_S = {0, -1, 0, -3, 0, 0, 0, 0, 0};
        },
        "SCS - Ia negative in cells =  \\[ 1 \\](.|\n)*SCS - S negative in cells =  \\[ 1 3 \\]"},
       {"wind station zero",
@@ -297,7 +308,7 @@ TEST(SwesOptionsDeathTest, ConsistencyChecksStop) {
     TempDir dir;
     SwesProbe m(dir.str(), 9);
     c.arrange(m);
-    m.setUp();
+    if (m.source_terms.empty()) m.setUp();
     EXPECT_EXIT(m.checkOptionConsistency(), ::testing::ExitedWithCode(1), c.message) << c.name;
   }
 }
@@ -307,13 +318,13 @@ TEST(SwesOptions, ConsistencyChecksPassBoundaryValues) {
   TempDir dir;
   SwesProbe m(dir.str(), 2);
   m.run.model_runoff = "infiltration_coefficient";
-  m.runoff_param = {0.0, 1.0};
+  m.setUp();
+  m.term<mvTermRunoff>().runoff_param = {0.0, 1.0};
   m.precipitation_station_code = {1, 2};
   m.precipitation_rate = {{0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}};
   m.precipitation_time = {0.0, 3600.0, 3600.0};
   m.run.model_wind = "none";
   m.wind_station_code = {0, 0};  // not looked at without wind
-  m.setUp();
   m.checkOptionConsistency();
   SUCCEED();
 }

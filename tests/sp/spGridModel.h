@@ -15,6 +15,7 @@
 class SpGridModel : public GridTables<mvSp> {
  public:
   using mvSp::boussinesq_coefficient;
+  using mvSp::model_porosity_rainfall;
   using mvSp::phi_min;
   using mvSp::porosity_cell;
 

@@ -22,16 +22,17 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
       t(0.0),
       dt(0.0),
       momentum_diffusion_coefficient(1e-6),
-      parab_active(false),
-      friction_active(false),
-      head_loss_active(false),
-      runoff_active(false),
-      infiltration_active(false),
-      wind_active(false),
-      friction_kind(mvSourceSteps::FrictionLaw::manning),
-      runoff_kind(mvSourceSteps::RunoffKind::fullRainfall),
-      infiltration_kind(mvSourceSteps::InfiltrationKind::horton),
-      wind_kind(mvSourceSteps::WindKind::unknown) {
+      source_model{run,
+                   texts,
+                   *this,
+                   io,
+                   meshView(),
+                   factors.porosity,
+                   {precipitation_station_code, precipitation_time, precipitation_rate, precipitation_rate},
+                   {wind_station_code, wind_time, wind_velocity_x, wind_velocity_y},
+                   mvSourceTerm::RainArea::water,
+                   [this] { return windStressShare(); }},
+      parab_active(false) {
   boundary_types = texts.boundary_types;
 }
 

@@ -26,6 +26,7 @@
 #include "murvSolver/models/common/mvRainSlope.h"
 #include "murvSolver/models/common/mvResults.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
+#include "murvSolver/models/common/mvSourceTerms.h"
 #include "murvSolver/models/mvParent.h"
 
 mvBcKind mvBcKindOf(const std::string& type);
@@ -92,8 +93,11 @@ class mvFlowModel : public mvParent {
   // out over them.
   void shareOutProcessorTime(double wall);
   // One step of the time loop before its storage: hyperbolic step, momentum diffusion, source
-  // steps, velocity bounds (t is not advanced). True when the model's step failed.
+  // terms, velocity bounds (t is not advanced). True when the model's step failed.
   bool advance();
+  // The source terms over the step, in the order of their list; with tally_source_volumes, each
+  // term's volume of the step.
+  void applySourceTerms();
   // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
   // when a step of the model set steps.failed (the step ends there).
   bool hypStep();
@@ -203,15 +207,13 @@ class mvFlowModel : public mvParent {
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
-  // -- once per step: momentum diffusion, sources (in this order), velocity bounds --
+  // -- once per step: momentum diffusion, source terms (in this order), velocity bounds --
   virtual void parabComputeExplicit();
-  // the friction law set up (an unknown one stops the run) over the step
-  virtual void sourceFriction(mvSourceSteps::FrictionLaw law, const double& step);
-  virtual void sourceSingularHeadLoss(const double& step);
-  virtual void sourceRunoff();
-  virtual void sourceInfiltration();
-  virtual void sourceWind();
-  virtual void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y);
+  // What the model says of its cells to the source terms: where its rain falls (read at
+  // set-up), and the share of each cell's area the wind acts on over the state of the step
+  // (asked by the wind once per step; null: the whole cell).
+  virtual mvSourceTerm::RainArea rainArea() const { return mvSourceTerm::RainArea::water; }
+  virtual const std::vector<double>* windStressShare() { return nullptr; }
   virtual void correctVelocity();
   // -- at the storage times --
   virtual void storeResultMaps(const std::string& store_flag, double& time);
@@ -257,8 +259,8 @@ class mvFlowModel : public mvParent {
   // for all.
   void startNegativeDepthsDry();
   bool initBoundaries();
-  // The option maps: friction first, then head loss, runoff (with its stations), infiltration and
-  // wind stations.
+  // The maps of the source terms: friction's first, then the others in the order of the list
+  // (head loss, runoff with its stations, infiltration, wind stations).
   void initFrictionMap();
   void initOtherOptionMaps();
 
@@ -338,24 +340,15 @@ class mvFlowModel : public mvParent {
   void logTiming();
   void parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                   std::vector<double>& field);
-  // The rain rate of every station at the middle of the step, into work_rain.
-  void sampleStationRain();
-  // Every station's wind at the middle of the step, into work_wind_x and work_wind_y; a wind
-  // law no step handles stops the run.
-  void sampleStationWind();
 
   // ---- option maps, checks, edge factors ----
-  void setFrictionParameters();
-  void setSingularHeadLossParameters();
-  void setRunoffParameters();
-  void setInfiltrationParameters();
   void setParabParameters();
-  // A hot start under "scs": the curve-number state the earlier run left in every cell, rebuilt
-  // from the rain of its station between the earlier run's start and t_0.
-  void carryRunoffStateIntoHotStart();
+  // A continued run: what each source term carries into it (the curve-number state of "scs").
+  void carrySourceTermsIntoHotStart();
   void checkOptionConsistency();
-  // Its two halves, for the porosity models that check their own maps between them: friction
-  // and infiltration, then runoff, singular head loss and wind.
+  // Its two halves, for the porosity models that check their own maps between them: the terms
+  // ranked with the friction (friction, infiltration), then the others (runoff, singular head
+  // loss, wind).
   void checkFrictionInfiltrationConsistency();
   void checkRunoffHeadLossWindConsistency();
   // The products of the side factors with the normals, held only while the log tables are
@@ -371,12 +364,9 @@ class mvFlowModel : public mvParent {
   // The edge-factor tables; with `level_column`, each edge's midpoint elevation as their third
   // column, "z".
   void writeLogEdgeFactors(bool level_column = false);
+  // The source terms' log tables, the momentum diffusion's line after those ranked with the
+  // friction.
   void writeLogOptions();
-  void writeLogFriction();
-  void writeLogInfiltration();
-  void writeLogRunoff();
-  void writeLogSingularHeadLoss();
-  void writeLogWind();
   void writeLogMomentumDiffusion();
 
   // ---- run parameters (the values of input.solv the layer reads) ----
@@ -450,14 +440,18 @@ class mvFlowModel : public mvParent {
     return {depths.data(), cellPorosity()};
   }
 
-  // ---- parameter maps of the source options ----
-  std::vector<double> friction_coeff_1, friction_coeff_2, friction_alpha, friction_cos_alpha, friction_sin_alpha,
-      singular_head_loss_h_threshold, singular_head_loss_coeff_1, singular_head_loss_coeff_2, singular_head_loss_alpha,
-      runoff_param, scs_I_a, scs_S, infiltration_param;
   double momentum_diffusion_coefficient;
-  // Running curve-number state of every cell: initial abstraction filled so far and cumulative
-  // retention, both 0 at the start of the run.
-  std::vector<double> scs_abstraction, scs_retention;
+
+  // ---- source terms: those of the run's options, in the order of the step (mvSourceTerms),
+  // made by setUpOptions; each holds its maps ----
+  mvSourceTerms::List source_terms;
+  // What the terms read of the model.
+  mvSourceTerm::Model source_model;
+  // Each term's volume of the step is tallied (mvSourceTerm::volume), for a water balance term
+  // by term; off in a run.
+  bool tally_source_volumes = false;
+  // A term of the model's own (a variant's), after those of the list.
+  void addSourceTerm(std::unique_ptr<mvSourceTerm> term) { source_terms.push_back(std::move(term)); }
 
   // ---- the numerics of the run as enumerations, set once at set-up (setUpOptions) ----
   struct Numerics {
@@ -468,11 +462,7 @@ class mvFlowModel : public mvParent {
   } numerics;
 
   // ---- set-up products: enumerations and work buffers, so that a step allocates nothing ----
-  bool parab_active, friction_active, head_loss_active, runoff_active, infiltration_active, wind_active;
-  mvSourceSteps::FrictionLaw friction_kind;
-  mvSourceSteps::RunoffKind runoff_kind;
-  mvSourceSteps::InfiltrationKind infiltration_kind;
-  mvSourceSteps::WindKind wind_kind;
+  bool parab_active;
   std::vector<mvBcKind> edge_bnd_bc_kind;
   // the runs of the internal edges in the rows of a grid of quadrilaterals, which the balance takes
   // without reading their cells (mvFiniteVolume::findEdgeRuns)
@@ -510,8 +500,8 @@ class mvFlowModel : public mvParent {
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;
   } closing;
-  // the source steps' work buffers
-  std::vector<double> work_rain, work_wind_x, work_wind_y, work_parab_coefficient, work_parab_flux;
+  // the momentum diffusion's work buffers
+  std::vector<double> work_parab_coefficient, work_parab_flux;
 
   // ---- the time loop's steps ----
   struct Steps {

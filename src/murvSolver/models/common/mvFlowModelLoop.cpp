@@ -51,12 +51,13 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setModelParametersAfterOptions();
   // the maxima of a model without porosity serve the warning of the velocity bounds (the
   // porosity models size them anyway)
-  results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr, runoff_active);
+  results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr,
+                         run.model_runoff != "none");
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
   checkParameterConsistency();
-  carryRunoffStateIntoHotStart();
+  carrySourceTermsIntoHotStart();
   prepareResults();
   if (run.log_write) {
     logInfo() << std::string(texts.name) + "::init - write log files";
@@ -104,8 +105,7 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
                       (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
-  closing.velocity_bounds = closes && !parab_active && !friction_active && !head_loss_active && !runoff_active &&
-                            !infiltration_active && !wind_active;
+  closing.velocity_bounds = closes && !parab_active && source_terms.empty();
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {
@@ -257,11 +257,7 @@ bool mvFlowModel::advance() {
   if (parab_active) parabComputeExplicit();
   const double c1 = now();
   tally.clock_parabolic += c1 - c0;
-  if (friction_active) sourceFriction(friction_kind, dt);
-  if (head_loss_active) sourceSingularHeadLoss(dt);
-  if (runoff_active) sourceRunoff();
-  if (infiltration_active) sourceInfiltration();
-  if (wind_active) sourceWind();
+  if (!source_terms.empty()) applySourceTerms();
   tally.clock_source += now() - c1;
 
   correctVelocity();

@@ -93,18 +93,8 @@ void mvFlowModel::tallyWaterLetIn() {
     if (f > 0.0) in += f * edge_bnd_length[i];
   }
   tally.let_in_volume += in * dt;
-  if (!runoff_active || work_rain.empty()) return;
-  if (tally.rain_station_area.size() != work_rain.size()) {
-    const double* phi = cellPorosity();
-    tally.rain_station_area.assign(work_rain.size(), 0.0);
-    for (std::uint64_t c = 0; c < cell_nb; ++c) {
-      const std::uint64_t code = precipitation_station_code[c];
-      if (code >= 1 && code <= tally.rain_station_area.size())
-        tally.rain_station_area[code - 1] += cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
-    }
-  }
-  for (std::size_t k = 0; k < work_rain.size(); ++k)
-    if (work_rain[k] > 0.0) tally.let_in_volume += work_rain[k] * dt * tally.rain_station_area[k];
+  for (const std::unique_ptr<mvSourceTerm>& term : source_terms)
+    term->tallyLetIn(source_model, dt, tally.let_in_volume);
 }
 
 void mvFlowModel::reportClippedVolume(double stored_start) const {

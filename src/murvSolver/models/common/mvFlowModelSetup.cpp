@@ -37,15 +37,10 @@ void mvFlowModel::setUpOptions() {
   numerics.topo_discontinuous = run.topo_discretization == "discontinuous";
   results.setUpOptions();
   parab_active = run.model_momentum_diffusion != "none";
-  friction_active = run.model_friction != "none";
-  head_loss_active = run.model_singular_head_loss != "none";
-  runoff_active = run.model_runoff != "none";
-  infiltration_active = run.model_infiltration != "none";
-  wind_active = run.model_wind != "none";
-  mvSourceSteps::frictionLawFromText(run.model_friction, friction_kind);
-  if (runoff_active) mvSourceSteps::runoffKindFromText(run.model_runoff, runoff_kind);
-  if (infiltration_active) mvSourceSteps::infiltrationKindFromText(run.model_infiltration, infiltration_kind);
-  wind_kind = mvSourceSteps::windKindFromText(run.model_wind);
+  // the terms of the options, then those a variant of the model added (addSourceTerm)
+  mvSourceTerms::List terms = mvSourceTerms::make(run);
+  for (std::unique_ptr<mvSourceTerm>& own : source_terms) terms.push_back(std::move(own));
+  source_terms = std::move(terms);
 }
 
 void mvFlowModel::initMeshTables(mvMesh* mesh) {
@@ -69,21 +64,14 @@ void mvFlowModel::setBoundaryKinds() {
 
 void mvFlowModel::initFrictionMap() {
   logInfo() << std::string(texts.name) + "::init - friction_model = " << run.model_friction;
-  if (friction_active) setFrictionParameters();
+  for (const std::unique_ptr<mvSourceTerm>& term : source_terms)
+    if (term->readsWithFriction()) term->readMaps(source_model);
 }
 
 void mvFlowModel::initOtherOptionMaps() {
-  if (head_loss_active) setSingularHeadLossParameters();
-  if (runoff_active) {
-    setRunoffParameters();
-    setPrecipitationStationCodes();
-    setPrecipitationTimeSeriesTable();
-  }
-  if (infiltration_active) setInfiltrationParameters();
-  if (wind_active) {
-    setWindStationCodes();
-    setWindVelocityTimeSeriesTables();
-  }
+  source_model.rain_area = rainArea();
+  for (const std::unique_ptr<mvSourceTerm>& term : source_terms)
+    if (!term->readsWithFriction()) term->readMaps(source_model);
 }
 
 void mvFlowModel::computeEdgeFactors() {

@@ -230,10 +230,8 @@ struct Tallies {
   mvFiniteVolume::VelocityBoundTally velocity_bounds;
   // Water made by setting negative depths to 0 over the run (m3).
   double clipped_volume = 0.0;
-  // Water let in over the run (m3): boundary inflow and rain. Rain falls on a station's cells in
-  // proportion to their plan area (times porosity): rain_station_area, summed at the first step.
+  // Water let in over the run (m3): boundary inflow and rain (mvSourceTerm::tallyLetIn).
   double let_in_volume = 0.0;
-  std::vector<double> rain_station_area;
 };
 
 }  // namespace mvModelOutput

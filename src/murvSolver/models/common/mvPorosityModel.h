@@ -104,16 +104,19 @@ void appendPorosityColumns(std::uint64_t cell_nb, const std::vector<double>& phi
 // the rain depth over the porosity (reduced by `runoff_param` as the option says). A solid cell
 // (porosity at most 1e-16) gets no rain. A negative rain depth is removed by the drying rule,
 // divided by the porosity except under "runoff_coefficient". Not for "scs".
-inline void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
-                           const std::vector<std::uint64_t>& station_code, double dt,
-                           const std::vector<double>& runoff_param, const std::vector<double>& porosity,
-                           std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+template <class Tally = mvSourceSteps::NoVolume>
+void rainEverywhere(mvSourceSteps::RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
+                    const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& runoff_param,
+                    const std::vector<double>& porosity, std::vector<double>& h, std::vector<double>& q,
+                    std::vector<double>& r, Tally tally = Tally()) {
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double R = mvSourceSteps::stationValue(rain_rate, station_code[i]) * dt;
     const double phi = porosity[i];
     double X = 0.0;  // a solid cell's change: none
     if (phi > mvConstants::eps) X = kind == mvSourceSteps::RunoffKind::runoffCoefficient && R < 0.0 ? R : R / phi;
+    const double before = h[i];
     mvSourceSteps::changeWater(X, h[i], q[i], r[i], mvSourceSteps::rainShare(kind, runoff_param, i));
+    tally.add(i, h[i] - before);
   }
 }
 

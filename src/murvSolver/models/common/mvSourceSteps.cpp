@@ -75,28 +75,6 @@ void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std:
   }
 }
 
-void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
-          const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& runoff_param,
-          std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double R = stationValue(rain_rate, station_code[i]) * dt;
-    // the share of rain that stays; negative rain is taken in full, whatever the coefficient
-    changeWater(R, h[i], q[i], r[i], rainShare(kind, runoff_param, i));
-  }
-}
-
-void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vector<double>& param, double dt,
-                  std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
-  if (kind == InfiltrationKind::horton) {
-    for (std::uint64_t i = 0; i < cell_nb; ++i) changeWater(-param[i] * dt, h[i], q[i], r[i]);
-    return;
-  }
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hi = h[i] > 0.0 ? h[i] : 0.0;
-    changeWater(hi * std::expm1(-param[i] * dt), h[i], q[i], r[i]);
-  }
-}
-
 void windSmithBanke(std::uint64_t cell_nb, double h_min, double dt, const std::vector<std::uint64_t>& station_code,
                     const std::vector<double>& wind_x, const std::vector<double>& wind_y, const std::vector<double>& h,
                     std::vector<double>& q, std::vector<double>& r, const std::vector<double>* stress_share) {

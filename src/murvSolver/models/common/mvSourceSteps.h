@@ -6,11 +6,13 @@
 // step dt. Option texts become the enumerations below once, at set-up; the loops compare no
 // text, allocate nothing and report nothing.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvSource.h"
 
 namespace mvSourceSteps {
 
@@ -90,12 +92,34 @@ inline double rainShare(RunoffKind kind, const std::vector<double>& runoff_param
   return 1.0;
 }
 
+// What a kernel that changes the water tallies of it: nothing (the steps of a run), or the
+// water of each cell's change of depth (CellVolume: area times porosity times the change, summed
+// into `sum`, as the stored volume counts it).
+struct NoVolume {
+  void add(std::uint64_t, double) const {}
+};
+struct CellVolume {
+  const double* area;
+  const double* phi;  // null: no porosity
+  double* sum;
+  void add(std::uint64_t i, double change) const { *sum += change * area[i] * (phi != nullptr ? phi[i] : 1.0); }
+};
+
 // Rain over dt from the station rates `rain` (one per station, sampled by the caller): added
 // in full or reduced by `runoff_param` when positive, removed in full by the drying rule when
 // not. Not for "scs" (see scsRunoff).
+template <class Tally = NoVolume>
 void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rain_rate,
           const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& runoff_param,
-          std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+          std::vector<double>& h, std::vector<double>& q, std::vector<double>& r, Tally tally = Tally()) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double R = stationValue(rain_rate, station_code[i]) * dt;
+    const double before = h[i];
+    // the share of rain that stays; negative rain is taken in full, whatever the coefficient
+    changeWater(R, h[i], q[i], r[i], rainShare(kind, runoff_param, i));
+    tally.add(i, h[i] - before);
+  }
+}
 
 // SCS curve-number runoff: each cell's rain goes through one step of the curve-number balance,
 // whose running state per cell (initial abstraction filled so far, cumulative retention;
@@ -103,11 +127,24 @@ void rain(RunoffKind kind, std::uint64_t cell_nb, const std::vector<double>& rai
 // balance lets through is added to the depth. With `porosity` (a porosity model's rain on the
 // whole cell), the runoff of the whole cell area gathers in its open fraction: the depth changes
 // by the runoff over the porosity, and a solid cell (porosity at most 1e-16) gets none.
+template <class Tally = NoVolume>
 void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
                const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& I_a,
                const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention,
                std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
-               const std::vector<double>* porosity = nullptr);
+               const std::vector<double>* porosity = nullptr, Tally tally = Tally()) {
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double rate = stationValue(rain_rate, station_code[i]);
+    double runoff = mvSource::runoffScs(dt, I_a[i], S[i], rate, abstraction[i], retention[i]) * dt;
+    if (porosity != nullptr) {
+      const double phi = (*porosity)[i];
+      runoff = phi > mvConstants::eps ? runoff / phi : 0.0;
+    }
+    const double before = h[i];
+    changeWater(runoff, h[i], q[i], r[i]);
+    tally.add(i, h[i] - before);
+  }
+}
 
 // The rain of one station series (`times`, `rates`: linear between its times, held before the
 // first and after the last, as the run samples it) over [from, to], as depths (m) in time order,
@@ -127,8 +164,24 @@ void scsStateAfterRain(std::uint64_t cell_nb, const std::vector<std::vector<doub
 // Infiltration over dt: "horton" removes param * dt (a constant loss rate, m/s); "h_proportional"
 // is a linear loss dh/dt = -param h (param in 1/s), integrated exactly, so the depth falls by
 // the factor exp(-param dt) and never below 0. Both keep the velocity.
+template <class Tally = NoVolume>
 void infiltration(InfiltrationKind kind, std::uint64_t cell_nb, const std::vector<double>& param, double dt,
-                  std::vector<double>& h, std::vector<double>& q, std::vector<double>& r);
+                  std::vector<double>& h, std::vector<double>& q, std::vector<double>& r, Tally tally = Tally()) {
+  if (kind == InfiltrationKind::horton) {
+    for (std::uint64_t i = 0; i < cell_nb; ++i) {
+      const double before = h[i];
+      changeWater(-param[i] * dt, h[i], q[i], r[i]);
+      tally.add(i, h[i] - before);
+    }
+    return;
+  }
+  for (std::uint64_t i = 0; i < cell_nb; ++i) {
+    const double before = h[i];
+    const double hi = before > 0.0 ? before : 0.0;
+    changeWater(hi * std::expm1(-param[i] * dt), h[i], q[i], r[i]);
+    tally.add(i, h[i] - before);
+  }
+}
 
 // Wind stress after Smith and Banke on the velocity of the wind relative to the water, with
 // the drag coefficient (0.63 + 0.066 W) 1e-3 of the wind speed W at the cell's station, air

@@ -101,22 +101,6 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
   }
 }
 
-void scsRunoff(std::uint64_t cell_nb, const std::vector<double>& rain_rate,
-               const std::vector<std::uint64_t>& station_code, double dt, const std::vector<double>& I_a,
-               const std::vector<double>& S, std::vector<double>& abstraction, std::vector<double>& retention,
-               std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
-               const std::vector<double>* porosity) {
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double rate = stationValue(rain_rate, station_code[i]);
-    double runoff = mvSource::runoffScs(dt, I_a[i], S[i], rate, abstraction[i], retention[i]) * dt;
-    if (porosity != nullptr) {
-      const double phi = (*porosity)[i];
-      runoff = phi > mvConstants::eps ? runoff / phi : 0.0;
-    }
-    changeWater(runoff, h[i], q[i], r[i]);
-  }
-}
-
 void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,
                       std::vector<double>& depths) {
   depths.clear();

@@ -245,7 +245,7 @@ void mvDdp::sizeWorkVectors() {
   work_cell.assign(cell_nb, CellStep{0.0, 0.0, {0.0, 0.0, 0.0}, false, false, false});
   work_depth.assign(cell_nb, 0.0);
   // the porosity at the water level is read by the wind step alone
-  if (wind_active) work_phi.assign(cell_nb, 0.0);
+  if (run.model_wind != "none") work_phi.assign(cell_nb, 0.0);
 }
 
 void mvDdp::checkParameterConsistency() {

@@ -109,8 +109,8 @@ class mvDdp : public mvFlowModel {
   // Its Courant condition reads the depth above each cell's lowest level.
   const std::vector<double>& courantDepth() const override { return work_depth; }
 
-  // ---- sources: the shared wind step with a drag weighted by the porosity at the water level ----
-  void sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) override;
+  // ---- sources: the shared wind, its drag weighted by the porosity at the water level ----
+  const std::vector<double>* windStressShare() override;
 
   // ---- results: maps and probes only (its row writes no boundary series) ----
   void storeResultMaps(const std::string& store_flag, double& time) override;

@@ -204,7 +204,7 @@ void mvDdp::correctVelocity() {
 // ---------------------------------------------------------------------------------------------
 // Wind, weighted by the porosity of the cell at its water level
 
-void mvDdp::sourceWindSmithBanke(const std::vector<double>& wind_x, const std::vector<double>& wind_y) {
+const std::vector<double>* mvDdp::windStressShare() {
   for (std::uint64_t c = 0; c < cell_nb; ++c) work_phi[c] = phiWOfZ(c, zOfThetaW(c, theta[c]));
-  mvSourceSteps::windSmithBanke(cell_nb, run.h_min, dt, wind_station_code, wind_x, wind_y, theta, q, r, &work_phi);
+  return &work_phi;
 }

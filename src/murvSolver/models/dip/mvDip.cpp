@@ -75,10 +75,10 @@ mvDip::mvDip(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvFlowModel(row, model_texts),
       force_boundary_phi_gamma(false),
       phi_min(mvConstants::eps),
+      model_porosity_rainfall("water_only"),
       momentum_diffusion_max_iter(0),
       momentum_diffusion_tolerance(0.0),
-      dissipation_active(false),
-      rain_on(Rain::waterOnly) {
+      dissipation_active(false) {
   // the sides of the internal edges take 1 / h of each cell, formed once per step
   work.inverse_depths = true;
 }
@@ -103,9 +103,6 @@ void mvDip::setModelParameters() {
   if (!parab_active) setParabParameters();
   mvPorosityModel::readBoussinesqMap(*io, texts.name, cell_nb, boussinesq_coefficient);
   setPorosityParameters();
-  rain_on = model_porosity_rainfall == "everywhere"   ? Rain::everywhere
-            : model_porosity_rainfall == "water_only" ? Rain::waterOnly
-                                                      : Rain::none;
 }
 
 void mvDip::setModelParametersAfterFriction() {

@@ -67,9 +67,10 @@ class mvDip : public mvFlowModel {
   void writeLogs() override;
   void writeLogPorosity();
 
-  // ---- parabolic and rain steps of its own ----
+  // ---- its own parabolic step; its rain on the whole cell ("everywhere"), on the water
+  // ("water_only"), or none ----
   void parabComputeExplicit() override;
-  void sourceRunoff() override;
+  mvSourceTerm::RainArea rainArea() const override;
 
   // ---- run-parameter copies ----
   bool force_boundary_phi_gamma;
@@ -84,7 +85,6 @@ class mvDip : public mvFlowModel {
 
   // ---- set-up products: options as enumerations ----
   bool dissipation_active;
-  enum class Rain { everywhere, waterOnly, none } rain_on;
 };
 
 #endif

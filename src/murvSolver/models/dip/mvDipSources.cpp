@@ -1,9 +1,8 @@
 // The parabolic and rain steps of the dual-integral-porosity model: the momentum diffusion
 // passes through the open part of each edge and spreads over the pore volume of each cell, and
-// rain "everywhere" falls on the whole cell and gathers in its pores.
+// rain "everywhere" falls on the whole cell and gathers in its pores (the shared rain term).
 
 #include "murvSolver/models/common/mvMomentumDiffusion.h"
-#include "murvSolver/models/common/mvPorosityModel.h"
 #include "murvSolver/models/dip/mvDip.h"
 
 void mvDip::parabComputeExplicit() {
@@ -16,16 +15,9 @@ void mvDip::parabComputeExplicit() {
   parabComputeScalarExplicit(work_parab_coefficient, h, r);
 }
 
-void mvDip::sourceRunoff() {
-  if (rain_on == Rain::waterOnly) {
-    mvFlowModel::sourceRunoff();
-  } else if (rain_on == Rain::everywhere) {
-    sampleStationRain();
-    if (runoff_kind == mvSourceSteps::RunoffKind::scs)
-      mvSourceSteps::scsRunoff(cell_nb, work_rain, precipitation_station_code, dt, scs_I_a, scs_S, scs_abstraction,
-                               scs_retention, h, q, r, &phi_omega);
-    else
-      mvPorosityModel::rainEverywhere(runoff_kind, cell_nb, work_rain, precipitation_station_code, dt, runoff_param,
-                                      phi_omega, h, q, r);
-  }
+mvSourceTerm::RainArea mvDip::rainArea() const {
+  using Area = mvSourceTerm::RainArea;
+  return model_porosity_rainfall == "everywhere"   ? Area::wholeCell
+         : model_porosity_rainfall == "water_only" ? Area::water
+                                                   : Area::nowhere;
 }

@@ -54,11 +54,7 @@ mvSp::mvSp() : mvSp(mvModels::row(mvModelId::sp), sp_texts) {}
 const mvModelTexts& mvSp::fixedTexts() { return sp_texts; }
 
 mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
-    : mvFlowModel(row, model_texts),
-      model_porosity_rainfall("water_only"),
-      rain_area(RainArea::waterOnly),
-      runoff_handled(true),
-      phi_min(mvConstants::eps) {
+    : mvFlowModel(row, model_texts), model_porosity_rainfall("water_only"), phi_min(mvConstants::eps) {
   // the sides of the internal edges take the celerity and 1 / h of each cell, formed once per step
   work.celerities = true;
   work.inverse_depths = true;
@@ -73,12 +69,14 @@ void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
+mvSourceTerm::RainArea mvSp::rainArea() const {
+  using Area = mvSourceTerm::RainArea;
+  return model_porosity_rainfall == "everywhere"   ? Area::wholeCell
+         : model_porosity_rainfall == "water_only" ? Area::water
+                                                   : Area::nowhere;
+}
+
 void mvSp::setModelParameters() {
-  rain_area = model_porosity_rainfall == "everywhere"   ? RainArea::everywhere
-              : model_porosity_rainfall == "water_only" ? RainArea::waterOnly
-                                                        : RainArea::neither;
-  mvSourceSteps::RunoffKind kind;
-  runoff_handled = !runoff_active || mvSourceSteps::runoffKindFromText(run.model_runoff, kind);
   // both maps are read in every run, whatever the options
   setBoussinesqParameter();
   setPorosityParameter();

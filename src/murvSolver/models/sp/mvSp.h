@@ -56,10 +56,9 @@ class mvSp : public mvFlowModel {
   // the correction after the balance, from the states kept before it
   DivCorrPlace divCorrPlace() const override { return DivCorrPlace::afterBalance; }
 
-  // ---- source steps ----
-  void sourceRunoff() override;
-  void sourceRunoffEverywhere();
-  void sourceRunoffWateronly();
+  // ---- source terms: rain on the whole cell ("everywhere") or on the water only ("water_only"),
+  // as the shallow-water model has it; any other text: no rain ----
+  mvSourceTerm::RainArea rainArea() const override;
 
   // ---- results and log tables ----
   void writeLogs() override;
@@ -68,10 +67,6 @@ class mvSp : public mvFlowModel {
 
   // ---- members of the porosity model ----
   std::string model_porosity_rainfall;
-  // Set once at set-up: where the rain falls (any other text: no runoff step), and whether
-  // model_runoff names a runoff the steps handle.
-  enum class RainArea { everywhere, waterOnly, neither } rain_area;
-  bool runoff_handled;
   double phi_min;
   std::vector<double> porosity_cell;
   std::vector<double> boussinesq_coefficient;
