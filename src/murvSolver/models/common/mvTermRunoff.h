@@ -161,11 +161,14 @@ class mvTermRunoff : public mvSourceTerm {
     if (rain.empty()) return;
     if (station_area.size() != rain.size()) {
       const double* phi = m.cellPorosity();
-      station_area.assign(rain.size(), 0.0);
-      for (std::uint64_t c = 0; c < m.cellNb(); ++c) {
-        const std::uint64_t code = m.rain.code[c];
-        if (code >= 1 && code <= station_area.size())
-          station_area[code - 1] += m.mesh.cell_area[c] * (phi != nullptr ? phi[c] : 1.0);
+      const double* area = m.mesh.cell_area.data();
+      const std::uint64_t* codes = m.rain.code.data();
+      const std::uint64_t cells = m.cellNb(), stations = rain.size();
+      station_area.assign(stations, 0.0);
+      double* sum = station_area.data();
+      for (std::uint64_t c = 0; c < cells; ++c) {
+        const std::uint64_t code = codes[c];
+        if (code >= 1 && code <= stations) sum[code - 1] += area[c] * (phi != nullptr ? phi[c] : 1.0);
       }
     }
     for (std::size_t k = 0; k < rain.size(); ++k)
