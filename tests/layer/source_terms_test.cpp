@@ -58,7 +58,10 @@ TEST(SourceTerms, TheListMakesTheTermsOfTheOptionsInTheOrderOfTheStep) {
                                                     &typeid(mvTermRunoff), &typeid(mvTermInfiltration),
                                                     &typeid(mvTermWind)};
   ASSERT_EQ(terms.size(), order.size());
-  for (std::size_t k = 0; k < terms.size(); ++k) EXPECT_EQ(typeid(*terms[k]), *order[k]) << k;
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const mvSourceTerm& term = *terms[k];
+    EXPECT_EQ(typeid(term), *order[k]) << k;
+  }
   EXPECT_EQ(dynamic_cast<const mvTermRunoff&>(*terms[2]).kind, ss::RunoffKind::scs);
   EXPECT_EQ(dynamic_cast<const mvTermInfiltration&>(*terms[3]).kind, ss::InfiltrationKind::horton);
 
@@ -69,8 +72,9 @@ TEST(SourceTerms, TheListMakesTheTermsOfTheOptionsInTheOrderOfTheStep) {
   m.run.model_runoff = "none";
   m.setUpOptions();
   ASSERT_EQ(m.source_terms.size(), 5u);
-  EXPECT_EQ(typeid(*m.source_terms[3]), typeid(mvTermWind));
-  EXPECT_EQ(typeid(*m.source_terms[4]), typeid(ConstantEvaporation));
+  const mvSourceTerm &wind = *m.source_terms[3], &own = *m.source_terms[4];
+  EXPECT_EQ(typeid(wind), typeid(mvTermWind));
+  EXPECT_EQ(typeid(own), typeid(ConstantEvaporation));
 }
 
 TEST(SourceTerms, TheLoopWalksTheTermsOnceAStepWithItsStep) {
@@ -150,7 +154,8 @@ void balanceTermByTerm(M& m, bool rain_and_infiltration, double porosity, bool r
       terms += v;
       if (k != 0) continue;
       double expected = 0.0;  // friction, head loss and wind take no water
-      const std::type_info& type = typeid(*term);
+      const mvSourceTerm& t = *term;
+      const std::type_info& type = typeid(t);
       if (type == typeid(mvTermRunoff)) expected = (rain_rate * area_1 + dry_rate * area_2) * m.dt * rain_share;
       else if (type == typeid(mvTermInfiltration))
         expected = -infiltration_rate * m.dt * area;
