@@ -220,7 +220,7 @@ class mvFlowModel : public mvParent {
   virtual void storeResultProbes(double& time);
   virtual void storeResultBoundaryFluxes(double& time);
   virtual void storeResultQsections(double& time);
-  // the map of one extraction time, named by its label (the loop moves on to the next time)
+  // the map of one extraction time, named by its label (the results move on to the next time)
   virtual void storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label);
   // ==== end of the steps a model may replace ==================================================
 

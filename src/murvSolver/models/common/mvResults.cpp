@@ -57,14 +57,14 @@ void reportBeyondFroude(const out::StoredMaxima& maxima, double limit, const cha
 
 }  // namespace
 
-mvResults::mvResults(const Streams& files)
-    : streams(files),
-      io(files.io),
-      run(files.run),
-      dt_map(files.dt_map),
-      boundary_flux_block(files.boundary_fluxes),
-      probe_block(files.probes),
-      qsection_block(files.qsections) {}
+mvResults::mvResults(const Parts& model)
+    : parts(model),
+      io(model.io),
+      run(model.run),
+      dt_map(model.dt_map),
+      boundary_flux_block(model.boundary_fluxes),
+      probe_block(model.probes),
+      qsection_block(model.qsections) {}
 
 // ---- set-up ----
 
@@ -198,10 +198,10 @@ std::string mvResults::probeHead() const {
 }
 
 void mvResults::createProbes() {
-  streams.probe_path = io->absolutePath(mvFile::output_probes_file);
+  parts.probe_path = io->absolutePath(mvFile::output_probes_file);
   if (probe_nb == 0) return;
-  std::ofstream& file = streams.probes;
-  mvPlatform::openOut(file, streams.probe_path, false, continued_files.probes);
+  std::ofstream& file = parts.probes;
+  mvPlatform::openOut(file, parts.probe_path, false, continued_files.probes);
   out::checkSeriesFile(file, *io, mvFile::output_probes_file);
   if (!continued_files.probes) mvIO::writeTxtLine(file, probeHead());
   out::checkSeriesFile(file, *io, mvFile::output_probes_file);
@@ -219,11 +219,11 @@ void mvResults::createSeriesFiles(const Heads& heads, const std::vector<std::vec
       logFatal(loc);
     }
   };
-  std::ofstream& fluxes = streams.boundary_fluxes;
+  std::ofstream& fluxes = parts.boundary_fluxes;
   open(fluxes, mvFile::output_boundary_fluxes_file, locs.boundary_fluxes, continued_files.boundary_fluxes);
   if (!continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(fluxes, heads.bc_codes);
   out::checkSeriesFile(fluxes, *io, mvFile::output_boundary_fluxes_file);
-  std::ofstream& sections = streams.qsections;
+  std::ofstream& sections = parts.qsections;
   open(sections, mvFile::output_qsection_file, locs.qsections, continued_files.qsections);
   if (!continued_files.qsections) out::writeQsectionHeader(sections, heads.qsection_names);
   out::checkSeriesFile(sections, *io, mvFile::output_qsection_file);
@@ -267,14 +267,14 @@ void mvResults::reportMapChecks(const mvModelViews::Mesh& mesh, double froude_va
 
 void mvResults::appendProbeLine(double time, const std::vector<const std::vector<double>*>& columns) {
   out::appendProbeRecord(probe_block, time, probe_cells, columns, series_line);
-  out::checkSeriesFile(streams.probes, *io, mvFile::output_probes_file);
+  out::checkSeriesFile(parts.probes, *io, mvFile::output_probes_file);
 }
 
 void mvResults::appendBoundaryFluxLine(double time, const std::vector<std::vector<std::uint64_t>>& code_edges,
                                        const std::vector<double>& edge_bnd_F1,
                                        const std::vector<double>& edge_bnd_length) {
   out::appendBoundaryFluxRecord(boundary_flux_block, time, code_edges, edge_bnd_F1, edge_bnd_length, series_line);
-  out::checkSeriesFile(streams.boundary_fluxes, *io, mvFile::output_boundary_fluxes_file);
+  out::checkSeriesFile(parts.boundary_fluxes, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvResults::appendQsectionLine(double time, const std::vector<double>& edge_bnd_F1,
@@ -282,7 +282,7 @@ void mvResults::appendQsectionLine(double time, const std::vector<double>& edge_
                                    const std::vector<double>& edge_int_length) {
   out::appendQsectionRecord(qsection_block, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
-  out::checkSeriesFile(streams.qsections, *io, mvFile::output_qsection_file);
+  out::checkSeriesFile(parts.qsections, *io, mvFile::output_qsection_file);
 }
 
 void mvResults::flushSeries(bool when_due) {

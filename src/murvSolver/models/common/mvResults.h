@@ -29,7 +29,7 @@ class mvResults {
   // What of the model the results read and write, bound once at its construction: its folder, its
   // run parameters and map interval (read as they are when used), and its three series streams
   // and the probe file's path (mvParent's), which the results open, write and close.
-  struct Streams {
+  struct Parts {
     mvIO* const& io;
     const mvRunParameters& run;
     const double& dt_map;
@@ -38,7 +38,7 @@ class mvResults {
     std::ofstream& qsections;
     std::string& probe_path;
   };
-  explicit mvResults(const Streams& streams);
+  explicit mvResults(const Parts& parts);
   mvResults(const mvResults&) = delete;
   mvResults& operator=(const mvResults&) = delete;
 
@@ -135,7 +135,7 @@ class mvResults {
   std::string& seriesLine() { return series_line; }
   const std::vector<std::uint64_t>& probeCells() const { return probe_cells; }
   void addSeriesLineToProbes() { probe_block.add(series_line); }
-  bool probeFileGood() const { return streams.probes.good(); }
+  bool probeFileGood() const { return parts.probes.good(); }
   void appendBoundaryFluxLine(double time, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length);
   void appendQsectionLine(double time, const std::vector<double>& edge_bnd_F1,
@@ -159,7 +159,8 @@ class mvResults {
   void createSeriesFiles(const Heads& heads, const std::vector<std::vector<std::string>>& qsections,
                          const std::vector<std::vector<std::int32_t>>& qsection_signs, const SeriesLocs& locs);
 
-  Streams streams;
+  Parts parts;
+  // the model's, as parts binds them
   mvIO* const& io;
   const mvRunParameters& run;
   const double& dt_map;
