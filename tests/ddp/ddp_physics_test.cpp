@@ -354,6 +354,7 @@ TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
     using mvDdp::work_depth;
     using mvFlowModel::edge_bnd_lambda_max;
     using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::keepWaveSpeeds;
     using mvFlowModel::meshView;
     using mvFlowModel::work;
   };
@@ -366,6 +367,7 @@ TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
   // one step: the front has reached the dry cells' first column only
   m.step();
   ASSERT_FALSE(m.failed);
+  m.keepWaveSpeeds(true);
   m.hypGodunovComputeLRStates();
   std::vector<double> S(m.theta.size());
   std::uint64_t negative = 0;

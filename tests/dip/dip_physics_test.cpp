@@ -346,6 +346,7 @@ struct DipSweeps : DipGridModel {
   using mvFlowModel::computeEdgeFactors;
   using mvFlowModel::edge_int_nb;
   using mvFlowModel::edge_sweep;
+  using mvFlowModel::keepWaveSpeeds;
   using mvFlowModel::sizeWorkVectors;
 
   // the model's one-edge solver (hypHllc with each side's cell)
@@ -416,6 +417,7 @@ TEST(DipSweep, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
           e % 5 == 3 ? 0.0 : 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
     m.computeEdgeFactors();
     m.sizeWorkVectors();
+    m.keepWaveSpeeds(true);
     // the second-order pass follows a first-order one, as in a step
     const auto both = [&m, muscl] {
       m.hypGodunovComputeLRStates();

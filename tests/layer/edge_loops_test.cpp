@@ -36,6 +36,7 @@ class LoopModel : public GridModel {
     if (!discharges.empty()) q = discharges;
     computeEdgeFactors();
     sizeWorkVectors();
+    keepWaveSpeeds(true);
     hypGodunovComputeLRStates();
     for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
                                    &edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2, &edge_int_lambda_max})
@@ -144,6 +145,7 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
     using GridModel::GridModel;
     using mvFlowModel::edge_bnd_lambda_max;
     using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::keepWaveSpeeds;
     using mvFlowModel::meshView;
     using mvFlowModel::sizeWorkVectors;
     using mvFlowModel::work;
@@ -154,6 +156,7 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   m.r = {0.0, 0.0, 0.2, 0.0, -0.1, 0.1};
   m.run.h_min = 1e-5;
   m.sizeWorkVectors();
+  m.keepWaveSpeeds(true);
   m.hypGodunovComputeLRStates();
   std::vector<double> S(m.h.size());
   std::uint64_t negative = 0;
@@ -165,30 +168,43 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work.cell_sum[c], S[c]) << c;
 }
 
-// A pass forms what it is asked for: the fluxes, and the Courant sums with the wave speeds they
-// are made of. A pass that does not give the time step (the scheme's pass of a model whose step
-// comes from first-order sides, the first-order pass of the initial fluxes' second-order ones)
-// leaves the wave speeds of the step's own pass, which explain a short step.
+// A pass forms what it is asked for: the fluxes, and the Courant sums, with the wave speeds they
+// are made of stored on a step that keeps them (for the report of a short step), and only there.
+// A pass that does not give the time step (the scheme's pass of a model whose step comes from
+// first-order sides, the first-order pass of the initial fluxes' second-order ones) leaves the
+// wave speeds of the step's own pass, which explain a short step.
 TEST(EdgeLoops, SweepFormsWhatThePassAsks) {
   for (const bool fluxes : {false, true}) {
     for (const bool sums : {false, true}) {
-      SCOPED_TRACE(std::string(fluxes ? "fluxes" : "no fluxes") + (sums ? ", sums" : ", no sums"));
-      LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
-      m.work.cell_sum.assign(m.cell_nb, untouched);
-      std::fill(m.edge_int_lambda_max.begin(), m.edge_int_lambda_max.end(), untouched);
-      m.sweep(
-          [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
-            f = {1.0, 1.0, 1.0, 1.0, 1.0};
-            return Fault::none;
-          },
-          {fluxes, sums});
-      if (!sums) {
-        for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work.cell_sum[c], untouched) << c;
-      }
-      for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
-        EXPECT_EQ(m.edge_int_F1[i] == untouched, !fluxes) << i;
-        const double wave = std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax);
-        EXPECT_EQ(m.edge_int_lambda_max[i], sums ? wave : untouched) << i;
+      std::vector<double> sums_not_kept, fluxes_not_kept;
+      for (const bool keep : {false, true}) {
+        SCOPED_TRACE(std::string(fluxes ? "fluxes" : "no fluxes") + (sums ? ", sums" : ", no sums") +
+                     (keep ? ", wave speeds kept" : ""));
+        LoopModel m({1.0, 0.0, 0.3, 0.5}, {0.4, 0.0, -0.1, 0.0});
+        m.edge_sweep.wave_speeds = keep;
+        m.work.cell_sum.assign(m.cell_nb, untouched);
+        std::fill(m.edge_int_lambda_max.begin(), m.edge_int_lambda_max.end(), untouched);
+        m.sweep(
+            [](std::uint64_t, const FluxSide&, const FluxSide&, mvEdgeSides::EdgeFlux& f) {
+              f = {1.0, 1.0, 1.0, 1.0, 1.0};
+              return Fault::none;
+            },
+            {fluxes, sums});
+        if (!sums) {
+          for (std::uint64_t c = 0; c < m.cell_nb; ++c) EXPECT_EQ(m.work.cell_sum[c], untouched) << c;
+        }
+        for (std::uint64_t i = 0; i < m.edge_int_nb; ++i) {
+          EXPECT_EQ(m.edge_int_F1[i] == untouched, !fluxes) << i;
+          const double wave = std::max(m.side(i, m.edge_int_cell_r[i]).lmax, m.side(i, m.edge_int_cell_l[i]).lmax);
+          EXPECT_EQ(m.edge_int_lambda_max[i], sums && keep ? wave : untouched) << i;
+        }
+        // nor do the sums and fluxes depend on it
+        if (keep) {
+          EXPECT_EQ(m.work.cell_sum, sums_not_kept);
+          EXPECT_EQ(m.edge_int_F1, fluxes_not_kept);
+        }
+        sums_not_kept = m.work.cell_sum;
+        fluxes_not_kept = m.edge_int_F1;
       }
     }
   }
@@ -277,6 +293,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     using mvFlowModel::edge_int_S2_L;
     using mvFlowModel::edge_int_S2_R;
     using mvFlowModel::edge_sweep;
+    using mvFlowModel::keepWaveSpeeds;
     using mvFlowModel::sizeWorkVectors;
     using mvFlowModel::work;
     using mvSwes::hypGodunovComputeLRStates;
@@ -325,6 +342,7 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
   // the work vectors of both schemes
   m.numerics.scheme = GridModel::NumScheme::musclEvr;
   m.sizeWorkVectors();
+  m.keepWaveSpeeds(true);
   m.dt = 0.05;
   for (const bool muscl : {false, true}) {
     SCOPED_TRACE(muscl ? "MUSCL-EVR" : "first order");

@@ -270,8 +270,10 @@ class mvFlowModel : public mvParent {
   // edge_sweep.asks; its first fault is kept in edge_sweep.fault).
   template <class SideOf, class Flux>
   void sidesAndFluxes(SideOf&& side, Flux&& flux);
-  template <bool sums, bool with_fluxes, class SideOf, class Flux>
+  template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux>
   void sweepInternalEdges(SideOf& side, Flux& flux);
+  template <class SideOf, class Flux>
+  void sweepKeepingWaveSpeeds(SideOf& side, Flux& flux);
   // The same sweep over a model's bundle of edge kernels K (static functions of fixed
   // signatures, mvFlowModelEdges.h) and the arrays `a` of the pass they read.
   template <class K, class Arrays>
@@ -321,6 +323,11 @@ class mvFlowModel : public mvParent {
   // step, that it cannot reach t_max; `courant_depth` is the depth the model's Courant condition
   // reads (to name the cell that sets the step).
   void checkStepAdvances(const std::vector<double>& courant_depth);
+  // Whether the sweeps of the coming step keep the internal edges' wave speeds
+  // (edge_int_lambda_max, sized at the first step that keeps them): on the steps after which
+  // checkStepAdvances may explain a short step.
+  void keepWaveSpeeds(bool keep);
+  bool shortStepReportAhead() const;
   // What sets a short step: the cell of the Courant condition and its state (as errors or as
   // warnings).
   void explainShortStep(const std::vector<double>& courant_depth, bool error);
@@ -396,7 +403,11 @@ class mvFlowModel : public mvParent {
   // ---- edge work vectors ----
   std::vector<double> edge_bnd_F1, edge_bnd_F2, edge_bnd_F3, edge_bnd_S2, edge_bnd_h, edge_bnd_lambda_max,
       edge_bnd_lambda_minus, edge_bnd_lambda_plus, edge_bnd_q_rotated, edge_bnd_r_rotated, edge_bnd_eta;
-  std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R, edge_int_lambda_max;
+  std::vector<double> edge_int_F1, edge_int_F2, edge_int_F3, edge_int_S2_L, edge_int_S2_R;
+  // Each internal edge's wave speed, the larger of its two sides', which only the report of a
+  // short step reads: the sweeps keep it only on the steps whose end may bring that report
+  // (edge_sweep.wave_speeds, keepWaveSpeeds), and it stays empty in a run that never needs it.
+  std::vector<double> edge_int_lambda_max;
 
   // ---- the edge loops' record (mvFlowModelEdges.h): what hypStep asks of a pass, what it leaves ----
   // What the sweep of the internal edges forms in a pass of edge states: the fluxes (not in the
@@ -419,6 +430,8 @@ class mvFlowModel : public mvParent {
     double flux_time = 0.0;  // the time the last sweep spent while it formed fluxes (ms), for clockStates
     // Set while recomputeBoundaryFluxes runs: the edge loops stop after the boundary edges.
     bool boundary_only = false;
+    // Set by advance for the step: the passes that give the Courant sums also store the wave speeds.
+    bool wave_speeds = false;
   } edge_sweep;
 
   // ---- edge factors (computeEdgeFactors): the side factors (fact_1_F1, fact_1_F1_L,

@@ -23,12 +23,13 @@
 // cell c at edge i (its left cell, then its right one), or, for a reconstruction wrapped in
 // mvEdgeSides::bothSides, side.sides(i, L, R) both at once (wrapped in mvEdgeSides::edgePairs, the
 // edges go two by two where they ask fluxes). Where the pass gives the time step
-// (edge_sweep.asks.courant_sums), each edge keeps its wave speed, the larger of its two sides'
-// (lambda_max, read where a short step is explained: a later pass of other sides leaves it), and
+// (edge_sweep.asks.courant_sums), each edge takes its wave speed, the larger of its two sides', and
 // adds its length times it to the Courant sums of its wet cells (work.cell_sum, after the boundary
-// edges' terms: the sums cflTimeStep forms). Where the pass gives the fluxes (edge_sweep.asks.fluxes:
-// the first-order fluxes do not depend on the step, and second-order sides are built with the step
-// they are used for), an edge with no side above h_min passes nothing, and the others (while the
+// edges' terms: the sums cflTimeStep forms); on a step that keeps them (edge_sweep.wave_speeds) a
+// second sweep of the sides stores them (lambda_max, read where a short step is explained: a later
+// pass of other sides leaves them). Where the pass gives the fluxes (edge_sweep.asks.fluxes: the
+// first-order fluxes do not depend on the step, and second-order sides are built with the step they
+// are used for), an edge with no side above h_min passes nothing, and the others (while the
 // bottom discretisation is handled) take the kernel flux(i, left side, right side, f); no side is
 // stored. The fluxes are stored, then a mass flux that is not a number is a fault. The first fault
 // is kept with its sides (edge_sweep.fault) for edgeFluxes to report after the boundary edges; the sweep
@@ -42,24 +43,32 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   // sweeps no internal edge: it keeps no wave speed
   if (sums) {
     mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work.cell_sum);
-    if (with_fluxes) sweepInternalEdges<true, true>(side, flux);
+    if (with_fluxes) sweepInternalEdges<true, true, false>(side, flux);
     else
-      sweepInternalEdges<true, false>(side, flux);
+      sweepInternalEdges<true, false, false>(side, flux);
+    if (edge_sweep.wave_speeds) sweepKeepingWaveSpeeds(side, flux);
   } else if (with_fluxes) {
-    sweepInternalEdges<false, true>(side, flux);
+    sweepInternalEdges<false, true, false>(side, flux);
   }
   // a sweep that forms the fluxes counts as the fluxes' time
   if (with_fluxes) edge_sweep.flux_time += mvFlowLoop::now() - c0;
 }
 
-template <bool sums, bool with_fluxes, class SideOf, class Flux>
+// The wave speeds of a step that keeps them: the sides once more, for them alone. (Apart and out
+// of line, so that the few steps that keep them leave the passes of the others as they are.)
+template <class SideOf, class Flux>
+[[gnu::noinline]] void mvFlowModel::sweepKeepingWaveSpeeds(SideOf& side, Flux& flux) {
+  sweepInternalEdges<false, false, true>(side, flux);
+}
+
+template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux>
 [[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux) {
   using namespace mvEdgeSides;
   using Kind = std::decay_t<SideOf>;
   // the arrays of the loop, taken out of the members once
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
-  double *lambda_max = edge_int_lambda_max.data(), *S = work.cell_sum.data();
+  double *lambda_max = wave_speeds ? edge_int_lambda_max.data() : nullptr, *S = work.cell_sum.data();
   const InternalFluxArrays out(fluxes().in);
   const double wet = run.h_min;
   const bool kernel = numerics.topo_discontinuous;
@@ -81,7 +90,6 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
         if constexpr (sums) {
           const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
           const lanes::Pair p = lanes::load(length + i) * lmax;
-          lanes::store(lambda_max + i, lmax);
           if (depth[L0] > wet) S[L0] += p[0];
           if (depth[R0] > wet) S[R0] += p[0];
           if (depth[L1] > wet) S[L1] += p[1];
@@ -121,8 +129,8 @@ template <bool sums, bool with_fluxes, class SideOf, class Flux>
       sr = side(i, R, false);
     }
     const double lmax = std::max(sr.lmax, sl.lmax);
+    if constexpr (wave_speeds) lambda_max[i] = lmax;
     if constexpr (sums) {
-      lambda_max[i] = lmax;
       const double p = length[i] * lmax;
       if (depth[L] > wet) S[L] += p;
       if (depth[R] > wet) S[R] += p;

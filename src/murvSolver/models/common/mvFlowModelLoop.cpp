@@ -246,6 +246,7 @@ void mvFlowModel::recomputeBoundaryFluxes() {
 bool mvFlowModel::advance() {
   using mvFlowLoop::now;
   double c0 = now();
+  keepWaveSpeeds(shortStepReportAhead());
   if (hypStep()) {
     logError() << "Error while computing hyperbolic part";
     return true;

@@ -97,8 +97,7 @@ void mvFlowModel::sizeWorkVectors() {
        {&edge_bnd_h, &edge_bnd_lambda_max, &edge_bnd_lambda_minus, &edge_bnd_lambda_plus, &edge_bnd_q_rotated,
         &edge_bnd_r_rotated, &edge_bnd_eta, &edge_bnd_F1, &edge_bnd_F2, &edge_bnd_F3, &edge_bnd_S2})
     v->resize(edge_bnd_nb, 0.0);
-  for (std::vector<double>* v :
-       {&edge_int_lambda_max, &edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
+  for (std::vector<double>* v : {&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R})
     v->resize(edge_int_nb, 0.0);
   work.cell_sum.assign(cell_nb, 0.0);
   edge_int_runs = fv::findEdgeRuns(edge_int_cell_l, edge_int_cell_r);

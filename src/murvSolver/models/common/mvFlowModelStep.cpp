@@ -205,6 +205,17 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   }
 }
 
+bool mvFlowModel::shortStepReportAhead() const {
+  // the counters grow by one a step: the warning comes at the step that brings the slow ones to
+  // short_step_count, the error at any step that brings the short ones there or beyond
+  return steps.slow + 1 == short_step_count || steps.short_run + 1 >= short_step_count;
+}
+
+void mvFlowModel::keepWaveSpeeds(bool keep) {
+  edge_sweep.wave_speeds = keep;
+  if (keep && edge_int_lambda_max.size() != edge_int_nb) edge_int_lambda_max.assign(edge_int_nb, 0.0);
+}
+
 void mvFlowModel::explainShortStep(const std::vector<double>& courant_depth, bool error) {
   auto line = [error]() { return error ? logError() : logWarn(); };
   double candidate = 0.0;

@@ -90,7 +90,7 @@ class mvDdp : public mvFlowModel {
   // hypComputeFluxes to report.
   template <class K>
   void firstOrderEdgeStates();
-  template <class K>
+  template <class K, bool wave_speeds>
   void internalSidesAndFluxes(const mvDdpFluxes::FirstOrderPass& pass);
   // An edge of internalSidesAndFluxes that does not take the bundle's short kernels of regular
   // edges: its sides and solver (wet: a side stands above h_min).

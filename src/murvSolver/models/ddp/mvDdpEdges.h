@@ -37,21 +37,25 @@ void mvDdp::firstOrderEdgeStates() {
   // pass reads each edge's table and cells once and stores no side. Its time counts with the
   // fluxes'.
   const double c0 = mvFlowLoop::now();
-  internalSidesAndFluxes<K>(fx::FirstOrderPass{tab_w,
-                                               tab_g_int,
-                                               theta_min_g_int.data(),
-                                               work_cell.data(),
-                                               theta.data(),
-                                               q.data(),
-                                               r.data(),
-                                               boussinesq_coefficient.data(),
-                                               work_depth.data(),
-                                               cell_zb.data(),
-                                               edge_int_norm_x.data(),
-                                               edge_int_norm_y.data(),
-                                               {ddp_chi_phi_max, ddp_chi_theta_max},
-                                               run.h_min,
-                                               &internal_why});
+  const fx::FirstOrderPass pass{tab_w,
+                                tab_g_int,
+                                theta_min_g_int.data(),
+                                work_cell.data(),
+                                theta.data(),
+                                q.data(),
+                                r.data(),
+                                boussinesq_coefficient.data(),
+                                work_depth.data(),
+                                cell_zb.data(),
+                                edge_int_norm_x.data(),
+                                edge_int_norm_y.data(),
+                                {ddp_chi_phi_max, ddp_chi_theta_max},
+                                run.h_min,
+                                &internal_why};
+  // the edges' wave speeds stored only where a short-step report may read them
+  if (edge_sweep.wave_speeds) internalSidesAndFluxes<K, true>(pass);
+  else
+    internalSidesAndFluxes<K, false>(pass);
   // counted as the shared sweep's: the step's clocks take it from edge_sweep.flux_time, and a pass
   // outside a step (the initial state's fluxes) drops it with the rest of that pass
   edge_sweep.flux_time += mvFlowLoop::now() - c0;
@@ -63,7 +67,7 @@ void mvDdp::firstOrderEdgeStates() {
 // values and the order of the sums are those of one edge after the other. Most edges have both
 // sides regular: where the bundle has its short kernels of such edges, they take them; the others
 // take the bundle's sides and solver out of the loop (otherEdge).
-template <class K>
+template <class K, bool wave_speeds>
 [[gnu::flatten]] void mvDdp::internalSidesAndFluxes(const mvDdpFluxes::FirstOrderPass& pass) {
   // (a copy of its own, whose address the loop does not give away: its arrays stay in registers;
   // the rare edges out of the loop read `pass`)
@@ -73,7 +77,7 @@ template <class K>
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const CellStep* cells = a.cells;
   const mvEdgeSides::InternalFluxArrays out(fluxes().in);
-  double* lambda_max = edge_int_lambda_max.data();
+  double* lambda_max = wave_speeds ? edge_int_lambda_max.data() : nullptr;
   // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
   mvFiniteVolume::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work.cell_sum);
   const double* length = edge_int_length.data();
@@ -120,7 +124,7 @@ template <class K>
       }
       const fx::InternalEdge edge{e, L, R, p.g};
       const double lmax = p.speeds.lmax;
-      lambda_max[e] = lmax;
+      if constexpr (wave_speeds) lambda_max[e] = lmax;
       const double s = length[e] * lmax;
       if (cells[L].counted) S[L] += s;
       if (cells[R].counted) S[R] += s;
@@ -149,7 +153,7 @@ template <class K>
   const fx::EdgeSides s = K::sides(a, e);
   const fx::Side &sl = s.left, &sr = s.right;
   const double lmax = std::max(sr.lmax, sl.lmax);
-  edge_int_lambda_max[e.i] = lmax;
+  if (edge_sweep.wave_speeds) edge_int_lambda_max[e.i] = lmax;
   const double p = edge_int_length[e.i] * lmax;
   if (cl.counted) work.cell_sum[L] += p;
   if (cr.counted) work.cell_sum[R] += p;
