@@ -1,11 +1,13 @@
 // The balance over the runs of a grid's internal edges (mvFiniteVolume::findEdgeRuns) leaves
 // every cell bit for bit as the balance edge after edge: the same terms in the same order, on
 // the order the converter gives a grid of squares, on rows of one and two cells, where the cells
-// below a row meet the row's own, and on edges in no order at all.
+// below a row meet the row's own, on edges in no order at all, and on a grid of equal squares
+// whose runs read their factors and normals once.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -148,5 +150,36 @@ TEST(EdgeRuns, CellsBelowMeetingTheRowAndEdgesInNoOrder) {
   for (const auto& order : {shuffled, turned}) {
     const Case c = makeCase(63, order, 9);
     expectRunsBalanceAsEdges(c, fv::findEdgeRuns(c.g.edge_int_cell_l, c.g.edge_int_cell_r, 1), "shuffled or turned");
+  }
+}
+
+TEST(EdgeRuns, EqualSquaresReadTheirFactorsAndNormalsOnce) {
+  const mvIndex nx = 12, ny = 6;
+  Case k = makeCase(nx * ny, gridOrder(nx, ny), 11);
+  // the normals and factors of squares: one for the edges below the cells, one for those before
+  for (std::uint64_t e = 0; e < k.g.edge_int_nb; ++e) {
+    const bool below = k.g.edge_int_cell_r[e] - k.g.edge_int_cell_l[e] == nx;
+    k.g.edge_int_norm_x[e] = below ? -0.0 : 1.0;
+    k.g.edge_int_norm_y[e] = below ? 1.0 : -0.0;
+    k.fL[e] = below ? -0.7 : -0.25;
+    k.fR[e] = below ? 0.3 : 0.9;
+  }
+  std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(k.g.edge_int_cell_l, k.g.edge_int_cell_r);
+  fv::markUniformRuns(runs, k.g.mesh(), {k.fL, k.fR});
+  ASSERT_EQ(runs.size(), ny - 1u);
+  for (const fv::EdgeRun& run : runs) EXPECT_TRUE(run.uniform);
+  expectRunsBalanceAsEdges(k, runs, "equal squares");
+  // one factor, one normal that differ in the middle of a run (a sign of zero too): that run reads
+  // them edge by edge
+  for (int change = 0; change < 3; ++change) {
+    Case d = k;
+    const std::uint64_t e = runs[2].first + 2 * 5 + 1;
+    if (change == 0) d.fR[e] = std::nextafter(d.fR[e], 1.0);
+    if (change == 1) d.g.edge_int_norm_x[e] = std::nextafter(d.g.edge_int_norm_x[e], 0.0);
+    if (change == 2) d.g.edge_int_norm_y[e] = 0.0;
+    std::vector<fv::EdgeRun> marked = runs;
+    fv::markUniformRuns(marked, d.g.mesh(), {d.fL, d.fR});
+    for (std::size_t r = 0; r < marked.size(); ++r) EXPECT_EQ(marked[r].uniform, r != 2) << change << " " << r;
+    expectRunsBalanceAsEdges(d, marked, "a factor or normal changed");
   }
 }

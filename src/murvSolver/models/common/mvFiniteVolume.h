@@ -293,8 +293,11 @@ inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
 // A run is `pairs` such pairs from edge `first`: pair k is edge first + 2k, of left cell below + k
 // and right cell cell + k, then edge first + 2k + 1, of left cell cell + k - 1 and the same right
 // cell; the cells below lie apart from the row's cells cell - 1 .. cell + pairs - 1.
+// `uniform`: each of a pair's two edges has the same normal and side factors all along the run (a
+// grid of equal squares; markUniformRuns), which the balance then reads once.
 struct EdgeRun {
   std::uint64_t first, pairs, below, cell;
+  bool uniform = false;
 };
 
 // The runs of the internal edges (cell_l, cell_r: the left and right cell of each edge), in the
@@ -329,6 +332,20 @@ inline std::vector<EdgeRun> findEdgeRuns(const std::vector<mvIndex>& cell_l, con
   return runs;
 }
 
+// Marks the runs along which the normals and side factors of the first edges of the pairs are all
+// the same (to the bit), and those of the second edges too: the edge factors are set.
+inline void markUniformRuns(std::vector<EdgeRun>& runs, const V::Mesh& m, const V::InternalFactors& f) {
+  const std::vector<double>* arrays[] = {&m.edge_int_norm_x, &m.edge_int_norm_y, &f.fact_1_F1_L, &f.fact_1_F1_R};
+  for (EdgeRun& run : runs) {
+    run.uniform = true;
+    for (const std::vector<double>* v : arrays) {
+      const double* pair = v->data() + run.first;
+      for (std::uint64_t k = 1; k < run.pairs && run.uniform; ++k)
+        run.uniform = std::memcmp(pair, pair + 2 * k, 2 * sizeof(double)) == 0;
+    }
+  }
+}
+
 // What the sides of internal edges i0 .. i1 - 1 add to their cells over dt, edge after edge.
 inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const V::InternalFactors& f, double dt,
                          double* h, double* q, double* r, std::uint64_t i0, std::uint64_t i1) {
@@ -356,10 +373,12 @@ inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const 
 }
 
 // balanceEdges over a run: the two edges of a pair in the two lanes (their arrays read two at a
-// time, each lane the operations of sideIncrement), the cells' places counted, not read. The row's
-// cell of a pair takes the right sides of both its edges and the left side of the next pair's
-// second edge in registers, in that order (the order of the edges), and is written once; each cell
-// below takes its one term as the edge loop gives it.
+// time, each lane the operations of sideIncrement; along a `uniform` run, the factors and normals
+// of its first pair), the cells' places counted, not read. The row's cell of a pair takes the right
+// sides of both its edges and the left side of the next pair's second edge in registers, in that
+// order (the order of the edges), and is written once; each cell below takes its one term as the
+// edge loop gives it.
+template <bool uniform>
 [[gnu::always_inline]] inline void balanceRun(const EdgeRun& run, const V::Mesh& m, const V::InternalFluxes& flux,
                                               const V::InternalFactors& f, double dt, double* h, double* q, double* r) {
   const double *F1 = flux.F1.data(), *F2 = flux.F2.data(), *F3 = flux.F3.data(), *SL = flux.S2_L.data(),
@@ -370,6 +389,9 @@ inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const 
     std::memcpy(&v, p, sizeof v);
     return v;
   };
+  // a uniform run's factors and normals, read once (the products formed of them once too)
+  const Pair eL0 = load(fL + run.first), eR0 = load(fR + run.first), nx0 = load(NX + run.first),
+             ny0 = load(NY + run.first);
   // the cell before the row's first: its terms so far
   std::uint64_t c = run.cell - 1;
   double hc = h[c], qc = q[c], rc = r[c];
@@ -377,7 +399,8 @@ inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const 
   const std::uint64_t end = run.first + 2 * run.pairs;
   for (std::uint64_t i = run.first; i < end; i += 2, ++below) {
     const Pair f1 = load(F1 + i), f2 = load(F2 + i), f3 = load(F3 + i), sl = load(SL + i), sr = load(SR + i);
-    const Pair eL = load(fL + i), eR = load(fR + i), nx = load(NX + i), ny = load(NY + i);
+    const Pair eL = uniform ? eL0 : load(fL + i), eR = uniform ? eR0 : load(fR + i), nx = uniform ? nx0 : load(NX + i),
+               ny = uniform ? ny0 : load(NY + i);
     const Pair esL = -eL;
     const Pair dhL = eL * f1 * dt, dhR = eR * f1 * dt;
     const Pair dqL = (eL * nx * f2 + esL * nx * sl + -eL * ny * f3) * dt;
@@ -424,7 +447,9 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
   std::uint64_t i = 0;
   for (const EdgeRun& run : runs) {
     balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
-    balanceRun(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    if (run.uniform) balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    else
+      balanceRun<false>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
     i = run.first + 2 * run.pairs;
   }
   balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, m.edge_int_nb);

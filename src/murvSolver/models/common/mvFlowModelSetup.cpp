@@ -101,6 +101,7 @@ void mvFlowModel::sizeWorkVectors() {
     v->resize(edge_int_nb, 0.0);
   work.cell_sum.assign(cell_nb, 0.0);
   edge_int_runs = fv::findEdgeRuns(edge_int_cell_l, edge_int_cell_r);
+  fv::markUniformRuns(edge_int_runs, meshView(), balanceFactors().in);
   if (work.celerities) work.celerity.assign(cell_nb, 0.0);
   if (work.inverse_depths) work.inverse_depth.assign(cell_nb, 0.0);
   tally.velocity_bounds.cell_bounded.assign(cell_nb, 0);
