@@ -26,6 +26,28 @@ using mvConstants::eps;
 using mvConstants::g;
 using mvConstants::half_g;
 
+// A stretch [begin, end) of cells or of edges. The parts of the mesh a step computes are runs in
+// ascending order, apart from one another (the whole mesh is one run): a pass over them visits
+// what it visits in the order of a pass over the whole, so that every sum adds its terms in the
+// same order.
+struct Run {
+  std::uint64_t begin, end;
+};
+// The runs of a pass: a vector of them, or a single one held by value.
+class Runs {
+ public:
+  Runs(const std::vector<Run>& v) : first_(v.data()), last_(v.data() + v.size()) {}  // NOLINT: a view
+  explicit Runs(Run one) : one_(one), single_(true) {}
+  const Run* begin() const { return single_ ? &one_ : first_; }
+  const Run* end() const { return single_ ? &one_ + 1 : last_; }
+
+ private:
+  const Run* first_ = nullptr;
+  const Run* last_ = nullptr;
+  Run one_{0, 0};
+  bool single_ = false;
+};
+
 // The celerity sqrt(g h) of every cell, into `c` (cell-sized), for the first-order sides: once
 // per cell rather than once per side of every edge.
 inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& c) {
@@ -37,37 +59,59 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
 // sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges, whose
 // velocities then take a product in place of a division per side; with `floored`, the celerity
 // of the floored depth, as the second-order sides take it.
-inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
-                                      std::vector<double>& c, std::vector<double>& inv_h) {
+// (Over the cells of the runs `cells`, or over cells 0 to cell_nb - 1.)
+inline void cellCeleritiesAndInverses(Runs cells, const std::vector<double>& h, bool floored, std::vector<double>& c,
+                                      std::vector<double>& inv_h) {
   namespace lanes = mvEdgeSides::lanes;
   const double* hc = h.data();
   double *cel = c.data(), *inv = inv_h.data();
-  // two cells at a time in the two lanes of a pair (the same operations on each, correctly rounded
-  // alike), the last one alone
-  std::uint64_t i = 0;
   const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0);
-  for (; i + 1 < cell_nb; i += 2) {
-    const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
-    lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
-    lanes::store(inv + i, one / hf);
+  for (const Run& run : cells) {
+    // two cells at a time in the two lanes of a pair (the same operations on each, correctly
+    // rounded alike), the last one alone
+    std::uint64_t i = run.begin;
+    for (; i + 1 < run.end; i += 2) {
+      const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
+      lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
+      lanes::store(inv + i, one / hf);
+    }
+    for (; i < run.end; ++i) {
+      const double hf = std::max(eps, hc[i]);
+      cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
+      inv[i] = 1.0 / hf;
+    }
   }
-  for (; i < cell_nb; ++i) {
-    const double hf = std::max(eps, hc[i]);
-    cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
-    inv[i] = 1.0 / hf;
-  }
+}
+inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
+                                      std::vector<double>& c, std::vector<double>& inv_h) {
+  cellCeleritiesAndInverses(Runs(Run{0, cell_nb}), h, floored, c, inv_h);
 }
 
 // 1 / max(eps, h) of every cell alone, for a model whose sides need no celerity of the cell.
-inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& inv_h) {
+inline void cellInverseDepths(Runs cells, const std::vector<double>& h, std::vector<double>& inv_h) {
   const double* hc = h.data();
   double* inv = inv_h.data();
-  for (std::uint64_t i = 0; i < cell_nb; ++i) inv[i] = 1.0 / std::max(eps, hc[i]);
+  for (const Run& run : cells)
+    for (std::uint64_t i = run.begin; i < run.end; ++i) inv[i] = 1.0 / std::max(eps, hc[i]);
+}
+inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& inv_h) {
+  cellInverseDepths(Runs(Run{0, cell_nb}), h, inv_h);
 }
 
 // The Courant sums of every cell into `S` (cell-sized): the sum of length x wave speed over the
 // edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
-// internal ones in their order (the sweep of the edge states adds those as it forms them).
+// internal ones in their order (the sweep of the edge states adds those as it forms them). With
+// `cells`, the sums of those cells alone are set (they hold every cell of a boundary edge).
+inline void courantBoundarySums(const V::Mesh& m, Runs cells, const std::vector<double>& h,
+                                const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
+  for (const Run& run : cells)
+    std::fill(S.begin() + static_cast<std::ptrdiff_t>(run.begin), S.begin() + static_cast<std::ptrdiff_t>(run.end),
+              0.0);
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
+  }
+}
 inline void courantBoundarySums(const V::Mesh& m, const std::vector<double>& h,
                                 const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
   std::fill(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(m.cell_nb), 0.0);
@@ -90,36 +134,43 @@ inline void courantSums(const V::Mesh& m, const std::vector<double>& h, const st
 
 // CFL step of the Courant sums `S`: the smallest area / sum x cfl, bounded by dt_max. When a
 // candidate that becomes the minimum is negative, its cell position is returned in
-// `negative_cell` (else cell_nb).
-inline double stepOfCourantSums(const V::Mesh& m, double cfl_max, double dt_max, const std::vector<double>& S,
-                                std::uint64_t& negative_cell) {
+// `negative_cell` (else cell_nb). With `cells`, over those cells alone: a cell left out must
+// hold a sum of 0, whose candidate (area / eps x cfl) is no shorter than dt_max.
+inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, double dt_max,
+                                const std::vector<double>& S, std::uint64_t& negative_cell) {
   const std::uint64_t cell_nb = m.cell_nb;
   namespace lanes = mvEdgeSides::lanes;
   const double *area = m.cell_area.data(), *sum = S.data();
   double dt = dt_max;
   negative_cell = cell_nb;
-  // two cells at a time in the two lanes of a pair while neither is below the step so far (the
-  // same quotients); a pair with one that is goes cell after cell
-  std::uint64_t c = 0;
   const lanes::Pair floor = lanes::both(eps);
-  for (; c + 1 < cell_nb; c += 2) {
-    const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, lanes::load(sum + c)) * cfl_max;
-    if (!lanes::any(lanes::less(cand, lanes::both(dt)))) continue;
-    for (int k = 0; k < 2; ++k) {
-      if (cand[k] < dt) {
-        dt = cand[k];
-        if (cand[k] < 0.0 && negative_cell == cell_nb) negative_cell = c + k;
+  for (const Run& run : cells) {
+    // two cells at a time in the two lanes of a pair while neither is below the step so far (the
+    // same quotients); a pair with one that is goes cell after cell
+    std::uint64_t c = run.begin;
+    for (; c + 1 < run.end; c += 2) {
+      const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, lanes::load(sum + c)) * cfl_max;
+      if (!lanes::any(lanes::less(cand, lanes::both(dt)))) continue;
+      for (int k = 0; k < 2; ++k) {
+        if (cand[k] < dt) {
+          dt = cand[k];
+          if (cand[k] < 0.0 && negative_cell == cell_nb) negative_cell = c + k;
+        }
+      }
+    }
+    for (; c < run.end; ++c) {
+      const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;
+      if (cand < dt) {
+        dt = cand;
+        if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
       }
     }
   }
-  for (; c < cell_nb; ++c) {
-    const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;
-    if (cand < dt) {
-      dt = cand;
-      if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
-    }
-  }
   return dt;
+}
+inline double stepOfCourantSums(const V::Mesh& m, double cfl_max, double dt_max, const std::vector<double>& S,
+                                std::uint64_t& negative_cell) {
+  return stepOfCourantSums(m, Runs(Run{0, m.cell_nb}), cfl_max, dt_max, S, negative_cell);
 }
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
@@ -461,6 +512,35 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
   }
 }
 
+// The balance of the parts of the mesh a step computes: the boundary edges, the internal edges
+// of the runs `edges` edge after edge, and the clearing of the cells of the runs `cells`. An edge
+// left out passes nothing and touches no cell that holds water, and a cell left out holds none:
+// every cell ends as balance leaves it.
+inline void balanceParts(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                         bool clear_round_off, Runs cells, Runs edges) {
+  std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  double dh, dq, dr;
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    const double e = f.bnd.fact_1_F1[i];
+    sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
+                  flux.bnd.S2[i], dt, dh, dq, dr);
+    h[c] += dh;
+    q[c] += dq;
+    r[c] += dr;
+  }
+  for (const Run& run : edges) balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), run.begin, run.end);
+  if (!clear_round_off) return;
+  for (const Run& run : cells)
+    for (std::uint64_t c = run.begin; c < run.end; ++c) {
+      h[c] = clearRoundOff(h[c]);
+      q[c] = clearRoundOff(q[c]);
+      r[c] = clearRoundOff(r[c]);
+    }
+}
+
 // The balance of the listed cells alone, from the states they hold (the kept states, for a
 // correction that balances the step again): each cell receives the terms of its edges in the
 // order the whole balance adds them (its boundary edges, then its internal edges, ascending as
@@ -569,17 +649,23 @@ class ThinCellPass {
 };
 
 // The thin cells' discharges over every cell (ThinCellPass), as a pass that clips nothing.
+// The passes over cells below take the runs of the cells they visit (`cells`): a cell left out
+// holds no water, which none of them would change.
 template <bool Track>
-void boundThinCellDischargesPass(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
+void boundThinCellDischargesPass(Runs cells, V::CellState s, double h_min, ThinCellSpeed& thin) {
   ThinCellPass<Track> pass(thin);
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
-  for (std::uint64_t c = 0; c < cell_nb; ++c) pass.cell(h[c], h_min, q[c], r[c]);
+  for (const Run& run : cells)
+    for (std::uint64_t c = run.begin; c < run.end; ++c) pass.cell(h[c], h_min, q[c], r[c]);
   pass.end(thin);
 }
-inline void boundThinCellDischarges(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
-  if (thin.track) boundThinCellDischargesPass<true>(cell_nb, s, h_min, thin);
+inline void boundThinCellDischarges(Runs cells, V::CellState s, double h_min, ThinCellSpeed& thin) {
+  if (thin.track) boundThinCellDischargesPass<true>(cells, s, h_min, thin);
   else
-    boundThinCellDischargesPass<false>(cell_nb, s, h_min, thin);
+    boundThinCellDischargesPass<false>(cells, s, h_min, thin);
+}
+inline void boundThinCellDischarges(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
+  boundThinCellDischarges(Runs(Run{0, cell_nb}), s, h_min, thin);
 }
 
 // Water that setting the depth h < 0 of cell c to 0 makes (m3): -h times the cell's plan area
@@ -591,26 +677,32 @@ inline double clippedWater(double h, std::uint64_t c, const std::vector<double>&
 // The same in one pass with the clipping: a negative depth is emptied (0), and the thin cells'
 // discharges are bounded (ThinCellPass). Returns the water the clipping made (m3).
 template <bool Track>
-double clipNegativeDepthsAndDryCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min,
-                                         const std::vector<double>& cell_area, const double* phi, ThinCellSpeed& thin) {
+double clipNegativeDepthsAndDryCellsPass(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area,
+                                         const double* phi, ThinCellSpeed& thin) {
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
   ThinCellPass<Track> pass(thin);
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (h[c] < 0.0) {
-      made += clippedWater(h[c], c, cell_area, phi);
-      h[c] = 0.0;
+  for (const Run& run : cells)
+    for (std::uint64_t c = run.begin; c < run.end; ++c) {
+      if (h[c] < 0.0) {
+        made += clippedWater(h[c], c, cell_area, phi);
+        h[c] = 0.0;
+      }
+      pass.cell(h[c], h_min, q[c], r[c]);
     }
-    pass.cell(h[c], h_min, q[c], r[c]);
-  }
   pass.end(thin);
   return made;
+}
+inline double clipNegativeDepthsAndDryCells(Runs cells, V::CellState s, double h_min,
+                                            const std::vector<double>& cell_area, const double* phi,
+                                            ThinCellSpeed& thin) {
+  return thin.track ? clipNegativeDepthsAndDryCellsPass<true>(cells, s, h_min, cell_area, phi, thin)
+                    : clipNegativeDepthsAndDryCellsPass<false>(cells, s, h_min, cell_area, phi, thin);
 }
 inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min,
                                             const std::vector<double>& cell_area, const double* phi,
                                             ThinCellSpeed& thin) {
-  return thin.track ? clipNegativeDepthsAndDryCellsPass<true>(cell_nb, s, h_min, cell_area, phi, thin)
-                    : clipNegativeDepthsAndDryCellsPass<false>(cell_nb, s, h_min, cell_area, phi, thin);
+  return clipNegativeDepthsAndDryCells(Runs(Run{0, cell_nb}), s, h_min, cell_area, phi, thin);
 }
 
 // What the velocity bounds changed over a run, for the warning at its end: a bounded speed is
@@ -685,15 +777,20 @@ inline bool boundVelocity(std::uint64_t i, double hi, double& q, double& r, cons
 
 // The velocity bounds over every cell (boundVelocity): a step in which any cell was scaled counts
 // in `tally`.
-inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
+inline void correctVelocity(Runs cells, V::CellState s, double h_min, double fr_max, double v_max,
                             VelocityBoundTally& tally) {
   const double* h = s.h.data();
   double* q = s.q.data();
   double* r = s.r.data();
   const VelocityBounds b(h_min, fr_max, v_max);
   bool acted = false;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) acted |= boundVelocity(i, h[i], q[i], r[i], b, tally);
+  for (const Run& run : cells)
+    for (std::uint64_t i = run.begin; i < run.end; ++i) acted |= boundVelocity(i, h[i], q[i], r[i], b, tally);
   if (acted) ++tally.steps;
+}
+inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min, double fr_max, double v_max,
+                            VelocityBoundTally& tally) {
+  correctVelocity(Runs(Run{0, cell_nb}), s, h_min, fr_max, v_max, tally);
 }
 
 // The passes over the cells after a balance that skipped its clearing of round-off, in one where
@@ -702,8 +799,8 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
 // bounded (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
 // (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
 template <bool Track, bool Bounds>
-double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
-                      const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
+double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area, const double* phi,
+                      const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
   namespace lanes = mvEdgeSides::lanes;
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
@@ -733,45 +830,52 @@ double closeCellsPass(std::uint64_t cell_nb, V::CellState s, double h_min, const
                     speed_sq = lanes::both(Bounds ? bounds->speed_sq : 0.0),
                     normal = lanes::both(std::numeric_limits<double>::min());
   const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
-  std::uint64_t c = 0;
-  for (; c + 1 < cell_nb; c += 2) {
-    const lanes::Pair hc = clear(lanes::load(h + c)), qc = clear(lanes::load(q + c)), rc = clear(lanes::load(r + c));
-    bool plain;
-    if constexpr (Bounds) {
-      const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
-      const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hc, speed_sq * h2);
-      plain = lanes::all(lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
-    } else {
-      plain = lanes::all(lanes::less(wet, hc));
-    }
-    if (!plain) {
-      cell(c);
-      cell(c + 1);
-      continue;
-    }
-    if constexpr (Track) {
-      for (int k = 0; k < 2; ++k) {
-        double qk = qc[k], rk = rc[k];
-        pass.cell(hc[k], h_min, qk, rk);
+  for (const Run& run : cells) {
+    std::uint64_t c = run.begin;
+    for (; c + 1 < run.end; c += 2) {
+      const lanes::Pair hc = clear(lanes::load(h + c)), qc = clear(lanes::load(q + c)), rc = clear(lanes::load(r + c));
+      bool plain;
+      if constexpr (Bounds) {
+        const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
+        const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hc, speed_sq * h2);
+        plain = lanes::all(lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
+      } else {
+        plain = lanes::all(lanes::less(wet, hc));
       }
+      if (!plain) {
+        cell(c);
+        cell(c + 1);
+        continue;
+      }
+      if constexpr (Track) {
+        for (int k = 0; k < 2; ++k) {
+          double qk = qc[k], rk = rc[k];
+          pass.cell(hc[k], h_min, qk, rk);
+        }
+      }
+      lanes::store(h + c, hc);
+      lanes::store(q + c, qc);
+      lanes::store(r + c, rc);
     }
-    lanes::store(h + c, hc);
-    lanes::store(q + c, qc);
-    lanes::store(r + c, rc);
+    for (; c < run.end; ++c) cell(c);
   }
-  for (; c < cell_nb; ++c) cell(c);
   pass.end(thin);
   if (acted) ++tally.steps;
   return made;
 }
-inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
+inline double closeCells(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area,
                          const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
                          ThinCellSpeed& thin) {
   if (bounds != nullptr)
-    return thin.track ? closeCellsPass<true, true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
-                      : closeCellsPass<false, true>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
-  return thin.track ? closeCellsPass<true, false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin)
-                    : closeCellsPass<false, false>(cell_nb, s, h_min, cell_area, phi, bounds, tally, thin);
+    return thin.track ? closeCellsPass<true, true>(cells, s, h_min, cell_area, phi, bounds, tally, thin)
+                      : closeCellsPass<false, true>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
+  return thin.track ? closeCellsPass<true, false>(cells, s, h_min, cell_area, phi, bounds, tally, thin)
+                    : closeCellsPass<false, false>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
+}
+inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
+                         const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
+                         ThinCellSpeed& thin) {
+  return closeCells(Runs(Run{0, cell_nb}), s, h_min, cell_area, phi, bounds, tally, thin);
 }
 
 // The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the

@@ -101,6 +101,9 @@ class mvFlowModel : public mvParent {
   // The hyperbolic step of the options set up (scheme, correction), into the member dt; true
   // when a step of the model set steps.failed (the step ends there).
   bool hypStep();
+  // The parts of the mesh the next pass of edge states and balance computes (active), from the
+  // cells that hold water now.
+  void chooseActiveParts();
   // Sets `closing` for the step: which passes over the cells after the balance run as one.
   void planCellClosing(bool keep_for_balance);
   // The edge states of the step and its time step, into the member dt; where
@@ -524,6 +527,37 @@ class mvFlowModel : public mvParent {
     // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
     bool failed = false;
   } steps;
+
+  // ---- the parts of the mesh a step computes ----
+  // An edge whose two cells hold no water passes nothing and adds nothing to a Courant sum, and
+  // a cell that holds none and has no such edge is left as it is by every pass of the step:
+  // where most of the mesh is dry (first-order states), the passes of a step visit only the
+  // internal edges with a cell that holds water (a film too) and the cells of those edges and
+  // of the boundary edges, in runs of consecutive numbers in ascending order; elsewhere the
+  // whole mesh, one run each. The results are the same to the bit.
+  struct ActiveParts {
+    std::vector<mvFiniteVolume::Run> cells, edges;
+    // while the runs are built: per cell, a mark; the cells that hold water, the edges and the
+    // cells of the step; the cells of the boundary edges, ascending (set at set-up)
+    std::vector<std::uint8_t> mark;
+    std::vector<mvIndex> holding, edge_list, cell_list, boundary_cells;
+    bool allowed = false;           // set at set-up: the model and the run parameters permit it
+    bool sparse = false;            // the runs are the parts; else the whole mesh
+    std::uint64_t dense_steps = 0;  // steps over the whole mesh until it is looked at again
+  } active;
+  mvFiniteVolume::Runs activeCells() const {
+    return active.sparse ? mvFiniteVolume::Runs(active.cells) : mvFiniteVolume::Runs(mvFiniteVolume::Run{0, cell_nb});
+  }
+  mvFiniteVolume::Runs activeEdges() const {
+    return active.sparse ? mvFiniteVolume::Runs(active.edges)
+                         : mvFiniteVolume::Runs(mvFiniteVolume::Run{0, edge_int_nb});
+  }
+  // Set by a model whose own passes over the cells and edges of a step visit activeCells() and
+  // activeEdges() alone.
+  bool steps_over_active_parts = false;
+  // False makes every step compute the whole mesh (for the tests that compare the two).
+  bool skip_dry_parts = true;
+  void allowActiveParts();
 };
 
 #endif

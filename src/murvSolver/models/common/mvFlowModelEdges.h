@@ -42,7 +42,8 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   // a pass that asks neither (the first-order pass of the initial fluxes' second-order ones)
   // sweeps no internal edge: it keeps no wave speed
   if (sums) {
-    mvFiniteVolume::courantBoundarySums(meshView(), courantDepth(), edge_bnd_lambda_max, run.h_min, work.cell_sum);
+    mvFiniteVolume::courantBoundarySums(meshView(), activeCells(), courantDepth(), edge_bnd_lambda_max, run.h_min,
+                                        work.cell_sum);
     if (with_fluxes) sweepInternalEdges<true, true, false>(side, flux);
     else
       sweepInternalEdges<true, false, false>(side, flux);
@@ -73,91 +74,95 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
   const double wet = run.h_min;
   const bool kernel = numerics.topo_discontinuous;
   bool faulted = false;
-  const std::uint64_t edges = edge_int_nb;
-  for (std::uint64_t i = 0; i < edges; ++i) {
-    if constexpr (IsEdgePairs<Kind>::value && with_fluxes) {
-      // Edges i and i + 1 at once while their four sides hold water, the model's solver takes
-      // them (side.takes) and no fault stopped the fluxes: both fluxes in the two lanes of one
-      // pair. The first pair that does not goes on below, edge by edge. Values and order of the
-      // sums are those of one edge after the other.
-      for (; i + 1 < edges && kernel && !faulted; i += 2) {
-        const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
-        const LaneSides s = side.two(i, L0, R0, L1, R1);
-        const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]}, wet_pair = lanes::both(wet);
-        const auto wet_sides = (s.left.eta - z_l > wet_pair) & (s.right.eta - z_r > wet_pair);
-        if (!(wet_sides[0] && wet_sides[1])) break;
-        if (!side.takes(i)) break;
-        if constexpr (sums) {
-          const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
-          const lanes::Pair p = lanes::load(length + i) * lmax;
-          if (depth[L0] > wet) S[L0] += p[0];
-          if (depth[R0] > wet) S[R0] += p[0];
-          if (depth[L1] > wet) S[L1] += p[1];
-          if (depth[R1] > wet) S[R1] += p[1];
+  // the edges of the step (activeEdges), run by run in ascending order: every Courant sum takes
+  // its terms in the order of a sweep over every edge, and the first fault is the one it meets
+  for (const mvFiniteVolume::Run& edge_run : activeEdges()) {
+    const std::uint64_t edges = edge_run.end;
+    for (std::uint64_t i = edge_run.begin; i < edges; ++i) {
+      if constexpr (IsEdgePairs<Kind>::value && with_fluxes) {
+        // Edges i and i + 1 at once while their four sides hold water, the model's solver takes
+        // them (side.takes) and no fault stopped the fluxes: both fluxes in the two lanes of one
+        // pair. The first pair that does not goes on below, edge by edge. Values and order of the
+        // sums are those of one edge after the other.
+        for (; i + 1 < edges && kernel && !faulted; i += 2) {
+          const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+          const LaneSides s = side.two(i, L0, R0, L1, R1);
+          const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]}, wet_pair = lanes::both(wet);
+          const auto wet_sides = (s.left.eta - z_l > wet_pair) & (s.right.eta - z_r > wet_pair);
+          if (!(wet_sides[0] && wet_sides[1])) break;
+          if (!side.takes(i)) break;
+          if constexpr (sums) {
+            const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+            const lanes::Pair p = lanes::load(length + i) * lmax;
+            if (depth[L0] > wet) S[L0] += p[0];
+            if (depth[R0] > wet) S[R0] += p[0];
+            if (depth[L1] > wet) S[L1] += p[1];
+            if (depth[R1] > wet) S[R1] += p[1];
+          }
+          const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+          const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+          if (nan_lane == 0) {
+            out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+          } else {
+            out.store(i, f);
+          }
+          if (nan_lane >= 0) {
+            const Side sl = s.left.lane(nan_lane), sr = s.right.lane(nan_lane);
+            const std::uint64_t L = nan_lane == 0 ? L0 : L1, R = nan_lane == 0 ? R0 : R1;
+            edge_sweep.fault = {Fault::notANumber, i + nan_lane,
+                                FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+                                FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
+            faulted = true;
+          }
         }
-        const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
-        const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
-        if (nan_lane == 0) {
-          out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
-        } else {
-          out.store(i, f);
-        }
-        if (nan_lane >= 0) {
-          const Side sl = s.left.lane(nan_lane), sr = s.right.lane(nan_lane);
-          const std::uint64_t L = nan_lane == 0 ? L0 : L1, R = nan_lane == 0 ? R0 : R1;
-          edge_sweep.fault = {Fault::notANumber, i + nan_lane,
-                              FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
-                              FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
-          faulted = true;
-        }
+        if (i >= edges) break;
       }
-      if (i >= edges) break;
-    }
-    const std::uint64_t L = cell_l[i];
-    const std::uint64_t R = cell_r[i];
-    Side sl, sr;
-    if constexpr (IsEdgePairs<Kind>::value) {
-      const Sides both = side.one.sides(i, L, R);
-      sl = both.left;
-      sr = both.right;
-    } else if constexpr (IsBothSides<Kind>::value) {
-      const Sides both = side.sides(i, L, R);
-      sl = both.left;
-      sr = both.right;
-    } else {
-      sl = side(i, L, true);
-      sr = side(i, R, false);
-    }
-    const double lmax = std::max(sr.lmax, sl.lmax);
-    if constexpr (wave_speeds) lambda_max[i] = lmax;
-    if constexpr (sums) {
-      const double p = length[i] * lmax;
-      if (depth[L] > wet) S[L] += p;
-      if (depth[R] > wet) S[R] += p;
-    }
-    if constexpr (with_fluxes) {
-      if (faulted) continue;
-      const double z_L = zb[L];
-      const double z_R = zb[R];
-      EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-      if (sl.eta - z_L > wet || sr.eta - z_R > wet) {
-        const FluxSide fl{L, z_L, sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt};
-        const FluxSide fr{R, z_R, sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt};
-        Fault fault = Fault::topoDiscretization;
-        if (kernel) fault = flux(i, fl, fr, f);
-        if (fault != Fault::none) {
-          edge_sweep.fault = {fault, i, fl, fr};
-          faulted = true;
+      const std::uint64_t L = cell_l[i];
+      const std::uint64_t R = cell_r[i];
+      Side sl, sr;
+      if constexpr (IsEdgePairs<Kind>::value) {
+        const Sides both = side.one.sides(i, L, R);
+        sl = both.left;
+        sr = both.right;
+      } else if constexpr (IsBothSides<Kind>::value) {
+        const Sides both = side.sides(i, L, R);
+        sl = both.left;
+        sr = both.right;
+      } else {
+        sl = side(i, L, true);
+        sr = side(i, R, false);
+      }
+      const double lmax = std::max(sr.lmax, sl.lmax);
+      if constexpr (wave_speeds) lambda_max[i] = lmax;
+      if constexpr (sums) {
+        const double p = length[i] * lmax;
+        if (depth[L] > wet) S[L] += p;
+        if (depth[R] > wet) S[R] += p;
+      }
+      if constexpr (with_fluxes) {
+        if (faulted) continue;
+        const double z_L = zb[L];
+        const double z_R = zb[R];
+        EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+        if (sl.eta - z_L > wet || sr.eta - z_R > wet) {
+          const FluxSide fl{L, z_L, sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt};
+          const FluxSide fr{R, z_R, sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt};
+          Fault fault = Fault::topoDiscretization;
+          if (kernel) fault = flux(i, fl, fr, f);
+          if (fault != Fault::none) {
+            edge_sweep.fault = {fault, i, fl, fr};
+            faulted = true;
+            continue;
+          }
+          out.store(i, f);
+          if (std::isnan(f.F1)) {
+            edge_sweep.fault = {Fault::notANumber, i, fl, fr};
+            faulted = true;
+          }
           continue;
         }
         out.store(i, f);
-        if (std::isnan(f.F1)) {
-          edge_sweep.fault = {Fault::notANumber, i, fl, fr};
-          faulted = true;
-        }
-        continue;
       }
-      out.store(i, f);
     }
   }
 }

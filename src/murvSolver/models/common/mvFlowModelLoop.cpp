@@ -56,6 +56,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
+  allowActiveParts();
   checkParameterConsistency();
   carrySourceTermsIntoHotStart();
   prepareResults();
@@ -73,6 +74,7 @@ bool mvFlowModel::hypStep() {
   const NumScheme scheme = numerics.scheme;
   const bool keep_for_balance = balanceReadsKeptState();
   steps.failed = false;
+  chooseActiveParts();
   const bool first_order_step = scheme != NumScheme::godunov && timeStepFromFirstOrderStates();
   planCellClosing(keep_for_balance);
   hypStatesAndTimeStep(scheme, first_order_step);
@@ -211,6 +213,7 @@ bool mvFlowModel::initialStateFluxes() {
   const double step = dt;
   dt = 0.0;
   steps.failed = false;
+  chooseActiveParts();
   // the states in the order of a step (a model may build some sides in its first-order pass only);
   // no time step is taken from them
   if (numerics.scheme != NumScheme::godunov && timeStepFromFirstOrderStates()) {

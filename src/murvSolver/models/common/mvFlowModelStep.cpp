@@ -53,7 +53,8 @@ mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
 
 double mvFlowModel::courantTimeStep() {
   std::uint64_t negative_cell = cell_nb;
-  const double step = fv::stepOfCourantSums(meshView(), run.cfl_max, run.dt_max, work.cell_sum, negative_cell);
+  const double step =
+      fv::stepOfCourantSums(meshView(), activeCells(), run.cfl_max, run.dt_max, work.cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
     const double cand =
         cell_area[negative_cell] / std::max(mvConstants::eps, work.cell_sum[negative_cell]) * run.cfl_max;
@@ -85,7 +86,12 @@ void mvFlowModel::limitBoundaryOutflows() {
 }
 
 void mvFlowModel::hypComputeBalance(const double& step) {
-  fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
+  if (active.sparse) {
+    fv::balanceParts(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, activeCells(),
+                     activeEdges());
+  } else {
+    fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
+  }
 }
 
 void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
@@ -143,15 +149,15 @@ void mvFlowModel::hypNegativeDepths() {
       logError() << std::string(texts.tag) + " - Negative water depth" << h[c] << " in cell" << c;
       logFatal(texts.negative_depth);
     }
-    fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, closing.thin_speed);
+    fv::boundThinCellDischarges(activeCells(), cellState(), run.h_min, closing.thin_speed);
   } else if (closing.round_off) {
     // the balance left its round-off to this pass, which bounds the velocities too where asked
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
     tally.clipped_volume +=
-        fv::closeCells(cell_nb, cellState(), run.h_min, cell_area, cellPorosity(),
+        fv::closeCells(activeCells(), cellState(), run.h_min, cell_area, cellPorosity(),
                        closing.velocity_bounds ? &bounds : nullptr, tally.velocity_bounds, closing.thin_speed);
   } else {
-    tally.clipped_volume += fv::clipNegativeDepthsAndDryCells(cell_nb, cellState(), run.h_min, cell_area,
+    tally.clipped_volume += fv::clipNegativeDepthsAndDryCells(activeCells(), cellState(), run.h_min, cell_area,
                                                               cellPorosity(), closing.thin_speed);
   }
 }
@@ -159,7 +165,7 @@ void mvFlowModel::hypNegativeDepths() {
 void mvFlowModel::correctVelocity() {
   // bounded already in the pass after the balance
   if (closing.velocity_bounds) return;
-  fv::correctVelocity(cell_nb, cellState(), run.h_min, run.fr_max, run.v_max, tally.velocity_bounds);
+  fv::correctVelocity(activeCells(), cellState(), run.h_min, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 
 namespace {

@@ -46,6 +46,7 @@ mvLiswes::mvLiswes() : mvLiswes(mvModels::row(mvModelId::liswes), liswes_texts) 
 
 mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
   work.celerities = true;
+  steps_over_active_parts = true;
   // the sides of the internal edges take 1 / h of each cell, formed once per step
   work.inverse_depths = true;
 }

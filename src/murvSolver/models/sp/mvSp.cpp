@@ -57,6 +57,7 @@ mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
     : mvFlowModel(row, model_texts), model_porosity_rainfall("water_only"), phi_min(mvConstants::eps) {
   // the sides of the internal edges take the celerity and 1 / h of each cell, formed once per step
   work.celerities = true;
+  steps_over_active_parts = true;
   work.inverse_depths = true;
 }
 

@@ -57,6 +57,7 @@ mvSwes::mvSwes() : mvSwes(mvModels::row(mvModelId::swes), swes_texts) {}
 
 mvSwes::mvSwes(const mvModelRow& row, const mvModelTexts& model_texts) : mvFlowModel(row, model_texts) {
   work.celerities = true;
+  steps_over_active_parts = true;
   work.inverse_depths = true;
 }
 

@@ -1,0 +1,187 @@
+// Where most of the mesh is dry, a step computes only the cells that hold water, their
+// neighbours and the boundary cells, and the edges with a cell that holds water: run against the
+// same model stepping over the whole mesh, every cell's state, every edge's fluxes and every
+// step are the same to the bit, through spreading fronts and films, inflow into a dry mesh, rain
+// on dry cells, a state a hot start brings (films, -0, a discharge without water) and both
+// divergence corrections; and a closed basin keeps its water to round-off.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layer/gridModel.h"
+#include "layer/gridTables.h"
+#include "murvSolver/models/liswes/mvLiswes.h"
+#include "sp/spGridModel.h"
+
+namespace {
+
+namespace ss = mvSourceSteps;
+
+class LiswesGridModel : public GridTables<mvLiswes> {
+ public:
+  explicit LiswesGridModel(const SwesGrid& g) : GridTables<mvLiswes>(g) {
+    for (auto* v : {&h, &q, &r}) v->assign(cell_nb, 0.0);
+  }
+  double volume() const {
+    double v = 0;
+    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];
+    return v;
+  }
+};
+
+// A model that steps over the parts of the mesh that hold water (skip) or over the whole mesh.
+template <class Base>
+class Parts : public Base {
+ public:
+  Parts(const SwesGrid& g, bool skip) : Base(g) { this->skip_dry_parts = skip; }
+  using Base::active;
+  using Base::edge_int_F2;
+  using Base::edge_int_F3;
+  using Base::edge_int_S2_L;
+  using Base::edge_int_S2_R;
+  using Base::runoff_active;
+  using Base::setFriction;
+  using Base::tally;
+  using typename Base::DivCorr;
+  // steps taken over parts of the mesh
+  int partial_steps = 0;
+  void stepAndCount() {
+    this->step();
+    if (this->active.sparse) ++partial_steps;
+  }
+
+ protected:
+  void beforeFirstStep() override {
+    Base::beforeFirstStep();
+    this->allowActiveParts();
+  }
+};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// What a case gives the two models: the grid, then the state and options set on each, and what
+// happens before step k (k from 0).
+struct Case {
+  std::string name;
+  bool triangles;
+  std::function<double(double, double)> bottom;
+  int steps;
+  std::function<void(double x, double y, double& h, double& q, double& r)> state;
+  bool friction;
+  int div_corr;                                   // 0 none, 1 limit_flux, 2 limit_timestep
+  std::function<void(std::uint64_t)> boundaries;  // given the boundary edge count; null: walls
+};
+
+// Runs a case with both models and compares them after every step.
+template <class Base>
+void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before_step = nullptr) {
+  SCOPED_TRACE(c.name);
+  const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, c.triangles, c.bottom);
+  Parts<Base> parts(g, true), whole(g, false);
+  for (Parts<Base>* m : {&parts, &whole}) {
+    for (std::uint64_t k = 0; k < m->cell_nb; ++k) c.state(g.cell_xg[k], g.cell_yg[k], m->h[k], m->q[k], m->r[k]);
+    if (c.friction) m->setFriction(ss::FrictionLaw::manning, 0.03, 0.03, 0.0);
+    if (c.div_corr == 1) m->numerics.div_corr = Parts<Base>::DivCorr::limitFlux;
+    if (c.div_corr == 2) m->numerics.div_corr = Parts<Base>::DivCorr::limitTimeStep;
+    if (c.boundaries) {
+      // the west edges let water in
+      for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e)
+        if (g.edge_bnd_side[e] == 0) m->setBoundary(e, bcQ, 0.4);
+    }
+  }
+  const double v0 = parts.volume();
+  for (int k = 0; k < c.steps; ++k) {
+    if (before_step) {
+      before_step(parts, k);
+      before_step(whole, k);
+    }
+    parts.stepAndCount();
+    whole.stepAndCount();
+    ASSERT_FALSE(parts.failed || whole.failed);
+    ASSERT_EQ(parts.dt, whole.dt) << "step " << k;
+    ASSERT_TRUE(sameBits(parts.h, whole.h)) << "step " << k;
+    ASSERT_TRUE(sameBits(parts.q, whole.q)) << "step " << k;
+    ASSERT_TRUE(sameBits(parts.r, whole.r)) << "step " << k;
+    for (auto v : {&Parts<Base>::edge_int_F1, &Parts<Base>::edge_int_F2, &Parts<Base>::edge_int_F3,
+                   &Parts<Base>::edge_int_S2_L, &Parts<Base>::edge_int_S2_R, &Parts<Base>::edge_bnd_F1})
+      ASSERT_TRUE(sameBits(parts.*v, whole.*v)) << "step " << k;
+  }
+  EXPECT_GT(parts.partial_steps, c.steps / 3);
+  EXPECT_EQ(whole.partial_steps, 0);
+  // a closed basin without rain keeps its water, and what the clipping of negative depths made
+  if (!c.boundaries && !before_step) {
+    EXPECT_NEAR(parts.volume(), v0 + parts.tally.clipped_volume, 1e-12 * v0);
+  }
+}
+
+double flat(double, double) { return 0.0; }
+double slope(double x, double y) { return 0.05 * x + 0.01 * y; }
+
+// a column of 1 m in the corner of the low end, the rest dry
+void column(double x, double y, double& h, double& q, double& r) {
+  h = x < 4.0 && y < 4.0 ? 1.0 : 0.0;
+  q = r = 0.0;
+}
+
+// what a hot start may bring: a pool, films below h_min around it, a -0 depth, a discharge
+// with no water, a depth of 1e-20, a negative depth
+void restart(double x, double y, double& h, double& q, double& r) {
+  const int i = static_cast<int>(x), j = static_cast<int>(y);
+  h = q = r = 0.0;
+  if (i < 3 && j < 3) h = 0.6;
+  if (i == 3 && j < 4) h = 5e-5;
+  if (i == 10 && j == 5) h = -0.0;
+  if (i == 15 && j == 8) q = 0.01;
+  if (i == 18 && j == 2) h = 1e-20;
+  if (i == 20 && j == 10) h = -1e-6;
+}
+
+void dry(double, double, double& h, double& q, double& r) { h = q = r = 0.0; }
+
+std::vector<Case> cases() {
+  const auto inflow = [](std::uint64_t) {};
+  return {
+      {"column over a slope, friction", false, slope, 150, column, true, 0, nullptr},
+      {"column over a slope, triangles", true, slope, 120, column, false, 0, nullptr},
+      {"column on a flat bed, limit_flux", false, flat, 120, column, false, 1, nullptr},
+      {"column over a slope, limit_timestep", false, slope, 120, column, false, 2, nullptr},
+      {"hot start with films", false, slope, 120, restart, true, 0, nullptr},
+      {"inflow into a dry mesh", false, slope, 150, dry, true, 0, inflow},
+      {"inflow into a dry mesh, triangles", true, flat, 120, dry, false, 0, inflow},
+  };
+}
+
+}  // namespace
+
+TEST(DryParts, ShallowWaterStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : cases()) runCase<GridModel>(c);
+}
+
+TEST(DryParts, LocalInertiaStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : cases()) runCase<LiswesGridModel>(c);
+}
+
+TEST(DryParts, SinglePorosityStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : cases()) runCase<SpGridModel>(c);
+}
+
+// Rain that starts on a few dry cells in the middle of a run, away from the water, then stops.
+TEST(DryParts, RainOnDryCellsIsTakenUpAtTheNextStep) {
+  const Case c{"rain on dry cells", false, slope, 120, column, true, 0, nullptr};
+  std::vector<std::uint64_t> code;
+  const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, false, slope);
+  for (std::uint64_t k = 0; k < g.cell_nb; ++k)
+    code.push_back(g.cell_xg[k] > 15.0 && g.cell_xg[k] < 18.0 && g.cell_yg[k] > 6.0 ? 2 : 1);
+  runCase<GridModel>(c, [&code](Parts<GridModel>& m, int k) {
+    if (k == 20) m.setRain({0.0, 2e-3}, code);
+    if (k == 60) m.runoff_active = false;
+  });
+}
