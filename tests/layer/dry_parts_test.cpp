@@ -12,8 +12,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "ddp/ddpGridModel.h"
+#include "dip/dipGridModel.h"
 #include "layer/gridModel.h"
 #include "layer/gridTables.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
@@ -35,6 +38,27 @@ class LiswesGridModel : public GridTables<mvLiswes> {
   }
 };
 
+// The depth-dependent porosity model with tables of two levels from each cell's bottom.
+class DdpModel : public DdpGrid<mvDdp> {
+ public:
+  explicit DdpModel(const SwesGrid& g)
+      : DdpGrid<mvDdp>(
+            g,
+            [&g](std::uint64_t c) {
+              const double z = g.cell_zb[c];
+              return DdpProfile{{z, z + 0.5}, {0.6, 0.9}};
+            },
+            [&g](std::uint64_t L, std::uint64_t R) {
+              const double z = std::max(g.cell_zb[L], g.cell_zb[R]);
+              return DdpProfile{{z, z + 0.5}, {0.5, 0.8}};
+            }) {}
+  // the storage of depth h (a depth of 0 or below, -0 too, stored as it is)
+  void setDepth(std::uint64_t c, double depth) {
+    theta[c] = depth > 0.0 ? this->thetaWOfZ(c, this->cell_zb[c] + depth) : depth;
+  }
+  double volume() const { return storage(); }
+};
+
 // A model that steps over the parts of the mesh that hold water (skip) or over the whole mesh.
 template <class Base>
 class Parts : public Base {
@@ -49,6 +73,17 @@ class Parts : public Base {
   using Base::setFriction;
   using Base::tally;
   using typename Base::DivCorr;
+  // the state of cell k from a depth, discharges
+  void setState(std::uint64_t k, double depth, double qk, double rk) {
+    if constexpr (std::is_base_of_v<mvDdp, Base>) {
+      this->setDepth(k, depth);
+    } else {
+      this->h[k] = depth;
+    }
+    this->q[k] = qk;
+    this->r[k] = rk;
+  }
+  const std::vector<double>& water() const { return *this->conserved; }
   // steps taken over parts of the mesh
   int partial_steps = 0;
   void stepAndCount() {
@@ -87,7 +122,11 @@ void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before
   const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, c.triangles, c.bottom);
   Parts<Base> parts(g, true), whole(g, false);
   for (Parts<Base>* m : {&parts, &whole}) {
-    for (std::uint64_t k = 0; k < m->cell_nb; ++k) c.state(g.cell_xg[k], g.cell_yg[k], m->h[k], m->q[k], m->r[k]);
+    for (std::uint64_t k = 0; k < g.cell_nb; ++k) {
+      double h, q, r;
+      c.state(g.cell_xg[k], g.cell_yg[k], h, q, r);
+      m->setState(k, h, q, r);
+    }
     if (c.friction) m->setFriction(ss::FrictionLaw::manning, 0.03, 0.03, 0.0);
     if (c.div_corr == 1) m->numerics.div_corr = Parts<Base>::DivCorr::limitFlux;
     if (c.div_corr == 2) m->numerics.div_corr = Parts<Base>::DivCorr::limitTimeStep;
@@ -107,7 +146,7 @@ void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before
     whole.stepAndCount();
     ASSERT_FALSE(parts.failed || whole.failed);
     ASSERT_EQ(parts.dt, whole.dt) << "step " << k;
-    ASSERT_TRUE(sameBits(parts.h, whole.h)) << "step " << k;
+    ASSERT_TRUE(sameBits(parts.water(), whole.water())) << "step " << k;
     ASSERT_TRUE(sameBits(parts.q, whole.q)) << "step " << k;
     ASSERT_TRUE(sameBits(parts.r, whole.r)) << "step " << k;
     for (auto v : {&Parts<Base>::edge_int_F1, &Parts<Base>::edge_int_F2, &Parts<Base>::edge_int_F3,
@@ -171,6 +210,14 @@ TEST(DryParts, LocalInertiaStepsOverTheWetPartsAsOverTheWholeMesh) {
 
 TEST(DryParts, SinglePorosityStepsOverTheWetPartsAsOverTheWholeMesh) {
   for (const Case& c : cases()) runCase<SpGridModel>(c);
+}
+
+TEST(DryParts, DualIntegralPorosityStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : cases()) runCase<DipGridModel>(c);
+}
+
+TEST(DryParts, DepthDependentPorosityStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : cases()) runCase<DdpModel>(c);
 }
 
 // Rain that starts on a few dry cells in the middle of a run, away from the water, then stops.

@@ -210,6 +210,10 @@ class mvFlowModel : public mvParent {
   // The depth the Courant condition reads, for checkStepAdvances: h (a model that reads another
   // depth has its own).
   virtual const std::vector<double>& courantDepth() const { return h; }
+  // Whether an edge between two cells that hold no water passes nothing and adds nothing to a
+  // Courant sum, so that a step may leave such edges out (see ActiveParts): true where the sweep
+  // finds no side above h_min, the cells' depths being 0.
+  virtual bool emptyCellsPassNothing() const { return true; }
   // -- once per step: momentum diffusion, source terms (in this order), velocity bounds --
   virtual void parabComputeExplicit();
   // What the model says of its cells to the source terms: where its rain falls (read at

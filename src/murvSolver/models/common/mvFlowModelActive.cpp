@@ -80,7 +80,8 @@ inline bool anyBits(const double* a, const double* b, const double* c, std::uint
 void mvFlowModel::allowActiveParts() {
   active.allowed = false;
   active.sparse = false;
-  if (!skip_dry_parts || !steps_over_active_parts || numerics.scheme != NumScheme::godunov) return;
+  if (!skip_dry_parts || !steps_over_active_parts || numerics.scheme != NumScheme::godunov || !emptyCellsPassNothing())
+    return;
   // A cell with no wet edge has a Courant sum of 0, whose candidate area / eps x cfl must not
   // shorten the step for a cell left out to change nothing.
   for (std::uint64_t c = 0; c < cell_nb; ++c)

@@ -78,6 +78,7 @@ mvDdp::mvDdp(const mvModelRow& row, const mvModelTexts& model_texts)
   conserved_old = &theta_old;
   // its negative storages and velocity bounds are its own passes
   closing.shared = false;
+  steps_over_active_parts = true;
 }
 
 mvDdp::~mvDdp() = default;

@@ -108,6 +108,7 @@ class mvDdp : public mvFlowModel {
   void correctVelocity() override;
   // Its Courant condition reads the depth above each cell's lowest level.
   const std::vector<double>& courantDepth() const override { return work_depth; }
+  bool emptyCellsPassNothing() const override;
 
   // ---- sources: the shared wind, its drag weighted by the porosity at the water level ----
   const std::vector<double>* windStressShare() override;

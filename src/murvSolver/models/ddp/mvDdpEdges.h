@@ -79,11 +79,11 @@ template <class K, bool wave_speeds>
   const mvEdgeSides::InternalFluxArrays out(fluxes().in);
   double* lambda_max = wave_speeds ? edge_int_lambda_max.data() : nullptr;
   // the Courant sums of the wet cells, after the boundary edges' terms (as cflTimeStep adds them)
-  mvFiniteVolume::courantBoundarySums(meshView(), work_depth, edge_bnd_lambda_max, run.h_min, work.cell_sum);
+  mvFiniteVolume::courantBoundarySums(meshView(), activeCells(), work_depth, edge_bnd_lambda_max, run.h_min,
+                                      work.cell_sum);
   const double* length = edge_int_length.data();
   double* S = work.cell_sum.data();
   internal_fault = mvEdgeSides::Fault::none;
-  const std::uint64_t edges = edge_int_nb;
   constexpr std::uint64_t block = 32;
   struct Pending {
     mvDdpLevels::AtTwoLevels g;
@@ -92,53 +92,55 @@ template <class K, bool wave_speeds>
     bool regular, wet;
   };
   Pending pending[block];
-  for (std::uint64_t first = 0; first < edges; first += block) {
-    const std::uint64_t n = std::min(block, edges - first);
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t e = first + k;
-      const std::uint64_t L = cell_l[e], R = cell_r[e];
-      const CellStep &cl = cells[L], &cr = cells[R];
-      Pending& p = pending[k];
-      // the edge read at each side's level, once for the sides and the solver
-      p.g = mvDdpLevels::atLevels(a.g.row(e), cl.level, cr.level);
-      p.wet = cl.wet || cr.wet;
+  // the edges of the step (activeEdges), run by run in ascending order
+  for (const mvFiniteVolume::Run& part : activeEdges())
+    for (std::uint64_t first = part.begin; first < part.end; first += block) {
+      const std::uint64_t n = std::min(block, part.end - first);
+      for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint64_t e = first + k;
+        const std::uint64_t L = cell_l[e], R = cell_r[e];
+        const CellStep &cl = cells[L], &cr = cells[R];
+        Pending& p = pending[k];
+        // the edge read at each side's level, once for the sides and the solver
+        p.g = mvDdpLevels::atLevels(a.g.row(e), cl.level, cr.level);
+        p.wet = cl.wet || cr.wet;
+        if constexpr (short_kernels) {
+          const fx::InternalEdge edge{e, L, R, p.g};
+          p.regular = (!p.wet || numerics.topo_discontinuous) && K::regular(a, edge);
+          if (p.regular) p.sides = K::regularSides(a, edge);
+        } else {
+          p.regular = false;
+        }
+      }
       if constexpr (short_kernels) {
+        for (std::uint64_t k = 0; k < n; ++k)
+          if (pending[k].regular) pending[k].speeds = K::regularSpeeds(pending[k].sides);
+      }
+      for (std::uint64_t k = 0; k < n; ++k) {
+        const std::uint64_t e = first + k;
+        const std::uint64_t L = cell_l[e], R = cell_r[e];
+        const Pending& p = pending[k];
+        if (!p.regular) {
+          otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
+          continue;
+        }
         const fx::InternalEdge edge{e, L, R, p.g};
-        p.regular = (!p.wet || numerics.topo_discontinuous) && K::regular(a, edge);
-        if (p.regular) p.sides = K::regularSides(a, edge);
-      } else {
-        p.regular = false;
+        const double lmax = p.speeds.lmax;
+        if constexpr (wave_speeds) lambda_max[e] = lmax;
+        const double s = length[e] * lmax;
+        if (cells[L].counted) S[L] += s;
+        if (cells[R].counted) S[R] += s;
+        if (internal_fault != mvEdgeSides::Fault::none) continue;
+        // an edge with no side above h_min passes nothing
+        fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+        if (p.wet) K::regularFluxes(a, edge, p.sides, p.speeds, f);
+        out.store(e, f);
+        if (std::isnan(f.F1)) {
+          internal_fault = mvEdgeSides::Fault::notANumber;
+          internal_fault_edge = e;
+        }
       }
     }
-    if constexpr (short_kernels) {
-      for (std::uint64_t k = 0; k < n; ++k)
-        if (pending[k].regular) pending[k].speeds = K::regularSpeeds(pending[k].sides);
-    }
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::uint64_t e = first + k;
-      const std::uint64_t L = cell_l[e], R = cell_r[e];
-      const Pending& p = pending[k];
-      if (!p.regular) {
-        otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
-        continue;
-      }
-      const fx::InternalEdge edge{e, L, R, p.g};
-      const double lmax = p.speeds.lmax;
-      if constexpr (wave_speeds) lambda_max[e] = lmax;
-      const double s = length[e] * lmax;
-      if (cells[L].counted) S[L] += s;
-      if (cells[R].counted) S[R] += s;
-      if (internal_fault != mvEdgeSides::Fault::none) continue;
-      // an edge with no side above h_min passes nothing
-      fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-      if (p.wet) K::regularFluxes(a, edge, p.sides, p.speeds, f);
-      out.store(e, f);
-      if (std::isnan(f.F1)) {
-        internal_fault = mvEdgeSides::Fault::notANumber;
-        internal_fault_edge = e;
-      }
-    }
-  }
 }
 
 template <class K>

@@ -56,6 +56,17 @@ struct Kernels : mvDdpFluxes::EdgeKernels {
 
 void mvDdp::hypGodunovComputeLRStates() { firstOrderEdgeStates<Kernels>(); }
 
+// An empty cell is at its table's lowest level: where that stands more than h_min above the
+// cell's bottom, the cell's side counts as wet and the solver takes its edges.
+bool mvDdp::emptyCellsPassNothing() const {
+  for (std::uint64_t c = 0; c < cell_nb; ++c) {
+    double depth = 0.0;
+    const fx::CellState s = fx::cellState(tab_w.row(c), 0.0, cell_zb[c], run.h_min, depth);
+    if (s.wet || s.counted || s.regular) return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Time step
 
@@ -175,30 +186,31 @@ void mvDdp::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const doub
 }
 
 bool mvDdp::hypNegativeStorages() {
-  for (std::uint64_t c = 0; c < cell_nb; ++c) {
-    if (!(theta[c] < 0.0)) continue;
-    if (numerics.detect_negative_depths) {
-      logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
-      return true;
+  for (const fv::Run& part : activeCells())
+    for (std::uint64_t c = part.begin; c < part.end; ++c) {
+      if (!(theta[c] < 0.0)) continue;
+      if (numerics.detect_negative_depths) {
+        logError() << "DDP - Negative theta" << theta[c] << " in cell" << c;
+        return true;
+      }
+      // theta is the water per unit plan area
+      tally.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
+      theta[c] = 0.0;
+      q[c] = 0.0;
+      r[c] = 0.0;
     }
-    // theta is the water per unit plan area
-    tally.clipped_volume += fv::clippedWater(theta[c], c, cell_area, nullptr);
-    theta[c] = 0.0;
-    q[c] = 0.0;
-    r[c] = 0.0;
-  }
   // A cell holding at most h_min of storage keeps its discharge no faster than the fastest wet
   // water (mvFiniteVolume::ThinCellSpeed), an empty one none. Measured as a storage, this covers a
   // film over a closed layer and the water of a nearly closed cell, whose velocity q / theta
   // would otherwise be unbounded.
-  fv::boundThinCellDischarges(cell_nb, cellState(), run.h_min, closing.thin_speed);
+  fv::boundThinCellDischarges(activeCells(), cellState(), run.h_min, closing.thin_speed);
   return false;
 }
 
 // The Froude and speed bounds hold in every cell with water: a nearly closed cell holds little
 // storage, yet what it holds could otherwise move at any speed and show in its results.
 void mvDdp::correctVelocity() {
-  fv::correctVelocity(cell_nb, cellState(), eps, run.fr_max, run.v_max, tally.velocity_bounds);
+  fv::correctVelocity(activeCells(), cellState(), eps, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -81,6 +81,7 @@ mvDip::mvDip(const mvModelRow& row, const mvModelTexts& model_texts)
       dissipation_active(false) {
   // the sides of the internal edges take 1 / h of each cell, formed once per step
   work.inverse_depths = true;
+  steps_over_active_parts = true;
 }
 
 void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
