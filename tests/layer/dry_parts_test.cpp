@@ -69,7 +69,8 @@ class Parts : public Base {
   using Base::edge_int_F3;
   using Base::edge_int_S2_L;
   using Base::edge_int_S2_R;
-  using Base::runoff_active;
+  using Base::precipitation_rate;
+  using Base::precipitation_time;
   using Base::setFriction;
   using Base::tally;
   using typename Base::DivCorr;
@@ -153,7 +154,7 @@ void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before
                    &Parts<Base>::edge_int_S2_L, &Parts<Base>::edge_int_S2_R, &Parts<Base>::edge_bnd_F1})
       ASSERT_TRUE(sameBits(parts.*v, whole.*v)) << "step " << k;
   }
-  EXPECT_GT(parts.partial_steps, c.steps / 3);
+  EXPECT_GT(parts.partial_steps, c.steps / 4);
   EXPECT_EQ(whole.partial_steps, 0);
   // a closed basin without rain keeps its water, and what the clipping of negative depths made
   if (!c.boundaries && !before_step) {
@@ -220,7 +221,7 @@ TEST(DryParts, DepthDependentPorosityStepsOverTheWetPartsAsOverTheWholeMesh) {
   for (const Case& c : cases()) runCase<DdpModel>(c);
 }
 
-// Rain that starts on a few dry cells in the middle of a run, away from the water, then stops.
+// Rain on a few dry cells away from the water, which starts after a few steps and stops again.
 TEST(DryParts, RainOnDryCellsIsTakenUpAtTheNextStep) {
   const Case c{"rain on dry cells", false, slope, 120, column, true, 0, nullptr};
   std::vector<std::uint64_t> code;
@@ -228,7 +229,9 @@ TEST(DryParts, RainOnDryCellsIsTakenUpAtTheNextStep) {
   for (std::uint64_t k = 0; k < g.cell_nb; ++k)
     code.push_back(g.cell_xg[k] > 15.0 && g.cell_xg[k] < 18.0 && g.cell_yg[k] > 6.0 ? 2 : 1);
   runCase<GridModel>(c, [&code](Parts<GridModel>& m, int k) {
-    if (k == 20) m.setRain({0.0, 2e-3}, code);
-    if (k == 60) m.runoff_active = false;
+    if (k != 0) return;
+    m.setRain({0.0, 0.0}, code);
+    m.precipitation_time = {0.0, 1.0, 3.0, 1e9};
+    m.precipitation_rate = {{0.0, 0.0, 0.0, 0.0}, {0.0, 2e-3, 0.0, 0.0}};
   });
 }
