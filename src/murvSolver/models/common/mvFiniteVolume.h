@@ -59,32 +59,35 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
 // sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges, whose
 // velocities then take a product in place of a division per side; with `floored`, the celerity
 // of the floored depth, as the second-order sides take it.
-// (Over the cells of the runs `cells`, or over cells 0 to cell_nb - 1.)
-inline void cellCeleritiesAndInverses(Runs cells, const std::vector<double>& h, bool floored, std::vector<double>& c,
-                                      std::vector<double>& inv_h) {
+// (Over cells first to last - 1, over the cells of the runs `cells`, or over cells 0 to
+// cell_nb - 1.)
+inline void cellCeleritiesAndInverses(std::uint64_t first, std::uint64_t last, const std::vector<double>& h,
+                                      bool floored, std::vector<double>& c, std::vector<double>& inv_h) {
   namespace lanes = mvEdgeSides::lanes;
   const double* hc = h.data();
   double *cel = c.data(), *inv = inv_h.data();
+  // two cells at a time in the two lanes of a pair (the same operations on each, correctly rounded
+  // alike), the last one alone
+  std::uint64_t i = first;
   const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0);
-  for (const Run& run : cells) {
-    // two cells at a time in the two lanes of a pair (the same operations on each, correctly
-    // rounded alike), the last one alone
-    std::uint64_t i = run.begin;
-    for (; i + 1 < run.end; i += 2) {
-      const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
-      lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
-      lanes::store(inv + i, one / hf);
-    }
-    for (; i < run.end; ++i) {
-      const double hf = std::max(eps, hc[i]);
-      cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
-      inv[i] = 1.0 / hf;
-    }
+  for (; i + 1 < last; i += 2) {
+    const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
+    lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
+    lanes::store(inv + i, one / hf);
   }
+  for (; i < last; ++i) {
+    const double hf = std::max(eps, hc[i]);
+    cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
+    inv[i] = 1.0 / hf;
+  }
+}
+inline void cellCeleritiesAndInverses(Runs cells, const std::vector<double>& h, bool floored, std::vector<double>& c,
+                                      std::vector<double>& inv_h) {
+  for (const Run& run : cells) cellCeleritiesAndInverses(run.begin, run.end, h, floored, c, inv_h);
 }
 inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
                                       std::vector<double>& c, std::vector<double>& inv_h) {
-  cellCeleritiesAndInverses(Runs(Run{0, cell_nb}), h, floored, c, inv_h);
+  cellCeleritiesAndInverses(0, cell_nb, h, floored, c, inv_h);
 }
 
 // 1 / max(eps, h) of every cell alone, for a model whose sides need no celerity of the cell.
