@@ -45,7 +45,7 @@ class DipGridModel : public GridTables<mvDip> {
     dissipation.momentum_dissipation_sin_alpha.assign(cell_nb, std::sin(alpha));
   }
   void setMomentumDiffusion() {
-    parab_active = true;
+    diffusion.active = true;
     setParabParameters();
   }
 

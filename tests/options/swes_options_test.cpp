@@ -91,12 +91,12 @@ class SwesProbe : public mvSwes {
     hypDivCorr();
   }
   using mvSwes::checkOptionConsistency;
+  using mvSwes::diffusion;
   using mvSwes::dt;
   using mvSwes::edge_bnd_F1;
   using mvSwes::edge_int_cell_r;
   using mvSwes::edge_int_F1;
   using mvSwes::edge_int_parab_factor;
-  using mvSwes::parab_active;
   using mvSwes::precipitation_rate;
   using mvSwes::precipitation_station_code;
   using mvSwes::precipitation_time;
@@ -165,7 +165,7 @@ TEST(SwesOptions, UniformMapsAndOtherSetters) {
   // the diffusion factors only for a run that diffuses
   m.setParabParameters();
   EXPECT_TRUE(m.edge_int_parab_factor.empty());
-  m.parab_active = true;
+  m.diffusion.active = true;
   m.setParabParameters();
   testing::internal::GetCapturedStderr();
   for (std::uint64_t i = 0; i < 3; ++i) {

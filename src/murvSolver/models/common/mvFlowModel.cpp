@@ -21,7 +21,6 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
       results({io, run, dt_map, boundary_flux_file, probe_file, qsection_file, probe_file_path}),
       t(0.0),
       dt(0.0),
-      momentum_diffusion_coefficient(1e-6),
       source_model{run,
                    texts,
                    *this,
@@ -31,8 +30,7 @@ mvFlowModel::mvFlowModel(const mvModelRow& row, const mvModelTexts& model_texts)
                    {precipitation_station_code, precipitation_time, precipitation_rate, precipitation_rate},
                    {wind_station_code, wind_time, wind_velocity_x, wind_velocity_y},
                    mvSourceTerm::RainArea::water,
-                   [this] { return windStressShare(); }},
-      parab_active(false) {
+                   [this] { return windStressShare(); }} {
   boundary_types = texts.boundary_types;
 }
 

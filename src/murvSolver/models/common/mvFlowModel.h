@@ -460,7 +460,13 @@ class mvFlowModel : public mvParent {
     return {depths.data(), cellPorosity()};
   }
 
-  double momentum_diffusion_coefficient;
+  // ---- momentum diffusion, the parabolic step (parabComputeExplicit), set up by setParabParameters ----
+  struct MomentumDiffusion {
+    bool active = false;        // model_momentum_diffusion is not "none"
+    double coefficient = 1e-6;  // m2/s, whatever input.solv holds
+    // per internal edge: the diffusion coefficient over the edge, and the flux of the field diffused
+    std::vector<double> edge_coefficient, edge_flux;
+  } diffusion;
 
   // ---- source terms: those of the run's options, in the order of the step (mvSourceTerms),
   // made by setUpOptions; each holds its maps ----
@@ -481,8 +487,7 @@ class mvFlowModel : public mvParent {
     bool topo_discontinuous = false;
   } numerics;
 
-  // ---- set-up products: enumerations and work buffers, so that a step allocates nothing ----
-  bool parab_active;
+  // ---- set-up products of the mesh for the edge loops and the balance ----
   std::vector<mvBcKind> edge_bnd_bc_kind;
   // the runs of the internal edges in the rows of a grid of quadrilaterals, which the balance takes
   // without reading their cells (mvFiniteVolume::findEdgeRuns)
@@ -520,8 +525,6 @@ class mvFlowModel : public mvParent {
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;
   } closing;
-  // the momentum diffusion's work buffers
-  std::vector<double> work_parab_coefficient, work_parab_flux;
 
   // ---- the time loop's steps ----
   struct Steps {

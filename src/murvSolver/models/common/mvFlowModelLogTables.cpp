@@ -43,7 +43,7 @@ void mvFlowModel::writeLogSolver(const std::string* model_porosity_rainfall, con
     out::listingLine(o, "model_runoff", run.model_runoff);
     out::listingLine(o, "model_singular_head_loss", run.model_singular_head_loss);
     out::listingLine(o, "model_wind", run.model_wind);
-    out::listingLine(o, "momentum_diffusion_coefficient", momentum_diffusion_coefficient);
+    out::listingLine(o, "momentum_diffusion_coefficient", diffusion.coefficient);
     out::listingLine(o, "n_it_div_max", static_cast<std::uint64_t>(run.n_it_div_max));
     if (n_por_tab_max != nullptr) out::listingLine(o, "n_por_tab_max", static_cast<std::uint64_t>(*n_por_tab_max));
     out::listingLine(o, "negative_depth_detection", run.negative_depth_detection);

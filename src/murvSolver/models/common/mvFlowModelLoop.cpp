@@ -43,7 +43,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   }
   logInfo() << "  ...done";
   setBoundaryKinds();
-  if (parab_active) setParabParameters();
+  if (diffusion.active) setParabParameters();
   setModelParameters();
   initFrictionMap();
   setModelParametersAfterFriction();
@@ -107,7 +107,7 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
                       (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
-  closing.velocity_bounds = closes && !parab_active && source_terms.empty();
+  closing.velocity_bounds = closes && !diffusion.active && source_terms.empty();
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {
@@ -258,7 +258,7 @@ bool mvFlowModel::advance() {
   checkStepAdvances(courantDepth());
 
   c0 = now();
-  if (parab_active) parabComputeExplicit();
+  if (diffusion.active) parabComputeExplicit();
   const double c1 = now();
   tally.clock_parabolic += c1 - c0;
   if (!source_terms.empty()) applySourceTerms();

@@ -33,11 +33,11 @@ void mvFlowModel::setParabParameters() {
   logInfo() << "setParabParameters - top";
   // Some models pass here in every run; three internal-edge arrays that no step reads are not
   // kept for a run that diffuses no momentum.
-  if (!parab_active) return;
+  if (!diffusion.active) return;
   mvMomentumDiffusion::edgeFactors(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_xg, cell_yg, edge_int_norm_x,
                                    edge_int_norm_y, edge_int_length, edge_int_parab_factor);
-  work_parab_coefficient.assign(edge_int_nb, 0.0);
-  work_parab_flux.assign(edge_int_nb, 0.0);
+  diffusion.edge_coefficient.assign(edge_int_nb, 0.0);
+  diffusion.edge_flux.assign(edge_int_nb, 0.0);
 }
 
 void mvFlowModel::checkOptionConsistency() {
@@ -55,7 +55,7 @@ void mvFlowModel::checkRunoffHeadLossWindConsistency() {
 
 void mvFlowModel::writeLogOptions() {
   for (const mvSourceTerm* term : rankedTerms(source_terms, true)) term->writeLogTable(source_model);
-  if (parab_active) writeLogMomentumDiffusion();
+  if (diffusion.active) writeLogMomentumDiffusion();
   for (const mvSourceTerm* term : rankedTerms(source_terms, false)) term->writeLogTable(source_model);
 }
 

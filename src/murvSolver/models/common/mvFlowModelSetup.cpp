@@ -36,7 +36,7 @@ void mvFlowModel::setUpOptions() {
   numerics.detect_negative_depths = run.negative_depth_detection == "active";
   numerics.topo_discontinuous = run.topo_discretization == "discontinuous";
   results.setUpOptions();
-  parab_active = run.model_momentum_diffusion != "none";
+  diffusion.active = run.model_momentum_diffusion != "none";
   // the terms of the options, then those a variant of the model added (addSourceTerm)
   mvSourceTerms::List terms = mvSourceTerms::make(run);
   for (std::unique_ptr<mvSourceTerm>& own : source_terms) terms.push_back(std::move(own));

@@ -7,17 +7,17 @@
 
 void mvFlowModel::parabComputeExplicit() {
   // a porosity model weights the coefficients, the bound and the updates by its cell porosity
-  mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h,
-                                        momentum_diffusion_coefficient, cellPorosity(), work_parab_coefficient);
-  parabComputeScalarExplicit(work_parab_coefficient, h, q);
-  parabComputeScalarExplicit(work_parab_coefficient, h, r);
+  mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h, diffusion.coefficient,
+                                        cellPorosity(), diffusion.edge_coefficient);
+  parabComputeScalarExplicit(diffusion.edge_coefficient, h, q);
+  parabComputeScalarExplicit(diffusion.edge_coefficient, h, r);
 }
 
 void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coefficient, const std::vector<double>& depth,
                                              std::vector<double>& field) {
   mvMomentumDiffusion::diffuseScalar(edge_int_nb, edge_int_cell_l, edge_int_cell_r, cell_area, cellPorosity(),
                                      edge_int_parab_factor, coefficient, depth, dt, run.t_max - run.t_0, field,
-                                     work_parab_flux);
+                                     diffusion.edge_flux);
 }
 
 void mvFlowModel::applySourceTerms() {

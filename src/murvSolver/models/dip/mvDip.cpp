@@ -101,7 +101,7 @@ void mvDip::importAttributesFromSolverParam(mvSolverParam* param) {
 // after it, the transport set-up after the other option maps.
 void mvDip::setModelParameters() {
   // the parabolic factors are prepared in every run, as the diffusion option may not be set
-  if (!parab_active) setParabParameters();
+  if (!diffusion.active) setParabParameters();
   mvPorosityModel::readBoussinesqMap(*io, texts.name, cell_nb, boussinesq_coefficient);
   setPorosityParameters();
 }

@@ -8,11 +8,11 @@
 void mvDip::parabComputeExplicit() {
   // the harmonic mean of nu h of the two cells, through the edge's open fraction; the shared
   // diffusion then weights the bound and the updates by the cell porosity
-  mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h,
-                                        momentum_diffusion_coefficient, nullptr, work_parab_coefficient);
-  for (std::uint64_t e = 0; e < edge_int_nb; ++e) work_parab_coefficient[e] *= phi_gamma_int[e];
-  parabComputeScalarExplicit(work_parab_coefficient, h, q);
-  parabComputeScalarExplicit(work_parab_coefficient, h, r);
+  mvMomentumDiffusion::edgeCoefficients(edge_int_nb, edge_int_cell_l, edge_int_cell_r, h, diffusion.coefficient,
+                                        nullptr, diffusion.edge_coefficient);
+  for (std::uint64_t e = 0; e < edge_int_nb; ++e) diffusion.edge_coefficient[e] *= phi_gamma_int[e];
+  parabComputeScalarExplicit(diffusion.edge_coefficient, h, q);
+  parabComputeScalarExplicit(diffusion.edge_coefficient, h, r);
 }
 
 mvSourceTerm::RainArea mvDip::rainArea() const {
