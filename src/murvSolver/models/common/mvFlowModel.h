@@ -544,10 +544,11 @@ class mvFlowModel : public mvParent {
   // whole mesh, one run each. The results are the same to the bit.
   struct ActiveParts {
     std::vector<mvFiniteVolume::Run> cells, edges;
-    // while the runs are built: per cell, a mark; the cells that hold water, the edges and the
-    // cells of the step; the cells of the boundary edges, ascending (set at set-up)
-    std::vector<std::uint8_t> mark;
-    std::vector<mvIndex> holding, edge_list, cell_list, boundary_cells;
+    // while the runs are built: the cells that hold water, and as bitmaps (one bit per cell or
+    // edge) those cells, the edges and cells of the step; the cells of the boundary edges (set at
+    // set-up)
+    std::vector<mvIndex> holding;
+    std::vector<std::uint64_t> held_bits, edge_bits, cell_bits, boundary_bits;
     bool allowed = false;           // set at set-up: the model and the run parameters permit it
     bool sparse = false;            // the runs are the parts; else the whole mesh
     std::uint64_t dense_steps = 0;  // steps over the whole mesh until it is looked at again

@@ -36,28 +36,6 @@ inline void extend(std::vector<Run>& runs, std::uint64_t i) {
   }
 }
 
-// The runs of an ascending list of distinct indices.
-void runsOf(const std::vector<mvIndex>& list, std::vector<Run>& runs) {
-  runs.clear();
-  for (const mvIndex i : list) extend(runs, i);
-}
-
-// The runs of the union of two ascending lists, each of distinct indices.
-void runsOfUnion(const std::vector<mvIndex>& a, const std::vector<mvIndex>& b, std::vector<Run>& runs) {
-  runs.clear();
-  auto i = a.begin(), j = b.begin();
-  while (i != a.end() || j != b.end()) {
-    mvIndex next;
-    if (j == b.end() || (i != a.end() && *i < *j)) {
-      next = *i++;
-    } else {
-      if (i != a.end() && *i == *j) ++i;
-      next = *j++;
-    }
-    extend(runs, next);
-  }
-}
-
 // Whether any of the values of cells [first, last) of three arrays has a bit set, two cells at a
 // time.
 using Bits2 = std::uint64_t __attribute__((vector_size(16)));
@@ -87,11 +65,12 @@ void mvFlowModel::allowActiveParts() {
   for (std::uint64_t c = 0; c < cell_nb; ++c)
     if (cell_area[c] / mvConstants::eps * run.cfl_max < run.dt_max) return;
   active.allowed = true;
-  active.mark.assign(cell_nb, 0);
-  active.boundary_cells.assign(edge_bnd_cell.begin(), edge_bnd_cell.end());
-  std::sort(active.boundary_cells.begin(), active.boundary_cells.end());
-  active.boundary_cells.erase(std::unique(active.boundary_cells.begin(), active.boundary_cells.end()),
-                              active.boundary_cells.end());
+  const std::uint64_t cell_words = (cell_nb + 63) / 64;
+  active.held_bits.assign(cell_words, 0);
+  active.cell_bits.assign(cell_words, 0);
+  active.boundary_bits.assign(cell_words, 0);
+  active.edge_bits.assign((edge_int_nb + 63) / 64, 0);
+  for (const mvIndex c : edge_bnd_cell) active.boundary_bits[c >> 6] |= std::uint64_t{1} << (c & 63);
   active.dense_steps = 0;
 }
 
@@ -119,32 +98,34 @@ void mvFlowModel::chooseActiveParts() {
     active.dense_steps = dense_check_steps;
     return;
   }
-  // the internal edges of those cells, ascending
-  std::uint8_t* mark = active.mark.data();
-  std::vector<mvIndex>& edge_list = active.edge_list;
-  edge_list.clear();
+  // The edges of those cells, their cells and the boundary cells, as bits of bitmaps (one bit per
+  // edge or cell, all 0 between two calls), which give them in ascending order without a sort.
+  std::uint64_t *held = active.held_bits.data(), *ebits = active.edge_bits.data(), *cbits = active.cell_bits.data();
+  const auto set = [](std::uint64_t* bits, std::uint64_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); };
+  const auto has = [](const std::uint64_t* bits, std::uint64_t i) { return (bits[i >> 6] >> (i & 63)) & 1; };
+  const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   for (const mvIndex c : holding) {
-    mark[c] = 1;
-    for (std::uint64_t k = cell_edges_int_offset[c]; k < cell_edges_int_offset[c + 1]; ++k)
-      edge_list.push_back(cell_edges_int[k]);
+    set(held, c);
+    set(cbits, c);
+    for (std::uint64_t k = cell_edges_int_offset[c]; k < cell_edges_int_offset[c + 1]; ++k) {
+      const std::uint64_t e = cell_edges_int[k];
+      set(ebits, e);
+      set(cbits, cell_l[e]);
+      set(cbits, cell_r[e]);
+    }
   }
-  std::sort(edge_list.begin(), edge_list.end());
-  edge_list.erase(std::unique(edge_list.begin(), edge_list.end()), edge_list.end());
-  // their cells, ascending, then with those of the boundary edges
-  std::vector<mvIndex>& cell_list = active.cell_list;
-  cell_list.assign(holding.begin(), holding.end());
-  const auto add = [&](mvIndex c) {
-    if (mark[c] != 0) return;
-    mark[c] = 2;
-    cell_list.push_back(c);
+  const std::uint64_t cell_words = active.cell_bits.size(), edge_words = active.edge_bits.size();
+  const std::uint64_t* bnd = active.boundary_bits.data();
+  std::uint64_t visited = 0;
+  for (std::uint64_t k = 0; k < cell_words; ++k)
+    visited += static_cast<std::uint64_t>(__builtin_popcountll(cbits[k] | bnd[k]));
+  const auto clear_bits = [&]() {
+    for (const mvIndex c : holding) held[c >> 6] = 0;
+    std::fill(active.edge_bits.begin(), active.edge_bits.end(), 0);
+    std::fill(active.cell_bits.begin(), active.cell_bits.end(), 0);
   };
-  for (const mvIndex i : edge_list) {
-    add(edge_int_cell_l[i]);
-    add(edge_int_cell_r[i]);
-  }
-  std::sort(cell_list.begin(), cell_list.end());
-  if (cell_list.size() + active.boundary_cells.size() > most) {
-    for (const mvIndex c : cell_list) mark[c] = 0;
+  if (visited > most) {
+    clear_bits();
     active.sparse = false;
     active.dense_steps = dense_check_steps;
     return;
@@ -152,7 +133,7 @@ void mvFlowModel::chooseActiveParts() {
   // An edge the last pass computed and this one leaves out passes nothing now: its fluxes are
   // those a pass over it would store.
   const auto clear_fluxes = [&](std::uint64_t i) {
-    if (((mark[edge_int_cell_l[i]] | mark[edge_int_cell_r[i]]) & 1) != 0) return;
+    if (has(held, cell_l[i]) || has(held, cell_r[i])) return;
     edge_int_F1[i] = 0.0;
     edge_int_F2[i] = 0.0;
     edge_int_F3[i] = 0.0;
@@ -165,8 +146,21 @@ void mvFlowModel::chooseActiveParts() {
   } else {
     for (std::uint64_t i = 0; i < edge_int_nb; ++i) clear_fluxes(i);
   }
-  for (const mvIndex c : cell_list) mark[c] = 0;
-  runsOf(edge_list, active.edges);
-  runsOfUnion(cell_list, active.boundary_cells, active.cells);
+  // the runs of the set bits
+  const auto runs = [](const std::uint64_t* bits, const std::uint64_t* more, std::uint64_t words,
+                       std::vector<Run>& out) {
+    out.clear();
+    for (std::uint64_t k = 0; k < words; ++k) {
+      std::uint64_t word = bits[k] | (more != nullptr ? more[k] : 0);
+      while (word != 0) {
+        const std::uint64_t i = 64 * k + static_cast<std::uint64_t>(__builtin_ctzll(word));
+        extend(out, i);
+        word &= word - 1;
+      }
+    }
+  };
+  runs(ebits, nullptr, edge_words, active.edges);
+  runs(cbits, bnd, cell_words, active.cells);
+  clear_bits();
   active.sparse = true;
 }
