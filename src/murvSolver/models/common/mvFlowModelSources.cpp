@@ -21,6 +21,6 @@ void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coeffici
 }
 
 void mvFlowModel::applySourceTerms() {
-  const mvSourceTerm::Step step{cellState(), t, dt, tally_source_volumes};
+  const mvSourceTerm::Step step{cellState(), t, dt, tally_source_volumes, activeCells()};
   for (const std::unique_ptr<mvSourceTerm>& term : source_terms) term->apply(source_model, step);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvSource.h"
 
 namespace mvSourceSteps {
@@ -59,7 +60,12 @@ inline void changeWater(double X, double& h, double& q, double& r, double kept =
 // Anisotropic bottom friction, implicit: the velocity along and across each cell's direction
 // decays by the law's one-dimensional factor over dt, both taking the speed the step ends with
 // (mvSource::frictionManning1D); with two coefficients, the one speed both components end with.
-// Cells at or below max(1e-16, h_min) lose their discharges.
+// Cells at or below max(1e-16, h_min) lose their discharges. Over the cells of the runs `cells`
+// (a cell left out must hold no water and no discharge), or over cells 0 to cell_nb - 1.
+void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+              std::vector<double>& r);
 void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,

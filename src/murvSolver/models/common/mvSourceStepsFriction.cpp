@@ -45,39 +45,40 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
 }
 
 template <double (*Factor)(const double&, const double&, const double&, const double&)>
-void frictionWith(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
+void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
                   std::vector<double>& r) {
   const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
-  for (std::uint64_t i = 0; i < cell_nb; ++i) {
-    const double hi = h[i];
-    if (!(hi > dry)) {
-      q[i] = 0.0;
-      r[i] = 0.0;
-      continue;
+  for (const mvFiniteVolume::Run& part : cells)
+    for (std::uint64_t i = part.begin; i < part.end; ++i) {
+      const double hi = h[i];
+      if (!(hi > dry)) {
+        q[i] = 0.0;
+        r[i] = 0.0;
+        continue;
+      }
+      const double u = q[i] / hi;
+      const double v = r[i] / hi;
+      const double s = std::sqrt(u * u + v * v);
+      const double c = cos_alpha[i];
+      const double n = sin_alpha[i];
+      double a = u * c + v * n;
+      double b = v * c - u * n;
+      // Isotropic cells (the common case) share one factor: the law is evaluated once.
+      const double k1 = coeff_1[i];
+      const double k2 = coeff_2[i];
+      double f1 = Factor(k1, hi, s, dt);
+      double f2 = f1;
+      if (k2 != k1) {
+        f2 = Factor(k2, hi, s, dt);
+        sharedSpeedFactors(a, b, s, f1, f2);
+      }
+      a = a * f1;
+      b = b * f2;
+      q[i] = (c * a - n * b) * hi;
+      r[i] = (n * a + c * b) * hi;
     }
-    const double u = q[i] / hi;
-    const double v = r[i] / hi;
-    const double s = std::sqrt(u * u + v * v);
-    const double c = cos_alpha[i];
-    const double n = sin_alpha[i];
-    double a = u * c + v * n;
-    double b = v * c - u * n;
-    // Isotropic cells (the common case) share one factor: the law is evaluated once.
-    const double k1 = coeff_1[i];
-    const double k2 = coeff_2[i];
-    double f1 = Factor(k1, hi, s, dt);
-    double f2 = f1;
-    if (k2 != k1) {
-      f2 = Factor(k2, hi, s, dt);
-      sharedSpeedFactors(a, b, s, f1, f2);
-    }
-    a = a * f1;
-    b = b * f2;
-    q[i] = (c * a - n * b) * hi;
-    r[i] = (n * a + c * b) * hi;
-  }
 }
 
 }  // namespace
@@ -86,15 +87,23 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
               std::vector<double>& r) {
+  friction(law, mvFiniteVolume::Runs(mvFiniteVolume::Run{0, cell_nb}), h_min, dt, coeff_1, coeff_2, cos_alpha,
+           sin_alpha, h, q, r);
+}
+
+void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+              std::vector<double>& r) {
   switch (law) {
     case FrictionLaw::chezy:
-      frictionWith<&mvSource::frictionChezy1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+      frictionWith<&mvSource::frictionChezy1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::manning:
-      frictionWith<&mvSource::frictionManning1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+      frictionWith<&mvSource::frictionManning1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::strickler:
-      frictionWith<&mvSource::frictionStrickler1D>(cell_nb, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+      frictionWith<&mvSource::frictionStrickler1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::unknown:
       return;

@@ -15,6 +15,7 @@
 
 #include "common/mvIO.h"
 #include "murvSolver/common/mvRunParameters.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
@@ -57,12 +58,15 @@ class mvSourceTerm {
 
   // What a step works on: the conserved variables (the depth, or DDP's storage, and the
   // discharges), the time at the start of the step and the step. With `tally`, the term sets
-  // `volume`.
+  // `volume`. `wet_parts`: the cells of the hyperbolic step's parts (the whole mesh, or where most
+  // of it is dry the cells that held water and their neighbours): before a term brings water,
+  // every cell outside them holds none.
   struct Step {
     mvModelViews::CellState state;
     double t;
     double dt;
     bool tally;
+    mvFiniteVolume::Runs wet_parts;
   };
 
   virtual ~mvSourceTerm() = default;

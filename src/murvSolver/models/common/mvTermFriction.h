@@ -101,7 +101,9 @@ class mvTermFriction : public mvSourceTerm {
       logError() << "Friction model unknown : " << m.run.model_friction;
       logFatal(m.texts.friction);
     }
-    mvSourceSteps::friction(law, m.cellNb(), m.run.h_min, s.dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.state.h,
+    // the first term of the step: a cell outside its wet parts holds no water, whose discharge
+    // the friction leaves 0
+    mvSourceSteps::friction(law, s.wet_parts, m.run.h_min, s.dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.state.h,
                             s.state.q, s.state.r);
   }
 };
