@@ -3,7 +3,9 @@
 // same model stepping over the whole mesh, every cell's state, every edge's fluxes and every
 // step are the same to the bit, through spreading fronts and films, inflow into a dry mesh, rain
 // on dry cells, a state a hot start brings (films, -0, a discharge without water) and both
-// divergence corrections; and a closed basin keeps its water to round-off.
+// divergence corrections; and a closed basin keeps its water to round-off. MUSCL-EVR, whose
+// slopes reach a ring further, likewise, and over bottoms that differ by round-off, which leave a
+// dry cell a slope of its own.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,7 @@ class Parts : public Base {
   using Base::setFriction;
   using Base::tally;
   using typename Base::DivCorr;
+  using typename Base::NumScheme;
   // the state of cell k from a depth, discharges
   void setState(std::uint64_t k, double depth, double qk, double rk) {
     if constexpr (std::is_base_of_v<mvDdp, Base>) {
@@ -95,6 +98,9 @@ class Parts : public Base {
  protected:
   void beforeFirstStep() override {
     Base::beforeFirstStep();
+    // (the slopes' weights first, as the model's set-up has them)
+    this->computeEdgeFactors();
+    this->sizeWorkVectors();
     this->allowActiveParts();
   }
 };
@@ -114,12 +120,13 @@ struct Case {
   bool friction;
   int div_corr;                                   // 0 none, 1 limit_flux, 2 limit_timestep
   std::function<void(std::uint64_t)> boundaries;  // given the boundary edge count; null: walls
+  double h_min = -1.0;                            // the grid's own where negative
 };
 
 // Runs a case with both models and compares them after every step.
 template <class Base>
-void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before_step = nullptr) {
-  SCOPED_TRACE(c.name);
+void runCase(const Case& c, bool muscl = false, const std::function<void(Parts<Base>&, int)>& before_step = nullptr) {
+  SCOPED_TRACE(c.name + (muscl ? ", MUSCL-EVR" : ""));
   const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, c.triangles, c.bottom);
   Parts<Base> parts(g, true), whole(g, false);
   for (Parts<Base>* m : {&parts, &whole}) {
@@ -128,6 +135,8 @@ void runCase(const Case& c, const std::function<void(Parts<Base>&, int)>& before
       c.state(g.cell_xg[k], g.cell_yg[k], h, q, r);
       m->setState(k, h, q, r);
     }
+    if (muscl) m->numerics.scheme = Parts<Base>::NumScheme::musclEvr;
+    if (c.h_min >= 0.0) m->run.h_min = c.h_min;
     if (c.friction) m->setFriction(ss::FrictionLaw::manning, 0.03, 0.03, 0.0);
     if (c.div_corr == 1) m->numerics.div_corr = Parts<Base>::DivCorr::limitFlux;
     if (c.div_corr == 2) m->numerics.div_corr = Parts<Base>::DivCorr::limitTimeStep;
@@ -199,6 +208,25 @@ std::vector<Case> cases() {
   };
 }
 
+// a level bottom but for round-off in a patch away from the west boundary
+double roundOff(double x, double y) {
+  return 2.0 + (x > 30.0 && x < 33.0 && y < 12.0 ? 1e-14 * ((static_cast<int>(x) + 2 * static_cast<int>(y)) % 3) : 0.0);
+}
+
+// the cases of MUSCL-EVR: fronts over a slope and a flat bed, films, inflow, and water beside dry
+// cells whose bottoms differ by round-off (which keep slopes of their own), with no h_min to hide
+// what the slopes of dry cells rebuild
+std::vector<Case> musclCases() {
+  const auto inflow = [](std::uint64_t) {};
+  return {
+      {"column over a slope, friction", false, slope, 80, column, true, 0, nullptr},
+      {"column on a flat bed, triangles, limit_flux", true, flat, 60, column, false, 1, nullptr, 0.0},
+      {"hot start with films, limit_timestep", false, slope, 60, restart, false, 2, nullptr},
+      {"inflow into a dry mesh", false, slope, 80, dry, true, 0, inflow},
+      {"inflow, dry cells on round-off bottoms", false, roundOff, 40, dry, false, 0, inflow, 0.0},
+  };
+}
+
 }  // namespace
 
 TEST(DryParts, ShallowWaterStepsOverTheWetPartsAsOverTheWholeMesh) {
@@ -228,10 +256,19 @@ TEST(DryParts, RainOnDryCellsIsTakenUpAtTheNextStep) {
   const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, false, slope);
   for (std::uint64_t k = 0; k < g.cell_nb; ++k)
     code.push_back(g.cell_xg[k] > 15.0 && g.cell_xg[k] < 18.0 && g.cell_yg[k] > 6.0 ? 2 : 1);
-  runCase<GridModel>(c, [&code](Parts<GridModel>& m, int k) {
+  runCase<GridModel>(c, false, [&code](Parts<GridModel>& m, int k) {
     if (k != 0) return;
     m.setRain({0.0, 0.0}, code);
     m.precipitation_time = {0.0, 1.0, 3.0, 1e9};
     m.precipitation_rate = {{0.0, 0.0, 0.0, 0.0}, {0.0, 2e-3, 0.0, 0.0}};
   });
+}
+
+TEST(DryParts, MusclEvrStepsOverTheWetPartsAsOverTheWholeMesh) {
+  for (const Case& c : musclCases()) {
+    runCase<GridModel>(c, true);
+    runCase<LiswesGridModel>(c, true);
+    runCase<SpGridModel>(c, true);
+    runCase<DipGridModel>(c, true);
+  }
 }

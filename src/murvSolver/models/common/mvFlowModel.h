@@ -538,17 +538,22 @@ class mvFlowModel : public mvParent {
   // ---- the parts of the mesh a step computes ----
   // An edge whose two cells hold no water passes nothing and adds nothing to a Courant sum, and
   // a cell that holds none and has no such edge is left as it is by every pass of the step:
-  // where most of the mesh is dry (first-order states), the passes of a step visit only the
-  // internal edges with a cell that holds water (a film too) and the cells of those edges and
-  // of the boundary edges, in runs of consecutive numbers in ascending order; elsewhere the
-  // whole mesh, one run each. The results are the same to the bit.
+  // where most of the mesh is dry, the passes of a step visit only the internal edges with a
+  // cell that holds water (a film too) and the cells of those edges and of the boundary edges, in
+  // runs of consecutive numbers in ascending order; elsewhere the whole mesh, one run each. The
+  // results are the same to the bit. MUSCL-EVR rebuilds a dry cell's sides on its limited free
+  // surface, whose slope a wet neighbour may tilt: its edges take the cells next to water too
+  // (and the few whose bottoms alone leave them a slope: see allowActiveParts), so that the
+  // cells of the step reach two rings beyond the water.
   struct ActiveParts {
     std::vector<mvFiniteVolume::Run> cells, edges;
-    // while the runs are built: the cells that hold water, and as bitmaps (one bit per cell or
-    // edge) those cells, the edges and cells of the step; the cells of the boundary edges (set at
-    // set-up)
-    std::vector<mvIndex> holding;
+    // while the runs are built: the cells whose edges the step computes (those that hold water,
+    // with MUSCL-EVR their neighbours and the tilted dry cells too), and as bitmaps (one bit per
+    // cell or edge) those cells, the edges and cells of the step; the cells of the boundary edges
+    // and the dry cells a MUSCL-EVR slope tilts (set at set-up)
+    std::vector<mvIndex> holding, tilted;
     std::vector<std::uint64_t> held_bits, edge_bits, cell_bits, boundary_bits;
+    bool second_ring = false;       // MUSCL-EVR: the neighbours of the water too
     bool allowed = false;           // set at set-up: the model and the run parameters permit it
     bool sparse = false;            // the runs are the parts; else the whole mesh
     std::uint64_t dense_steps = 0;  // steps over the whole mesh until it is looked at again

@@ -1,6 +1,6 @@
 // The parts of the mesh a step computes: where most of the mesh is dry, the cells that hold
 // water, their neighbours and the boundary cells, and the internal edges with a cell that holds
-// water (mvFlowModel::ActiveParts).
+// water; with MUSCL-EVR one ring further (mvFlowModel::ActiveParts).
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvFlowModel.h"
+#include "murvSolver/models/common/mvHyp.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ inline bool anyBits(const double* a, const double* b, const double* c, std::uint
 void mvFlowModel::allowActiveParts() {
   active.allowed = false;
   active.sparse = false;
-  if (!skip_dry_parts || !steps_over_active_parts || numerics.scheme != NumScheme::godunov || !emptyCellsPassNothing())
+  const bool muscl = numerics.scheme == NumScheme::musclEvr;
+  if (!skip_dry_parts || !steps_over_active_parts || !(muscl || numerics.scheme == NumScheme::godunov) ||
+      !emptyCellsPassNothing())
     return;
   // A cell with no wet edge has a Courant sum of 0, whose candidate area / eps x cfl must not
   // shorten the step for a cell left out to change nothing.
@@ -72,6 +75,24 @@ void mvFlowModel::allowActiveParts() {
   active.edge_bits.assign((edge_int_nb + 63) / 64, 0);
   for (const mvIndex c : edge_bnd_cell) active.boundary_bits[c >> 6] |= std::uint64_t{1} << (c & 63);
   active.dense_steps = 0;
+  active.second_ring = muscl;
+  active.tilted.clear();
+  if (!muscl) return;
+  // A dry cell (level = bottom) among dry neighbours rebuilds its sides on the slope of the bottoms
+  // around it, which the limiter scales to exactly 0 at any edge where it would reach past a
+  // neighbour's level, unless that reach is within the limiter's round-off tolerance (bottoms that
+  // differ by round-off): such a cell keeps a slope, and may rebuild a depth of that round-off at
+  // its edges whatever its neighbours hold. Its edges are computed at every step; any other dry
+  // cell among dry neighbours rebuilds sides of exactly +0 depth, and the edges between two of
+  // them pass exactly nothing.
+  // (in the step's work arrays, which every step forms again before it reads them)
+  std::vector<double>&level = work.eta, &sx = work.slope_x, &sy = work.slope_y;
+  for (std::uint64_t c = 0; c < cell_nb; ++c) level[c] = 0.0 + cell_zb[c];
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights,
+                            edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, level, sx, sy, &cell_zb);
+  constexpr std::uint64_t magnitude_bits = ~(std::uint64_t{1} << 63);
+  for (std::uint64_t c = 0; c < cell_nb; ++c)
+    if (((bitsOf(sx[c]) | bitsOf(sy[c])) & magnitude_bits) != 0) active.tilted.push_back(static_cast<mvIndex>(c));
 }
 
 void mvFlowModel::chooseActiveParts() {
@@ -93,6 +114,26 @@ void mvFlowModel::chooseActiveParts() {
       if ((bitsOf(w[c]) | bitsOf(qc[c]) | bitsOf(rc[c])) != 0) holding.push_back(static_cast<mvIndex>(c));
     if (holding.size() > most) break;
   }
+  std::uint64_t *held = active.held_bits.data(), *ebits = active.edge_bits.data(), *cbits = active.cell_bits.data();
+  const auto set = [](std::uint64_t* bits, std::uint64_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); };
+  const auto has = [](const std::uint64_t* bits, std::uint64_t i) { return (bits[i >> 6] >> (i & 63)) & 1; };
+  if (active.second_ring && holding.size() <= most) {
+    // MUSCL-EVR: the neighbours of those cells and the tilted dry cells too, once each
+    const std::size_t wet = holding.size();
+    for (const mvIndex c : holding) set(held, c);
+    const auto add = [&](mvIndex c) {
+      if (has(held, c)) return;
+      set(held, c);
+      holding.push_back(c);
+    };
+    for (std::size_t k = 0; k < wet; ++k) {
+      const mvIndex c = holding[k];
+      for (std::uint64_t j = cell_edges_int_offset[c]; j < cell_edges_int_offset[c + 1]; ++j) add(cell_neighbours[j]);
+    }
+    for (const mvIndex c : active.tilted) add(c);
+    if (holding.size() > most)
+      for (const mvIndex c : holding) held[c >> 6] = 0;
+  }
   if (holding.size() > most) {
     active.sparse = false;
     active.dense_steps = dense_check_steps;
@@ -100,9 +141,6 @@ void mvFlowModel::chooseActiveParts() {
   }
   // The edges of those cells, their cells and the boundary cells, as bits of bitmaps (one bit per
   // edge or cell, all 0 between two calls), which give them in ascending order without a sort.
-  std::uint64_t *held = active.held_bits.data(), *ebits = active.edge_bits.data(), *cbits = active.cell_bits.data();
-  const auto set = [](std::uint64_t* bits, std::uint64_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); };
-  const auto has = [](const std::uint64_t* bits, std::uint64_t i) { return (bits[i >> 6] >> (i & 63)) & 1; };
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   for (const mvIndex c : holding) {
     set(held, c);

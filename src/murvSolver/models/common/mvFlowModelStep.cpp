@@ -103,7 +103,16 @@ void mvFlowModel::keepStateBeforeBalance() {
 }
 
 void mvFlowModel::computeMusclSurfaceSlopes() {
+  // the levels of every cell (the slopes of a step's cells read their neighbours')
   for (std::uint64_t c = 0; c < cell_nb; ++c) work.eta[c] = h[c] + cell_zb[c];
+  if (active.sparse) {
+    for (const fv::Run& part : activeCells())
+      mvHyp::computeMusclSlopesOfCells(part.begin, part.end, cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours,
+                                       cell_edges_int, work.muscl_slope_weights, edge_int_xm, edge_int_ym,
+                                       edge_int_cell_l, edge_int_cell_r, work.eta, work.slope_x, work.slope_y,
+                                       &cell_zb);
+    return;
+  }
   mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights,
                             edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, work.eta, work.slope_x,
                             work.slope_y, &cell_zb);

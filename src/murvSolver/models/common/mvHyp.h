@@ -34,6 +34,18 @@ class mvHyp {
                                  const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                  const std::vector<double>& values, std::vector<double>& slope_x,
                                  std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr);
+  // computeMusclSlopes of cells [first, last) alone, to the same bits (cells outside keep their
+  // slopes): each cell's gradient, then its scalings at its internal edges in ascending order
+  // (neighbour_edges: the edge of each entry of the neighbour lists, ascending per cell). It reads
+  // the values and bottoms of the cells' neighbours.
+  static void computeMusclSlopesOfCells(std::uint64_t first, std::uint64_t last, const std::vector<double>& xg,
+                                        const std::vector<double>& yg, const std::vector<mvIndex>& neighbour_offsets,
+                                        const std::vector<mvIndex>& neighbour_index,
+                                        const std::vector<mvIndex>& neighbour_edges, const std::vector<double>& weights,
+                                        const std::vector<double>& xm, const std::vector<double>& ym,
+                                        const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
+                                        const std::vector<double>& values, std::vector<double>& slope_x,
+                                        std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr);
 };
 
 #endif

@@ -24,7 +24,7 @@ template <class K>
 void mvLiswes::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvLiswesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
                                                                           {work.eta, work.slope_x, work.slope_y}),
                                                dt, work.celerity.data(), work.inverse_depth.data(), h.data(),

@@ -27,7 +27,7 @@ template <class K>
 void mvSp::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvSpKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
                                                                       {work.eta, work.slope_x, work.slope_y}),
                                            dt, work.celerity.data(), work.inverse_depth.data(),

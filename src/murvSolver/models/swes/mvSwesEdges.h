@@ -25,7 +25,7 @@ void mvSwes::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   // (the boundary sides take their own roots of the depths)
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates());
-  mvSwesKernels::cellCeleritiesAndInverses(cell_nb, h, true, work.celerity, work.inverse_depth);
+  mvSwesKernels::cellCeleritiesAndInverses(activeCells(), h, true, work.celerity, work.inverse_depth);
   sweepKernels<K>(mvSwesKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
                                                                         {work.eta, work.slope_x, work.slope_y}),
                                              dt, work.celerity.data(), work.inverse_depth.data(), run.h_min});
