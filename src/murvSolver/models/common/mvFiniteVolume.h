@@ -479,15 +479,9 @@ template <bool uniform>
   r[c] = rc;
 }
 
-// Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
-// (both cells of each; over the edge runs `runs`, findEdgeRuns', with the same terms in the same
-// order), then the values below 1e-16 in magnitude become 0 (unless `clear_round_off` is false:
-// the pass that follows clears them, closeCells).
-inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
-                    bool clear_round_off = true, const std::vector<EdgeRun>& runs = {}) {
-  std::vector<double>& h = s.h;
-  std::vector<double>& q = s.q;
-  std::vector<double>& r = s.r;
+// The boundary edges' share of a balance, edge after edge (every balance starts with it).
+inline void balanceBoundaryEdges(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt,
+                                 std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
   double dh, dq, dr;
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
@@ -498,6 +492,18 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
     q[c] += dq;
     r[c] += dr;
   }
+}
+
+// Applies the fluxes of a step of length dt to the cells: boundary edges, then internal edges
+// (both cells of each; over the edge runs `runs`, findEdgeRuns', with the same terms in the same
+// order), then the values below 1e-16 in magnitude become 0 (unless `clear_round_off` is false:
+// the pass that follows clears them, closeCells).
+inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                    bool clear_round_off = true, const std::vector<EdgeRun>& runs = {}) {
+  std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  balanceBoundaryEdges(m, flux, f, dt, h, q, r);
   std::uint64_t i = 0;
   for (const EdgeRun& run : runs) {
     balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
@@ -524,16 +530,7 @@ inline void balanceParts(const V::Mesh& m, const V::Fluxes& flux, const V::Balan
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
-  double dh, dq, dr;
-  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
-    const std::uint64_t c = m.edge_bnd_cell[i];
-    const double e = f.bnd.fact_1_F1[i];
-    sideIncrement(e, e, m.edge_bnd_norm_x[i], m.edge_bnd_norm_y[i], flux.bnd.F1[i], flux.bnd.F2[i], flux.bnd.F3[i],
-                  flux.bnd.S2[i], dt, dh, dq, dr);
-    h[c] += dh;
-    q[c] += dq;
-    r[c] += dr;
-  }
+  balanceBoundaryEdges(m, flux, f, dt, h, q, r);
   for (const Run& run : edges) balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), run.begin, run.end);
   if (!clear_round_off) return;
   for (const Run& run : cells)
