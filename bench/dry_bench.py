@@ -50,14 +50,6 @@ def prepare(folder, case, model, scheme, nx, ny, steps):
     lb.prepare(folder, model, scheme, nx, ny, steps, False)
 
 
-def grid(work, side):
-    folder = os.path.join(work, "n%d" % side)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    nx, ny = mb.make_study(folder, side * side)
-    return folder, nx, ny
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", action="append", required=True)
@@ -84,7 +76,7 @@ def main():
                 print("callgrind: valgrind not installed, skipped")
                 continue
             os.makedirs(a.work, exist_ok=True)
-            folder, nx, ny = grid(a.work, side)
+            folder, nx, ny = lb.study(a.work, side * side)
             cells = nx * ny
             subprocess.run([os.path.join(bins[0], "murvConverter"), folder], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

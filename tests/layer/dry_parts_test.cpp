@@ -21,24 +21,13 @@
 #include "dip/dipGridModel.h"
 #include "layer/gridModel.h"
 #include "layer/gridTables.h"
+#include "liswes/liswesGridModel.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "sp/spGridModel.h"
 
 namespace {
 
 namespace ss = mvSourceSteps;
-
-class LiswesGridModel : public GridTables<mvLiswes> {
- public:
-  explicit LiswesGridModel(const SwesGrid& g) : GridTables<mvLiswes>(g) {
-    for (auto* v : {&h, &q, &r}) v->assign(cell_nb, 0.0);
-  }
-  double volume() const {
-    double v = 0;
-    for (std::uint64_t c = 0; c < cell_nb; ++c) v += cell_area[c] * h[c];
-    return v;
-  }
-};
 
 // The depth-dependent porosity model with tables of two levels from each cell's bottom.
 class DdpModel : public DdpGrid<mvDdp> {
