@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "studyFolder.h"
@@ -63,8 +64,16 @@ struct Study {
     std::vector<int> nodes;  // 0-based node numbers, counter-clockwise
     double xg, yg, zb, area;
   };
-  double nodeX(int n) const { return (n % (nx + 1)) * lx / nx; }
-  double nodeY(int n) const { return (n / (nx + 1)) * ly / ny; }
+  // moves node (i, j) from its place on the grid (none by default), as a mesher places nodes
+  std::function<void(int, int, double&, double&)> move_node;
+  double nodeX(int n) const { return node(n).first; }
+  double nodeY(int n) const { return node(n).second; }
+  std::pair<double, double> node(int n) const {
+    const int i = n % (nx + 1), j = n / (nx + 1);
+    double x = i * lx / nx, y = j * ly / ny;
+    if (move_node) move_node(i, j, x, y);
+    return {x, y};
+  }
   std::vector<Cell> cells() const {
     std::vector<Cell> out;
     auto node = [&](int i, int j) { return j * (nx + 1) + i; };

@@ -143,13 +143,15 @@ TEST(LiswesKernels, EveryStateHasACase) {
 }
 
 TEST(LiswesKernels, GeneralCaseFluxes) {
-  // two equal wet states over a flat bottom: the physical flux, pressure only
+  // two equal wet states over a flat bottom: the physical flux, pressure only (no tangential
+  // momentum goes with the mass)
   {
     const double h = 0.8, q = 0.3, r = -0.2;
     const K::EdgeFlux f = edgeFlux(0, 0, h, h, q, q, r, r);
     EXPECT_NEAR(f.F1, q, 1e-15);
     EXPECT_NEAR(f.F2, 0.5 * g * h * h, 1e-14);
-    EXPECT_NEAR(f.F3, q * r / h, 1e-15);
+    EXPECT_EQ(f.F3, 0.0);
+    EXPECT_FALSE(std::signbit(f.F3));
     EXPECT_EQ(f.S2_L, 0.0);
     EXPECT_EQ(f.S2_R, 0.0);
   }
@@ -175,7 +177,8 @@ TEST(LiswesKernels, GeneralCaseFluxes) {
     EXPECT_GT(cL, cR);
     EXPECT_NEAR(f.F1, F1, 1e-13);
     EXPECT_NEAR(f.F2, F2, 1e-13);
-    EXPECT_NEAR(f.F3, F1 * 1.0 / hL, 1e-13);  // upwind: the left side
+    // the tangential discharges' jump smoothed as the normal ones' in F2
+    EXPECT_NEAR(f.F3, sL * sR * (3.0 - 1.0) / D, 1e-13);
   }
   // water runs onto a dry cell as soon as its level reaches that cell's bottom
   {

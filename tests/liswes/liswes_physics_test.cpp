@@ -350,3 +350,58 @@ TEST(LiswesPhysics, FilmAgainstADryStepIsStoppedNotThrownBack) {
         EXPECT_NEAR(s.volume(), volume, 1e-14);
       }
 }
+
+// Uniform flow down a straight channel of triangles whose nodes lie off the grid, as a mesher
+// places them (Froude number 0.27, Manning 0.035, a unit discharge of 20 m2/s let in upstream),
+// held downstream at the normal depth or let out at the Froude number of the flow: every cell
+// carries the discharge at the normal depth (within 0.15 %), as quadrilaterals do. When the
+// tangential discharge went with the mass flux across the edges oblique to the flow, cells
+// carried from 0.35 to 6.8 times it after 200 s (Godunov, imposed depth) and 0.72 to 1.43 times
+// (outlet at the Froude number), with depths up to 37 % off.
+TEST(LiswesPhysics, UniformFlowOnTrianglesCarriesItsDischargeInEveryCell) {
+  const double Q = 20.0, froude = 0.27, n = 0.035, dx = 10.0;
+  const double depth = std::pow(Q / (froude * std::sqrt(9.81)), 2.0 / 3.0);
+  const double slope = n * n * Q * Q / std::pow(depth, 10.0 / 3.0);
+  for (const char* scheme : {"godunov", "muscl_evr"})
+    for (const bool level_outlet : {true, false}) {
+      SCOPED_TRACE(testing::Message() << scheme << (level_outlet ? ", held at the normal depth" : ", Froude outlet"));
+      Study s;
+      s.nx = 20, s.ny = 3, s.lx = s.nx * dx, s.ly = s.ny * dx, s.triangles = true;
+      const double length = s.lx;
+      s.move_node = [&](int i, int j, double& x, double& y) {
+        const auto jitter = [](double a) { return 0.5 * (a - std::floor(a)) - 0.25; };
+        if (i > 0 && i < s.nx) x += dx * jitter(std::sin(12.9898 * i + 78.233 * j) * 43758.5453);
+        if (j > 0 && j < s.ny) y += dx * jitter(std::sin(39.3468 * i + 11.135 * j) * 24634.6345);
+      };
+      s.zb = [slope, length](double x, double) { return slope * (length - x); };
+      s.initial = [&](double, double, double) { return CellState{depth, Q, 0.0}; };
+      s.manning = n;
+      s.side_code[0] = -2;
+      s.side_code[1] = -3;
+      const double out = level_outlet ? depth : froude;
+      s.conditions = {{-1, "q", {{0, 0.0}, {1e9, 0.0}}},
+                      {-2, "q", {{0, Q}, {1e9, Q}}},
+                      {-3, level_outlet ? "h" : "fr", {{0, out}, {1e9, out}}}};
+      s.param["num_scheme"] = scheme;
+      s.param["h_min"] = "1e-5";
+      s.param["t_max"] = "200";
+      s.param["dt_map"] = "50";
+      s.param["dt_max"] = "10";
+      StudyRun r;
+      liswestest::run(s, r);
+      ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+      // steady: the last two maps alike
+      for (int t : {150, 200}) {
+        const liswestest::ResultMap m = r.map(t);
+        ASSERT_EQ(m.size(), s.cells().size());
+        double worst_q = 0, worst_h = 0;
+        for (std::size_t c = 0; c < m.size(); ++c) {
+          worst_q =
+              std::max(worst_q, std::fabs(std::hypot(m["unit_discharge_x"][c], m["unit_discharge_y"][c]) / Q - 1));
+          worst_h = std::max(worst_h, std::fabs(m["water_depth"][c] / depth - 1));
+        }
+        EXPECT_LT(worst_q, 0.01) << t << " s";
+        EXPECT_LT(worst_h, 0.01) << t << " s";
+      }
+    }
+}

@@ -31,8 +31,9 @@ std::size_t count(const std::string& text, const std::string& part) {
 }  // namespace
 
 // The run ends cleanly; its files have the layout of a shallow-water run's and the same edge
-// factors; the model's own lines are in the log; the supercritical dam break is warned of, once;
-// a map an earlier run left in output\ is gone.
+// factors; the model's own lines are in the log; nothing is warned of (local inertia keeps this
+// dam break below Froude number 1, on its triangles as on quadrilaterals); a map an earlier run
+// left in output\ is gone.
 TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   // the example with the liswes variant of its run parameters, and as it is
   const murvtest::StudyFolder liswes({murvtest::example("dambreak"), murvtest::testData("liswes/dambreak")});
@@ -47,9 +48,10 @@ TEST(LiswesProgram, ExampleStudyRunsWithTheLocalInertiaModel) {
   }
 
   const std::string log = readFile(sim / "log" / "console_Solver.log");
-  // the dam break is supercritical, where local inertia does not hold: said once at the end
-  EXPECT_TRUE(contains(log, "cell(s) hold flow above Froude number 1 in the stored maps")) << log;
-  EXPECT_TRUE(contains(log, "Solver ran with  1  warning(s)")) << log;
+  // (with the tangential discharge carried by the mass flux, the triangles held cells up to
+  // Froude number 1.33 that the same run on quadrilaterals never passes 0.88)
+  EXPECT_FALSE(contains(log, "cell(s) hold flow above Froude number 1 in the stored maps")) << log;
+  EXPECT_TRUE(contains(log, "Solver ran with  0  warning(s)")) << log;
   EXPECT_FALSE(fs::exists(stale));
   std::size_t at = 0;
   for (const char* line : {"mvLiswes::init - START", "mvLiswes::init - reading initial conditions",

@@ -45,8 +45,9 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
-// First-order side of an internal edge: as cellSide, with its tangential velocity for the Riemann
-// solver from the cell's 1 / max(1e-16, h), formed once per cell (each cell has several edges).
+// First-order side of an internal edge: as cellSide, with its tangential velocity from the cell's
+// 1 / max(1e-16, h), formed once per cell (each cell has several edges); the model's Riemann
+// solver reads none (a variant's may).
 [[gnu::always_inline]] inline Side internalCellSide(double h, double c, double inv_h, double q, double r, double zb,
                                                     double nx, double ny) {
   Side s = cellSide(h, c, q, r, zb, nx, ny);
@@ -74,8 +75,9 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
 // celerity away from it into the cell (the left cell's wave +c travels to the edge, the right
 // one's -c does); dt is the step of the previous iteration. The discharges keep the cell's
 // velocities on the rebuilt depth. `cel` and `inv_h` are sqrt(g h) and 1 / h of the cell's depth
-// floored at 1e-16 (formed once per cell). The side's tangential velocity for the Riemann solver
-// is the cell's; below 1e-16 it goes with the depth, as a division by the floored depth gives it.
+// floored at 1e-16 (formed once per cell). The side's tangential velocity (which the model's
+// Riemann solver does not read) is the cell's; below 1e-16 it goes with the depth, as a division
+// by the floored depth gives it.
 [[gnu::always_inline]] inline Side musclEvrSide(bool left, const mvEdgeSides::CellSurface& c,
                                                 const mvEdgeSides::EdgeFrame& e, double dt, double cel, double inv_h) {
   const double toward = left ? 1.0 : -1.0;
@@ -181,9 +183,12 @@ inline RiemannCase riemannCase(double zbL, double zbR, double etaL, double etaR)
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
   f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
-  // the tangential discharge goes with the mass flux, from its upwind side's velocity (a choice
-  // of value, not a branch: its sign changes from edge to edge)
-  f.F3 = f.F1 * (f.F1 >= 0.0 ? L.vt : R.vt);
+  // the tangential discharge has no flux of its own (no advection), only the waves' smoothing
+  // of its jump, as the normal one has in F2, so that what crosses an edge does not depend on how
+  // the edge lies. Carried with the mass flux, it crossed the edges oblique to the flow and not
+  // those along it, and triangles split a uniform river into cells of 0.4 and 7 times its
+  // discharge. (Written so that equal sides give +0.)
+  f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
   return f;
 }
 
@@ -309,7 +314,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
-  f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
+  f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
   Mask general = (hL > both(dry)) & (hR > both(dry));
   if (cell_h != nullptr) {
     // second-order sides: a side of a dry cell may show water, and its cell gives none
