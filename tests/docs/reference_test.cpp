@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modelTexts.h"
@@ -26,6 +28,7 @@
 #include "murvPostProcess/mvPostProcessParam.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvZone/mvZonePipeline.h"
+#include "studyFolder.h"
 
 namespace {
 
@@ -112,6 +115,91 @@ std::set<std::string> tableNames(const std::string& page, const std::string& hea
     if (end != std::string::npos) names.insert(line.substr(3, end - 3));
   }
   return names;
+}
+
+// The solver page's table of files names, in `output\` and `log\`, every file a run writes and no
+// other: a run with every output on (probes, sections, an extraction time, store_flag all, both
+// formats, the log tables) writes a file of each row's name, and nothing the table lacks. In a
+// name, `<time>` stands for a result time stamp and `<label>` for a label; a row ending in "..."
+// names some of its kind only (the log tables, listed in their own section).
+TEST(UserReference, SolverFileTableNamesEveryFileARunWrites) {
+  struct Row {
+    std::regex pattern;
+    std::string name;
+    bool some_of_kind;
+  };
+  std::vector<Row> rows;
+  bool inside = false;
+  for (const std::string& line : readLines(docs_dir / "murvSolver.md")) {
+    if (line.rfind("## ", 0) == 0) inside = line == "## Files";
+    if (!inside || line.rfind("| `", 0) != 0) continue;
+    const std::string first = line.substr(0, line.find(" |", 2));
+    const bool some = first.size() >= 3 && first.compare(first.size() - 3, 3, "...") == 0;
+    for (std::size_t at = first.find('`'); at != std::string::npos;) {
+      const std::size_t end = first.find('`', at + 1);
+      if (end == std::string::npos) break;
+      const std::string name = first.substr(at + 1, end - at - 1);
+      at = first.find('`', end + 1);
+      if (name.rfind("output\\", 0) != 0 && name.rfind("log\\", 0) != 0) continue;
+      std::string pattern;
+      for (std::size_t k = 0; k < name.size(); ++k) {
+        if (name.compare(k, 6, "<time>") == 0) {
+          pattern += "[0-9]{4}d[0-9]{2}h[0-9]{2}m[0-9]{2}s[0-9]{3}";
+          k += 5;
+        } else if (name.compare(k, 7, "<label>") == 0) {
+          pattern += ".+";
+          k += 6;
+        } else {
+          if (std::strchr("\\.^$|()[]{}*+?", name[k]) != nullptr) pattern += '\\';
+          pattern += name[k];
+        }
+      }
+      rows.push_back({std::regex(pattern), name, some});
+    }
+  }
+  ASSERT_FALSE(rows.empty()) << "no output\\ or log\\ row under ## Files";
+
+  murvtest::StudyFolder study{murvtest::testData("frame/run")};
+  ASSERT_EQ(study.run("murvConverter").exit_code, 0);
+  // the converter's files in log\ are not the solver's
+  std::set<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(study.path("log")))
+    before.insert("log\\" + entry.path().filename().string());
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"store_flag", "all"}, {"output_format", "all"}, {"log_write", "true"}, {"t_max", "40"}})
+    study.set(key, value);
+  const murvtest::RunResult run = study.run();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+
+  std::vector<std::string> written;
+  for (const char* folder : {"output", "log"})
+    for (const auto& entry : std::filesystem::directory_iterator(study.path(folder)))
+      if (const std::string name = std::string(folder) + "\\" + entry.path().filename().string(); !before.count(name))
+        written.push_back(name);
+  // the section of the log tables, which names each of them
+  std::string log_tables;
+  bool in_log_tables = false;
+  for (const std::string& line : readLines(docs_dir / "murvSolver.md")) {
+    if (line.rfind("#", 0) == 0) in_log_tables = line == "### Log tables";
+    if (in_log_tables) log_tables += line + "\n";
+  }
+  std::set<std::string> matched;
+  bool some_of_kind = false;
+  for (const Row& row : rows) some_of_kind = some_of_kind || (row.some_of_kind && row.name.rfind("log\\", 0) == 0);
+  for (const std::string& file : written) {
+    bool named = false;
+    for (const Row& row : rows)
+      if (std::regex_match(file, row.pattern)) {
+        named = true;
+        matched.insert(row.name);
+      }
+    // the log tables beyond those the row names, named in their section
+    if (!named && some_of_kind && file.rfind("log\\", 0) == 0 &&
+        log_tables.find("`" + file.substr(4) + "`") != std::string::npos)
+      continue;
+    EXPECT_TRUE(named) << file << " is written but the table of files lacks it";
+  }
+  for (const Row& row : rows) EXPECT_EQ(matched.count(row.name), 1u) << row.name << " is in the table but not written";
 }
 
 // Every registered model has its row in the solver page's table of flow models and among the

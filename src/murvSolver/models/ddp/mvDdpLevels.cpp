@@ -14,8 +14,14 @@ void LevelTables::clear() {
 void LevelTables::reserve(std::uint64_t more) {
   rows.reserve(rows.size() + more);
   planned_rows = rows.size() + more;
-  seen_heights.assign(seen_slots, Seen{0, 0});
-  seen_porosities.assign(seen_slots, Seen{0, 0});
+  seen_heights.assign(seenSlots(more), Seen{0, 0});
+  seen_porosities.assign(seenSlots(more), Seen{0, 0});
+}
+
+std::size_t LevelTables::seenSlots(std::uint64_t rows) {
+  std::size_t slots = seen_slots_min;
+  while (slots < seen_slots_max && slots < 2 * rows) slots *= 2;
+  return slots;
 }
 
 void LevelTables::fit() {
@@ -32,8 +38,8 @@ LevelTables::Offset LevelTables::columnOf(std::vector<double>& column, std::vect
     hash = (hash ^ bits) * 1099511628211ull;
     hash ^= hash >> 29;
   }
-  if (seen.empty()) seen.assign(seen_slots, Seen{0, 0});
-  Seen& slot = seen[hash & (seen_slots - 1)];
+  if (seen.empty()) seen.assign(seenSlots(planned_rows > rows.size() ? planned_rows - rows.size() : 1), Seen{0, 0});
+  Seen& slot = seen[hash & (seen.size() - 1)];
   if (slot.n == n && n > 0 && std::memcmp(column.data() + slot.start, values, n * sizeof(double)) == 0)
     return slot.start;
   if (parity && (column.size() % 2 == 1) != odd) column.push_back(0.0);

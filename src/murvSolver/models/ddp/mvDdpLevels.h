@@ -88,11 +88,15 @@ struct LevelTables {
  private:
   // Per hash of a column, where the last column of that hash starts and its size: a row finds
   // there a column it shares with an earlier row. A column that another took the place of is
-  // stored again when it comes back (room, never a wrong column).
+  // stored again when it comes back (room, never a wrong column). The slots are a power of two,
+  // twice the rows planned and at most seen_slots_max: a table of a few rows (a test's edge, a
+  // small mesh) takes a few slots, not a quarter MiB.
   struct Seen {
     Offset start, n;
   };
-  static constexpr std::size_t seen_slots = std::size_t(1) << 14;
+  static constexpr std::size_t seen_slots_max = std::size_t(1) << 14;
+  static constexpr std::size_t seen_slots_min = 16;
+  static std::size_t seenSlots(std::uint64_t rows);
   std::vector<Seen> seen_heights, seen_porosities;
   std::uint64_t planned_rows = 0;
   static constexpr std::uint64_t column_room_max = std::uint64_t(1) << 28;  // values, 2 GiB
