@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "common/mvModels.h"
 #include "frameTestUtil.h"
 #include "murvSolver/common/mvSolverParam.h"
 
@@ -252,19 +258,100 @@ TEST(SolverParamKeys, DefaultsOfAFileOfOneKeyAndItsReferenceList) {
   delete p;
 }
 
-// The record a model takes carries every value read, none left at its default: each key here
-// is set away from its default.
+namespace {
+
+// The number of members of an aggregate: the most initialisers its braces take, looked for from
+// above (a list that initialises every member, so that no member is left to its default).
+struct AnyMember {
+  template <class T>
+  operator T() const;
+};
+template <class T, std::size_t... I>
+constexpr auto bracesTake(std::index_sequence<I...>, int) -> decltype(T{(void(I), AnyMember{})...}, true) {
+  return true;
+}
+template <class T, std::size_t... I>
+constexpr bool bracesTake(std::index_sequence<I...>, ...) {
+  return false;
+}
+template <class T, std::size_t N = 64>
+constexpr std::size_t memberCount() {
+  if constexpr (N == 0 || bracesTake<T>(std::make_index_sequence<N>(), 0)) return N;
+  else
+    return memberCount<T, N - 1>();
+}
+
+// The words of a row's list, in order.
+std::vector<std::string> wordsOf(const char* words) {
+  std::istringstream in(words ? words : "");
+  std::vector<std::string> list;
+  for (std::string w; in >> w;) list.push_back(w);
+  return list;
+}
+
+// A value of a row other than its default and accepted by it, as written in input.solv (the
+// default where the row accepts no other).
+std::string otherValue(const mvSolverKey& key) {
+  switch (key.kind) {
+    case mvKeyKind::real:
+    case mvKeyKind::integer:
+      for (double v : {key.number * 0.5, key.number + 1.0}) {
+        if (key.kind == mvKeyKind::integer) v = std::floor(v);
+        if (v != key.number && key.limits[0].holds(v) && key.limits[1].holds(v)) {
+          std::ostringstream text;
+          text.precision(17);
+          text << v;
+          return text.str();
+        }
+      }
+      break;
+    case mvKeyKind::onOff:
+      return key.number != 0.0 ? "0" : "1";
+    case mvKeyKind::truth:
+    case mvKeyKind::word:
+      for (const std::string& w : wordsOf(key.words))
+        if (w != key.word) return w;
+      // a key of one word: its default, which the record's empty member does not hold
+      return key.word;
+    case mvKeyKind::anyWord:
+      return std::string("not_") + key.word;
+    case mvKeyKind::scheme:
+      for (const mvScheme& s : mvModels::schemes())
+        if (key.word != std::string(s.name)) return s.name;
+      break;
+  }
+  ADD_FAILURE() << key.key << ": no value other than its default";
+  return "";
+}
+
+}  // namespace
+
+// The record a model takes carries every value read: each key whose row names a member of the
+// record is given a value of its own row other than its default, and that value must be there;
+// and every member of the record is named by a row or is one of the lists that are no key, so
+// that a key a model reads cannot stay out of the record.
 TEST(SolverParamKeys, TheModelsRecordCarriesEveryValueRead) {
+  std::string text;
+  std::size_t rows_to_run = 0, flags_to_run = 0;
+  for (const mvSolverKey& key : mvSolverParam::keys()) {
+    if (!key.reachesRun()) {
+      EXPECT_EQ(key.run_accepted, nullptr) << key.key;
+      continue;
+    }
+    ++rows_to_run;
+    if (key.run_accepted) ++flags_to_run;
+    text += std::string(key.key) + " " + otherValue(key) + "\n";
+  }
+  // the probe and extraction-time lists and the flags of acceptance are the members no key's
+  // value fills
+  const std::size_t lists = 4;
+  EXPECT_EQ(rows_to_run + flags_to_run + lists, memberCount<mvRunParameters>())
+      << "a member of mvRunParameters that no row of mvSolverKeys.cpp names (.toRun), or a row naming none";
+
   SimFolder sim;
   mvSolverParam* p = nullptr;
-  ReadResult r = readSolv(sim, p,
-                          "model_hyperb liswes\ncfl_max 0.5\ndiv_corr limit_flux\ndt_max 2.5\nfr_max 3\nq_section 1\n"
-                          "h_min 1e-3\nhotstart_time 40\nlog_write true\nstore_flag all\nmodel_friction chezy\n"
-                          "model_infiltration horton\nmodel_momentum_diffusion active\nmodel_runoff scs\n"
-                          "model_singular_head_loss active\nmodel_wind smithbanke\nnegative_depth_detection active\n"
-                          "num_scheme muscl_evr\nn_decimal 7\nn_it_div_max 4\noutput_format txt\nt_0 40\nt_max 90\n"
-                          "v_max 12\n");
-  ASSERT_FALSE(r.failed) << r.log;
+  ReadResult r = readSolv(sim, p, text);
+  ASSERT_FALSE(r.failed) << text << r.log;
   sim.write("input/probe_locations.txt", "header\n1.5 2 P1\n-3 4e1\tP2\n");
   {
     LogCapture capture(sim.path() / "probes.log");
@@ -272,32 +359,28 @@ TEST(SolverParamKeys, TheModelsRecordCarriesEveryValueRead) {
   }
   p->setExtractionTimes({{50, "peak"}, {60, "end"}});
   const mvRunParameters run = p->runParameters();
-  EXPECT_EQ(run.model_hyp, "liswes");
-  EXPECT_EQ(run.cfl_max, 0.5);
-  EXPECT_EQ(run.div_corr_option, "limit_flux");
-  EXPECT_EQ(run.dt_max, 2.5);
-  EXPECT_EQ(run.fr_max, 3.0);
-  EXPECT_TRUE(run.has_qsection);
-  EXPECT_EQ(run.h_min, 1e-3);
-  EXPECT_TRUE(run.hotstart);
-  EXPECT_EQ(run.hotstart_time, 40.0);
-  EXPECT_TRUE(run.log_write);
-  EXPECT_EQ(run.map_storage_mode, "all");
-  EXPECT_EQ(run.model_friction, "chezy");
-  EXPECT_EQ(run.model_infiltration, "horton");
-  EXPECT_EQ(run.model_momentum_diffusion, "active");
-  EXPECT_EQ(run.model_runoff, "scs");
-  EXPECT_EQ(run.model_singular_head_loss, "active");
-  EXPECT_EQ(run.model_wind, "smithbanke");
-  EXPECT_EQ(run.negative_depth_detection, "active");
-  EXPECT_EQ(run.num_scheme, "muscl_evr");
-  EXPECT_EQ(run.n_decimal, 7);
-  EXPECT_EQ(run.n_it_div_max, 4);
-  EXPECT_EQ(run.output_format, "txt");
-  EXPECT_EQ(run.topo_discretization, "discontinuous");
-  EXPECT_EQ(run.t_0, 40.0);
-  EXPECT_EQ(run.t_max, 90.0);
-  EXPECT_EQ(run.v_max, 12.0);
+  const mvRunParameters defaults{};
+  for (const mvSolverKey& key : mvSolverParam::keys()) {
+    if (!key.reachesRun()) continue;
+    SCOPED_TRACE(key.key);
+    const std::string value = otherValue(key);
+    if (key.run_real) {
+      EXPECT_EQ(run.*key.run_real, std::stod(value));
+    }
+    if (key.run_integer) {
+      EXPECT_EQ(run.*key.run_integer, std::stoll(value));
+    }
+    if (key.run_flag) {
+      EXPECT_EQ(run.*key.run_flag, value == "1" || value == wordsOf(key.words).front());
+    }
+    if (key.run_text) {
+      EXPECT_EQ(run.*key.run_text, value);
+    }
+    if (key.run_accepted) {
+      EXPECT_TRUE(run.*key.run_accepted);
+      EXPECT_FALSE(defaults.*key.run_accepted);
+    }
+  }
   EXPECT_EQ(run.extraction_times, (std::vector<std::pair<std::uint32_t, std::string>>{{50, "peak"}, {60, "end"}}));
   EXPECT_EQ(run.probe_names, (std::vector<std::string>{"P1", "P2"}));
   EXPECT_EQ(run.probe_x, (std::vector<double>{1.5, -3}));

@@ -3,10 +3,12 @@
 
 // The run parameters every flow model holds: its copy of the values of input\input.solv (and of
 // the probe and extraction-time lists) that the shared layer reads, filled in one go by
-// mvSolverParam::runParameters. The names are the models' member names; a few differ from their
-// keys (model_hyp for model_hyperb, div_corr_option for div_corr, map_storage_mode for
-// store_flag, has_qsection for q_section). What only one model reads stays that model's own
-// member, copied in its importAttributesFromSolverParam.
+// mvSolverParam::runParameters. A key's member here is named by its row in mvSolverKeys.cpp
+// (`.toRun(&R::member)`), and one loop over the rows fills them: a member no row names stays at
+// its default, which the test of the record catches. The names are the models' member names; a
+// few differ from their keys (model_hyp for model_hyperb, div_corr_option for div_corr,
+// map_storage_mode for store_flag, has_qsection for q_section). What only one model reads stays
+// that model's own member, copied in its importAttributesFromSolverParam.
 
 #include <cstdint>
 #include <string>

@@ -17,6 +17,7 @@ constexpr mvSourceLoc loc_runoff{unit_path, "setModelRunoff", 752};
 constexpr mvSourceLoc loc_num_scheme{unit_path, "setNumScheme", 824};
 
 using P = mvSolverParam;
+using R = mvRunParameters;
 
 // A row as the table writes it: the fields of its kind, then what sets it apart.
 struct Row : mvSolverKey {
@@ -50,9 +51,32 @@ struct Row : mvSolverKey {
     r.stop = &loc;
     return r;
   }
-  Row sets(bool P::*flag_of_acceptance) const {
+  // The flag, and the record's member that takes it.
+  Row sets(bool P::*flag_of_acceptance, bool R::*run_member) const {
     Row r = *this;
     r.accepted = flag_of_acceptance;
+    r.run_accepted = run_member;
+    return r;
+  }
+  // The member of the models' record the value goes to (of the kind's type).
+  Row toRun(double R::*member) const {
+    Row r = *this;
+    r.run_real = member;
+    return r;
+  }
+  Row toRun(std::int64_t R::*member) const {
+    Row r = *this;
+    r.run_integer = member;
+    return r;
+  }
+  Row toRun(bool R::*member) const {
+    Row r = *this;
+    r.run_flag = member;
+    return r;
+  }
+  Row toRun(std::string R::*member) const {
+    Row r = *this;
+    r.run_text = member;
     return r;
   }
 };
@@ -174,7 +198,8 @@ const mvSolverKey mvSolverParam::key_rows[] = {
     real("cfl_max", &P::cfl_max, 1.0, "    'cfl_max' should be positive", above(0.0),
          atLeast(0.001,
                  "    'cfl_max' should be at least 0.001: a smaller Courant number gives steps too short for a run "
-                 "to end")),
+                 "to end"))
+        .toRun(&R::cfl_max),
     real("contact_restitution", &P::contact_restitution, 1.0, "    'CoeffRestitution' should be in [0, 1]",
          atLeast(0.0), atMost(1.0))
         .named("CoeffRestitution"),
@@ -192,24 +217,29 @@ const mvSolverKey mvSolverParam::key_rows[] = {
          "    - none\tno divergence correction\n"
          "    - limit_flux\tfluxes correction \n"
          "    - limit_timestep\ttimestep correction")
-        .named("divergence_correction"),
+        .named("divergence_correction")
+        .toRun(&R::div_corr_option),
     real("dt_map", &P::dt_map, 100.0, "    'dt_map' should be positive or =-1 ", atLeast(-1.0)),
     // A largest time step of 0 gives a run that never ends.
-    real("dt_max", &P::dt_max, 10.0, "    'dt_max' should be positive", above(0.0)),
+    real("dt_max", &P::dt_max, 10.0, "    'dt_max' should be positive", above(0.0)).toRun(&R::dt_max),
     real("dt_time_series", &P::dt_time_series, 100.0, "    'dt_time_series' should be positive", atLeast(0.0)),
     onOff("force_boundary_phi_gamma", &P::force_boundary_phi_gamma, false,
           "    allowed values for parameter 'force_boundary_phi_gamma'\n"
           "    - 0\tdo not authorize boundary values of phi_gamma to be different from internal values\n"
           "    - 1\tauthorize boundary values of phi_gamma to be different from internal values")
         .saidAsInfo(),
-    real("fr_max", &P::fr_max, 100.0, "    'Fr_max' should be a positive number", above(0.0)).named("Fr_max"),
+    real("fr_max", &P::fr_max, 100.0, "    'Fr_max' should be a positive number", above(0.0))
+        .named("Fr_max")
+        .toRun(&R::fr_max),
     real("gravity", &P::gravity, 9.81, "    'gravity' should be positive", atLeast(0.0)),
-    real("h_min", &P::h_min, 1e-5, "    'h_min' should be positive", atLeast(0.0)),
+    real("h_min", &P::h_min, 1e-5, "    'h_min' should be positive", atLeast(0.0)).toRun(&R::h_min),
     // A negative time has no result-file name to start from.
     real("hotstart_time", &P::hotstart_time, 0.0, "    'hotstart_time' should be a number",
          atLeast(0.0, "    'hotstart_time' should not be negative"))
-        .sets(&P::hotstart),
-    truth("log_write", &P::log_write, "true false", "false", "    Allowed values are 'true' or 'false'"),
+        .sets(&P::hotstart, &R::hotstart)
+        .toRun(&R::hotstart_time),
+    truth("log_write", &P::log_write, "true false", "false", "    Allowed values are 'true' or 'false'")
+        .toRun(&R::log_write),
     word("model_building", &P::model_building, "none cell_average", "none",
          "    allowed values for parameter 'model_building'\n"
          "    'none'\tno building exchange\n"
@@ -220,14 +250,16 @@ const mvSolverKey mvSolverParam::key_rows[] = {
          "    'chezy'\t Chezy friction model\n"
          "    'manning'\t Manning friction model\n"
          "    'strickler'\t  Strickler friction model")
-        .firstLine("  invalid value for parameter 'model_friction'"),
-    anyWord("model_hyperb", &P::model_hyperb, mvModels::row(mvModels::default_model).name),
+        .firstLine("  invalid value for parameter 'model_friction'")
+        .toRun(&R::model_friction),
+    anyWord("model_hyperb", &P::model_hyperb, mvModels::row(mvModels::default_model).name).toRun(&R::model_hyp),
     word("model_infiltration", &P::model_infiltration, "none h_proportional horton", "none",
          "    allowed values for the 'model_infiltration' parameter are\n"
          "    - none\t(no infiltration computed)\n"
          "    - h_proportional\t(proportional to water depth)\n"
          "    - horton\t(Hortonian runoff, Ksat-based)")
-        .firstLine("  Invalid value for parameter 'model_infiltration'"),
+        .firstLine("  Invalid value for parameter 'model_infiltration'")
+        .toRun(&R::model_infiltration),
     word("model_logjam", &P::model_logjam, "none rk4 forwardeuler", "none",
          "    allowed values for parameter 'model_logjam'\n"
          "    - none\tno log jam model\n"
@@ -245,11 +277,13 @@ const mvSolverKey mvSolverParam::key_rows[] = {
          "    - infiltration_coefficient\tpart of the rainfall infiltrates, by a coefficient per cell\n"
          "    - runoff_coefficient\tpart of the rainfall runs off, by a coefficient per cell\n"
          "    - scs\tSCS curve number runoff model")
-        .stopsAt(loc_runoff),
+        .stopsAt(loc_runoff)
+        .toRun(&R::model_runoff),
     word("model_singular_head_loss", &P::model_singular_head_loss, "none active", "none",
          "    allowed values for parameter 'model_singular_head_loss'\n"
          "    - none\tno singular head loss model\n"
-         "    - active\tsingular head loss model"),
+         "    - active\tsingular head loss model")
+        .toRun(&R::model_singular_head_loss),
     word("model_transport_reaction", &P::model_transport_reaction, "none active", "none",
          "    'model_transport_reaction' shoulde be 'none' or 'active'"),
     word("model_transport_diffusion", &P::model_transport_diffusion, "none active", "none",
@@ -259,8 +293,9 @@ const mvSolverKey mvSolverParam::key_rows[] = {
     word("model_wind", &P::model_wind, "none smithbanke", "none",
          "    allowed values for parameter 'model_wind'\n"
          "    - none\tno wind model\n"
-         "    - smithbanke\tSmith & Banke wind model"),
-    anyWord("model_momentum_diffusion", &P::model_momentum_diffusion, "none"),
+         "    - smithbanke\tSmith & Banke wind model")
+        .toRun(&R::model_wind),
+    anyWord("model_momentum_diffusion", &P::model_momentum_diffusion, "none").toRun(&R::model_momentum_diffusion),
     word("model_momentum_dissipation", &P::model_momentum_dissipation, "none active", "none",
          "    allowed values for parameter 'model_momentum_dissipation'\n"
          "    - none\tno momentum dissipation\n"
@@ -274,28 +309,33 @@ const mvSolverKey mvSolverParam::key_rows[] = {
          "    - none\tno check\n"
          "    - active\tstop the program if the water depth is negative")
         .asWritten()
-        .onlyAccepted(),
+        .onlyAccepted()
+        .toRun(&R::negative_depth_detection),
     // More decimals than a double holds only lengthens every result file.
     integer("n_decimal", &P::n_decimal, 10, "    'n_decimal' should be a positive integer", atLeast(0.0),
             atMost(17.0,
                    "    'n_decimal' should be a positive integer\n"
-                   "    'n_decimal' should be at most 17")),
-    integer("n_it_div_max", &P::n_it_div_max, 10, "    'n_it_div_max' should be positive", atLeast(0.0)),
+                   "    'n_decimal' should be at most 17"))
+        .toRun(&R::n_decimal),
+    integer("n_it_div_max", &P::n_it_div_max, 10, "    'n_it_div_max' should be positive", atLeast(0.0))
+        .toRun(&R::n_it_div_max),
     // A porosity table needs at least two points.
     integer("n_por_tab_max", &P::n_por_tab_max, 5, "    'n_por_tab_max' should be larger than 1", atLeast(2.0)),
-    scheme("num_scheme", &P::num_scheme, "godunov").stopsAt(loc_num_scheme),
+    scheme("num_scheme", &P::num_scheme, "godunov").stopsAt(loc_num_scheme).toRun(&R::num_scheme),
     word("output_format", &P::output_format, "bin txt all", "all",
          "    allowed values for parameter 'output'\n"
          "    - bin\tbinary output file generated\n"
          "    - txt\ttext output files generated\n"
          "    - all\tbinary and text files generated")
-        .firstLine("  unallowed value for parameter 'output' :"),
+        .firstLine("  unallowed value for parameter 'output' :")
+        .toRun(&R::output_format),
     real("phi_min", &P::phi_min, 1e-16, "    'phi_min' should be positive", atLeast(0.0)),
     onOff("q_section", &P::has_qsection, false,
           "    allowed values for parameter 'q_section'\n"
           "    - 0\tno q sections\n"
           "    - 1\tq sections are computed")
-        .saidAsInfo(),
+        .saidAsInfo()
+        .toRun(&R::has_qsection),
     onOff("read_wall_from_file", &P::read_wall_from_file, false,
           "    allowed values for parameter 'read_wall_from_file'\n"
           "    - 0\tno file are taking as input\n"
@@ -305,20 +345,23 @@ const mvSolverKey mvSolverParam::key_rows[] = {
          "    - none\tno output txt file\n"
          "    - default\tstore only h, q, r\n"
          "    - all\tstore all the variables")
-        .named("StoreFlag"),
+        .named("StoreFlag")
+        .toRun(&R::map_storage_mode),
     // A negative time has no result-file name: the results could not be read back.
-    real("t_0", &P::t_0, 0.0, "    't_0' should be a number", atLeast(0.0, "    't_0' should not be negative")),
-    real("t_max", &P::t_max, 100.0, "    't_max' should be a number"),
+    real("t_0", &P::t_0, 0.0, "    't_0' should be a number", atLeast(0.0, "    't_0' should not be negative"))
+        .toRun(&R::t_0),
+    real("t_max", &P::t_max, 100.0, "    't_max' should be a number").toRun(&R::t_max),
     word("topo_discretization", &P::topo_discretization, "discontinuous", "discontinuous",
          "    allowed values for parameter 'topo_discretization'\n"
-         "    - discontinuous\t hllc solver uses only the discontinuous discretized topography"),
+         "    - discontinuous\t hllc solver uses only the discontinuous discretized topography")
+        .toRun(&R::topo_discretization),
     real("transport_diffusion_coefficient", &P::transport_diffusion_coefficient, 1e-6,
          "    transport_diffusion_coefficient' should be a number"),
     word("transport_hydro", &P::transport_hydro, "compute read", "compute",
          "    allowed values for parameter 'transport_hydro'\n"
          "    - compute\t compute hydro solving the equations\n"
          "    - read\t read hydro from a file "),
-    real("v_max", &P::v_max, 100.0, "    'v_max' should be a positive number", above(0.0)),
+    real("v_max", &P::v_max, 100.0, "    'v_max' should be a positive number", above(0.0)).toRun(&R::v_max),
 };
 
 const mvKeyTable<mvSolverKey>& mvSolverParam::keys() {

@@ -451,36 +451,17 @@ void mvSolverParam::setExtractionTimes(const std::vector<std::pair<std::uint32_t
 
 mvRunParameters mvSolverParam::runParameters() const {
   mvRunParameters run;
-  run.cfl_max = cfl_max;
-  run.div_corr_option = div_corr;
-  run.dt_max = dt_max;
+  for (const mvSolverKey& key : keys()) {
+    if (key.run_real) run.*key.run_real = this->*key.real;
+    if (key.run_integer) run.*key.run_integer = this->*key.integer;
+    if (key.run_flag) run.*key.run_flag = this->*key.flag;
+    if (key.run_text) run.*key.run_text = this->*key.text;
+    if (key.run_accepted) run.*key.run_accepted = this->*key.accepted;
+  }
   run.extraction_times = extraction_times;
-  run.fr_max = fr_max;
-  run.has_qsection = has_qsection;
-  run.h_min = h_min;
-  run.hotstart = hotstart;
-  run.hotstart_time = hotstart_time;
-  run.log_write = log_write;
-  run.map_storage_mode = store_flag;
-  run.model_friction = model_friction;
-  run.model_hyp = model_hyperb;
-  run.model_infiltration = model_infiltration;
-  run.model_momentum_diffusion = model_momentum_diffusion;
-  run.model_runoff = model_runoff;
-  run.model_singular_head_loss = model_singular_head_loss;
-  run.model_wind = model_wind;
-  run.negative_depth_detection = negative_depth_detection;
-  run.num_scheme = num_scheme;
-  run.n_decimal = n_decimal;
-  run.n_it_div_max = n_it_div_max;
-  run.output_format = output_format;
   run.probe_names = probe_names;
   run.probe_x = probe_x;
   run.probe_y = probe_y;
-  run.topo_discretization = topo_discretization;
-  run.t_0 = t_0;
-  run.t_max = t_max;
-  run.v_max = v_max;
   return run;
 }
 

@@ -37,7 +37,8 @@ struct mvKeyLimit {
   }
 };
 
-// One key of input.solv: the member its value goes to (the one of its kind's type), its default,
+// One key of input.solv: the member its value goes to (the one of its kind's type), the member
+// of the models' record that takes it from there (none where no model reads it), its default,
 // what it accepts and the lines that refuse the rest.
 struct mvSolverKey {
   const char* key = nullptr;
@@ -46,6 +47,13 @@ struct mvSolverKey {
   std::int64_t mvSolverParam::*integer = nullptr;
   bool mvSolverParam::*flag = nullptr;
   std::string mvSolverParam::*text = nullptr;
+  double mvRunParameters::*run_real = nullptr;
+  std::int64_t mvRunParameters::*run_integer = nullptr;
+  bool mvRunParameters::*run_flag = nullptr;
+  std::string mvRunParameters::*run_text = nullptr;
+  bool mvRunParameters::*run_accepted = nullptr;  // the record's copy of `accepted`
+  // Whether a model reads the key: runParameters copies it into the record.
+  bool reachesRun() const { return run_real || run_integer || run_flag || run_text; }
   double number = 0.0;          // the default of a number or of a 0-or-1 key
   const char* word = nullptr;   // the default of a word key
   const char* words = nullptr;  // the words accepted, lower case, a blank between two
@@ -134,7 +142,8 @@ class mvSolverParam {
   double getTMax() const { return t_max; }
   double getTransportDiffusionCoefficient() const { return transport_diffusion_coefficient; }
   double getVMax() const { return v_max; }
-  // The run parameters a flow model holds, all in one record (what the getters above give).
+  // The run parameters a flow model holds, all in one record: the value of every key whose row
+  // names a member of the record, and the probe and extraction-time lists.
   mvRunParameters runParameters() const;
 
   // Read-only views of the members that no flow model reads.
