@@ -102,6 +102,13 @@ class mvIO {
   // Only reads: whether the file can be continued, and where its records from t_0 on begin.
   static BinContinuation examineBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                                   const std::vector<std::string>& names, double t_0);
+  // Whether the records of a file examined as continuable from t_0 on are all of time t_0 and
+  // hold, in the values of their first `state_columns` columns from the third, the state of the
+  // map `columns` (x, y, then the columns each record holds) to n decimals, as a text map of it
+  // would (sameStateTxtFileMapDecimal).
+  static bool sameStateBinRecordsMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0,
+                                            const std::vector<std::vector<double>>& columns, std::uint64_t n,
+                                            std::size_t state_columns);
   // Cuts a file examined as continuable to its kept records and writes the run's time frame.
   static void cutBinFileMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0, double t_max,
                                    double dt_map);

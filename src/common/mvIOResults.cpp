@@ -633,6 +633,48 @@ mvIO::BinContinuation mvIO::examineBinFileMapDecimal(const std::string& resultFi
   return c;
 }
 
+bool mvIO::sameStateBinRecordsMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0,
+                                         const std::vector<std::vector<double>>& columns, std::uint64_t n,
+                                         std::size_t state_columns) {
+  if (!c.continued || c.dropped == 0 || n > max_decimals || columns.size() < state_columns || state_columns < 3)
+    return false;
+  const std::size_t rows = columns[0].size();
+  for (const auto& column : columns)
+    if (column.size() != rows) return false;
+  const std::uint64_t ncol = columns.size() - 2;
+  const std::uint64_t record_bytes = 8 + 8 * ncol * rows;
+  if (c.size - c.kept_bytes != c.dropped * record_bytes) return false;
+  std::ifstream in;
+  mvPlatform::openIn(in, resultFile, true);
+  const std::int64_t size = mvPlatform::fileSize(resultFile);
+  if (!in.is_open() || size != static_cast<std::int64_t>(c.size)) return false;
+  in.seekg(static_cast<std::streamoff>(c.kept_bytes));
+  mvBinaryReader r(in, size - static_cast<std::int64_t>(c.kept_bytes));
+  const int precision = static_cast<int>(n);
+  std::vector<char> a(static_cast<std::size_t>(precision) + 32), b(a.size());
+  const auto same = [&](double earlier, double now) {
+    if (earlier == now) return true;
+    const char* ea = mvIOParse::writeScientific(a.data(), earlier, precision);
+    const char* eb = mvIOParse::writeScientific(b.data(), now, precision);
+    const std::string_view text(a.data(), static_cast<std::size_t>(ea - a.data()));
+    if (text == std::string_view(b.data(), static_cast<std::size_t>(eb - b.data()))) return true;
+    // the state read from a map of it is the value of its text (sameStateTxtFileMapDecimal)
+    bool ok = true;
+    return mvString::tokenToDouble(text, ok) == now && ok;
+  };
+  std::vector<double> row(ncol);
+  for (std::uint64_t k = 0; k < c.dropped; ++k) {
+    double t = 0.0;
+    if (!r.getF64(t) || t != t_0) return false;
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (!r.getBytes(row.data(), 8 * ncol)) return false;
+      for (std::size_t j = 2; j < state_columns; ++j)
+        if (!same(row[j - 2], columns[j][i])) return false;
+    }
+  }
+  return true;
+}
+
 void mvIO::cutBinFileMapDecimal(const std::string& resultFile, const BinContinuation& c, double t_0, double t_max,
                                 double dt_map) {
   // Records from t_0 on are cut off (a record cut short by a stopped run with them), then the

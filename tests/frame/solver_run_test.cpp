@@ -679,13 +679,14 @@ TEST(SolverRun, AHotStartKeepsEveryResult) {
   ASSERT_TRUE(fs::exists(aside / "ResultHydro.bin"));
   EXPECT_EQ(ms(binaryTimes((aside / "ResultHydro.bin").string()).times), (std::vector<double>{30, 40, 50, 60, 60}));
 
-  // series: the earlier lines before t_0, then this run's from t_0; the earlier ones from t_0 on
-  // aside under the same head
+  // series: the earlier lines up to t_0, the line of the step that ended at t_0 included, then
+  // this run's after t_0 (none of its own at t_0); the earlier ones after t_0 aside under the
+  // same head
   for (const auto& [name, head] : std::map<std::string, std::size_t>{{"ResultBoundaryFluxes.txt", 1},
                                                                      {"qsection.txt", 1},
                                                                      {"ProbesTimeSeries.txt", 3}}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(contains(r.err, "Hot start: output\\" + name + " keeps the 6 line(s) of the earlier run before t_0"))
+    EXPECT_TRUE(contains(r.err, "Hot start: output\\" + name + " keeps the 7 line(s) of the earlier run up to t_0"))
         << r.err;
     const SeriesLines earlier = seriesLines(first.at(name), head);
     const SeriesLines kept = seriesLines(murvtest::readFile(out / name), head);
@@ -695,10 +696,11 @@ TEST(SolverRun, AHotStartKeepsEveryResult) {
     std::size_t k = 0;
     while (k < kept.lines.size() && kept.lines[k].first < 30.0) ++k;
     ASSERT_GT(k, 0u);
-    ASSERT_LT(k, kept.lines.size());
+    ASSERT_LT(k + 1, kept.lines.size());
     EXPECT_EQ(kept.lines[k].first, 30.0);
+    EXPECT_GT(kept.lines[k + 1].first, 30.0);
     std::vector<std::string> joined, whole;
-    for (std::size_t i = 0; i < k; ++i) joined.push_back(kept.lines[i].second);
+    for (std::size_t i = 0; i <= k; ++i) joined.push_back(kept.lines[i].second);
     for (const auto& line : set.lines) joined.push_back(line.second);
     for (const auto& line : earlier.lines) whole.push_back(line.second);
     EXPECT_EQ(joined, whole);
@@ -929,7 +931,8 @@ TEST(SolverRun, AHotStartRefusesARecordOfASettingAsideItCannotFinish) {
 
 // What a hot start keeps of an earlier series: its head and the whole lines before t_0, up to the
 // first that is not (a line at or after t_0, a time that is no number, a line cut short by a
-// stopped run); a file of another head is not continued.
+// stopped run), then, where it keeps the line of t_0, the first line of t_0; later lines that
+// only repeat it are no results of their own; a file of another head is not continued.
 TEST(SolverRun, AHotStartKeepsTheSeriesLinesBeforeItsStart) {
   murvtest::TempDir dir;
   const std::string path = (dir.path() / "series.txt").string();
@@ -940,23 +943,34 @@ TEST(SolverRun, AHotStartKeepsTheSeriesLinesBeforeItsStart) {
     bool same_head;
     std::uint64_t kept_lines, later_lines;
     std::size_t keep;  // bytes kept
+    bool keep_t_0 = false, holds_t_0 = false, only_repeats = false;
   } cases[] = {
       {"lines before and from t_0", head + "0\t1\n5\t2\n10\t3\n15\t4\n", true, 2, 2, head.size() + 8},
       {"all before t_0", head + "0\t1\n5\t2\n", true, 2, 0, head.size() + 8},
       {"a line cut short", head + "0\t1\n5\t2", true, 1, 0, head.size() + 4},
       {"a time that is no number", head + "0\t1\nnan\t2\n5\t3\n", true, 1, 2, head.size() + 4},
       {"a time in another form", head + "0\t1\n5.0000000000e+00\t2\n", true, 2, 0, head.size() + 23},
+      {"the line of t_0 kept", head + "0\t1\n5\t2\n10\t3\n15\t4\n", true, 3, 1, head.size() + 13, true, true, false},
+      {"the line of t_0 again, as a run that ended there writes it", head + "0\t1\n10\t3\n10\t3\n", true, 2, 1,
+       head.size() + 9, true, true, true},
+      {"a second line of t_0 of another state", head + "0\t1\n10\t3\n10\t4\n", true, 2, 1, head.size() + 9, true, true,
+       false},
+      {"no line of t_0 to keep", head + "0\t1\n15\t4\n", true, 1, 1, head.size() + 4, true, false, false},
       {"another head", "time\t-1\t-2\n0\t1\t1\n", false, 0, 0, 0},
       {"shorter than the head", "ti", false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     murvtest::writeFile(path, c.text);
-    const mvHotStartOutput::SeriesSplit split = mvHotStartOutput::examineSeries(path, head, 10.0);
+    const mvHotStartOutput::SeriesSplit split = mvHotStartOutput::examineSeries(path, head, 10.0, c.keep_t_0);
     EXPECT_EQ(split.same_head, c.same_head);
     EXPECT_EQ(split.kept_lines, c.kept_lines);
     EXPECT_EQ(split.later_lines, c.later_lines);
     EXPECT_EQ(split.keep, c.keep);
+    EXPECT_EQ(split.holds_t_0, c.holds_t_0);
+    if (c.later_lines > 0) {
+      EXPECT_EQ(split.later_repeat_t_0, c.only_repeats);
+    }
   }
 }
 

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "common/mvMessage.h"
 #include "common/mvModels.h"
 #include "models.h"
+#include "murvSolver/common/mvRunParameters.h"
 #include "murvSolver/common/mvSolverParam.h"
+#include "murvSolver/models/common/mvResults.h"
 #include "murvSolver/models/dip/mvDip.h"
 #include "murvSolver/models/liswes/mvLiswes.h"
 #include "murvSolver/models/sp/mvSp.h"
@@ -33,13 +38,17 @@ const char* const map_of_10 = "ResultHydro_p0000d00h00m10s000.txt";
 const char* const map_of_20 = "output/ResultHydro_p0000d00h00m20s000.txt";
 
 // The flat channel, filled to 0.3 m, its west end letting in a rising discharge: the state moves
-// all along the run. `model` is the one input.solv names; a continuation starts at t_0 > 0.
+// all along the run. `model` is the one input.solv names; a continuation starts at t_0 > 0. Every
+// series is written, a line at every step: two probes and a section across the channel.
 void writeInputs(Study& s, const std::string& model, double t_0, double t_max) {
   s.write("input/initial_conditions_map.txt", "Unif 1\n==== Default Param\nh q r\n0.3 0 0\n");
   s.write("input/hydro_boundary_time_series.txt",
           "Boundary conditions\n\n2\ncodes\n-1 -3\ntypes\nq q\n\ntime wall west\n0 0 0\n20 0 0.6\n");
+  s.write("input/probe_locations.txt", "x y name\n2.5 0.5 west\n30.5 0.5 east\n");
+  // the edge at x = 10 (nodes 11 and 52 of the 41 x 2 nodes)
+  s.write("input/qsection.txt", "1\n11 52 x10\n");
   std::string solv = "model_hyperb " + model + "\nnum_scheme godunov\nt_max " + std::to_string(t_max) +
-                     "\ndt_max 0.5\ncfl_max 0.9\ndt_map 10\ndt_time_series 1\n"
+                     "\ndt_max 0.5\ncfl_max 0.9\ndt_map 10\ndt_time_series 1e-6\nq_section 1\n"
                      "h_min 0.00001\ndiv_corr none\nmodel_friction none\nstore_flag default\noutput_format all\n"
                      "n_decimal 15\n";
   if (t_0 > 0.0) solv += "t_0 10\nhotstart_time 10\n";
@@ -70,11 +79,56 @@ Table singleRun(const std::string& model) {
   return studytest::readTable(s.path(map_of_20), "x");
 }
 
+// The series files a run writes, as its results hold them.
+std::vector<std::string> seriesFiles() {
+  mvIO* io = nullptr;
+  const mvRunParameters run;
+  const double dt_map = 0.0;
+  std::ofstream fluxes, probes, sections;
+  std::string probe_path;
+  const mvResults results({io, run, dt_map, fluxes, probes, sections, probe_path});
+  return results.seriesFiles();
+}
+
+// The lines of a series file that begin with a number: its records.
+std::vector<std::vector<double>> seriesRecords(const fs::path& file) {
+  std::vector<std::vector<double>> records;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    char* end = nullptr;
+    std::strtod(line.c_str(), &end);
+    if (end == line.c_str()) continue;
+    std::istringstream values(line);
+    std::vector<double> record;
+    for (double v; values >> v;) record.push_back(v);
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The volume of water in the channel (cells of 1 m2) in a result map.
+double storedVolume(const fs::path& map) {
+  const Table table = studytest::readTable(map, "x");
+  double volume = 0.0;
+  for (double h : table["water_depth"]) volume += h;
+  return volume;
+}
+
+// The chain writes every series as the single run does, line for line: the earlier run's lines up
+// to 10 s, the line of the step that ended at 10 s among them, then the continuation's; so the sum
+// of the boundary discharges times the steps closes the volume of the chain as of a single run.
+// The earlier run ended at 10 s: its records there are the state the continuation starts from,
+// and nothing is set aside.
 TEST(HotStart, EveryModelThatOffersItContinuesAsTheSingleRun) {
+  const std::vector<std::string> series = seriesFiles();
+  ASSERT_FALSE(series.empty());
   for (const mvModelRow& row : mvModels::rows()) {
     if (!row.hot_start) continue;
     SCOPED_TRACE(row.name);
-    const Table single = singleRun(row.name);
+    Study single("flatchannel");
+    writeInputs(single, row.name, 0.0, 20.0);
+    single.run();
+    ASSERT_EQ(single.solve.exit_code, 0) << single.solve.err;
     Study s("flatchannel");
     writeInputs(s, row.name, 0.0, 10.0);
     s.run();
@@ -82,23 +136,34 @@ TEST(HotStart, EveryModelThatOffersItContinuesAsTheSingleRun) {
     prepareContinuation(s, row.name, false);
     const murvtest::RunResult res = s.StudyFolder::run("murvSolver");
     ASSERT_EQ(res.exit_code, 0) << res.err;
-    expectSameState(single, studytest::readTable(s.path(map_of_20), "x"));
-    // the earlier run's maps are kept; its series lines up to 10 s are followed by the
-    // continuation's, one line at 10 s
+    expectSameState(studytest::readTable(single.path(map_of_20), "x"), studytest::readTable(s.path(map_of_20), "x"));
+    // the earlier run's maps are kept, nothing is set aside and no warning given
     EXPECT_TRUE(s.has("output/ResultHydro_p0000d00h00m00s000.txt"));
+    EXPECT_FALSE(s.has("output/earlier_run"));
+    EXPECT_EQ(s.file("log/console_Solver.log").find("[Warn]"), std::string::npos) << s.file("log/console_Solver.log");
     if (!row.boundary_series) continue;
-    const Table flux = studytest::readTable(s.path("output/ResultBoundaryFluxes.txt"), "time");
-    ASSERT_GT(flux.rows(), 2u);
-    EXPECT_EQ(flux["time"].front(), 0.0);
-    std::size_t at_restart = 0;
-    for (std::size_t k = 0; k < flux.rows(); ++k) {
-      if (k > 0) {
-        EXPECT_LE(flux["time"][k - 1], flux["time"][k]) << k;
+    for (const std::string& name : series) {
+      SCOPED_TRACE(name);
+      const std::vector<std::vector<double>> one = seriesRecords(single.path(name));
+      const std::vector<std::vector<double>> chain = seriesRecords(s.path(name));
+      ASSERT_GT(one.size(), 20u);
+      ASSERT_EQ(one.size(), chain.size());
+      // (values of 10 significant digits, after a restart from a map of 15 decimals)
+      for (std::size_t k = 0; k < one.size(); ++k) {
+        ASSERT_EQ(one[k].size(), chain[k].size()) << "line " << k;
+        for (std::size_t j = 0; j < one[k].size(); ++j)
+          ASSERT_NEAR(one[k][j], chain[k][j], 2e-9 * std::max(1.0, std::fabs(one[k][j]))) << k << " " << j;
       }
-      at_restart += flux["time"][k] == 10.0 ? 1 : 0;
     }
-    EXPECT_EQ(at_restart, 1u);
-    EXPECT_EQ(flux["time"].back(), 20.0);
+    // the volume let in through the boundaries, every step's discharge times its length
+    const std::vector<std::vector<double>> flux = seriesRecords(s.path("output/ResultBoundaryFluxes.txt"));
+    double let_in = 0.0;
+    for (std::size_t k = 1; k < flux.size(); ++k)
+      for (std::size_t j = 1; j < flux[k].size(); ++j) let_in += flux[k][j] * (flux[k][0] - flux[k - 1][0]);
+    const double gained =
+        storedVolume(s.path(map_of_20)) - storedVolume(s.path("output/ResultHydro_p0000d00h00m00s000.txt"));
+    EXPECT_GT(let_in, 1.0);
+    EXPECT_NEAR(gained, let_in, 1e-9 * let_in);
   }
 }
 

@@ -27,7 +27,7 @@ mvParent* mvMake();
 
 // The abstract flow model. The solver's main sees a model only through this class; the five
 // flow models share its members: the flat copy of the mesh, the boundary condition of every
-// boundary edge, the three series streams, the rain and wind station tables and the storage
+// boundary edge, the series streams, the rain and wind station tables and the storage
 // clock. The mesh is copied once into flat tables so that the time loop never walks mesh
 // objects; per-cell lists are offset-plus-index arrays.
 class mvParent {

@@ -394,15 +394,9 @@ void mvFlowModel::storeFinalState() {
   const double c0 = now();
   storeResultMaps(run.map_storage_mode, t);
   if (model_row.boundary_series) storeResultBoundaryFluxes(t);
-  if (results.hasProbes()) {
-    storeResultProbes(t);
-    results.closeProbes();
-  }
-  if (run.has_qsection) {
-    storeResultQsections(t);
-    results.closeQsections();
-  }
-  results.closeBoundaryFluxes();
+  if (results.hasProbes()) storeResultProbes(t);
+  if (run.has_qsection) storeResultQsections(t);
+  results.closeSeries();
   tally.clock_storage += now() - c0;
 }
 

@@ -310,7 +310,7 @@ void cut(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-SeriesSplit examineSeries(const std::string& path, const std::string& head, double t_0) {
+SeriesSplit examineSeries(const std::string& path, const std::string& head, double t_0, bool keep_t_0) {
   SeriesSplit s;
   const std::int64_t size = mvPlatform::fileSize(path);
   if (size < 0 || static_cast<std::uint64_t>(size) < head.size()) return s;
@@ -321,31 +321,41 @@ SeriesSplit examineSeries(const std::string& path, const std::string& head, doub
   if (!in.is_open() || !in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != head) return s;
   s.same_head = true;
   s.keep = head.size();
-  // Each line's first piece is its time; only it is looked at, so that a line of any length
-  // costs no memory.
+  // Each line's first piece is its time; only it is looked at, and the line of t_0 kept with the
+  // later lines that may repeat it, so that a line of any length costs little memory.
   std::streambuf* buffer = in.rdbuf();
   constexpr int end = std::char_traits<char>::eof();
   char first[64];
   std::size_t held = 0;
   bool in_first = true, later = false;
+  std::string line_of_t_0, line;
   std::uint64_t offset = head.size();
   for (int c = buffer->sbumpc(); c != end; c = buffer->sbumpc()) {
     ++offset;
     if (c != '\n') {
       if (in_first && (c == '\t' || c == ' ')) in_first = false;
       if (in_first && held < sizeof first) first[held++] = static_cast<char>(c);
+      // the line, where it may be the line of t_0 or repeat it
+      if (!later || (s.later_repeat_t_0 && line.size() <= line_of_t_0.size())) line += static_cast<char>(c);
       continue;
     }
     double t = 0.0;
     const auto res = std::from_chars(first, first + held, t);
-    const bool before = held > 0 && held < sizeof first && res.ec == std::errc() && res.ptr == first + held && t < t_0;
-    if (!later && before) {
+    const bool timed = held > 0 && held < sizeof first && res.ec == std::errc() && res.ptr == first + held;
+    if (!later && timed && t < t_0) {
       ++s.kept_lines;
       s.keep = offset;
+    } else if (!later && !s.holds_t_0 && keep_t_0 && timed && t == t_0) {
+      ++s.kept_lines;
+      s.keep = offset;
+      s.holds_t_0 = true;
+      line_of_t_0 = line;
     } else {
       later = true;
       ++s.later_lines;
+      s.later_repeat_t_0 = s.later_repeat_t_0 && s.holds_t_0 && line == line_of_t_0;
     }
+    line.clear();
     held = 0;
     in_first = true;
   }
@@ -399,7 +409,9 @@ mvIO::BinContinuation examineBinary(const mvIO& io, double t_0, const Binary& bi
   mvIO::BinContinuation bin;
   if (binary.written) {
     bin = mvIO::examineBinFileMapDecimal(bin_path, io.absolutePath(mvFile::input_geo_file), binary.names, t_0);
-    if (bin.continued && bin.dropped > 0)
+    // records all of t_0 and of the state the run starts from (an earlier run that ended at t_0
+    // stores its last state twice) are the run's own record of t_0: cut, not set aside
+    if (bin.continued && bin.dropped > 0 && !(binary.same_state && binary.same_state(bin)))
       aside.push_back({bare(bin_name), false, bin.header_bytes, bin.kept_bytes, bin.size,
                        "its " + std::to_string(bin.dropped) + " record(s) from t_0 on"});
     else if (!bin.continued && standsAt(bin_path))
@@ -412,8 +424,8 @@ mvIO::BinContinuation examineBinary(const mvIO& io, double t_0, const Binary& bi
 }
 
 // The series keep their lines before t_0 where this run writes the same columns.
-std::vector<SeriesSplit> examineSeriesFiles(const mvIO& io, double t_0, const std::vector<Series>& series,
-                                            std::vector<Aside>& aside) {
+std::vector<SeriesSplit> examineSeriesFiles(const mvIO& io, double t_0, bool keep_t_0,
+                                            const std::vector<Series>& series, std::vector<Aside>& aside) {
   std::vector<SeriesSplit> splits(series.size());
   for (std::size_t k = 0; k < series.size(); ++k) {
     const Series& s = series[k];
@@ -427,12 +439,14 @@ std::vector<SeriesSplit> examineSeriesFiles(const mvIO& io, double t_0, const st
       aside.push_back({bare(s.name), true, 0, 0, 0, "whole: it is no regular file"});
       continue;
     }
-    splits[k] = examineSeries(path, s.head, t_0);
-    if (!splits[k].same_head) {
+    splits[k] = examineSeries(path, s.head, t_0, keep_t_0);
+    const SeriesSplit& split = splits[k];
+    if (!split.same_head) {
       aside.push_back({bare(s.name), true, 0, 0, 0, "whole: this run writes other columns"});
-    } else if (splits[k].later_lines > 0) {
-      aside.push_back({bare(s.name), false, s.head.size(), splits[k].keep, splits[k].size,
-                       "its " + std::to_string(splits[k].later_lines) + " line(s) from t_0 on"});
+    } else if (split.later_lines > 0 && !split.later_repeat_t_0) {
+      aside.push_back({bare(s.name), false, s.head.size(), split.keep, split.size,
+                       "its " + std::to_string(split.later_lines) +
+                           (split.holds_t_0 ? " line(s) after t_0" : " line(s) from t_0 on")});
     }
   }
   return splits;
@@ -459,9 +473,11 @@ void continueFiles(const mvIO& io, double t_0, double t_max, double dt_map, cons
     if (!splits[k].same_head) continue;
     cut(io.absolutePath(series[k].name), splits[k].keep);
     series[k].continued = true;
+    series[k].holds_t_0 = splits[k].holds_t_0;
     logInfo() << "Hot start:" << series[k].name << "keeps the" << splits[k].kept_lines
-              << "line(s) of the earlier run before t_0 =" << mvString::timeText(t_0)
-              << "s; this run's lines follow them";
+              << (splits[k].holds_t_0 ? "line(s) of the earlier run up to t_0 ="
+                                      : "line(s) of the earlier run before t_0 =")
+              << mvString::timeText(t_0) << "s; this run's lines follow them";
   }
 }
 
@@ -510,7 +526,7 @@ void prepare(const mvIO& io, double t_0, double t_max, double dt_map, const std:
   std::vector<Aside> aside;
   mapsAndTablesAside(io, t_0, replaced_map, aside);
   const mvIO::BinContinuation bin = examineBinary(io, t_0, binary, aside);
-  const std::vector<SeriesSplit> splits = examineSeriesFiles(io, t_0, series, aside);
+  const std::vector<SeriesSplit> splits = examineSeriesFiles(io, t_0, replaced_map.empty(), series, aside);
   setAside(io, aside, t_0);
   continueFiles(io, t_0, t_max, dt_map, bin, binary, splits, series);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,12 @@ void reportBeyondFroude(const out::StoredMaxima& maxima, double limit, const cha
 
 }  // namespace
 
-mvResults::mvResults(const Parts& model)
-    : parts(model),
-      io(model.io),
-      run(model.run),
-      dt_map(model.dt_map),
-      boundary_flux_block(model.boundary_fluxes),
-      probe_block(model.probes),
-      qsection_block(model.qsections) {}
+mvResults::mvResults(const Parts& model) : parts(model), io(model.io), run(model.run), dt_map(model.dt_map) {
+  // in the order of SeriesId
+  series.push_back(std::make_unique<Series>(mvFile::output_probes_file, model.probes, false));
+  series.push_back(std::make_unique<Series>(mvFile::output_boundary_fluxes_file, model.boundary_fluxes, true));
+  series.push_back(std::make_unique<Series>(mvFile::output_qsection_file, model.qsections, true));
+}
 
 // ---- set-up ----
 
@@ -118,7 +117,14 @@ void mvResults::setUpMapChecks(const mvModelViews::Mesh& mesh, bool maxima, bool
   if (rain) mvRainSlope::setUp(mesh, rain_slope);
 }
 
+void mvResults::setSeriesHeads(const Heads& heads) {
+  series[probe_series]->head = probe_nb == 0 ? std::string() : probeHead();
+  series[boundary_flux_series]->head = out::boundaryFluxHeader(heads.bc_codes);
+  series[qsection_series]->head = out::qsectionHeader(heads.qsection_names);
+}
+
 void mvResults::prepareFolder(bool continues, const Heads& heads, const std::function<void()>& fill_map_t0) {
+  setSeriesHeads(heads);
   if (!continues) {
     sayEarlierRunFoldersRemoved();
     io->createEmptyOutputFolder(true);
@@ -153,15 +159,21 @@ void mvResults::prepareHotStart(const Heads& heads, const std::function<void()>&
   mvHotStartOutput::Binary binary;
   binary.written = run.output_format == "bin" || run.output_format == "all";
   if (binary.written) binary.names = heads.binary_names;
-  std::vector<mvHotStartOutput::Series> series = {
-      {mvFile::output_probes_file, probe_nb == 0 ? std::string() : probeHead()},
-      {mvFile::output_boundary_fluxes_file, out::boundaryFluxHeader(heads.bc_codes)},
-      {mvFile::output_qsection_file, out::qsectionHeader(heads.qsection_names)}};
-  mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, replacedMapAtStart(fill_map_t0), binary, series);
-  continued_files.binary = binary.continued;
-  continued_files.probes = series[0].continued;
-  continued_files.boundary_fluxes = series[1].continued;
-  continued_files.qsections = series[2].continued;
+  binary.same_state = [this, &fill_map_t0](const mvIO::BinContinuation& c) {
+    if (store_flag == StoreFlag::none) return false;
+    fill_map_t0();
+    return mvIO::sameStateBinRecordsMapDecimal(io->absolutePath(mvFile::output_map_binary_file), c, run.t_0,
+                                               current_map.columns, static_cast<std::uint64_t>(run.n_decimal),
+                                               out::map_state_columns);
+  };
+  std::vector<mvHotStartOutput::Series> files;
+  for (const std::unique_ptr<Series>& s : series) files.push_back({s->name, s->head});
+  mvHotStartOutput::prepare(*io, run.t_0, run.t_max, dt_map, replacedMapAtStart(fill_map_t0), binary, files);
+  continued_binary = binary.continued;
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    series[k]->continued = files[k].continued;
+    series[k]->holds_t_0 = files[k].holds_t_0;
+  }
 }
 
 std::string mvResults::replacedMapAtStart(const std::function<void()>& fill_map_t0) {
@@ -181,12 +193,30 @@ std::string mvResults::replacedMapAtStart(const std::function<void()>& fill_map_
 void mvResults::createFiles(const Heads& heads, bool boundary_series,
                             const std::vector<std::vector<std::string>>& qsections,
                             const std::vector<std::vector<std::int32_t>>& qsection_signs, const SeriesLocs& locs) {
-  if ((run.output_format == "bin" || run.output_format == "all") && !continued_files.binary)
+  if ((run.output_format == "bin" || run.output_format == "all") && !continued_binary)
     mvIO::initBinFileMapDecimal(io->absolutePath(mvFile::output_map_binary_file),
                                 io->absolutePath(mvFile::input_geo_file), heads.binary_names, run.t_0, run.t_max,
                                 dt_map);
-  createProbes();
-  if (boundary_series) createSeriesFiles(heads, qsections, qsection_signs, locs);
+  parts.probe_path = io->absolutePath(mvFile::output_probes_file);
+  series[boundary_flux_series]->create_fault = &locs.boundary_fluxes;
+  series[qsection_series]->create_fault = &locs.qsections;
+  for (const std::unique_ptr<Series>& s : series) {
+    if (s->head.empty() || (s->boundary && !boundary_series)) continue;
+    const std::string path = io->absolutePath(s->name);
+    mvPlatform::openOut(s->file, path, false, s->continued);
+    if (s->create_fault && !s->file.is_open()) {
+      logError() << "can't create file " << path;
+      mvIO::reportNotAFile(path);
+      logFatal(*s->create_fault);
+    }
+    out::checkSeriesFile(s->file, *io, s->name);
+    if (!s->continued) {
+      s->file << s->head;
+      s->file.flush();
+    }
+    out::checkSeriesFile(s->file, *io, s->name);
+  }
+  if (boundary_series) qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 std::string mvResults::probeHead() const {
@@ -195,39 +225,6 @@ std::string mvResults::probeHead() const {
     head += out::probeDescriptionLine(run.probe_names[k], run.probe_x[k], run.probe_y[k]);
   head += out::probeHeaderLine(run.probe_names, {"_zb", "_h", "_q", "_r"});
   return head;
-}
-
-void mvResults::createProbes() {
-  parts.probe_path = io->absolutePath(mvFile::output_probes_file);
-  if (probe_nb == 0) return;
-  std::ofstream& file = parts.probes;
-  mvPlatform::openOut(file, parts.probe_path, false, continued_files.probes);
-  out::checkSeriesFile(file, *io, mvFile::output_probes_file);
-  if (!continued_files.probes) mvIO::writeTxtLine(file, probeHead());
-  out::checkSeriesFile(file, *io, mvFile::output_probes_file);
-}
-
-void mvResults::createSeriesFiles(const Heads& heads, const std::vector<std::vector<std::string>>& qsections,
-                                  const std::vector<std::vector<std::int32_t>>& qsection_signs,
-                                  const SeriesLocs& locs) {
-  auto open = [this](std::ofstream& file, const std::string& name, const mvSourceLoc& loc, bool continued) {
-    const std::string path = io->absolutePath(name);
-    mvPlatform::openOut(file, path, false, continued);
-    if (!file.is_open()) {
-      logError() << "can't create file " << path;
-      mvIO::reportNotAFile(path);
-      logFatal(loc);
-    }
-  };
-  std::ofstream& fluxes = parts.boundary_fluxes;
-  open(fluxes, mvFile::output_boundary_fluxes_file, locs.boundary_fluxes, continued_files.boundary_fluxes);
-  if (!continued_files.boundary_fluxes) out::writeBoundaryFluxHeader(fluxes, heads.bc_codes);
-  out::checkSeriesFile(fluxes, *io, mvFile::output_boundary_fluxes_file);
-  std::ofstream& sections = parts.qsections;
-  open(sections, mvFile::output_qsection_file, locs.qsections, continued_files.qsections);
-  if (!continued_files.qsections) out::writeQsectionHeader(sections, heads.qsection_names);
-  out::checkSeriesFile(sections, *io, mvFile::output_qsection_file);
-  qsection_edges = out::resolveSections(qsections, qsection_signs);
 }
 
 // ---- maps ----
@@ -265,36 +262,47 @@ void mvResults::reportMapChecks(const mvModelViews::Mesh& mesh, double froude_va
 
 // ---- series ----
 
+bool mvResults::heldAtStart(SeriesId id) {
+  Series& s = *series[id];
+  if (!s.holds_t_0) return false;
+  s.holds_t_0 = false;
+  return true;
+}
+
 void mvResults::appendProbeLine(double time, const std::vector<const std::vector<double>*>& columns) {
-  out::appendProbeRecord(probe_block, time, probe_cells, columns, series_line);
+  if (heldAtStart(probe_series)) return;
+  out::appendProbeRecord(block(probe_series), time, probe_cells, columns, series_line);
   out::checkSeriesFile(parts.probes, *io, mvFile::output_probes_file);
 }
 
 void mvResults::appendBoundaryFluxLine(double time, const std::vector<std::vector<std::uint64_t>>& code_edges,
                                        const std::vector<double>& edge_bnd_F1,
                                        const std::vector<double>& edge_bnd_length) {
-  out::appendBoundaryFluxRecord(boundary_flux_block, time, code_edges, edge_bnd_F1, edge_bnd_length, series_line);
+  if (heldAtStart(boundary_flux_series)) return;
+  out::appendBoundaryFluxRecord(block(boundary_flux_series), time, code_edges, edge_bnd_F1, edge_bnd_length,
+                                series_line);
   out::checkSeriesFile(parts.boundary_fluxes, *io, mvFile::output_boundary_fluxes_file);
 }
 
 void mvResults::appendQsectionLine(double time, const std::vector<double>& edge_bnd_F1,
                                    const std::vector<double>& edge_bnd_length, const std::vector<double>& edge_int_F1,
                                    const std::vector<double>& edge_int_length) {
-  out::appendQsectionRecord(qsection_block, time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
+  if (heldAtStart(qsection_series)) return;
+  out::appendQsectionRecord(block(qsection_series), time, qsection_edges, edge_bnd_F1, edge_bnd_length, edge_int_F1,
                             edge_int_length, series_line);
   out::checkSeriesFile(parts.qsections, *io, mvFile::output_qsection_file);
 }
 
 void mvResults::flushSeries(bool when_due) {
-  out::flushSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file, when_due);
-  out::flushSeriesFile(probe_block, *io, mvFile::output_probes_file, when_due);
-  out::flushSeriesFile(qsection_block, *io, mvFile::output_qsection_file, when_due);
+  for (const std::unique_ptr<Series>& s : series) out::flushSeriesFile(s->block, *io, s->name, when_due);
 }
 
-void mvResults::closeProbes() { out::closeSeriesFile(probe_block, *io, mvFile::output_probes_file); }
+void mvResults::closeSeries() {
+  for (const std::unique_ptr<Series>& s : series) out::closeSeriesFile(s->block, *io, s->name);
+}
 
-void mvResults::closeQsections() { out::closeSeriesFile(qsection_block, *io, mvFile::output_qsection_file); }
-
-void mvResults::closeBoundaryFluxes() {
-  out::closeSeriesFile(boundary_flux_block, *io, mvFile::output_boundary_fluxes_file);
+std::vector<std::string> mvResults::seriesFiles() const {
+  std::vector<std::string> names;
+  for (const std::unique_ptr<Series>& s : series) names.push_back(s->name);
+  return names;
 }

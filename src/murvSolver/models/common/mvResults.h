@@ -4,13 +4,14 @@
 // The results of a run, with one owner beside the time loop: output\ (emptied, or kept up to t_0
 // by a run that continues an earlier one, what that run wrote from t_0 on set aside), the clock
 // that says when a map or a series line is due (the step aligned on the map times), the text
-// maps and the binary result file, the extraction-time maps, the three series and their blocks,
+// maps and the binary result file, the extraction-time maps, the series and their blocks,
 // and what the stored maps are checked for (maxima, rain on long cells). The flow model holds one
 // and gives it the columns of its state at the storage times; it opens no result file itself.
 
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +28,7 @@ class mvIO;
 class mvResults {
  public:
   // What of the model the results read and write, bound once at its construction: its folder, its
-  // run parameters and map interval (read as they are when used), and its three series streams
+  // run parameters and map interval (read as they are when used), and its series streams
   // and the probe file's path (mvParent's), which the results open, write and close.
   struct Parts {
     mvIO* const& io;
@@ -134,7 +135,9 @@ class mvResults {
   // values): built in seriesLine(), then kept; the model checks the file and stops in its words.
   std::string& seriesLine() { return series_line; }
   const std::vector<std::uint64_t>& probeCells() const { return probe_cells; }
-  void addSeriesLineToProbes() { probe_block.add(series_line); }
+  void addSeriesLineToProbes() {
+    if (!heldAtStart(probe_series)) block(probe_series).add(series_line);
+  }
   bool probeFileGood() const { return parts.probes.good(); }
   void appendBoundaryFluxLine(double time, const std::vector<std::vector<std::uint64_t>>& code_edges,
                               const std::vector<double>& edge_bnd_F1, const std::vector<double>& edge_bnd_length);
@@ -144,10 +147,10 @@ class mvResults {
   // The records waiting in memory written: at every stored map, after a step once they have
   // waited a second (`when_due`), and before a failed step ends the run.
   void flushSeries(bool when_due);
-  // The last records written and the files closed (the boundary-flux series last).
-  void closeProbes();
-  void closeQsections();
-  void closeBoundaryFluxes();
+  // The last records written and every series file closed.
+  void closeSeries();
+  // The files of the series (mvFile constants), in the order they are created.
+  std::vector<std::string> seriesFiles() const;
 
  private:
   using StoreFlag = mvModelOutput::StoreFlag;
@@ -155,9 +158,7 @@ class mvResults {
   void sayEarlierRunFoldersRemoved() const;
   void prepareHotStart(const Heads& heads, const std::function<void()>& fill_map_t0);
   std::string replacedMapAtStart(const std::function<void()>& fill_map_t0);
-  void createProbes();
-  void createSeriesFiles(const Heads& heads, const std::vector<std::vector<std::string>>& qsections,
-                         const std::vector<std::vector<std::int32_t>>& qsection_signs, const SeriesLocs& locs);
+  void setSeriesHeads(const Heads& heads);
 
   Parts parts;
   // the model's, as parts binds them
@@ -175,15 +176,36 @@ class mvResults {
   std::uint64_t extraction_time_index = 0;
   bool qsection_ignored = false;
   bool extraction_times_ignored = false;
-  // Result files a hot start continues: they hold the earlier run's part before t_0 (and the
-  // binary file this run's time frame); the run appends to them.
-  struct ContinuedFiles {
-    bool binary = false, probes = false, boundary_fluxes = false, qsections = false;
-  } continued_files;
+  // The binary file a hot start continues: it holds the earlier run's records before t_0 and this
+  // run's time frame; the run appends to it.
+  bool continued_binary = false;
+  // One result series: its file (an mvFile constant) and the model's stream of it, the block its
+  // records wait in, the head it begins with, and whether a hot start continues it (the file holds
+  // the head and the earlier run's lines; the run appends). Creation, the hot start's treatment,
+  // flushing and closing walk every series of `series`: a series is one more record there.
+  struct Series {
+    Series(const std::string& file_name, std::ofstream& stream, bool of_boundaries)
+        : name(file_name), file(stream), block(stream), boundary(of_boundaries) {}
+    const std::string& name;
+    std::ofstream& file;
+    mvModelOutput::SeriesBlock block;
+    // written only by a model with boundary series
+    bool boundary;
+    // where a failed creation stops the run, with the model's location (null: as a failed write)
+    const mvSourceLoc* create_fault = nullptr;
+    std::string head;  // empty: the run writes no such series
+    bool continued = false;
+    // the file continued holds the earlier run's line of t_0: the run's own is not written
+    bool holds_t_0 = false;
+  };
+  enum SeriesId { probe_series, boundary_flux_series, qsection_series };
+  std::vector<std::unique_ptr<Series>> series;
+  mvModelOutput::SeriesBlock& block(SeriesId id) { return series[id]->block; }
+  // The run's first line of a series that holds the earlier run's line of t_0: passed over, once.
+  bool heldAtStart(SeriesId id);
   // Buffers of the records, reused from one store to the next.
   Map current_map;
   std::string series_line;
-  mvModelOutput::SeriesBlock boundary_flux_block, probe_block, qsection_block;
   // Per cell, the largest speed and Froude number of the stored maps (sized by the porosity
   // models at their set-up, by a model with a froude_validity and by one without porosity).
   mvModelOutput::StoredMaxima stored_maxima;
