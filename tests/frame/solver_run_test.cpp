@@ -14,6 +14,7 @@
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
 #include "frameTestUtil.h"
+#include "modelTexts.h"
 #include "murvSolver/common/mvSolverParam.h"
 #include "murvSolver/models/common/mvHotStartOutput.h"
 #include "murvSolver/models/swes/mvSwes.h"
@@ -182,7 +183,11 @@ TEST(SolverRun, InputFaultsEndTheRunEarly) {
 
 // A boundary type the model has no use for is refused at set-up, with the file, the line and
 // the type, not at the first step of the computation.
+// The boundary types a model takes, as its texts give them.
+const char* typesOf(mvModelId id) { return murvtest::modelTexts()[static_cast<std::size_t>(id)]->boundary_types; }
+
 TEST(SolverRun, BoundaryTypesTheModelDoesNotHandleAreRefusedWhenRead) {
+  const char* const swes_types = typesOf(mvModelId::swes);
   const struct {
     const char* types;
     const char* message;
@@ -201,7 +206,7 @@ TEST(SolverRun, BoundaryTypesTheModelDoesNotHandleAreRefusedWhenRead) {
     const std::string log = study.log();
     expectInOrder(log, {c.message});
     expectInOrder(log, {"[Err.]   in line 7 of input\\hydro_boundary_time_series.txt \n",
-                        "[Err.]   types handled by this model: h z q fr interp powerlaw (case counts) \n",
+                        std::string("[Err.]   types handled by this model: ") + swes_types + " (case counts) \n",
                         "[Fat.] src\\murvSolver\\models\\mvParent initBoundaryConditions "});
     EXPECT_FALSE(contains(log, "BEGIN MODEL COMPUTATION")) << c.types;
   }
@@ -415,7 +420,8 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
                              "boundaries\nn\n2\ncodes\n-1 -2\ntypes\nq rc1\n\ntime values\n0 0 0\n100 0 0\n");
        },
        "Boundary type 'rc1' of code -2 is not handled by this model \n[Err.]   in line 7 of "
-       "input\\hydro_boundary_time_series.txt \n[Err.]   types handled by this model: h z q fr (case counts)"},
+       "input\\hydro_boundary_time_series.txt \n[Err.]   types handled by this model: " +
+           std::string(typesOf(mvModelId::liswes)) + " (case counts)"},
       {"a scheme the model named below it does not compute",
        [&](Study& s) {
          s.setLine("model_hyperb", "# the model below");

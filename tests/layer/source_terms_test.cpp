@@ -15,6 +15,7 @@
 #include "dip/dipGridModel.h"
 #include "layer/constantEvaporation.h"
 #include "layer/gridModel.h"
+#include "layer/pointInflow.h"
 #include "liswes/liswesGridModel.h"
 #include "murvSolver/models/common/mvSourceTerms.h"
 #include "sp/spGridModel.h"
@@ -109,6 +110,8 @@ namespace {
 
 constexpr double rain_rate = 3e-5, dry_rate = -1e-5;  // stations 1 and 2 (m/s)
 constexpr double infiltration_rate = 1e-5, evaporation_rate = 4e-6;
+constexpr std::uint64_t inflow_cell = 9;
+constexpr double inflow = 2e-3;  // m3/s
 
 SwesGrid bumpyBox() {
   return SwesGrid::make(8, 5, 4.0, 2.5, false, [](double x, double y) { return 0.05 * std::sin(2 * x + y); });
@@ -118,7 +121,10 @@ SwesGrid bumpyBox() {
 // `porosity`: the cells' (1 where the model has none); `rain_on_whole_cell`: its rain gathers in
 // the open fraction. Over each step, the stored water changes by the terms' volumes and the
 // clipping's water, to round-off; in the first step (every cell deep) each term's volume is the
-// one of its rate; later a thin cell under each rain station makes the losses stop at its water.
+// one of its rate (the point inflow's, its discharge: a volume source that made its depth over the
+// area alone, without the porosity, would be tallied as the water it made, and the balance of
+// tallies would close all the same); later a thin cell under each rain station makes the losses
+// stop at its water.
 template <class M>
 void balanceTermByTerm(M& m, bool rain_and_infiltration, double porosity, bool rain_on_whole_cell) {
   const std::uint64_t cells = m.cell_area.size();
@@ -161,6 +167,8 @@ void balanceTermByTerm(M& m, bool rain_and_infiltration, double porosity, bool r
         expected = -infiltration_rate * m.dt * area;
       else if (type == typeid(ConstantEvaporation))
         expected = -evaporation_rate * m.dt * area;
+      else if (type == typeid(PointInflow))
+        expected = inflow * m.dt;
       EXPECT_NEAR(v, expected, 1e-13 * stored) << type.name();
     }
     // (the porosity models weigh the stored water by their porosity from their first step on)
@@ -176,24 +184,24 @@ void balanceTermByTerm(M& m, bool rain_and_infiltration, double porosity, bool r
 TEST(SourceTerms, EveryModelsWaterBalanceClosesTermByTerm) {
   {
     SCOPED_TRACE("swes");
-    WithEvaporation<GridModel> m(evaporation_rate, bumpyBox());
+    WithPointInflow<WithEvaporation<GridModel>> m(inflow_cell, inflow, evaporation_rate, bumpyBox());
     balanceTermByTerm(m, true, 1.0, false);
   }
   {
     SCOPED_TRACE("liswes");
-    WithEvaporation<LiswesGridModel> m(evaporation_rate, bumpyBox());
+    WithPointInflow<WithEvaporation<LiswesGridModel>> m(inflow_cell, inflow, evaporation_rate, bumpyBox());
     balanceTermByTerm(m, true, 1.0, false);
   }
   for (const char* rain : {"water_only", "everywhere"}) {
     SCOPED_TRACE(std::string("sp, rain ") + rain);
-    WithEvaporation<SpGridModel> m(evaporation_rate, bumpyBox());
+    WithPointInflow<WithEvaporation<SpGridModel>> m(inflow_cell, inflow, evaporation_rate, bumpyBox());
     m.porosity_cell.assign(m.cell_nb, 0.7);
     m.model_porosity_rainfall = rain;
     balanceTermByTerm(m, true, 0.7, std::string(rain) == "everywhere");
   }
   for (const char* rain : {"water_only", "everywhere"}) {
     SCOPED_TRACE(std::string("dip, rain ") + rain);
-    WithEvaporation<DipGridModel> m(evaporation_rate, bumpyBox());
+    WithPointInflow<WithEvaporation<DipGridModel>> m(inflow_cell, inflow, evaporation_rate, bumpyBox());
     m.phi_omega.assign(m.cell_nb, 0.7);
     m.model_porosity_rainfall = rain;
     balanceTermByTerm(m, true, 0.7, std::string(rain) == "everywhere");
@@ -201,8 +209,8 @@ TEST(SourceTerms, EveryModelsWaterBalanceClosesTermByTerm) {
   {
     // no rain and no infiltration in this model (refused at set-up); its storage is the water
     SCOPED_TRACE("ddp");
-    WithEvaporation<DdpGridModel> m(
-        evaporation_rate, bumpyBox(),
+    WithPointInflow<WithEvaporation<DdpGridModel>> m(
+        inflow_cell, inflow, evaporation_rate, bumpyBox(),
         [](std::uint64_t) {
           return DdpProfile{{0.0}, {0.6}};
         },

@@ -1,8 +1,9 @@
 // The construction of a flow model. What the layer does lives beside this file by what it does:
 // the set-up (mvFlowModelSetup.cpp, mvFlowModelOptions.cpp, mvFlowModelInitialState.cpp), the
-// step (mvFlowModelLoop.cpp, mvFlowModelStep.cpp, mvFlowModelSources.cpp), the result files
-// (mvFlowModelStores.cpp), the log tables (mvFlowModelLogTables.cpp) and the end-of-run reports
-// (mvFlowModelReports.cpp, mvFlowModelStoredChecks.cpp).
+// step (mvFlowModelLoop.cpp, mvFlowModelStep.cpp, mvFlowModelSources.cpp), what the model gives
+// its results (mvFlowModelStores.cpp; the result files and the checks of the stored maps are
+// mvResults'), the log tables (mvFlowModelLogTables.cpp) and the end-of-run reports
+// (mvFlowModelReports.cpp).
 
 #include "murvSolver/models/common/mvFlowModel.h"
 
