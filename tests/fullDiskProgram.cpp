@@ -15,6 +15,9 @@ namespace {
   const char* trace = std::getenv("MURV_STEP_TRACE");
   if ((kill_at && *kill_at) || (trace && *trace))
     murvtest::setKillStep(kill_at ? std::strtoull(kill_at, nullptr, 10) : 0, trace ? trace : "");
+  const char* hold_at = std::getenv("MURV_HOLD_AT");
+  const char* until = std::getenv("MURV_HOLD_UNTIL");
+  if (hold_at && *hold_at && until && *until) murvtest::setHoldStep(std::strtoull(hold_at, nullptr, 10), until);
   return true;
 }();
 

@@ -13,6 +13,8 @@ struct KillStep {
   std::uint64_t kill_at = 0;
   std::uint64_t count = 0;
   std::string trace;
+  std::uint64_t hold_at = 0;
+  std::string until;
 };
 
 KillStep& killStep() {
@@ -32,6 +34,8 @@ void onStep(const char* operation, const std::string& native_path) {
       ::close(fd);
     }
   }
+  if (k.count == k.hold_at)
+    for (int wait = 0; wait < 6000 && ::access(k.until.c_str(), F_OK) != 0; ++wait) ::usleep(10000);
   if (k.count == k.kill_at) ::kill(::getpid(), SIGKILL);
 }
 
@@ -44,7 +48,14 @@ void setKillStep(std::uint64_t kill_at, const std::string& trace) {
   k.kill_at = kill_at;
   k.count = 0;
   k.trace = trace;
-  mvPlatform::setStepHook(kill_at == 0 && trace.empty() ? nullptr : onStep);
+  mvPlatform::setStepHook(kill_at == 0 && trace.empty() && k.hold_at == 0 ? nullptr : onStep);
+}
+
+void setHoldStep(std::uint64_t hold_at, const std::string& until) {
+  KillStep& k = killStep();
+  k.hold_at = hold_at;
+  k.until = until;
+  if (hold_at != 0) mvPlatform::setStepHook(onStep);
 }
 
 }  // namespace murvtest

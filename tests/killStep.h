@@ -7,6 +7,10 @@
 // `trace` when one is given. The test builds of the programs (build/test-bin, run by
 // murvtest::runProgramKilledAt) switch it on from the environment variables MURV_KILL_AT and
 // MURV_STEP_TRACE; the programs themselves never read them.
+//
+// A program held at a step, alike (setHoldStep, from MURV_HOLD_AT and MURV_HOLD_UNTIL): before
+// its step `hold_at` (traced first) it waits until the file `until` exists, at most a minute,
+// then goes on: a test runs another program on the folder meanwhile.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +18,7 @@
 namespace murvtest {
 
 void setKillStep(std::uint64_t kill_at, const std::string& trace);
+void setHoldStep(std::uint64_t hold_at, const std::string& until);
 
 }  // namespace murvtest
 

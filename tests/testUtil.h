@@ -4,10 +4,13 @@
 // Small helpers shared by the test programs: temporary folders, running a built program,
 // reading files back.
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace murvtest {
@@ -127,6 +131,44 @@ inline RunResult runProgramKilledAt(const std::string& program, const std::strin
                                     const std::string& trace = "") {
   return runFrom(MURV_TEST_BIN_DIR, program, args,
                  "MURV_KILL_AT=" + std::to_string(kill_at) + " MURV_STEP_TRACE=" + quote(trace) + " ");
+}
+
+// The test build of `program` started on `folder` and held before its step `hold_at` (killStep.h)
+// until the file `until` exists, its steps traced into `trace`; its streams go to `output`. Returns
+// once it stands at that step (or has ended): its process id, for finishHeldProgram.
+inline pid_t startProgramHeldAt(const std::string& program, const std::string& folder, std::uint64_t hold_at,
+                                const std::string& until, const std::string& trace, const std::string& output) {
+  const std::string path = std::string(MURV_TEST_BIN_DIR) + "/" + program;
+  const std::string at = std::to_string(hold_at);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("MURV_HOLD_AT", at.c_str(), 1);
+    ::setenv("MURV_HOLD_UNTIL", until.c_str(), 1);
+    ::setenv("MURV_STEP_TRACE", trace.c_str(), 1);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(path.c_str(), path.c_str(), folder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string mark = at + "\t";
+  for (int wait = 0; wait < 6000; ++wait) {
+    const std::string steps = "\n" + readFile(trace);
+    siginfo_t ended = {};
+    if (steps.find("\n" + mark) != std::string::npos) break;
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pid;
+}
+
+// Lets a program held by startProgramHeldAt go on (the file `until` made) and waits for its end:
+// its exit code, -1 when it did not exit by itself.
+inline int finishHeldProgram(pid_t pid, const std::string& until) {
+  writeFile(until, "");
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Column `name` of a text result map.

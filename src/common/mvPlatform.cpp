@@ -464,76 +464,157 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names) {
 
 namespace {
 int run_lock_fd = -1;
+int run_lock_place = -1;
 std::string run_lock_native;
 
-long lockHolder(int fd) {
-  char text[32] = {};
-  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+// The lines of the places, then the bytes locked: one that every holder holds shared and the one
+// removing the file exclusively, and one per place.
+constexpr off_t line_bytes = 32;
+constexpr off_t gate_byte = 1024;
+constexpr off_t placeByte(int place) { return gate_byte + 1 + place; }
+
+// Locks of the open file (not of the process), where the system has them: another descriptor of
+// the same file closed by the process does not let them go.
+#ifdef F_OFD_SETLK
+constexpr int set_lock = F_OFD_SETLK;
+constexpr int get_lock = F_OFD_GETLK;
+#else
+constexpr int set_lock = F_SETLK;
+constexpr int get_lock = F_GETLK;
+#endif
+
+bool lockByte(int fd, short type, off_t byte) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  return ::fcntl(fd, set_lock, &fl) == 0;
+}
+
+bool heldElsewhere(int fd, off_t byte) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  return ::fcntl(fd, get_lock, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool refusedByHolder(int err) { return err == EAGAIN || err == EACCES; }
+
+// The process id that begins the line of `place`; 0 when the line is empty.
+long linePid(int fd, int place) {
+  char text[line_bytes + 1] = {};
+  const ssize_t n = ::pread(fd, text, line_bytes, place * line_bytes);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return end != text && pid > 0 ? pid : 0;
+}
+
+bool writeLine(int fd, int place, const std::string& text) {
+  std::string line(static_cast<std::size_t>(line_bytes), ' ');
+  line.replace(0, std::min(text.size(), line.size() - 1), text, 0, line.size() - 1);
+  line.back() = '\n';
+  return ::pwrite(fd, line.data(), line.size(), place * line_bytes) == line_bytes;
+}
+
+void letGo(int fd, int place, const std::string& native) {
+  writeLine(fd, place, std::string());
+  // The gate held alone: no other process holds the file or is taking it.
+  if (lockByte(fd, F_WRLCK, gate_byte)) {
+    bool empty = true;
+    for (int p = 0; p < mvPlatform::folder_places; ++p) empty = empty && linePid(fd, p) == 0;
+    struct stat held = {};
+    struct stat named = {};
+    if (empty && ::fstat(fd, &held) == 0 && ::lstat(native.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev)
+      ::unlink(native.c_str());
+  }
+  ::close(fd);
 }
 }  // namespace
 
-RunLock takeRunLock(const std::string& path) {
+RunLock takeRunLock(const std::string& path, int place, const std::string& program, unsigned meets, unsigned keep) {
   RunLock lock;
-  if (run_lock_fd >= 0) return lock;  // one lock per process
+  if (run_lock_fd >= 0 || place < 0 || place >= folder_places) return lock;  // one lock per process
   const std::string native = nativePath(path);
-  // A few rounds: the file may be removed or replaced by its holder between the steps.
-  for (int round = 0; round < 8; ++round) {
-    int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    const bool created = fd >= 0;
-    if (!created) {
-      if (errno != EEXIST) {
-        noteFailure(path);
-        return lock;
-      }
-      fd = ::open(native.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) {
-        if (errno == ENOENT) continue;
-        noteFailure(path);
-        return lock;
-      }
-      // Only a regular file is a lock file (a fifo or a device at its name is left as it is).
-      struct stat st = {};
-      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return lock;
-      }
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      lock.holder = lockHolder(fd);
-      ::close(fd);
-      errno = err;
-      if (err == EWOULDBLOCK) lock.result = RunLock::held;
-      else
-        noteFailure(path);
+  // A few rounds: the file may be removed by its last holder between the steps.
+  for (int round = 0; round < 100; ++round) {
+    const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      noteFailure(path);
       return lock;
     }
-    // Hold only the file that stands at the name now (not one its holder removed meanwhile).
-    struct stat held = {};
+    // Only a regular file is a lock file (a fifo or a device at its name is left as it is).
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return lock;
+    }
+    if (!lockByte(fd, F_RDLCK, gate_byte)) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      if (!refusedByHolder(err)) {
+        noteFailure(path);
+        return lock;
+      }
+      // its last holder is removing it
+      ::usleep(1000);
+      continue;
+    }
+    // Hold only the file that stands at the name now (not one its last holder removed meanwhile).
     struct stat named = {};
-    if (::fstat(fd, &held) != 0 || ::lstat(native.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev) {
+    if (::lstat(native.c_str(), &named) != 0 || named.st_ino != st.st_ino || named.st_dev != st.st_dev) {
       ::close(fd);
       continue;
     }
-    lock.holder = created ? 0 : lockHolder(fd);
-    const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+    bool refused = !lockByte(fd, F_WRLCK, placeByte(place));
+    if (refused && !refusedByHolder(errno)) {
       noteFailure(path);
-      ::unlink(native.c_str());
       ::close(fd);
-      lock.holder = 0;
+      return lock;
+    }
+    lock.place = place;
+    for (int other = 0; !refused && other < folder_places; ++other)
+      if (other != place && (meets & (1u << other)) != 0 && heldElsewhere(fd, placeByte(other))) {
+        refused = true;
+        lock.place = other;
+      }
+    if (refused) {
+      lock.result = RunLock::held;
+      lock.holder = linePid(fd, lock.place);
+      ::close(fd);  // the file stays for its holder
+      return lock;
+    }
+    lock.place = -1;
+    const long left = linePid(fd, place);
+    // The lines of other programs that did not end, but those kept for their own next run.
+    for (int other = 0; other < folder_places; ++other)
+      if (other != place && (keep & (1u << other)) == 0 && linePid(fd, other) != 0 &&
+          lockByte(fd, F_WRLCK, placeByte(other))) {
+        writeLine(fd, other, std::string());
+        lockByte(fd, F_UNLCK, placeByte(other));
+      }
+    if (!writeLine(fd, place, std::to_string(static_cast<long>(::getpid())) + " " + program)) {
+      noteFailure(path);
+      const int err = errno;
+      letGo(fd, place, native);
+      errno = err;
       return lock;
     }
     run_lock_fd = fd;
+    run_lock_place = place;
     run_lock_native = native;
     static bool registered = false;
     if (!registered) {
       registered = true;
       std::atexit(releaseRunLock);
     }
-    lock.result = created ? RunLock::taken : RunLock::takenOver;
+    lock.holder = left;
+    lock.result = left != 0 ? RunLock::takenOver : RunLock::taken;
     return lock;
   }
   return lock;
@@ -541,27 +622,9 @@ RunLock takeRunLock(const std::string& path) {
 
 void releaseRunLock() {
   if (run_lock_fd < 0) return;
-  // Removed while still held, so that no other run takes a file on its way out.
-  ::unlink(run_lock_native.c_str());
-  ::close(run_lock_fd);
+  const int fd = run_lock_fd;
   run_lock_fd = -1;
-}
-
-bool runLockHeld(const std::string& path, long& holder) {
-  holder = 0;
-  // Without waiting: the open of a fifo at the name would wait for a writer for ever.
-  const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  // A shared lock, let go at once: it is refused only while a run holds the file.
-  bool held = false;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    held = errno == EWOULDBLOCK;
-    if (held) holder = lockHolder(fd);
-  } else {
-    ::flock(fd, LOCK_UN);
-  }
-  ::close(fd);
-  return held;
+  letGo(fd, run_lock_place, run_lock_native);
 }
 
 void setErrorMode() {

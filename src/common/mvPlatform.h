@@ -123,21 +123,28 @@ std::uint64_t longestPath(const std::string& folder);
 // Names (not paths) of the entries of a directory, sorted by name; false when it cannot be listed.
 bool listDirectory(const std::string& path, std::vector<std::string>& names);
 
-// ---- One run per study folder ----
-// A lock file created exclusively and held (flock) for the life of the process, so that the
-// kernel lets it go when the process is killed: a file left behind by a killed run is then
-// recognised as stale and taken over. It holds the process id of its holder.
+// ---- Programs holding a study folder ----
+// Every program holds its simulation folder while it runs through one lock file, in which each
+// program has its place (0 .. folder_places - 1): a byte that it holds with a record lock of the
+// system for the life of the process (the kernel lets it go when the process ends, killed or
+// not), and a line of the file where it writes its process id and name. A program that starts
+// holds its place first, then looks at the places of the programs whose files meet its own
+// (`meets`, one bit per place): one held there, or its own place held by another process, refuses
+// it. A line left by a program that did not end (killed) is cleared by the next holder, or, for
+// the places of `keep`, kept for the next run of its own program, which is told (takenOver). The
+// last holder to let the file go removes it, unless such a kept line stands in it. A file of an
+// older form, the process id alone, is place 0's.
+constexpr int folder_places = 8;
 struct RunLock {
   enum Result { taken, takenOver, held, failed };
   Result result = failed;
-  long holder = 0;  // held: the process holding it; takenOver: the process that left it (0 unknown)
+  long holder = 0;  // held: the process holding it; takenOver: the process that left its line (0 unknown)
+  int place = -1;   // held: the place that is held
 };
-RunLock takeRunLock(const std::string& path);
-// Removes the lock file of this process; also run at exit, the fatal stop included.
+RunLock takeRunLock(const std::string& path, int place, const std::string& program, unsigned meets, unsigned keep);
+// Lets the lock file of this process go (its line cleared, the file removed when no other holds
+// it); also run at exit, the fatal stop included.
 void releaseRunLock();
-// True when a process holds the lock file at `path` now (a file left by a killed run is held by
-// none); `holder` then gets the process id written in it. Only looks: the lock is not taken.
-bool runLockHeld(const std::string& path, long& holder);
 
 // The dialogs of the error mode of another platform have no counterpart here; what stands for it:
 // a file-size limit fails the write that passes it (errno EFBIG) instead of killing the process.

@@ -17,7 +17,7 @@ namespace mvProgram {
 
 namespace {
 
-constexpr mvSourceLoc loc_running_solver{"src/common/mvProgram", "refuseBesideRunningSolver", 120};
+constexpr mvSourceLoc loc_hold{"src/common/mvProgram", "holdFolder", 120};
 constexpr mvSourceLoc loc_set_aside{"src/common/mvProgram", "refuseUnfinishedSetAside", 140};
 constexpr mvSourceLoc loc_map_sets{"src/common/mvProgram", "finishInterruptedMapSets", 160};
 constexpr mvSourceLoc loc_memory{"src\\common\\mvProgram", "run", 198};
@@ -60,11 +60,11 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-[[noreturn]] void refuseUnreadableRecord(const std::string& record, const mvTempFileSet::Recovery& r,
-                                         const mvSourceLoc& loc) {
+[[noreturn]] void refuseUnreadableRecord(const std::string& record, const char* program,
+                                         const mvTempFileSet::Recovery& r, const mvSourceLoc& loc) {
   logError() << "The record" << record << "of maps written together cannot be read (line" << r.line << "): the maps in"
              << mvFile::input_folder << "may be partly of one run and partly of another";
-  logError() << "  Check them (or run the program that wrote them again), then remove" << record;
+  logError() << "  Run" << program << "again, which writes them all again (or check them, then remove" << record + ")";
   logFatal(loc);
   std::exit(1);  // not reached: the fatal message ends the program
 }
@@ -145,9 +145,10 @@ mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile
   return io;
 }
 
-void finishInterruptedMapSets(const mvIO& io) {
+void finishInterruptedMapSets(const mvIO& io, const char* name) {
   for (const MapSetRecord& set : map_set_records) {
     const std::string& record = *set.name;
+    const bool own = std::string(set.program) == name;
     const mvTempFileSet::Recovery r = mvTempFileSet::recover(io.absolutePath(record), io.getFolder());
     switch (r.outcome) {
       case mvTempFileSet::Recovery::no_record:
@@ -163,7 +164,26 @@ void finishInterruptedMapSets(const mvIO& io) {
                   << "map(s) of that run now all take their names:" << joined(r.files);
         break;
       case mvTempFileSet::Recovery::unreadable:
-        refuseUnreadableRecord(record, r, loc_map_sets);
+        // Its own program writes the whole set again, whatever the record holds; the record
+        // stands until the new set replaces it, so that the solver does not start meanwhile.
+        if (!own) refuseUnreadableRecord(record, set.program, r, loc_map_sets);
+        logWarn() << "The record" << record << "of maps written together cannot be read (line" << r.line << "):" << name
+                  << "writes its maps again, and the record stands until they are all written";
+        break;
+      case mvTempFileSet::Recovery::incomplete:
+        if (own) {
+          mvTempFileSet::removeTemporaries(r, io.getFolder());
+          logWarn() << "A run of" << set.program << "was stopped while it renamed its maps (" + record + " stands):"
+                    << "the temporary of" << r.failed_file << "is gone, so that set cannot be completed;" << name
+                    << "writes its maps again, and the record stands until they are all written";
+          break;
+        }
+        logError() << "A run of" << set.program << "was stopped while it renamed its maps (" + record + " stands):"
+                   << "the temporary of" << r.failed_file << "is gone, so that set cannot be completed: the maps in"
+                   << mvFile::input_folder << "are partly of that run and partly of the one before";
+        logError() << "  Nothing was changed; run" << set.program << "again, which writes them all again";
+        logFatal(loc_map_sets);
+        break;
       case mvTempFileSet::Recovery::failed: {
         const std::string cause = mvPlatform::failureCause();
         logError() << "Can't finish the maps of a run of" << set.program << "that" << record
@@ -180,7 +200,7 @@ void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc) {
     const std::string& record = *set.name;
     const mvTempFileSet::Recovery r = mvTempFileSet::examine(io.absolutePath(record));
     if (r.outcome == mvTempFileSet::Recovery::no_record) continue;
-    if (r.outcome == mvTempFileSet::Recovery::unreadable) refuseUnreadableRecord(record, r, loc);
+    if (r.outcome == mvTempFileSet::Recovery::unreadable) refuseUnreadableRecord(record, set.program, r, loc);
     if (r.outcome == mvTempFileSet::Recovery::completed)
       logError() << "A run of" << set.program << "was stopped while it renamed its maps (" + record + " stands):"
                  << "the maps in" << mvFile::input_folder << "are partly of that run and partly of the one before";
@@ -208,19 +228,82 @@ int closeLog() {
   return mvMessage::logFailed() ? 1 : 0;
 }
 
-void refuseBesideRunningSolver(const std::string& folder, const char* name) {
+namespace {
+
+// What of a study folder a program reads and writes: two programs whose files meet (one writes
+// what the other reads or writes) never hold the folder at once.
+enum FolderPart : unsigned { geometry = 1, maps = 2, results = 4 };
+struct FolderUse {
+  const char* program;
+  unsigned reads;
+  unsigned writes;
+};
+// The place of each program in the lock file is its position here.
+constexpr FolderUse folder_uses[] = {
+    {"murvSolver", geometry | maps, results},
+    {"murvConverter", 0, geometry},
+    // each also finishes the other's unfinished map sets
+    {"murvZone", geometry, maps},
+    {"murvPorosityMapper", geometry, maps},
+    // its tables beside the results
+    {"murvPostProcess", geometry | results, results},
+};
+constexpr int folder_use_count = static_cast<int>(sizeof folder_uses / sizeof folder_uses[0]);
+static_assert(folder_use_count <= mvPlatform::folder_places, "a place in the lock file for each program");
+
+int folderPlace(const char* name) {
+  for (int p = 0; p < folder_use_count; ++p)
+    if (std::string(folder_uses[p].program) == name) return p;
+  return -1;
+}
+
+bool filesMeet(const FolderUse& a, const FolderUse& b) {
+  return (a.writes & (b.reads | b.writes)) != 0 || (b.writes & a.reads) != 0;
+}
+
+}  // namespace
+
+mvPlatform::RunLock holdFolder(const std::string& folder, const char* name) {
   const mvIO io(folder);
-  long holder = 0;
-  if (!mvPlatform::runLockHeld(io.absolutePath(mvFile::run_lock_file), holder)) return;
+  const std::string lockPath = io.absolutePath(mvFile::run_lock_file);
+  const int place = folderPlace(name);
+  unsigned meets = 0;
+  for (int p = 0; p < folder_use_count; ++p)
+    if (place >= 0 && filesMeet(folder_uses[place], folder_uses[p])) meets |= 1u << p;
+  // A solver run that did not end is told to the next one: its results may be incomplete.
+  const unsigned keep = 1u << folderPlace("murvSolver");
+  const mvPlatform::RunLock lock = mvPlatform::takeRunLock(lockPath, place, name, meets, keep);
+  if (lock.result == mvPlatform::RunLock::failed) {
+    logError() << "Can't create the lock file" << lockPath << "that holds the simulation folder for this run";
+    mvIO::reportNotAFile(lockPath);
+    logFatal(loc_hold);
+  }
+  if (lock.result != mvPlatform::RunLock::held) return lock;
+  const FolderUse& me = folder_uses[place];
+  const FolderUse& holder = folder_uses[lock.place];
+  if (lock.place == place && place == folderPlace("murvSolver")) {
+    // KEEP: the line of a second solver run, which scripts match
+    logError() << "The simulation folder" << io.getFolder() << "is in use by another murvSolver run (process"
+               << lock.holder << "). Wait for it to end: a run that was killed holds it no longer";
+    logFatal(loc_hold);
+  }
   {
     const mvMessage& error = logError();  // one line, ended with its block
-    error << "The simulation folder" << io.getFolder() << "is in use by a murvSolver run";
-    if (holder != 0) error << "(process" << holder << ")";
-    error << "(lock file" << mvFile::run_lock_file + "):" << name
-          << "would replace files that the run reads, and its results would match neither";
+    error << "The simulation folder" << io.getFolder() << "is in use by"
+          << std::string(lock.place == place ? "another " : "a ") + holder.program << "run";
+    if (lock.holder != 0) error << "(process" << lock.holder << ")";
+    error << "(lock file" << mvFile::run_lock_file + "):" << name;
+    if (lock.place == place) error << "would write the files that the run writes";
+    else if ((me.writes & holder.reads) != 0)
+      error << "would replace files that the run reads, and its results would match neither";
+    else if ((holder.writes & me.reads) != 0)
+      error << "would read files that the run is writing";
+    else
+      error << "would write files that the run is writing";
   }
   logError() << "  Nothing was changed; run" << name << "again once the run has ended";
-  logFatal(loc_running_solver);
+  logFatal(loc_hold);
+  return lock;  // not reached: the fatal message ends the program
 }
 
 void refuseUnfinishedSetAside(const std::string& folder, const char* name) {
@@ -230,34 +313,22 @@ void refuseUnfinishedSetAside(const std::string& folder, const char* name) {
   if (!mvPlatform::exists(record) && !mvPlatform::isLink(record)) return;
   const std::string partly = "the results in " + mvFile::output_folder + " are partly moved or cut, and " + name +
                              " would read part of the earlier run";
-  long holder = 0;
-  if (mvPlatform::runLockHeld(io.absolutePath(mvFile::run_lock_file), holder)) {
-    // the record of the live run's own setting aside, which it removes once done
-    {
-      const mvMessage& error = logError();  // one line, ended with its block
-      error << "A murvSolver run";
-      if (holder != 0) error << "(process" << holder << ")";
-      error << "is setting the files of the run before it aside (" + mvFile::output_set_aside_record +
-                   " stands, lock file " + mvFile::run_lock_file + "): " + partly;
-    }
-    logError() << "  Nothing was written; run" << name << "again once the run has ended";
-  } else {
-    logError() << "A hot start was stopped while it set the files of the run before it aside (" +
-                      mvFile::output_set_aside_record + " stands): " + partly;
-    logError() << "  Nothing was written; run the hot start (murvSolver) again, which finishes setting the earlier run "
-                  "aside, then run"
-               << name << "again";
-  }
+  // A live hot start holds the folder: the record is that of a run that was stopped.
+  logError() << "A hot start was stopped while it set the files of the run before it aside (" +
+                    mvFile::output_set_aside_record + " stands): " + partly;
+  logError() << "  Nothing was written; run the hot start (murvSolver) again, which finishes setting the earlier run "
+                "aside, then run"
+             << name << "again";
   logFatal(loc_set_aside);
 }
 
-mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status, bool writes_inputs,
+mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
                 bool reads_results) {
   mvPlatform::setErrorMode();
   status = handleArguments(argc, argv, texts);
   if (status >= 0) return nullptr;
   const std::string folder = argv[1];
-  if (writes_inputs) refuseBesideRunningSolver(folder, texts.name);
+  holdFolder(folder, texts.name);
   if (reads_results) refuseUnfinishedSetAside(folder, texts.name);
   mvIO* io = openSimulationFolder(folder, logFile);
   logInfo() << "Version : " << version;

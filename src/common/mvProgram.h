@@ -5,6 +5,7 @@
 
 #include "common/mvIO.h"
 #include "common/mvMessage.h"
+#include "common/mvPlatform.h"
 
 // The start-up that every program shares before its own steps.
 namespace mvProgram {
@@ -62,19 +63,20 @@ struct Texts {
 int handleArguments(int argc, char** argv, const Texts& texts);
 
 // The start of a tool program: the platform's error mode, the argument (handleArguments), the
-// folder opened with its console log (openSimulationFolder), then the version and the command
-// line logged. Null when the program ends here, with `status`. A tool that `writes_inputs` (the
-// geometry or maps the solver reads) is refused before it touches the folder while a murvSolver
-// run holds it (refuseBesideRunningSolver); one that `reads_results` while a hot start's setting
-// aside stands unfinished (refuseUnfinishedSetAside).
+// folder held (holdFolder) and opened with its console log (openSimulationFolder), then the
+// version and the command line logged. Null when the program ends here, with `status`. A tool
+// that `reads_results` is refused while a hot start's setting aside stands unfinished
+// (refuseUnfinishedSetAside).
 mvIO* startTool(int argc, char** argv, const Texts& texts, const std::string& logFile, int& status,
-                bool writes_inputs = false, bool reads_results = false);
+                bool reads_results = false);
 
-// Stops the program `name` (exit code 1, on the console alone: nothing of the folder is touched)
-// while a murvSolver run holds `folder` with its lock file: the files the tool replaces are the
-// ones that run reads, and its results would then belong to neither. A lock file that no process
-// holds, left by a run that was killed, does not count.
-void refuseBesideRunningSolver(const std::string& folder, const char* name);
+// Holds `folder` for the program `name` (one of the five) until it ends, before anything of the
+// folder is touched: every program holds the folder it runs on, and one whose files meet those
+// of a program holding it (one writes what the other reads or writes: the geometry, the maps of
+// input\, the results of output\) is stopped, exit code 1, on the console alone, naming that
+// program and its process. A program that was killed holds nothing. The lock file left by a
+// killed run of the same program is taken over (takenOver, its process).
+mvPlatform::RunLock holdFolder(const std::string& folder, const char* name);
 
 // Stops the program `name` (exit code 1, on the console alone: nothing of the folder is touched)
 // while the record of a hot start's setting aside (mvFile::output_set_aside_record) stands: a run
@@ -87,11 +89,13 @@ void refuseUnfinishedSetAside(const std::string& folder, const char* name);
 mvIO* openSimulationFolder(const std::string& folder, const std::string& logFile);
 
 // The sets of maps (mvTempFileSet's record) that a run of murvZone or murvPorosityMapper left
-// unfinished, stopped while it wrote or renamed them: finished at a tool's start (undone or
-// completed), with a warning naming the maps. A record that cannot be read, or a set that cannot
-// be finished, stops the program. The solver instead refuses to start while one stands, naming
-// the program to run again.
-void finishInterruptedMapSets(const mvIO& io);
+// unfinished, stopped while it wrote or renamed them: finished at the start of the tool `name`
+// (undone or completed), with a warning naming the maps. A set is completed only from the
+// temporaries its record names: a record that cannot be read, or a set that cannot be completed,
+// stops the program, naming the program that must write the set again; that program itself
+// goes on with a warning, its own set written whole again replacing the record. The solver
+// instead refuses to start while one stands, naming the program to run again.
+void finishInterruptedMapSets(const mvIO& io, const char* name);
 void refuseInterruptedMapSets(const mvIO& io, const mvSourceLoc& loc);
 
 // Runs a program's steps (`steps`, its main): a shortage of memory anywhere in them ends the

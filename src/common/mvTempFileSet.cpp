@@ -38,8 +38,15 @@ bool mvTempFileSet::writeRecord(const char* state, const std::string& more) {
   auto name = [this](const std::string& path) {
     return path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : path;
   };
+  // Once renaming, each file with the identity of its temporary, which a rename keeps: what
+  // stands at a name is known for the file of this set or not.
+  const bool renaming = std::string(state) == state_renaming;
   for (const File& f : files)
-    if (!f.replaced) out << "file\t" << name(f.path) << "\n";
+    if (!f.replaced) {
+      out << "file\t" << name(f.path);
+      if (renaming) out << "\t" << mvPlatform::fileIdentity(mvPlatform::tempPath(f.path));
+      out << "\n";
+    }
   if (!more.empty()) {
     bool listed = false;
     for (const File& f : files) listed = listed || (!f.replaced && f.path == more);
@@ -121,24 +128,32 @@ mvTempFileSet::Recovery mvTempFileSet::examine(const std::string& record_path) {
   if (!in.is_open()) return r;
   std::string line;
   bool renaming = false;
-  std::size_t n = 0;
+  std::size_t n = 0;     // lines read
+  std::size_t kept = 0;  // lines that are not blank
   while (std::getline(in, line)) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     r.line = n;
-    if (n == 1) {
+    // a record opened and saved in an editor may gain blank lines
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    ++kept;
+    if (kept == 1) {
       if (line.rfind("# ", 0) != 0) return r;
       r.program = line.substr(2, line.find(':') == std::string::npos ? std::string::npos : line.find(':') - 2);
-    } else if (n == 2) {
+    } else if (kept == 2) {
       if (line != std::string("state\t") + state_writing && line != std::string("state\t") + state_renaming) return r;
       renaming = line == std::string("state\t") + state_renaming;
     } else {
-      if (line.rfind("file\t", 0) != 0 || !isSetFile(line.substr(5))) return r;
-      r.files.push_back(line.substr(5));
+      if (line.rfind("file\t", 0) != 0) return r;
+      const std::size_t tab = line.find('\t', 5);
+      const std::string file = line.substr(5, tab == std::string::npos ? std::string::npos : tab - 5);
+      if (!isSetFile(file)) return r;
+      r.files.push_back(file);
+      r.identities.push_back(tab == std::string::npos ? std::string() : line.substr(tab + 1));
     }
   }
   r.line = n + 1;
-  if (n < 2) return r;
+  if (kept < 2) return r;
   r.line = 0;
   r.outcome = renaming ? Recovery::completed : Recovery::undone;
   return r;
@@ -147,6 +162,20 @@ mvTempFileSet::Recovery mvTempFileSet::examine(const std::string& record_path) {
 mvTempFileSet::Recovery mvTempFileSet::recover(const std::string& record_path, const std::string& folder) {
   Recovery r = examine(record_path);
   if (r.outcome == Recovery::no_record || r.outcome == Recovery::unreadable) return r;
+  if (r.outcome == Recovery::completed) {
+    // Completed only from the temporaries the record names, each the file the stopped run wrote
+    // (or renamed already): where one is gone or another, the set cannot be completed.
+    for (std::size_t k = 0; k < r.files.size(); ++k) {
+      const std::string path = folder + r.files[k];
+      const std::string temp = mvPlatform::tempPath(path);
+      const bool left = mvPlatform::exists(temp) || mvPlatform::isLink(temp);
+      const std::string& identity = r.identities[k];
+      if (!identity.empty() && mvPlatform::fileIdentity(left ? temp : path) == identity) continue;
+      r.failed_file = r.files[k];
+      r.outcome = Recovery::incomplete;
+      return r;
+    }
+  }
   for (const std::string& file : r.files) {
     const std::string path = folder + file;
     const std::string temp = mvPlatform::tempPath(path);
@@ -167,4 +196,11 @@ mvTempFileSet::Recovery mvTempFileSet::recover(const std::string& record_path, c
     r.outcome = Recovery::failed;
   }
   return r;
+}
+
+void mvTempFileSet::removeTemporaries(const Recovery& r, const std::string& folder) {
+  for (const std::string& file : r.files) {
+    const std::string temp = mvPlatform::tempPath(folder + file);
+    if (mvPlatform::exists(temp) || mvPlatform::isLink(temp)) mvPlatform::removeFile(temp);
+  }
 }

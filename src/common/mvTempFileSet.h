@@ -21,7 +21,12 @@
 // a set that was writing, renames those left of a set that was renaming; the solver refuses to
 // start while a record stands. Record, one line each:
 //   "# <program>: ..." (a heading for the reader), "state<TAB>writing" or "state<TAB>renaming",
-//   then "file<TAB>input\<name>" per file of the set, its path inside the simulation folder.
+//   then "file<TAB>input\<name>" per file of the set, its path inside the simulation folder,
+//   followed once renaming by "<TAB><identity>", the identity of its temporary
+//   (mvPlatform::fileIdentity, which a rename keeps). Blank lines are ignored. A set that was
+//   renaming is completed only where each file of the record is its temporary, or stands at its
+//   name renamed already: a temporary removed or replaced meanwhile leaves the set incomplete
+//   (recover's outcome incomplete), which only its program can mend, writing the set again.
 class mvTempFileSet {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -63,12 +68,14 @@ class mvTempFileSet {
 
   // What a record found at the start of a run says, and what recover did with it.
   struct Recovery {
-    enum Outcome { no_record, undone, completed, unreadable, failed };
+    enum Outcome { no_record, undone, completed, unreadable, incomplete, failed };
     Outcome outcome = no_record;
-    std::string program;             // whose set it is, from its heading
-    std::vector<std::string> files;  // the set's files, their paths inside the folder
-    std::size_t line = 0;            // unreadable: the line at fault
-    std::string failed_file;         // failed: the file that could not be renamed or removed
+    std::string program;                  // whose set it is, from its heading
+    std::vector<std::string> files;       // the set's files, their paths inside the folder
+    std::vector<std::string> identities;  // of each file's temporary once renaming (empty: none recorded)
+    std::size_t line = 0;                 // unreadable: the line at fault
+    std::string failed_file;              // failed: the file that could not be renamed or removed;
+                                          // incomplete: the file whose temporary is gone or another
   };
   // Reads the record at `record_path` without changing anything; outcome no_record, unreadable,
   // or undone / completed for what recover would do.
@@ -76,8 +83,11 @@ class mvTempFileSet {
   // Finishes the set of a run that was stopped: a set that was writing is undone (its
   // temporaries removed), one that was renaming is completed (its temporaries left renamed onto
   // their names); the record is then removed. An unreadable record, or a failure, is left as it
-  // stands. `folder`: the simulation folder.
+  // stands. A set that cannot be completed (incomplete) is left as it stands, nothing renamed.
+  // `folder`: the simulation folder.
   static Recovery recover(const std::string& record_path, const std::string& folder);
+  // Removes the temporaries of the files of a record (its program writes its set again).
+  static void removeTemporaries(const Recovery& r, const std::string& folder);
 
  private:
   struct File {

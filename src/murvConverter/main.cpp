@@ -101,7 +101,7 @@ void processMesh(mvMesh& mesh, mvConverterParam& param) {
 
 int runConverter(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status, true);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_converter_file, status);
   if (!io) return status;
 
   mvConverterParam* param = new mvConverterParam(io);

@@ -57,9 +57,9 @@ const mvProgram::Texts texts{
 
 int runMapper(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status, true);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_porositymapper_file, status);
   if (!io) return status;
-  mvProgram::finishInterruptedMapSets(*io);
+  mvProgram::finishInterruptedMapSets(*io, texts.name);
 
   mvPorosityMapperParam* param = new mvPorosityMapperParam(io);
 

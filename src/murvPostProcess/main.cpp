@@ -39,7 +39,7 @@ const mvProgram::Texts texts{
 int runPostProcess(int argc, char** argv) {
   int status = 0;
   // Results that a stopped hot start left partly set aside would make tables of neither run.
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status, false, true);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_postprocess_file, status, true);
   if (!io) return status;
 
   mvPostProcessParam* param = new mvPostProcessParam(io);
@@ -66,7 +66,6 @@ int runPostProcess(int argc, char** argv) {
 
   const bool max = param->getComputeMax();
   const bool submersions = param->getFirstSubmersion() || param->getSubmersionDurations() != "none";
-  if (max || submersions) pipeline->sayRunningSolver();
   mvProgram::setPhase("computing the maxima");
   if (max && pipeline->computeMax()) {
     logError() << "Failure while computing max";

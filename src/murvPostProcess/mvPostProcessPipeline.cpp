@@ -449,16 +449,6 @@ bool mvPostProcessPipeline::importTxtResults(const std::string& kind, mvResultSi
   return false;
 }
 
-void mvPostProcessPipeline::sayRunningSolver() const {
-  long holder = 0;
-  if (!mvPlatform::runLockHeld(io->absolutePath(mvFile::run_lock_file), holder)) return;
-  const mvMessage& warning = logWarn();
-  warning << "A murvSolver run";
-  if (holder != 0) warning << "(process" << holder << ")";
-  warning << "is still running in the simulation folder (lock file" << mvFile::run_lock_file
-          << "): its results are being written, the tables hold only those stored so far";
-}
-
 // Text maps carry no t_max: the regular maps of a complete run reach the t_max of the solver's
 // parameter file, since the state of t_max is always stored. Maps that end before it are of a
 // run that was stopped, failed or is still going on, or the earlier run's before a hot start that

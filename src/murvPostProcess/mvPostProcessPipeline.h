@@ -40,9 +40,6 @@ class mvPostProcessPipeline {
   bool importBinResults(mvResultSink& sink);
   bool importTxtResults(const std::string& kind, mvResultSink& sink, bool timeOrder);
 
-  // A warning when a solver run holds the simulation folder: its results are still being written.
-  void sayRunningSolver() const;
-
   bool computeMax();
   bool computeSubmersions();
 

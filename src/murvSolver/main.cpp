@@ -14,27 +14,7 @@
 namespace {
 
 constexpr mvSourceLoc loc_build{"src\\murvSolver\\main", "main", 99};
-constexpr mvSourceLoc loc_lock{"src\\murvSolver\\main", "main", 63};
 constexpr mvSourceLoc loc_map_sets{"src\\murvSolver\\main", "main", 71};
-
-// One run per study folder: two runs would empty each other's output folder and interleave
-// their records in one binary result file. Taken before the folder is touched, so that a
-// second run stops without removing the first one's log or results.
-mvPlatform::RunLock holdFolder(const mvIO& io) {
-  const std::string lockPath = io.absolutePath(mvFile::run_lock_file);
-  const mvPlatform::RunLock lock = mvPlatform::takeRunLock(lockPath);
-  if (lock.result == mvPlatform::RunLock::held) {
-    logError() << "The simulation folder" << io.getFolder() << "is in use by another murvSolver run (process"
-               << lock.holder << "). Wait for it to end; if no run is going on, remove the file" << lockPath;
-    logFatal(loc_lock);
-  }
-  if (lock.result == mvPlatform::RunLock::failed) {
-    logError() << "Can't create the lock file" << lockPath << "that holds the simulation folder for this run";
-    mvIO::reportNotAFile(lockPath);
-    logFatal(loc_lock);
-  }
-  return lock;
-}
 
 // An END announcement: the console gets one more empty line, the log file does not.
 void announceEnd(const char* text) { (logInfo() << text).stream() << '\n'; }
@@ -129,7 +109,10 @@ int runSolver(int argc, char** argv) {
   const int status = mvProgram::handleArguments(argc, argv, texts);
   if (status >= 0) return status;
   const std::string arg = argv[1];
-  const mvPlatform::RunLock lock = holdFolder(mvIO(arg));
+  // One run per study folder, and no tool beside it: two runs would empty each other's output
+  // folder, a tool would replace the inputs it reads or read the results it writes. Held before
+  // the folder is touched, so that a run refused leaves the other's log and results as they are.
+  const mvPlatform::RunLock lock = mvProgram::holdFolder(arg, texts.name);
   mvIO* io = mvProgram::openSimulationFolder(arg, mvFile::log_solver_file);
 
   logInfo() << "Command line:" << std::string(argv[0]) + " " + arg;

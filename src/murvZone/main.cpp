@@ -32,9 +32,9 @@ const mvProgram::Texts texts{
 
 int runZone(int argc, char** argv) {
   int status = 0;
-  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status, true);
+  mvIO* io = mvProgram::startTool(argc, argv, texts, mvFile::log_zone_file, status);
   if (!io) return status;
-  mvProgram::finishInterruptedMapSets(*io);
+  mvProgram::finishInterruptedMapSets(*io, texts.name);
 
   mvProgram::setPhase("building the mesh");
   logInfo() << "Read the mesh";

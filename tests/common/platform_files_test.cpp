@@ -117,8 +117,18 @@ TEST(TemporaryFiles, ASetKeepsARecordThatTheNextRunFinishes) {
   } cases[] = {
       {"writing", heading + "state\twriting\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n", mvTempFileSet::Recovery::undone,
        0, "a"},
-      {"renaming", heading + "state\trenaming\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n",
+      // each file with the identity of its temporary: a's stands, b's was renamed already
+      {"renaming", heading + "state\trenaming\nfile\tinput\\a.txt\t{a}\nfile\tinput\\b.txt\t{b}\n",
        mvTempFileSet::Recovery::completed, 0, "new a"},
+      {"renaming, blank lines added",
+       "\n" + heading + "\nstate\trenaming\n \t\nfile\tinput\\a.txt\t{a}\r\n\n" + "file\tinput\\b.txt\t{b}\n\n",
+       mvTempFileSet::Recovery::completed, 0, "new a"},
+      // b's temporary is gone and b.txt is not it: the set cannot be completed
+      {"renaming, a temporary gone",
+       heading + "state\trenaming\nfile\tinput\\a.txt\t{a}\nfile\tinput\\b.txt\t1:2:3:4.5\n",
+       mvTempFileSet::Recovery::incomplete, 0, "a"},
+      {"renaming, no identities", heading + "state\trenaming\nfile\tinput\\a.txt\nfile\tinput\\b.txt\n",
+       mvTempFileSet::Recovery::incomplete, 0, "a"},
       {"no heading", "state\trenaming\n", mvTempFileSet::Recovery::unreadable, 1, "a"},
       {"another state", heading + "state\tdone\n", mvTempFileSet::Recovery::unreadable, 2, "a"},
       {"a file outside input", heading + "state\trenaming\nfile\tinput\\..\\x\n", mvTempFileSet::Recovery::unreadable,
@@ -129,12 +139,18 @@ TEST(TemporaryFiles, ASetKeepsARecordThatTheNextRunFinishes) {
     SCOPED_TRACE(c.what);
     writeFile(dir.path() / "input/a.txt", "a");
     writeFile(dir.path() / "input/a.txt.tmp", "new a");
-    writeFile(dir.path() / "input/set.pending", c.text);
+    std::string text = c.text;
+    for (const auto& [mark, file] :
+         {std::pair<std::string, std::string>{"{a}", "input/a.txt.tmp"}, {"{b}", "input/b.txt"}})
+      if (text.find(mark) != std::string::npos)
+        text.replace(text.find(mark), mark.size(), mvPlatform::fileIdentity((dir.path() / file).string()));
+    writeFile(dir.path() / "input/set.pending", text);
     const mvTempFileSet::Recovery r = mvTempFileSet::recover(record, folder);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.line, c.line);
     EXPECT_EQ(readFile(dir.path() / "input/a.txt"), c.a_after);
-    const bool finished = c.outcome != mvTempFileSet::Recovery::unreadable;
+    const bool finished =
+        c.outcome != mvTempFileSet::Recovery::unreadable && c.outcome != mvTempFileSet::Recovery::incomplete;
     EXPECT_EQ(fs::exists(dir.path() / "input/a.txt.tmp"), !finished);
     EXPECT_EQ(fs::exists(dir.path() / "input/set.pending"), !finished);
     if (finished) {

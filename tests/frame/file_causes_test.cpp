@@ -44,15 +44,17 @@ TEST(FileCauses, ReadOnlyFolderIsNamed) {
                             "/probe' >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no private read-only mount here (needs root)";
   const std::string folder = study.str() + "\\";
+  const std::string lock = "Can't create the lock file " + folder +
+                           "murvSolver.lock that holds the simulation folder for this run: Read-only file system \n";
   const struct {
     const char* program;
     std::string line;
   } cases[] = {
-      {"murvConverter", "Can't remove file " + folder + "log\\console_Converter.log: Read-only file system \n"},
-      {"murvZone", "Can't remove file " + folder + "log\\console_Zone.log: Read-only file system \n"},
-      {"murvSolver", "Can't create the lock file " + folder +
-                         "murvSolver.lock that holds the simulation folder for this run: Read-only file system \n"},
-      {"murvPostProcess", "Can't remove file " + folder + "log\\console_PostProcess.log: Read-only file system \n"},
+      // every program holds the folder first, through its lock file
+      {"murvConverter", lock},
+      {"murvZone", lock},
+      {"murvSolver", lock},
+      {"murvPostProcess", lock},
   };
   for (const auto& c : cases) {
     const RunResult r = study.run(c.program, readOnly(study));

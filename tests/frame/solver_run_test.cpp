@@ -13,6 +13,7 @@
 #include "common/mvFile.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
+#include "common/mvProgram.h"
 #include "frameTestUtil.h"
 #include "modelTexts.h"
 #include "murvSolver/common/mvSolverParam.h"
@@ -255,7 +256,7 @@ TEST(SolverRun, OneRunPerStudyFolder) {
   murvtest::writeFile(study.path() / "output" / "sentinel.txt", "first run");
 
   // This test holds the folder as a running solver would.
-  ASSERT_EQ(mvPlatform::takeRunLock(lockFile.string()).result, mvPlatform::RunLock::taken);
+  ASSERT_EQ(mvProgram::holdFolder(study.path().string(), "murvSolver").result, mvPlatform::RunLock::taken);
   auto r = study.run();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(contains(r.err, "is in use by another murvSolver run (process " + std::to_string(getpid()) + " )"))

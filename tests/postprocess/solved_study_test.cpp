@@ -13,6 +13,7 @@
 #include "common/mvFile.h"
 #include "common/mvIOBinaryResult.h"
 #include "common/mvPlatform.h"
+#include "common/mvProgram.h"
 #include "studyFolder.h"
 
 namespace {
@@ -98,10 +99,11 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
            fs::remove(d.path(std::string("output\\ResultHydro_p0000d00h00m") + t + "s000.txt"));
        },
        0, "The result maps of output\\ end at time 0 before t_max 30"},
-      {"solver still running", "", [](const StudyFolder&) {}, 0,
-       "A murvSolver run (process " + std::to_string(::getpid()) +
-           " ) is still running in the simulation folder (lock file murvSolver.lock ): its results are being "
-           "written, the tables hold only those stored so far"},
+      // its results are still being written: no table is made of them
+      {"solver still running", "", [](const StudyFolder&) {}, 1,
+       "is in use by a murvSolver run (process " + std::to_string(::getpid()) +
+           " ) (lock file murvSolver.lock): murvPostProcess would read files that the run is writing \n[Err.]   "
+           "Nothing was changed; run murvPostProcess again once the run has ended"},
       {"nan depth in a text map", "", [](const StudyFolder& d) { setField(d.path(map_20s), 5, 3, "nan"); }, 1,
        "  Value nan of water_depth for cell 3 in file output\\ResultHydro_p0000d00h00m20s000.txt line 5 is not a "
        "finite number"},
@@ -135,7 +137,7 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
     c.alter(dir);
     const bool running = std::string(c.name) == "solver still running";
     if (running) {
-      ASSERT_EQ(mvPlatform::takeRunLock(dir.path("murvSolver.lock").string()).result, mvPlatform::RunLock::taken);
+      ASSERT_EQ(mvProgram::holdFolder(dir.str(), "murvSolver").result, mvPlatform::RunLock::taken);
     }
     const murvtest::RunResult r = dir.run("murvPostProcess");
     if (running) mvPlatform::releaseRunLock();
@@ -143,8 +145,8 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     for (const std::string& t : tables) EXPECT_EQ(fs::exists(dir.path(t)), c.exit_code == 0) << t;
-    // refused parameters are not echoed either
-    EXPECT_EQ(dir.has("log/input.postproc"), std::string(c.name) != "unknown key");
+    // refused parameters are not echoed either, nor those of a run refused at its start
+    EXPECT_EQ(dir.has("log/input.postproc"), std::string(c.name) != "unknown key" && !running);
     if (c.exit_code == 0) {
       // said once, though both computations read the results
       const std::size_t warning = r.err.find("[Warn]");
@@ -189,10 +191,9 @@ TEST_F(SolvedStudy, ResultsPartlySetAsideByAStoppedHotStartAreRefused) {
        "run \n[Err.]   Nothing was written; run the hot start (murvSolver) again, which finishes setting the earlier "
        "run aside, then run murvPostProcess again"},
       {"record stands beside a live solver", "earlier_run.pending", true, 1,
-       "[Err.] A murvSolver run (process " + pid +
-           " ) is setting the files of the run before it aside (output\\earlier_run.pending stands, lock file "
-           "murvSolver.lock): the results in output\\ are partly moved or cut, and murvPostProcess would read part "
-           "of the earlier run \n[Err.]   Nothing was written; run murvPostProcess again once the run has ended"},
+       "is in use by a murvSolver run (process " + pid +
+           " ) (lock file murvSolver.lock): murvPostProcess would read files that the run is writing \n[Err.]   "
+           "Nothing was changed; run murvPostProcess again once the run has ended"},
       {"record not written whole", "earlier_run.pending.tmp", false, 0, ""},
       {"no record", nullptr, false, 0, ""},
   };
@@ -205,7 +206,7 @@ TEST_F(SolvedStudy, ResultsPartlySetAsideByAStoppedHotStartAreRefused) {
                dir.path("output/earlier_run/ResultHydro_p0000d00h00m20s000.txt"));
     if (c.file) dir.write(std::string("output/") + c.file, record);
     if (c.running) {
-      ASSERT_EQ(mvPlatform::takeRunLock(dir.path("murvSolver.lock").string()).result, mvPlatform::RunLock::taken);
+      ASSERT_EQ(mvProgram::holdFolder(dir.str(), "murvSolver").result, mvPlatform::RunLock::taken);
     }
     const auto before = folderContent(dir.path());
     const murvtest::RunResult r = dir.run("murvPostProcess");
