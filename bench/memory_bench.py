@@ -3,6 +3,7 @@
 
 usage: memory_bench.py [--bin BUILD/bin] [--work FOLDER] [--cells N ...] [--models M ...]
                        [--steps S] [--tools] [--ddp-porosity-one] [--ddp-maps K ...]
+                       [--plain [SECONDS]]
 
 For each size (100,000 and 1,000,000 cells by default) a grid of unit squares (gen_mesh.py,
 quadrilaterals, walls all round) is converted, then murvSolver runs, as a user runs it, a wet
@@ -24,6 +25,10 @@ prints the line that ends the phase:
   freed     the mesh deleted (BEGIN MODEL COMPUTATION)
 With --tools it also prints the peak memory of murvConverter, murvZone (one zone over half the
 domain) and murvPorosityMapper (sp, a footprint per 50 cells) on the same meshes.
+With --plain it runs instead a flood over a dry plain with friction: plain_bench.py's plain of
+2000 m x 1000 m in squares of 2 m (1000 x 500, 500,000 cells) filled through its breach, the
+Manning map of 0.05 in every cell as murvZone writes it (a column per cell), div_corr limit_flux,
+first order, for SECONDS of the flood (600 by default), printing the same figures per model.
 Work folders go to /dev/shm by default and are removed at the end.
 """
 import argparse
@@ -180,6 +185,54 @@ def run_tools(bin_dir, folder, nx, ny, cells):
     print("  murvPorosityMapper %8d cells: peak %8d kB  %6.0f B/cell" % (cells, peak, peak * 1024.0 / cells))
 
 
+def write_zone_manning_map(bin_dir, folder, n=0.05):
+    """The Manning map murvZone writes: no zone, the defaults in a line per cell."""
+    write(os.path.join(folder, "primary_files", "input.zone"),
+          "Block1: zones list BEGIN (compulsory line)\nBlock1: zones list END (compulsory line)\n"
+          "Block2: default parameter value BEGIN (compulsory line)\nn_1 %g\nn_2 %g\nalpha 0\n"
+          "Block2: default parameter value END (compulsory line)\n"
+          "Block3: linking variable-zone BEGIN (compulsory line)\n"
+          "Block3: linking variable-zone END (compulsory line)\n"
+          "Block4: output file name BEGIN (compulsory line)\nfriction_manning_map.txt n_1 n_2 alpha\n"
+          "Block4: output file name END (compulsory line)\n" % (n, n))
+    run_measured([os.path.join(bin_dir, "murvZone"), folder])
+
+
+def run_solver(bin_dir, folder, cells, steps, name):
+    """Runs murvSolver on folder, printing its peak, its step rate (steps None: cell-steps over
+    the loop's clock not printed) and the resident memory after each phase."""
+    marks = PHASES + [("clock", "Total clock time")]
+    peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)
+    # The solver's own process clock of the time loop.
+    clock = float(lines["clock"].split("=")[1].split()[0]) if "clock" in lines else float("nan")
+    phases = " ".join("%6.0f" % (seen.get(p, -1024) / 1024.0) for p, _ in PHASES)
+    rate = "%6.2f Mcell-steps/s" % (cells * steps / clock / 1e6) if steps else "loop %8.2f s        " % clock
+    print("  %-13s peak %8d kB %6.0f B/cell  %s  phases %s" % (name, peak, peak * 1024.0 / cells, rate, phases),
+          flush=True)
+
+
+def run_plain(bin_dir, work, models, seconds):
+    """The flood over the dry plain with murvZone's Manning map and limit_flux, per model."""
+    import plain_bench  # noqa: E402 (it imports this file)
+    folder = os.path.join(work, "plain")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    cells = plain_bench.make_plain(folder, 2.0)
+    subprocess.run([os.path.join(bin_dir, "murvConverter"), folder], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    write_zone_manning_map(bin_dir, folder)
+    zoned = os.path.join(folder, "input", "friction_manning_map.txt")
+    os.rename(zoned, zoned + ".zone")
+    print("%d cells, flood over a dry plain, %g s, Manning map of murvZone, limit_flux; resident MB after each "
+          "phase: %s" % (cells, seconds, " ".join(p for p, _ in PHASES)))
+    for model in models:
+        plain_bench.write_inputs(folder, model, seconds / 3600.0)
+        shutil.copy(zoned + ".zone", zoned)
+        with open(os.path.join(folder, "input", "input.solv"), "a") as f:
+            f.write("div_corr limit_flux\n")
+        run_solver(bin_dir, folder, cells, None, model)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", default=os.path.join(HERE, "..", "build", "bin"))
@@ -192,9 +245,17 @@ def main():
                     help="ddp with porosity 1 in every cell and edge (uniform laws)")
     ap.add_argument("--ddp-maps", nargs="+", choices=["bench", "footprint", "raster"], default=["bench"],
                     help="ddp's maps: the uniform laws, or the mapper's from footprints or a raster")
+    ap.add_argument("--plain", type=float, nargs="?", const=600.0, default=None, metavar="SECONDS",
+                    help="the flood over a dry plain of 500,000 cells with friction and limit_flux instead")
     a = ap.parse_args()
     bin_dir = os.path.abspath(a.bin)
     models = a.models or solver_models(bin_dir)
+    if a.plain is not None:
+        try:
+            run_plain(bin_dir, a.work, models, a.plain)
+        finally:
+            shutil.rmtree(a.work, ignore_errors=True)
+        return
     try:
         for n in a.cells:
             folder = os.path.join(a.work, "n%d" % n)
@@ -213,15 +274,8 @@ def main():
                 if kind != "bench":
                     write_mapper_maps(bin_dir, folder, nx, ny, kind)
                 write_solver_inputs(folder, model, nx, ny, a.steps, a.ddp_porosity_one, kind)
-                marks = PHASES + [("clock", "Total clock time")]
-                peak, seen, lines = run_measured([os.path.join(bin_dir, "murvSolver"), folder], marks)
-                # The solver's own process clock of the time loop.
-                clock = float(lines["clock"].split("=")[1].split()[0]) if "clock" in lines else float("nan")
-                rate = cells * a.steps / clock
-                phases = " ".join("%6.0f" % (seen.get(p, -1024) / 1024.0) for p, _ in PHASES)
                 name = model if kind == "bench" else "%s/%s" % (model, kind)
-                print("  %-13s peak %8d kB %6.0f B/cell  %6.2f Mcell-steps/s  phases %s" %
-                      (name, peak, peak * 1024.0 / cells, rate / 1e6, phases), flush=True)
+                run_solver(bin_dir, folder, cells, a.steps, name)
             shutil.rmtree(folder, ignore_errors=True)
     finally:
         shutil.rmtree(a.work, ignore_errors=True)

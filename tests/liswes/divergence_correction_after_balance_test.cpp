@@ -24,7 +24,7 @@ namespace {
 // right), and one boundary edge on the right of the last cell (positive flux into the domain).
 struct Row {
   std::uint64_t n, edge_bnd_nb = 1, edge_int_nb;
-  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, neighbours, no_index;
+  std::vector<mvIndex> bnd_off, bnd_idx, int_off, int_idx, cell_l, cell_r, no_index;
   std::vector<double> no_value;
   std::vector<double> bF1, bF2, bF3, bS2, F1, F2, F3, S2L, S2R;
   std::vector<double> h, q, r, h_old, q_old, r_old;
@@ -38,13 +38,11 @@ struct Row {
     bnd_idx = {0};
     int_off.push_back(0);
     for (std::uint64_t c = 0; c < n; ++c) {
-      if (c > 0) {
-        int_idx.push_back(c - 1);
-        neighbours.push_back(c - 1);
-      }
+      if (c > 0) int_idx.push_back(c - 1);
       if (c + 1 < n) {
         int_idx.push_back(c);
-        neighbours.push_back(c + 1);
+        cell_l.push_back(c);
+        cell_r.push_back(c + 1);
       }
       int_off.push_back(int_idx.size());
     }
@@ -52,11 +50,12 @@ struct Row {
     for (auto* v : {&F1, &F2, &F3, &S2L, &S2R}) v->assign(n - 1, 0.0);
     for (auto* v : {&h, &q, &r}) v->assign(n, 0.0);
   }
-  // the per-cell edge lists are all the correction reads of the mesh
+  // the per-cell edge lists and the internal edges' cells are all the correction reads of the
+  // mesh (no neighbour list: the cell across an edge is the other of its cells)
   mvModelViews::Mesh edges() const {
-    return {n,        edge_bnd_nb, edge_int_nb, no_value,   no_value, no_value, no_value, bnd_off,
-            bnd_idx,  int_off,     int_idx,     neighbours, no_index, no_value, no_value, no_value,
-            no_index, no_index,    no_value,    no_value,   no_value, no_value, no_value};
+    return {n,       edge_bnd_nb, edge_int_nb, no_value, no_value, no_value, no_value, bnd_off,
+            bnd_idx, int_off,     int_idx,     no_index, no_index, no_value, no_value, no_value,
+            cell_l,  cell_r,      no_value,    no_value, no_value, no_value, no_value};
   }
   mvModelViews::Fluxes fluxes() { return {{bF1, bF2, bF3, bS2}, {F1, F2, F3, S2L, S2R}}; }
   DC::CellStates states() { return {h, q, r}; }

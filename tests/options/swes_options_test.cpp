@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -145,6 +146,63 @@ TEST(SwesOptions, FrictionMapInDegreesKeptInRadians) {
   EXPECT_EQ(table.substr(0, table.find('\n') + 1),
             "x\ty\tidx_cell\tmanning_coeff_1\tmanning_coeff_2\tmanning_alpha\t\n");
   EXPECT_NE(table.find("3.000000\t0.500000\t1\t0.020000\t0.030000\t1.570796\t\n"), std::string::npos) << table;
+}
+
+// A friction map whose cells all hold the same line (murvZone without zones, or "Unif 1") is held
+// as one value; it reads, checks, logs and acts as the map of a value per cell.
+TEST(SwesOptions, FrictionMapOfOneLineIsHeldOnce) {
+  struct Case {
+    const char* map;
+    std::size_t held;
+    const char* negative;  // the error line of its last cell, if any
+  };
+  const Case cases[] = {
+      {"Unif 0\n==== Default Param\nn_1 n_2 alpha\n0.02 0.03 30\n==== Distrib\n0.02 0.03 30\n0.02 0.03 30\n"
+       "0.02 0.03 30\n",
+       1, nullptr},
+      {"Unif 1\n\nn_1 n_2 alpha\n0.02 0.03 30\n", 1, nullptr},
+      {"Unif 1\n\nn_1 n_2 alpha\n-0.02 0.03 30\n", 1, "Friction_coefficient_1 is negative - cell, value =  2 -0.02"},
+      {"Unif 0\n==== Default Param\nn_1 n_2 alpha\n0 0 0\n==== Distrib\n0.02 0.03 30\n0.02 0.03 30\n"
+       "0.02 0.03 31\n",
+       3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    TempDir dir;
+    murvtest::writeFile(dir.path() / "input" / "friction_manning_map.txt", c.map);
+    SwesProbe m(dir.str());
+    m.run.model_friction = "manning";
+    m.setUp();
+    testing::internal::CaptureStderr();
+    const mvTermFriction& f = m.readMaps<mvTermFriction>();
+    m.checkOptionConsistency();
+    m.writeLogTable<mvTermFriction>();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.coeff_1.size(), c.held);
+    EXPECT_EQ(f.cos_alpha.size(), c.held);
+    EXPECT_EQ(err.find("Vector size error"), std::string::npos) << err;
+    EXPECT_EQ(err.find("is negative") != std::string::npos, c.negative != nullptr) << err;
+    if (c.negative) {
+      EXPECT_NE(err.find(c.negative), std::string::npos) << err;
+    }
+    // every cell in the log table
+    const std::string table = murvtest::readFile(dir.path() / "log" / "friction.txt");
+    EXPECT_NE(table.find("5.000000\t0.500000\t2\t"), std::string::npos) << table;
+
+    // the step over the one value is the step over that value in every cell, to the bit
+    const auto perCell = [](const std::vector<double>& v) { return v.size() == 1 ? std::vector<double>(3, v[0]) : v; };
+    const std::vector<double> h = {0.5, 1e-3, 2.0};
+    std::vector<double> q = {0.3, -0.01, 1.5}, r = {-0.2, 0.02, 0.7};
+    std::vector<double> q_each = q, r_each = r;
+    mvSourceSteps::friction(f.law, 3, 1e-4, 0.5, f.coeff_1, f.coeff_2, f.cos_alpha, f.sin_alpha, h, q, r);
+    mvSourceSteps::friction(f.law, 3, 1e-4, 0.5, perCell(f.coeff_1), perCell(f.coeff_2), perCell(f.cos_alpha),
+                            perCell(f.sin_alpha), h, q_each, r_each);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::memcmp(&q[i], &q_each[i], sizeof(double)), 0) << i;
+      EXPECT_EQ(std::memcmp(&r[i], &r_each[i], sizeof(double)), 0) << i;
+    }
+    EXPECT_NE(q[0], 0.3);
+  }
 }
 
 TEST(SwesOptions, UniformMapsAndOtherSetters) {

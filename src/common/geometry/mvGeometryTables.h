@@ -11,23 +11,27 @@
 
 struct mvGeometryTables {
   static constexpr std::size_t ring_slots = 4;
+  // A cell's or node's index in the tables: 32 bits, as the flow models hold them, so that the
+  // tables are handed over without a copy and the reading peaks lower.
+  using Index = std::uint32_t;
+  static constexpr std::uint64_t index_count_max = 4294967295;  // 2^32 - 1 cells or nodes
 
   std::vector<double> cell_area, cell_perimeter, cell_xg, cell_yg, cell_zb;
   std::vector<std::uint8_t> cell_node_count;
-  std::vector<std::uint64_t> cell_nodes;  // ring_slots per cell, counter-clockwise
+  std::vector<Index> cell_nodes;  // ring_slots per cell, counter-clockwise
 
   std::vector<double> node_x, node_y, node_z;
 
   // The fields both edge kinds store; an edge runs from node_0 to node_1.
   struct Edges {
-    std::vector<std::uint64_t> node_0, node_1;
+    std::vector<Index> node_0, node_1;
     std::vector<double> xm, ym, zm, dnorm, length, norm_x, norm_y;
     std::size_t size() const { return length.size(); }
   };
   Edges bnd, in;
   std::vector<std::int32_t> bnd_code;
-  std::vector<std::uint64_t> bnd_cell;
-  std::vector<std::uint64_t> in_cell_l, in_cell_r;
+  std::vector<Index> bnd_cell;
+  std::vector<Index> in_cell_l, in_cell_r;
 
   std::vector<std::vector<std::uint64_t>> boundaries;  // per boundary code of the mesh: its edges
 

@@ -574,6 +574,7 @@ class mvMesh::TableSink {
  public:
   explicit TableSink(mvMesh& mesh) : t(*mesh.tables), m(mesh) {}
   void reserveCells(std::uint64_t n) {
+    refuseBeyondIndex(n, "cells");
     for (std::vector<double>* v : {&t.cell_area, &t.cell_perimeter, &t.cell_xg, &t.cell_yg, &t.cell_zb}) v->reserve(n);
     t.cell_node_count.reserve(n);
     t.cell_nodes.reserve(n * mvGeometryTables::ring_slots);
@@ -586,6 +587,7 @@ class mvMesh::TableSink {
     t.cell_zb.push_back(f.zb);
   }
   void reserveNodes(std::uint64_t n) {
+    refuseBeyondIndex(n, "nodes");
     for (std::vector<double>* v : {&t.node_x, &t.node_y, &t.node_z}) v->reserve(n);
   }
   void node(std::uint64_t, std::uint64_t, double x, double y, double z) {
@@ -610,14 +612,22 @@ class mvMesh::TableSink {
   void cellLinks(std::uint64_t, const std::uint64_t (&lists)[4][mvCell::max_nodes], const std::uint8_t* counts) {
     t.cell_node_count.push_back(counts[0]);
     for (std::size_t k = 0; k < mvGeometryTables::ring_slots; ++k)
-      t.cell_nodes.push_back(k < counts[0] ? lists[0][k] : 0);
+      t.cell_nodes.push_back(k < counts[0] ? static_cast<Index>(lists[0][k]) : 0);
   }
   void reserveNodeLinks(std::uint64_t) {}
   void nodeCells(std::uint64_t, const std::vector<std::uint64_t>&) {}
 
  private:
+  using Index = mvGeometryTables::Index;
+  // More cells or nodes than the tables' indices number: no flow model takes such a mesh.
+  static void refuseBeyondIndex(std::uint64_t n, const char* what) {
+    if (n <= mvGeometryTables::index_count_max) return;
+    logError() << "  The geometry file holds" << n << what << ", more than the solver's mesh tables index ("
+               << mvGeometryTables::index_count_max << ")";
+    logFatal(mvMeshLoc::read_geometry_file_v2);
+  }
   // An edge kind's columns, with its cell columns.
-  using CellColumn = std::vector<std::uint64_t>*;
+  using CellColumn = std::vector<Index>*;
   static void reserve(mvGeometryTables::Edges& e, std::uint64_t n, std::initializer_list<CellColumn> cells) {
     for (CellColumn c : cells) c->reserve(n);
     e.node_0.reserve(n);
@@ -626,9 +636,9 @@ class mvMesh::TableSink {
   }
   static void push(mvGeometryTables::Edges& e, const EdgeHead& h,
                    std::initializer_list<std::pair<CellColumn, std::uint64_t>> cells) {
-    for (const auto& c : cells) c.first->push_back(c.second);
-    e.node_0.push_back(h.n0);
-    e.node_1.push_back(h.n1);
+    for (const auto& c : cells) c.first->push_back(static_cast<Index>(c.second));
+    e.node_0.push_back(static_cast<Index>(h.n0));
+    e.node_1.push_back(static_cast<Index>(h.n1));
     e.xm.push_back(h.xm);
     e.ym.push_back(h.ym);
     e.zm.push_back(h.zm);
@@ -688,9 +698,9 @@ void mvMesh::releaseElements(Elements which) {
       for (std::vector<double>* v : {&tables->node_x, &tables->node_y, &tables->node_z, &tables->cell_perimeter,
                                      &tables->bnd.dnorm, &tables->in.dnorm})
         std::vector<double>().swap(*v);
-      for (std::vector<std::uint64_t>* v :
+      for (std::vector<mvGeometryTables::Index>* v :
            {&tables->cell_nodes, &tables->bnd.node_0, &tables->bnd.node_1, &tables->in.node_0, &tables->in.node_1})
-        std::vector<std::uint64_t>().swap(*v);
+        std::vector<mvGeometryTables::Index>().swap(*v);
       decltype(tables->cell_node_count)().swap(tables->cell_node_count);
     }
   }
@@ -698,8 +708,8 @@ void mvMesh::releaseElements(Elements which) {
     edges_intern.release();
     if (tables) {
       tables->in = {};
-      std::vector<std::uint64_t>().swap(tables->in_cell_l);
-      std::vector<std::uint64_t>().swap(tables->in_cell_r);
+      std::vector<mvGeometryTables::Index>().swap(tables->in_cell_l);
+      std::vector<mvGeometryTables::Index>().swap(tables->in_cell_r);
     }
   }
   if (which != Elements::all) return;

@@ -149,6 +149,9 @@ class mvParent {
   std::vector<mvIndex> cell_edges_int;
   std::vector<mvIndex> cell_neighbours;
   std::vector<double> cell_zb;
+  // Whether setCellEdgeLists fills cell_neighbours: a model whose scheme never reads them leaves
+  // them empty (the cell across an edge is also the other of the edge's two cells).
+  bool cell_neighbour_lists = true;
 
   std::uint64_t node_nb;
 

@@ -197,19 +197,22 @@ void mvParent::setCellEdgeLists() {
   }
   countsToOffsets(cell_edges_int_offset);
   cell_edges_int.assign(2 * edge_int_nb, 0);
-  cell_neighbours.assign(2 * edge_int_nb, 0);
   {
     std::vector<mvIndex> fill(cell_edges_int_offset.begin(), cell_edges_int_offset.end() - 1);
     for (std::uint64_t k = 0; k < edge_int_nb; ++k) {
       const mvIndex i = static_cast<mvIndex>(k);
-      const mvIndex l = edge_int_cell_l[i];
-      const mvIndex r = edge_int_cell_r[i];
-      cell_edges_int[fill[l]] = i;
-      cell_neighbours[fill[l]++] = r;
-      cell_edges_int[fill[r]] = i;
-      cell_neighbours[fill[r]++] = l;
+      cell_edges_int[fill[edge_int_cell_l[i]]++] = i;
+      cell_edges_int[fill[edge_int_cell_r[i]]++] = i;
     }
   }
+  std::vector<mvIndex>().swap(cell_neighbours);
+  if (!cell_neighbour_lists) return;
+  cell_neighbours.assign(2 * edge_int_nb, 0);
+  for (std::uint64_t c = 0; c < cell_nb; ++c)
+    for (std::uint64_t k = cell_edges_int_offset[c]; k < cell_edges_int_offset[c + 1]; ++k) {
+      const mvIndex e = cell_edges_int[k];
+      cell_neighbours[k] = edge_int_cell_l[e] ^ edge_int_cell_r[e] ^ static_cast<mvIndex>(c);
+    }
 }
 
 void mvParent::releaseEdgeMidpoints() {

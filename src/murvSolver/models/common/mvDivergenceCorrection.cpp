@@ -105,7 +105,6 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<dou
   constexpr std::uint8_t in_now = 1, in_next = 2;
   const std::greater<mvIndex> later;
   const auto* int_offset = edges.cell_edges_int_offset.data();
-  const auto* neighbour = edges.cell_neighbours.data();
   const double* bnd_F1 = flux.bnd.F1.data();
   const double* int_F1 = flux.in.F1.data();
   // After a fault or the last pass no cell stays marked.
@@ -150,7 +149,7 @@ std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<dou
           next.push_back(static_cast<mvIndex>(i));
         }
         for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
-          const mvIndex j = neighbour[k];
+          const mvIndex j = edges.neighbour(static_cast<mvIndex>(i), k);
           if (j > i) {
             if (sweep || (mark[j] & in_now)) continue;
             mark[j] |= in_now;

@@ -84,7 +84,6 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
   std::vector<mvIndex>& corrected = work.now;
   std::vector<mvIndex>& touched = work.next;
   const auto* int_offset = edges.cell_edges_int_offset.data();
-  const auto* neighbour = edges.cell_neighbours.data();
   const auto touch = [&](mvIndex c) {
     if (mark[c] != 0) return;
     mark[c] = 1;
@@ -102,7 +101,7 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
     touched.clear();
     for (const mvIndex i : corrected) {
       touch(i);
-      for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) touch(neighbour[k]);
+      for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) touch(edges.neighbour(i, k));
     }
     for (const mvIndex c : touched) {
       now.h[c] = kept.h[c];

@@ -46,6 +46,8 @@ void mvFlowModel::setUpOptions() {
 void mvFlowModel::initMeshTables(mvMesh* mesh) {
   // The probes are located and the tables hold all that the run reads: the mesh objects go as
   // the tables are made, before the run's own arrays are allocated.
+  // only the slopes of MUSCL-EVR read the neighbour lists
+  cell_neighbour_lists = numerics.scheme == NumScheme::musclEvr;
   setMeshTables(mesh, true);
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {

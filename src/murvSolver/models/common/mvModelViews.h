@@ -63,7 +63,8 @@ struct Mesh {
   const std::vector<double>& cell_xg;
   const std::vector<double>& cell_yg;
   const std::vector<double>& cell_zb;
-  // per-cell edge lists and neighbours: offsets (cell_nb + 1) into one index array
+  // per-cell edge lists and neighbours: offsets (cell_nb + 1) into one index array; the
+  // neighbours only where the scheme reads them (MUSCL-EVR), see neighbour()
   const std::vector<mvIndex>& cell_edges_bnd_offset;
   const std::vector<mvIndex>& cell_edges_bnd;
   const std::vector<mvIndex>& cell_edges_int_offset;
@@ -80,6 +81,13 @@ struct Mesh {
   const std::vector<double>& edge_int_norm_y;
   const std::vector<double>& edge_int_xm;
   const std::vector<double>& edge_int_ym;
+
+  // The cell across the internal edge at position k of cell c's list, from the edge's two cells
+  // (cell_neighbours is left empty where the scheme does not read it).
+  mvIndex neighbour(mvIndex c, std::uint64_t k) const {
+    const mvIndex e = cell_edges_int[k];
+    return edge_int_cell_l[e] ^ edge_int_cell_r[e] ^ c;
+  }
 };
 
 // The conserved cell variables (h, q, r; a model with another depth variable passes it as h).

@@ -61,7 +61,8 @@ inline void changeWater(double X, double& h, double& q, double& r, double kept =
 // decays by the law's one-dimensional factor over dt, both taking the speed the step ends with
 // (mvSource::frictionManning1D); with two coefficients, the one speed both components end with.
 // Cells at or below max(1e-16, h_min) lose their discharges. Over the cells of the runs `cells`
-// (a cell left out must hold no water and no discharge), or over cells 0 to cell_nb - 1.
+// (a cell left out must hold no water and no discharge), or over cells 0 to cell_nb - 1. The
+// coefficients and direction hold a value per cell, or one value (all of size 1) for every cell.
 void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,

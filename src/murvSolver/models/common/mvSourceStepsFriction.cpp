@@ -44,7 +44,8 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
   f2 = 1.0 / (1.0 + x2 * sigma);
 }
 
-template <double (*Factor)(const double&, const double&, const double&, const double&)>
+// Uniform: the coefficients and direction hold one value, that of every cell.
+template <double (*Factor)(const double&, const double&, const double&, const double&), bool Uniform>
 void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
@@ -61,13 +62,14 @@ void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
       const double u = q[i] / hi;
       const double v = r[i] / hi;
       const double s = std::sqrt(u * u + v * v);
-      const double c = cos_alpha[i];
-      const double n = sin_alpha[i];
+      const std::uint64_t k = Uniform ? 0 : i;
+      const double c = cos_alpha[k];
+      const double n = sin_alpha[k];
       double a = u * c + v * n;
       double b = v * c - u * n;
       // Isotropic cells (the common case) share one factor: the law is evaluated once.
-      const double k1 = coeff_1[i];
-      const double k2 = coeff_2[i];
+      const double k1 = coeff_1[k];
+      const double k2 = coeff_2[k];
       double f1 = Factor(k1, hi, s, dt);
       double f2 = f1;
       if (k2 != k1) {
@@ -79,6 +81,29 @@ void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
       q[i] = (c * a - n * b) * hi;
       r[i] = (n * a + c * b) * hi;
     }
+}
+
+template <bool Uniform>
+void frictionOf(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt,
+                const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
+                const std::vector<double>& cos_alpha, const std::vector<double>& sin_alpha,
+                const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+  switch (law) {
+    case FrictionLaw::chezy:
+      frictionWith<&mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
+                                                        r);
+      return;
+    case FrictionLaw::manning:
+      frictionWith<&mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h,
+                                                          q, r);
+      return;
+    case FrictionLaw::strickler:
+      frictionWith<&mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h,
+                                                            q, r);
+      return;
+    case FrictionLaw::unknown:
+      return;
+  }
 }
 
 }  // namespace
@@ -95,19 +120,9 @@ void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double 
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
               std::vector<double>& r) {
-  switch (law) {
-    case FrictionLaw::chezy:
-      frictionWith<&mvSource::frictionChezy1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
-      return;
-    case FrictionLaw::manning:
-      frictionWith<&mvSource::frictionManning1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
-      return;
-    case FrictionLaw::strickler:
-      frictionWith<&mvSource::frictionStrickler1D>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
-      return;
-    case FrictionLaw::unknown:
-      return;
-  }
+  if (coeff_1.size() == 1) frictionOf<true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+  else
+    frictionOf<false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
 }
 
 void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,
