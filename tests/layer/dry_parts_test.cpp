@@ -1,20 +1,23 @@
-// Where most of the mesh is dry, a step computes only the cells that hold water, their
+// Where part of the mesh is dry, a step computes only the cells that hold water, their
 // neighbours and the boundary cells, and the edges with a cell that holds water: run against the
 // same model stepping over the whole mesh, every cell's state, every edge's fluxes and every
 // step are the same to the bit, through spreading fronts and films, inflow into a dry mesh, rain
-// on dry cells, a state a hot start brings (films, -0, a discharge without water) and both
-// divergence corrections; and a closed basin keeps its water to round-off. MUSCL-EVR, whose
-// slopes reach a ring further, likewise, and over bottoms that differ by round-off, which leave a
-// dry cell a slope of its own.
+// on dry cells, a state a hot start brings (films, -0, a discharge without water), both
+// divergence corrections, water over most of the mesh, wet cells scattered among dry ones and
+// edges in the order the converter gives (rows the balance takes in runs); and a closed basin
+// keeps its water to round-off. MUSCL-EVR, whose slopes reach a ring further, likewise, and over
+// bottoms that differ by round-off, which leave a dry cell a slope of its own.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ddp/ddpGridModel.h"
@@ -110,13 +113,37 @@ struct Case {
   int div_corr;                                   // 0 none, 1 limit_flux, 2 limit_timestep
   std::function<void(std::uint64_t)> boundaries;  // given the boundary edge count; null: walls
   double h_min = -1.0;                            // the grid's own where negative
+  bool converter_order = false;                   // the internal edges in the order the converter gives
 };
+
+// The grid with its internal edges in the order the converter gives a grid of squares (by right
+// cell, the edge below a cell before the one beside it), whose rows the balance takes in runs.
+SwesGrid inConverterOrder(SwesGrid g) {
+  std::vector<std::uint64_t> order(g.edge_int_nb);
+  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) order[e] = e;
+  std::sort(order.begin(), order.end(), [&g](std::uint64_t a, std::uint64_t b) {
+    return std::make_pair(g.edge_int_cell_r[a], g.edge_int_cell_l[a]) <
+           std::make_pair(g.edge_int_cell_r[b], g.edge_int_cell_l[b]);
+  });
+  const auto permute = [&order](auto& v) {
+    auto old = v;
+    for (std::size_t k = 0; k < order.size(); ++k) v[k] = old[order[k]];
+  };
+  permute(g.edge_int_cell_l);
+  permute(g.edge_int_cell_r);
+  for (std::vector<double>* v :
+       {&g.edge_int_length, &g.edge_int_xm, &g.edge_int_ym, &g.edge_int_norm_x, &g.edge_int_norm_y})
+    permute(*v);
+  g.finish();
+  return g;
+}
 
 // Runs a case with both models and compares them after every step.
 template <class Base>
 void runCase(const Case& c, bool muscl = false, const std::function<void(Parts<Base>&, int)>& before_step = nullptr) {
   SCOPED_TRACE(c.name + (muscl ? ", MUSCL-EVR" : ""));
-  const SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, c.triangles, c.bottom);
+  SwesGrid g = SwesGrid::make(48, 24, 48.0, 24.0, c.triangles, c.bottom);
+  if (c.converter_order) g = inConverterOrder(g);
   Parts<Base> parts(g, true), whole(g, false);
   for (Parts<Base>* m : {&parts, &whole}) {
     for (std::uint64_t k = 0; k < g.cell_nb; ++k) {
@@ -184,6 +211,20 @@ void restart(double x, double y, double& h, double& q, double& r) {
 
 void dry(double, double, double& h, double& q, double& r) { h = q = r = 0.0; }
 
+// water over most of the mesh (nearly two thirds of it, beyond half and within nine tenths)
+void mostlyWet(double x, double, double& h, double& q, double& r) {
+  h = x < 30.0 ? 0.8 : 0.0;
+  q = r = 0.0;
+}
+
+// wet cells scattered among dry ones over the west third, one in seven, running west
+void scattered(double x, double y, double& h, double& q, double& r) {
+  const bool wet = x < 16.0 && (static_cast<int>(x) + 3 * static_cast<int>(y)) % 7 == 0;
+  h = wet ? 0.5 : 0.0;
+  q = wet ? -0.1 : 0.0;
+  r = 0.0;
+}
+
 std::vector<Case> cases() {
   const auto inflow = [](std::uint64_t) {};
   return {
@@ -194,6 +235,9 @@ std::vector<Case> cases() {
       {"hot start with films", false, slope, 120, restart, true, 0, nullptr},
       {"inflow into a dry mesh", false, slope, 150, dry, true, 0, inflow},
       {"inflow into a dry mesh, triangles", true, flat, 120, dry, false, 0, inflow},
+      {"water over most of the mesh, edges in rows", false, slope, 120, mostlyWet, true, 0, nullptr, -1.0, true},
+      {"column on a flat bed, edges in rows, limit_flux", false, flat, 120, column, false, 1, nullptr, -1.0, true},
+      {"scattered wet cells, edges in rows", false, flat, 40, scattered, false, 0, nullptr, -1.0, true},
   };
 }
 
@@ -213,6 +257,7 @@ std::vector<Case> musclCases() {
       {"hot start with films, limit_timestep", false, slope, 60, restart, false, 2, nullptr},
       {"inflow into a dry mesh", false, slope, 80, dry, true, 0, inflow},
       {"inflow, dry cells on round-off bottoms", false, roundOff, 40, dry, false, 0, inflow, 0.0},
+      {"water over most of the mesh, edges in rows", false, slope, 60, mostlyWet, false, 0, nullptr, -1.0, true},
   };
 }
 

@@ -2,7 +2,8 @@
 // every cell bit for bit as the balance edge after edge: the same terms in the same order, on
 // the order the converter gives a grid of squares, on rows of one and two cells, where the cells
 // below a row meet the row's own, on edges in no order at all, and on a grid of equal squares
-// whose runs read their factors and normals once.
+// whose runs read their factors and normals once; and the balance of a step's parts, which cut the
+// runs anywhere, as those parts edge after edge.
 
 #include <gtest/gtest.h>
 
@@ -181,5 +182,32 @@ TEST(EdgeRuns, EqualSquaresReadTheirFactorsAndNormalsOnce) {
     fv::markUniformRuns(marked, d.g.mesh(), {d.fL, d.fR});
     for (std::size_t r = 0; r < marked.size(); ++r) EXPECT_EQ(marked[r].uniform, r != 2) << change << " " << r;
     expectRunsBalanceAsEdges(d, marked, "a factor or normal changed");
+  }
+}
+
+TEST(EdgeRuns, PartsThatCutTheRunsBalanceAsEdgeAfterEdge) {
+  const mvIndex nx = 11, ny = 7;
+  const Case k = makeCase(nx * ny, gridOrder(nx, ny), 21);
+  const std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(k.g.edge_int_cell_l, k.g.edge_int_cell_r, 1);
+  ASSERT_FALSE(runs.empty());
+  const std::vector<fv::Run> cells{{0, k.g.cell_nb}};
+  std::mt19937_64 gen(5);
+  for (int trial = 0; trial < 40; ++trial) {
+    // stretches of 1 to 9 edges, 1 to 5 apart, from an odd edge or an even one (every edge at once
+    // in the first)
+    std::vector<fv::Run> parts;
+    for (std::uint64_t e = gen() % 3; e < k.g.edge_int_nb;) {
+      const std::uint64_t end = trial == 0 ? k.g.edge_int_nb : std::min(k.g.edge_int_nb, e + 1 + gen() % 9);
+      parts.push_back({e, end});
+      e = end + 1 + gen() % 5;
+    }
+    Case a = k, b = k;
+    for (Case* c : {&a, &b}) {
+      const mvModelViews::BalanceFactors f{{c->fb}, {c->fL, c->fR}};
+      const mvModelViews::Fluxes flux{{c->bF1, c->bF2, c->bF3, c->bS2}, {c->F1, c->F2, c->F3, c->SL, c->SR}};
+      fv::balanceParts(c->g.mesh(), flux, f, 0.37, {c->h, c->q, c->r}, true, cells, parts,
+                       c == &a ? runs : std::vector<fv::EdgeRun>{});
+    }
+    EXPECT_TRUE(sameBits(a.h, b.h) && sameBits(a.q, b.q) && sameBits(a.r, b.r)) << "trial " << trial;
   }
 }

@@ -522,16 +522,34 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
 }
 
 // The balance of the parts of the mesh a step computes: the boundary edges, the internal edges
-// of the runs `edges` edge after edge, and the clearing of the cells of the runs `cells`. An edge
-// left out passes nothing and touches no cell that holds water, and a cell left out holds none:
-// every cell ends as balance leaves it.
+// of the runs `edges` in their order (the whole pairs of findEdgeRuns' `runs` within them as
+// balance takes those runs, the others edge after edge), and the clearing of the cells of the
+// runs `cells`. An edge left out passes nothing and touches no cell that holds water, and a cell
+// left out holds none: every cell ends as balance leaves it.
 inline void balanceParts(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
-                         bool clear_round_off, Runs cells, Runs edges) {
+                         bool clear_round_off, Runs cells, Runs edges, const std::vector<EdgeRun>& runs = {}) {
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
   balanceBoundaryEdges(m, flux, f, dt, h, q, r);
-  for (const Run& run : edges) balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), run.begin, run.end);
+  auto grid = runs.begin();
+  for (const Run& part : edges) {
+    std::uint64_t i = part.begin;
+    while (grid != runs.end() && grid->first + 2 * grid->pairs <= i) ++grid;
+    for (auto run = grid; run != runs.end() && run->first < part.end; ++run) {
+      // the pairs k0 .. k1 - 1 of the run that lie within the part (a stretch of a run is a run)
+      const std::uint64_t k0 = i > run->first ? (i - run->first + 1) / 2 : 0;
+      const std::uint64_t k1 = (std::min(run->first + 2 * run->pairs, part.end) - run->first) / 2;
+      if (k1 <= k0) continue;
+      const EdgeRun sub{run->first + 2 * k0, k1 - k0, run->below + k0, run->cell + k0, run->uniform};
+      balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, sub.first);
+      if (sub.uniform) balanceRun<true>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+      else
+        balanceRun<false>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+      i = sub.first + 2 * sub.pairs;
+    }
+    balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, part.end);
+  }
   if (!clear_round_off) return;
   for (const Run& run : cells)
     for (std::uint64_t c = run.begin; c < run.end; ++c) {

@@ -15,9 +15,11 @@ namespace {
 
 using mvFiniteVolume::Run;
 
-// A step over parts of the mesh while they hold at most this share of its cells; past it the
-// whole mesh, which is looked at again after dense_check_steps steps.
-constexpr std::uint64_t parts_share_denominator = 2;
+// A step over parts of the mesh while they hold at most this share of its cells (the choice
+// costs a few per cent of a step over the cells it takes, so that a step's cost follows its
+// parts nearly to the whole mesh); past it the whole mesh, which is looked at again after
+// dense_check_steps steps.
+constexpr std::uint64_t parts_share_numerator = 9, parts_share_denominator = 10;
 constexpr std::uint64_t dense_check_steps = 16;
 
 // The bits of a value: anything but +0 (a film, a negative depth, a -0) holds something a pass
@@ -28,12 +30,12 @@ inline std::uint64_t bitsOf(double v) {
   return b;
 }
 
-// Appends index i (at or past the end of the last run) to the runs.
-inline void extend(std::vector<Run>& runs, std::uint64_t i) {
-  if (!runs.empty() && runs.back().end >= i) {
-    runs.back().end = i + 1;
+// Appends indices [first, last) (first at or past the end of the last run) to the runs.
+inline void extend(std::vector<Run>& runs, std::uint64_t first, std::uint64_t last) {
+  if (!runs.empty() && runs.back().end >= first) {
+    runs.back().end = last;
   } else {
-    runs.push_back({i, i + 1});
+    runs.push_back({first, last});
   }
 }
 
@@ -105,7 +107,8 @@ void mvFlowModel::chooseActiveParts() {
   const double *w = conserved->data(), *qc = q.data(), *rc = r.data();
   std::vector<mvIndex>& holding = active.holding;
   holding.clear();
-  const std::uint64_t most = cell_nb / parts_share_denominator;
+  const std::uint64_t most = cell_nb / parts_share_denominator * parts_share_numerator +
+                             cell_nb % parts_share_denominator * parts_share_numerator / parts_share_denominator;
   constexpr std::uint64_t block = 32;
   for (std::uint64_t first = 0; first < cell_nb; first += block) {
     const std::uint64_t last = std::min(cell_nb, first + block);
@@ -143,13 +146,12 @@ void mvFlowModel::chooseActiveParts() {
   // edge or cell, all 0 between two calls), which give them in ascending order without a sort.
   const mvIndex *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   for (const mvIndex c : holding) {
-    set(held, c);
     set(cbits, c);
     for (std::uint64_t k = cell_edges_int_offset[c]; k < cell_edges_int_offset[c + 1]; ++k) {
       const std::uint64_t e = cell_edges_int[k];
       set(ebits, e);
-      set(cbits, cell_l[e]);
-      set(cbits, cell_r[e]);
+      // the cell across the edge
+      set(cbits, cell_l[e] ^ cell_r[e] ^ c);
     }
   }
   const std::uint64_t cell_words = active.cell_bits.size(), edge_words = active.edge_bits.size();
@@ -158,7 +160,8 @@ void mvFlowModel::chooseActiveParts() {
   for (std::uint64_t k = 0; k < cell_words; ++k)
     visited += static_cast<std::uint64_t>(__builtin_popcountll(cbits[k] | bnd[k]));
   const auto clear_bits = [&]() {
-    for (const mvIndex c : holding) held[c >> 6] = 0;
+    if (active.second_ring)
+      for (const mvIndex c : holding) held[c >> 6] = 0;
     std::fill(active.edge_bits.begin(), active.edge_bits.end(), 0);
     std::fill(active.cell_bits.begin(), active.cell_bits.end(), 0);
   };
@@ -168,10 +171,10 @@ void mvFlowModel::chooseActiveParts() {
     active.dense_steps = dense_check_steps;
     return;
   }
-  // An edge the last pass computed and this one leaves out passes nothing now: its fluxes are
-  // those a pass over it would store.
+  // An edge the last pass computed and this one leaves out (no cell of it holds water) passes
+  // nothing now: its fluxes are those a pass over it would store.
   const auto clear_fluxes = [&](std::uint64_t i) {
-    if (has(held, cell_l[i]) || has(held, cell_r[i])) return;
+    if (has(ebits, i)) return;
     edge_int_F1[i] = 0.0;
     edge_int_F2[i] = 0.0;
     edge_int_F3[i] = 0.0;
@@ -184,16 +187,19 @@ void mvFlowModel::chooseActiveParts() {
   } else {
     for (std::uint64_t i = 0; i < edge_int_nb; ++i) clear_fluxes(i);
   }
-  // the runs of the set bits
+  // the runs of the set bits, a stretch of set bits of a word at a time
   const auto runs = [](const std::uint64_t* bits, const std::uint64_t* more, std::uint64_t words,
                        std::vector<Run>& out) {
     out.clear();
     for (std::uint64_t k = 0; k < words; ++k) {
       std::uint64_t word = bits[k] | (more != nullptr ? more[k] : 0);
       while (word != 0) {
-        const std::uint64_t i = 64 * k + static_cast<std::uint64_t>(__builtin_ctzll(word));
-        extend(out, i);
-        word &= word - 1;
+        const unsigned first = static_cast<unsigned>(__builtin_ctzll(word));
+        // (the shift brings in zeros: the stretch ends within the word)
+        const std::uint64_t ones = ~(word >> first);
+        const unsigned last = ones == 0 ? 64 : first + static_cast<unsigned>(__builtin_ctzll(ones));
+        extend(out, 64 * k + first, 64 * k + last);
+        word = last == 64 ? 0 : word & (~std::uint64_t{0} << last);
       }
     }
   };

@@ -88,7 +88,7 @@ void mvFlowModel::limitBoundaryOutflows() {
 void mvFlowModel::hypComputeBalance(const double& step) {
   if (active.sparse) {
     fv::balanceParts(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, activeCells(),
-                     activeEdges());
+                     activeEdges(), edge_int_runs);
   } else {
     fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
   }
