@@ -186,6 +186,9 @@ void setMemoryPhase(const char* phase);
 const char* memoryPhase();
 // The size of the last refused request in bytes; 0 when none was refused or its size is unknown.
 std::size_t refusedRequest();
+// The address space held when that request was refused (taken before anything is freed), or the
+// one held now when no request was refused; 0 when it cannot be told.
+std::uint64_t addressSpaceHeldAtRefusal();
 // The address space the process holds now, and the limit set on it (ulimit -v, RLIMIT_AS), in
 // bytes; 0 when it cannot be told or no limit is set.
 std::uint64_t addressSpaceInUse();

@@ -45,13 +45,13 @@ TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
   StudyFolder study({example("dambreak")});
   ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   const std::regex report(
-      "Not enough memory while [a-z ]+: (murv[A-Za-z]+) asked for [0-9.]+ MiB \\([0-9]+ bytes\\)"
-      " more, holding [0-9.]+ MiB \\([0-9]+ bytes\\), beyond the limit of [0-9.]+ MiB \\(([0-9]+) "
+      "Not enough memory while [a-z ]+: (murv[A-Za-z]+) asked for [0-9.]+ MiB \\(([0-9]+) bytes\\)"
+      " more, holding [0-9.]+ MiB \\(([0-9]+) bytes\\), beyond the limit of [0-9.]+ MiB \\(([0-9]+) "
       "bytes\\) set on its address space \\(ulimit -v\\)");
   for (const char* program : programs) {
     int reports = 0, runs = 0;
     const std::string geometry = study.file("input/geometry.murv");
-    for (const std::uint64_t mib : {6, 9, 12, 16, 24, 32}) {
+    for (const std::uint64_t mib : {6, 9, 12, 16, 18, 24, 32}) {
       const RunResult r = study.run(program, limited(mib * 1024));
       const std::string where = std::string(program) + " under " + std::to_string(mib) + " MiB\n" + r.err;
       // 127: the loader could not map the program and its libraries (the programs never end so).
@@ -66,7 +66,11 @@ TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
       std::smatch m;
       ASSERT_TRUE(std::regex_search(r.err, m, report)) << where;
       EXPECT_EQ(m[1].str(), program);
-      EXPECT_EQ(m[2].str(), std::to_string(mib * 1024 * 1024));
+      EXPECT_EQ(m[4].str(), std::to_string(mib * 1024 * 1024));
+      // What it held when the request was refused and what it asked pass the limit (but for the
+      // little the heap may hold free at its end), whatever the program freed before the report.
+      const double asked = std::stod(m[2].str()), held = std::stod(m[3].str());
+      EXPECT_GT(asked + held + (1 << 20), static_cast<double>(mib * 1024 * 1024)) << where;
       EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << where;
       ++reports;
       // The converter writes the geometry whole or not at all.
