@@ -181,6 +181,11 @@ void releaseLargeBlock(void* block, std::size_t bytes);
 // the shortage is said on the error stream, without asking for memory, and the program ends with
 // exit code 1.
 [[noreturn]] void refuseMemory(std::size_t bytes);
+// Asks the system for `bytes` of address space and gives them back at once, touching none of
+// it: where the system refuses them, the request is refused as refuseMemory does. For a program
+// about to change files that a shortage later on would leave half written: the memory it will
+// take and give back from then on is known to be there.
+void askRoom(std::size_t bytes);
 // The step the program is in, for the report of a shortage ("building the mesh").
 void setMemoryPhase(const char* phase);
 const char* memoryPhase();

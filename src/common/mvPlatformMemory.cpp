@@ -146,6 +146,13 @@ void refuseMemory(std::size_t bytes) {
   throw std::bad_alloc();
 }
 
+void askRoom(std::size_t bytes) {
+  if (bytes == 0) return;
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) refuseMemory(bytes);
+  munmap(room, bytes);
+}
+
 void setMemoryPhase(const char* now) { phase = now; }
 const char* memoryPhase() { return phase; }
 
