@@ -83,6 +83,11 @@ class mvIO {
   // Binary result file: geometry section, variable header, then one record per stored time.
   static int initBinFileMapDecimal(const std::string& resultFile, const std::string& geometryFile,
                                    const std::vector<std::string>& names, double t_0, double t_max, double dt_map);
+  // The memory that the creation of the result files (the binary file's geometry section
+  // copied from `geometryFile`, a hot start's check of the files it continues) or the store of
+  // a map whose columns take `map_bytes` take at most, given back after, by the files written.
+  static std::uint64_t resultFilesRoom(const std::string& geometryFile, std::uint64_t map_bytes, bool binary,
+                                       bool text);
   static int fillBinFileMapDecimal(const std::string& resultFile, double t,
                                    const std::vector<std::vector<double>>& columns);
   // A hot start's binary result file: the earlier run's file, when it holds this mesh and these

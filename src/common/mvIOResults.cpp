@@ -35,6 +35,8 @@ constexpr mvSourceLoc loc_fill_bin{unit_path, "fillBinFileMapDecimal", 430};
 // negative count.
 constexpr std::uint64_t max_decimals = 1000;
 constexpr std::size_t out_buffer_size = std::size_t{1} << 20;
+// the buffer the records of the binary result file go out through
+constexpr std::size_t record_block_bytes = std::size_t{8} << 20;
 constexpr std::uint64_t hotstart_columns = 7;
 
 void appendDigits(std::string& out, std::uint64_t value, int digits) {
@@ -695,6 +697,20 @@ mvIO::BinContinuation mvIO::continueBinFileMapDecimal(const std::string& resultF
   return c;
 }
 
+std::uint64_t mvIO::resultFilesRoom(const std::string& geometryFile, std::uint64_t map_bytes, bool binary, bool text) {
+  // Creating the binary file: the reader of the geometry section (whose buffer, grown, is held
+  // twice for a moment), then the block the section is copied through; a hot start's
+  // examination of the file it continues reads with the same.
+  const std::int64_t size = mvPlatform::fileSize(geometryFile);
+  const std::uint64_t copied = std::min<std::uint64_t>(size > 0 ? static_cast<std::uint64_t>(size) : 0, 8u << 20);
+  const std::uint64_t creating =
+      binary ? std::max<std::uint64_t>(2 * (mvBinaryReader::default_chunk + 4096), copied) : 0;
+  // Storing a map: its columns, the binary file's record buffer, a text writer's buffer.
+  const std::uint64_t storing =
+      map_bytes + (binary ? record_block_bytes : 0) + (text ? static_cast<std::uint64_t>(out_buffer_size) : 0);
+  return std::max(creating, storing);
+}
+
 int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
                                 const std::vector<std::vector<double>>& columns) {
   const std::size_t rows = columns.empty() ? 0 : columns[0].size();
@@ -717,7 +733,7 @@ int mvIO::fillBinFileMapDecimal(const std::string& resultFile, double t,
   // buffer of a whole record would hold a second copy of the results for the whole run.
   static std::vector<char> block;
   {
-    mvBinaryWriter record(out, block, std::size_t{8} << 20);
+    mvBinaryWriter record(out, block, record_block_bytes);
     record.putF64(t);
     const std::size_t rowBytes = 8 * ncol;
     for (std::size_t i = 0; i < rows && ncol; ++i) {

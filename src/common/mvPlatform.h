@@ -188,11 +188,19 @@ void releaseLargeBlock(void* block, std::size_t bytes);
 // the shortage is said on the error stream, without asking for memory, and the program ends with
 // exit code 1.
 [[noreturn]] void refuseMemory(std::size_t bytes);
+// Asks the system for `bytes` of address space and gives them back at once, touching none of
+// it: where the system refuses them, the request is refused as refuseMemory does. For a program
+// about to change files that a shortage later on would leave half written: the memory it will
+// take and give back from then on is known to be there.
+void askRoom(std::size_t bytes);
 // The step the program is in, for the report of a shortage ("building the mesh").
 void setMemoryPhase(const char* phase);
 const char* memoryPhase();
 // The size of the last refused request in bytes; 0 when none was refused or its size is unknown.
 std::size_t refusedRequest();
+// The address space held when that request was refused (taken before anything is freed), or the
+// one held now when no request was refused; 0 when it cannot be told.
+std::uint64_t addressSpaceHeldAtRefusal();
 // The address space the process holds now, and the limit set on it (ulimit -v, RLIMIT_AS), in
 // bytes; 0 when it cannot be told or no limit is set.
 std::uint64_t addressSpaceInUse();

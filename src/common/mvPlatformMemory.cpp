@@ -29,6 +29,9 @@ namespace {
 // The heap's growth step set by prepareLargeHeap (M_TOP_PAD); 0 while the system's own holds.
 std::size_t heap_pad = 0;
 std::size_t refused_bytes = 0;
+// The address space held when the request was refused: the report comes after the tables of the
+// failed step are freed, when the process holds less.
+std::uint64_t held_at_refusal = 0;
 void* reserve = nullptr;
 const char* phase = "starting";
 
@@ -112,7 +115,7 @@ namespace {
 [[noreturn]] void sayShortage() {
   char text[640];
   const double mib = 1024.0 * 1024.0;
-  const unsigned long long asked = refused_bytes, held = mvPlatform::addressSpaceInUse(),
+  const unsigned long long asked = refused_bytes, held = mvPlatform::addressSpaceHeldAtRefusal(),
                            limit = mvPlatform::addressSpaceLimit();
   int n = std::snprintf(text, sizeof text,
                         "[Err.] Not enough memory while %s: %s asked for %.1f MiB (%llu bytes) more, holding %.1f MiB "
@@ -136,16 +139,26 @@ namespace {
 
 void refuseMemory(std::size_t bytes) {
   refused_bytes = bytes;
+  held_at_refusal = addressSpaceInUse();
   // Even the exception takes a little memory.
   releaseReserve();
   std::set_terminate(sayShortage);
   throw std::bad_alloc();
 }
 
+void askRoom(std::size_t bytes) {
+  if (bytes == 0) return;
+  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) refuseMemory(bytes);
+  munmap(room, bytes);
+}
+
 void setMemoryPhase(const char* now) { phase = now; }
 const char* memoryPhase() { return phase; }
 
 std::size_t refusedRequest() { return refused_bytes; }
+
+std::uint64_t addressSpaceHeldAtRefusal() { return held_at_refusal != 0 ? held_at_refusal : addressSpaceInUse(); }
 
 std::uint64_t addressSpaceInUse() {
   // Read without asking for memory: it is said when none is left.

@@ -34,7 +34,7 @@ std::string sizeText(std::uint64_t bytes) {
   mvPlatform::releaseReserve();
   mvPlatform::removeUnfinishedTemps();
   const std::uint64_t asked = mvPlatform::refusedRequest();
-  const std::uint64_t held = mvPlatform::addressSpaceInUse();
+  const std::uint64_t held = mvPlatform::addressSpaceHeldAtRefusal();
   const std::uint64_t limit = mvPlatform::addressSpaceLimit();
   std::string what = std::string(program) + (asked > 0 ? " asked for " + sizeText(asked) + " more" : " asked for more");
   if (held > 0) what += ", holding " + sizeText(held);

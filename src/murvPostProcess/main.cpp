@@ -66,6 +66,14 @@ int runPostProcess(int argc, char** argv) {
 
   const bool max = param->getComputeMax();
   const bool submersions = param->getFirstSubmersion() || param->getSubmersionDurations() != "none";
+  // A run that writes no table would otherwise end as a complete one, without a word.
+  if (!max && !submersions) {
+    const mvMessage& warning = logWarn();
+    warning << mvFile::input_postprocess_file;
+    if (param->gaveNoKey()) warning << "is empty or holds only comments: every key keeps its default, and";
+    warning << "asks for nothing to compute (compute_max 0, first_submersion 0, submersion_durations none):"
+            << "no table is written";
+  }
   mvProgram::setPhase("computing the maxima");
   if (max && pipeline->computeMax()) {
     logError() << "Failure while computing max";

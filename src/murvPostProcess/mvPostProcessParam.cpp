@@ -119,7 +119,15 @@ const std::vector<std::string>& mvPostProcessParam::acceptedKeys() {
 bool mvPostProcessParam::readInputFile() {
   const mvParameterFile::Faults faults{mvFile::input_postprocess_file, loc_read_open, loc_read_values,
                                        mvParameterFile::UnknownKeyLine::dashLine, false};
-  return mvParameterFile::readKeys(io->absolutePath(mvFile::input_postprocess_file), faults, key_table, *this);
+  keys_given = 0;
+  return mvParameterFile::readKeys(io->absolutePath(mvFile::input_postprocess_file), faults,
+                                   [this](const std::string& key, const std::string& value) {
+                                     const mvKeySetter<mvPostProcessParam>* row = key_table.find(key);
+                                     if (!row) return mvParameterFile::Taken::unknownKey;
+                                     ++keys_given;
+                                     return (this->*row->set)(value) ? mvParameterFile::Taken::refused
+                                                                     : mvParameterFile::Taken::yes;
+                                   });
 }
 
 bool mvPostProcessParam::writeLog() {

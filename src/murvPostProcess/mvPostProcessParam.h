@@ -30,6 +30,8 @@ class mvPostProcessParam {
   bool setSubmersionDurations(const std::string& value);
 
   bool readInputFile();
+  // Whether the file gave no key at all (empty, or comments only): all defaults, nothing computed.
+  bool gaveNoKey() const { return keys_given == 0; }
   // Every key input.postproc accepts; any other key is reported as unknown.
   static const std::vector<std::string>& acceptedKeys();
   bool writeLog();
@@ -44,6 +46,7 @@ class mvPostProcessParam {
   std::string input_max = "all";
   std::string input_submersion = "all";
   std::string submersion_durations = "none";
+  int keys_given = 0;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 
@@ -45,13 +46,13 @@ TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
   StudyFolder study({example("dambreak")});
   ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
   const std::regex report(
-      "Not enough memory while [a-z ]+: (murv[A-Za-z]+) asked for [0-9.]+ MiB \\([0-9]+ bytes\\)"
-      " more, holding [0-9.]+ MiB \\([0-9]+ bytes\\), beyond the limit of [0-9.]+ MiB \\(([0-9]+) "
+      "Not enough memory while [a-z ]+: (murv[A-Za-z]+) asked for [0-9.]+ MiB \\(([0-9]+) bytes\\)"
+      " more, holding [0-9.]+ MiB \\(([0-9]+) bytes\\), beyond the limit of [0-9.]+ MiB \\(([0-9]+) "
       "bytes\\) set on its address space \\(ulimit -v\\)");
   for (const char* program : programs) {
     int reports = 0, runs = 0;
     const std::string geometry = study.file("input/geometry.murv");
-    for (const std::uint64_t mib : {6, 9, 12, 16, 24, 32}) {
+    for (const std::uint64_t mib : {6, 9, 12, 16, 18, 24, 32}) {
       const RunResult r = study.run(program, limited(mib * 1024));
       const std::string where = std::string(program) + " under " + std::to_string(mib) + " MiB\n" + r.err;
       // 127: the loader could not map the program and its libraries (the programs never end so).
@@ -66,7 +67,11 @@ TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
       std::smatch m;
       ASSERT_TRUE(std::regex_search(r.err, m, report)) << where;
       EXPECT_EQ(m[1].str(), program);
-      EXPECT_EQ(m[2].str(), std::to_string(mib * 1024 * 1024));
+      EXPECT_EQ(m[4].str(), std::to_string(mib * 1024 * 1024));
+      // What it held when the request was refused and what it asked pass the limit (but for the
+      // little the heap may hold free at its end), whatever the program freed before the report.
+      const double asked = std::stod(m[2].str()), held = std::stod(m[3].str());
+      EXPECT_GT(asked + held + (1 << 20), static_cast<double>(mib * 1024 * 1024)) << where;
       EXPECT_NE(r.err.find("Fatal error occured. Quitting."), std::string::npos) << where;
       ++reports;
       // The converter writes the geometry whole or not at all.
@@ -80,6 +85,43 @@ TEST(MemoryLimit, ShortageIsReportedNeverAnAbort) {
     EXPECT_GT(reports, 0) << program << " never ran short between 6 and 32 MiB";
     EXPECT_GT(runs, 0) << program << " never ran between 6 and 32 MiB";
   }
+}
+
+// Every file of output\, by its path there.
+std::map<std::string, std::string> outputFiles(const StudyFolder& study) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(study.path("output")))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), study.path("output")).string()] = readFile(entry.path());
+  return files;
+}
+
+// The solver takes what its time loop needs before it empties output\: under any limit, a run
+// short of memory leaves the earlier run's results whole (its maps, series and the tables
+// post-processed from them), and one that runs writes the same results.
+TEST(MemoryLimit, AShortageLeavesTheEarlierResultsWhole) {
+  if (addressSanitizer) GTEST_SKIP() << "the sanitizer reserves terabytes of address space";
+  StudyFolder study({example("dambreak")});
+  ASSERT_NO_FATAL_FAILURE(prepareExampleChain(study));
+  const std::map<std::string, std::string> earlier = outputFiles(study);
+  ASSERT_TRUE(earlier.count("ResultHydro_Max.txt"));
+  int shortages = 0;
+  for (std::uint64_t mib = 8; mib <= 40; mib += 2) {
+    const RunResult r = study.run("murvSolver", limited(mib * 1024));
+    const std::string where = "under " + std::to_string(mib) + " MiB\n" + r.err;
+    if (r.exit_code == 127) continue;
+    if (r.exit_code == 0) {
+      // the run's own results, those of the post-processing aside
+      for (const auto& [name, bytes] : outputFiles(study)) EXPECT_EQ(bytes, earlier.at(name)) << name << where;
+      ASSERT_EQ(study.run("murvPostProcess").exit_code, 0);
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 1) << where;
+    ASSERT_NE(r.err.find("Not enough memory while"), std::string::npos) << where;
+    ++shortages;
+    EXPECT_EQ(outputFiles(study), earlier) << where;
+  }
+  EXPECT_GT(shortages, 0);
 }
 
 }  // namespace

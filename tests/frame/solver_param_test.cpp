@@ -599,6 +599,13 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
                "[Err.]     allowed values for parameter 'num_scheme' \n[Err.]     - godunov\tGodunov scheme \n"
                "[Err.]     'num_scheme' = muscl_evr (line 1 of input\\input.solv) and 'model_hyperb' = ddp (line 2 of "
                "input\\input.solv) \n[Fat.] src\\murvSolver\\common\\mvSolverParam setNumScheme 824\n"});
+  // a dt_max that holds every step below 1e-9 of the run, at which the loop would stop it
+  expectFatal("t_max 4\ndt_max 3.9e-9\n",
+              {"[Err.]   parameter 'dt_max' = 3.9e-09 s (line 2 of input\\input.solv) cannot reach t_max: every step "
+               "would stay below 4e-09 s (1e-9 of t_max - t_0 = 4 s), and such a run stops after a thousand steps \n"
+               "[Err.]     't_0' = 0 s (not given in input\\input.solv: its default) and 't_max' = 4 s (line 1 of "
+               "input\\input.solv) \n",
+               "[Fat.] src\\murvSolver\\common\\mvSolverParam checkConsistency 314\n"});
   // every cross-check that fails is named before the stop, at the first one's place
   expectFatal("t_max -5\ndiv_corr limit_flux\nn_it_div_max 0\n",
               {"[Err.]    Maximum simulation time must be larger than initial time: t_max > t_0 \n",
@@ -618,6 +625,8 @@ TEST(SolverParamConsistencyDeathTest, CrossChecks) {
       {"dt_time_series 200\n", 1, nullptr},
       {"div_corr limit_timestep\nn_it_div_max 0\n", 0, nullptr},
       {"t_0 999910800\nt_max 999910830.5\n", 2, nullptr},
+      // dt_max at 1e-9 of the run: the loop stops a run only below it
+      {"t_max 4\ndt_max 4e-9\ndt_map 1\ndt_time_series 1\n", 0, nullptr},
   };
   for (const Case& c : cases) {
     SimFolder sim;

@@ -85,6 +85,21 @@ TEST(Import, QuadAndReaderDetails) {
   EXPECT_DOUBLE_EQ(cells[0]->getZBottom(), 2.0);
 }
 
+// A mesh as a generator writes it: its name, material count and the blocks of parameter and
+// boundary-condition definitions carry no mesh data and pass without a warning each; a node
+// string among them is still warned of, and the cards after the blocks are read.
+TEST(Import, GeneratorHeaderAndTrailerCardsPassWithoutWarnings) {
+  const int warnings = mvMessage::nb_warn;
+  Imported m(
+      "MESH2D\nMESHNAME \"valley\"\nNUM_MATERIALS_PER_ELEM 1\nND 1 0 0 0\nND 2 1 0 0\nND 3 1 1 0\n"
+      "E3T 1 1 2 3 1\nNS 1 2 -3\nBEGPARAMDEF\nGM \"Mesh\"\nSI 0\nDY 0\nTU \"\"\nTD 0 0\nNUME 3\nBCPGC 0\n"
+      "BEDISP 0 0 0 0 1 0 1 0 0 0 0 1\nBEFONT 0 2\nENDPARAMDEF\nBEG2DMBC\nMAT 1 \"material 01\"\nEND2DMBC\n"
+      "ND 4 0 1 0\nE3T 2 1 3 4 1\nE6T 3 1 2 3 4 5 6 1\n");
+  EXPECT_EQ(mvMessage::nb_warn, warnings + 2);  // the node string and the six-node element
+  EXPECT_EQ(m.mesh->getCellsList().size(), 2u);
+  EXPECT_EQ(m.mesh->getNodesList().size(), 4u);
+}
+
 // Cells of little area that are still cells: a sliver 1 mm wide among map coordinates, and a
 // quadrilateral with three nodes on one line.
 TEST(Import, ThinCellsAreKept) {

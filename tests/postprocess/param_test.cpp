@@ -86,6 +86,12 @@ TEST(PostProcessProgram, DefaultsAreEchoedAndNothingIsComputed) {
   study.params("# nothing but comments\n\n==== section\n");
   const murvtest::RunResult r = study.run("murvPostProcess");
   EXPECT_EQ(r.exit_code, 0) << r.err;
+  // a run that writes no table says so, and why
+  EXPECT_NE(r.err.find("[Warn] input\\input.postproc is empty or holds only comments: every key keeps its default, "
+                       "and asks for nothing to compute (compute_max 0, first_submersion 0, submersion_durations "
+                       "none): no table is written"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(study.file("log\\input.postproc"),
             "compute_max\t0\nfirst_submersion\t0\nh_min\t1.000000000000000e-02\ninput_format\ttxt\n"
             "input_max\tall\ninput_submersion\tall\nsubmersion_durations\tnone\n");
@@ -105,6 +111,8 @@ TEST(PostProcessProgram, KeysAreCaseFreeAndTheLastLineOfAKeyWins) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string echo = study.file("log\\input.postproc");
   EXPECT_NE(echo.find("compute_max\t0\n"), std::string::npos);
+  // keys given, none that computes: the warning leaves the file's emptiness out
+  EXPECT_NE(r.err.find("[Warn] input\\input.postproc asks for nothing to compute"), std::string::npos) << r.err;
   EXPECT_NE(echo.find("input_format\tbin\n"), std::string::npos);
 }
 

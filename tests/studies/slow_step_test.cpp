@@ -3,7 +3,7 @@
 // bounds, step after step, and the run must say so at its end; with phi_min 0.01 the cell is
 // solid, the bounds never act and the run takes far fewer steps. A porosity so small that the
 // step collapses must stop the run with the cell that sets the step, not leave it running; a
-// dt_max so small must stop it naming dt_max.
+// dt_max so small is refused before the run starts.
 
 #include <gtest/gtest.h>
 
@@ -111,23 +111,35 @@ TEST(SliverPorosity, ARunThatCannotReachTMaxStopsNamingTheCell) {
   EXPECT_TRUE(contains(err, "[Fat.]")) << err;
 }
 
-TEST(SliverPorosity, ARunHeldBelowItsLengthByDtMaxStopsNamingDtMax) {
-  // dt_max 1e-9 s in a 4 s run, over the dry channel and over water 0.1 m deep: the Courant
-  // condition allows far longer steps
-  for (const char* depth : {"0", "0.1"}) {
-    SCOPED_TRACE(depth);
+// A dt_max that holds every step below 1e-9 of t_max - t_0 is known to stall the run from
+// input.solv alone: refused there, naming its line and the bound, before output\ is touched.
+TEST(SliverPorosity, ADtMaxThatCannotReachTMaxIsRefusedWithTheParameters) {
+  struct Case {
+    const char* t_max;
+    const char* dt_max;
+    const char* bound;
+  };
+  const Case cases[] = {
+      {"3600", "1e-08", "3.6e-06"},    // a typo for 1e-3 in an hour's run
+      {"4", "1e-09", "4e-09"},         // 1e-09 s in a 4 s run
+      {"1000000000000", "1", "1000"},  // a t_max of 1e12 s with steps of a second
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.t_max) + " " + c.dt_max);
     Study s("drychannel");
-    writeSliverStudy(s, "0.8", "0.01", 4.0);
-    s.write("input/input.solv", murvtest::readFile(s.path("input/input.solv")) + "dt_max 0.000000001\n");
-    s.write("input/initial_conditions_map.txt", std::string("Unif 1\n==== Default Param\nh q r\n") + depth + " 0 0\n");
+    writeSliverStudy(s, "0.8", "0.01", std::stod(c.t_max));
+    s.write("input/input.solv", s.file("input/input.solv") + "dt_max " + c.dt_max + "\n");
+    s.write("output/earlier.txt", "the earlier run\n");
     s.run();
     ASSERT_EQ(s.conv.exit_code, 0);
-    EXPECT_EQ(s.solve.exit_code, 1);
     const std::string& err = s.solve.err;
-    EXPECT_TRUE(contains(err, "SP - the run cannot reach t_max")) << err;
-    EXPECT_TRUE(contains(err, std::string(depth) == "0" ? "no cell is wet" : "the Courant condition allows")) << err;
-    EXPECT_TRUE(contains(err, "the step is held by dt_max = 1e-09 s (input.solv)")) << err;
-    EXPECT_FALSE(contains(err, "inflow into a dry cell")) << err;
+    EXPECT_EQ(s.solve.exit_code, 1);
+    EXPECT_TRUE(contains(err, std::string("parameter 'dt_max' = ") + c.dt_max)) << err;
+    EXPECT_TRUE(contains(err, "(line 11 of input\\input.solv) cannot reach t_max: every step would stay below " +
+                                  std::string(c.bound) + " s"))
+        << err;
+    EXPECT_TRUE(contains(err, "nothing in output\\ was touched")) << err;
+    EXPECT_EQ(s.file("output/earlier.txt"), "the earlier run\n");
   }
 }
 

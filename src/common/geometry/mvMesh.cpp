@@ -107,10 +107,34 @@ struct NodeCard {
   int line;
 };
 
+// The header and trailer cards that mesh generators write around the mesh (its name, the
+// material count, the blocks of model parameters and boundary-condition definitions): they
+// carry nothing the mesh is built from, and one warning each would bury a real one. Counted
+// and said once; any other card (node strings, elements of other shapes) is still warned of.
+struct NoMeshCards {
+  std::uint64_t skipped = 0;
+  const char* block_end = nullptr;  // the card that closes the block being read, if any
+
+  bool take(const std::string& card) {
+    static const char* const single[] = {"MESHNAME", "NUM_MATERIALS_PER_ELEM", "NUM_MATERIAL_PER_ELEM"};
+    static const char* const blocks[][2] = {{"BEGPARAMDEF", "ENDPARAMDEF"}, {"BEG2DMBC", "END2DMBC"}};
+    bool known = block_end != nullptr;
+    if (block_end && card == block_end) block_end = nullptr;
+    for (const char* s : single) known = known || card == s;
+    for (const auto& b : blocks)
+      if (card == b[0]) {
+        block_end = b[1];
+        known = true;
+      }
+    if (known) ++skipped;
+    return known;
+  }
+};
+
 // One line of a 2dm file into the element or node cards (a card of another type is warned of
 // and passed over); false when the line is misformatted.
 bool readCard(const std::string& line, int line_number, std::vector<std::string>& fields,
-              mvMesh::ElementCards& elements, std::vector<NodeCard>& node_cards) {
+              mvMesh::ElementCards& elements, std::vector<NodeCard>& node_cards, NoMeshCards& no_mesh) {
   bool ok = true;
   mvString::splitWhiteSpace(line, fields);
   const std::string& card = fields[0];
@@ -140,6 +164,8 @@ bool readCard(const std::string& line, int line_number, std::vector<std::string>
     }
   } else if (card == "MESH2D") {
     // header card
+  } else if (!card.empty() && no_mesh.take(card)) {
+    // counted, said after the file
   } else {
     logWarn() << "    Type not recognized while parsing 2dm file at line" << line_number << ":" << line;
   }
@@ -182,19 +208,24 @@ bool mvMesh::read2dm(std::string file, ElementCards& elements) {
   logInfo() << "  Reading 2dm file";
 
   std::vector<NodeCard> node_cards;
+  NoMeshCards no_mesh;
   std::vector<std::string> fields;
   std::string line;
   int line_number = 0;
   // Every line is processed, a last one without a line end included.
   while (mvIO::nextLine(in, line)) {
     ++line_number;
-    if (!readCard(line, line_number, fields, elements, node_cards)) {
+    if (!readCard(line, line_number, fields, elements, node_cards, no_mesh)) {
       logError() << "    Line" << line_number << "is misformatted: format conversion failed";
       logError() << "    in file" << file << ":" << line;
       logFatal(mvMeshLoc::read_2dm_line);
     }
   }
   in.close();
+  if (no_mesh.skipped > 0)
+    logInfo() << "   " << no_mesh.skipped
+              << "header and trailer card(s) that carry no mesh data passed over (name, materials, parameter and "
+                 "boundary-condition definitions)";
 
   refuseRepeatedNodeIds(node_cards, file);
   nodes.reserve(node_cards.size());

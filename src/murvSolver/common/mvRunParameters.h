@@ -15,6 +15,15 @@
 #include <utility>
 #include <vector>
 
+// A run whose step stays below this share of t_max - t_0, step after step, needs more than a
+// thousand million steps, which no study is meant to take: the time loop stops it, and a dt_max
+// that holds every step below it is refused when input.solv is read.
+namespace mvStepBound {
+constexpr double stall_step_ratio = 1e-9;
+// The step below which a run from t_0 to t_max stalls.
+inline double stallStep(double t_0, double t_max) { return stall_step_ratio * (t_max - t_0); }
+}  // namespace mvStepBound
+
 struct mvRunParameters {
   double cfl_max = 0.0;
   std::string div_corr_option;

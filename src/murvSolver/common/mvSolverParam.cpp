@@ -235,6 +235,20 @@ const mvSourceLoc* mvSolverParam::reportInconsistencies() const {
                << "is below 't_0' =" << mvString::timeText(t_0) << "s" << placeOfKey(key_lines, "t_0");
     fault(loc_consistency_time);
   }
+  // Every step is at most dt_max long: one below the step at which the loop gives up leaves the
+  // run stopping after its first thousand steps, after output\ was emptied.
+  const double stall_step = mvStepBound::stallStep(t_0, t_max);
+  if (weighable("t_0") && weighable("t_max") && weighable("dt_max") && !(t_0 > t_max) && dt_max < stall_step) {
+    logError() << "  parameter 'dt_max' =" << dt_max << "s" << placeOfKey(key_lines, "dt_max")
+               << "cannot reach t_max: every step would stay below" << stall_step
+               << "s (1e-9 of t_max - t_0 =" << mvString::timeText(t_max - t_0)
+               << "s), and such a run stops after a thousand steps";
+    logError() << "    't_0' =" << mvString::timeText(t_0) << "s" << placeOfKey(key_lines, "t_0")
+               << "and 't_max' =" << mvString::timeText(t_max) << "s" << placeOfKey(key_lines, "t_max");
+    logError() << "    raise dt_max to" << stall_step << "s or more (a longer step is still bounded by the Courant"
+               << "condition), or shorten the run; nothing in" << mvFile::output_folder << "was touched";
+    fault(loc_consistency_time);
+  }
   if (weighable("div_corr") && weighable("n_it_div_max") && div_corr == "limit_flux" && n_it_div_max == 0) {
     logError() << "Max. number of iteration expected (divergence correction is activated)";
     logError() << "   Please correct parameter 'n_it_div_max'";

@@ -243,6 +243,11 @@ class mvFlowModel : public mvParent {
   // Once every input is read and checked: output\ prepared by the results (emptied, or kept by a
   // run that continues an earlier one), then the result files of the run created.
   void prepareResults();
+  // The memory that the tables the time loop sizes at a later step (the internal edges' wave
+  // speeds of the report of short steps, the lists of the dry parts) may take, at most: asked
+  // for before output\ is touched, so that no shortage of memory comes once the earlier results
+  // are gone.
+  std::uint64_t loopTablesRoom() const;
   // The names and columns of the regular result map of the current state, into results.map().
   void fillResultMap(mvModelOutput::StoreFlag flag);
   void initMeshTables(mvMesh* mesh);

@@ -183,7 +183,6 @@ namespace {
 // it stops. Only a stretch of such steps counts, so that a short collapse (a front entering a
 // small cell) passes.
 constexpr double slow_step_ratio = 1e-6;
-constexpr double stall_step_ratio = 1e-9;
 constexpr std::uint64_t short_step_count = 1000;
 using mvPorosityModel::sliver_porosity;
 }  // namespace
@@ -202,12 +201,12 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
   }
   const double duration = run.t_max - run.t_0;
   steps.slow = dt < slow_step_ratio * duration ? steps.slow + 1 : 0;
-  steps.short_run = dt < stall_step_ratio * duration ? steps.short_run + 1 : 0;
+  const double stall_step = mvStepBound::stallStep(run.t_0, run.t_max);
+  steps.short_run = dt < stall_step ? steps.short_run + 1 : 0;
   if (steps.short_run >= short_step_count) {
-    logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below"
-               << stall_step_ratio * duration << "s (1e-9 of t_max - t_0) for"
-               << static_cast<unsigned long long>(steps.short_run) << "steps; at t =" << mvString::timeText(t)
-               << "it is" << dt << "s";
+    logError() << std::string(texts.tag) + " - the run cannot reach t_max: the time step has stayed below" << stall_step
+               << "s (1e-9 of t_max - t_0) for" << static_cast<unsigned long long>(steps.short_run)
+               << "steps; at t =" << mvString::timeText(t) << "it is" << dt << "s";
     explainShortStep(courant_depth, true);
     logFatal(texts.time_step);
   }

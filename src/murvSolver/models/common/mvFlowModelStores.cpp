@@ -17,6 +17,7 @@ std::vector<std::string> mvFlowModel::binaryResultNames() const {
 
 void mvFlowModel::prepareResults() {
   const mvResults::Heads heads{binaryResultNames(), bc_codes, qsection_names};
+  results.askRoom(heads, cell_nb, loopTablesRoom());
   results.prepareFolder(continuesEarlierRun(), heads, [this] { fillResultMap(results.storeFlag()); });
   results.createFiles(heads, model_row.boundary_series, qsections, qsection_signs,
                       {texts.init_bnd_flux_file, texts.init_qsection_file});
@@ -60,4 +61,19 @@ void mvFlowModel::storeResultBoundaryFluxes(double& time) {
 
 void mvFlowModel::storeResultQsections(double& time) {
   results.appendQsectionLine(time, edge_bnd_F1, edge_bnd_length, edge_int_F1, edge_int_length);
+}
+
+std::uint64_t mvFlowModel::loopTablesRoom() const {
+  std::uint64_t bytes = 0;
+  // The wave speeds of the internal edges, sized at the first step that keeps them, before a
+  // report of short steps (keepWaveSpeeds).
+  if (edge_int_lambda_max.size() != edge_int_nb) bytes += sizeof(double) * edge_int_nb;
+  if (active.allowed) {
+    // The lists of the dry parts, which grow with the water: at most every cell, and at most one
+    // run of cells or edges in two; a list that grows holds up to three times its entries while
+    // it moves.
+    using mvFiniteVolume::Run;
+    bytes += 3 * (sizeof(mvIndex) * cell_nb + sizeof(Run) * (cell_nb / 2 + 1) + sizeof(Run) * (edge_int_nb / 2 + 1));
+  }
+  return bytes;
 }

@@ -133,6 +133,17 @@ void mvResults::prepareFolder(bool continues, const Heads& heads, const std::fun
   prepareHotStart(heads, fill_map_t0);
 }
 
+void mvResults::askRoom(const Heads& heads, std::uint64_t cells, std::uint64_t loop_bytes) {
+  const bool binary = run.output_format == "bin" || run.output_format == "all";
+  const bool text = run.output_format == "txt" || run.output_format == "all";
+  // x, y, the bottom and the binary file's variables: every column a map of the run holds
+  const std::uint64_t map_bytes = store_flag == StoreFlag::none ? 0 : (heads.binary_names.size() + 3) * 8 * cells;
+  // and a little for the files' streams and names
+  constexpr std::uint64_t streams = std::uint64_t{1} << 19;
+  const std::uint64_t files = mvIO::resultFilesRoom(io->absolutePath(mvFile::input_geo_file), map_bytes, binary, text);
+  mvPlatform::askRoom(files + loop_bytes + streams);
+}
+
 void mvResults::sayEarlierRunFoldersRemoved() const {
   const std::string outDir = io->absolutePath(mvFile::output_folder);
   std::vector<std::string> names;

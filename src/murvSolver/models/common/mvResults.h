@@ -72,6 +72,11 @@ class mvResults {
     const std::vector<std::string>& qsection_names;
   };
   void prepareFolder(bool continues, const Heads& heads, const std::function<void()>& fill_map_t0);
+  // Before prepareFolder, so that a shortage of memory stops the run with the earlier results
+  // whole: the memory that the creation of the result files and the stores of a map (of `cells`
+  // cells) take, with `loop_bytes` that the time loop may take besides, asked for once (and
+  // given back at once: it is taken as the run goes).
+  void askRoom(const Heads& heads, std::uint64_t cells, std::uint64_t loop_bytes);
   // The result files of the run created, or continued where prepareFolder kept them: the binary
   // file, the probe series and, with `boundary_series`, the boundary-flux and discharge-section
   // series (their failed creation stops at the model's locations).
