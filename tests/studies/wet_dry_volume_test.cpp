@@ -156,6 +156,54 @@ TEST_P(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolume, ::testing::ValuesIn(murvtest::modelSchemes()),
                          murvtest::modelSchemeName);
 
+// Every model under Godunov.
+class WetDryVolumeRain : public ::testing::TestWithParam<std::string> {};
+
+// A closed V-shaped catchment: two planes falling 0.05 towards a channel one cell wide falling
+// 0.02, 33 x 20 squares of 50 m, Manning 0.015, a film of 1 mm at the start and 3e-6 m/s of rain
+// (DDP, which takes no rain, the film alone), 900 s, limit_flux with its default passes. The
+// films drain cell to cell towards the channel and down it, numbered against the flow on one
+// plane and along the channel: a step's limitation moves down such a chain a cell per pass.
+// Before, the passes stopped at 11 and the clipping made 1 % (SWES) to 2.3 % (LISWES, SP, DIP)
+// of the rain.
+TEST_P(WetDryVolumeRain, LimitFluxKeepsTheVolumeOfFilmsDrainingDownACatchment) {
+  const int nx = 33, ny = 20;
+  const double dx = 50.0, film = 1e-3, rain = 3e-6, t_max = 900.0;
+  const bool rains = murvtest::model(GetParam()).porosity_maps != mvPorosityMaps::ddp;
+  Study s("flatchannel");
+  s.write("primary_files/mesh.2dm", gridMesh(nx, ny, dx, [](double x, double y) {
+            return 0.05 * std::max(std::fabs(x - 825.0) - 25.0, 0.0) + 0.02 * y;
+          }));
+  s.write("primary_files/input.conv", "mesh_file mesh.2dm\ndefault_bc -1\noverwrite 1\nwrite_logs 0\n");
+  s.write("input/initial_conditions_map.txt", "Unif 1\n==== Default Param\nh q r\n" + number(film) + " 0 0\n");
+  s.write("input/friction_manning_map.txt", "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.015 0.015 0\n");
+  s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
+  std::string solv = "model_hyperb " + GetParam() + "\nnum_scheme godunov\nt_max " + number(t_max) +
+                     "\ndt_max 5\ndt_map " + number(t_max) +
+                     "\ncfl_max 0.9\nh_min 0.00001\ndiv_corr limit_flux\nmodel_friction manning\nstore_flag "
+                     "default\noutput_format txt\nn_decimal 15\n";
+  if (rains) {
+    solv += "model_runoff full_rainfall\n";
+    s.write("input/precipitation_station_codes_map.txt", "Unif 1\n==== Default Param\ncode\n1\n");
+    s.write("input/precipitation_time_series.txt",
+            "Rain\nt r\n1\n\n\n0 " + number(rain) + "\n1e6 " + number(rain) + "\n");
+  }
+  s.write("input/input.solv", solv);
+  s.run();
+  const std::string log = s.solve.out + s.solve.err;
+  ASSERT_EQ(s.solve.exit_code, 0) << log;
+  const double area = nx * ny * dx * dx;
+  const double given = area * (film + (rains ? rain * t_max : 0.0));
+  const double stored =
+      studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
+  EXPECT_NEAR(stored, given, 1e-10 * given) << log;
+  EXPECT_EQ(log.find(made_text), std::string::npos) << log;
+  EXPECT_EQ(log.find("pass limit"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeRain, ::testing::ValuesIn(murvtest::flowModels()),
+                         murvtest::modelName);
+
 // Every model under Godunov, with no correction.
 class WetDryVolumeClipping : public ::testing::TestWithParam<std::string> {};
 

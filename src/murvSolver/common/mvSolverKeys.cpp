@@ -280,7 +280,7 @@ const mvSolverKey mvSolverParam::key_rows[] = {
             atMost(17.0,
                    "    'n_decimal' should be a positive integer\n"
                    "    'n_decimal' should be at most 17")),
-    integer("n_it_div_max", &P::n_it_div_max, 10, "    'n_it_div_max' should be positive", atLeast(0.0)),
+    integer("n_it_div_max", &P::n_it_div_max, 100000, "    'n_it_div_max' should be positive", atLeast(0.0)),
     // A porosity table needs at least two points.
     integer("n_por_tab_max", &P::n_por_tab_max, 5, "    'n_por_tab_max' should be larger than 1", atLeast(2.0)),
     scheme("num_scheme", &P::num_scheme, "godunov").stopsAt(loc_num_scheme),

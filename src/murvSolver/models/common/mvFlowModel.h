@@ -118,6 +118,8 @@ class mvFlowModel : public mvParent {
   // "limit_timestep".
   void divCorrFluxesAfterBalance();
   void divCorrTimeStepAfterBalance();
+  // Once a run: "limit_flux" stopped at its pass limit with cells still short of water.
+  void reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome);
   // "limit_timestep", before the balance: the fluxes leaving a cell at or below h_min take at
   // most the water it holds (h, the depth at the start of the step).
   void limitDryCellOutflows();

@@ -97,15 +97,31 @@ void mvFlowModel::tallyWaterLetIn() {
     term->tallyLetIn(source_model, dt, tally.let_in_volume);
 }
 
+namespace {
+const char* clippedLever(bool limit_flux) {
+  return limit_flux ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
+                    : "the volume is not kept; div_corr limit_flux keeps it";
+}
+}  // namespace
+
+void mvFlowModel::reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome) {
+  if (!outcome.cut_short || tally.flux_limit_cut_short) return;
+  tally.flux_limit_cut_short = true;
+  const std::uint64_t c = outcome.cell;
+  logWarn() << std::string(texts.tag) + " - limit_flux stopped at its pass limit (n_it_div_max ="
+            << static_cast<long long>(run.n_it_div_max) << ") at t =" << mvString::timeText(t)
+            << "with cells still emptied below zero, the first cell" << static_cast<unsigned long long>(c) << "at ("
+            << mvString::numberToStr(cell_xg[c], 'f', 2) << mvString::numberToStr(cell_yg[c], 'f', 2)
+            << "): their depths set to 0 make water; a larger n_it_div_max keeps the volume";
+}
+
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
   // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
   // through it: the share is of the largest of the three volumes.
   const double basis = std::max({stored_start, stored, tally.let_in_volume});
   if (!(tally.clipped_volume > clipped_share_rounding * basis)) return;
-  const char* lever = numerics.div_corr == DivCorr::limitFlux
-                          ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
-                          : "the volume is not kept; div_corr limit_flux keeps it";
+  const char* lever = clippedLever(numerics.div_corr == DivCorr::limitFlux);
   const std::string made = mvString::numberToStr(tally.clipped_volume, 'g', 12);
   if (basis > 0.0) {
     const char* what = basis == stored         ? "m3 stored at the end"

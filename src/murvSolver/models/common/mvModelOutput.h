@@ -232,6 +232,9 @@ struct Tallies {
   double clipped_volume = 0.0;
   // Water let in over the run (m3): boundary inflow and rain (mvSourceTerm::tallyLetIn).
   double let_in_volume = 0.0;
+
+  // -- the warnings given once, when it happens --
+  bool flux_limit_cut_short = false;  // "limit_flux" stopped at its pass limit
 };
 
 }  // namespace mvModelOutput
