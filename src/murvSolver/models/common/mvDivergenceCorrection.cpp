@@ -138,8 +138,15 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
     short_cells = 0;
     bool faulted = false;
     if (sweep) {
+      // most cells keep their water: their variation alone is summed, and the others (or a sum
+      // that is not a number, or an edge without the cell) are visited, which sums it again
+      const double* depth = h.data();
       for (const mvFiniteVolume::Run& run : first)
-        for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) faulted = !visit(i);
+        for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
+          bool sides_found = true;
+          const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
+          if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);
+        }
     } else {
       for (std::uint64_t i = now.takeFrom(0); i != CellBits::none && !faulted; i = now.takeFrom(i + 1))
         faulted = !visit(i);

@@ -165,10 +165,11 @@ void mvFlowModel::clockStates(double spent) {
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
+  const mvFiniteVolume::Runs parts = activeCells();
   reportFluxLimitCutShort(mvDivergenceCorrection::limitFluxesAfterBalance(
       meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(), {*conserved_old, q_old, r_old}, cellState(),
       work.flux_limit, [this](const std::vector<mvIndex>& cells) { hypComputeBalanceCells(cells, dt); },
-      restPressure(*conserved_old)));
+      restPressure(*conserved_old), &parts));
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
