@@ -187,7 +187,9 @@ const mvSolverKey mvSolverParam::key_rows[] = {
           "    allowed values for parameter 'ddp_ztab0_log'\n"
           "    - 0\t\n"
           "    - 1\t"),
-    word("div_corr", &P::div_corr, "none limit_flux limit_timestep", "none",
+    // limit_flux by default: with none the clipping of negative depths makes water at every
+    // wet/dry front, many times the rain on a catchment
+    word("div_corr", &P::div_corr, "none limit_flux limit_timestep", "limit_flux",
          "    allowed values for parameter 'divergence_correction'\n"
          "    - none\tno divergence correction\n"
          "    - limit_flux\tfluxes correction \n"

@@ -165,7 +165,8 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
 }
 
 double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min, double dt,
-                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault) {
+                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault,
+                          std::uint64_t* cell) {
   fault = Fault();
   const std::uint64_t cell_nb = edges.cell_nb;
   double ratio = 1.0;
@@ -176,7 +177,10 @@ double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<dou
     if (!depthVariation(i, dt, false, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return ratio;
     if (dh < -hi) {
       const double c = -hi / dh;
-      if (c < ratio) ratio = c;
+      if (c < ratio) {
+        ratio = c;
+        if (cell != nullptr) *cell = i;
+      }
     }
   }
   if (ratio < 0.0) {

@@ -185,8 +185,10 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& m, const std::vector<doub
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a
 // fault is returned. Cells at or below h_min give no factor (limitDryCellOutflows keeps them).
+// `cell`, when given, receives the cell of the smallest factor below 1 (untouched otherwise).
 double limitTimeStepRatio(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
-                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault);
+                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault,
+                          std::uint64_t* cell = nullptr);
 
 // "limit_timestep", for the cells at or below h_min, which set no step of their own: a film
 // would bring the step of the whole mesh down to nothing, yet the edges of a dry cell beside

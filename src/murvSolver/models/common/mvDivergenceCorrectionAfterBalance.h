@@ -138,15 +138,18 @@ inline bool givesCandidate(double kept, double now, double h_min) { return now <
 // one staying at zero 0/0, and the run would stop advancing (limitDryCellOutflows keeps their
 // outflows within their water). A candidate that is not a number never enters the minimum, and a
 // shortened step that would not move the time t on is not taken. Returns the step (dt0 when it
-// is not shortened).
+// is not shortened). `cell`, when given, receives the cell of the shortest candidate.
 inline double timeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0, const KeptStates& kept,
-                                   const CellStates& now) {
+                                   const CellStates& now, std::uint64_t* cell = nullptr) {
   double step = dt0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double h_kept = kept.h[i];
     if (!givesCandidate(h_kept, now.h[i], h_min)) continue;
     const double candidate = h_kept * dt0 / (h_kept - now.h[i]);
-    if (candidate < step) step = candidate;
+    if (candidate < step) {
+      step = candidate;
+      if (cell != nullptr) *cell = i;
+    }
   }
   if (!(step < dt0) || !(t + step > t)) return dt0;
   return step;

@@ -98,11 +98,27 @@ void mvFlowModel::tallyWaterLetIn() {
 }
 
 namespace {
+// Share of the water stored at the start and let in since that the clipping must have made for
+// a run to be told so at once: a study that gains a hundredth of its water is wrong, and the
+// run tells it while it can still be stopped.
+constexpr double clipped_share_now = 0.01;
+
 const char* clippedLever(bool limit_flux) {
   return limit_flux ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
                     : "the volume is not kept; div_corr limit_flux keeps it";
 }
 }  // namespace
+
+void mvFlowModel::reportClippedShare() {
+  const double given = tally.stored_start + tally.let_in_volume;
+  if (!(tally.clipped_volume > clipped_share_now * given)) return;
+  tally.clipped_share = true;
+  logWarn() << std::string(texts.tag) + " - negative depths set to 0 have made"
+            << mvString::numberToStr(tally.clipped_volume, 'g', 6) << "m3 of water by t =" << mvString::timeText(t)
+            << std::string(",") << mvString::numberToStr(100.0 * tally.clipped_volume / given, 'g', 3) << "% of the"
+            << mvString::numberToStr(given, 'g', 6) << "m3 stored at the start and let in since (div_corr"
+            << run.div_corr_option << std::string("): ") + clippedLever(numerics.div_corr == DivCorr::limitFlux);
+}
 
 void mvFlowModel::reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome) {
   if (!outcome.cut_short || tally.flux_limit_cut_short) return;

@@ -235,6 +235,8 @@ struct Tallies {
 
   // -- the warnings given once, when it happens --
   bool flux_limit_cut_short = false;  // "limit_flux" stopped at its pass limit
+  bool clipped_share = false;         // the clipping has made a share of the water given
+  double stored_start = 0.0;          // water stored at the start of the run (m3)
 };
 
 }  // namespace mvModelOutput

@@ -95,17 +95,20 @@ void mvSwes::hypDivCorrFluxes() {
 }
 
 void mvSwes::hypDivCorrTimeStep() {
+  const double dt0 = dt;
   for (int round = 1;; ++round) {
     // the dry cells first: what they cannot give is taken from the inflow of their neighbours
     limitDryCellOutflows();
     mvDivergenceCorrection::Fault fault;
-    const double ratio =
-        mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, run.h_min, dt, balanceFactors(), fluxes(), fault);
+    std::uint64_t cell = 0;
+    const double ratio = mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, run.h_min, dt, balanceFactors(),
+                                                                    fluxes(), fault, &cell);
     reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
     if (!(ratio < 1.0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
     results.stepShortened();
     dt = ratio * dt;
+    noteShortenedStep(dt0, cell, h[cell]);
     // the boundaries let in their series' mean over the shortened step, and the step is checked
     // again with their fluxes
     if (round == step_rounds || !resampleBoundarySeries()) return;
