@@ -85,7 +85,8 @@ TEST_F(DdpStudy, WaterRisesOverTheWallAndThePostProcessingReadsTheResults) {
   EXPECT_EQ(file("log/edge_int_factors.txt").rfind("x\ty\tz\tidx_edge_int\tfact_1_F1_L\t", 0), 0u);
   // the listing has the model's two parameters in their places
   const std::string log = file("log/console_Solver.log");
-  EXPECT_NE(log.find("n_it_div_max                   = 10\nn_por_tab_max                  = 5\n"), std::string::npos);
+  EXPECT_NE(log.find("n_it_div_max                   = 100000\nn_por_tab_max                  = 5\n"),
+            std::string::npos);
   EXPECT_NE(log.find("model_momentum_diffusion       = none\nmodel_porosity_rainfall        = water_only\n"),
             std::string::npos);
   EXPECT_NE(log.find("mvSp - writeLogFriction - model_friction = "), std::string::npos);

@@ -246,7 +246,7 @@ TEST(SolverParamKeys, DefaultsOfAFileOfOneKeyAndItsReferenceList) {
   EXPECT_EQ(p->getGravity(), 9.81);
   EXPECT_EQ(p->getPhiMin(), 1e-16);
   EXPECT_EQ(p->getNDecimal(), 10);
-  EXPECT_EQ(p->getNItDivMax(), 10);
+  EXPECT_EQ(p->getNItDivMax(), 100000);
   EXPECT_EQ(p->getNPorTabMax(), 5);
   EXPECT_EQ(p->getMomentumDiffMaxIter(), 10);
   EXPECT_EQ(p->getMomentumDiffConvergenceEps(), 1e-6);

@@ -231,6 +231,7 @@ std::vector<Case> cases() {
       {"column over a slope, friction", false, slope, 150, column, true, 0, nullptr},
       {"column over a slope, triangles", true, slope, 120, column, false, 0, nullptr},
       {"column on a flat bed, limit_flux", false, flat, 120, column, false, 1, nullptr},
+      {"hot start with films, limit_flux", false, slope, 120, restart, true, 1, nullptr},
       {"column over a slope, limit_timestep", false, slope, 120, column, false, 2, nullptr},
       {"hot start with films", false, slope, 120, restart, true, 0, nullptr},
       {"inflow into a dry mesh", false, slope, 150, dry, true, 0, inflow},

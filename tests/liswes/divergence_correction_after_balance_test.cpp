@@ -100,9 +100,12 @@ struct Row {
     DC::keepStates(states(), h_old, q_old, r_old);
     balance();
   }
+  // the passes run; `outcome` keeps the rest
+  DC::FluxLimitOutcome outcome;
   std::uint64_t limitFlux(std::uint64_t n_it) {
-    return DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), work,
-                                       [this](const std::vector<mvIndex>& cells) { balanceCells(cells); });
+    outcome = DC::limitFluxesAfterBalance(edges(), n_it, fluxes(), kept(), states(), work,
+                                          [this](const std::vector<mvIndex>& cells) { balanceCells(cells); });
+    return outcome.passes;
   }
   // volume in the cells plus what has left through the boundary
   double volume() const { return std::accumulate(h.begin(), h.end(), 0.0); }
@@ -181,11 +184,12 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
     const std::uint64_t expected_passes =
         limitFluxesInFullPasses(g.mesh(), n_it, expected_flux, f, dt, kept, {he, qe, re}, rest);
     const std::uint64_t passes = DC::limitFluxesAfterBalance(
-        g.mesh(), n_it, flux, kept, {h, q, r}, work,
-        [&](const std::vector<mvIndex>& cells) {
-          mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {h, q, r}, cells);
-        },
-        rest);
+                                     g.mesh(), n_it, flux, kept, {h, q, r}, work,
+                                     [&](const std::vector<mvIndex>& cells) {
+                                       mvFiniteVolume::balanceCells(g.mesh(), flux, f, dt, {h, q, r}, cells);
+                                     },
+                                     rest)
+                                     .passes;
     ASSERT_EQ(passes, expected_passes) << round;
     EXPECT_EQ(h, he) << round;
     EXPECT_EQ(q, qe) << round;
@@ -270,6 +274,9 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxRunsPassLimitPlusOne) {
   row.keepAndBalance();
   EXPECT_EQ(row.limitFlux(2), 3u);
   EXPECT_EQ(row.balances, 1 + 3);
+  // it stopped with a cell still below zero, and tells which
+  EXPECT_TRUE(row.outcome.cut_short);
+  EXPECT_LT(row.h[row.outcome.cell], 0.0);
   EXPECT_NEAR(row.volume() - 0.5, row.bF1[0] * row.dt, 1e-15);  // what left through the boundary
   for (double ratio : {row.F1[0] / 0.2, row.F1[1] / 0.25}) {
     EXPECT_GE(ratio, 0.0);

@@ -54,6 +54,7 @@ struct Study {
                                               {"dt_time_series", "1"},
                                               {"cfl_max", "0.9"},
                                               {"h_min", "1e-6"},
+                                              {"div_corr", "none"},
                                               {"n_decimal", "15"},
                                               {"output_format", "txt"},
                                               {"store_flag", "default"},

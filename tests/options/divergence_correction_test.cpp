@@ -52,7 +52,8 @@ void rusanovFluxes(const OptionsGrid& g, const std::vector<double>& h, const std
 }
 
 // "limit_flux" as full passes over every cell in index order, each cell summing its variation
-// over its edge lists: what the kernel must give, bit for bit.
+// over its edge lists, until a pass leaves no cell short by more than rounding: what the kernel
+// must give, bit for bit.
 std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                                       std::uint64_t n_it, const mvModelViews::BalanceFactors& f,
                                       const mvModelViews::Fluxes& flux) {
@@ -67,7 +68,7 @@ std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, const std::ve
         dh += (m.edge_int_cell_l[e] == i ? f.in.fact_1_F1_L[e] : f.in.fact_1_F1_R[e]) * dt * flux.in.F1[e];
       }
       if (!(dh < -h[i])) continue;
-      ++corrected;
+      if (h[i] + dh < -dc::rounding_depth) ++corrected;
       dc::scaleCellFluxes(m, flux, i, h[i] > 0.0 ? -h[i] / dh : 0.0, true);
     }
     if (corrected == 0 || passes > n_it) return passes;
@@ -124,7 +125,7 @@ TEST(DivergenceCorrection, LimitFluxVisitsChangedCellsAsFullPassesWould) {
     const std::uint64_t n_it = round % 4 == 0 ? 2 : 1000;
     const double dt = 0.3;
     dc::Fault fault;
-    const std::uint64_t passes = dc::limitFluxes(g.mesh(), h, dt, n_it, tri.factors(), f.view(), work, fault);
+    const std::uint64_t passes = dc::limitFluxes(g.mesh(), h, dt, n_it, tri.factors(), f.view(), work, fault).passes;
     ASSERT_EQ(fault.kind, dc::Fault::none);
     ASSERT_EQ(passes, limitFluxesInFullPasses(g.mesh(), h, dt, n_it, tri.factors(), expected.view())) << round;
     EXPECT_EQ(f.iF1, expected.iF1) << round;
@@ -204,7 +205,8 @@ TEST(DivergenceCorrection, DryBedDamBreakNeverGoesNegative) {
 }
 
 // A chain of cells drained from its last cell: each pass lets the shortage move one cell
-// further, so the limiter needs one pass per cell and stops at n_it_div_max + 1 passes.
+// further, so the limiter needs one pass per cell and stops at n_it_div_max + 1 passes, where it
+// tells that it left a cell short. A shortage of rounding asks for no further pass.
 TEST(DivergenceCorrection, LimitFluxPassCount) {
   OptionsGrid g = OptionsGrid::make(30, 1, 1.0, 1.0);
   auto run = [&](std::uint64_t n_it, std::uint64_t chain) {
@@ -217,18 +219,31 @@ TEST(DivergenceCorrection, LimitFluxPassCount) {
     dc::FluxLimitWork work;
     return dc::limitFluxes(g.mesh(), h, 1.0, n_it, g.factors(), f.view(), work, fault);
   };
-  EXPECT_EQ(run(10, 30), 11u);
-  EXPECT_EQ(run(100, 5), 6u);  // 5 limiting passes, then one that limits nothing
+  const dc::FluxLimitOutcome cut = run(10, 30);
+  EXPECT_EQ(cut.passes, 11u);
+  EXPECT_TRUE(cut.cut_short);
+  EXPECT_EQ(cut.cell, 19u);           // the shortage has moved 11 cells down from cell 29
+  EXPECT_EQ(run(100, 5).passes, 6u);  // 5 limiting passes, then one that limits nothing
+  EXPECT_FALSE(run(100, 5).cut_short);
+  // the default bound lets the whole chain through
+  EXPECT_EQ(run(100000, 30).passes, 31u);
+  EXPECT_FALSE(run(100000, 30).cut_short);
   OptionsGrid one = OptionsGrid::make(1, 1, 1.0, 1.0);
   std::vector<double> h(1, 1.0);
   FluxSet f(one.edge_bnd_nb, one.edge_int_nb);
   dc::Fault fault;
   dc::FluxLimitWork work;
-  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 1.0, 10, one.factors(), f.view(), work, fault), 1u);
+  EXPECT_EQ(dc::limitFluxes(one.mesh(), h, 1.0, 10, one.factors(), f.view(), work, fault).passes, 1u);
+  // short by rounding: limited, and no second pass
+  f.bF1[0] = -(1.0 + 1e-14);
+  const dc::FluxLimitOutcome rounding = dc::limitFluxes(one.mesh(), h, 1.0, 0, one.factors(), f.view(), work, fault);
+  EXPECT_EQ(rounding.passes, 1u);
+  EXPECT_FALSE(rounding.cut_short);
+  EXPECT_NE(f.bF1[0], -(1.0 + 1e-14));
   OptionsGrid empty = one;
   empty.cell_nb = 0;
   std::vector<double> none;
-  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 1.0, 10, empty.factors(), f.view(), work, fault), 0u);
+  EXPECT_EQ(dc::limitFluxes(empty.mesh(), none, 1.0, 10, empty.factors(), f.view(), work, fault).passes, 0u);
 }
 
 // One cell between an outflow edge, an inflow edge and an inflow boundary: the internal fluxes

@@ -113,7 +113,8 @@ inline void writeStudy(const Study& s, const murvtest::StudyFolder& folder) {
                "model_hyperb " + s.model + "\nt_0 0\nt_max " + num(s.t_max) + "\ndt_max 1\ndt_map " + num(s.t_max) +
                    "\ndt_time_series 1\ncfl_max 0.9\nh_min 0.0001\nn_decimal 15\nstore_flag default\n"
                    "output_format txt\nlog_write false\n" +
-                   s.solv);
+                   // no correction unless the study asks for one
+                   (s.solv.find("div_corr") == std::string::npos ? "div_corr none\n" : "") + s.solv);
 }
 
 // Converts the mesh of the study written into `folder` and runs the solver on it.

@@ -156,6 +156,91 @@ TEST_P(WetDryVolume, LimitTimestepLetsAHydrographInWhole) {
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolume, ::testing::ValuesIn(murvtest::modelSchemes()),
                          murvtest::modelSchemeName);
 
+// A closed V-shaped catchment: two planes falling 0.05 towards a channel one cell wide falling
+// 0.02, 33 x 20 squares of 50 m, Manning 0.015, a film of 1 mm at the start and 3e-6 m/s of rain
+// (DDP, which takes no rain, the film alone). The films drain cell to cell towards the channel
+// and down it, numbered against the flow on one plane and along the channel. Returns the water
+// given to it (m3) and the log; false when a program failed.
+const double catchment_area = 33 * 20 * 50.0 * 50.0;
+
+bool runCatchment(const std::string& model, const char* div_corr, double t_max, Study& s, double& given,
+                  std::string& log) {
+  const double film = 1e-3, rain = 3e-6;
+  const bool rains = murvtest::model(model).porosity_maps != mvPorosityMaps::ddp;
+  s.write("primary_files/mesh.2dm", gridMesh(33, 20, 50.0, [](double x, double y) {
+            return 0.05 * std::max(std::fabs(x - 825.0) - 25.0, 0.0) + 0.02 * y;
+          }));
+  s.write("primary_files/input.conv", "mesh_file mesh.2dm\ndefault_bc -1\noverwrite 1\nwrite_logs 0\n");
+  s.write("input/initial_conditions_map.txt", "Unif 1\n==== Default Param\nh q r\n" + number(film) + " 0 0\n");
+  s.write("input/friction_manning_map.txt", "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.015 0.015 0\n");
+  s.write("input/hydro_boundary_time_series.txt", "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n");
+  std::string solv = "model_hyperb " + model + "\nnum_scheme godunov\nt_max " + number(t_max) + "\ndt_max 5\ndt_map " +
+                     number(t_max) + "\ncfl_max 0.9\nh_min 0.00001\ndiv_corr " + div_corr +
+                     "\nmodel_friction manning\nstore_flag default\noutput_format txt\nn_decimal 15\n";
+  if (rains) {
+    solv += "model_runoff full_rainfall\n";
+    s.write("input/precipitation_station_codes_map.txt", "Unif 1\n==== Default Param\ncode\n1\n");
+    s.write("input/precipitation_time_series.txt",
+            "Rain\nt r\n1\n\n\n0 " + number(rain) + "\n1e6 " + number(rain) + "\n");
+  }
+  s.write("input/input.solv", solv);
+  s.run();
+  log = s.solve.out + s.solve.err;
+  given = catchment_area * (film + (rains ? rain * t_max : 0.0));
+  return s.conv.exit_code == 0 && s.solve.exit_code == 0;
+}
+
+// Every model under Godunov.
+class WetDryVolumeRain : public ::testing::TestWithParam<std::string> {};
+
+// limit_flux with its default passes, 900 s: a step's limitation moves down a chain of films a
+// cell per pass. Before, the passes stopped at 11 and the clipping made 4 % (SWES) to 8 % (LISWES)
+// of the water.
+TEST_P(WetDryVolumeRain, LimitFluxKeepsTheVolumeOfFilmsDrainingDownACatchment) {
+  Study s("flatchannel");
+  double given = 0.0;
+  std::string log;
+  ASSERT_TRUE(runCatchment(GetParam(), "limit_flux", 900.0, s, given, log)) << log;
+  const double stored =
+      studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
+  EXPECT_NEAR(stored, given, 1e-10 * given) << log;
+  EXPECT_EQ(log.find(made_text), std::string::npos) << log;
+  EXPECT_EQ(log.find("pass limit"), std::string::npos) << log;
+}
+
+// The same films under limit_timestep: each step is cut to what the thinnest draining film
+// holds, a few milliseconds where the Courant condition allows seconds, and the run takes
+// hundreds of times the steps of limit_flux. It keeps the volume, and says once that it crawls,
+// with the step and the cell that sets it. Before, nothing was said (the step stays far above
+// the floor of a million steps per run).
+TEST(WetDryVolumeRainSteps, LimitTimestepCrawlsAndSaysSo) {
+  for (const char* model : {"swes", "liswes"}) {
+    SCOPED_TRACE(model);
+    Study s("flatchannel");
+    double given = 0.0;
+    std::string log;
+    ASSERT_TRUE(runCatchment(model, "limit_timestep", 20.0, s, given, log)) << log;
+    const std::string crawls = "the run crawls: limit_timestep has shortened its last 1000 steps to ";
+    const std::size_t at = log.find(crawls);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(crawls, at + 1), std::string::npos) << log;
+    EXPECT_LT(numberAfter(log, crawls), 10.0) << log;  // per cent of the steps allowed
+    EXPECT_NE(log.find("s allowed, set by cell ", at), std::string::npos) << log;
+    const double stored =
+        studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
+    EXPECT_NEAR(stored, given, 1e-10 * given) << log;
+  }
+  // limit_flux takes the steps the Courant condition allows
+  Study s("flatchannel");
+  double given = 0.0;
+  std::string log;
+  ASSERT_TRUE(runCatchment("swes", "limit_flux", 20.0, s, given, log)) << log;
+  EXPECT_EQ(log.find("the run crawls"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeRain, ::testing::ValuesIn(murvtest::flowModels()),
+                         murvtest::modelName);
+
 // Every model under Godunov, with no correction.
 class WetDryVolumeClipping : public ::testing::TestWithParam<std::string> {};
 

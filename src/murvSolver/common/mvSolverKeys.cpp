@@ -212,7 +212,9 @@ const mvSolverKey mvSolverParam::key_rows[] = {
           "    allowed values for parameter 'ddp_ztab0_log'\n"
           "    - 0\t\n"
           "    - 1\t"),
-    word("div_corr", &P::div_corr, "none limit_flux limit_timestep", "none",
+    // limit_flux by default: with none the clipping of negative depths makes water at every
+    // wet/dry front, many times the rain on a catchment
+    word("div_corr", &P::div_corr, "none limit_flux limit_timestep", "limit_flux",
          "    allowed values for parameter 'divergence_correction'\n"
          "    - none\tno divergence correction\n"
          "    - limit_flux\tfluxes correction \n"
@@ -317,7 +319,7 @@ const mvSolverKey mvSolverParam::key_rows[] = {
                    "    'n_decimal' should be a positive integer\n"
                    "    'n_decimal' should be at most 17"))
         .toRun(&R::n_decimal),
-    integer("n_it_div_max", &P::n_it_div_max, 10, "    'n_it_div_max' should be positive", atLeast(0.0))
+    integer("n_it_div_max", &P::n_it_div_max, 100000, "    'n_it_div_max' should be positive", atLeast(0.0))
         .toRun(&R::n_it_div_max),
     // A porosity table needs at least two points.
     integer("n_por_tab_max", &P::n_por_tab_max, 5, "    'n_por_tab_max' should be larger than 1", atLeast(2.0)),

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <utility>
 
 namespace mvDivergenceCorrection {
 
@@ -91,90 +91,81 @@ inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::
 
 }  // namespace
 
-std::uint64_t limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
-                          std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
-                          const RestPressure& rest) {
+FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
+                             std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
+                             const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
+                             const RestPressure& rest, const mvFiniteVolume::Runs* cells) {
   fault = Fault();
+  FluxLimitOutcome outcome;
   const std::uint64_t cell_nb = edges.cell_nb;
-  if (cell_nb == 0) return 0;
+  if (cell_nb == 0) return outcome;
   work.sizeFor(cell_nb);
-  std::uint8_t* mark = work.mark.data();
-  std::vector<mvIndex>& now = work.now;  // a heap, smallest index on top
-  std::vector<mvIndex>& next = work.next;
-  constexpr std::uint8_t in_now = 1, in_next = 2;
-  const std::greater<mvIndex> later;
+  CellBits& now = work.pass;  // the cells of this pass not yet visited
+  CellBits& next = work.later;
+  const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});
+  const mvFiniteVolume::Runs& first = cells != nullptr ? *cells : whole;
   const auto* int_offset = edges.cell_edges_int_offset.data();
   const double* bnd_F1 = flux.bnd.F1.data();
   const double* int_F1 = flux.in.F1.data();
-  // After a fault or the last pass no cell stays marked.
-  const auto finish = [&](std::uint64_t passes) {
-    for (const mvIndex c : now) mark[c] = 0;
-    for (const mvIndex c : next) mark[c] = 0;
-    now.clear();
-    next.clear();
-    return passes;
-  };
-  std::uint64_t passes = 0;
-  bool sweep = true;  // the first pass visits every cell
-  std::uint64_t i = 0;
-  for (;;) {
-    std::uint64_t corrected = 0;
-    for (;;) {
-      if (sweep) {
-        if (i == cell_nb) break;
-      } else {
-        if (now.empty()) break;
-        std::pop_heap(now.begin(), now.end(), later);
-        i = now.back();
-        now.pop_back();
-        mark[i] &= static_cast<std::uint8_t>(~in_now);
-      }
-      bool sides_found = true;
-      double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
-      if ((!sides_found || std::isnan(dh)) &&
-          !depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault))
-        return finish(passes + 1);
-      // Every cell is examined, also those at or below h_min: the cells of a wet/dry front are
-      // where depths would go negative, and clipping them to 0 would create water.
-      const double hi = h[i];
-      if (dh < -hi) {
-        ++corrected;
-        // boundary outflows only: an inflow keeps its water coming
-        scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true, rest);
-        // The cell and its neighbours see changed fluxes: those after it in this pass, the
-        // others in the next.
-        if (!(mark[i] & in_next)) {
-          mark[i] |= in_next;
-          next.push_back(static_cast<mvIndex>(i));
-        }
-        for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
-          const mvIndex j = edges.neighbour(static_cast<mvIndex>(i), k);
-          if (j > i) {
-            if (sweep || (mark[j] & in_now)) continue;
-            mark[j] |= in_now;
-            now.push_back(j);
-            std::push_heap(now.begin(), now.end(), later);
-          } else if (!(mark[j] & in_next)) {
-            mark[j] |= in_next;
-            next.push_back(j);
-          }
-        }
-      }
-      if (sweep) ++i;
+  bool sweep = true;  // the first pass
+  std::uint64_t short_cells = 0;
+  // Examines cell i and limits it where it would fall below zero; false on a fault.
+  const auto visit = [&](std::uint64_t i) {
+    bool sides_found = true;
+    double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
+    if ((!sides_found || std::isnan(dh)) && !depthVariation(i, dt, true, edges, f, flux.bnd.F1, flux.in.F1, dh, fault))
+      return false;
+    // Every cell is examined, also those at or below h_min: the cells of a wet/dry front are
+    // where depths would go negative, and clipping them to 0 would create water.
+    const double hi = h[i];
+    if (!(dh < -hi)) return true;
+    if (hi + dh < -rounding_depth && short_cells++ == 0) outcome.cell = i;
+    // boundary outflows only: an inflow keeps its water coming
+    scaleCellFluxes(edges, flux, i, hi > 0.0 ? -hi / dh : 0.0, true, rest);
+    // The cell and its neighbours see changed fluxes: those after it in this pass, the others
+    // in the next (the first pass visits those after it anyway).
+    next.insert(i);
+    for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) {
+      const mvIndex j = edges.neighbour(static_cast<mvIndex>(i), k);
+      if (j < i) next.insert(j);
+      else if (!sweep)
+        now.insert(j);
     }
-    ++passes;
-    if (corrected == 0 || passes > n_it_div_max) return finish(passes);
-    // the cells of the next pass, in index order (a sorted array is a heap)
-    std::sort(next.begin(), next.end());
-    now.swap(next);
-    for (const mvIndex c : now) mark[c] = in_now;
+    return true;
+  };
+  for (;;) {
+    short_cells = 0;
+    bool faulted = false;
+    if (sweep) {
+      // most cells keep their water: their variation alone is summed, and the others (or a sum
+      // that is not a number, or an edge without the cell) are visited, which sums it again
+      const double* depth = h.data();
+      for (const mvFiniteVolume::Run& run : first)
+        for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
+          bool sides_found = true;
+          const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
+          if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);
+        }
+    } else {
+      for (std::uint64_t i = now.takeFrom(0); i != CellBits::none && !faulted; i = now.takeFrom(i + 1))
+        faulted = !visit(i);
+    }
+    ++outcome.passes;
+    const bool last = faulted || short_cells == 0 || outcome.passes > n_it_div_max;
+    if (last) {
+      outcome.cut_short = !faulted && short_cells > 0;
+      now.clear();
+      next.clear();
+      return outcome;
+    }
+    std::swap(now, next);
     sweep = false;
   }
 }
 
 double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<double>& h, double h_min, double dt,
-                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault) {
+                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault,
+                          std::uint64_t* cell) {
   fault = Fault();
   const std::uint64_t cell_nb = edges.cell_nb;
   double ratio = 1.0;
@@ -185,7 +176,10 @@ double limitTimeStepRatio(const mvModelViews::Mesh& edges, const std::vector<dou
     if (!depthVariation(i, dt, false, edges, f, flux.bnd.F1, flux.in.F1, dh, fault)) return ratio;
     if (dh < -hi) {
       const double c = -hi / dh;
-      if (c < ratio) ratio = c;
+      if (c < ratio) {
+        ratio = c;
+        if (cell != nullptr) *cell = i;
+      }
     }
   }
   if (ratio < 0.0) {

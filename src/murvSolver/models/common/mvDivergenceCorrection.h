@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvModelViews.h"
 
 namespace mvDivergenceCorrection {
@@ -29,18 +30,86 @@ struct Fault {
   std::uint64_t edge = 0;  // the edge whose term gave the fault
 };
 
+// Depth below which a negative depth left by a correction is rounding, not water lost: a
+// corrected cell is meant to end at zero, but its balance, a sum of terms of the size of the
+// depths around it, lands within a few units in the last place of them on either side (-1e-16
+// for a depth of 1 m). Far above that rounding for any flood depth, far below any depth a step
+// moves. A limitation that leaves a cell short by no more than this asks for no further pass.
+constexpr double rounding_depth = 1e-12;
+
+// A set of cells given back in ascending order: a bit per cell, and a bit per word of them, so
+// that the next cell is found past an empty stretch at a 64th of its length.
+class CellBits {
+ public:
+  void sizeFor(std::uint64_t cell_nb) {
+    const std::uint64_t words = (cell_nb + 63) / 64;
+    if (word_.size() >= words) return;
+    word_.assign(words, 0);
+    summary_.assign((words + 63) / 64, 0);
+  }
+  void insert(std::uint64_t c) {
+    word_[c >> 6] |= std::uint64_t{1} << (c & 63);
+    summary_[c >> 12] |= std::uint64_t{1} << ((c >> 6) & 63);
+  }
+  bool contains(std::uint64_t c) const { return (word_[c >> 6] >> (c & 63)) & 1; }
+  // The smallest cell at or past `from`, taken out of the set; `none` when there is none.
+  static constexpr std::uint64_t none = ~std::uint64_t{0};
+  std::uint64_t takeFrom(std::uint64_t from) {
+    std::uint64_t w = from >> 6;
+    if (w >= word_.size()) return none;
+    std::uint64_t bits = word_[w] & (~std::uint64_t{0} << (from & 63));
+    if (bits == 0) {
+      // the next word with a bit, through the summary
+      std::uint64_t s = (w + 1) >> 6;
+      if ((w + 1) >= word_.size()) return none;
+      std::uint64_t sbits = summary_[s] & (~std::uint64_t{0} << ((w + 1) & 63));
+      while (sbits == 0) {
+        if (++s >= summary_.size()) return none;
+        sbits = summary_[s];
+      }
+      w = 64 * s + static_cast<std::uint64_t>(__builtin_ctzll(sbits));
+      bits = word_[w];
+    }
+    const std::uint64_t c = 64 * w + static_cast<std::uint64_t>(__builtin_ctzll(bits));
+    word_[w] &= ~(std::uint64_t{1} << (c & 63));
+    if (word_[w] == 0) summary_[w >> 6] &= ~(std::uint64_t{1} << (w & 63));
+    return c;
+  }
+  // Empties the set.
+  void clear() {
+    std::uint64_t c = 0;
+    while ((c = takeFrom(c)) != none) {
+    }
+  }
+
+ private:
+  std::vector<std::uint64_t> word_, summary_;
+};
+
 // Work arrays of "limit_flux", sized once per run (sizeFor) so that no step allocates: per cell
-// a mark, and two lists of cells. Between two calls every mark is 0 and the lists are empty.
+// a mark, two lists of cells (the correction after the balance) and two sets of cells (the one
+// before it). Between two calls every mark is 0 and the lists and sets are empty.
 struct FluxLimitWork {
   std::vector<std::uint8_t> mark;
   std::vector<mvIndex> now;   // cells of the current pass
   std::vector<mvIndex> next;  // cells of the next pass
+  CellBits pass, later;       // cells of the current pass and of the next
   void sizeFor(std::uint64_t cell_nb) {
+    pass.sizeFor(cell_nb);
+    later.sizeFor(cell_nb);
     if (mark.size() >= cell_nb) return;
     mark.assign(cell_nb, 0);
     now.reserve(cell_nb);
     next.reserve(cell_nb);
   }
+};
+
+// What "limit_flux" did in a step: the passes it ran, and whether it stopped at its pass limit
+// with a cell still short of water (beyond rounding): the first such cell of the last pass.
+struct FluxLimitOutcome {
+  std::uint64_t passes = 0;
+  bool cut_short = false;
+  std::uint64_t cell = 0;
 };
 
 // The pressure the water of a cell puts on an edge that lets nothing through, at rest: g h^2 / 2
@@ -99,22 +168,27 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // "limit_flux": in passes over the cells in index order, every cell whose depth variation over
 // dt is below -h, wet or not, has its outflowing boundary fluxes and all its internal fluxes
 // scaled by -h / dh (0 for an empty cell), in place (its neighbours keep their share of the
-// pressure `rest` gives, scaleEdgeFluxes). Ends after a pass that limits nothing or after
-// n_it_div_max + 1 passes. Returns the number of passes run; stops at the first fault.
-// The first pass visits every cell; a later one only the cells whose fluxes a limitation has
-// changed since they were last visited (the limited cells and their neighbours), in index order.
-// Every other cell would find the variation it was found with, and not be limited: the result
-// is that of full passes, bit for bit, at the cost of the cells a front holds.
-std::uint64_t limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
-                          std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
-                          const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
-                          const RestPressure& rest = {});
+// pressure `rest` gives, scaleEdgeFluxes). Ends after a pass that leaves no cell short of water
+// by more than rounding_depth, or after n_it_div_max + 1 passes (outcome.cut_short where a cell
+// is still short then). Stops at the first fault.
+// The first pass visits the cells of `cells` (a step's parts: every cell an edge with a flux
+// touches; any other passes nothing and is never limited); a later one only the cells whose
+// fluxes a limitation has changed since they were last visited (the limited cells and their
+// neighbours), in index order. Every other cell would find the variation it was found with, and
+// not be limited: the result is that of full passes over the mesh, bit for bit, at the cost of
+// the cells a front holds.
+FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
+                             std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
+                             const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
+                             const RestPressure& rest = {}, const mvFiniteVolume::Runs* cells = nullptr);
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a
 // fault is returned. Cells at or below h_min give no factor (limitDryCellOutflows keeps them).
+// `cell`, when given, receives the cell of the smallest factor below 1 (untouched otherwise).
 double limitTimeStepRatio(const mvModelViews::Mesh& m, const std::vector<double>& h, double h_min, double dt,
-                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault);
+                          const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux, Fault& fault,
+                          std::uint64_t* cell = nullptr);
 
 // "limit_timestep", for the cells at or below h_min, which set no step of their own: a film
 // would bring the step of the whole mesh down to nothing, yet the edges of a dry cell beside

@@ -55,13 +55,6 @@ inline double keptDepthRatio(double kept, double now) {
   return ratio < 1.0 ? ratio : 1.0;
 }
 
-// Depth below which a negative depth left by a correction is rounding, not water lost: a
-// corrected cell is meant to end at zero, but its balance, a sum of terms of the size of the
-// depths around it, lands within a few units in the last place of them on either side (-1e-16
-// for a depth of 1 m). Far above that rounding for any flood depth, far below any depth a step
-// moves. Left negative, such a depth stops a run with the negative-depth detection on.
-constexpr double rounding_depth = 1e-12;
-
 // "limit_flux" after the balance. In each pass every cell whose depth is below zero has the
 // fluxes of all its internal edges (inflow and outflow alike) and of its boundary outflows scaled
 // by keptDepthRatio, in index order (an edge between two such cells is scaled twice; the
@@ -69,16 +62,20 @@ constexpr double rounding_depth = 1e-12;
 // lets in is not scaled: a hydrograph is let in whole, and the cell ends at or above zero. After
 // each pass the cells whose fluxes changed (those cells and their neighbours) are set back to the
 // kept states and `rebalance(cells)` applies the fluxes to them again, as the model's balance of
-// the whole mesh would; a depth it leaves below zero by rounding alone is zero (else it would be
-// corrected again in every pass, by a ratio of 1, and stay below). Every other cell keeps the
-// state the balance gave it, and only the cells rebalanced can turn negative in the next pass.
-// The last pass is the first that corrects nothing or the pass n_it_div_max + 1. Returns the
-// number of passes run.
+// the whole mesh would; a depth it leaves below zero by rounding alone (rounding_depth) is zero
+// (else it would be corrected again in every pass, by a ratio of 1, and stay below). Every other
+// cell keeps the state the balance gave it, and only the cells rebalanced can turn negative in
+// the next pass. The last pass is the first that corrects nothing or the pass n_it_div_max + 1
+// (outcome.cut_short where its balance leaves a cell below zero, the first of them
+// outcome.cell). The first pass looks for negative depths among `cells` (a step's parts: the
+// cells the balance changes); null: the whole mesh.
 template <class Rebalance>
-std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
-                                      const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
-                                      FluxLimitWork& work, Rebalance&& rebalance, const RestPressure& rest = {}) {
+FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint64_t n_it_div_max,
+                                         const mvModelViews::Fluxes& flux, const KeptStates& kept, CellStates now,
+                                         FluxLimitWork& work, Rebalance&& rebalance, const RestPressure& rest = {},
+                                         const mvFiniteVolume::Runs* cells = nullptr) {
   const std::uint64_t cell_nb = edges.cell_nb;
+  FluxLimitOutcome outcome;
   work.sizeFor(cell_nb);
   std::uint8_t* mark = work.mark.data();
   std::vector<mvIndex>& corrected = work.now;
@@ -90,13 +87,15 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
     touched.push_back(c);
   };
   corrected.clear();
-  for (std::uint64_t i = 0; i < cell_nb; ++i)
-    if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
-  std::uint64_t pass = 1;
-  for (;;) {
+  const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});
+  for (const mvFiniteVolume::Run& run : cells != nullptr ? *cells : whole)
+    for (std::uint64_t i = run.begin; i < run.end; ++i)
+      if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
+  for (std::uint64_t pass = 1;; ++pass) {
+    outcome.passes = pass;
     for (const mvIndex i : corrected) scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), true, rest);
     // nothing scaled: the states of the last balance stand
-    if (corrected.empty()) return pass;
+    if (corrected.empty()) return outcome;
     const bool last = pass > n_it_div_max;
     touched.clear();
     for (const mvIndex i : corrected) {
@@ -116,12 +115,15 @@ std::uint64_t limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::uint
       if (now.h[c] < 0.0) corrected.push_back(c);
     }
     if (last) {
+      if (!corrected.empty()) {
+        outcome.cut_short = true;
+        outcome.cell = *std::min_element(corrected.begin(), corrected.end());
+      }
       corrected.clear();
       touched.clear();
-      return pass;
+      return outcome;
     }
     std::sort(corrected.begin(), corrected.end());
-    ++pass;
   }
 }
 
@@ -135,15 +137,18 @@ inline bool givesCandidate(double kept, double now, double h_min) { return now <
 // one staying at zero 0/0, and the run would stop advancing (limitDryCellOutflows keeps their
 // outflows within their water). A candidate that is not a number never enters the minimum, and a
 // shortened step that would not move the time t on is not taken. Returns the step (dt0 when it
-// is not shortened).
+// is not shortened). `cell`, when given, receives the cell of the shortest candidate.
 inline double timeStepAfterBalance(std::uint64_t cell_nb, double h_min, double t, double dt0, const KeptStates& kept,
-                                   const CellStates& now) {
+                                   const CellStates& now, std::uint64_t* cell = nullptr) {
   double step = dt0;
   for (std::uint64_t i = 0; i < cell_nb; ++i) {
     const double h_kept = kept.h[i];
     if (!givesCandidate(h_kept, now.h[i], h_min)) continue;
     const double candidate = h_kept * dt0 / (h_kept - now.h[i]);
-    if (candidate < step) step = candidate;
+    if (candidate < step) {
+      step = candidate;
+      if (cell != nullptr) *cell = i;
+    }
   }
   if (!(step < dt0) || !(t + step > t)) return dt0;
   return step;

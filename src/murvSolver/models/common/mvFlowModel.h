@@ -118,9 +118,19 @@ class mvFlowModel : public mvParent {
   // "limit_timestep".
   void divCorrFluxesAfterBalance();
   void divCorrTimeStepAfterBalance();
+  // Once a run: "limit_flux" stopped at its pass limit with cells still short of water.
+  void reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome);
+  // Once a run, when it happens: the clipping of negative depths has made more than a share of
+  // the water stored at the start and let in since.
+  void reportClippedShare();
   // "limit_timestep", before the balance: the fluxes leaving a cell at or below h_min take at
   // most the water it holds (h, the depth at the start of the step).
   void limitDryCellOutflows();
+  // "limit_timestep" shortened the step from `from` to dt; `cell` set it, with `depth` at the start.
+  void noteShortenedStep(double from, std::uint64_t cell, double depth);
+  // Once a run: the steps limit_timestep shortened over a stretch took more than twice the steps
+  // the Courant condition and dt_max allow (the crawl warning, with the cell that set the step).
+  void checkShortenedSteps();
   // "limit_timestep" after it shortened dt: every time series takes its mean over the step that
   // is run; true when one changed, so that the boundary fluxes must be computed again.
   bool resampleBoundarySeries();
@@ -536,6 +546,16 @@ class mvFlowModel : public mvParent {
     std::uint64_t count = 0;  // steps made by the time loop
     // consecutive steps below the floors of checkStepAdvances (1e-6 and 1e-9 of the run)
     std::uint64_t slow = 0, short_run = 0;
+    // "limit_timestep": the step it shortened in this step (0 where it left it) and the cell that
+    // set the shorter one, with that cell's depth; over a stretch of steps, the time they made
+    // and the time the steps they were shortened from would have made, and the last shortening
+    struct Shortened {
+      double from = 0.0, to = 0.0, depth = 0.0, t = 0.0;
+      std::uint64_t cell = 0;
+    } shortened, last_shortened;
+    double stretch_taken = 0.0, stretch_allowed = 0.0;
+    std::uint64_t stretch_steps = 0;
+    bool correction_crawl_told = false;
     // Set by a model's fluxes, correction or storage check when it fails: hypStep ends there.
     bool failed = false;
   } steps;

@@ -168,22 +168,26 @@ void mvFlowModel::clockStates(double spent) {
 }
 
 void mvFlowModel::divCorrFluxesAfterBalance() {
-  mvDivergenceCorrection::limitFluxesAfterBalance(
+  const mvFiniteVolume::Runs parts = activeCells();
+  reportFluxLimitCutShort(mvDivergenceCorrection::limitFluxesAfterBalance(
       meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(), {*conserved_old, q_old, r_old}, cellState(),
       work.flux_limit, [this](const std::vector<mvIndex>& cells) { hypComputeBalanceCells(cells, dt); },
-      restPressure(*conserved_old));
+      restPressure(*conserved_old), &parts));
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {
   namespace dc = mvDivergenceCorrection;
   const dc::KeptStates kept{*conserved_old, q_old, r_old};
+  const double first = dt;
   for (int round = 1;; ++round) {
     const double dt0 = dt;
-    const double step = dc::timeStepAfterBalance(cell_nb, run.h_min, t, dt0, kept, cellState());
+    std::uint64_t cell = 0;
+    const double step = dc::timeStepAfterBalance(cell_nb, run.h_min, t, dt0, kept, cellState(), &cell);
     if (!(step < dt0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
     results.stepShortened();
     dt = step;
+    noteShortenedStep(first, cell, kept.h[cell]);
     if (round < step_rounds && resampleBoundarySeries()) {
       // the boundaries let in their series' mean over the shortened step: the step is balanced
       // again from the kept states, and checked again
@@ -196,6 +200,10 @@ void mvFlowModel::divCorrTimeStepAfterBalance() {
     dc::statesAtStep(cell_nb, run.h_min, step / dt0, kept, cellState());
     return;
   }
+}
+
+void mvFlowModel::noteShortenedStep(double from, std::uint64_t cell, double depth) {
+  steps.shortened = {from, dt, depth, t, cell};
 }
 
 void mvFlowModel::limitDryCellOutflows() {
@@ -307,6 +315,7 @@ bool mvFlowModel::runTimeLoop() {
   mvModelOutput::ProgressReport progress(std::cout, mvPlatform::standardOutputIsTerminal(),
                                          mvPlatform::standardOutputColumns(), run.t_0, run.t_max);
   const double stored_start = storedVolume();
+  tally.stored_start = stored_start;
   if (storeInitialState()) return true;
 
   while (t < run.t_max) {
@@ -315,6 +324,7 @@ bool mvFlowModel::runTimeLoop() {
       return true;
     }
     const double stored_at = moveOnAndStore();
+    if (!tally.clipped_share) reportClippedShare();
     progress.step(t, steps.count, (stored_at - wall_start) * 1e-3);
   }
 

@@ -97,15 +97,47 @@ void mvFlowModel::tallyWaterLetIn() {
     term->tallyLetIn(source_model, dt, tally.let_in_volume);
 }
 
+namespace {
+// Share of the water stored at the start and let in since that the clipping must have made for
+// a run to be told so at once: a study that gains a hundredth of its water is wrong, and the
+// run tells it while it can still be stopped.
+constexpr double clipped_share_now = 0.01;
+
+const char* clippedLever(bool limit_flux) {
+  return limit_flux ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
+                    : "the volume is not kept; div_corr limit_flux keeps it";
+}
+}  // namespace
+
+void mvFlowModel::reportClippedShare() {
+  const double given = tally.stored_start + tally.let_in_volume;
+  if (!(tally.clipped_volume > clipped_share_now * given)) return;
+  tally.clipped_share = true;
+  logWarn() << std::string(texts.tag) + " - negative depths set to 0 have made"
+            << mvString::numberToStr(tally.clipped_volume, 'g', 6) << "m3 of water by t =" << mvString::timeText(t)
+            << std::string(",") << mvString::numberToStr(100.0 * tally.clipped_volume / given, 'g', 3) << "% of the"
+            << mvString::numberToStr(given, 'g', 6) << "m3 stored at the start and let in since (div_corr"
+            << run.div_corr_option << std::string("): ") + clippedLever(numerics.div_corr == DivCorr::limitFlux);
+}
+
+void mvFlowModel::reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome) {
+  if (!outcome.cut_short || tally.flux_limit_cut_short) return;
+  tally.flux_limit_cut_short = true;
+  const std::uint64_t c = outcome.cell;
+  logWarn() << std::string(texts.tag) + " - limit_flux stopped at its pass limit (n_it_div_max ="
+            << static_cast<long long>(run.n_it_div_max) << ") at t =" << mvString::timeText(t)
+            << "with cells still emptied below zero, the first cell" << static_cast<unsigned long long>(c) << "at ("
+            << mvString::numberToStr(cell_xg[c], 'f', 2) << mvString::numberToStr(cell_yg[c], 'f', 2)
+            << "): their depths set to 0 make water; a larger n_it_div_max keeps the volume";
+}
+
 void mvFlowModel::reportClippedVolume(double stored_start) const {
   const double stored = storedVolume();
   // A run that drains (or fills) its mesh ends (or starts) with little of the water that passed
   // through it: the share is of the largest of the three volumes.
   const double basis = std::max({stored_start, stored, tally.let_in_volume});
   if (!(tally.clipped_volume > clipped_share_rounding * basis)) return;
-  const char* lever = numerics.div_corr == DivCorr::limitFlux
-                          ? "the volume is not kept; more passes of limit_flux (n_it_div_max) keep it"
-                          : "the volume is not kept; div_corr limit_flux keeps it";
+  const char* lever = clippedLever(numerics.div_corr == DivCorr::limitFlux);
   const std::string made = mvString::numberToStr(tally.clipped_volume, 'g', 12);
   if (basis > 0.0) {
     const char* what = basis == stored         ? "m3 stored at the end"

@@ -184,6 +184,10 @@ namespace {
 // small cell) passes.
 constexpr double slow_step_ratio = 1e-6;
 constexpr std::uint64_t short_step_count = 1000;
+// A run whose steps "limit_timestep" shortens to less than half of what the Courant condition
+// and dt_max allow, over a stretch of short_step_count steps, takes more than twice the steps
+// it would take: told once, with the cell that sets the step.
+constexpr double corrected_crawl_ratio = 2.0;
 using mvPorosityModel::sliver_porosity;
 }  // namespace
 
@@ -210,6 +214,7 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
     explainShortStep(courant_depth, true);
     logFatal(texts.time_step);
   }
+  if (numerics.div_corr == DivCorr::limitTimeStep && !steps.correction_crawl_told) checkShortenedSteps();
   if (steps.slow == short_step_count) {
     logWarn() << std::string(texts.tag) + " - the run crawls: the time step has stayed below"
               << slow_step_ratio * duration << "s (1e-6 of t_max - t_0) for"
@@ -217,6 +222,31 @@ void mvFlowModel::checkStepAdvances(const std::vector<double>& courant_depth) {
               << dt << "s, and t_max needs more than a million steps";
     explainShortStep(courant_depth, false);
   }
+}
+
+void mvFlowModel::checkShortenedSteps() {
+  Steps::Shortened& now = steps.shortened;
+  steps.stretch_taken += dt;
+  steps.stretch_allowed += now.from > 0.0 ? now.from : dt;
+  if (now.from > 0.0) steps.last_shortened = now;
+  now = Steps::Shortened();
+  if (++steps.stretch_steps < short_step_count) return;
+  const double taken = steps.stretch_taken, allowed = steps.stretch_allowed;
+  steps.stretch_taken = steps.stretch_allowed = 0.0;
+  steps.stretch_steps = 0;
+  if (!(allowed > corrected_crawl_ratio * taken)) return;
+  steps.correction_crawl_told = true;
+  const Steps::Shortened& s = steps.last_shortened;
+  logWarn() << std::string(texts.tag) + " - the run crawls: limit_timestep has shortened its last"
+            << static_cast<unsigned long long>(short_step_count) << "steps to"
+            << mvString::numberToStr(100.0 * taken / allowed, 'g', 3)
+            << "% of what the Courant condition and dt_max allow, and the run takes"
+            << mvString::numberToStr(allowed / taken, 'g', 3) << "times the steps; at t =" << mvString::timeText(s.t)
+            << "the step was" << s.to << "s for" << s.from << "s allowed, set by cell"
+            << static_cast<unsigned long long>(s.cell) << "at (" << mvString::numberToStr(cell_xg[s.cell], 'f', 2)
+            << mvString::numberToStr(cell_yg[s.cell], 'f', 2) << "), depth" << s.depth
+            << "m, whose outflow would empty it within a longer step (films draining at a wet/dry front or under "
+               "rain); div_corr limit_flux keeps the volume without shortening the step";
 }
 
 bool mvFlowModel::shortStepReportAhead() const {

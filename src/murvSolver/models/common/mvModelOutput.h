@@ -232,6 +232,11 @@ struct Tallies {
   double clipped_volume = 0.0;
   // Water let in over the run (m3): boundary inflow and rain (mvSourceTerm::tallyLetIn).
   double let_in_volume = 0.0;
+
+  // -- the warnings given once, when it happens --
+  bool flux_limit_cut_short = false;  // "limit_flux" stopped at its pass limit
+  bool clipped_share = false;         // the clipping has made a share of the water given
+  double stored_start = 0.0;          // water stored at the start of the run (m3)
 };
 
 }  // namespace mvModelOutput

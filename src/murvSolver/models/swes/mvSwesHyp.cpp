@@ -85,23 +85,30 @@ void mvSwes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
 
 void mvSwes::hypDivCorrFluxes() {
   mvDivergenceCorrection::Fault fault;
-  mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(run.n_it_div_max), balanceFactors(),
-                                      fluxes(), work.flux_limit, fault, restPressure(h));
+  // the cells the step's fluxes touch: any other passes nothing and is never limited
+  const mvFiniteVolume::Runs cells = activeCells();
+  const mvDivergenceCorrection::FluxLimitOutcome outcome =
+      mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(run.n_it_div_max),
+                                          balanceFactors(), fluxes(), work.flux_limit, fault, restPressure(h), &cells);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
+  reportFluxLimitCutShort(outcome);
 }
 
 void mvSwes::hypDivCorrTimeStep() {
+  const double dt0 = dt;
   for (int round = 1;; ++round) {
     // the dry cells first: what they cannot give is taken from the inflow of their neighbours
     limitDryCellOutflows();
     mvDivergenceCorrection::Fault fault;
-    const double ratio =
-        mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, run.h_min, dt, balanceFactors(), fluxes(), fault);
+    std::uint64_t cell = 0;
+    const double ratio = mvDivergenceCorrection::limitTimeStepRatio(meshView(), h, run.h_min, dt, balanceFactors(),
+                                                                    fluxes(), fault, &cell);
     reportFault(fault, loc_step_nan_bnd, loc_step_nan_int);
     if (!(ratio < 1.0)) return;
     // the shortened step no longer ends on the map time it may have been aligned on
     results.stepShortened();
     dt = ratio * dt;
+    noteShortenedStep(dt0, cell, h[cell]);
     // the boundaries let in their series' mean over the shortened step, and the step is checked
     // again with their fluxes
     if (round == step_rounds || !resampleBoundarySeries()) return;
