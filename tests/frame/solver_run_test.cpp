@@ -470,14 +470,14 @@ TEST(SolverRun, ARefusedRunLeavesTheEarlierResultsAsTheyWere) {
          hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
          s.setLine("t_0", "t_0 0");
        },
-       "parameter 'hotstart_time' = 30 s (line 16 of input\\input.solv) differs from 't_0' = 0 s (line 6 of "
+       "parameter 'hotstart_time' = 30 s (line 17 of input\\input.solv) differs from 't_0' = 0 s (line 6 of "
        "input\\input.solv)"},
       {"a hot-start time given to a model without a hot start",
        [&](Study& s) {
          hotStart(s, editedMap(s, [](std::vector<std::string>&, bool) {}));
          s.setLine("model_hyperb", "model_hyperb liswes");
        },
-       "parameter 'hotstart_time' (line 16 of input\\input.solv) is given, but the model liswes has no hot start: "
+       "parameter 'hotstart_time' (line 17 of input\\input.solv) is given, but the model liswes has no hot start: "
        "only swes take(s) it"},
       // hotstart_time lost while editing: the run would empty output\ and start again from the
       // initial conditions stamped from t_0
@@ -1101,7 +1101,7 @@ TEST(SolverRun, PostProcessingTheTextMapsOfAHotStartThatWroteTheBinaryFileOnly) 
     EXPECT_EQ(post.exit_code, 0) << post.err;
     EXPECT_TRUE(contains(post.err,
                          "The result maps of output\\ end at time 30 before t_max 60 of input\\input.solv : the last "
-                         "solver run, a hot start from t_0 = 30 s (hotstart_time, line 16), wrote its maps to "
+                         "solver run, a hot start from t_0 = 30 s (hotstart_time, line 17), wrote its maps to "
                          "output\\ResultHydro.bin only (output_format bin, line 15) \n"
                          "    the text maps are the earlier run's, up to t_0: tables made from them leave out the hot "
                          "start \n" +

@@ -485,6 +485,8 @@ TEST(SwesProgram, AStepThatCannotMoveTheTimeOnStopsTheRun) {
   Study s;
   s.set("t_0", "1e17");
   s.set("t_max", "2e17");
+  // a dt_max that could reach t_max, so that the run gets past its parameters
+  s.set("dt_max", "1e9");
   const auto res = s.run();
   EXPECT_EQ(res.exit_code, 1);
   const std::string log = s.file("log/console_Solver.log");
