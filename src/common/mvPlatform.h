@@ -205,10 +205,6 @@ std::uint64_t addressSpaceHeldAtRefusal();
 // bytes; 0 when it cannot be told or no limit is set.
 std::uint64_t addressSpaceInUse();
 std::uint64_t addressSpaceLimit();
-// Gives the pages of the heap's free blocks back to the system: a program calls it once a phase
-// has freed what it held (the solver after its set-up, before the time loop), so that the memory
-// it holds resident is what it uses. Changes nothing a program computes.
-void returnFreePages();
 // A little memory set aside at the start of a program and given back when a request is refused,
 // so that the report of the shortage finds the little it needs.
 void setAsideReserve();

@@ -178,8 +178,6 @@ std::uint64_t addressSpaceLimit() {
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-void returnFreePages() { malloc_trim(0); }
-
 void setAsideReserve() {
   if (!reserve) reserve = std::malloc(std::size_t(1) << 18);
 }

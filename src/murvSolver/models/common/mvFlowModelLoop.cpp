@@ -53,9 +53,6 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   // porosity models size them anyway)
   results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr,
                          run.model_runoff != "none");
-  // The room the mesh's reading and the maps' freed goes back to the system before the run's own
-  // arrays are allocated: they take what they touch, and the run holds no page it does not use.
-  mvPlatform::returnFreePages();
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
