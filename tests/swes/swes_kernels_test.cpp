@@ -69,15 +69,14 @@ TEST(SwesKernels, RiemannSolverCases) {
   EXPECT_EQ(f.S2_L, 0);
   EXPECT_EQ(f.S2_R, 0);
 
-  // still water over a bottom step: no mass, each side its own hydrostatic force
+  // still water over a bottom step: no mass, each side its own hydrostatic force (the flux that
+  // of the depth over the higher bottom, 0.6 m on both sides)
   {
-    const double zL = 0.0, zR = 0.4, eta = 1.0, hL = 1.0, hR = 0.6;
-    f = riemann(zL, zR, eta, 0, 0, eta, 0, 0);
-    const double sR = std::max(std::sqrt(g * hL), std::sqrt(g * hR)), sL = -sR;
-    const double D = sR - sL;
+    const double hL = 1.0, hR = 0.6;
+    f = riemann(0.0, 0.4, 1.0, 0, 0, 1.0, 0, 0);
     EXPECT_DOUBLE_EQ(f.F1, 0.0);
     EXPECT_DOUBLE_EQ(f.F3, 0.0);
-    EXPECT_NEAR(f.F2, 0.5 * g * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
+    EXPECT_NEAR(f.F2, 0.5 * g * hR * hR, 1e-14);
     // with the balance factors the left cell gets -(F2 - S2L) and the right cell F2 + S2R along
     // the normal: each its own hydrostatic force
     EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * g * hL * hL, 1e-14);
@@ -279,7 +278,7 @@ TEST(SwesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     if (!wet) continue;
     ++wet_pairs;
     const mvEdgeSides::LaneFlux f = K::hllcFluxesOfTwoEdges(two.left, two.right, mvEdgeSides::lanes::Pair{zb[0], zb[2]},
-                                                            mvEdgeSides::lanes::Pair{zb[1], zb[3]});
+                                                            mvEdgeSides::lanes::Pair{zb[1], zb[3]}, h_min);
     for (int e = 0; e < 2; ++e) {
       const mvEdgeSides::Side L = two.left.lane(e), R = two.right.lane(e);
       const mvEdgeSides::FluxSide fl{0, zb[2 * e], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt};

@@ -199,6 +199,38 @@ struct SideWith : FluxSide {
   return 0.5 * g * h_star * h_star;
 }
 
+// The depths of an edge's two sides over the higher of the two bottoms, z* = max(z_L, z_R): each
+// side's level less z*, at least 0. The edge fluxes are those of these states (the sides'
+// velocities kept), and each cell takes on its side the pressure of the depth the step hides,
+// g/2 (h^2 - h*^2) along the normal, so that a lake at rest stays at rest and no side gives more
+// water than stands above the edge. Written on the levels alone, the flux carried about
+// sqrt(g h) S0 dx / 2 between two cells of a slope S0 whenever the water was thinner than the fall
+// S0 dx between them: a rain sheet drained many times too fast.
+struct StarDepths {
+  double L, R;
+};
+[[gnu::always_inline]] inline StarDepths starDepths(double eta_L, double z_L, double eta_R, double z_R) {
+  const double z = std::max(z_L, z_R);
+  return {std::max(0.0, eta_L - z), std::max(0.0, eta_R - z)};
+}
+// Whether one side's level stands below the other side's bottom (the edge's step hides it): there
+// the flux is that of the sides over the higher bottom; elsewhere the flux written on the levels
+// gives the bed's force g dz times the mean depth, which the hidden pressures alone, g dz (h - dz/2),
+// fall short of where the water over a slope is not much deeper than the step.
+inline bool stepHidesASide(double eta_L, double z_L, double eta_R, double z_R) {
+  return std::min(eta_L, eta_R) < std::max(z_L, z_R);
+}
+// The speed of the front of a side's water running onto a side that holds none over the edge's
+// bottom (none above h_min: a threshold that round-off cannot cross, as a test of 0 would be), from the side's speed
+// toward it, lambda (u + c, or u - c toward the left), and its velocity u: 2 lambda - u, u + 2c as a dam break onto a
+// dry bed. With the side's own speed, the flux of a thin sheet over a step of the bed, h (u - s_L) s_R / (s_R - s_L),
+// was about h c / 2 at rest: the sheet had to stand about 1.6 times deeper than the kinematic wave's to carry the rain
+// down the slope.
+inline double dryBedSpeed(double lambda, double u) { return 2.0 * lambda - u; }
+
+// g/2 (h^2 - h*^2): the pressure of the part of a side's depth h below the edge's bottom.
+inline double hiddenPressure(double h, double h_star) { return mvConstants::half_g * (h * h - h_star * h_star); }
+
 // Fluxes of an internal edge: mass, normal and tangential momentum, and the source terms of the
 // edge on its left and right cell.
 struct EdgeFlux {
@@ -233,6 +265,23 @@ struct LaneFlux {
 struct TwoEdgeCells {
   std::uint64_t l0, r0, l1, r1;
 };
+
+// starDepths and hiddenPressure on each lane (the same operations, the same values).
+struct LaneStarDepths {
+  lanes::Pair L, R;
+};
+[[gnu::always_inline]] inline LaneStarDepths starDepths(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R,
+                                                        lanes::Pair z_R) {
+  const lanes::Pair z = lanes::largest(z_L, z_R), zero = lanes::both(0.0);
+  return {lanes::largest(zero, eta_L - z), lanes::largest(zero, eta_R - z)};
+}
+inline lanes::Pair dryBedSpeed(lanes::Pair lambda, lanes::Pair u) { return 2.0 * lambda - u; }
+inline lanes::Mask stepHidesASide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
+  return lanes::smallest(eta_L, eta_R) < lanes::largest(z_L, z_R);
+}
+inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
+  return mvConstants::half_g * (h * h - h_star * h_star);
+}
 
 // Every pair of edges may go in lanes: a Riemann solver that never faults.
 struct EveryPair {

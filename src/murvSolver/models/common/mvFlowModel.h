@@ -23,7 +23,6 @@
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelTexts.h"
 #include "murvSolver/models/common/mvModelViews.h"
-#include "murvSolver/models/common/mvRainSlope.h"
 #include "murvSolver/models/common/mvResults.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 #include "murvSolver/models/common/mvSourceTerms.h"

@@ -51,8 +51,7 @@ bool mvFlowModel::initModel(mvMesh* mesh) {
   setModelParametersAfterOptions();
   // the maxima of a model without porosity serve the warning of the velocity bounds (the
   // porosity models size them anyway)
-  results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr,
-                         run.model_runoff != "none");
+  results.setUpMapChecks(meshView(), texts.froude_validity > 0.0 || cellPorosity() == nullptr);
   logInfo() << std::string(texts.name) + "::init - compute edge factors";
   computeEdgeFactors();
   sizeWorkVectors();
@@ -332,8 +331,7 @@ bool mvFlowModel::runTimeLoop() {
   reportVelocityBounds();
   reportClippedVolume(stored_start);
   reportFastCells();
-  results.reportMapChecks(meshView(), texts.froude_validity, texts.tag,
-                          {precipitation_station_code, precipitation_time, precipitation_rate}, t);
+  results.reportMapChecks(meshView(), texts.froude_validity, texts.tag);
   logTiming();
   return false;
 }

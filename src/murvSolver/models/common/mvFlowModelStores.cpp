@@ -39,7 +39,6 @@ void mvFlowModel::storeResultMaps(const std::string& store_flag, double& time) {
   fillResultMap(flag);
   results.writeMap(time);
   results.keepMaxima(cell_nb, h, q, r);
-  results.keepMapChecks(meshView(), h, q, r);
 }
 
 void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, double& time, const std::string& label) {
@@ -50,7 +49,6 @@ void mvFlowModel::storeResultExtractionTimes(const std::string& store_flag, doub
   out::hydroColumns(flag, cell_nb, cell_xg, cell_yg, cell_zb, h, q, r, map.columns);
   results.writeExtractionMap(time, label);
   results.keepMaxima(cell_nb, h, q, r);
-  results.keepMapChecks(meshView(), h, q, r);
 }
 
 void mvFlowModel::storeResultProbes(double& time) { results.appendProbeLine(time, {&cell_zb, &h, &q, &r}); }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "murvSolver/models/common/mvFiniteVolume.h"
-#include "murvSolver/models/common/mvRainSlope.h"
 
 class mvIO;
 

@@ -111,10 +111,9 @@ void mvResults::setUpExtractionTimes(bool continues) {
   }
 }
 
-void mvResults::setUpMapChecks(const mvModelViews::Mesh& mesh, bool maxima, bool rain) {
+void mvResults::setUpMapChecks(const mvModelViews::Mesh& mesh, bool maxima) {
   if (store_flag == StoreFlag::none) return;
   if (maxima && !stored_maxima.kept()) stored_maxima.size(mesh.cell_nb, false);
-  if (rain) mvRainSlope::setUp(mesh, rain_slope);
 }
 
 void mvResults::setSeriesHeads(const Heads& heads) {
@@ -258,17 +257,9 @@ const std::string* mvResults::nextExtractionReached(double t) {
   return label;
 }
 
-void mvResults::keepMapChecks(const mvModelViews::Mesh& mesh, const std::vector<double>& h,
-                              const std::vector<double>& q, const std::vector<double>& r) {
-  if (!rain_slope.active()) return;
-  mvRainSlope::keep(mesh, h, q, r, run.h_min, rain_slope);
-}
-
-void mvResults::reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag,
-                                const Stations& rain, double t) const {
+void mvResults::reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag) const {
   if (froude_validity > 0.0 && stored_maxima.kept())
     reportBeyondFroude(stored_maxima, froude_validity, tag, mesh.cell_xg, mesh.cell_yg);
-  mvRainSlope::report(mesh, rain_slope, rain.code, rain.times, rain.rates, run.t_0, t);
 }
 
 // ---- series ----

@@ -20,7 +20,6 @@
 #include "murvSolver/common/mvRunParameters.h"
 #include "murvSolver/models/common/mvModelOutput.h"
 #include "murvSolver/models/common/mvModelViews.h"
-#include "murvSolver/models/common/mvRainSlope.h"
 #include "murvSolver/models/common/mvStorageSchedule.h"
 
 class mvIO;
@@ -59,9 +58,8 @@ class mvResults {
   // The extraction times of the run; a hot start (`continues`) passes over those up to t_0 with a
   // note: they belong to the earlier run, whose maps of them stay in output\.
   void setUpExtractionTimes(bool continues);
-  // What the stored maps are checked for: their maxima (`maxima`: sized here where no model did)
-  // and, with rain, sheets on slopes carried by cells too long for them (mvRainSlope).
-  void setUpMapChecks(const mvModelViews::Mesh& mesh, bool maxima, bool rain);
+  // What the stored maps are checked for: their maxima (`maxima`: sized here where no model did).
+  void setUpMapChecks(const mvModelViews::Mesh& mesh, bool maxima);
   // Once every input is read and checked: output\ emptied (its set-aside folders named), or,
   // where the run continues an earlier one, kept up to t_0 with the rest set aside. `fill_map_t0`
   // fills map() with the state the run stores at t_0, for the check of the map of t_0 that stands
@@ -120,17 +118,9 @@ class mvResults {
                   const std::vector<double>& r) {
     mvModelOutput::keepStoredMaxima(stored_maxima, cell_nb, h, q, r, run.h_min);
   }
-  void keepMapChecks(const mvModelViews::Mesh& mesh, const std::vector<double>& h, const std::vector<double>& q,
-                     const std::vector<double>& r);
-  // The warnings of the stored maps at the end of the run: flow above `froude_validity` (where
-  // the model's equations hold up to it) and rain on long cells between t_0 and `t`.
-  struct Stations {
-    const std::vector<std::uint64_t>& code;
-    const std::vector<double>& times;
-    const std::vector<std::vector<double>>& rates;
-  };
-  void reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag, const Stations& rain,
-                       double t) const;
+  // The warning of the stored maps at the end of the run: flow above `froude_validity` (where the
+  // model's equations hold up to it).
+  void reportMapChecks(const mvModelViews::Mesh& mesh, double froude_validity, const char* tag) const;
 
   // ---- series ----
   // One line of each series at `time`: the probes (the value of each column in the probe's cell),
@@ -214,8 +204,6 @@ class mvResults {
   // Per cell, the largest speed and Froude number of the stored maps (sized by the porosity
   // models at their set-up, by a model with a froude_validity and by one without porosity).
   mvModelOutput::StoredMaxima stored_maxima;
-  // With rain: per cell its slope, length along it and the criterion of the stored maps.
-  mvRainSlope::Check rain_slope;
 };
 
 #endif

@@ -297,25 +297,48 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
   if (!general) return Fault::none;
   if (edgePorosityTooSmall(phiG)) return Fault::edgePorosityTooSmall;
 
-  const double SL = std::min({0.0, L.lm, R.lm});
-  const double SR = std::max({0.0, L.lp, R.lp});
-  // one division for the quotients by SR - SL
-  const double inv_D = 1.0 / std::max(eps, SR - SL);
-  f.F1 = (SR * L.own.phiW * L.qn - SL * R.own.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
-  // pressure of the bottom step: each side's water column against the part of the step it faces
   const double hcL = L.own.level - L.z, hcR = R.own.level - R.z;
-  const double dL = std::max(0.0, std::min(R.z, L.own.level) - L.z);
-  const double dR = std::max(0.0, std::min(L.z, R.own.level) - R.z);
-  const double PL = -0.5 * g * dL * (hcL + std::max(0.0, L.own.level - R.z));
-  const double PR = 0.5 * g * dR * (hcR + std::max(0.0, R.own.level - L.z));
-  const double P = phiG * (PL + PR);
-  // the solid part of the edge pushes back on a cell more porous than the edge
-  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
-  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
-  // the sides' velocities, formed with their depths
-  const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, L.u);
-  const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, R.u);
-  f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
+  if (!mvEdgeSides::stepHidesASide(L.eta, L.z, R.eta, R.z)) {
+    // both levels top both bottoms: the flux written on the levels
+    const double SL = std::min({0.0, L.lm, R.lm});
+    const double SR = std::max({0.0, L.lp, R.lp});
+    // one division for the quotients by SR - SL
+    const double inv_D = 1.0 / std::max(eps, SR - SL);
+    f.F1 = (SR * L.own.phiW * L.qn - SL * R.own.phiW * R.qn + SL * SR * phiG * (R.eta - L.eta)) * inv_D;
+    // pressure of the bottom step: each side's water column against the part of the step it faces
+    const double dL = std::max(0.0, std::min(R.z, L.own.level) - L.z);
+    const double dR = std::max(0.0, std::min(L.z, R.own.level) - R.z);
+    const double PL = -0.5 * g * dL * (hcL + std::max(0.0, L.own.level - R.z));
+    const double PR = 0.5 * g * dR * (hcR + std::max(0.0, R.own.level - L.z));
+    const double P = phiG * (PL + PR);
+    // the solid part of the edge pushes back on a cell more porous than the edge
+    f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
+    f.S2_R = SR * P * inv_D + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
+    // the sides' velocities, formed with their depths
+    const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, L.u);
+    const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, R.u);
+    f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
+  } else {
+    // a level below the other side's bottom: the sides over the edge's higher bottom, with their
+    // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
+    // other's as a dry bed (mvEdgeSides::dryBedSpeed)
+    const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+    const double SL0 = std::min({0.0, L.lm, R.lm});
+    const double SR0 = std::max({0.0, L.lp, R.lp});
+    const double SL = hs.L > h_min ? SL0 : std::min(SL0, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const double SR = hs.R > h_min ? SR0 : std::max(SR0, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const double inv_D = 1.0 / std::max(eps, SR - SL);
+    const double qsL = hs.L * L.u, qsR = hs.R * R.u;
+    f.F1 = (SR * L.own.phiW * qsL - SL * R.own.phiW * qsR + SL * SR * phiG * (hs.R - hs.L)) * inv_D;
+    // each cell takes, through the open part of the edge, the pressure of its depth below the
+    // edge's bottom (the bottom step's riser), and the solid part of the edge pushes back on a cell
+    // more porous than the edge
+    f.S2_L = -(phiG * mvEdgeSides::hiddenPressure(hL, hs.L)) + half_g * hcL * hcL * std::min(0.0, phiG - L.own.phiW);
+    f.S2_R = phiG * mvEdgeSides::hiddenPressure(hR, hs.R) + half_g * hcR * hcR * std::max(0.0, R.own.phiW - phiG);
+    const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hs.L, L.u);
+    const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hs.R, R.u);
+    f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * qsR - L.own.phiW * qsL)) * inv_D;
+  }
   // the tangential discharge goes with the mass flux, from its upwind side (a choice of values,
   // not a branch: its sign changes from edge to edge)
   const bool from_left = f.F1 >= 0.0;
@@ -390,14 +413,37 @@ struct LaneCells {
   const Pair PL = -0.5 * g * dL * (hcL + largest(zero, cl.level - z_r));
   const Pair PR = 0.5 * g * dR * (hcR + largest(zero, cr.level - z_l));
   const Pair P = phiG * (PL + PR);
-  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
-  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
+  const Pair push_L = half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
+  const Pair push_R = half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
+  f.S2_L = -SL * P * inv_D + push_L;
+  f.S2_R = SR * P * inv_D + push_R;
   // specificForce of each side; an open edge is at least eps wide, so that phiW / phiG is also
   // the ratio of the tangential flux
   const Pair RL = cl.phiW / phiG, RR = cr.phiW / phiG;
   const Pair FL = phiG * (cl.beta * RL * RL * hL * L.u * L.u + half_g * hL * hL);
   const Pair FR = phiG * (cr.beta * RR * RR * hR * R.u * R.u + half_g * hR * hR);
   f.F2 = (SR * FL - SL * FR + SL * SR * (cr.phiW * R.qn - cl.phiW * L.qn)) * inv_D;
+  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
+  // bottom (hypHllc)
+  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (any(hidden)) {
+    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    const Pair wet = both(h_min);
+    const Pair TL = hs.L > wet ? SL : smallest(SL, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const Pair TR = hs.R > wet ? SR : largest(SR, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const Pair inv_E = both(1.0) / largest(both(eps), TR - TL);
+    const Pair qsL = hs.L * L.u, qsR = hs.R * R.u;
+    const Pair F1 = (TR * cl.phiW * qsL - TL * cr.phiW * qsR + TL * TR * phiG * (hs.R - hs.L)) * inv_E;
+    const Pair S2_L = -(phiG * mvEdgeSides::hiddenPressure(hL, hs.L)) + push_L;
+    const Pair S2_R = phiG * mvEdgeSides::hiddenPressure(hR, hs.R) + push_R;
+    const Pair GL = phiG * (cl.beta * RL * RL * hs.L * L.u * L.u + half_g * hs.L * hs.L);
+    const Pair GR = phiG * (cr.beta * RR * RR * hs.R * R.u * R.u + half_g * hs.R * hs.R);
+    const Pair F2 = (TR * GL - TL * GR + TL * TR * (cr.phiW * qsR - cl.phiW * qsL)) * inv_E;
+    f.F1 = hidden ? F1 : f.F1;
+    f.F2 = hidden ? F2 : f.F2;
+    f.S2_L = hidden ? S2_L : f.S2_L;
+    f.S2_R = hidden ? S2_R : f.S2_R;
+  }
   const auto from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? RL : RR) * (from_left ? L.vt : R.vt);
   const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps));

@@ -45,12 +45,12 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
-// First-order side of an internal edge: as cellSide, with its tangential velocity from the cell's
-// 1 / max(1e-16, h), formed once per cell (each cell has several edges); the model's Riemann
-// solver reads none (a variant's may).
+// First-order side of an internal edge: as cellSide, with its velocities for the Riemann solver
+// from the cell's 1 / max(1e-16, h), formed once per cell (each cell has several edges).
 [[gnu::always_inline]] inline Side internalCellSide(double h, double c, double inv_h, double q, double r, double zb,
                                                     double nx, double ny) {
   Side s = cellSide(h, c, q, r, zb, nx, ny);
+  s.u = s.qn * inv_h;
   s.vt = s.rt * inv_h;
   return s;
 }
@@ -65,9 +65,8 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
                                                                  mvEdgeSides::lanes::Pair ny) {
   using mvEdgeSides::lanes::Pair;
   const Pair hh{h[c0], h[c1]}, qq{q[c0], q[c1]}, rr{r[c0], r[c1]}, c{celerity[c0], celerity[c1]};
-  const Pair rt = nx * rr - ny * qq;
-  return {
-      hh, hh + Pair{zb[c0], zb[c1]}, nx * qq + ny * rr, rt, -c, c, c, Pair{0.0, 0.0}, rt * Pair{inv_h[c0], inv_h[c1]}};
+  const Pair qn = nx * qq + ny * rr, rt = nx * rr - ny * qq, inv{inv_h[c0], inv_h[c1]};
+  return {hh, hh + Pair{zb[c0], zb[c1]}, qn, rt, -c, c, c, qn * inv, rt * inv};
 }
 
 // Second-order side of an internal edge. The depth is the mean of the limited free surface
@@ -89,7 +88,9 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   const double un = (e.nx * c.q + e.ny * c.r) * inv_h;
   const double ut = (e.nx * c.r - e.ny * c.q) * inv_h;
   Side s = side(h_edge, c.zb + h_edge, un * h_edge, h_edge * ut, std::sqrt(g * h_edge));
-  s.vt = ut * (h_edge > dry ? 1.0 : h_edge * (1.0 / dry));
+  const double thin = h_edge > dry ? 1.0 : h_edge * (1.0 / dry);
+  s.u = un * thin;
+  s.vt = ut * thin;
   return s;
 }
 
@@ -116,9 +117,8 @@ template <bool left>
   const Pair un = (nx * q + ny * r) * inv;
   const Pair ut = (nx * r - ny * q) * inv;
   const Pair celerity = root(g * h);
-  return {h,        zb + h,    un * h,
-          h * ut,   -celerity, celerity,
-          celerity, zero,      ut * (h > both(dry) ? both(1.0) : h * (1.0 / dry))};
+  const Pair thin = h > both(dry) ? both(1.0) : h * (1.0 / dry);
+  return {h, zb + h, un * h, h * ut, -celerity, celerity, celerity, un * thin, ut * thin};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,19 +170,38 @@ inline RiemannCase riemannCase(double zbL, double zbR, double etaL, double etaR)
   if (kind == RiemannCase::leftWall) return leftWall(hL, L.qn);
   if (kind == RiemannCase::rightWall) return rightWall(hR, R.qn);
   if (kind != RiemannCase::general) return {0.0, 0.0, 0.0, 0.0, 0.0};
-  const double sL = std::min(std::min(R.lm, 0.0), L.lm);
-  const double sR = std::max(std::max(R.lp, 0.0), L.lp);
+  double sL = std::min(std::min(R.lm, 0.0), L.lm);
+  double sR = std::max(std::max(R.lp, 0.0), L.lp);
+  // where a level stands below the other side's bottom, the sides over the edge's higher bottom,
+  // with their velocities (mvEdgeSides::starDepths); a side that holds no water there (1e-16 or
+  // less) takes the other's as a dry bed, whose front runs at 2c (the model's waves do not take
+  // the velocity)
+  const bool hidden = mvEdgeSides::stepHidesASide(L.eta, L.z, R.eta, R.z);
+  mvEdgeSides::StarDepths hs{hL, hR};
+  if (hidden) {
+    hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+    if (!(hs.L > dry)) sL = std::min(sL, 2.0 * R.lm);
+    if (!(hs.R > dry)) sR = std::max(sR, 2.0 * L.lp);
+  }
   // one division for the three quotients by sR - sL
   const double inv_D = 1.0 / (sR - sL > dry ? sR - sL : dry);
   EdgeFlux f;
-  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
+  f.F1 = hidden ? (hs.L * L.u * sR - hs.R * R.u * sL + (hs.R - hs.L) * sL * sR) * inv_D
+                : (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
   // a side that holds no water gives none: the edge then stands as a wall for the other side
   if (f.F1 > 0.0 && !(holdsL && hL > dry)) return rightWall(hR, R.qn);
   if (f.F1 < 0.0 && !(holdsR && hR > dry)) return leftWall(hL, L.qn);
-  const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
-  f.S2_L = -sL * P;
-  f.S2_R = sR * P;
-  f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
+  if (!hidden) {
+    const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
+    f.S2_L = -sL * P;
+    f.S2_R = sR * P;
+    f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
+  } else {
+    // each cell takes the pressure of its depth below the edge's bottom
+    f.S2_L = -mvEdgeSides::hiddenPressure(hL, hs.L);
+    f.S2_R = mvEdgeSides::hiddenPressure(hR, hs.R);
+    f.F2 = (specificForce(hs.L) * sR - specificForce(hs.R) * sL + sL * sR * (hs.R * R.u - hs.L * L.u)) * inv_D;
+  }
   // the tangential discharge has no flux of its own (no advection), only the waves' smoothing
   // of its jump, as the normal one has in F2, so that what crosses an edge does not depend on how
   // the edge lies. Carried with the mass flux, it crossed the edges oblique to the flow and not
@@ -315,6 +334,21 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
+  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
+  // bottom (hypHllc)
+  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (any(hidden)) {
+    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    const Pair tL = hs.L > both(dry) ? sL : smallest(sL, 2.0 * R.lm);
+    const Pair tR = hs.R > both(dry) ? sR : largest(sR, 2.0 * L.lp);
+    const Pair inv_E = both(1.0) / largest(both(dry), tR - tL);
+    const Pair qsL = hs.L * L.u, qsR = hs.R * R.u;
+    f.F1 = hidden ? (qsL * tR - qsR * tL + (hs.R - hs.L) * tL * tR) * inv_E : f.F1;
+    f.S2_L = hidden ? -mvEdgeSides::hiddenPressure(hL, hs.L) : f.S2_L;
+    f.S2_R = hidden ? mvEdgeSides::hiddenPressure(hR, hs.R) : f.S2_R;
+    f.F2 = hidden ? (half_g * hs.L * hs.L * tR - half_g * hs.R * hs.R * tL + tL * tR * (qsR - qsL)) * inv_E : f.F2;
+    f.F3 = hidden ? (L.rt - R.rt) * -tL * tR * inv_E : f.F3;
+  }
   Mask general = (hL > both(dry)) & (hR > both(dry));
   if (cell_h != nullptr) {
     // second-order sides: a side of a dry cell may show water, and its cell gives none

@@ -226,16 +226,23 @@ inline double openingLevelDrop(double phi, double phi_m, double beta, double h, 
   return h - d;
 }
 
-// The level difference across an edge of open fraction phi_m of the sides' levels in the opening
-// (kept out of line: a uniform stretch does not need it).
-[[gnu::noinline]] inline double levelInOpening(const PorousSide& L, const PorousSide& R, double h_L, double h_R,
-                                               double phi_m) {
-  return (R.eta - openingLevelDrop(R.own.phi, phi_m, R.own.beta, h_R, R.u)) -
-         (L.eta - openingLevelDrop(L.own.phi, phi_m, L.own.beta, h_L, L.u));
+// The level difference across an edge of open fraction phi_m of the sides' levels in the opening,
+// of the sides' levels lev_L, lev_R and depths h_L, h_R (kept out of line: a uniform stretch does
+// not need it).
+[[gnu::noinline]] inline double levelInOpening(const PorousSide& L, const PorousSide& R, double lev_L, double lev_R,
+                                               double h_L, double h_R, double phi_m) {
+  return (lev_R - openingLevelDrop(R.own.phi, phi_m, R.own.beta, h_R, R.u)) -
+         (lev_L - openingLevelDrop(L.own.phi, phi_m, L.own.beta, h_L, L.u));
 }
 
-// HLL-type solver on the free-surface elevation, with the porosities of both cells and the open
-// fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the level difference of the mass
+// The pressure of a porosity step on the sides of depths h_L, h_R over the edge's bottom (the
+// solid part of the edge, 1 - phi_m, against a cell more open than it), over s_R - s_L.
+inline double porosityStepPressure(double phi_L, double phi_R, double phi_m, double h_L, double h_R, double inv_D) {
+  return half_g * ((phi_R - phi_m) * (h_R * h_R) - (phi_L - phi_m) * (h_L * h_L)) * inv_D;
+}
+
+// HLL-type solver of the sides over the edge's higher bottom (mvEdgeSides::starDepths), with the porosities of both
+// cells and the open fraction of the edge, `edge_phi(phi_L, phi_R)`, which carries the level difference of the mass
 // flux and the pressure of the level difference (taken only where water crosses between two open
 // cells); no state makes it fail. The discharge a side carries is its cell's porosity times its
 // unit discharge (sideDischarge: choked through a narrower edge), in the mass flux as in the
@@ -281,10 +288,6 @@ template <class EdgePorosity>
     wall_L();
     return Fault::none;
   }
-  const double s_L = std::min(L.lm, std::min(0.0, R.lm));
-  const double s_R = std::max(L.lp, std::max(0.0, R.lp));
-  // one division for the three quotients by s_R - s_L
-  const double inv_D = 1.0 / std::max(eps, s_R - s_L);
   const double phi_m = edge_phi(L.own.phi, R.own.phi);
   // The level difference the mass flux carries is that of the sides' levels in the opening: a
   // side more open than the edge is taken at the level its flow has there (openingLevelDrop), so
@@ -292,21 +295,58 @@ template <class EdgePorosity>
   // up, drives no flux of its own through the level difference. (With the cells' own levels it
   // did, alternating from edge to edge, and the cells of a block array stored up to a third more
   // discharge than their edges carried.) At rest, and where the porosities agree, the levels are
-  // the cells'.
-  const double level = L.own.phi != R.own.phi ? levelInOpening(L, R, h_L, h_R, phi_m) : R.eta - L.eta;
-  f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
-          s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
-         inv_D;
-  const double P =
-      g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
-      inv_D;
-  f.S2_L = -s_L * P;
-  f.S2_R = s_R * P;
-  // the sides' velocities, formed with their depths
-  f.F2 = ((specificForce(L.own.beta, L.own.phi, h_L, L.u) + f.S2_L) * s_R -
-          (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L +
-          (R.own.phi * R.qn - L.own.phi * L.qn) * s_L * s_R) *
-         inv_D;
+  // the sides'.
+  const bool narrowing = L.own.phi != R.own.phi;
+  if (!mvEdgeSides::stepHidesASide(L.eta, L.z, R.eta, R.z)) {
+    // both levels top both bottoms: the flux written on the levels
+    const double s_L = std::min(L.lm, std::min(0.0, R.lm));
+    const double s_R = std::max(L.lp, std::max(0.0, R.lp));
+    // one division for the three quotients by s_R - s_L
+    const double inv_D = 1.0 / std::max(eps, s_R - s_L);
+    const double level = narrowing ? levelInOpening(L, R, L.eta, R.eta, h_L, h_R, phi_m) : R.eta - L.eta;
+    f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
+            s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
+           inv_D;
+    const double P = g *
+                     (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) +
+                      (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
+                     inv_D;
+    f.S2_L = -s_L * P;
+    f.S2_R = s_R * P;
+    // the sides' velocities, formed with their depths
+    f.F2 = ((specificForce(L.own.beta, L.own.phi, h_L, L.u) + f.S2_L) * s_R -
+            (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L +
+            (R.own.phi * R.qn - L.own.phi * L.qn) * s_L * s_R) *
+           inv_D;
+  } else {
+    // a level below the other side's bottom: the sides over the edge's higher bottom, with their
+    // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
+    // other's as a dry bed (mvEdgeSides::dryBedSpeed)
+    const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+    const double s_L0 = std::min(L.lm, std::min(0.0, R.lm));
+    const double s_R0 = std::max(L.lp, std::max(0.0, R.lp));
+    const double s_L = hs.L > h_min ? s_L0 : std::min(s_L0, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const double s_R = hs.R > h_min ? s_R0 : std::max(s_R0, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const double inv_D = 1.0 / std::max(eps, s_R - s_L);
+    const double qs_L = hs.L * L.u, qs_R = hs.R * R.u;
+    const double level = narrowing ? levelInOpening(L, R, hs.L, hs.R, hs.L, hs.R, phi_m) : hs.R - hs.L;
+    f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, hs.L, qs_L, L.u) -
+            s_L * sideDischarge(R.own.phi, phi_m, hs.R, qs_R, R.u) + phi_m * (s_L * s_R * level)) *
+           inv_D;
+    f.F2 = (specificForce(L.own.beta, L.own.phi, hs.L, L.u) * s_R -
+            specificForce(R.own.beta, R.own.phi, hs.R, R.u) * s_L +
+            (R.own.phi * qs_R - L.own.phi * qs_L) * s_L * s_R) *
+           inv_D;
+    // each cell takes the pressure of its depth below the edge's bottom, and, where the
+    // porosities differ, its share of the porosity step's
+    f.S2_L = -(L.own.phi * mvEdgeSides::hiddenPressure(h_L, hs.L));
+    f.S2_R = R.own.phi * mvEdgeSides::hiddenPressure(h_R, hs.R);
+    if (narrowing) {
+      const double P = porosityStepPressure(L.own.phi, R.own.phi, phi_m, hs.L, hs.R, inv_D);
+      f.S2_L -= s_L * P;
+      f.S2_R += s_R * P;
+    }
+  }
   // the tangential discharge goes with the mass flux, from its upwind side (a choice of values,
   // not a branch: its sign changes from edge to edge)
   const bool from_left = f.F1 >= 0.0;
@@ -327,8 +367,9 @@ template <class EdgePorosity>
 // gives (kept out of line: a uniform stretch does not need it, and the solver's registers stay its
 // own).
 [[gnu::noinline]] inline mvEdgeSides::lanes::Pair levelsInOpening(
-    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair h_L,
-    mvEdgeSides::lanes::Pair h_R, mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R,
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair lev_L,
+    mvEdgeSides::lanes::Pair lev_R, mvEdgeSides::lanes::Pair h_L, mvEdgeSides::lanes::Pair h_R,
+    mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R,
     mvEdgeSides::lanes::Pair phi_m, mvEdgeSides::lanes::Pair beta_L, mvEdgeSides::lanes::Pair beta_R) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
@@ -348,8 +389,8 @@ template <class EdgePorosity>
     }
     return ((phi_side > phi_m) & (critical < h)) ? h - d : zero;
   };
-  return phi_L != phi_R ? (R.eta - drop(phi_R, beta_R, h_R, R.u)) - (L.eta - drop(phi_L, beta_L, h_L, L.u))
-                        : R.eta - L.eta;
+  return phi_L != phi_R ? (lev_R - drop(phi_R, beta_R, h_R, R.u)) - (lev_L - drop(phi_L, beta_L, h_L, L.u))
+                        : lev_R - lev_L;
 }
 
 // hypHllc on two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
@@ -381,8 +422,9 @@ template <class EdgePorosity>
   };
   // (the levels in the opening only where a lane's porosities differ: none in a uniform stretch)
   const Mask narrowing = phi_L != phi_R;
+  const bool narrows = narrowing[0] | narrowing[1];
   Pair level = R.eta - L.eta;
-  if (narrowing[0] | narrowing[1]) level = levelsInOpening(L, R, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
+  if (narrows) level = levelsInOpening(L, R, L.eta, R.eta, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
   f.F1 =
       (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
       inv_D;
@@ -393,6 +435,36 @@ template <class EdgePorosity>
   const Pair force_L = (beta_L * h_L * L.u * L.u + half_g * h_L * h_L) * phi_L;
   const Pair force_R = (beta_R * h_R * R.u * R.u + half_g * h_R * h_R) * phi_R;
   f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (phi_R * R.qn - phi_L * L.qn) * s_L * s_R) * inv_D;
+  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
+  // bottom (hypHllcThrough)
+  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (any(hidden)) {
+    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    const Pair wet = both(h_min);
+    const Pair t_L = hs.L > wet ? s_L : smallest(s_L, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const Pair t_R = hs.R > wet ? s_R : largest(s_R, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const Pair inv_E = both(1.0) / largest(both(eps), t_R - t_L);
+    const Pair qs_L = hs.L * L.u, qs_R = hs.R * R.u;
+    Pair hlevel = hs.R - hs.L;
+    if (narrows) hlevel = levelsInOpening(L, R, hs.L, hs.R, hs.L, hs.R, phi_L, phi_R, phi_m, beta_L, beta_R);
+    const Pair F1 = (t_R * discharge(phi_L, hs.L, qs_L, L.u) - t_L * discharge(phi_R, hs.R, qs_R, R.u) +
+                     phi_m * (t_L * t_R * hlevel)) *
+                    inv_E;
+    const Pair hforce_L = (beta_L * hs.L * L.u * L.u + half_g * hs.L * hs.L) * phi_L;
+    const Pair hforce_R = (beta_R * hs.R * R.u * R.u + half_g * hs.R * hs.R) * phi_R;
+    const Pair F2 = (hforce_L * t_R - hforce_R * t_L + (phi_R * qs_R - phi_L * qs_L) * t_L * t_R) * inv_E;
+    Pair S2_L = -(phi_L * mvEdgeSides::hiddenPressure(h_L, hs.L));
+    Pair S2_R = phi_R * mvEdgeSides::hiddenPressure(h_R, hs.R);
+    if (narrows) {
+      const Pair Q = half_g * ((phi_R - phi_m) * (hs.R * hs.R) - (phi_L - phi_m) * (hs.L * hs.L)) * inv_E;
+      S2_L = narrowing ? S2_L - t_L * Q : S2_L;
+      S2_R = narrowing ? S2_R + t_R * Q : S2_R;
+    }
+    f.F1 = hidden ? F1 : f.F1;
+    f.F2 = hidden ? F2 : f.F2;
+    f.S2_L = hidden ? S2_L : f.S2_L;
+    f.S2_R = hidden ? S2_R : f.S2_R;
+  }
   const Mask from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
   const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min));

@@ -212,7 +212,7 @@ template <bool left>
 }
 
 // ---------------------------------------------------------------------------------------------
-// Riemann solver of the internal edges (HLL type, written on the free-surface elevation)
+// Riemann solver of the internal edges (HLL type, of the sides over the edge's higher bottom)
 
 // The slowest and the fastest wave speed of an edge (s_L <= 0 <= s_R).
 struct WaveSpeeds {
@@ -245,17 +245,35 @@ template <class Speeds>
     return f;
   }
   const WaveSpeeds s = speeds(L, R);
-  const double s_L = s.s_L, s_R = s.s_R;
-  // one division for the three quotients by s_R - s_L
-  const double inv_D = 1.0 / std::max(eps, s_R - s_L);
-  f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
-  const double P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) * inv_D;
-  f.S2_L = -s_L * P;
-  f.S2_R = s_R * P;
-  // the sides' velocities, formed with their depths
-  f.F2 = ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L +
-          (R.qn - L.qn) * s_L * s_R) *
-         inv_D;
+  if (!mvEdgeSides::stepHidesASide(L.eta, L.z, R.eta, R.z)) {
+    // both levels top both bottoms: the flux written on the levels, the bed's force g dz times the
+    // mean depth shared by the waves
+    const double s_L = s.s_L, s_R = s.s_R;
+    // one division for the three quotients by s_R - s_L
+    const double inv_D = 1.0 / std::max(eps, s_R - s_L);
+    f.F1 = (s_R * L.qn - s_L * R.qn + s_L * s_R * (R.eta - L.eta)) * inv_D;
+    const double P = g * ((L.eta - R.eta) * (h_L + h_R) * 0.5 + (h_R * h_R - h_L * h_L) * 0.5) * inv_D;
+    f.S2_L = -s_L * P;
+    f.S2_R = s_R * P;
+    // the sides' velocities, formed with their depths
+    f.F2 = ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L +
+            (R.qn - L.qn) * s_L * s_R) *
+           inv_D;
+  } else {
+    // a level below the other side's bottom: the sides over the edge's higher bottom, with their
+    // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
+    // other's as a dry bed (mvEdgeSides::dryBedSpeed)
+    const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+    const double s_L = hs.L > h_min ? s.s_L : std::min(s.s_L, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const double s_R = hs.R > h_min ? s.s_R : std::max(s.s_R, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const double inv_D = 1.0 / std::max(eps, s_R - s_L);
+    const double qs_L = hs.L * L.u, qs_R = hs.R * R.u;
+    f.F1 = (s_R * qs_L - s_L * qs_R + s_L * s_R * (hs.R - hs.L)) * inv_D;
+    f.F2 = (specificForce(L.u, hs.L) * s_R - specificForce(R.u, hs.R) * s_L + (qs_R - qs_L) * s_L * s_R) * inv_D;
+    // each cell takes the pressure of its depth below the edge's bottom
+    f.S2_L = -mvEdgeSides::hiddenPressure(h_L, hs.L);
+    f.S2_R = mvEdgeSides::hiddenPressure(h_R, hs.R);
+  }
   // the tangential discharge goes with the mass flux, from its upwind side (a choice of value,
   // not a branch: its sign changes from edge to edge)
   const double vt = f.F1 >= 0.0 ? L.vt : R.vt;
@@ -276,7 +294,7 @@ template <class Speeds>
 // left and right cells.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
-    mvEdgeSides::lanes::Pair z_r, mvEdgeSides::lanes::Pair s_L, mvEdgeSides::lanes::Pair s_R) {
+    mvEdgeSides::lanes::Pair z_r, mvEdgeSides::lanes::Pair s_L, mvEdgeSides::lanes::Pair s_R, double h_min) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair h_L = L.eta - z_l;
@@ -290,6 +308,21 @@ template <class Speeds>
   const Pair force_L = h_L * L.u * L.u + half_g * h_L * h_L;
   const Pair force_R = h_R * R.u * R.u + half_g * h_R * h_R;
   f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (R.qn - L.qn) * s_L * s_R) * inv_D;
+  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (any(hidden)) {
+    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    const Pair wet = both(h_min);
+    const Pair t_L = hs.L > wet ? s_L : smallest(s_L, mvEdgeSides::dryBedSpeed(R.lm, R.u));
+    const Pair t_R = hs.R > wet ? s_R : largest(s_R, mvEdgeSides::dryBedSpeed(L.lp, L.u));
+    const Pair inv_E = both(1.0) / largest(both(eps), t_R - t_L);
+    const Pair qs_L = hs.L * L.u, qs_R = hs.R * R.u;
+    const Pair hforce_L = hs.L * L.u * L.u + half_g * hs.L * hs.L;
+    const Pair hforce_R = hs.R * R.u * R.u + half_g * hs.R * hs.R;
+    f.F1 = hidden ? (t_R * qs_L - t_L * qs_R + t_L * t_R * (hs.R - hs.L)) * inv_E : f.F1;
+    f.F2 = hidden ? (hforce_L * t_R - hforce_R * t_L + (qs_R - qs_L) * t_L * t_R) * inv_E : f.F2;
+    f.S2_L = hidden ? -mvEdgeSides::hiddenPressure(h_L, hs.L) : f.S2_L;
+    f.S2_R = hidden ? mvEdgeSides::hiddenPressure(h_R, hs.R) : f.S2_R;
+  }
   f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
   return f;
 }
@@ -298,10 +331,11 @@ template <class Speeds>
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
                                                                          const mvEdgeSides::LaneSide& R,
                                                                          mvEdgeSides::lanes::Pair z_l,
-                                                                         mvEdgeSides::lanes::Pair z_r) {
+                                                                         mvEdgeSides::lanes::Pair z_r, double h_min) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
-  return hllFluxesOfTwoEdges(L, R, z_l, z_r, smallest(L.lm, smallest(zero, R.lm)), largest(L.lp, largest(zero, R.lp)));
+  return hllFluxesOfTwoEdges(L, R, z_l, z_r, smallest(L.lm, smallest(zero, R.lm)), largest(L.lp, largest(zero, R.lp)),
+                             h_min);
 }
 
 // Fluxes of an internal edge; no state makes it fail.
@@ -445,10 +479,10 @@ struct EdgeKernels {
     return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
   }
   template <class Arrays>
-  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays&, std::uint64_t, const LaneSide& left,
-                                                                     const LaneSide& right, Pair z_l, Pair z_r,
-                                                                     mvEdgeSides::TwoEdgeCells) {
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r);
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays& a, std::uint64_t,
+                                                                     const LaneSide& left, const LaneSide& right,
+                                                                     Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells) {
+    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, a.h_min);
   }
 
   // (a rating curve's discharge is read at the edge's own level)
