@@ -208,34 +208,23 @@ TEST_P(WetDryVolumeRain, LimitFluxKeepsTheVolumeOfFilmsDrainingDownACatchment) {
   EXPECT_EQ(log.find("pass limit"), std::string::npos) << log;
 }
 
-// The same films under limit_timestep: each step is cut to what the thinnest draining film
-// holds, a few milliseconds where the Courant condition allows seconds, and the run takes
-// hundreds of times the steps of limit_flux. It keeps the volume, and says once that it crawls,
-// with the step and the cell that sets it. Before, nothing was said (the step stays far above
-// the floor of a million steps per run).
-TEST(WetDryVolumeRainSteps, LimitTimestepCrawlsAndSaysSo) {
+// The same films under limit_timestep. Before, the flux over each edge of the slope carried the
+// bed's fall, far more than a film holds: each step was cut to what the thinnest draining film
+// held, a few milliseconds where the Courant condition allows seconds, and the run took hundreds
+// of times the steps of limit_flux (and said so, "the run crawls"). A film now gives no more than
+// stands above the edge's bottom: the steps are the Courant condition's, and the volume is kept.
+TEST(WetDryVolumeRainSteps, LimitTimestepTakesTheCourantStepsUnderRainOnASlope) {
   for (const char* model : {"swes", "liswes"}) {
     SCOPED_TRACE(model);
     Study s("flatchannel");
     double given = 0.0;
     std::string log;
     ASSERT_TRUE(runCatchment(model, "limit_timestep", 20.0, s, given, log)) << log;
-    const std::string crawls = "the run crawls: limit_timestep has shortened its last 1000 steps to ";
-    const std::size_t at = log.find(crawls);
-    ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.find(crawls, at + 1), std::string::npos) << log;
-    EXPECT_LT(numberAfter(log, crawls), 10.0) << log;  // per cent of the steps allowed
-    EXPECT_NE(log.find("s allowed, set by cell ", at), std::string::npos) << log;
+    EXPECT_EQ(log.find("the run crawls"), std::string::npos) << log;
     const double stored =
         studytest::storedVolume(studytest::cellAreas(s.path("primary_files/mesh.2dm")), s.maps().back(), 1.0);
     EXPECT_NEAR(stored, given, 1e-10 * given) << log;
   }
-  // limit_flux takes the steps the Courant condition allows
-  Study s("flatchannel");
-  double given = 0.0;
-  std::string log;
-  ASSERT_TRUE(runCatchment("swes", "limit_flux", 20.0, s, given, log)) << log;
-  EXPECT_EQ(log.find("the run crawls"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeRain, ::testing::ValuesIn(murvtest::flowModels()),
@@ -286,23 +275,31 @@ TEST(WetDryVolumeInflow, TheWaterMadeByClippingIsReportedAtTheEnd) {
 
 // The share of the water made is of the largest of the water stored at the start, at the end and
 // let in. Before, it was of the water stored at the end: "4e+04 %" for a plane drained by its
-// outlet. A 25 m x 4 m plane falling 5 % eastward, Godunov, no correction:
-// - drained: 0.05 m of water at the start, the east end at critical flow, 300 s;
-// - rained on: closed and dry, 1e-4 m/s of rain for 100 s (1 m3), 200 s: what it holds at the end
-//   is the rain let in and the water made.
+// outlet. A 25 m x 4 m plane falling 2 % eastward with a mound in the way, a reservoir of 0.95 m
+// released from its upper end, Godunov, no correction (the fronts over the mound clip):
+// - drained: the reservoir over 5 m (19 m3), the east end at critical flow, 300 s;
+// - rained on: closed, the reservoir over 1 m, 1e-4 m/s of rain for 100 s (1 m3), 200 s: what it
+//   holds at the end is the reservoir, the rain let in and the water made.
 TEST(WetDryVolumeClippingShare, IsOfTheLargestOfTheWaterStoredAtTheStartAtTheEndAndLetIn) {
   const int nx = 50, ny = 8;
   for (const bool rain : {false, true}) {
     SCOPED_TRACE(rain ? "rained on" : "drained");
     Study s("flatchannel");
-    s.write("primary_files/mesh.2dm", gridMesh(nx, ny, 0.5, [](double x, double) { return -0.05 * x; }));
+    s.write("primary_files/mesh.2dm", gridMesh(nx, ny, 0.5, [](double x, double y) {
+              return -0.02 * x + 0.3 * std::exp(-((x - 12.5) * (x - 12.5) + (y - 2.0) * (y - 2.0)) / 2.0);
+            }));
     std::string bc = std::to_string(rain ? 0 : ny) + "\n";
     for (int j = 0; !rain && j < ny; ++j)
       bc += std::to_string((j + 1) * (nx + 1)) + " " + std::to_string((j + 2) * (nx + 1)) + " -2\n";
     s.write("primary_files/bc.txt", bc);
     s.write("primary_files/input.conv", "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 1\n");
-    s.write("input/initial_conditions_map.txt",
-            std::string("Unif 1\n==== Default Param\nh q r\n") + (rain ? "0" : "0.05") + " 0 0\n");
+    // a reservoir of 0.95 m released down the dry slope: over the upper 5 m when drained, over the
+    // upper metre when rained on (the rain then lets in more than it holds)
+    const double reservoir = rain ? 1.0 : 5.0;
+    std::string initial = "Unif 0\n==== Default Param\nh q r\n0 0 0\n==== Distrib\n";
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) initial += (i + 0.5) * 0.5 < reservoir ? "0.95 0 0\n" : "0 0 0\n";
+    s.write("input/initial_conditions_map.txt", initial);
     s.write("input/friction_manning_map.txt", manning_002);
     s.write("input/hydro_boundary_time_series.txt",
             "Boundary conditions\n\n2\ncodes\n-1 -2\ntypes\nq fr\n\ntime wall out\n0 0 1\n");
@@ -329,10 +326,10 @@ TEST(WetDryVolumeClippingShare, IsOfTheLargestOfTheWaterStoredAtTheStartAtTheEnd
     if (rain) {
       // the rain falls at the middle of each step: a step across 100 s lets in a little more than 1 m3
       EXPECT_NEAR(let_in, 1.0, 1e-3);
-      EXPECT_NEAR(end, let_in + made, 1e-5 * end);
+      EXPECT_NEAR(end, start + let_in + made, 1e-5 * end);
     } else {
       EXPECT_EQ(let_in, 0.0);
-      EXPECT_LT(end, 1e-3 * start);  // drained
+      EXPECT_LT(end, 0.1 * start);  // drained
     }
     const double basis = std::max({start, end, let_in});
     EXPECT_NEAR(share, 100.0 * made / basis, 5e-3 * share) << log;

@@ -69,20 +69,33 @@ TEST(SwesKernels, RiemannSolverCases) {
   EXPECT_EQ(f.S2_L, 0);
   EXPECT_EQ(f.S2_R, 0);
 
-  // still water over a bottom step: no mass, each side its own hydrostatic force (the flux that
-  // of the depth over the higher bottom, 0.6 m on both sides)
+  // still water over a bottom step: no mass, each side its own hydrostatic force
   {
-    const double hL = 1.0, hR = 0.6;
-    f = riemann(0.0, 0.4, 1.0, 0, 0, 1.0, 0, 0);
+    const double zL = 0.0, zR = 0.4, eta = 1.0, hL = 1.0, hR = 0.6;
+    f = riemann(zL, zR, eta, 0, 0, eta, 0, 0);
+    const double sR = std::max(std::sqrt(g * hL), std::sqrt(g * hR)), sL = -sR;
+    const double D = sR - sL;
     EXPECT_DOUBLE_EQ(f.F1, 0.0);
     EXPECT_DOUBLE_EQ(f.F3, 0.0);
-    EXPECT_NEAR(f.F2, 0.5 * g * hR * hR, 1e-14);
+    EXPECT_NEAR(f.F2, 0.5 * g * (sR * hL * hL - sL * hR * hR) / D, 1e-14);
     // with the balance factors the left cell gets -(F2 - S2L) and the right cell F2 + S2R along
     // the normal: each its own hydrostatic force
     EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * g * hL * hL, 1e-14);
     EXPECT_NEAR(f.F2 + f.S2_R, 0.5 * g * hR * hR, 1e-14);
   }
 
+  // a sheet of 1 cm at rest on both sides of a 10 cm fall: the lower side's level stands below
+  // the upper bottom, so only the upper sheet crosses, onto the lower side as onto a dry bed
+  // (front at 2c): 2/3 c h. Written on the levels the flux would carry the fall, 2/3 c 0.11 m.
+  {
+    const double h = 0.01, c = std::sqrt(g * h);
+    f = riemann(0.1, 0.0, 0.1 + h, 0, 0, h, 0, 0);
+    EXPECT_NEAR(f.F1, 2.0 / 3.0 * c * h, 1e-15);
+    // the momentum the upper sheet carries over, and on the lower cell besides the pressure of
+    // its water against the step
+    EXPECT_NEAR(f.F2 - f.S2_L, 0.5 * g * h * h * 2.0 / 3.0, 1e-15);
+    EXPECT_NEAR(f.F2 + f.S2_R, 0.5 * g * h * h * (1.0 + 2.0 / 3.0), 1e-15);
+  }
   // left dry, right water exactly level with the left bottom plus h_min: a wall
   {
     const double h_min = 1e-4, zL = 1.0, zR = 0.0;

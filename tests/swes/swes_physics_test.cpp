@@ -175,10 +175,12 @@ TEST_P(SwesWetDry, FrictionlessBowlKeepsItsStepAndFollowsTheMovingShoreline) {
   EXPECT_LT(error, 0.12 * volume);
 }
 
-// A closed basin on a slope drains under Manning friction: the upper part dries, and depths at
-// the wet/dry front go below zero in the balance, where clipping would create water.
-// "limit_flux" limits those cells too (at or below h_min) and keeps the volume to round-off.
-TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
+// A closed basin on a slope drains under Manning friction: the upper part dries. The edges at its
+// fronts take only the water above the edge's bottom, so no depth goes below zero in the balance
+// and even with no correction the volume is kept to round-off (before, the flux written on the
+// levels carried the bed's fall across the thin films, and the clipping made more than a
+// thousandth of the volume); "limit_flux" keeps it too.
+TEST_P(SwesWetDry, ADrainingBasinKeepsItsVolume) {
   const SwesGrid grid = SwesGrid::make(60, 20, 300.0, 100.0, false,
                                        [](double x, double y) { return 0.01 * (300 - x) + 0.002 * std::fabs(y - 50); });
   for (mvDivergenceCorrection::Option option :
@@ -191,9 +193,7 @@ TEST_P(SwesWetDry, LimitFluxKeepsTheVolumeOfADrainingBasin) {
     s.h.assign(grid.cell_nb, 0.05);
     const double v0 = s.volume();
     s.runUntil(1200.0);
-    if (option == mvDivergenceCorrection::Option::none) EXPECT_GT(s.volume() - v0, 1e-3 * v0);  // water is made
-    else
-      EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);
+    EXPECT_NEAR(s.volume(), v0, 1e-13 * v0);
   }
 }
 
