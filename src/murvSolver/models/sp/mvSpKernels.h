@@ -307,10 +307,10 @@ template <class EdgePorosity>
     f.F1 = (s_R * sideDischarge(L.own.phi, phi_m, h_L, L.qn, L.u) -
             s_L * sideDischarge(R.own.phi, phi_m, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
            inv_D;
-    const double P = g *
-                     (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) +
-                      (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
-                     inv_D;
+    const double P =
+        g *
+        (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (R.own.phi * (h_R * h_R) - L.own.phi * (h_L * h_L)) * 0.5) *
+        inv_D;
     f.S2_L = -s_L * P;
     f.S2_R = s_R * P;
     // the sides' velocities, formed with their depths
@@ -334,8 +334,7 @@ template <class EdgePorosity>
             s_L * sideDischarge(R.own.phi, phi_m, hs.R, qs_R, R.u) + phi_m * (s_L * s_R * level)) *
            inv_D;
     f.F2 = (specificForce(L.own.beta, L.own.phi, hs.L, L.u) * s_R -
-            specificForce(R.own.beta, R.own.phi, hs.R, R.u) * s_L +
-            (R.own.phi * qs_R - L.own.phi * qs_L) * s_L * s_R) *
+            specificForce(R.own.beta, R.own.phi, hs.R, R.u) * s_L + (R.own.phi * qs_R - L.own.phi * qs_L) * s_L * s_R) *
            inv_D;
     // each cell takes the pressure of its depth below the edge's bottom, and, where the
     // porosities differ, its share of the porosity step's
@@ -369,8 +368,8 @@ template <class EdgePorosity>
 [[gnu::noinline]] inline mvEdgeSides::lanes::Pair levelsInOpening(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair lev_L,
     mvEdgeSides::lanes::Pair lev_R, mvEdgeSides::lanes::Pair h_L, mvEdgeSides::lanes::Pair h_R,
-    mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R,
-    mvEdgeSides::lanes::Pair phi_m, mvEdgeSides::lanes::Pair beta_L, mvEdgeSides::lanes::Pair beta_R) {
+    mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R, mvEdgeSides::lanes::Pair phi_m,
+    mvEdgeSides::lanes::Pair beta_L, mvEdgeSides::lanes::Pair beta_R) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const auto drop = [&phi_m, &zero](Pair phi_side, Pair beta_side, Pair h, Pair u) {
