@@ -477,7 +477,8 @@ void mvPostProcessPipeline::sayTxtEarlyEnd(const std::vector<std::string>& entri
     warning << "The result maps of" << mvFile::output_folder << "end at time" << mvString::timeText(last)
             << "before t_max" << mvString::timeText(t_max) << "of" << mvFile::input_solver_file << ":";
     if (!hot_start) {
-      warning << "the run was stopped, failed or is still running";
+      // (a solver still running holds the folder: murvPostProcess has refused it before this)
+      warning << "the run was stopped or failed";
       return;
     }
     warning << "the last solver run, a hot start from t_0 =" << mvString::timeText(hot.t_0)

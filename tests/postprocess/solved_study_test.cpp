@@ -91,8 +91,8 @@ TEST_F(SolvedStudy, WhatTheResultsAreIsSaidOrTheRunIsRefused) {
       {"lock file of a killed run", "", [](const StudyFolder& d) { d.write("murvSolver.lock", "999999\n"); }, 0, ""},
       {"last map missing", "",
        [](const StudyFolder& d) { fs::remove(d.path("output\\ResultHydro_p0000d00h00m30s000.txt")); }, 0,
-       "The result maps of output\\ end at time 20 before t_max 30 of input\\input.solv : the run was stopped, "
-       "failed or is still running"},
+       "The result maps of output\\ end at time 20 before t_max 30 of input\\input.solv : the run was stopped "
+       "or failed"},
       {"only the first map", "",
        [](const StudyFolder& d) {
          for (const char* t : {"10", "20", "30"})
