@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -54,19 +55,25 @@ void rusanovFluxes(const OptionsGrid& g, const std::vector<double>& h, const std
 // "limit_flux" as full passes over every cell in index order, each cell summing its variation
 // over its edge lists, until a pass leaves no cell short by more than rounding: what the kernel
 // must give, bit for bit.
+double variation(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f, const mvModelViews::Fluxes& flux,
+                 double dt, std::uint64_t i) {
+  double dh = 0.0;
+  for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k)
+    dh += f.bnd.fact_1_F1[m.cell_edges_bnd[k]] * dt * flux.bnd.F1[m.cell_edges_bnd[k]];
+  for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k) {
+    const std::uint64_t e = m.cell_edges_int[k];
+    dh += (m.edge_int_cell_l[e] == i ? f.in.fact_1_F1_L[e] : f.in.fact_1_F1_R[e]) * dt * flux.in.F1[e];
+  }
+  return dh;
+}
+
 std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                                       std::uint64_t n_it, const mvModelViews::BalanceFactors& f,
                                       const mvModelViews::Fluxes& flux) {
   for (std::uint64_t passes = 1;; ++passes) {
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
-      double dh = 0.0;
-      for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k)
-        dh += f.bnd.fact_1_F1[m.cell_edges_bnd[k]] * dt * flux.bnd.F1[m.cell_edges_bnd[k]];
-      for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k) {
-        const std::uint64_t e = m.cell_edges_int[k];
-        dh += (m.edge_int_cell_l[e] == i ? f.in.fact_1_F1_L[e] : f.in.fact_1_F1_R[e]) * dt * flux.in.F1[e];
-      }
+      const double dh = variation(m, f, flux, dt, i);
       if (!(dh < -h[i])) continue;
       if (h[i] + dh < -dc::rounding_depth) ++corrected;
       dc::scaleCellFluxes(m, flux, i, h[i] > 0.0 ? -h[i] / dh : 0.0, true);
@@ -106,23 +113,142 @@ void frontStep(const SwesGrid& g, std::mt19937& rng, std::vector<double>& h, Flu
     if (h[g.edge_bnd_cell[e]] == 0.0 && u(rng) < 0.5) f.bF1[e] = -1e-20;
 }
 
+// A wet step whose fluxes leave most cells far from empty: depths 0.2 to 0.5 m, fluxes of
+// either sign of a few cm2/s (with `big`, a tenth of them of 1 m2/s); then a few cells are given exactly the depth
+// their variation takes (not limited), one unit in the last place less (limited, short by
+// rounding) and one more, and a few are emptied, so that the bound meets cells on either side of
+// its margin.
+void wetStep(const SwesGrid& g, const mvModelViews::BalanceFactors& factors, double dt, bool big, std::mt19937& rng,
+             std::vector<double>& h, FluxSet& f) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  h.assign(g.cell_nb, 0.0);
+  for (double& d : h) d = 0.2 + 0.3 * u(rng);
+  for (std::vector<double>* v : {&f.iF1, &f.iF2, &f.iF3, &f.iS2L, &f.iS2R, &f.bF1, &f.bF2, &f.bF3, &f.bS2})
+    for (double& x : *v) x = 0.1 * (u(rng) - 0.5);
+  for (double& x : f.iF1) x *= big && u(rng) < 0.1 ? 20.0 : 0.5;
+  FluxSet copy = f;
+  for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+    const double dh = variation(g.mesh(), factors, copy.view(), dt, c);
+    const double k = u(rng);
+    if (dh >= 0.0 || k > 0.3) continue;
+    h[c] = k < 0.08 ? -dh : k < 0.16 ? std::nextafter(-dh, 0.0) : k < 0.24 ? std::nextafter(-dh, 1.0) : 0.0;
+  }
+}
+
+// Every outcome and flux of two calls, to the last bit (a flux that is not a number too).
+void expectSameLimitation(const FluxSet& got, const FluxSet& expected, const dc::FluxLimitOutcome& a,
+                          const dc::FluxLimitOutcome& b, int round) {
+  EXPECT_EQ(a.passes, b.passes) << round;
+  EXPECT_EQ(a.cut_short, b.cut_short) << round;
+  EXPECT_EQ(a.cell, b.cell) << round;
+  const std::vector<double> FluxSet::*arrays[] = {&FluxSet::iF1,  &FluxSet::iF2,  &FluxSet::iF3,
+                                                  &FluxSet::iS2L, &FluxSet::iS2R, &FluxSet::bF1,
+                                                  &FluxSet::bF2,  &FluxSet::bF3,  &FluxSet::bS2};
+  for (const auto array : arrays) {
+    const std::vector<double>&x = got.*array, &y = expected.*array;
+    ASSERT_EQ(x.size(), y.size());
+    EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(double)), 0) << round;
+  }
+}
+
 }  // namespace
+
+// The first pass, with the bound of the cells' outflows (which lets it pass over most cells of a
+// wet step without summing their variation), limits, to the last bit, what it limits without it: on cells at
+// the threshold, over the whole mesh and over a part of it (the bound of each cell by its own
+// fluxes), with a flux that is not a number (same fault, same cell) and with an edge that does
+// not have its cell on either side.
+TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
+  std::mt19937 rng(5);
+  Triangles tri(10, 8, rng);
+  const SwesGrid& g = tri.g;
+  dc::FluxLimitWork bounded, plain;
+  bounded.boundOutflows(g.mesh(), tri.factors());
+  const std::vector<mvFiniteVolume::Run> part = {{3, 40}, {57, g.cell_nb - 20}};
+  std::uint64_t limited = 0, passes = 0;
+  for (int round = 0; round < 40; ++round) {
+    const double dt = 0.5;
+    std::vector<double> h;
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    wetStep(g, tri.factors(), dt, round % 4 >= 2, rng, h, f);
+    if (round % 8 == 4 || round % 8 == 7) f.iF1[round % g.edge_int_nb] = std::numeric_limits<double>::quiet_NaN();
+    const FluxSet original = f;
+    FluxSet expected = f;
+    const mvFiniteVolume::Runs parts(part);
+    const mvFiniteVolume::Runs* cells = round % 2 == 0 ? nullptr : &parts;
+    dc::Fault fault, expected_fault;
+    const dc::FluxLimitOutcome a =
+        dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault, {}, cells);
+    const dc::FluxLimitOutcome b =
+        dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), expected.view(), plain, expected_fault, {}, cells);
+    expectSameLimitation(f, expected, a, b, round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+    if (round % 8 == 4) {
+      EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
+    }
+    if (f.iF1 != original.iF1) ++limited;
+    passes = std::max(passes, a.passes);
+  }
+  EXPECT_GE(limited, 20u);
+  EXPECT_GE(passes, 2u);
+  // Where the bound is tight: a checkerboard of squares whose black cells lose the same flux
+  // through every edge, each holding what its variation takes, an ulp less (limited) or more.
+  OptionsGrid board = OptionsGrid::make(6, 5, 0.7, 0.7);
+  dc::FluxLimitWork tight;
+  tight.boundOutflows(board.mesh(), board.factors());
+  const auto black = [](std::uint64_t c) { return (c % 6 + c / 6) % 2 == 0; };
+  for (const double dt : {1.0, 0.3, 0.0123}) {
+    const double a = 0.37;
+    FluxSet f(board.edge_bnd_nb, board.edge_int_nb);
+    for (std::uint64_t e = 0; e < board.edge_int_nb; ++e) f.iF1[e] = black(board.edge_int_cell_l[e]) ? a : -a;
+    for (std::uint64_t e = 0; e < board.edge_bnd_nb; ++e) f.bF1[e] = black(board.edge_bnd_cell[e]) ? -a : 0.0;
+    std::vector<double> h(board.cell_nb, 1.0);
+    for (std::uint64_t c = 0; c < board.cell_nb; ++c) {
+      const double lost = -variation(board.mesh(), board.factors(), f.view(), dt, c);
+      if (black(c)) h[c] = c % 3 == 0 ? lost : c % 3 == 1 ? std::nextafter(lost, 0.0) : std::nextafter(lost, 2.0);
+    }
+    const FluxSet original = f;
+    FluxSet expected = f;
+    dc::Fault fault;
+    const dc::FluxLimitOutcome got = dc::limitFluxes(board.mesh(), h, dt, 10, board.factors(), f.view(), tight, fault);
+    const std::uint64_t full = limitFluxesInFullPasses(board.mesh(), h, dt, 10, board.factors(), expected.view());
+    EXPECT_EQ(got.passes, full);
+    expectSameLimitation(f, expected, got, got, 0);
+    EXPECT_NE(f.iF1, original.iF1);  // the cells an ulp short are limited
+  }
+  // an edge in a cell's list that has it on neither side is found as without the bound
+  OptionsGrid bad = OptionsGrid::make(3, 1, 1.0, 1.0);
+  bad.int_idx[0] = 1;  // cell 0 lists edge 1, which joins cells 1 and 2
+  dc::FluxLimitWork work;
+  work.boundOutflows(bad.mesh(), bad.factors());
+  FluxSet f(bad.edge_bnd_nb, bad.edge_int_nb);
+  std::vector<double> h3 = {1.0, 1.0, 1.0};
+  dc::Fault fault;
+  dc::limitFluxes(bad.mesh(), h3, 1.0, 10, bad.factors(), f.view(), work, fault);
+  EXPECT_EQ(fault.kind, dc::Fault::cellEdgeMismatch);
+  EXPECT_EQ(fault.cell, 0u);
+}
 
 // Later passes visit only the cells whose fluxes changed, yet the fluxes, to the last bit, and
 // the pass count are those of full passes over the mesh: on fronts that need one to many passes,
-// with pass limits that cut them short, one work set for all calls (also after a fault).
+// with pass limits that cut them short, one work set for all calls (also after a fault), with
+// the bound of the cells' outflows and without.
 TEST(DivergenceCorrection, LimitFluxVisitsChangedCellsAsFullPassesWould) {
   std::mt19937 rng(11);
   Triangles tri(9, 7, rng);
   const SwesGrid& g = tri.g;
-  dc::FluxLimitWork work;
+  dc::FluxLimitWork plain, bounded;
+  bounded.boundOutflows(g.mesh(), tri.factors());
   std::uint64_t most_passes = 0, cut_short = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    dc::FluxLimitWork& work = round % 2 == 0 ? plain : bounded;
     std::vector<double> h;
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     frontStep(g, rng, h, f);
     FluxSet expected = f;
-    const std::uint64_t n_it = round % 4 == 0 ? 2 : 1000;
+    const std::uint64_t n_it = round % 8 < 2 ? 2 : 1000;
     const double dt = 0.3;
     dc::Fault fault;
     const std::uint64_t passes = dc::limitFluxes(g.mesh(), h, dt, n_it, tri.factors(), f.view(), work, fault).passes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace mvDivergenceCorrection {
@@ -89,7 +91,97 @@ inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::
   return dh;
 }
 
+// A relative margin over the rounding of the products that bound a cell's outflows (a few units
+// in the last place for each of the cell's edges), and the depth below which no bound is taken
+// (products there may fall below the normal numbers, whose rounding is not relative).
+constexpr double outflow_margin = 1e-9;
+constexpr double outflow_depth_floor = 1e-290;
+
+// The largest magnitude of v[0 .. n - 1]; not a number if one of them is not. Two values at a
+// time, in the two lanes of a vector (the compilers' extension): a maximum is the same whatever
+// the order it is taken in.
+inline double largestMagnitude(const double* v, std::uint64_t n) {
+  using Pair = double __attribute__((vector_size(16)));
+  using Bits = std::int64_t __attribute__((vector_size(16)));
+  const Bits magnitude = {INT64_MAX, INT64_MAX};
+  Pair largest = {0.0, 0.0};
+  Bits nan = {0, 0};
+  std::uint64_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    Bits b;
+    std::memcpy(&b, v + k, sizeof b);
+    b &= magnitude;
+    Pair a;
+    std::memcpy(&a, &b, sizeof a);
+    largest = a > largest ? a : largest;
+    nan |= a != a;
+  }
+  double top = largest[0] > largest[1] ? largest[0] : largest[1];
+  bool any_nan = (nan[0] | nan[1]) != 0;
+  for (; k < n; ++k) {
+    const double a = std::fabs(v[k]);
+    top = a > top ? a : top;
+    any_nan |= a != a;
+  }
+  return any_nan ? std::numeric_limits<double>::quiet_NaN() : top;
+}
+
+// Whether cell i, of depth hi, keeps water whatever the signs of its fluxes: its edges, each
+// carrying the largest mass flux of them out of it, times its reach (cell_reach times |dt| and
+// the margin), take less than its depth, so its variation, however its terms are summed, does not
+// take it below zero. A cell through whose edges nothing passes keeps its depth, unless it is
+// negative. A flux or factor that is not a number, or an edge without the cell (reach not a
+// number), gives false: the cell is summed and visited as without the bound.
+inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* bnd_offset, const mvIndex* bnd,
+                       const mvIndex* int_offset, const mvIndex* in, const double* bnd_F1, const double* int_F1) {
+  double largest = 0.0;
+  bool nan = false;
+  const auto take = [&](double f) {
+    const double a = std::fabs(f);
+    largest = a > largest ? a : largest;
+    nan |= a != a;
+  };
+  for (std::uint64_t k = bnd_offset[i]; k < bnd_offset[i + 1]; ++k) take(bnd_F1[bnd[k]]);
+  for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) take(int_F1[in[k]]);
+  if (nan) return false;
+  if (hi > outflow_depth_floor) return largest * reach < hi;
+  return largest == 0.0 && hi >= 0.0 && reach < HUGE_VAL;
+}
+
+// |v| rounded up to a float (no product with it falls short of the one with v).
+inline float roundedUp(double v) {
+  const double a = std::fabs(v);
+  float f = static_cast<float>(a);
+  if (static_cast<double>(f) < a) f = std::nextafter(f, HUGE_VALF);
+  return f;
+}
+
 }  // namespace
+
+void FluxLimitWork::boundOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f) {
+  cell_reach.assign(m.cell_nb, 0.0f);
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+    double largest = 0.0;
+    bool known = true;  // every factor a number, every edge with the cell on a side
+    const auto take = [&](double factor) {
+      known &= !std::isnan(factor);
+      largest = std::max(largest, std::fabs(factor));
+    };
+    const std::uint64_t b0 = m.cell_edges_bnd_offset[c], b1 = m.cell_edges_bnd_offset[c + 1];
+    const std::uint64_t i0 = m.cell_edges_int_offset[c], i1 = m.cell_edges_int_offset[c + 1];
+    for (std::uint64_t k = b0; k < b1; ++k) take(f.bnd.fact_1_F1[m.cell_edges_bnd[k]]);
+    for (std::uint64_t k = i0; k < i1; ++k) {
+      const std::uint64_t e = m.cell_edges_int[k];
+      if (m.edge_int_cell_l[e] == c) take(f.in.fact_1_F1_L[e]);
+      else if (m.edge_int_cell_r[e] == c)
+        take(f.in.fact_1_F1_R[e]);
+      else
+        known = false;
+    }
+    cell_reach[c] =
+        known ? roundedUp(static_cast<double>(b1 - b0 + i1 - i0) * largest) : std::numeric_limits<float>::quiet_NaN();
+  }
+}
 
 FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
@@ -137,11 +229,38 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
     short_cells = 0;
     bool faulted = false;
     if (sweep) {
-      // most cells keep their water: their variation alone is summed, and the others (or a sum
-      // that is not a number, or an edge without the cell) are visited, which sums it again
+      // most cells keep their water: the bound passes over them (with cell_reach), else their
+      // variation alone is summed, and the others (or a sum that is not a number, or an edge
+      // without the cell) are visited, which sums it again
       const double* depth = h.data();
+      const float* cell_reach = work.cell_reach.size() >= cell_nb ? work.cell_reach.data() : nullptr;
+      const double reach = std::fabs(dt) * (1.0 + outflow_margin);
+      // A pass over the whole mesh bounds each cell first by the largest flux of the mesh, which
+      // a limitation only lowers (a pass over some cells, by their own fluxes alone: the edges
+      // around them may hold older fluxes).
+      double mesh_reach = HUGE_VAL;
+      const bool whole_mesh =
+          first.end() - first.begin() == 1 && first.begin()->begin == 0 && first.begin()->end == cell_nb;
+      if (cell_reach != nullptr && whole_mesh) {
+        const double on_bnd = largestMagnitude(bnd_F1, edges.edge_bnd_nb);
+        const double on_int = largestMagnitude(int_F1, edges.edge_int_nb);
+        // a flux that is not a number leaves every cell to its own bound, which finds it
+        if (!std::isnan(on_bnd) && !std::isnan(on_int)) mesh_reach = reach * std::max(on_bnd, on_int);
+      }
+      const auto* bnd_offset = edges.cell_edges_bnd_offset.data();
+      const auto* bnd = edges.cell_edges_bnd.data();
+      const auto* in = edges.cell_edges_int.data();
       for (const mvFiniteVolume::Run& run : first)
         for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
+          if (cell_reach != nullptr) {
+            // past the cells that the largest flux of the mesh leaves wet
+            if (mesh_reach < HUGE_VAL) {
+              while (i < run.end && depth[i] > outflow_depth_floor && cell_reach[i] * mesh_reach < depth[i]) ++i;
+              if (i == run.end) break;
+            }
+            if (keepsWater(i, depth[i], cell_reach[i] * reach, bnd_offset, bnd, int_offset, in, bnd_F1, int_F1))
+              continue;
+          }
           bool sides_found = true;
           const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
           if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);

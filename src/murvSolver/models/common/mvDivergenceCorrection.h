@@ -94,6 +94,14 @@ struct FluxLimitWork {
   std::vector<mvIndex> now;   // cells of the current pass
   std::vector<mvIndex> next;  // cells of the next pass
   CellBits pass, later;       // cells of the current pass and of the next
+  // Per cell, the number of its edges times the largest balance factor of its sides (in
+  // magnitude, rounded up; not a number where an edge of its list has it on neither side), set by
+  // boundOutflows. With it the first pass of limitFluxes skips, without summing its variation, a
+  // cell whose edges could not take its depth even if each carried the largest flux of the mesh,
+  // or of the cell, out of it. Empty: every cell's variation is summed.
+  std::vector<float> cell_reach;
+  // Sets cell_reach from the run's balance factors, which must stay as they are afterwards.
+  void boundOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f);
   void sizeFor(std::uint64_t cell_nb) {
     pass.sizeFor(cell_nb);
     later.sizeFor(cell_nb);
@@ -176,7 +184,9 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // fluxes a limitation has changed since they were last visited (the limited cells and their
 // neighbours), in index order. Every other cell would find the variation it was found with, and
 // not be limited: the result is that of full passes over the mesh, bit for bit, at the cost of
-// the cells a front holds.
+// the cells a front holds. With work.cell_reach set, the first pass sums the variation only of
+// the cells its bound does not show to keep water (a limitation only lowers fluxes, so the bound
+// holds through the pass): on a wet mesh most cells cost a product and a comparison.
 FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                              const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,

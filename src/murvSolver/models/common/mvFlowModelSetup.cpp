@@ -114,7 +114,11 @@ void mvFlowModel::sizeWorkVectors() {
     work.slope_y.assign(cell_nb, 0.0);
     mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights);
   }
-  if (numerics.div_corr == DivCorr::limitFlux) work.flux_limit.sizeFor(cell_nb);
+  if (numerics.div_corr == DivCorr::limitFlux) {
+    work.flux_limit.sizeFor(cell_nb);
+    // the correction before the balance bounds each cell's outflows by its side factors
+    if (divCorrPlace() == DivCorrPlace::beforeBalance) work.flux_limit.boundOutflows(meshView(), balanceFactors());
+  }
 }
 
 void mvFlowModel::checkParameterConsistency() {
