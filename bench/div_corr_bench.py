@@ -3,6 +3,7 @@
 
 usage: div_corr_bench.py --bin BUILD/bin [--rounds R] [--models M ...] [--cases plain grid rain]
                          [--plain-hours H] [--side N] [--steps S] [--rain-cell C] [--rain-hours H]
+                         [--callgrind-side N] [--callgrind-steps S] [--no-callgrind]
 
 Per model (swes by default) and case it prints the processor time of the time loop (the solver's
 "Total clock time", best of R rounds) with div_corr none and with limit_flux, their ratio, and
@@ -11,7 +12,8 @@ limit_flux's own share of its run ("Div. corr."):
   cells, a few per cent of them wet after the first hour, H hours);
 - grid: dry_bench.py's grid of N x N unit squares, S steps of 0.002 s, all wet ("wet") and a
   column on 1 % of it ("dry"), each with none and limit_flux; and for each correction the ratio
-  of the dry step to the wet one;
+  of the dry step to the wet one; then, where valgrind is installed, the instructions of the time
+  loop (callgrind) on a smaller grid (100 x 100, 20 steps), wet and dry, and their ratio;
 - rain: the tilted V-catchment of vcatchment.py under rain, on squares of C m (20), H hours (1):
   every cell a film draining into the next, which limit_flux limits cell after cell.
 The runs of a build are interleaved over the rounds. Work folders go to /dev/shm.
@@ -87,6 +89,9 @@ def main():
     ap.add_argument("--steps", type=int, default=200)
     ap.add_argument("--rain-cell", type=float, default=20.0)
     ap.add_argument("--rain-hours", type=float, default=1.0)
+    ap.add_argument("--callgrind-side", type=int, default=100)
+    ap.add_argument("--callgrind-steps", type=int, default=20)
+    ap.add_argument("--no-callgrind", action="store_true")
     a = ap.parse_args()
     b = os.path.abspath(a.bin)
     conv = os.path.join(b, "murvConverter")
@@ -117,6 +122,23 @@ def main():
                           ("%s grid dry step / wet step" % model, got["dry"][0][0] / got["wet"][0][0],
                            got["dry"][1][0] / got["wet"][1][0]), flush=True)
                 shutil.rmtree(folder, ignore_errors=True)
+                if not a.no_callgrind and shutil.which("valgrind") is not None:
+                    # the steadier figure on a loaded machine: instructions of the time loop
+                    folder, nx, ny = lb.study(a.work, a.callgrind_side * a.callgrind_side)
+                    subprocess.run([conv, folder], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    for case in ("wet", "dry"):
+                        db.prepare(folder, case, model, "godunov", nx, ny, a.callgrind_steps)
+                        counts = []
+                        for keys in (NONE, FLUX):
+                            set_keys(folder, keys)
+                            counts.append(lb.callgrind_instructions(b, folder, a.work))
+                        name = "%s grid %s, %d cells, %d steps" % (model, case, nx * ny, a.callgrind_steps)
+                        if None in counts:
+                            print("  %-28s refused" % name)
+                        else:
+                            print("  %-28s callgrind: none %d   limit_flux %d instructions   ratio %.3f" %
+                                  (name, counts[0], counts[1], counts[1] / counts[0]), flush=True)
+                    shutil.rmtree(folder, ignore_errors=True)
             if "rain" in a.cases:
                 folder = os.path.join(a.work, "rain")
                 shutil.rmtree(folder, ignore_errors=True)

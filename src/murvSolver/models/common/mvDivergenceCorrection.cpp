@@ -151,6 +151,8 @@ inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* 
 // |v| rounded up to a float (no product with it falls short of the one with v).
 inline float roundedUp(double v) {
   const double a = std::fabs(v);
+  if (!(a <= std::numeric_limits<float>::max()))
+    return std::isnan(a) ? std::numeric_limits<float>::quiet_NaN() : HUGE_VALF;
   float f = static_cast<float>(a);
   if (static_cast<double>(f) < a) f = std::nextafter(f, HUGE_VALF);
   return f;
