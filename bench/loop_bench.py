@@ -4,11 +4,13 @@
 usage: loop_bench.py --bin BUILD/bin [--bin OTHER/bin ...] [--cells N] [--steps S] [--rounds R]
                      [--models M ...] [--schemes godunov muscl_evr] [--callgrind-cells N]
                      [--callgrind-steps S] [--no-rates] [--no-callgrind] [--ddp-porosity-one]
+                     [--manning N]
 
 The case is memory_bench.py's: a wet radial dam break (2 m inside a circle of a quarter of the
 width, 0.5 m outside) on a grid of unit squares, 409,600 cells by default, walls all round, no
-friction, storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip 0.8 / 0.7; ddp
-tables of 5 levels with porosities below 1, or with --ddp-porosity-one porosity 1 everywhere, so
+friction (with --manning N, Manning's law of a uniform n = N in every cell: a flood all wet and
+moving, with friction), storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip
+0.8 / 0.7; ddp tables of 5 levels with porosities below 1, or with --ddp-porosity-one porosity 1 everywhere, so
 that ddp runs the shallow-water case beside swes).
 - Rates: for every model and scheme, the builds run one after the other, R rounds, so that a
   load on the machine falls on all of them alike; each prints the best and the median of its
@@ -44,9 +46,16 @@ def set_scheme(folder, scheme):
     mb.write(path, text)
 
 
-def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one):
+def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one, manning=None):
     mb.write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one)
     set_scheme(folder, scheme)
+    if manning is not None:
+        path = os.path.join(folder, "input", "input.solv")
+        with open(path) as f:
+            text = f.read().replace("model_friction none", "model_friction manning")
+        mb.write(path, text)
+        mb.write(os.path.join(folder, "input", "friction_manning_map.txt"),
+                 "Unif 1\n\nn_1 n_2 alpha\n%g %g 0\n" % (manning, manning))
 
 
 def loop_clock(bin_dir, folder):
@@ -102,6 +111,7 @@ def main():
     ap.add_argument("--no-callgrind", action="store_true")
     ap.add_argument("--ddp-porosity-one", action="store_true",
                     help="ddp with porosity 1 in every cell and edge (uniform laws)")
+    ap.add_argument("--manning", type=float, help="Manning's friction, this n in every cell")
     a = ap.parse_args()
     bins = [os.path.abspath(b) for b in a.bin]
     models = a.models or solver_models(bins[0])
@@ -130,7 +140,7 @@ def main():
             figures = {}
             for model in models:
                 for scheme in a.schemes:
-                    prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one)
+                    prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one, a.manning)
                     if kind == "rates":
                         rates = [[] for _ in bins]
                         peaks = [[] for _ in bins]

@@ -73,6 +73,44 @@ TEST(SourceSteps, FrictionEndsAtTheImplicitVelocityOfEachComponent) {
     }
 }
 
+// A cell's friction is its own wherever it falls in the pass: over runs that begin and end
+// anywhere (the step takes its cells in blocks), each cell ends as the step of that cell alone
+// leaves it, to the bit, under each law, with per-cell coefficients (isotropic and not) and dry
+// and thin cells among them; a cell outside the runs is left as it is.
+TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
+  const std::uint64_t n = 150;
+  std::vector<double> h(n), q(n), r(n), k1(n), k2(n), cs(n), sn(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    h[i] = i % 11 == 0 ? 0.0 : i % 13 == 0 ? 5e-5 : 0.01 + 0.03 * static_cast<double>(i % 17);
+    q[i] = 0.1 * std::sin(0.7 * static_cast<double>(i)) * h[i];
+    r[i] = 0.05 * std::cos(0.3 * static_cast<double>(i)) + 1e-3;
+    k1[i] = 0.02 + 0.001 * static_cast<double>(i % 5);
+    k2[i] = i % 3 == 0 ? 2.0 * k1[i] : k1[i];
+    cs[i] = std::cos(0.01 * static_cast<double>(i));
+    sn[i] = std::sin(0.01 * static_cast<double>(i));
+  }
+  const std::vector<mvFiniteVolume::Run> runs = {{3, 70}, {70, 71}, {90, n}};
+  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler}) {
+    SCOPED_TRACE(static_cast<int>(law));
+    // Chezy's and Strickler's coefficients are of another size
+    const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
+    std::vector<double> c1(k1), c2(k2);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      c1[i] *= scale;
+      c2[i] *= scale;
+    }
+    std::vector<double> qp = q, rp = r;
+    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, qp, rp);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const bool in_run = (i >= 3 && i < 71) || i >= 90;
+      std::vector<double> hc = {h[i]}, qc = {q[i]}, rc = {r[i]};
+      if (in_run) ss::friction(law, 1, 1e-4, 0.5, {c1[i]}, {c2[i]}, {cs[i]}, {sn[i]}, hc, qc, rc);
+      EXPECT_EQ(qp[i], qc[0]) << i;
+      EXPECT_EQ(rp[i], rc[0]) << i;
+    }
+  }
+}
+
 TEST(SourceSteps, DryingRule) {
   struct Case {
     double h, X, h_new, ratio;

@@ -454,6 +454,10 @@ class mvFlowModel : public mvParent {
     // Set by advance for the step: the passes that give the Courant sums also store the wave speeds.
     bool wave_speeds = false;
   } edge_sweep;
+  // The fault of lane k of a pair of edges the sweep took at once (mvFlowModelEdges.h).
+  template <class Pairs>
+  static SweepFault pairFault(Pairs side, std::uint64_t i, mvEdgeSides::TwoEdgeCells c, mvEdgeSides::lanes::Pair z_l,
+                              mvEdgeSides::lanes::Pair z_r, int k);
 
   // ---- edge factors (computeEdgeFactors): the side factors (fact_1_F1, fact_1_F1_L,
   // fact_1_F1_R); the others only while the log tables are written ----

@@ -62,6 +62,20 @@ template <class SideOf, class Flux>
   sweepInternalEdges<false, false, true>(side, flux);
 }
 
+// The fault of lane k of a pair of edges whose mass flux is not a number, with its sides. The
+// sides are formed again (the same values: the sweep changes nothing they read), out of line, so
+// that the sweep need not keep a pair's sides through its solver.
+template <class Pairs>
+[[gnu::noinline, gnu::cold]] mvFlowModel::SweepFault mvFlowModel::pairFault(Pairs side, std::uint64_t i,
+                                                                            mvEdgeSides::TwoEdgeCells c,
+                                                                            mvEdgeSides::lanes::Pair z_l,
+                                                                            mvEdgeSides::lanes::Pair z_r, int k) {
+  using namespace mvEdgeSides;
+  const LaneSides s = side.two(i, c.l0, c.r0, c.l1, c.r1);
+  return {Fault::notANumber, i + k, s.left.fluxSide(k, k == 0 ? c.l0 : c.l1, z_l[k]),
+          s.right.fluxSide(k, k == 0 ? c.r0 : c.r1, z_r[k])};
+}
+
 template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux>
 [[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux) {
   using namespace mvEdgeSides;
@@ -107,11 +121,7 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
             out.store(i, f);
           }
           if (nan_lane >= 0) {
-            const Side sl = s.left.lane(nan_lane), sr = s.right.lane(nan_lane);
-            const std::uint64_t L = nan_lane == 0 ? L0 : L1, R = nan_lane == 0 ? R0 : R1;
-            edge_sweep.fault = {Fault::notANumber, i + nan_lane,
-                                FluxSide{L, z_l[nan_lane], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
-                                FluxSide{R, z_r[nan_lane], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}};
+            edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
             faulted = true;
           }
         }

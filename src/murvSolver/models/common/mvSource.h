@@ -1,7 +1,11 @@
 #ifndef MV_SOURCE_H
 #define MV_SOURCE_H
 
+#include <cmath>
+#include <type_traits>
 #include <vector>
+
+#include "murvSolver/models/common/mvConstants.h"
 
 // Source-term helpers shared by the flow models and the frame.
 class mvSource {
@@ -20,6 +24,16 @@ class mvSource {
   static double frictionChezy1D(const double& c, const double& h, const double& u, const double& dt);
   static double frictionManning1D(const double& n, const double& h, const double& u, const double& dt);
   static double frictionStrickler1D(const double& k, const double& h, const double& u, const double& dt);
+  // The same, given the law's power of the depth: p = powerOfDepth<Law>(h) (h^(-4/3) for Manning and
+  // Strickler, unread by Chezy), the same values.
+  struct Chezy;
+  struct Manning;
+  struct Strickler;
+  template <class Law>
+  static double powerOfDepth(double h);
+  static double frictionChezy1D(const double& c, const double& h, const double& u, const double& dt, double p);
+  static double frictionManning1D(const double& n, const double& h, const double& u, const double& dt, double p);
+  static double frictionStrickler1D(const double& k, const double& h, const double& u, const double& dt, double p);
   // The factor f of the implicit step for x = R u dt: f = 1 - x f^2, 2 / (1 + sqrt(1 + 4x)).
   static double frictionImplicitDecay(double x);
 
@@ -32,6 +46,53 @@ class mvSource {
   // components.
   static void windConvertFromPolarToCartesian(const std::vector<double>& norm, const std::vector<double>& angle,
                                               std::vector<double>& x, std::vector<double>& y);
+
+ private:
+  // h^(-4/3). KEEP: as exp(log(h) * -1.3333333333333333), not pow: the friction laws are computed
+  // so, and the stored results rest on that rounding.
+  static double powMinusFourThirds(double h) { return std::exp(std::log(h) * -1.3333333333333333); }
 };
+
+// The friction laws are defined here, so that the cell loop of the friction step inlines the one it
+// takes (out of line, each cell paid a call and the spills around it).
+struct mvSource::Chezy {};
+struct mvSource::Manning {};
+struct mvSource::Strickler {};
+template <class Law>
+inline double mvSource::powerOfDepth(double h) {
+  if constexpr (std::is_same_v<Law, Chezy>) return h;
+  else
+    return powMinusFourThirds(h);
+}
+
+inline double mvSource::frictionImplicitDecay(double x) { return 2.0 / (1.0 + std::sqrt(1.0 + 4.0 * x)); }
+
+inline double mvSource::frictionChezy1D(const double& c, const double& h, const double& u, const double& dt, double) {
+  if (h <= mvConstants::eps || c <= mvConstants::eps) return 0.0;
+  return frictionImplicitDecay(mvConstants::g * u / c / c / h * dt);
+}
+inline double mvSource::frictionChezy1D(const double& c, const double& h, const double& u, const double& dt) {
+  return frictionChezy1D(c, h, u, dt, h);
+}
+
+inline double mvSource::frictionManning1D(const double& n, const double& h, const double& u, const double& dt,
+                                          double p) {
+  if (h <= mvConstants::eps) return 0.0;
+  return frictionImplicitDecay(mvConstants::g * u * n * n * p * dt);
+}
+inline double mvSource::frictionManning1D(const double& n, const double& h, const double& u, const double& dt) {
+  if (h <= mvConstants::eps) return 0.0;
+  return frictionManning1D(n, h, u, dt, powMinusFourThirds(h));
+}
+
+inline double mvSource::frictionStrickler1D(const double& k, const double& h, const double& u, const double& dt,
+                                            double p) {
+  if (h <= mvConstants::eps || k <= mvConstants::eps) return 0.0;
+  return frictionImplicitDecay(mvConstants::g * u / k / k * p * dt);
+}
+inline double mvSource::frictionStrickler1D(const double& k, const double& h, const double& u, const double& dt) {
+  if (h <= mvConstants::eps || k <= mvConstants::eps) return 0.0;
+  return frictionStrickler1D(k, h, u, dt, powMinusFourThirds(h));
+}
 
 #endif

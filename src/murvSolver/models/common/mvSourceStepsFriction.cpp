@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "murvSolver/models/common/mvConstants.h"
 #include "murvSolver/models/common/mvSource.h"
@@ -44,42 +45,58 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
   f2 = 1.0 / (1.0 + x2 * sigma);
 }
 
-// Uniform: the coefficients and direction hold one value, that of every cell.
-template <double (*Factor)(const double&, const double&, const double&, const double&), bool Uniform>
+// Uniform: the coefficients and direction hold one value, that of every cell. The cells go in
+// blocks: first the law's power of each wet cell's depth (the library's logarithms and
+// exponentials, with nothing else to keep around their calls), then each cell's step, which calls
+// nothing (with the calls inside it, every value it had formed was spilled around them).
+template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform>
 void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
                   std::vector<double>& r) {
   const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
+  constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
+  constexpr std::uint64_t block = 64;
+  double power[block];
   for (const mvFiniteVolume::Run& part : cells)
-    for (std::uint64_t i = part.begin; i < part.end; ++i) {
-      const double hi = h[i];
-      if (!(hi > dry)) {
-        q[i] = 0.0;
-        r[i] = 0.0;
-        continue;
+    for (std::uint64_t first = part.begin; first < part.end; first += block) {
+      const std::uint64_t last = std::min(part.end, first + block);
+      if constexpr (reads_power) {
+        for (std::uint64_t i = first; i < last; ++i) {
+          const double hi = h[i];
+          power[i - first] = hi > dry ? mvSource::powerOfDepth<Law>(hi) : 0.0;
+        }
       }
-      const double u = q[i] / hi;
-      const double v = r[i] / hi;
-      const double s = std::sqrt(u * u + v * v);
-      const std::uint64_t k = Uniform ? 0 : i;
-      const double c = cos_alpha[k];
-      const double n = sin_alpha[k];
-      double a = u * c + v * n;
-      double b = v * c - u * n;
-      // Isotropic cells (the common case) share one factor: the law is evaluated once.
-      const double k1 = coeff_1[k];
-      const double k2 = coeff_2[k];
-      double f1 = Factor(k1, hi, s, dt);
-      double f2 = f1;
-      if (k2 != k1) {
-        f2 = Factor(k2, hi, s, dt);
-        sharedSpeedFactors(a, b, s, f1, f2);
+      for (std::uint64_t i = first; i < last; ++i) {
+        const double hi = h[i];
+        if (!(hi > dry)) {
+          q[i] = 0.0;
+          r[i] = 0.0;
+          continue;
+        }
+        const double u = q[i] / hi;
+        const double v = r[i] / hi;
+        const double s = std::sqrt(u * u + v * v);
+        const std::uint64_t k = Uniform ? 0 : i;
+        const double c = cos_alpha[k];
+        const double n = sin_alpha[k];
+        double a = u * c + v * n;
+        double b = v * c - u * n;
+        // Isotropic cells (the common case) share one factor: the law is evaluated once.
+        const double k1 = coeff_1[k];
+        const double k2 = coeff_2[k];
+        const double p = reads_power ? power[i - first] : hi;
+        double f1 = Factor(k1, hi, s, dt, p);
+        double f2 = f1;
+        if (k2 != k1) {
+          f2 = Factor(k2, hi, s, dt, p);
+          sharedSpeedFactors(a, b, s, f1, f2);
+        }
+        a = a * f1;
+        b = b * f2;
+        q[i] = (c * a - n * b) * hi;
+        r[i] = (n * a + c * b) * hi;
       }
-      a = a * f1;
-      b = b * f2;
-      q[i] = (c * a - n * b) * hi;
-      r[i] = (n * a + c * b) * hi;
     }
 }
 
@@ -90,16 +107,16 @@ void frictionOf(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, doubl
                 const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
   switch (law) {
     case FrictionLaw::chezy:
-      frictionWith<&mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
-                                                        r);
+      frictionWith<mvSource::Chezy, &mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha,
+                                                                         sin_alpha, h, q, r);
       return;
     case FrictionLaw::manning:
-      frictionWith<&mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h,
-                                                          q, r);
+      frictionWith<mvSource::Manning, &mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
+                                                                             cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::strickler:
-      frictionWith<&mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h,
-                                                            q, r);
+      frictionWith<mvSource::Strickler, &mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
+                                                                                 cos_alpha, sin_alpha, h, q, r);
       return;
     case FrictionLaw::unknown:
       return;
