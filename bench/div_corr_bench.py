@@ -15,7 +15,8 @@ limit_flux's own share of its run ("Div. corr."):
   of the dry step to the wet one; then, where valgrind is installed, the instructions of the time
   loop (callgrind) on a smaller grid (100 x 100, 20 steps), wet and dry, and their ratio;
 - rain: the tilted V-catchment of vcatchment.py under rain, on squares of C m (20), H hours (1):
-  every cell a film draining into the next, which limit_flux limits cell after cell.
+  every cell a film draining into the next (none of which gives more than it holds: limit_flux
+  limits nothing, and costs its pass over the step's cells).
 The runs of a build are interleaved over the rounds. Work folders go to /dev/shm.
 """
 import argparse
