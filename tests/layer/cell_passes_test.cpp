@@ -50,7 +50,7 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
       t3.cell_bounded.assign(h.size(), 0);
       const fv::VelocityBounds b(h_min, fr_max, v_max);
       // thin cells faster and slower than the bound of 3 m/s, the wet cells forming the next
-      fv::ThinCellSpeed s1{3.0, true}, s3{3.0, true};
+      fv::ThinCellSpeed s1{3.0}, s3{3.0};
       const double made1 = fv::closeCells(h.size(), {h1, q1, r1}, h_min, area, porosity, bounds ? &b : nullptr, t1, s1);
       for (std::size_t c = 0; c < h.size(); ++c) {
         h3[c] = fv::clearRoundOff(h3[c]);
@@ -72,7 +72,6 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
       EXPECT_EQ(t1.fastest_cell, t3.fastest_cell);
       EXPECT_EQ(t1.cells > 0, bounds);
       EXPECT_EQ(s1.bound, s3.bound);
-      EXPECT_TRUE(s1.track && s3.track);
     }
   }
 }
@@ -140,5 +139,51 @@ TEST(CellPasses, CourantStepIsTheSmallestCandidateCellAfterCell) {
     }
     EXPECT_EQ(dt, want);
     EXPECT_EQ(negative, want_negative);
+  }
+}
+
+// A cell that thins below h_min in a run that had none keeps its discharge no faster than the
+// fastest wet water of the pass before: |u| of the fastest wet cell plus sqrt(g h) of the deepest.
+// (The bound was formed only by a pass after one that met a thin cell, so the first two passes
+// to meet one took a bound of long before, or 0, which emptied its discharge.) Every pass that
+// bounds the thin cells alike.
+TEST(CellPasses, ThinCellTakesTheBoundOfThePassBefore) {
+  const double h_min = 1e-4, g = 9.81;
+  enum Pass { closing, closing_with_bounds, clipping, thin_cells_alone };
+  for (const Pass p : {closing, closing_with_bounds, clipping, thin_cells_alone}) {
+    SCOPED_TRACE(static_cast<int>(p));
+    // wet cells, the fastest at 2 m/s and the deepest 1.2 m deep (an odd count: a pair and one)
+    std::vector<double> h = {1.0, 0.5, 1.2, 0.3, 0.8}, q = {2.0, 0.5, -0.6, 0.0, 0.4}, r = {0.0, 0.2, 0.0, 0.3, 0.0};
+    const std::vector<double> area(h.size(), 1.0);
+    fv::ThinCellSpeed thin;
+    fv::VelocityBoundTally tally;
+    tally.cell_bounded.assign(h.size(), 0);
+    const fv::VelocityBounds bounds(h_min, 100.0, 100.0);
+    const auto pass = [&] {
+      switch (p) {
+        case closing:
+          fv::closeCells(h.size(), {h, q, r}, h_min, area, nullptr, nullptr, tally, thin);
+          break;
+        case closing_with_bounds:
+          fv::closeCells(h.size(), {h, q, r}, h_min, area, nullptr, &bounds, tally, thin);
+          break;
+        case clipping:
+          fv::clipNegativeDepthsAndDryCells(h.size(), {h, q, r}, h_min, area, nullptr, thin);
+          break;
+        case thin_cells_alone:
+          fv::boundThinCellDischarges(h.size(), {h, q, r}, h_min, thin);
+          break;
+      }
+    };
+    pass();
+    const double bound = 2.0 + std::sqrt(g * 1.2);
+    EXPECT_DOUBLE_EQ(thin.bound, bound);
+    // the fourth cell thins to 1e-6 m running at 50 m/s, another at 1 m/s
+    h[3] = 1e-6, q[3] = 0.0, r[3] = 50e-6;
+    h[1] = 5e-5, q[1] = 5e-5, r[1] = 0.0;
+    pass();
+    EXPECT_NEAR(r[3], bound * 1e-6, 1e-15);
+    EXPECT_EQ(q[3], 0.0);
+    EXPECT_EQ(q[1], 5e-5);
   }
 }

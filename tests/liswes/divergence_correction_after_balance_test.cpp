@@ -111,8 +111,9 @@ struct Row {
   double volume() const { return std::accumulate(h.begin(), h.end(), 0.0); }
 };
 
-// "limit_flux" after the balance as full passes: every cell below zero scaled in index order,
-// then the whole mesh set back and balanced again. What the kernel must give, bit for bit.
+// "limit_flux" after the balance as full passes: every cell below zero scaled in index order (a
+// neighbour below zero scaled before it gives its held pressure its own ratio), then the whole
+// mesh set back and balanced again. What the kernel must give, bit for bit.
 std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, std::uint64_t n_it, const mvModelViews::Fluxes& flux,
                                       const mvModelViews::BalanceFactors& f, double dt, const DC::KeptStates& kept,
                                       DC::CellStates now, const DC::RestPressure& rest) {
@@ -120,7 +121,10 @@ std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, std::uint64_t
     std::uint64_t corrected = 0;
     for (std::uint64_t i = 0; i < m.cell_nb; ++i) {
       if (!(now.h[i] < 0.0)) continue;
-      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), true, rest);
+      const auto scaled = [&](std::uint64_t j) {
+        return j < i && now.h[j] < 0.0 ? DC::keptDepthRatio(kept.h[j], now.h[j]) : 1.0;
+      };
+      DC::scaleCellFluxes(m, flux, i, DC::keptDepthRatio(kept.h[i], now.h[i]), true, rest, scaled);
       ++corrected;
     }
     DC::restoreStates(m.cell_nb, kept, now);

@@ -65,6 +65,8 @@ struct Study {
     std::vector<int> nodes;  // 0-based node numbers, counter-clockwise
     double xg, yg, zb, area;
   };
+  // square (i, j) split along its other diagonal, from (i + 1, j) to (i, j + 1) (triangles)
+  std::function<bool(int, int)> other_diagonal;
   // moves node (i, j) from its place on the grid (none by default), as a mesher places nodes
   std::function<void(int, int, double&, double&)> move_node;
   double nodeX(int n) const { return node(n).first; }
@@ -95,7 +97,10 @@ struct Study {
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) {
         const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-        if (triangles) {
+        if (triangles && other_diagonal && other_diagonal(i, j)) {
+          add({a, b, d});
+          add({b, c, d});
+        } else if (triangles) {
           add({a, b, c});
           add({a, c, d});
         } else {

@@ -244,6 +244,31 @@ TEST(LiswesKernels, DrySideGivesNoWater) {
   EXPECT_EQ(drained.F1, 0.0);
   EXPECT_GT(drained.S2_R, 0.0);  // the right cell's water stands against a wall
   EXPECT_GT(hllc(RiemannCase::general, 0.5, 0.0, 0.6, 0.3, 0.0, 0.0, 0.0, 0.0, -1.0, -1.7, 1.0, 1.7).F1, 0.0);
+
+  // A second-order side 1 mm deep of a cell at or below h_min that holds 1e-8 m running at 20 m/s
+  // toward a still cell whose level stands 2 mm higher: the side carries that speed in the 1e-8 m
+  // it holds alone, and the neighbour's water flows in. (Carried in the whole side, 0.02 m2/s ran
+  // out of a cell that gives no water, and the edge stood as a wall.)
+  const double h_min = 1e-5, held = 1e-8, side = 1e-3, u = 20.0, deep = 3e-3;
+  const double cell_h[2] = {held, deep};
+  const double cs = std::sqrt(g * side), cd = std::sqrt(g * deep);
+  const mvEdgeSides::FluxSide still{1, 0.0, deep, deep, 0.0, 0.0, -cd, cd, 0.0, 0.0};
+  for (const double r : {0.0, 5.0}) {
+    SCOPED_TRACE(r);
+    const mvEdgeSides::FluxSide thin{0, 0.0, side, side, u * side, r * side, -cs, cs, u, r};
+    // (the Riemann solver on the side the cell holds)
+    const mvEdgeSides::FluxSide own{0, 0.0, side, side, u * held, r * held, -cs, cs, u * held / side, r * held / side};
+    K::EdgeFlux got{}, want{};
+    ASSERT_EQ(K::internalFlux(thin, still, cell_h, h_min, got), K::Fault::none);
+    ASSERT_EQ(K::hypHllc(RiemannCase::general, own, still, want, false, true), K::Fault::none);
+    EXPECT_LT(got.F1, 0.0);
+    for (const auto& [a, b] : {std::pair{got.F1, want.F1},
+                               {got.F2, want.F2},
+                               {got.F3, want.F3},
+                               {got.S2_L, want.S2_L},
+                               {got.S2_R, want.S2_R}})
+      EXPECT_NEAR(a, b, 1e-14 * std::fabs(b));
+  }
 }
 
 TEST(LiswesKernels, BoundaryFluxes) {

@@ -405,3 +405,44 @@ TEST(LiswesPhysics, UniformFlowOnTrianglesCarriesItsDischargeInEveryCell) {
       }
     }
 }
+
+// A film of 1 mm running at 2 m/s along a channel of triangles into a dry step of 0.1 m: the
+// grid is its own mirror image about the channel's axis (numbered otherwise), and so must stay
+// the flow, to round-off. It ended out of symmetry by 2.9e-8 m under limit_flux (two cells limited
+// together held each other's pressure by their numbering) and by 1.8e-5 m under MUSCL-EVR (a slope
+// beside the axis grew from a rounding error of the level across it; SWES, whose slopes are the
+// same, by 3.4e-5 m).
+TEST(LiswesPhysics, FilmIntoADryStepStaysMirrorSymmetric) {
+  for (const char* model : {"liswes", "swes"})
+    for (const char* scheme : {"godunov", "muscl_evr"})
+      for (const char* div_corr : {"limit_timestep", "limit_flux", "none"}) {
+        SCOPED_TRACE(testing::Message() << model << ", " << scheme << ", " << div_corr);
+        Study s;
+        s.param["model_hyperb"] = model;
+        s.nx = 40, s.ny = 4, s.lx = 10, s.ly = 1, s.triangles = true;
+        s.other_diagonal = [&](int, int j) { return 2 * j >= s.ny; };
+        s.zb = [](double x, double) { return x > 6.0 ? 0.1 : 0.0; };
+        s.initial = [](double x, double, double) { return CellState{x < 5.0 ? 1e-3 : 0.0, x < 5.0 ? 2e-3 : 0.0, 0.0}; };
+        s.param["num_scheme"] = scheme;
+        s.param["div_corr"] = div_corr;
+        s.param["h_min"] = "1e-5";
+        s.param["t_max"] = "1.5";
+        s.param["dt_map"] = "1.5";
+        s.param["dt_max"] = "0.1";
+        StudyRun r;
+        liswestest::run(s, r);
+        ASSERT_EQ(r.solve.exit_code, 0) << r.solve.err;
+        const liswestest::ResultMap m = liswestest::readMap(r.path() / "output" / "ResultHydro_p0000d00h00m01s500.txt");
+        ASSERT_EQ(m.size(), s.cells().size());
+        double worst = 0.0;
+        for (int j = 0; j < s.ny; ++j)
+          for (int i = 0; i < s.nx; ++i)
+            for (int k = 0; k < 2; ++k) {
+              const std::size_t a = 2 * (j * s.nx + i) + k, b = 2 * ((s.ny - 1 - j) * s.nx + i) + 1 - k;
+              worst = std::max({worst, std::fabs(m["water_depth"][a] - m["water_depth"][b]),
+                                std::fabs(m["unit_discharge_x"][a] - m["unit_discharge_x"][b]),
+                                std::fabs(m["unit_discharge_y"][a] + m["unit_discharge_y"][b])});
+            }
+        EXPECT_LT(worst, 1e-12);
+      }
+}

@@ -16,7 +16,7 @@ namespace {
 // as one offsets array and one index array.
 struct Grid {
   std::vector<double> xg, yg, xm, ym;
-  std::vector<mvIndex> cell_l, cell_r, offsets, index;
+  std::vector<mvIndex> cell_l, cell_r, offsets, index, edges;
 
   Grid(int nx, int ny, unsigned seed) {
     std::mt19937 gen(seed);
@@ -26,8 +26,10 @@ struct Grid {
         xg.push_back(i + jitter(gen));
         yg.push_back(j + jitter(gen));
       }
-    std::vector<std::vector<mvIndex>> neighbours(xg.size());
+    std::vector<std::vector<mvIndex>> neighbours(xg.size()), cell_edges(xg.size());
     auto link = [&](int a, int b) {
+      cell_edges[a].push_back(cell_l.size());
+      cell_edges[b].push_back(cell_l.size());
       cell_l.push_back(a);
       cell_r.push_back(b);
       xm.push_back(0.5 * (xg[a] + xg[b]));
@@ -41,8 +43,9 @@ struct Grid {
         if (j + 1 < ny) link(j * nx + i, (j + 1) * nx + i);
       }
     offsets.push_back(0);
-    for (const auto& n : neighbours) {
-      index.insert(index.end(), n.begin(), n.end());
+    for (std::size_t c = 0; c < neighbours.size(); ++c) {
+      index.insert(index.end(), neighbours[c].begin(), neighbours[c].end());
+      edges.insert(edges.end(), cell_edges[c].begin(), cell_edges[c].end());
       offsets.push_back(index.size());
     }
   }
@@ -54,7 +57,7 @@ struct Grid {
     EXPECT_EQ(w.size(), 2 * index.size());
     sx.assign(v.size(), 9.0);
     sy.assign(v.size(), 9.0);
-    mvHyp::computeMusclSlopes(xg, yg, offsets, index, w, xm, ym, cell_l, cell_r, v, sx, sy);
+    mvHyp::computeMusclSlopes(xg, yg, offsets, index, edges, w, xm, ym, v, sx, sy);
   }
 };
 

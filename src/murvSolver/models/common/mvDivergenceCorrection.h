@@ -139,9 +139,15 @@ struct RestPressure {
 // keeps the share 1 - ratio of the pressure its own water puts on the edge (`rest`): the water
 // the edge no longer lets through does not take with it the pressure that holds the neighbour
 // still (a deep canal beside a draining film would be pushed toward the film's bank). With a
-// pressure of 0 every term is scaled alike.
+// pressure of 0 every term is scaled alike. `scaled(j)` is the ratio by which the neighbour j has
+// already scaled the edge in the same pass (1 where it has not): its held share takes it, as it
+// would had j come after i, so that two cells limited together get the same terms in either order.
+struct NotScaled {
+  constexpr double operator()(std::uint64_t) const { return 1.0; }
+};
+template <class Scaled = NotScaled>
 inline void scaleEdgeFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t e,
-                            std::uint64_t i, double ratio, const RestPressure& rest) {
+                            std::uint64_t i, double ratio, const RestPressure& rest, const Scaled& scaled = {}) {
   flux.in.F1[e] *= ratio;
   flux.in.F2[e] *= ratio;
   flux.in.F3[e] *= ratio;
@@ -149,7 +155,8 @@ inline void scaleEdgeFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
   flux.in.S2_R[e] *= ratio;
   if (rest.h == nullptr) return;
   const bool left = m.edge_int_cell_l[e] == i;
-  const double held = (1.0 - ratio) * rest(left ? m.edge_int_cell_r[e] : m.edge_int_cell_l[e]);
+  const std::uint64_t j = left ? m.edge_int_cell_r[e] : m.edge_int_cell_l[e];
+  const double held = (1.0 - ratio) * rest(j) * scaled(j);
   // the left side's term counts with the opposite sign in its balance
   if (left) flux.in.S2_R[e] += held;
   else
@@ -159,8 +166,9 @@ inline void scaleEdgeFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // Scales the fluxes of the edges of cell i by `ratio`: all its internal edges (scaleEdgeFluxes),
 // and its boundary edges, with `outflow_only` only those whose mass flux leaves the domain (below
 // -1e-16).
+template <class Scaled = NotScaled>
 inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Fluxes& flux, std::uint64_t i,
-                            double ratio, bool outflow_only, const RestPressure& rest = {}) {
+                            double ratio, bool outflow_only, const RestPressure& rest = {}, const Scaled& scaled = {}) {
   for (std::uint64_t k = m.cell_edges_bnd_offset[i]; k < m.cell_edges_bnd_offset[i + 1]; ++k) {
     const std::uint64_t e = m.cell_edges_bnd[k];
     if (outflow_only && !(flux.bnd.F1[e] < -mvConstants::eps)) continue;
@@ -170,7 +178,7 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
     flux.bnd.S2[e] *= ratio;
   }
   for (std::uint64_t k = m.cell_edges_int_offset[i]; k < m.cell_edges_int_offset[i + 1]; ++k)
-    scaleEdgeFluxes(m, flux, m.cell_edges_int[k], i, ratio, rest);
+    scaleEdgeFluxes(m, flux, m.cell_edges_int[k], i, ratio, rest, scaled);
 }
 
 // "limit_flux": in passes over the cells in index order, every cell whose depth variation over

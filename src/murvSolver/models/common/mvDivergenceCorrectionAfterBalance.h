@@ -58,7 +58,8 @@ inline double keptDepthRatio(double kept, double now) {
 // "limit_flux" after the balance. In each pass every cell whose depth is below zero has the
 // fluxes of all its internal edges (inflow and outflow alike) and of its boundary outflows scaled
 // by keptDepthRatio, in index order (an edge between two such cells is scaled twice; the
-// neighbours keep their share of the pressure `rest` gives, scaleEdgeFluxes). What a boundary
+// neighbours keep their share of the pressure `rest` gives, scaleEdgeFluxes, the same whichever
+// of two such cells comes first). What a boundary
 // lets in is not scaled: a hydrograph is let in whole, and the cell ends at or above zero. After
 // each pass the cells whose fluxes changed (those cells and their neighbours) are set back to the
 // kept states and `rebalance(cells)` applies the fluxes to them again, as the model's balance of
@@ -93,9 +94,20 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
       if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
   for (std::uint64_t pass = 1;; ++pass) {
     outcome.passes = pass;
-    for (const mvIndex i : corrected) scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), true, rest);
     // nothing scaled: the states of the last balance stand
     if (corrected.empty()) return outcome;
+    // the cells of the pass scale their edges in index order; one that meets a neighbour of the
+    // pass scaled before it gives that neighbour's held pressure its ratio (scaleEdgeFluxes)
+    for (const mvIndex i : corrected) mark[i] = 2;
+    std::uint64_t current = 0;
+    const auto scaled = [&](std::uint64_t j) {
+      return mark[j] == 2 && j < current ? keptDepthRatio(kept.h[j], now.h[j]) : 1.0;
+    };
+    for (const mvIndex i : corrected) {
+      current = i;
+      scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), true, rest, scaled);
+    }
+    for (const mvIndex i : corrected) mark[i] = 0;
     const bool last = pass > n_it_div_max;
     touched.clear();
     for (const mvIndex i : corrected) {

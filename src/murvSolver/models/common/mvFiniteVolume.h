@@ -612,18 +612,16 @@ inline std::uint64_t firstNegativeDepth(std::uint64_t cell_nb, const std::vector
 // against 1e-5). Its speed is bounded by that of the fastest wet water of the last pass over the
 // cells, |u| of the fastest wet cell plus sqrt(g h) of the deepest, since a thin cell's water came
 // from wet cells: unbounded, the velocity q/h of a film grows as it thins, and its wave speed
-// pulls the time step down until the run collapses. Only a pass after one that met a thin cell
-// forms the bound anew (a wholly wet run pays nothing for it); until a pass has formed it, it is
-// 0 and a thin cell holds no discharge.
+// pulls the time step down until the run collapses. Every pass forms the bound of the next (a
+// pass that formed it only after one that met a thin cell gave the first two passes to meet
+// thin cells a bound of long before, or 0); before the first pass it is 0 and a thin cell holds
+// no discharge.
 struct ThinCellSpeed {
   double bound = 0.0;  // m/s, for the thin cells of the next pass
-  bool track = false;  // the last pass met a thin cell: the next forms the bound anew
 };
 
-// One pass over the cells under a ThinCellSpeed whose `track` is Track (a loop of its own for
-// each, so that a wholly wet run tests nothing more per cell), its sums held apart from the
-// members (in registers: a member would be stored and read back around every write of a cell).
-template <bool Track>
+// One pass over the cells under a ThinCellSpeed, its sums held apart from the members (in
+// registers: a member would be stored and read back around every write of a cell).
 class ThinCellPass {
  public:
   explicit ThinCellPass(const ThinCellSpeed& s) : bound_(s.bound) {}
@@ -633,10 +631,7 @@ class ThinCellPass {
   // holds none.
   void cell(double h, double h_min, double& q, double& r) {
     if (h > h_min) {
-      if constexpr (Track) {
-        speed_sq_ = std::max(speed_sq_, (q * q + r * r) / (h * h));
-        depth_ = std::max(depth_, h);
-      }
+      wet((q * q + r * r) / (h * h), h);
       return;
     }
     if (!(h > 0.0)) {
@@ -644,7 +639,6 @@ class ThinCellPass {
       r = 0.0;
       return;
     }
-    met_ = true;
     const double most = bound_ * h;
     const double s2 = q * q + r * r;
     if (!(s2 > most * most)) return;
@@ -653,34 +647,30 @@ class ThinCellPass {
     q *= k;
     r *= k;
   }
-
-  // Ends the pass: a pass that tracked gives the next bound.
-  void end(ThinCellSpeed& s) const {
-    if constexpr (Track) s.bound = std::sqrt(speed_sq_) + std::sqrt(g * depth_);
-    s.track = met_;
+  // A wet cell of squared speed speed_sq and depth h (or the largest of several), toward the
+  // next bound.
+  void wet(double speed_sq, double h) {
+    speed_sq_ = std::max(speed_sq_, speed_sq);
+    depth_ = std::max(depth_, h);
   }
+
+  // Ends the pass: the next bound.
+  void end(ThinCellSpeed& s) const { s.bound = std::sqrt(speed_sq_) + std::sqrt(g * depth_); }
 
  private:
   double bound_;
   double speed_sq_ = 0.0, depth_ = 0.0;
-  bool met_ = false;
 };
 
 // The thin cells' discharges over every cell (ThinCellPass), as a pass that clips nothing.
 // The passes over cells below take the runs of the cells they visit (`cells`): a cell left out
 // holds no water, which none of them would change.
-template <bool Track>
-void boundThinCellDischargesPass(Runs cells, V::CellState s, double h_min, ThinCellSpeed& thin) {
-  ThinCellPass<Track> pass(thin);
+inline void boundThinCellDischarges(Runs cells, V::CellState s, double h_min, ThinCellSpeed& thin) {
+  ThinCellPass pass(thin);
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   for (const Run& run : cells)
     for (std::uint64_t c = run.begin; c < run.end; ++c) pass.cell(h[c], h_min, q[c], r[c]);
   pass.end(thin);
-}
-inline void boundThinCellDischarges(Runs cells, V::CellState s, double h_min, ThinCellSpeed& thin) {
-  if (thin.track) boundThinCellDischargesPass<true>(cells, s, h_min, thin);
-  else
-    boundThinCellDischargesPass<false>(cells, s, h_min, thin);
 }
 inline void boundThinCellDischarges(std::uint64_t cell_nb, V::CellState s, double h_min, ThinCellSpeed& thin) {
   boundThinCellDischarges(Runs(Run{0, cell_nb}), s, h_min, thin);
@@ -694,12 +684,12 @@ inline double clippedWater(double h, std::uint64_t c, const std::vector<double>&
 
 // The same in one pass with the clipping: a negative depth is emptied (0), and the thin cells'
 // discharges are bounded (ThinCellPass). Returns the water the clipping made (m3).
-template <bool Track>
-double clipNegativeDepthsAndDryCellsPass(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area,
-                                         const double* phi, ThinCellSpeed& thin) {
+inline double clipNegativeDepthsAndDryCells(Runs cells, V::CellState s, double h_min,
+                                            const std::vector<double>& cell_area, const double* phi,
+                                            ThinCellSpeed& thin) {
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
-  ThinCellPass<Track> pass(thin);
+  ThinCellPass pass(thin);
   for (const Run& run : cells)
     for (std::uint64_t c = run.begin; c < run.end; ++c) {
       if (h[c] < 0.0) {
@@ -710,12 +700,6 @@ double clipNegativeDepthsAndDryCellsPass(Runs cells, V::CellState s, double h_mi
     }
   pass.end(thin);
   return made;
-}
-inline double clipNegativeDepthsAndDryCells(Runs cells, V::CellState s, double h_min,
-                                            const std::vector<double>& cell_area, const double* phi,
-                                            ThinCellSpeed& thin) {
-  return thin.track ? clipNegativeDepthsAndDryCellsPass<true>(cells, s, h_min, cell_area, phi, thin)
-                    : clipNegativeDepthsAndDryCellsPass<false>(cells, s, h_min, cell_area, phi, thin);
 }
 inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState s, double h_min,
                                             const std::vector<double>& cell_area, const double* phi,
@@ -816,14 +800,14 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
 // (as the balance clears them), a negative depth is emptied and the thin cells' discharges are
 // bounded (as clipNegativeDepthsAndDryCells), then, with `bounds`, the velocity bounds
 // (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
-template <bool Track, bool Bounds>
+template <bool Bounds>
 double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area, const double* phi,
                       const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
   namespace lanes = mvEdgeSides::lanes;
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
   bool acted = false;
-  ThinCellPass<Track> pass(thin);
+  ThinCellPass pass(thin);
   const auto cell = [&](std::uint64_t c) {
     double hc = clearRoundOff(h[c]);
     double qc = clearRoundOff(q[c]);
@@ -841,20 +825,21 @@ double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vecto
   // Two cells at a time, in the two lanes of a pair, while both are wet (above h_min) after the
   // clearing of their round-off and within the velocity bounds (boundVelocity's test of the
   // squares): then nothing is clipped, bounded or counted, and each lane does what the pass does
-  // to its cell (the thin cells' bound tracked cell after cell). Two cells of which one is not go
-  // one after the other.
+  // to its cell (the largest squared speed and depth toward the thin cells' next bound kept lane
+  // by lane: the same largest values). Two cells of which one is not go one after the other.
   const lanes::Pair eps2 = lanes::both(eps), wet = lanes::both(h_min), zero = lanes::both(0.0);
   const lanes::Pair froude_sq = lanes::both(Bounds ? bounds->froude_sq : 0.0),
                     speed_sq = lanes::both(Bounds ? bounds->speed_sq : 0.0),
                     normal = lanes::both(std::numeric_limits<double>::min());
   const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
+  lanes::Pair fastest_sq = zero, deepest = zero;
   for (const Run& run : cells) {
     std::uint64_t c = run.begin;
     for (; c + 1 < run.end; c += 2) {
       const lanes::Pair hc = clear(lanes::load(h + c)), qc = clear(lanes::load(q + c)), rc = clear(lanes::load(r + c));
+      const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
       bool plain;
       if constexpr (Bounds) {
-        const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
         const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hc, speed_sq * h2);
         plain = lanes::all(lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
       } else {
@@ -865,18 +850,16 @@ double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vecto
         cell(c + 1);
         continue;
       }
-      if constexpr (Track) {
-        for (int k = 0; k < 2; ++k) {
-          double qk = qc[k], rk = rc[k];
-          pass.cell(hc[k], h_min, qk, rk);
-        }
-      }
+      fastest_sq = lanes::largest(fastest_sq, s2 / h2);
+      deepest = lanes::largest(deepest, hc);
       lanes::store(h + c, hc);
       lanes::store(q + c, qc);
       lanes::store(r + c, rc);
     }
     for (; c < run.end; ++c) cell(c);
   }
+  pass.wet(fastest_sq[0], deepest[0]);
+  pass.wet(fastest_sq[1], deepest[1]);
   pass.end(thin);
   if (acted) ++tally.steps;
   return made;
@@ -884,11 +867,8 @@ double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vecto
 inline double closeCells(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area,
                          const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
                          ThinCellSpeed& thin) {
-  if (bounds != nullptr)
-    return thin.track ? closeCellsPass<true, true>(cells, s, h_min, cell_area, phi, bounds, tally, thin)
-                      : closeCellsPass<false, true>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
-  return thin.track ? closeCellsPass<true, false>(cells, s, h_min, cell_area, phi, bounds, tally, thin)
-                    : closeCellsPass<false, false>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
+  if (bounds != nullptr) return closeCellsPass<true>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
+  return closeCellsPass<false>(cells, s, h_min, cell_area, phi, bounds, tally, thin);
 }
 inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, const std::vector<double>& cell_area,
                          const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,

@@ -90,8 +90,8 @@ void mvFlowModel::allowActiveParts() {
   // (in the step's work arrays, which every step forms again before it reads them)
   std::vector<double>&level = work.eta, &sx = work.slope_x, &sy = work.slope_y;
   for (std::uint64_t c = 0; c < cell_nb; ++c) level[c] = 0.0 + cell_zb[c];
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights,
-                            edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, level, sx, sy, &cell_zb);
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, cell_edges_int,
+                            work.muscl_slope_weights, edge_int_xm, edge_int_ym, level, sx, sy, &cell_zb);
   constexpr std::uint64_t magnitude_bits = ~(std::uint64_t{1} << 63);
   for (std::uint64_t c = 0; c < cell_nb; ++c)
     if (((bitsOf(sx[c]) | bitsOf(sy[c])) & magnitude_bits) != 0) active.tilted.push_back(static_cast<mvIndex>(c));

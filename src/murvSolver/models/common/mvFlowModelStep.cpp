@@ -108,14 +108,13 @@ void mvFlowModel::computeMusclSurfaceSlopes() {
   if (active.sparse) {
     for (const fv::Run& part : activeCells())
       mvHyp::computeMusclSlopesOfCells(part.begin, part.end, cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours,
-                                       cell_edges_int, work.muscl_slope_weights, edge_int_xm, edge_int_ym,
-                                       edge_int_cell_l, edge_int_cell_r, work.eta, work.slope_x, work.slope_y,
-                                       &cell_zb);
+                                       cell_edges_int, work.muscl_slope_weights, edge_int_xm, edge_int_ym, work.eta,
+                                       work.slope_x, work.slope_y, &cell_zb);
     return;
   }
-  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights,
-                            edge_int_xm, edge_int_ym, edge_int_cell_l, edge_int_cell_r, work.eta, work.slope_x,
-                            work.slope_y, &cell_zb);
+  mvHyp::computeMusclSlopes(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, cell_edges_int,
+                            work.muscl_slope_weights, edge_int_xm, edge_int_ym, work.eta, work.slope_x, work.slope_y,
+                            &cell_zb);
 }
 
 void mvFlowModel::reportFroudeOutOfRange(double value, const mvSourceLoc& loc) {

@@ -22,28 +22,28 @@ class mvHyp {
                                 const std::vector<mvIndex>& neighbour_offsets,
                                 const std::vector<mvIndex>& neighbour_index, std::vector<double>& weights);
   // Limited per-cell slopes of `values` for the second-order reconstruction, from the weights of
-  // musclSlopeWeights: the weighted neighbour gradients, then scaled at every internal edge so that
-  // the value extrapolated to the edge midpoint stays between the edge's two cell values. slope_x
-  // and slope_y must already hold one entry per cell. With the cells' bottoms (`bottom`: values
-  // are levels), an edge where one cell's bottom stands above the other's level is a step, at
-  // which each cell's extrapolated value stays its own.
+  // musclSlopeWeights: each cell's weighted neighbour gradient, scaled once by the smallest factor
+  // its internal edges ask of it, so that the value extrapolated to each edge midpoint stays
+  // between the edge's two cell values (within 1e-12 (1 + |value|)); the result does not depend on
+  // the order of the edges. neighbour_edges: the internal edge of each entry of the neighbour
+  // lists. slope_x and slope_y must already hold one entry per cell. With the cells' bottoms
+  // (`bottom`: values are levels), an edge where one cell's bottom stands above the other's level
+  // is a step, at which each cell's extrapolated value stays its own; so too an edge whose two
+  // values differ by round-off alone (within 1e-12 (1 + the larger magnitude)).
   static void computeMusclSlopes(const std::vector<double>& xg, const std::vector<double>& yg,
                                  const std::vector<mvIndex>& neighbour_offsets,
-                                 const std::vector<mvIndex>& neighbour_index, const std::vector<double>& weights,
+                                 const std::vector<mvIndex>& neighbour_index,
+                                 const std::vector<mvIndex>& neighbour_edges, const std::vector<double>& weights,
                                  const std::vector<double>& xm, const std::vector<double>& ym,
-                                 const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                  const std::vector<double>& values, std::vector<double>& slope_x,
                                  std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr);
   // computeMusclSlopes of cells [first, last) alone, to the same bits (cells outside keep their
-  // slopes): each cell's gradient, then its scalings at its internal edges in ascending order
-  // (neighbour_edges: the edge of each entry of the neighbour lists, ascending per cell). It reads
-  // the values and bottoms of the cells' neighbours.
+  // slopes). It reads the values and bottoms of the cells' neighbours.
   static void computeMusclSlopesOfCells(std::uint64_t first, std::uint64_t last, const std::vector<double>& xg,
                                         const std::vector<double>& yg, const std::vector<mvIndex>& neighbour_offsets,
                                         const std::vector<mvIndex>& neighbour_index,
                                         const std::vector<mvIndex>& neighbour_edges, const std::vector<double>& weights,
                                         const std::vector<double>& xm, const std::vector<double>& ym,
-                                        const std::vector<mvIndex>& cell_l, const std::vector<mvIndex>& cell_r,
                                         const std::vector<double>& values, std::vector<double>& slope_x,
                                         std::vector<double>& slope_y, const std::vector<double>* bottom = nullptr);
 };

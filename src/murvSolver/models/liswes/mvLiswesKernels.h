@@ -300,16 +300,33 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   });
 }
 
+// A second-order side of a cell at or below h_min that holds `held`, shallower than the side: its
+// discharges and velocities in the depth the cell holds, the rest of the side at rest. Its surface
+// there is its neighbours' level, and a film of round-off depth, whose speed is bounded only by
+// the fastest wet water, put that speed into a side as deep as they are.
+[[gnu::noinline, gnu::cold]] inline mvEdgeSides::FluxSide inHeldDepth(mvEdgeSides::FluxSide s, double held) {
+  const double share = std::max(0.0, held) / s.h;
+  s.qn *= share;
+  s.rt *= share;
+  s.u *= share;
+  s.vt *= share;
+  return s;
+}
+
 // The flux of an internal edge with a side above h_min (the shared loop skips the others): a
 // cell at or below h_min gives no water. With first-order sides a side's depth is its cell's
-// depth; with second-order ones `cell_h` (the cell depths) tells which cells are dry.
+// depth; with second-order ones `cell_h` (the cell depths) tells which cells are dry, and such a
+// cell's side carries its velocities in no more than the cell's depth (inHeldDepth).
 [[gnu::always_inline]] inline Fault internalFlux(const mvEdgeSides::FluxSide& L, const mvEdgeSides::FluxSide& R,
                                                  const double* cell_h, double h_min, EdgeFlux& f) {
   const RiemannCase kind = riemannCase(L.z, R.z, L.eta, R.eta);
   if (kind == RiemannCase::impossible) return Fault::impossibleCase;
-  const bool holdsL = cell_h == nullptr ? L.eta - L.z > h_min : cell_h[L.cell] > h_min;
-  const bool holdsR = cell_h == nullptr ? R.eta - R.z > h_min : cell_h[R.cell] > h_min;
-  return hypHllc(kind, L, R, f, holdsL, holdsR);
+  if (cell_h == nullptr) return hypHllc(kind, L, R, f, L.eta - L.z > h_min, R.eta - R.z > h_min);
+  const double held_L = cell_h[L.cell], held_R = cell_h[R.cell];
+  const bool holdsL = held_L > h_min, holdsR = held_R > h_min;
+  const bool fullL = holdsL || !(held_L < L.h), fullR = holdsR || !(held_R < R.h);
+  if (fullL && fullR) return hypHllc(kind, L, R, f, holdsL, holdsR);
+  return hypHllc(kind, fullL ? L : inHeldDepth(L, held_L), fullR ? R : inHeldDepth(R, held_R), f, holdsL, holdsR);
 }
 
 // The fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
