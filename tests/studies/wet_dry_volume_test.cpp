@@ -227,6 +227,28 @@ TEST(WetDryVolumeRainSteps, LimitTimestepTakesTheCourantStepsUnderRainOnASlope) 
   }
 }
 
+// Where limit_timestep still cuts the steps short over a long stretch (local inertia under
+// MUSCL-EVR, a front running down the dry slope of the closed basin: more than twice the steps of
+// limit_flux), the run says so once, with the share, the step and the cell that sets it, and
+// keeps the volume.
+TEST(WetDryVolumeSteps, LimitTimestepCrawlsAndSaysSo) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin({"liswes", "muscl_evr"}, "limit_timestep", s, b)) << b.log;
+  const std::string crawls = "the run crawls: limit_timestep has shortened its last 1000 steps to ";
+  const std::size_t at = b.log.find(crawls);
+  ASSERT_NE(at, std::string::npos) << b.log;
+  EXPECT_EQ(b.log.find(crawls, at + 1), std::string::npos) << b.log;
+  EXPECT_LT(numberAfter(b.log, crawls), 50.0) << b.log;  // per cent of the steps allowed
+  EXPECT_NE(b.log.find("s allowed, set by cell ", at), std::string::npos) << b.log;
+  EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+  // limit_flux takes the steps the Courant condition allows
+  Study f("flatchannel");
+  Basin c;
+  ASSERT_TRUE(runBasin({"liswes", "muscl_evr"}, "limit_flux", f, c)) << c.log;
+  EXPECT_EQ(c.log.find("the run crawls"), std::string::npos) << c.log;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeRain, ::testing::ValuesIn(murvtest::flowModels()),
                          murvtest::modelName);
 

@@ -266,7 +266,10 @@ struct TwoEdgeCells {
   std::uint64_t l0, r0, l1, r1;
 };
 
-// starDepths and hiddenPressure on each lane (the same operations, the same values).
+// starDepths, dryBedSpeed, hiddenPressure and stepHidesASide on each lane (the same operations, the
+// same values). SWES's solver forms the lanes of an edge whose step hides a side itself; the other
+// models give such a lane to their one-edge solver, with the lanes their porosities or dry sides
+// send there already.
 struct LaneStarDepths {
   lanes::Pair L, R;
 };
@@ -277,7 +280,7 @@ struct LaneStarDepths {
 }
 inline lanes::Pair dryBedSpeed(lanes::Pair lambda, lanes::Pair u) { return 2.0 * lambda - u; }
 inline lanes::Mask stepHidesASide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
-  return lanes::smallest(eta_L, eta_R) < lanes::largest(z_L, z_R);
+  return lanes::less(lanes::smallest(eta_L, eta_R), lanes::largest(z_L, z_R));
 }
 inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
   return mvConstants::half_g * (h * h - h_star * h_star);
