@@ -317,7 +317,13 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
     // the sides' velocities, formed with their depths
     const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, L.u);
     const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, R.u);
-    f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
+    // (where the higher cell holds less than the step, of the sides over the higher bottom)
+    double dq = R.own.phiW * R.qn - L.own.phiW * L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = R.own.phiW * (hs.R * R.u) - L.own.phiW * (hs.L * L.u);
+    }
+    f.F2 = (SR * FL - SL * FR + SL * SR * dq) * inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
     // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
@@ -423,10 +429,12 @@ struct LaneCells {
   f.F2 = (SR * FL - SL * FR + SL * SR * (cr.phiW * R.qn - cl.phiW * L.qn)) * inv_D;
   const auto from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? RL : RR) * (from_left ? L.vt : R.vt);
-  // (a lane whose level stands below the other side's bottom takes hypHllc too, the sides over the
-  // edge's higher bottom: few edges of a flood are such, and the general case keeps its registers)
+  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
+  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
+  // such, and the general case keeps its registers)
   const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps)) |
-                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
+                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
   const int lanes_to_do = (other[0] ? 1 : 0) | (other[1] ? 2 : 0);
   if (lanes_to_do != 0) otherLanes(f, lanes_to_do, L, R, z_l, z_r, cl, cr, phiG, h_min, phi_min);
   return f;

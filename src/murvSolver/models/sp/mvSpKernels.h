@@ -314,9 +314,14 @@ template <class EdgePorosity>
     f.S2_L = -s_L * P;
     f.S2_R = s_R * P;
     // the sides' velocities, formed with their depths
+    // (where the higher cell holds less than the step, of the sides over the higher bottom)
+    double dq = R.own.phi * R.qn - L.own.phi * L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = R.own.phi * (hs.R * R.u) - L.own.phi * (hs.L * L.u);
+    }
     f.F2 = ((specificForce(L.own.beta, L.own.phi, h_L, L.u) + f.S2_L) * s_R -
-            (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L +
-            (R.own.phi * R.qn - L.own.phi * L.qn) * s_L * s_R) *
+            (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L + dq * s_L * s_R) *
            inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
@@ -436,10 +441,12 @@ template <class EdgePorosity>
   f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (phi_R * R.qn - phi_L * L.qn) * s_L * s_R) * inv_D;
   const Mask from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
-  // (a lane whose level stands below the other side's bottom takes hypHllc too, the sides over the
-  // edge's higher bottom: few edges of a flood are such, and the general case keeps its registers)
-  const Mask solid =
-      (phi_L <= both(phi_min)) | (phi_R <= both(phi_min)) | mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
+  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
+  // such, and the general case keeps its registers)
+  const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min)) |
+                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
+                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
   if (solid[0] | solid[1]) {
     const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
     for (int k = 0; k < 2; ++k) {
