@@ -262,8 +262,8 @@ template <class Speeds>
       const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
       dq = hs.R * R.u - hs.L * L.u;
     }
-    f.F2 = ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L + dq * s_L * s_R) *
-           inv_D;
+    f.F2 =
+        ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
     // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
