@@ -346,22 +346,23 @@ TEST(LiswesKernels, EdgeStates) {
   EXPECT_EQ(m.h, 0.0);
   EXPECT_EQ(m.lmax, 0.0);
 
-  // The Riemann solver reads the sides' tangential velocities: the tangential discharge over the
-  // depth floored at 1e-16, for first-order sides of deep, thin and empty cells ...
+  // The Riemann solver reads the sides' normal velocities (where the edge's step hides a side): the
+  // normal discharge over the depth floored at 1e-16, for first-order sides of deep, thin and
+  // empty cells ...
   for (double d : {0.8, 1e-3, 3e-17, 0.0}) {
     SCOPED_TRACE(d);
     const K::Side c = K::internalCellSide(d, std::sqrt(g * d), 1.0 / std::max(s, d), 3.0, 4.0, 1.0, 0.6, 0.8);
     const K::Side plain = K::cellSide(d, std::sqrt(g * d), 3.0, 4.0, 1.0, 0.6, 0.8);
     EXPECT_EQ(c.qn, plain.qn);
     EXPECT_EQ(c.lmax, plain.lmax);
-    EXPECT_NEAR(c.vt, plain.rt / std::max(s, d), 1e-14 * std::fabs(plain.rt / std::max(s, d)));
+    EXPECT_NEAR(c.u, plain.qn / std::max(s, d), 1e-14 * std::fabs(plain.qn / std::max(s, d)));
   }
   // ... and for second-order sides whose rebuilt depth is deep, below 1e-16 or empty
   for (double d : {0.9, 5e-17, 0.0}) {
     SCOPED_TRACE(d);
     m = musclEvrSide(+1, 0.5, 0.4, 0.1, zb, zb + d, 0, 0, dx, 0, 1, 0, dt);
     EXPECT_EQ(m.h, d);
-    EXPECT_NEAR(m.vt, m.rt / std::max(s, m.h), 1e-14);
+    EXPECT_NEAR(m.u, m.qn / std::max(s, m.h), 1e-14);
   }
 }
 

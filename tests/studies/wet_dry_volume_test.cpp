@@ -227,6 +227,28 @@ TEST(WetDryVolumeRainSteps, LimitTimestepTakesTheCourantStepsUnderRainOnASlope) 
   }
 }
 
+// Where limit_timestep still cuts the steps short over a long stretch (local inertia under
+// MUSCL-EVR, a front running down the dry slope of the closed basin: more than twice the steps of
+// limit_flux), the run says so once, with the share, the step and the cell that sets it, and
+// keeps the volume.
+TEST(WetDryVolumeSteps, LimitTimestepCrawlsAndSaysSo) {
+  Study s("flatchannel");
+  Basin b;
+  ASSERT_TRUE(runBasin({"liswes", "muscl_evr"}, "limit_timestep", s, b)) << b.log;
+  const std::string crawls = "the run crawls: limit_timestep has shortened its last 1000 steps to ";
+  const std::size_t at = b.log.find(crawls);
+  ASSERT_NE(at, std::string::npos) << b.log;
+  EXPECT_EQ(b.log.find(crawls, at + 1), std::string::npos) << b.log;
+  EXPECT_LT(numberAfter(b.log, crawls), 50.0) << b.log;  // per cent of the steps allowed
+  EXPECT_NE(b.log.find("s allowed, set by cell ", at), std::string::npos) << b.log;
+  EXPECT_NEAR(b.end, b.start, 1e-12 * b.start);
+  // limit_flux takes the steps the Courant condition allows
+  Study f("flatchannel");
+  Basin c;
+  ASSERT_TRUE(runBasin({"liswes", "muscl_evr"}, "limit_flux", f, c)) << c.log;
+  EXPECT_EQ(c.log.find("the run crawls"), std::string::npos) << c.log;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryModel, WetDryVolumeRain, ::testing::ValuesIn(murvtest::flowModels()),
                          murvtest::modelName);
 
@@ -278,8 +300,8 @@ TEST(WetDryVolumeInflow, TheWaterMadeByClippingIsReportedAtTheEnd) {
 // outlet. A 25 m x 4 m plane falling 2 % eastward with a mound in the way, a reservoir of 0.95 m
 // released from its upper end, Godunov, no correction (the fronts over the mound clip):
 // - drained: the reservoir over 5 m (19 m3), the east end at critical flow, 300 s;
-// - rained on: closed, the reservoir over 1 m, 1e-4 m/s of rain for 100 s (1 m3), 200 s: what it
-//   holds at the end is the reservoir, the rain let in and the water made.
+// - rained on: closed, 1e-4 m/s of rain for 100 s (1 m3), 200 s: what it holds at the end, the
+//   largest, is the reservoir, the rain let in and the water made.
 TEST(WetDryVolumeClippingShare, IsOfTheLargestOfTheWaterStoredAtTheStartAtTheEndAndLetIn) {
   const int nx = 50, ny = 8;
   for (const bool rain : {false, true}) {
@@ -293,9 +315,8 @@ TEST(WetDryVolumeClippingShare, IsOfTheLargestOfTheWaterStoredAtTheStartAtTheEnd
       bc += std::to_string((j + 1) * (nx + 1)) + " " + std::to_string((j + 2) * (nx + 1)) + " -2\n";
     s.write("primary_files/bc.txt", bc);
     s.write("primary_files/input.conv", "mesh_file mesh.2dm\nbc_file bc.txt\ndefault_bc -1\noverwrite 1\n");
-    // a reservoir of 0.95 m released down the dry slope: over the upper 5 m when drained, over the
-    // upper metre when rained on (the rain then lets in more than it holds)
-    const double reservoir = rain ? 1.0 : 5.0;
+    // a reservoir of 0.95 m over the upper 5 m released down the dry slope
+    const double reservoir = 5.0;
     std::string initial = "Unif 0\n==== Default Param\nh q r\n0 0 0\n==== Distrib\n";
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) initial += (i + 0.5) * 0.5 < reservoir ? "0.95 0 0\n" : "0 0 0\n";

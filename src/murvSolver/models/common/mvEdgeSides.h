@@ -220,6 +220,15 @@ struct StarDepths {
 inline bool stepHidesASide(double eta_L, double z_L, double eta_R, double z_R) {
   return std::min(eta_L, eta_R) < std::max(z_L, z_R);
 }
+// Whether the side with the higher bottom holds less water than the step between the bottoms (a
+// thin cell at a shoreline whose bottom the deeper water below still tops): there the momentum the
+// waves smooth across the edge is that of the sides over the higher bottom, h* u, as where a side
+// is hidden. With the cells' whole discharges, the deep cell's momentum ran into the thin one, and
+// the films a receding shoreline leaves ran at twice the flow's speed and more.
+inline bool upperThinnerThanStep(double eta_L, double z_L, double eta_R, double z_R) {
+  const double z = std::max(z_L, z_R), step = std::fabs(z_L - z_R);
+  return (z_L > z_R ? eta_L : eta_R) - z < step;
+}
 // The speed of the front of a side's water running onto a side that holds none over the edge's
 // bottom (none above h_min: a threshold that round-off cannot cross, as a test of 0 would be), from the side's speed
 // toward it, lambda (u + c, or u - c toward the left), and its velocity u: 2 lambda - u, u + 2c as a dam break onto a
@@ -266,7 +275,10 @@ struct TwoEdgeCells {
   std::uint64_t l0, r0, l1, r1;
 };
 
-// starDepths and hiddenPressure on each lane (the same operations, the same values).
+// starDepths, dryBedSpeed, hiddenPressure, stepHidesASide and upperThinnerThanStep on each lane (the
+// same operations, the same values). SWES's solver forms the lanes of such edges itself; the other
+// models give such a lane to their one-edge solver, with the lanes their porosities or dry sides
+// send there already.
 struct LaneStarDepths {
   lanes::Pair L, R;
 };
@@ -277,7 +289,12 @@ struct LaneStarDepths {
 }
 inline lanes::Pair dryBedSpeed(lanes::Pair lambda, lanes::Pair u) { return 2.0 * lambda - u; }
 inline lanes::Mask stepHidesASide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
-  return lanes::smallest(eta_L, eta_R) < lanes::largest(z_L, z_R);
+  return lanes::less(lanes::smallest(eta_L, eta_R), lanes::largest(z_L, z_R));
+}
+inline lanes::Mask upperThinnerThanStep(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
+  const lanes::Pair z = lanes::largest(z_L, z_R), step = lanes::magnitude(z_L - z_R);
+  const lanes::Pair eta_up = lanes::less(z_R, z_L) ? eta_L : eta_R;
+  return lanes::less(eta_up - z, step);
 }
 inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
   return mvConstants::half_g * (h * h - h_star * h_star);

@@ -317,7 +317,13 @@ using DipSide = mvEdgeSides::SideWith<DipCell>;
     // the sides' velocities, formed with their depths
     const double FL = specificForce({L.own.beta, phiG, L.own.phiW}, hL, L.u);
     const double FR = specificForce({R.own.beta, phiG, R.own.phiW}, hR, R.u);
-    f.F2 = (SR * FL - SL * FR + SL * SR * (R.own.phiW * R.qn - L.own.phiW * L.qn)) * inv_D;
+    // (where the higher cell holds less than the step, of the sides over the higher bottom)
+    double dq = R.own.phiW * R.qn - L.own.phiW * L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = R.own.phiW * (hs.R * R.u) - L.own.phiW * (hs.L * L.u);
+    }
+    f.F2 = (SR * FL - SL * FR + SL * SR * dq) * inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
     // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
@@ -413,40 +419,22 @@ struct LaneCells {
   const Pair PL = -0.5 * g * dL * (hcL + largest(zero, cl.level - z_r));
   const Pair PR = 0.5 * g * dR * (hcR + largest(zero, cr.level - z_l));
   const Pair P = phiG * (PL + PR);
-  const Pair push_L = half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
-  const Pair push_R = half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
-  f.S2_L = -SL * P * inv_D + push_L;
-  f.S2_R = SR * P * inv_D + push_R;
+  f.S2_L = -SL * P * inv_D + half_g * hcL * hcL * smallest(zero, phiG - cl.phiW);
+  f.S2_R = SR * P * inv_D + half_g * hcR * hcR * largest(zero, cr.phiW - phiG);
   // specificForce of each side; an open edge is at least eps wide, so that phiW / phiG is also
   // the ratio of the tangential flux
   const Pair RL = cl.phiW / phiG, RR = cr.phiW / phiG;
   const Pair FL = phiG * (cl.beta * RL * RL * hL * L.u * L.u + half_g * hL * hL);
   const Pair FR = phiG * (cr.beta * RR * RR * hR * R.u * R.u + half_g * hR * hR);
   f.F2 = (SR * FL - SL * FR + SL * SR * (cr.phiW * R.qn - cl.phiW * L.qn)) * inv_D;
-  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
-  // bottom (hypHllc)
-  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
-  if (any(hidden)) {
-    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
-    const Pair wet = both(h_min);
-    const Pair TL = hs.L > wet ? SL : smallest(SL, mvEdgeSides::dryBedSpeed(R.lm, R.u));
-    const Pair TR = hs.R > wet ? SR : largest(SR, mvEdgeSides::dryBedSpeed(L.lp, L.u));
-    const Pair inv_E = both(1.0) / largest(both(eps), TR - TL);
-    const Pair qsL = hs.L * L.u, qsR = hs.R * R.u;
-    const Pair F1 = (TR * cl.phiW * qsL - TL * cr.phiW * qsR + TL * TR * phiG * (hs.R - hs.L)) * inv_E;
-    const Pair S2_L = -(phiG * mvEdgeSides::hiddenPressure(hL, hs.L)) + push_L;
-    const Pair S2_R = phiG * mvEdgeSides::hiddenPressure(hR, hs.R) + push_R;
-    const Pair GL = phiG * (cl.beta * RL * RL * hs.L * L.u * L.u + half_g * hs.L * hs.L);
-    const Pair GR = phiG * (cr.beta * RR * RR * hs.R * R.u * R.u + half_g * hs.R * hs.R);
-    const Pair F2 = (TR * GL - TL * GR + TL * TR * (cr.phiW * qsR - cl.phiW * qsL)) * inv_E;
-    f.F1 = hidden ? F1 : f.F1;
-    f.F2 = hidden ? F2 : f.F2;
-    f.S2_L = hidden ? S2_L : f.S2_L;
-    f.S2_R = hidden ? S2_R : f.S2_R;
-  }
   const auto from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? RL : RR) * (from_left ? L.vt : R.vt);
-  const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps));
+  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
+  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
+  // such, and the general case keeps its registers)
+  const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps)) |
+                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
+                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
   const int lanes_to_do = (other[0] ? 1 : 0) | (other[1] ? 2 : 0);
   if (lanes_to_do != 0) otherLanes(f, lanes_to_do, L, R, z_l, z_r, cl, cr, phiG, h_min, phi_min);
   return f;

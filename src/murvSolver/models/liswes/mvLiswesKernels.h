@@ -45,13 +45,13 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   return side(h, h + zb, nx * q + ny * r, nx * r - ny * q, c);
 }
 
-// First-order side of an internal edge: as cellSide, with its velocities for the Riemann solver
-// from the cell's 1 / max(1e-16, h), formed once per cell (each cell has several edges).
+// First-order side of an internal edge: as cellSide, with its normal velocity from the cell's
+// 1 / max(1e-16, h), formed once per cell (each cell has several edges), which the Riemann solver
+// reads where the edge's step hides a side; no tangential velocity (the solver reads none).
 [[gnu::always_inline]] inline Side internalCellSide(double h, double c, double inv_h, double q, double r, double zb,
                                                     double nx, double ny) {
   Side s = cellSide(h, c, q, r, zb, nx, ny);
   s.u = s.qn * inv_h;
-  s.vt = s.rt * inv_h;
   return s;
 }
 
@@ -66,7 +66,7 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   using mvEdgeSides::lanes::Pair;
   const Pair hh{h[c0], h[c1]}, qq{q[c0], q[c1]}, rr{r[c0], r[c1]}, c{celerity[c0], celerity[c1]};
   const Pair qn = nx * qq + ny * rr, rt = nx * rr - ny * qq, inv{inv_h[c0], inv_h[c1]};
-  return {hh, hh + Pair{zb[c0], zb[c1]}, qn, rt, -c, c, c, qn * inv, rt * inv};
+  return {hh, hh + Pair{zb[c0], zb[c1]}, qn, rt, -c, c, c, qn * inv, Pair{0.0, 0.0}};
 }
 
 // Second-order side of an internal edge. The depth is the mean of the limited free surface
@@ -88,9 +88,7 @@ inline Side side(double h, double eta, double qn, double rt, double c) {
   const double un = (e.nx * c.q + e.ny * c.r) * inv_h;
   const double ut = (e.nx * c.r - e.ny * c.q) * inv_h;
   Side s = side(h_edge, c.zb + h_edge, un * h_edge, h_edge * ut, std::sqrt(g * h_edge));
-  const double thin = h_edge > dry ? 1.0 : h_edge * (1.0 / dry);
-  s.u = un * thin;
-  s.vt = ut * thin;
+  s.u = un * (h_edge > dry ? 1.0 : h_edge * (1.0 / dry));
   return s;
 }
 
@@ -118,7 +116,7 @@ template <bool left>
   const Pair ut = (nx * r - ny * q) * inv;
   const Pair celerity = root(g * h);
   const Pair thin = h > both(dry) ? both(1.0) : h * (1.0 / dry);
-  return {h, zb + h, un * h, h * ut, -celerity, celerity, celerity, un * thin, ut * thin};
+  return {h, zb + h, un * h, h * ut, -celerity, celerity, celerity, un * thin, zero};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +193,13 @@ inline RiemannCase riemannCase(double zbL, double zbR, double etaL, double etaR)
     const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
     f.S2_L = -sL * P;
     f.S2_R = sR * P;
-    f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
+    // (where the higher cell holds less than the step, the discharges over the higher bottom)
+    double dq = R.qn - L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths thin = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = thin.R * R.u - thin.L * L.u;
+    }
+    f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * dq) * inv_D;
   } else {
     // each cell takes the pressure of its depth below the edge's bottom
     f.S2_L = -mvEdgeSides::hiddenPressure(hL, hs.L);
@@ -351,22 +355,12 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
-  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
-  // bottom (hypHllc)
-  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
-  if (any(hidden)) {
-    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
-    const Pair tL = hs.L > both(dry) ? sL : smallest(sL, 2.0 * R.lm);
-    const Pair tR = hs.R > both(dry) ? sR : largest(sR, 2.0 * L.lp);
-    const Pair inv_E = both(1.0) / largest(both(dry), tR - tL);
-    const Pair qsL = hs.L * L.u, qsR = hs.R * R.u;
-    f.F1 = hidden ? (qsL * tR - qsR * tL + (hs.R - hs.L) * tL * tR) * inv_E : f.F1;
-    f.S2_L = hidden ? -mvEdgeSides::hiddenPressure(hL, hs.L) : f.S2_L;
-    f.S2_R = hidden ? mvEdgeSides::hiddenPressure(hR, hs.R) : f.S2_R;
-    f.F2 = hidden ? (half_g * hs.L * hs.L * tR - half_g * hs.R * hs.R * tL + tL * tR * (qsR - qsL)) * inv_E : f.F2;
-    f.F3 = hidden ? (L.rt - R.rt) * -tL * tR * inv_E : f.F3;
-  }
-  Mask general = (hL > both(dry)) & (hR > both(dry));
+  // a lane whose level stands below the other side's bottom, or whose higher cell holds less than
+  // the step, takes internalFlux too (the sides over the edge's higher bottom): few edges of a flood
+  // are such, and in these lanes the solver's registers stay the general case's
+  Mask general = (hL > both(dry)) & (hR > both(dry)) &
+                 ~(mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
+                   mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r));
   if (cell_h != nullptr) {
     // second-order sides: a side of a dry cell may show water, and its cell gives none
     const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};

@@ -314,9 +314,14 @@ template <class EdgePorosity>
     f.S2_L = -s_L * P;
     f.S2_R = s_R * P;
     // the sides' velocities, formed with their depths
+    // (where the higher cell holds less than the step, of the sides over the higher bottom)
+    double dq = R.own.phi * R.qn - L.own.phi * L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = R.own.phi * (hs.R * R.u) - L.own.phi * (hs.L * L.u);
+    }
     f.F2 = ((specificForce(L.own.beta, L.own.phi, h_L, L.u) + f.S2_L) * s_R -
-            (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L +
-            (R.own.phi * R.qn - L.own.phi * L.qn) * s_L * s_R) *
+            (specificForce(R.own.beta, R.own.phi, h_R, R.u) - f.S2_R) * s_L + dq * s_L * s_R) *
            inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
@@ -434,39 +439,14 @@ template <class EdgePorosity>
   const Pair force_L = (beta_L * h_L * L.u * L.u + half_g * h_L * h_L) * phi_L;
   const Pair force_R = (beta_R * h_R * R.u * R.u + half_g * h_R * h_R) * phi_R;
   f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (phi_R * R.qn - phi_L * L.qn) * s_L * s_R) * inv_D;
-  // a lane whose level stands below the other side's bottom: the sides over the edge's higher
-  // bottom (hypHllcThrough)
-  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
-  if (any(hidden)) {
-    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
-    const Pair wet = both(h_min);
-    const Pair t_L = hs.L > wet ? s_L : smallest(s_L, mvEdgeSides::dryBedSpeed(R.lm, R.u));
-    const Pair t_R = hs.R > wet ? s_R : largest(s_R, mvEdgeSides::dryBedSpeed(L.lp, L.u));
-    const Pair inv_E = both(1.0) / largest(both(eps), t_R - t_L);
-    const Pair qs_L = hs.L * L.u, qs_R = hs.R * R.u;
-    Pair hlevel = hs.R - hs.L;
-    if (narrows) hlevel = levelsInOpening(L, R, hs.L, hs.R, hs.L, hs.R, phi_L, phi_R, phi_m, beta_L, beta_R);
-    const Pair F1 = (t_R * discharge(phi_L, hs.L, qs_L, L.u) - t_L * discharge(phi_R, hs.R, qs_R, R.u) +
-                     phi_m * (t_L * t_R * hlevel)) *
-                    inv_E;
-    const Pair hforce_L = (beta_L * hs.L * L.u * L.u + half_g * hs.L * hs.L) * phi_L;
-    const Pair hforce_R = (beta_R * hs.R * R.u * R.u + half_g * hs.R * hs.R) * phi_R;
-    const Pair F2 = (hforce_L * t_R - hforce_R * t_L + (phi_R * qs_R - phi_L * qs_L) * t_L * t_R) * inv_E;
-    Pair S2_L = -(phi_L * mvEdgeSides::hiddenPressure(h_L, hs.L));
-    Pair S2_R = phi_R * mvEdgeSides::hiddenPressure(h_R, hs.R);
-    if (narrows) {
-      const Pair Q = half_g * ((phi_R - phi_m) * (hs.R * hs.R) - (phi_L - phi_m) * (hs.L * hs.L)) * inv_E;
-      S2_L = narrowing ? S2_L - t_L * Q : S2_L;
-      S2_R = narrowing ? S2_R + t_R * Q : S2_R;
-    }
-    f.F1 = hidden ? F1 : f.F1;
-    f.F2 = hidden ? F2 : f.F2;
-    f.S2_L = hidden ? S2_L : f.S2_L;
-    f.S2_R = hidden ? S2_R : f.S2_R;
-  }
   const Mask from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
-  const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min));
+  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
+  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
+  // such, and the general case keeps its registers)
+  const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min)) |
+                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
+                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
   if (solid[0] | solid[1]) {
     const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
     for (int k = 0; k < 2; ++k) {

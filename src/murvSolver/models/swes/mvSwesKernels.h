@@ -256,9 +256,14 @@ template <class Speeds>
     f.S2_L = -s_L * P;
     f.S2_R = s_R * P;
     // the sides' velocities, formed with their depths
-    f.F2 = ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L +
-            (R.qn - L.qn) * s_L * s_R) *
-           inv_D;
+    // (where the higher cell holds less than the step, of the sides over the higher bottom)
+    double dq = R.qn - L.qn;
+    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
+      const mvEdgeSides::StarDepths hs = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
+      dq = hs.R * R.u - hs.L * L.u;
+    }
+    f.F2 =
+        ((specificForce(L.u, h_L) + f.S2_L) * s_R - (specificForce(R.u, h_R) - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
   } else {
     // a level below the other side's bottom: the sides over the edge's higher bottom, with their
     // velocities (mvEdgeSides::starDepths); a side that holds no more than h_min there takes the
@@ -307,7 +312,13 @@ template <class Speeds>
   f.S2_R = s_R * P;
   const Pair force_L = h_L * L.u * L.u + half_g * h_L * h_L;
   const Pair force_R = h_R * R.u * R.u + half_g * h_R * h_R;
-  f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (R.qn - L.qn) * s_L * s_R) * inv_D;
+  Pair dq = R.qn - L.qn;
+  const Mask thin = mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
+  if (any(thin)) {
+    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    dq = thin ? hs.R * R.u - hs.L * L.u : dq;
+  }
+  f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
   const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
   if (any(hidden)) {
     const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
