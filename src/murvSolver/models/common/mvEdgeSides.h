@@ -220,14 +220,16 @@ struct StarDepths {
 inline bool stepHidesASide(double eta_L, double z_L, double eta_R, double z_R) {
   return std::min(eta_L, eta_R) < std::max(z_L, z_R);
 }
-// Whether the side with the higher bottom holds less water than the step between the bottoms (a
-// thin cell at a shoreline whose bottom the deeper water below still tops): there the momentum the
-// waves smooth across the edge is that of the sides over the higher bottom, h* u, as where a side
-// is hidden. With the cells' whole discharges, the deep cell's momentum ran into the thin one, and
-// the films a receding shoreline leaves ran at twice the flow's speed and more.
+// Whether the side with the higher bottom holds less water than half the step between the bottoms
+// (a thin cell at a shoreline whose bottom the deeper water below still tops): there the momentum
+// the shallow-water solvers' waves smooth across the edge is that of the sides over the higher
+// bottom, h* u, as where a side is hidden. With the cells' whole discharges, the deep cell's
+// momentum ran into the thin one, and the films a receding shoreline leaves ran at twice the
+// flow's speed and more. (From the whole step on, a rain sheet about as deep as the step on 1 m
+// cells drained a third too slowly; local inertia, which has no advection, keeps its discharges.)
 inline bool upperThinnerThanStep(double eta_L, double z_L, double eta_R, double z_R) {
   const double z = std::max(z_L, z_R), step = std::fabs(z_L - z_R);
-  return (z_L > z_R ? eta_L : eta_R) - z < step;
+  return (z_L > z_R ? eta_L : eta_R) - z < 0.5 * step;
 }
 // The speed of the front of a side's water running onto a side that holds none over the edge's
 // bottom (none above h_min: a threshold that round-off cannot cross, as a test of 0 would be), from the side's speed
@@ -294,7 +296,7 @@ inline lanes::Mask stepHidesASide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pai
 inline lanes::Mask upperThinnerThanStep(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
   const lanes::Pair z = lanes::largest(z_L, z_R), step = lanes::magnitude(z_L - z_R);
   const lanes::Pair eta_up = lanes::less(z_R, z_L) ? eta_L : eta_R;
-  return lanes::less(eta_up - z, step);
+  return lanes::less(eta_up - z, 0.5 * step);
 }
 inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
   return mvConstants::half_g * (h * h - h_star * h_star);

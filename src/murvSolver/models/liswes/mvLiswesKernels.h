@@ -193,13 +193,7 @@ inline RiemannCase riemannCase(double zbL, double zbR, double etaL, double etaR)
     const double P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
     f.S2_L = -sL * P;
     f.S2_R = sR * P;
-    // (where the higher cell holds less than the step, the discharges over the higher bottom)
-    double dq = R.qn - L.qn;
-    if (mvEdgeSides::upperThinnerThanStep(L.eta, L.z, R.eta, R.z)) {
-      const mvEdgeSides::StarDepths thin = mvEdgeSides::starDepths(L.eta, L.z, R.eta, R.z);
-      dq = thin.R * R.u - thin.L * L.u;
-    }
-    f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * dq) * inv_D;
+    f.F2 = ((specificForce(hL) + f.S2_L) * sR - (specificForce(hR) - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   } else {
     // each cell takes the pressure of its depth below the edge's bottom
     f.S2_L = -mvEdgeSides::hiddenPressure(hL, hs.L);
@@ -355,12 +349,10 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
-  // a lane whose level stands below the other side's bottom, or whose higher cell holds less than
-  // the step, takes internalFlux too (the sides over the edge's higher bottom): few edges of a flood
-  // are such, and in these lanes the solver's registers stay the general case's
-  Mask general = (hL > both(dry)) & (hR > both(dry)) &
-                 ~(mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
-                   mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r));
+  // a lane whose level stands below the other side's bottom takes internalFlux too (the sides over
+  // the edge's higher bottom): few edges of a flood are such, and in these lanes the solver's
+  // registers stay the general case's
+  Mask general = (hL > both(dry)) & (hR > both(dry)) & ~mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
   if (cell_h != nullptr) {
     // second-order sides: a side of a dry cell may show water, and its cell gives none
     const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};
