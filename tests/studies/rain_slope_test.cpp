@@ -6,7 +6,8 @@
 // more than the flow: the plane drained many times too fast (the outlet hydrograph's L1 error
 // 0.477 on 2 m squares, 0.325 on 1 m ones), its sheet a tenth as deep. The flux of the sides over
 // the edge's higher bottom carries the flow itself. The test runs every model that shares the
-// edge flux, on squares of 2 m, and SWES on 1 m squares too (MUSCL-EVR with it).
+// edge flux, on squares of 2 m, and SWES on 1 m squares too (MUSCL-EVR with it), and SWES and
+// LISWES on triangles.
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,13 @@ struct PlaneRun {
   double balance = 1.0;  // rain less outflow less stored water at the end, over the rain
 };
 
-PlaneRun runPlane(const std::string& model, const std::string& scheme, double dx) {
+PlaneRun runPlane(const std::string& model, const std::string& scheme, double dx, bool triangles = false) {
   Study s;
   s.nx = static_cast<int>(length / dx);
   s.ny = static_cast<int>(width / dx);
   s.lx = length;
   s.ly = width;
+  s.triangles = triangles;
   s.zb = [](double x, double) { return S0 * (length - x); };
   s.side_code[1] = -2;
   s.conditions = {{-1, "q", {{0.0, 0.0}, {1e9, 0.0}}}, {-2, "fr", {{0.0, 1.0}, {1e9, 1.0}}}};
@@ -96,11 +98,22 @@ TEST(RainOnSlopes, ASheetThinnerThanTheBedsFallAcrossACellRunsOffAsTheKinematicW
     const char* model;
     const char* scheme;
     double dx, most;
-  } cases[] = {{"swes", "godunov", 2.0, 0.15}, {"swes", "godunov", 1.0, 0.15}, {"swes", "muscl_evr", 1.0, 0.15},
-               {"sp", "godunov", 2.0, 0.15},   {"dip", "godunov", 2.0, 0.15},  {"liswes", "godunov", 2.0, 0.15}};
+    bool triangles;
+  } cases[] = {{"swes", "godunov", 2.0, 0.15, false},
+               {"swes", "godunov", 1.0, 0.15, false},
+               {"swes", "muscl_evr", 1.0, 0.15, false},
+               {"sp", "godunov", 2.0, 0.15, false},
+               {"dip", "godunov", 2.0, 0.15, false},
+               {"liswes", "godunov", 2.0, 0.15, false},
+               // on the squares split in two triangles the sheet crosses the diagonal edges obliquely:
+               // 0.15 to 0.16 on 2 m, 0.14 on 1 m (before: 0.26 to 0.27 and 0.19)
+               {"swes", "godunov", 2.0, 0.17, true},
+               {"swes", "godunov", 1.0, 0.17, true},
+               {"liswes", "godunov", 2.0, 0.17, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.model) + " " + c.scheme + " " + std::to_string(c.dx) + " m");
-    const PlaneRun run = runPlane(c.model, c.scheme, c.dx);
+    SCOPED_TRACE(std::string(c.model) + " " + c.scheme + " " + std::to_string(c.dx) + " m" +
+                 (c.triangles ? " triangles" : ""));
+    const PlaneRun run = runPlane(c.model, c.scheme, c.dx, c.triangles);
     EXPECT_LE(run.l1, c.most);
     EXPECT_GE(run.l1, 0.0);
     // the rain that fell is the water stored and let out, to round-off
