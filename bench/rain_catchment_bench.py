@@ -27,19 +27,14 @@ kinematic sheet's 9.4 mm.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from study_files import convert_and_run, write, write_open_porosity_maps  # noqa: E402
 
 RAIN = 3e-6
 KINEMATIC = {"t90": 2835.0, "held": 10850.0, "q120": 2.14, "equilibrium": 4.86}
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def build(folder, cell, model, scheme, h_min=1e-5):
@@ -88,11 +83,7 @@ def build(folder, cell, model, scheme, h_min=1e-5):
     write(os.path.join(inp, "precipitation_station_codes_map.txt"), "Unif 1\n\ncode\n1\n")
     write(os.path.join(inp, "precipitation_time_series.txt"),
           "Rain\ntime rate\n1\n\n\n0 %g\n5400 %g\n5400.001 0\n1e6 0\n" % (RAIN, RAIN))
-    maps = {"SP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n", "Boussinesq_map.txt": "Unif 1\n\nbeta\n1\n",
-            "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n", "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-            "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n1\n"}
-    for name, text in maps.items():
-        write(os.path.join(inp, name), text)
+    write_open_porosity_maps(inp)
 
 
 PLANE = {"rain": 50e-3 / 3600.0, "n": 0.03, "S0": 0.01, "length": 100.0, "width": 4.0}
@@ -133,11 +124,7 @@ def build_plane(folder, cell, model, scheme, h_min=1e-5):
     write(os.path.join(inp, "precipitation_station_codes_map.txt"), "Unif 1\n\ncode\n1\n")
     write(os.path.join(inp, "precipitation_time_series.txt"),
           "Rain\ntime rate\n1\n\n\n0 %.17g\n1e6 %.17g\n" % (PLANE["rain"], PLANE["rain"]))
-    maps = {"SP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n", "Boussinesq_map.txt": "Unif 1\n\nbeta\n1\n",
-            "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n", "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-            "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n1\n"}
-    for name, text in maps.items():
-        write(os.path.join(inp, name), text)
+    write_open_porosity_maps(inp)
 
 
 def plane_figures(folder):
@@ -177,23 +164,26 @@ def run_plane(a, binary, base):
     print("kinematic wave: 1 %% at 42.6 s, 95 %% at 654 s, outlet sheet 9.4 mm; h_min %g" % a.h_min)
     print("%-7s %-9s %5s  %7s  %9s  %9s  %12s  %7s" % ("model", "scheme", "cell", "L1", "1 % at", "95 % at",
                                                       "outlet depth", "run s"))
+    for model, scheme, cell, folder, seconds in runs(a, binary, base, "plane_", build_plane):
+        l1, t95, depth, t1pc = plane_figures(folder)
+        print("%-7s %-9s %5g  %7.3f  %7.1f s  %7.0f s  %9.2f mm  %7.1f"
+              % (model, scheme, cell, l1, t1pc, t95, depth * 1e3, seconds), flush=True)
+
+
+def runs(a, binary, base, prefix, build_study):
+    """Each model, scheme and cell size of the arguments: the study built, converted and run; yields
+    (model, scheme, cell, folder, solver seconds) of the runs that end well, prints the others."""
     for model in a.models:
         for scheme in a.schemes:
             for cell in a.cell:
-                folder = os.path.join(base, "plane_%s_%s_%g" % (model, scheme, cell))
+                folder = os.path.join(base, "%s%s_%s_%g" % (prefix, model, scheme, cell))
                 shutil.rmtree(folder, ignore_errors=True)
-                build_plane(folder, cell, model, scheme, a.h_min)
-                subprocess.run([os.path.join(binary, "murvConverter"), folder], check=True, capture_output=True)
-                t0 = time.time()
-                r = subprocess.run([os.path.join(binary, "murvSolver"), folder], capture_output=True, text=True)
-                seconds = time.time() - t0
-                if r.returncode != 0:
-                    print("%-7s %-9s %5g  run failed: %s" % (model, scheme, cell, r.stdout[-500:] + r.stderr[-500:]))
+                build_study(folder, cell, model, scheme, a.h_min)
+                code, log, seconds = convert_and_run(binary, folder)
+                if code != 0:
+                    print("%-7s %-9s %5g  run failed: %s" % (model, scheme, cell, log[-1000:]))
                     continue
-                l1, t95, depth, t1pc = plane_figures(folder)
-                print("%-7s %-9s %5g  %7.3f  %7.1f s  %7.0f s  %9.2f mm  %7.1f"
-                      % (model, scheme, cell, l1, t1pc, t95, depth * 1e3, seconds))
-                sys.stdout.flush()
+                yield model, scheme, cell, folder, seconds
 
 
 def outlet_series(folder):
@@ -261,36 +251,24 @@ def main():
     print("%-7s %-9s %5s  %16s  %18s  %16s  %16s  %12s  %12s  %10s  %7s"
           % ("model", "scheme", "cell", "90 % at (ratio)", "held 90 min (ratio)", "Q 120 min (ratio)", "equilibrium",
              "Q 180 min", "held 180 min", "Q > 1e-6 to", "run s"))
-    for model in a.models:
-        for scheme in a.schemes:
-            for cell in a.cell:
-                folder = os.path.join(base, "%s_%s_%g" % (model, scheme, cell))
-                shutil.rmtree(folder, ignore_errors=True)
-                build(folder, cell, model, scheme, a.h_min)
-                subprocess.run([os.path.join(binary, "murvConverter"), folder], check=True, capture_output=True)
-                t0 = time.time()
-                r = subprocess.run([os.path.join(binary, "murvSolver"), folder], capture_output=True, text=True)
-                seconds = time.time() - t0
-                if r.returncode != 0:
-                    print("%-7s %-9s %5g  run failed: %s" % (model, scheme, cell, r.stdout[-500:] + r.stderr[-500:]))
-                    continue
-                series = outlet_series(folder)
-                q90 = 0.9 * RAIN * 1620.0 * 1000.0
-                t90 = next((t for t, q in series if q >= q90), float("nan"))
-                q120 = min(series, key=lambda tq: abs(tq[0] - 7200.0))[1]
-                # the equilibrium: the mean outflow over the last half hour of rain
-                last = [q for t, q in series if 3600.0 < t <= 5400.0]
-                peak = sum(last) / max(1, len(last))
-                v = held(folder, 5400.0) * cell * cell
-                # after the rain: what still runs out at the end, what stays, and when the outflow stops
-                q180 = series[-1][1] if series else float("nan")
-                v180 = held(folder, 10800.0) * cell * cell
-                stop = max((t for t, q in series if q > 1e-6), default=float("nan"))
-                print("%-7s %-9s %5g  %7.0f s (%5.3f)  %8.0f m3 (%5.3f)  %6.3f m3/s (%5.3f)  %7.4f m3/s  %7.1e m3/s"
-                      "  %9.1f m3  %6.1f min  %7.1f"
-                      % (model, scheme, cell, t90, t90 / KINEMATIC["t90"], v, v / KINEMATIC["held"], q120,
-                         q120 / KINEMATIC["q120"], peak, q180, v180, stop / 60.0, seconds))
-                sys.stdout.flush()
+    for model, scheme, cell, folder, seconds in runs(a, binary, base, "", build):
+        series = outlet_series(folder)
+        q90 = 0.9 * RAIN * 1620.0 * 1000.0
+        t90 = next((t for t, q in series if q >= q90), float("nan"))
+        q120 = min(series, key=lambda tq: abs(tq[0] - 7200.0))[1]
+        # the equilibrium: the mean outflow over the last half hour of rain
+        last = [q for t, q in series if 3600.0 < t <= 5400.0]
+        peak = sum(last) / max(1, len(last))
+        v = held(folder, 5400.0) * cell * cell
+        # after the rain: what still runs out at the end, what stays, and when the outflow stops
+        q180 = series[-1][1] if series else float("nan")
+        v180 = held(folder, 10800.0) * cell * cell
+        stop = max((t for t, q in series if q > 1e-6), default=float("nan"))
+        print("%-7s %-9s %5g  %7.0f s (%5.3f)  %8.0f m3 (%5.3f)  %6.3f m3/s (%5.3f)  %7.4f m3/s  %7.1e m3/s"
+              "  %9.1f m3  %6.1f min  %7.1f"
+              % (model, scheme, cell, t90, t90 / KINEMATIC["t90"], v, v / KINEMATIC["held"], q120,
+                 q120 / KINEMATIC["q120"], peak, q180, v180, stop / 60.0, seconds))
+        sys.stdout.flush()
     if a.keep is None:
         shutil.rmtree(base, ignore_errors=True)
 

@@ -8,6 +8,10 @@ catchment) for 90 minutes, then none; a dry start; walls but for the channel's e
 which lets the water out at critical depth (fr 1). Used by div_corr_bench.py.
 """
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from study_files import write, write_open_porosity_maps  # noqa: E402
 
 RAIN = 3e-6
 RAIN_END = 5400.0
@@ -17,12 +21,6 @@ LENGTH = 1000.0
 
 def bed(x, y):
     return 0.05 * max(abs(x) - 10.0, 0.0) + 0.02 * y
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def make(folder, cell=20.0, model="swes", scheme="godunov", t_max=10800.0, extra=None):
@@ -70,14 +68,6 @@ def make(folder, cell=20.0, model="swes", scheme="godunov", t_max=10800.0, extra
     write(os.path.join(inp, "precipitation_station_codes_map.txt"), "Unif 1\n\ncode\n1\n")
     write(os.path.join(inp, "precipitation_time_series.txt"),
           "Rain\ntime rate\n1\n\n\n0 %g\n%g %g\n%g 0\n1e9 0\n" % (RAIN, RAIN_END, RAIN, RAIN_END + 1e-3))
-    # SP and DIP run it open
-    for name, text in {"SP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n",
-                       "Boussinesq_map.txt": "Unif 1\n\nbeta\n1\n",
-                       "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n",
-                       "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-                       "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-                       "DDP_cell_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n",
-                       "DDP_edge_bnd_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n",
-                       "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n"}.items():
-        write(os.path.join(inp, name), text)
+    # SP, DIP and DDP run it open
+    write_open_porosity_maps(inp)
     return nx * ny

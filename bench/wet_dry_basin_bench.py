@@ -14,16 +14,13 @@ import argparse
 import math
 import os
 import shutil
-import subprocess
+import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from study_files import convert_and_run, write, write_open_porosity_maps  # noqa: E402
+
 NX, NY, DX = 50, 8, 0.5
-
-
-def write(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(text)
 
 
 def bed(x, y):
@@ -53,15 +50,9 @@ def build(folder, model, scheme, div_corr):
     write(os.path.join(inp, "friction_manning_map.txt"), "Unif 1\n==== Default Param\nn_1 n_2 alpha\n0.02 0.02 0\n")
     write(os.path.join(inp, "hydro_boundary_time_series.txt"),
           "Boundary conditions\n\n1\ncodes\n-1\ntypes\nq\n\ntime wall\n0 0\n")
+    write_open_porosity_maps(inp)
     if model == "sp":
         write(os.path.join(inp, "SP_cell_porosity_map.txt"), "Unif 1\n==== Default Param\nPhiW\n0.6\n")
-    for name, text in {"Boussinesq_map.txt": "Unif 1\n\nbeta\n1\n", "DIP_cell_porosity_map.txt": "Unif 1\n\nPhiW\n1\n",
-                       "DIP_edge_bnd_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-                       "DIP_edge_int_porosity_map.txt": "Unif 1\n\nPhiG\n1\n",
-                       "DDP_cell_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n",
-                       "DDP_edge_bnd_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n",
-                       "DDP_edge_int_porosity_map.txt": "Unif 1\n\nType Parameters\n1 2 0 1\n"}.items():
-        write(os.path.join(inp, name), text)
     write(os.path.join(inp, "input.solv"),
           "model_hyperb %s\nnum_scheme %s\nt_max 40\ndt_max 1\ndt_map 40\ndt_time_series 40\ncfl_max 0.9\n"
           "h_min 0.00001\ndiv_corr %s\nmodel_friction manning\nstore_flag default\noutput_format txt\n"
@@ -111,13 +102,12 @@ def main():
                 folder = os.path.join(base, "%s_%s_%s" % (model, scheme, corr))
                 shutil.rmtree(folder, ignore_errors=True)
                 build(folder, model, scheme, corr)
-                subprocess.run([os.path.join(binary, "murvConverter"), folder], check=True, capture_output=True)
-                r = subprocess.run([os.path.join(binary, "murvSolver"), folder], capture_output=True, text=True)
-                if r.returncode != 0:
+                code, log, _ = convert_and_run(binary, folder)
+                if code != 0:
                     cells.append("failed")
                     continue
                 start, end = stored(folder, 0.6 if model == "sp" else 1.0)
-                cells.append("%+.2e (%d)" % (end - start, steps(r.stdout + r.stderr)))
+                cells.append("%+.2e (%d)" % (end - start, steps(log)))
             print("%-7s %-9s" % (model, scheme) + "".join("  %-24s" % c for c in cells), flush=True)
     if a.keep is None:
         shutil.rmtree(base, ignore_errors=True)
