@@ -168,8 +168,27 @@ TEST(EdgeRuns, EqualSquaresReadTheirFactorsAndNormalsOnce) {
   std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(k.g.edge_int_cell_l, k.g.edge_int_cell_r);
   fv::markUniformRuns(runs, k.g.mesh(), {k.fL, k.fR});
   ASSERT_EQ(runs.size(), ny - 1u);
-  for (const fv::EdgeRun& run : runs) EXPECT_TRUE(run.uniform);
+  for (const fv::EdgeRun& run : runs) EXPECT_TRUE(run.uniform && !run.mirrored);
   expectRunsBalanceAsEdges(k, runs, "equal squares");
+  // cells of equal areas: each right factor the left one negated (zeros of either sign too), the
+  // right sides' terms formed from the left ones'
+  for (const double below_factor : {-0.7, -0.0}) {
+    Case m = k;
+    for (std::uint64_t e = 0; e < m.g.edge_int_nb; ++e) {
+      const bool below = m.g.edge_int_cell_r[e] - m.g.edge_int_cell_l[e] == nx;
+      m.fL[e] = below ? below_factor : -0.25;
+      m.fR[e] = -m.fL[e];
+    }
+    std::vector<fv::EdgeRun> mirrored = runs;
+    fv::markUniformRuns(mirrored, m.g.mesh(), {m.fL, m.fR});
+    for (const fv::EdgeRun& run : mirrored) EXPECT_TRUE(run.uniform && run.mirrored);
+    expectRunsBalanceAsEdges(m, mirrored, "equal squares of equal areas");
+    // an area an ulp away: uniform still, not mirrored
+    for (std::uint64_t e = 0; e < m.g.edge_int_nb; ++e) m.fR[e] = std::nextafter(m.fR[e], 1.0);
+    fv::markUniformRuns(mirrored, m.g.mesh(), {m.fL, m.fR});
+    for (const fv::EdgeRun& run : mirrored) EXPECT_TRUE(run.uniform && !run.mirrored);
+    expectRunsBalanceAsEdges(m, mirrored, "areas an ulp apart");
+  }
   // one factor, one normal that differ in the middle of a run (a sign of zero too): that run reads
   // them edge by edge
   for (int change = 0; change < 3; ++change) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mvDivergenceCorrection {
 
@@ -97,27 +99,27 @@ inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::
 constexpr double outflow_margin = 1e-9;
 constexpr double outflow_depth_floor = 1e-290;
 
-// The largest magnitude of v[0 .. n - 1]; not a number if one of them is not. Two values at a
-// time, in the two lanes of a vector (the compilers' extension): a maximum is the same whatever
-// the order it is taken in.
+// The largest magnitude of v[0 .. n - 1]; not a number if one of them is not. Four values at a
+// time, in the lanes of two vectors, then one: a maximum of numbers is the same whatever the
+// order it is taken in.
 inline double largestMagnitude(const double* v, std::uint64_t n) {
-  using Pair = double __attribute__((vector_size(16)));
-  using Bits = std::int64_t __attribute__((vector_size(16)));
-  const Bits magnitude = {INT64_MAX, INT64_MAX};
-  Pair largest = {0.0, 0.0};
-  Bits nan = {0, 0};
+  double top = 0.0;
+  bool any_nan = false;
   std::uint64_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    Bits b;
-    std::memcpy(&b, v + k, sizeof b);
-    b &= magnitude;
-    Pair a;
-    std::memcpy(&a, &b, sizeof a);
-    largest = a > largest ? a : largest;
-    nan |= a != a;
+#if defined(__SSE2__)
+  // one test of the four for a value that is not a number (which the maxima may then hold, or not)
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+  __m128d largest = _mm_setzero_pd(), other = _mm_setzero_pd(), nan = _mm_setzero_pd();
+  for (; k + 4 <= n; k += 4) {
+    const __m128d a = _mm_and_pd(_mm_loadu_pd(v + k), magnitude), b = _mm_and_pd(_mm_loadu_pd(v + k + 2), magnitude);
+    largest = _mm_max_pd(largest, a);
+    other = _mm_max_pd(other, b);
+    nan = _mm_or_pd(nan, _mm_cmpunord_pd(a, b));
   }
-  double top = largest[0] > largest[1] ? largest[0] : largest[1];
-  bool any_nan = (nan[0] | nan[1]) != 0;
+  largest = _mm_max_pd(other, largest);
+  any_nan = _mm_movemask_pd(nan) != 0;
+  top = std::max(_mm_cvtsd_f64(largest), _mm_cvtsd_f64(_mm_unpackhi_pd(largest, largest)));
+#endif
   for (; k < n; ++k) {
     const double a = std::fabs(v[k]);
     top = a > top ? a : top;
@@ -146,6 +148,27 @@ inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* 
   if (nan) return false;
   if (hi > outflow_depth_floor) return largest * reach < hi;
   return largest == 0.0 && hi >= 0.0 && reach < HUGE_VAL;
+}
+
+// The first cell from i on (before `end`) that the largest flux of the mesh may leave short of
+// water: depth not above outflow_depth_floor, or cell_reach times mesh_reach not below it. Two
+// cells at a time in the two lanes of a pair (the same products and comparisons), then one.
+inline std::uint64_t pastCellsKeepingWater(std::uint64_t i, std::uint64_t end, const double* depth,
+                                           const float* cell_reach, double mesh_reach) {
+  namespace lanes = mvEdgeSides::lanes;
+  const lanes::Pair floor = lanes::both(outflow_depth_floor), reach = lanes::both(mesh_reach);
+  for (const std::uint64_t last = end > 0 ? end - 1 : 0; i < last; i += 2) {
+    const lanes::Pair d = lanes::load(depth + i);
+#if defined(__SSE2__)
+    const lanes::Pair r =
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell_reach + i))));
+#else
+    const lanes::Pair r{cell_reach[i], cell_reach[i + 1]};
+#endif
+    if (!lanes::all(lanes::less(floor, d) & lanes::less(r * reach, d))) break;
+  }
+  while (i < end && depth[i] > outflow_depth_floor && cell_reach[i] * mesh_reach < depth[i]) ++i;
+  return i;
 }
 
 // |v| rounded up to a float (no product with it falls short of the one with v).
@@ -257,7 +280,7 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
           if (cell_reach != nullptr) {
             // past the cells that the largest flux of the mesh leaves wet
             if (mesh_reach < HUGE_VAL) {
-              while (i < run.end && depth[i] > outflow_depth_floor && cell_reach[i] * mesh_reach < depth[i]) ++i;
+              i = pastCellsKeepingWater(i, run.end, depth, cell_reach, mesh_reach);
               if (i == run.end) break;
             }
             if (keepsWater(i, depth[i], cell_reach[i] * reach, bnd_offset, bnd, int_offset, in, bnd_F1, int_F1))

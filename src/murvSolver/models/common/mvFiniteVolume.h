@@ -101,15 +101,27 @@ inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& 
   cellInverseDepths(Runs(Run{0, cell_nb}), h, inv_h);
 }
 
+// Zeros into v[first .. last - 1], two at a time. (The zero is hidden from the compiler, which
+// would otherwise call the library's memset, whose `rep stosb` counts as an instruction per byte
+// where the instructions of a step are counted; this loop takes one per two values.)
+inline void zeroFill(double* v, std::uint64_t first, std::uint64_t last) {
+  namespace lanes = mvEdgeSides::lanes;
+  lanes::Pair zero = lanes::both(0.0);
+#if defined(__SSE2__)
+  asm("" : "+x"(zero));
+#endif
+  std::uint64_t i = first;
+  for (; i + 1 < last; i += 2) lanes::store(v + i, zero);
+  if (i < last) v[i] = 0.0;
+}
+
 // The Courant sums of every cell into `S` (cell-sized): the sum of length x wave speed over the
 // edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
 // internal ones in their order (the sweep of the edge states adds those as it forms them). With
 // `cells`, the sums of those cells alone are set (they hold every cell of a boundary edge).
 inline void courantBoundarySums(const V::Mesh& m, Runs cells, const std::vector<double>& h,
                                 const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
-  for (const Run& run : cells)
-    std::fill(S.begin() + static_cast<std::ptrdiff_t>(run.begin), S.begin() + static_cast<std::ptrdiff_t>(run.end),
-              0.0);
+  for (const Run& run : cells) zeroFill(S.data(), run.begin, run.end);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
@@ -348,10 +360,14 @@ inline double clearRoundOff(double v) { return std::fabs(v) < eps ? 0.0 : v; }
 // and right cell cell + k, then edge first + 2k + 1, of left cell cell + k - 1 and the same right
 // cell; the cells below lie apart from the row's cells cell - 1 .. cell + pairs - 1.
 // `uniform`: each of a pair's two edges has the same normal and side factors all along the run (a
-// grid of equal squares; markUniformRuns), which the balance then reads once.
+// grid of equal squares; markUniformRuns), which the balance then reads once; `mirrored` besides:
+// each edge's right factor is its left one negated (cells of equal areas), so that the right
+// side's terms of the flux across the edge are the left side's negated (a product changes sign
+// exactly with one of its factors) and the balance forms them once.
 struct EdgeRun {
   std::uint64_t first, pairs, below, cell;
   bool uniform = false;
+  bool mirrored = false;
 };
 
 // The runs of the internal edges (cell_l, cell_r: the left and right cell of each edge), in the
@@ -397,6 +413,11 @@ inline void markUniformRuns(std::vector<EdgeRun>& runs, const V::Mesh& m, const 
       for (std::uint64_t k = 1; k < run.pairs && run.uniform; ++k)
         run.uniform = std::memcmp(pair, pair + 2 * k, 2 * sizeof(double)) == 0;
     }
+    run.mirrored = run.uniform;
+    for (std::uint64_t k = 0; k < 2 && run.mirrored; ++k) {
+      const double negated = -f.fact_1_F1_L[run.first + k];
+      run.mirrored = std::memcmp(&negated, &f.fact_1_F1_R[run.first + k], sizeof(double)) == 0;
+    }
   }
 }
 
@@ -432,7 +453,7 @@ inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const 
 // sides of both its edges and the left side of the next pair's second edge in registers, in that
 // order (the order of the edges), and is written once; each cell below takes its one term as the
 // edge loop gives it.
-template <bool uniform>
+template <bool uniform, bool mirrored = false>
 [[gnu::always_inline]] inline void balanceRun(const EdgeRun& run, const V::Mesh& m, const V::InternalFluxes& flux,
                                               const V::InternalFactors& f, double dt, double* h, double* q, double* r) {
   const double *F1 = flux.F1.data(), *F2 = flux.F2.data(), *F3 = flux.F3.data(), *SL = flux.S2_L.data(),
@@ -456,11 +477,23 @@ template <bool uniform>
     const Pair eL = uniform ? eL0 : load(fL + i), eR = uniform ? eR0 : load(fR + i), nx = uniform ? nx0 : load(NX + i),
                ny = uniform ? ny0 : load(NY + i);
     const Pair esL = -eL;
-    const Pair dhL = eL * f1 * dt, dhR = eR * f1 * dt;
-    const Pair dqL = (eL * nx * f2 + esL * nx * sl + -eL * ny * f3) * dt;
-    const Pair dqR = (eR * nx * f2 + eR * nx * sr + -eR * ny * f3) * dt;
-    const Pair drL = (eL * ny * f2 + esL * ny * sl + eL * nx * f3) * dt;
-    const Pair drR = (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
+    const Pair dhL = eL * f1 * dt;
+    Pair dqL, dqR, drL, drR;
+    if constexpr (mirrored) {
+      // eR = -eL: (eR nx) f2 = -((eL nx) f2), ((-eR) ny) f3 = -(((-eL) ny) f3), and so on; a sum
+      // with a negated term is the difference (x + -y is x - y), so the right side's terms are
+      // those of the edge loop to the last bit
+      const Pair q2 = eL * nx * f2, q3 = -eL * ny * f3, r2 = eL * ny * f2, r3 = eL * nx * f3;
+      dqL = (q2 + esL * nx * sl + q3) * dt;
+      dqR = (eR * nx * sr - q2 - q3) * dt;
+      drL = (r2 + esL * ny * sl + r3) * dt;
+      drR = (eR * ny * sr - r2 - r3) * dt;
+    } else {
+      dqL = (eL * nx * f2 + esL * nx * sl + -eL * ny * f3) * dt;
+      dqR = (eR * nx * f2 + eR * nx * sr + -eR * ny * f3) * dt;
+      drL = (eL * ny * f2 + esL * ny * sl + eL * nx * f3) * dt;
+      drR = (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
+    }
     // the first edge's left side to the cell below
     h[below] += dhL[0];
     q[below] += dqL[0];
@@ -470,7 +503,13 @@ template <bool uniform>
     q[c] = qc + dqL[1];
     r[c] = rc + drL[1];
     ++c;
-    hc = h[c] + dhR[0] + dhR[1];
+    if constexpr (mirrored) {
+      // (eR f1) dt = -((eL f1) dt)
+      hc = h[c] - dhL[0] - dhL[1];
+    } else {
+      const Pair dhR = eR * f1 * dt;
+      hc = h[c] + dhR[0] + dhR[1];
+    }
     qc = q[c] + dqR[0] + dqR[1];
     rc = r[c] + drR[0] + drR[1];
   }
@@ -507,7 +546,9 @@ inline void balance(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFac
   std::uint64_t i = 0;
   for (const EdgeRun& run : runs) {
     balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
-    if (run.uniform) balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    if (run.mirrored) balanceRun<true, true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    else if (run.uniform)
+      balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
     else
       balanceRun<false>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
     i = run.first + 2 * run.pairs;
@@ -541,9 +582,11 @@ inline void balanceParts(const V::Mesh& m, const V::Fluxes& flux, const V::Balan
       const std::uint64_t k0 = i > run->first ? (i - run->first + 1) / 2 : 0;
       const std::uint64_t k1 = (std::min(run->first + 2 * run->pairs, part.end) - run->first) / 2;
       if (k1 <= k0) continue;
-      const EdgeRun sub{run->first + 2 * k0, k1 - k0, run->below + k0, run->cell + k0, run->uniform};
+      const EdgeRun sub{run->first + 2 * k0, k1 - k0, run->below + k0, run->cell + k0, run->uniform, run->mirrored};
       balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, sub.first);
-      if (sub.uniform) balanceRun<true>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+      if (sub.mirrored) balanceRun<true, true>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+      else if (sub.uniform)
+        balanceRun<true>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
       else
         balanceRun<false>(sub, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
       i = sub.first + 2 * sub.pairs;
