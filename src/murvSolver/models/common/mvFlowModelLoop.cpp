@@ -138,6 +138,7 @@ void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
   c0 = now();
   hypComputeBalance(dt);
   tally.clock_balance += now() - c0;
+  keptStateDone();
 }
 
 void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
@@ -154,6 +155,7 @@ void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
   const double c1 = now();
   tally.clock_balance += c1 - c0;
   if (div_corr != DivCorr::none) hypDivCorr();
+  keptStateDone();
   tally.clock_div_corr += now() - c1;
 }
 
