@@ -547,6 +547,8 @@ class mvFlowModel : public mvParent {
     // nothing left to do.
     bool round_off = false;
     bool velocity_bounds = false;
+    // The last source term of this step applied the velocity bounds in its pass (applySourceTerms).
+    bool bounds_in_sources = false;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;

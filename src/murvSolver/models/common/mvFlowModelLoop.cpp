@@ -107,6 +107,7 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !diffusion.active && source_terms.empty();
+  closing.bounds_in_sources = false;
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {

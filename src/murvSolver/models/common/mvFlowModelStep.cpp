@@ -187,8 +187,8 @@ void mvFlowModel::hypNegativeDepths() {
 }
 
 void mvFlowModel::correctVelocity() {
-  // bounded already in the pass after the balance
-  if (closing.velocity_bounds) return;
+  // bounded already in the pass after the balance, or in the last source term's
+  if (closing.velocity_bounds || closing.bounds_in_sources) return;
   fv::correctVelocity(activeCells(), cellState(), run.h_min, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 
