@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,8 +76,9 @@ TEST(SourceSteps, FrictionEndsAtTheImplicitVelocityOfEachComponent) {
 
 // A cell's friction is its own wherever it falls in the pass: over runs that begin and end
 // anywhere (the step takes its cells in blocks), each cell ends as the step of that cell alone
-// leaves it, to the bit, under each law, with per-cell coefficients (isotropic and not) and dry
-// and thin cells among them; a cell outside the runs is left as it is.
+// leaves it, to the bit, under each law, with per-cell coefficients (isotropic and not) and dry,
+// thin and still cells among them (water at rest, discharges of +0 or -0, stays at rest); a cell outside
+// the runs is left as it is.
 TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
   const std::uint64_t n = 150;
   std::vector<double> h(n), q(n), r(n), k1(n), k2(n), cs(n), sn(n);
@@ -84,6 +86,10 @@ TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
     h[i] = i % 11 == 0 ? 0.0 : i % 13 == 0 ? 5e-5 : 0.01 + 0.03 * static_cast<double>(i % 17);
     q[i] = 0.1 * std::sin(0.7 * static_cast<double>(i)) * h[i];
     r[i] = 0.05 * std::cos(0.3 * static_cast<double>(i)) + 1e-3;
+    if (i % 7 == 0) {
+      q[i] = i % 2 == 0 ? 0.0 : -0.0;
+      r[i] = i % 3 == 0 ? -0.0 : 0.0;
+    }
     k1[i] = 0.02 + 0.001 * static_cast<double>(i % 5);
     k2[i] = i % 3 == 0 ? 2.0 * k1[i] : k1[i];
     cs[i] = std::cos(0.01 * static_cast<double>(i));
@@ -107,6 +113,55 @@ TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
       if (in_run) ss::friction(law, 1, 1e-4, 0.5, {c1[i]}, {c2[i]}, {cs[i]}, {sn[i]}, hc, qc, rc);
       EXPECT_EQ(qp[i], qc[0]) << i;
       EXPECT_EQ(rp[i], rc[0]) << i;
+      if (in_run && i % 7 == 0) {
+        EXPECT_TRUE(qp[i] == 0.0 && rp[i] == 0.0) << i;
+      }
+    }
+  }
+}
+
+// The last source term may take the velocity bounds in its pass: friction with the bounds leaves
+// every cell, and the tally of what the bounds did, as friction and then the pass of the bounds
+// (correctVelocity) do, to the bit, under each law, with dry, thin, still and wet cells among them,
+// some of them beyond the Froude bound and some beyond the speed bound.
+TEST(SourceSteps, FrictionTakingTheVelocityBoundsIsFrictionThenTheBounds) {
+  const std::uint64_t n = 150;
+  std::vector<double> h(n), q(n), r(n), k1(n), k2(n), cs(n, 1.0), sn(n, 0.0);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    h[i] = i % 11 == 0 ? 0.0 : i % 13 == 0 ? 5e-5 : 0.01 + 0.03 * static_cast<double>(i % 17);
+    q[i] = i % 7 == 0 ? 0.0 : (0.5 + 3.0 * static_cast<double>(i % 5)) * h[i];
+    r[i] = i % 7 == 0 ? 0.0 : -0.4 * h[i] + 1e-6;
+    k1[i] = 0.02;
+    k2[i] = i % 3 == 0 ? 0.05 : 0.02;
+  }
+  const std::vector<mvFiniteVolume::Run> runs = {{0, 64}, {64, 100}, {120, n}};
+  const mvFiniteVolume::VelocityBounds bounds(1e-4, 1.5, 4.0);
+  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler}) {
+    SCOPED_TRACE(static_cast<int>(law));
+    const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
+    std::vector<double> c1(k1), c2(k2);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      c1[i] *= scale;
+      c2[i] *= scale;
+    }
+    std::vector<double> q1 = q, r1 = r, q2 = q, r2 = r;
+    mvFiniteVolume::VelocityBoundTally apart, fused;
+    for (auto* t : {&apart, &fused}) t->cell_bounded.assign(n, 0);
+    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, q1, r1);
+    mvFiniteVolume::correctVelocity(mvFiniteVolume::Runs(runs), {h, q1, r1}, 1e-4, 1.5, 4.0, apart);
+    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, q2, r2, &bounds, &fused);
+    EXPECT_GT(apart.cells, 5u);
+    EXPECT_EQ(apart.steps, 1u);
+    EXPECT_EQ(fused.cells, apart.cells);
+    EXPECT_EQ(fused.steps, apart.steps);
+    EXPECT_EQ(fused.fastest, apart.fastest);
+    EXPECT_EQ(fused.fastest_bounded, apart.fastest_bounded);
+    EXPECT_EQ(fused.fastest_cell, apart.fastest_cell);
+    EXPECT_EQ(fused.cell_bounded, apart.cell_bounded);
+    EXPECT_EQ(fused.cell_speed, apart.cell_speed);
+    for (std::uint64_t i = 0; i < n; ++i) {
+      EXPECT_EQ(std::memcmp(&q1[i], &q2[i], sizeof(double)), 0) << i;
+      EXPECT_EQ(std::memcmp(&r1[i], &r2[i], sizeof(double)), 0) << i;
     }
   }
 }

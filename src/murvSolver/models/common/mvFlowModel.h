@@ -316,6 +316,11 @@ class mvFlowModel : public mvParent {
   // step, for a correction after the balance and for a balance that reads it
   // (balanceReadsKeptState); the model's balance and corrections only read it.
   void keepStateBeforeBalance();
+  // Where the model asks it (work.kept_state_in_work), the kept state takes the room of step work
+  // vectors that nothing reads from the balance to the end of the correction (the cells' celerities
+  // and inverse depths, which every step forms again for the cells it reads, and with "limit_flux"
+  // the Courant sums): keepStateBeforeBalance borrows them and keptStateDone gives them back.
+  void keptStateDone();
   // The Courant step from the sums the sweep of the edge states formed over the depths of
   // courantDepth (a cell is wet above h_min), a negative candidate reported; every time series
   // then at the largest value it takes within that step, for the limits of the inflows into dry
@@ -520,6 +525,9 @@ class mvFlowModel : public mvParent {
     // 1 / max(eps, h) of every cell, for the sides of a model that sets inverse_depths
     bool inverse_depths = false;
     std::vector<double> inverse_depth;
+    // The state kept before the balance in the room of celerity, inverse_depth and, with "limit_flux",
+    // cell_sum (keptStateDone): a model with both celerities and inverse_depths may ask it.
+    bool kept_state_in_work = false;
     std::vector<double> bnd_speed;              // time step: entering speeds at boundaries
     std::vector<double> eta, slope_x, slope_y;  // MUSCL-EVR
     // MUSCL-EVR: the neighbour-gradient weights of every cell, set once per run (mvHyp)
@@ -539,6 +547,8 @@ class mvFlowModel : public mvParent {
     // nothing left to do.
     bool round_off = false;
     bool velocity_bounds = false;
+    // The last source term of this step applied the velocity bounds in its pass (applySourceTerms).
+    bool bounds_in_sources = false;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;

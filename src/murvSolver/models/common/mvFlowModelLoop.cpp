@@ -107,6 +107,7 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !diffusion.active && source_terms.empty();
+  closing.bounds_in_sources = false;
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {
@@ -138,6 +139,7 @@ void mvFlowModel::hypCorrectThenBalance(bool keep_for_balance) {
   c0 = now();
   hypComputeBalance(dt);
   tally.clock_balance += now() - c0;
+  keptStateDone();
 }
 
 void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
@@ -154,6 +156,7 @@ void mvFlowModel::hypBalanceThenCorrect(bool keep_for_balance) {
   const double c1 = now();
   tally.clock_balance += c1 - c0;
   if (div_corr != DivCorr::none) hypDivCorr();
+  keptStateDone();
   tally.clock_div_corr += now() - c1;
 }
 

@@ -21,6 +21,17 @@ void mvFlowModel::parabComputeScalarExplicit(const std::vector<double>& coeffici
 }
 
 void mvFlowModel::applySourceTerms() {
-  const mvSourceTerm::Step step{cellState(), t, dt, tally_source_volumes, activeCells()};
-  for (const std::unique_ptr<mvSourceTerm>& term : source_terms) term->apply(source_model, step);
+  mvSourceTerm::Step step{cellState(), t, dt, tally_source_volumes, activeCells()};
+  // the shared velocity bounds follow the terms: the last one takes them in its pass where it can
+  const mvFiniteVolume::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
+  const bool last_bounds =
+      closing.shared && !closing.velocity_bounds && !source_terms.empty() && source_terms.back()->takesVelocityBounds();
+  for (const std::unique_ptr<mvSourceTerm>& term : source_terms) {
+    if (last_bounds && term == source_terms.back()) {
+      step.bounds = &bounds;
+      step.bound_tally = &tally.velocity_bounds;
+      closing.bounds_in_sources = true;
+    }
+    term->apply(source_model, step);
+  }
 }

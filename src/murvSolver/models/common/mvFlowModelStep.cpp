@@ -99,7 +99,23 @@ void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, cons
 }
 
 void mvFlowModel::keepStateBeforeBalance() {
+  if (work.kept_state_in_work && conserved_old == &h_old && h_old.empty()) {
+    // (swapped in whole: the copies below fill their room without asking for any)
+    h_old.swap(work.celerity);
+    q_old.swap(work.inverse_depth);
+    if (numerics.div_corr == DivCorr::limitFlux) r_old.swap(work.cell_sum);
+  }
   mvDivergenceCorrection::keepStates(cellState(), *conserved_old, q_old, r_old);
+}
+
+void mvFlowModel::keptStateDone() {
+  if (!work.kept_state_in_work || !work.celerity.empty()) return;
+  work.celerity.swap(h_old);
+  work.inverse_depth.swap(q_old);
+  if (work.cell_sum.empty()) work.cell_sum.swap(r_old);
+  h_old.clear();
+  q_old.clear();
+  r_old.clear();
 }
 
 void mvFlowModel::computeMusclSurfaceSlopes() {
@@ -171,8 +187,8 @@ void mvFlowModel::hypNegativeDepths() {
 }
 
 void mvFlowModel::correctVelocity() {
-  // bounded already in the pass after the balance
-  if (closing.velocity_bounds) return;
+  // bounded already in the pass after the balance, or in the last source term's
+  if (closing.velocity_bounds || closing.bounds_in_sources) return;
   fv::correctVelocity(activeCells(), cellState(), run.h_min, run.fr_max, run.v_max, tally.velocity_bounds);
 }
 

@@ -63,10 +63,13 @@ inline void changeWater(double X, double& h, double& q, double& r, double kept =
 // Cells at or below max(1e-16, h_min) lose their discharges. Over the cells of the runs `cells`
 // (a cell left out must hold no water and no discharge), or over cells 0 to cell_nb - 1. The
 // coefficients and direction hold a value per cell, or one value (all of size 1) for every cell.
+// With `bounds`, each cell of the runs then takes the velocity bounds (mvFiniteVolume::correctVelocity,
+// counting into `tally`) in the same pass.
 void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
-              std::vector<double>& r);
+              std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds = nullptr,
+              mvFiniteVolume::VelocityBoundTally* tally = nullptr);
 void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,

@@ -46,45 +46,56 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
 }
 
 // Uniform: the coefficients and direction hold one value, that of every cell. The cells go in
-// blocks: first the law's power of each wet cell's depth (the library's logarithms and
+// blocks: first the law's power of each moving wet cell's depth (the library's logarithms and
 // exponentials, with nothing else to keep around their calls), then each cell's step, which calls
-// nothing (with the calls inside it, every value it had formed was spilled around them).
-template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform>
-void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+// nothing (with the calls inside it, every value it had formed was spilled around them). Bounds:
+// each cell then takes the velocity bounds; returns whether any cell was scaled.
+template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform,
+          bool Bounds>
+bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
-                  std::vector<double>& r) {
+                  std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
+                  mvFiniteVolume::VelocityBoundTally* tally) {
   const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
   constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
   constexpr std::uint64_t block = 64;
   double power[block];
+  bool acted = false;
+  // (copies the cells' stores cannot reach: their values stay in registers)
+  const mvFiniteVolume::VelocityBounds b_local = Bounds ? *bounds : mvFiniteVolume::VelocityBounds(0.0, 0.0, 0.0);
+  const double c_all = Uniform ? cos_alpha[0] : 0.0, n_all = Uniform ? sin_alpha[0] : 0.0;
+  const double k1_all = Uniform ? coeff_1[0] : 0.0, k2_all = Uniform ? coeff_2[0] : 0.0;
   for (const mvFiniteVolume::Run& part : cells)
     for (std::uint64_t first = part.begin; first < part.end; first += block) {
       const std::uint64_t last = std::min(part.end, first + block);
       if constexpr (reads_power) {
+        // Water at rest (both discharges 0) has speed +0, and the law's x = R s dt is the same for
+        // any finite power: it takes 0 and skips the library's calls.
         for (std::uint64_t i = first; i < last; ++i) {
           const double hi = h[i];
-          power[i - first] = hi > dry ? mvSource::powerOfDepth<Law>(hi) : 0.0;
+          power[i - first] = hi > dry && (q[i] != 0.0 || r[i] != 0.0) ? mvSource::powerOfDepth<Law>(hi) : 0.0;
         }
       }
       for (std::uint64_t i = first; i < last; ++i) {
         const double hi = h[i];
         if (!(hi > dry)) {
-          q[i] = 0.0;
-          r[i] = 0.0;
+          double qi = 0.0, ri = 0.0;
+          if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
+          q[i] = qi;
+          r[i] = ri;
           continue;
         }
         const double u = q[i] / hi;
         const double v = r[i] / hi;
         const double s = std::sqrt(u * u + v * v);
-        const std::uint64_t k = Uniform ? 0 : i;
-        const double c = cos_alpha[k];
-        const double n = sin_alpha[k];
+        const double c = Uniform ? c_all : cos_alpha[i];
+        const double n = Uniform ? n_all : sin_alpha[i];
         double a = u * c + v * n;
         double b = v * c - u * n;
         // Isotropic cells (the common case) share one factor: the law is evaluated once.
-        const double k1 = coeff_1[k];
-        const double k2 = coeff_2[k];
+        const double k1 = Uniform ? k1_all : coeff_1[i];
+        const double k2 = Uniform ? k2_all : coeff_2[i];
         const double p = reads_power ? power[i - first] : hi;
         double f1 = Factor(k1, hi, s, dt, p);
         double f2 = f1;
@@ -94,29 +105,53 @@ void frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
         }
         a = a * f1;
         b = b * f2;
-        q[i] = (c * a - n * b) * hi;
-        r[i] = (n * a + c * b) * hi;
+        double qi = (c * a - n * b) * hi;
+        double ri = (n * a + c * b) * hi;
+        if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
+        q[i] = qi;
+        r[i] = ri;
       }
     }
+  return acted;
+}
+
+template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform>
+void frictionOfLaw(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+                   std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
+                   mvFiniteVolume::VelocityBoundTally* tally) {
+  if (bounds == nullptr) {
+    frictionWith<Law, Factor, Uniform, false>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r,
+                                              nullptr, nullptr);
+    return;
+  }
+  // a step in which any cell was scaled counts, as correctVelocity counts it
+  if (frictionWith<Law, Factor, Uniform, true>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r,
+                                               bounds, tally))
+    ++tally->steps;
 }
 
 template <bool Uniform>
 void frictionOf(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt,
                 const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
                 const std::vector<double>& cos_alpha, const std::vector<double>& sin_alpha,
-                const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r) {
+                const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
+                const mvFiniteVolume::VelocityBounds* bounds, mvFiniteVolume::VelocityBoundTally* tally) {
   switch (law) {
     case FrictionLaw::chezy:
-      frictionWith<mvSource::Chezy, &mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha,
-                                                                         sin_alpha, h, q, r);
+      frictionOfLaw<mvSource::Chezy, &mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha,
+                                                                          sin_alpha, h, q, r, bounds, tally);
       return;
     case FrictionLaw::manning:
-      frictionWith<mvSource::Manning, &mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
-                                                                             cos_alpha, sin_alpha, h, q, r);
+      frictionOfLaw<mvSource::Manning, &mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
+                                                                              cos_alpha, sin_alpha, h, q, r, bounds,
+                                                                              tally);
       return;
     case FrictionLaw::strickler:
-      frictionWith<mvSource::Strickler, &mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
-                                                                                 cos_alpha, sin_alpha, h, q, r);
+      frictionOfLaw<mvSource::Strickler, &mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
+                                                                                  cos_alpha, sin_alpha, h, q, r, bounds,
+                                                                                  tally);
       return;
     case FrictionLaw::unknown:
       return;
@@ -136,10 +171,12 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
 void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
               const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
-              std::vector<double>& r) {
-  if (coeff_1.size() == 1) frictionOf<true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+              std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
+              mvFiniteVolume::VelocityBoundTally* tally) {
+  if (coeff_1.size() == 1)
+    frictionOf<true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r, bounds, tally);
   else
-    frictionOf<false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r);
+    frictionOf<false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r, bounds, tally);
 }
 
 void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,

@@ -67,7 +67,16 @@ class mvSourceTerm {
     double dt;
     bool tally;
     mvFiniteVolume::Runs wet_parts;
+    // Given to the last term of the step where it takesVelocityBounds: the velocity bounds, which
+    // it applies to each cell of wet_parts after its own step of the cell (counting into
+    // bound_tally, a step with a cell scaled into its steps), in place of the pass of its own
+    // that follows the terms.
+    const mvFiniteVolume::VelocityBounds* bounds = nullptr;
+    mvFiniteVolume::VelocityBoundTally* bound_tally = nullptr;
   };
+
+  // Whether its step can take the velocity bounds (Step::bounds) in its pass over the cells.
+  virtual bool takesVelocityBounds() const { return false; }
 
   virtual ~mvSourceTerm() = default;
 

@@ -111,8 +111,9 @@ class mvTermFriction : public mvSourceTerm {
     // the first term of the step: a cell outside its wet parts holds no water, whose discharge
     // the friction leaves 0
     mvSourceSteps::friction(law, s.wet_parts, m.run.h_min, s.dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.state.h,
-                            s.state.q, s.state.r);
+                            s.state.q, s.state.r, s.bounds, s.bound_tally);
   }
+  bool takesVelocityBounds() const override { return true; }
 
  private:
   // Whether the map's columns hold the same bits in every cell.

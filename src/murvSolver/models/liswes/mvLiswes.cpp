@@ -49,6 +49,8 @@ mvLiswes::mvLiswes(const mvModelRow& row, const mvModelTexts& model_texts) : mvF
   steps_over_active_parts = true;
   // the sides of the internal edges take 1 / h of each cell, formed once per step
   work.inverse_depths = true;
+  // its kept state lives in their room between the balance and the end of its correction
+  work.kept_state_in_work = true;
 }
 
 const mvModelTexts& mvLiswes::fixedTexts() { return liswes_texts; }
