@@ -13,11 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "dip/dipGridModel.h"
 #include "laneChecks.h"
 #include "layer/gridModel.h"
+#include "liswes/liswesGridModel.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
 #include "murvSolver/models/common/mvFlowModelEdges.h"
+#include "murvSolver/models/dip/mvDipEdges.h"
+#include "murvSolver/models/liswes/mvLiswesEdges.h"
+#include "murvSolver/models/sp/mvSpEdges.h"
+#include "murvSolver/models/swes/mvSwesEdges.h"
 #include "murvSolver/models/swes/mvSwesKernels.h"
+#include "sp/spGridModel.h"
 
 namespace {
 
@@ -362,6 +369,135 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
       both();
       m.q[c] = kept;
     }
+  }
+}
+
+namespace {
+
+// A model's passes over its own bundle of edge kernels twice: taking the edges two by two (the
+// bundle as the model names it) and one edge after the other (the same kernels under a bundle
+// without twins of its own), each pass after the values of the other are overwritten.
+template <class Base, class EdgeKernels>
+struct TwoWaySweeps : Base {
+  using Base::Base;
+  using mvFlowModel::computeEdgeFactors;
+  using mvFlowModel::edge_int_F2;
+  using mvFlowModel::edge_int_F3;
+  using mvFlowModel::edge_int_lambda_max;
+  using mvFlowModel::edge_int_S2_L;
+  using mvFlowModel::edge_int_S2_R;
+  using mvFlowModel::edge_sweep;
+  using mvFlowModel::keepWaveSpeeds;
+  using mvFlowModel::sizeWorkVectors;
+  using mvFlowModel::work;
+  struct Pairs : EdgeKernels {
+    using TwoLanes = Pairs;
+  };
+  struct OneEdge : EdgeKernels {
+    using TwoLanes = EdgeKernels;
+  };
+  // every value the pass leaves, as bits
+  template <class K>
+  std::vector<std::uint64_t> pass(bool muscl) {
+    // the second-order pass follows a first-order one, as in a step
+    this->template firstOrderEdgeStates<K>();
+    for (std::vector<double>* v :
+         {&this->edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R, &edge_int_lambda_max})
+      v->assign(v->size(), untouched);
+    work.cell_sum.assign(work.cell_sum.size(), untouched);
+    if (muscl) this->template musclEvrEdgeStates<K>();
+    else
+      this->template firstOrderEdgeStates<K>();
+    return laneChecks::sweepBits({&this->edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
+                                  &edge_int_lambda_max, &work.cell_sum},
+                                 edge_sweep.fault);
+  }
+  void expectBothWaysAlike(bool muscl) {
+    // (a value that is not a number stops the run whatever its sign: the solvers of one and of
+    // two edges may give it either)
+    const auto sameNaN = [](std::vector<std::uint64_t> v) {
+      for (std::uint64_t& b : v)
+        if ((b & 0x7ff0000000000000ULL) == 0x7ff0000000000000ULL && (b & 0x000fffffffffffffULL) != 0)
+          b = 0x7ff8000000000000ULL;
+      return v;
+    };
+    const std::vector<std::uint64_t> pairs = sameNaN(pass<Pairs>(muscl));
+    EXPECT_EQ(pairs, sameNaN(pass<OneEdge>(muscl)));
+  }
+};
+
+// 7 x 4 squares on a sloping bed (45 internal edges, an odd number), rows of wet, thin (just above
+// h_min), film (below it) and dry cells side by side and in blocks: pairs of edges with four wet
+// sides, with some, and with none.
+constexpr double film = 4e-6, thin = 3e-5;
+const std::vector<double> mixed_depths = {1.0, 0.8,  1.2,  0.9,  0.7,  1.1, 0.6,   // all wet
+                                          0.5, thin, film, 0.0,  0.0,  0.0, 0.4,   // wet at the ends
+                                          0.0, 0.0,  film, 0.0,  0.0,  0.0, thin,  // dry, a film, a thin cell
+                                          0.3, 0.0,  0.9,  film, thin, 0.6, 0.2};  // scattered
+const std::vector<double> mixed_q = {0.4, -0.3, 0.2, 0.1, -0.2, 0.5, 0.3, 0.2,  1e-6, 0.0, 0.0, 0.0, 0.0, -0.1,
+                                     0.0, 0.0,  0.0, 0.0, 0.0,  0.0, 0.0, -0.2, 0.0,  0.3, 0.0, 0.0, 0.1, 0.05};
+const std::vector<double> mixed_r = {0.1, 0.2, -0.1, 0.05, 0.0, -0.3, 0.1, 0.0, 0.0, 1e-7, 0.0, 0.0, 0.0,  0.2,
+                                     0.0, 0.0, 0.0,  0.0,  0.0, 0.0,  0.0, 0.1, 0.0, -0.2, 0.0, 0.0, -0.1, 0.0};
+
+// Every model's passes of both orders on the mixed grid, then with a discharge that is not a
+// number in each cell in turn (a fault in either lane of a pair, or in a lane of a pair of which
+// one side is dry).
+template <class M>
+void expectPairsAreTheOneEdgeSweep(M& m, const char* model) {
+  ASSERT_EQ(m.edge_int_nb % 2, 1u);
+  m.run.h_min = 1e-5;
+  m.h = mixed_depths;
+  m.q = mixed_q;
+  m.r = mixed_r;
+  m.numerics.scheme = M::NumScheme::musclEvr;
+  m.sizeWorkVectors();
+  m.keepWaveSpeeds(true);
+  m.dt = 0.05;
+  for (const bool muscl : {false, true}) {
+    SCOPED_TRACE(testing::Message() << model << (muscl ? " MUSCL-EVR" : " first order"));
+    m.expectBothWaysAlike(muscl);
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+      SCOPED_TRACE(testing::Message() << "not a number in cell " << c);
+      const double kept = m.q[c];
+      m.q[c] = std::numeric_limits<double>::quiet_NaN();
+      m.expectBothWaysAlike(muscl);
+      m.q[c] = kept;
+    }
+  }
+}
+
+SwesGrid mixedGrid() {
+  return SwesGrid::make(7, 4, 7.0, 4.0, false, [](double x, double y) { return 0.02 * x - 0.01 * y; });
+}
+
+}  // namespace
+
+// Where a pair of edges holds a dry, film or thin side, each model's sweep goes on from the sides
+// the pair formed: what every pass leaves is still, to the last bit, what the pass one edge after
+// the other leaves.
+TEST(EdgeLoops, PairsBesideDryCellsAreTheOneEdgeSweepToTheLastBit) {
+  {
+    TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid());
+    expectPairsAreTheOneEdgeSweep(m, "SWES");
+  }
+  {
+    TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid());
+    expectPairsAreTheOneEdgeSweep(m, "LISWES");
+  }
+  {
+    TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid());
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
+    m.computeEdgeFactors();
+    expectPairsAreTheOneEdgeSweep(m, "SP");
+  }
+  {
+    const SwesGrid grid = mixedGrid();
+    TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
+    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
+    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
+      m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+    m.computeEdgeFactors();
+    expectPairsAreTheOneEdgeSweep(m, "DIP");
   }
 }
 

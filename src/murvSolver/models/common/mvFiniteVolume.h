@@ -875,22 +875,41 @@ double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vecto
                     speed_sq = lanes::both(Bounds ? bounds->speed_sq : 0.0),
                     normal = lanes::both(std::numeric_limits<double>::min());
   const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
+  // a cell at most this deep is thin or empty, below the velocity bounds' wet depth too
+  const lanes::Pair dry_top = lanes::both(Bounds ? std::min(h_min, bounds->h_wet) : h_min),
+                    thin_bound = lanes::both(thin.bound);
   lanes::Pair fastest_sq = zero, deepest = zero;
   for (const Run& run : cells) {
     std::uint64_t c = run.begin;
     for (; c + 1 < run.end; c += 2) {
       const lanes::Pair hc = clear(lanes::load(h + c)), qc = clear(lanes::load(q + c)), rc = clear(lanes::load(r + c));
       const lanes::Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
-      bool plain;
+      lanes::Mask wet_kept;
       if constexpr (Bounds) {
         const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hc, speed_sq * h2);
-        plain = lanes::all(lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
+        wet_kept = lanes::less(wet, hc) & lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound);
       } else {
-        plain = lanes::all(lanes::less(wet, hc));
+        wet_kept = lanes::less(wet, hc);
       }
-      if (!plain) {
-        cell(c);
-        cell(c + 1);
+      if (!lanes::all(wet_kept)) {
+        // Where each lane is wet as above, empty (no discharge left), or thin within the thin
+        // cells' bound (kept as it is), the pair still goes at once; the wet lanes alone count
+        // toward the next bound. Any other cell (clipped, bounded, scaled) goes one by one.
+        const lanes::Mask dry_or_thin = lanes::lessOrEqual(hc, dry_top);
+        const lanes::Mask empty = dry_or_thin & (hc == zero);
+        const lanes::Pair most = thin_bound * hc;
+        const lanes::Mask thin_kept = dry_or_thin & lanes::less(zero, hc) & lanes::lessOrEqual(s2, most * most);
+        if (!lanes::all(wet_kept | empty | thin_kept)) {
+          cell(c);
+          cell(c + 1);
+          continue;
+        }
+        fastest_sq = lanes::largest(fastest_sq,
+                                    reinterpret_cast<lanes::Pair>(reinterpret_cast<lanes::Mask>(s2 / h2) & wet_kept));
+        deepest = lanes::largest(deepest, reinterpret_cast<lanes::Pair>(reinterpret_cast<lanes::Mask>(hc) & wet_kept));
+        lanes::store(h + c, hc);
+        lanes::store(q + c, reinterpret_cast<lanes::Pair>(reinterpret_cast<lanes::Mask>(qc) & ~empty));
+        lanes::store(r + c, reinterpret_cast<lanes::Pair>(reinterpret_cast<lanes::Mask>(rc) & ~empty));
         continue;
       }
       fastest_sq = lanes::largest(fastest_sq, s2 / h2);

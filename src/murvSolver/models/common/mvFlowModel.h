@@ -289,16 +289,24 @@ class mvFlowModel : public mvParent {
   // In a pass of edge states: the internal edges' sides side(i, c, left), their wave speeds and
   // Courant sums, and their fluxes flux(i, left, right, f), in one sweep (what it forms is
   // edge_sweep.asks; its first fault is kept in edge_sweep.fault).
-  template <class SideOf, class Flux>
-  void sidesAndFluxes(SideOf&& side, Flux&& flux);
-  template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux>
-  void sweepInternalEdges(SideOf& side, Flux& flux);
+  struct NoRest {
+    void operator()(bool) const {}
+  };
+  template <class SideOf, class Flux, class Rest = NoRest>
+  void sidesAndFluxes(SideOf&& side, Flux&& flux, Rest rest = {});
+  template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux, class Rest>
+  void sweepInternalEdges(SideOf& side, Flux& flux, Rest& rest);
   template <class SideOf, class Flux>
   void sweepKeepingWaveSpeeds(SideOf& side, Flux& flux);
+  template <bool sums, class Pairs, class Flux>
+  void sweepBesideDryCells(Pairs& side, Flux& flux);
   // The same sweep over a model's bundle of edge kernels K (static functions of fixed
   // signatures, mvFlowModelEdges.h) and the arrays `a` of the pass they read.
-  template <class K, class Arrays>
+  // (Rest 0 or 1: the rest of such a sweep beside dry cells, without or with the Courant sums.)
+  template <class K, class Arrays, int Rest = -1>
   void sweepKernels(const Arrays& a);
+  template <class K, int Rest, class Arrays>
+  void sweepKernelsBesideDryCells(const Arrays& a);
   // The fluxes of a step: the boundary edges, their outflows limited, then the report of the
   // sweep's fault.
   template <class BoundaryFlux, class BoundaryReport, class InternalReport>
@@ -458,6 +466,8 @@ class mvFlowModel : public mvParent {
     bool boundary_only = false;
     // Set by advance for the step: the passes that give the Courant sums also store the wave speeds.
     bool wave_speeds = false;
+    // The edges of a run a sweep two by two leaves to sweepBesideDryCells, [rest_edge, rest_end).
+    std::uint64_t rest_edge = 0, rest_end = 0;
   } edge_sweep;
   // The fault of lane k of a pair of edges the sweep took at once (mvFlowModelEdges.h).
   template <class Pairs>

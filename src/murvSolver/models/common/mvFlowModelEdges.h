@@ -34,8 +34,8 @@
 // stored. The fluxes are stored, then a mass flux that is not a number is a fault. The first fault
 // is kept with its sides (edge_sweep.fault) for edgeFluxes to report after the boundary edges; the sweep
 // goes on for the sides alone, and the fluxes of a kernel's fault are not stored.
-template <class SideOf, class Flux>
-void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
+template <class SideOf, class Flux, class Rest>
+void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux, Rest rest) {
   edge_sweep.fault.fault = mvEdgeSides::Fault::none;
   const bool sums = edge_sweep.asks.courant_sums, with_fluxes = edge_sweep.asks.fluxes;
   const double c0 = mvFlowLoop::now();
@@ -44,12 +44,12 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
   if (sums) {
     mvFiniteVolume::courantBoundarySums(meshView(), activeCells(), courantDepth(), edge_bnd_lambda_max, run.h_min,
                                         work.cell_sum);
-    if (with_fluxes) sweepInternalEdges<true, true, false>(side, flux);
+    if (with_fluxes) sweepInternalEdges<true, true, false>(side, flux, rest);
     else
-      sweepInternalEdges<true, false, false>(side, flux);
+      sweepInternalEdges<true, false, false>(side, flux, rest);
     if (edge_sweep.wave_speeds) sweepKeepingWaveSpeeds(side, flux);
   } else if (with_fluxes) {
-    sweepInternalEdges<false, true, false>(side, flux);
+    sweepInternalEdges<false, true, false>(side, flux, rest);
   }
   // a sweep that forms the fluxes counts as the fluxes' time
   if (with_fluxes) edge_sweep.flux_time += mvFlowLoop::now() - c0;
@@ -59,7 +59,86 @@ void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux) {
 // of line, so that the few steps that keep them leave the passes of the others as they are.)
 template <class SideOf, class Flux>
 [[gnu::noinline]] void mvFlowModel::sweepKeepingWaveSpeeds(SideOf& side, Flux& flux) {
-  sweepInternalEdges<false, false, true>(side, flux);
+  NoRest none;
+  sweepInternalEdges<false, false, true>(side, flux, none);
+}
+
+// The rest of a run of a sweep that forms the fluxes two by two (edge_sweep.rest_edge up to
+// rest_end), from a pair the sweep's loop over wet pairs did not take (a dry, film or thin side,
+// or a pair its solver does not take): still two by two until a fault stops the fluxes, a pair of
+// four wet sides that the solver takes as that loop does, a pair with no side above h_min both
+// fluxes 0 (as edge by edge), any other edge by edge on the sides the pair formed (each lane is to
+// the last bit the one-edge side), so that an edge beside a dry cell forms its sides once. Leaves
+// in rest_edge the first edge it did not take (the odd last edge, or the edge after the pair that
+// faulted). Out of line over kernels of its own (sweepKernelsBesideDryCells), so that the loop
+// over wet pairs keeps its own code.
+template <bool sums, class Pairs, class Flux>
+void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux) {
+  using namespace mvEdgeSides;
+  const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
+  const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
+  double* S = work.cell_sum.data();
+  const InternalFluxArrays out(fluxes().in);
+  const double wet = run.h_min;
+  const lanes::Pair wet_pair = lanes::both(wet);
+  const std::uint64_t edges = edge_sweep.rest_end;
+  std::uint64_t i = edge_sweep.rest_edge;
+  bool faulted = false;
+  for (; !faulted && i + 1 < edges; i += 2) {
+    const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+    const LaneSides s = side.two(i, L0, R0, L1, R1);
+    const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]};
+    const lanes::Mask wet_l = lanes::less(wet_pair, s.left.eta - z_l);
+    const lanes::Mask wet_r = lanes::less(wet_pair, s.right.eta - z_r);
+    if constexpr (sums) {
+      const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+      const lanes::Pair p = lanes::load(length + i) * lmax;
+      if (depth[L0] > wet) S[L0] += p[0];
+      if (depth[R0] > wet) S[R0] += p[0];
+      if (depth[L1] > wet) S[L1] += p[1];
+      if (depth[R1] > wet) S[R1] += p[1];
+    }
+    if (lanes::all(wet_l & wet_r) && side.takes(i)) {
+      const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+      const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+      if (nan_lane == 0) {
+        out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+      } else {
+        out.store(i, f);
+      }
+      if (nan_lane >= 0) {
+        edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+        faulted = true;
+      }
+      continue;
+    }
+    const lanes::Mask wet_edge = wet_l | wet_r;
+    if (!lanes::any(wet_edge)) {
+      const lanes::Pair zero = lanes::both(0.0);
+      out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+      continue;
+    }
+    for (int lane = 0; lane < 2 && !faulted; ++lane) {
+      const std::uint64_t e = i + lane;
+      EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+      if (wet_edge[lane]) {
+        const FluxSide fl = s.left.fluxSide(lane, lane == 0 ? L0 : L1, z_l[lane]);
+        const FluxSide fr = s.right.fluxSide(lane, lane == 0 ? R0 : R1, z_r[lane]);
+        const Fault fault = flux(e, fl, fr, f);
+        if (fault != Fault::none) {
+          edge_sweep.fault = {fault, e, fl, fr};
+          faulted = true;
+          break;
+        }
+        if (std::isnan(f.F1)) {
+          edge_sweep.fault = {Fault::notANumber, e, fl, fr};
+          faulted = true;
+        }
+      }
+      out.store(e, f);
+    }
+  }
+  edge_sweep.rest_edge = i;
 }
 
 // The fault of lane k of a pair of edges whose mass flux is not a number, with its sides. The
@@ -76,8 +155,8 @@ template <class Pairs>
           s.right.fluxSide(k, k == 0 ? c.r0 : c.r1, z_r[k])};
 }
 
-template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux>
-[[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux) {
+template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flux, class Rest>
+[[gnu::flatten]] void mvFlowModel::sweepInternalEdges(SideOf& side, Flux& flux, Rest& rest) {
   using namespace mvEdgeSides;
   using Kind = std::decay_t<SideOf>;
   // the arrays of the loop, taken out of the members once
@@ -96,8 +175,9 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
       if constexpr (IsEdgePairs<Kind>::value && with_fluxes) {
         // Edges i and i + 1 at once while their four sides hold water, the model's solver takes
         // them (side.takes) and no fault stopped the fluxes: both fluxes in the two lanes of one
-        // pair. The first pair that does not goes on below, edge by edge. Values and order of the
-        // sums are those of one edge after the other.
+        // pair. From the first pair that does not, the rest of the run is sweepBesideDryCells',
+        // and what it leaves (the odd last edge, the edges after a fault) goes on below, edge by
+        // edge. Values and order of the sums are those of one edge after the other.
         for (; i + 1 < edges && kernel && !faulted; i += 2) {
           const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
           const LaneSides s = side.two(i, L0, R0, L1, R1);
@@ -124,6 +204,15 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
             edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
             faulted = true;
           }
+        }
+        // a pair the loop did not take: the rest of the run out of line (`rest`, over kernels of
+        // its own: the call keeps nothing of this loop's)
+        if (__builtin_expect(i + 1 < edges && kernel && !faulted, 0)) {
+          edge_sweep.rest_edge = i;
+          edge_sweep.rest_end = edges;
+          rest(sums);
+          i = edge_sweep.rest_edge;
+          faulted = edge_sweep.fault.fault != Fault::none;
         }
         if (i >= edges) break;
       }
@@ -208,9 +297,30 @@ struct HasTakes<K, Arrays, std::void_t<decltype(K::takes(std::declval<const Arra
     : std::true_type {};
 }  // namespace mvEdgeSides
 
-template <class K, class Arrays>
+template <class K, int Rest, class Arrays>
+[[gnu::noinline, gnu::flatten]] void mvFlowModel::sweepKernelsBesideDryCells(const Arrays& a) {
+  // (over arrays of its own, which no store of the sweep may change)
+  const Arrays own = a;
+  sweepKernels<K, Arrays, Rest>(own);
+}
+
+template <class K, class Arrays, int Rest>
 void mvFlowModel::sweepKernels(const Arrays& a) {
   using namespace mvEdgeSides;
+  // the sweep two by two, its rest beside dry cells out of line over kernels of its own (Rest 0
+  // or 1: that rest, without or with the Courant sums)
+  const auto pairs = [&](auto&& side, auto&& flux) {
+    if constexpr (Rest < 0) {
+      // (the rest gets a copy of the arrays: the pass's own are not handed to a call)
+      sidesAndFluxes(side, flux, [this, copy = a](bool sums) {
+        if (sums) sweepKernelsBesideDryCells<K, 1>(copy);
+        else
+          sweepKernelsBesideDryCells<K, 0>(copy);
+      });
+    } else {
+      sweepBesideDryCells<Rest == 1>(side, flux);
+    }
+  };
   const auto flux = [&a](std::uint64_t i, const FluxSide& left, const FluxSide& right, EdgeFlux& f) {
     return K::flux(a, i, left, right, f);
   };
@@ -230,28 +340,27 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
     };
     const auto takes = [a](std::uint64_t i) { return K::takes(a, i); };
     if constexpr (sizeof(Arrays) <= 128) {
-      sidesAndFluxes(edgePairs(
-                         one, two,
-                         [a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
-                             lanes::Pair z_r,
-                             TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); },
-                         takes),
-                     flux);
+      pairs(edgePairs(
+                one, two,
+                [a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
+                    TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); },
+                takes),
+            flux);
     } else {
-      sidesAndFluxes(edgePairs(one, two, two_fluxes, takes), flux);
+      pairs(edgePairs(one, two, two_fluxes, takes), flux);
     }
     return;
   }
   const auto both = bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) { return K::sides(a, i, L, R); });
   if constexpr (HasOwnTwoLanes<K>::value) {
-    sidesAndFluxes(edgePairs(
-                       both,
-                       [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
-                         return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
-                       },
-                       two_fluxes),
-                   flux);
-  } else {
+    pairs(edgePairs(
+              both,
+              [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+                return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
+              },
+              two_fluxes),
+          flux);
+  } else if constexpr (Rest < 0) {
     sidesAndFluxes(both, flux);
   }
 }
