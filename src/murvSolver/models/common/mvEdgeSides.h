@@ -315,21 +315,33 @@ struct EveryPair {
 // cells), each lane to the last bit what the one-edge Riemann solver gives it. The two-edge solver
 // has no fault: a model whose one-edge solver can fault on values of an edge gives takes(i), false
 // where edge i or i + 1 could, and such a pair goes edge by edge, its fault reported as it is.
-template <class One, class Two, class TwoFluxes, class Takes = EveryPair>
+// bottoms() gives the cells' bottoms (the mesh's) through the pointer the sides read them from,
+// so that the sweep's reads of a pair's bottoms are the sides' own (MeshBottoms: the sweep reads
+// the mesh's array).
+struct MeshBottoms {};
+template <class One, class Two, class TwoFluxes, class Takes = EveryPair, class Bottoms = MeshBottoms>
 struct EdgePairs {
   One one;
   Two two;
   TwoFluxes flux;
   Takes takes;
+  Bottoms bottoms;
 };
-template <class One, class Two, class TwoFluxes, class Takes = EveryPair>
-EdgePairs<One, Two, TwoFluxes, Takes> edgePairs(One one, Two two, TwoFluxes flux, Takes takes = {}) {
-  return {one, two, flux, takes};
+template <class One, class Two, class TwoFluxes, class Takes = EveryPair, class Bottoms = MeshBottoms>
+EdgePairs<One, Two, TwoFluxes, Takes, Bottoms> edgePairs(One one, Two two, TwoFluxes flux, Takes takes = {},
+                                                         Bottoms bottoms = {}) {
+  return {one, two, flux, takes, bottoms};
 }
 template <class T>
 struct IsEdgePairs : std::false_type {};
-template <class One, class Two, class TwoFluxes, class Takes>
-struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes, Takes>> : std::true_type {};
+template <class One, class Two, class TwoFluxes, class Takes, class Bottoms>
+struct IsEdgePairs<EdgePairs<One, Two, TwoFluxes, Takes, Bottoms>> : std::true_type {};
+// whether a bundle of pairs gives its bottoms
+template <class T>
+struct GivesBottoms : std::false_type {};
+template <class One, class Two, class TwoFluxes, class Takes, class Bottoms>
+struct GivesBottoms<EdgePairs<One, Two, TwoFluxes, Takes, Bottoms>>
+    : std::bool_constant<!std::is_same<Bottoms, MeshBottoms>::value> {};
 
 // Fluxes of a boundary edge (F1 counts into the domain) and its source term on the inner cell.
 struct BoundaryFlux {

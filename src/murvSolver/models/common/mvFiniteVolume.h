@@ -70,7 +70,7 @@ inline void cellCeleritiesAndInverses(std::uint64_t first, std::uint64_t last, c
   // alike), the last one alone
   std::uint64_t i = first;
   const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0);
-  for (; i + 1 < last; i += 2) {
+  for (const std::uint64_t pairs_end = last > first ? last - 1 : first; i < pairs_end; i += 2) {
     const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
     lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
     lanes::store(inv + i, one / hf);
@@ -101,27 +101,15 @@ inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& 
   cellInverseDepths(Runs(Run{0, cell_nb}), h, inv_h);
 }
 
-// Zeros into v[first .. last - 1], two at a time. (The zero is hidden from the compiler, which
-// would otherwise call the library's memset, whose `rep stosb` counts as an instruction per byte
-// where the instructions of a step are counted; this loop takes one per two values.)
-inline void zeroFill(double* v, std::uint64_t first, std::uint64_t last) {
-  namespace lanes = mvEdgeSides::lanes;
-  lanes::Pair zero = lanes::both(0.0);
-#if defined(__SSE2__)
-  asm("" : "+x"(zero));
-#endif
-  std::uint64_t i = first;
-  for (; i + 1 < last; i += 2) lanes::store(v + i, zero);
-  if (i < last) v[i] = 0.0;
-}
-
 // The Courant sums of every cell into `S` (cell-sized): the sum of length x wave speed over the
 // edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
 // internal ones in their order (the sweep of the edge states adds those as it forms them). With
 // `cells`, the sums of those cells alone are set (they hold every cell of a boundary edge).
 inline void courantBoundarySums(const V::Mesh& m, Runs cells, const std::vector<double>& h,
                                 const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
-  for (const Run& run : cells) zeroFill(S.data(), run.begin, run.end);
+  for (const Run& run : cells)
+    std::fill(S.begin() + static_cast<std::ptrdiff_t>(run.begin), S.begin() + static_cast<std::ptrdiff_t>(run.end),
+              0.0);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
@@ -163,15 +151,18 @@ inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, do
     // two cells at a time in the two lanes of a pair while neither is below the step so far (the
     // same quotients); a pair with one that is goes cell after cell
     std::uint64_t c = run.begin;
-    for (; c + 1 < run.end; c += 2) {
+    // (the step so far in both lanes, set again where it changes)
+    lanes::Pair dt_pair = lanes::both(dt);
+    for (const std::uint64_t pairs_end = run.end > c ? run.end - 1 : c; c < pairs_end; c += 2) {
       const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, lanes::load(sum + c)) * cfl_max;
-      if (!lanes::any(lanes::less(cand, lanes::both(dt)))) continue;
+      if (!lanes::any(lanes::less(cand, dt_pair))) continue;
       for (int k = 0; k < 2; ++k) {
         if (cand[k] < dt) {
           dt = cand[k];
           if (cand[k] < 0.0 && negative_cell == cell_nb) negative_cell = c + k;
         }
       }
+      dt_pair = lanes::both(dt);
     }
     for (; c < run.end; ++c) {
       const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;

@@ -8,6 +8,7 @@
 // the model's report is called once, at the first edge that stops.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -162,6 +163,11 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
   // the arrays of the loop, taken out of the members once
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
+  // (the same array, read through the sides' pointer where they give it)
+  if constexpr (GivesBottoms<Kind>::value) {
+    zb = side.bottoms();
+    assert(zb == cell_zb.data());
+  }
   double *lambda_max = wave_speeds ? edge_int_lambda_max.data() : nullptr, *S = work.cell_sum.data();
   const InternalFluxArrays out(fluxes().in);
   const double wet = run.h_min;
@@ -277,6 +283,8 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
 //   K::fluxOfTwoEdges(a, i, left, right, z_left, z_right, TwoEdgeCells) -> LaneFlux
 //   K::takes(a, i) -> bool   (optional) whether edges i and i + 1 may go in lanes: a one-edge
 //                            solver that can fault on an edge's values says false there
+//   K::bottoms(a) -> const double*   (optional, a bundle without takes) the mesh's bottoms through
+//                            the pointer its sides read them from, which the sweep then reads too
 // With the twins the sweep takes the edges two by two (mvEdgeSides::edgePairs), without them edge
 // by edge. A variant derives its bundle from its parent's and replaces one kernel: a bundle that
 // replaces the one-edge solver alone inherits `TwoLanes` naming its parent, and goes edge by edge
@@ -295,6 +303,11 @@ struct HasTakes : std::false_type {};
 template <class K, class Arrays>
 struct HasTakes<K, Arrays, std::void_t<decltype(K::takes(std::declval<const Arrays&>(), std::uint64_t{}))>>
     : std::true_type {};
+// whether the bundle gives the cells' bottoms its sides read, K::bottoms(a)
+template <class K, class Arrays, class = void>
+struct HasBottoms : std::false_type {};
+template <class K, class Arrays>
+struct HasBottoms<K, Arrays, std::void_t<decltype(K::bottoms(std::declval<const Arrays&>()))>> : std::true_type {};
 }  // namespace mvEdgeSides
 
 template <class K, int Rest, class Arrays>
@@ -353,13 +366,14 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
   }
   const auto both = bothSides([a](std::uint64_t i, std::uint64_t L, std::uint64_t R) { return K::sides(a, i, L, R); });
   if constexpr (HasOwnTwoLanes<K>::value) {
-    pairs(edgePairs(
-              both,
-              [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
-                return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
-              },
-              two_fluxes),
-          flux);
+    const auto two = [a](std::uint64_t i, std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) {
+      return K::sidesOfTwoEdges(a, i, L0, R0, L1, R1);
+    };
+    if constexpr (HasBottoms<K, Arrays>::value) {
+      pairs(edgePairs(both, two, two_fluxes, EveryPair{}, [a]() { return K::bottoms(a); }), flux);
+    } else {
+      pairs(edgePairs(both, two, two_fluxes), flux);
+    }
   } else if constexpr (Rest < 0) {
     sidesAndFluxes(both, flux);
   }

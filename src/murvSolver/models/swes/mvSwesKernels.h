@@ -489,6 +489,9 @@ struct EdgeKernels {
                                                                        std::uint64_t L1, std::uint64_t R1) {
     return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
   }
+  // the cells' bottoms the sides read
+  static const double* bottoms(const FirstOrderArrays& a) { return a.zb; }
+  static const double* bottoms(const MusclArrays& a) { return a.s.zb; }
   template <class Arrays>
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays& a, std::uint64_t,
                                                                      const LaneSide& left, const LaneSide& right,
