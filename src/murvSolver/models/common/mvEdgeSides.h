@@ -155,6 +155,30 @@ inline bool any(Mask m) {
 inline Pair select(Mask m, Pair a, Pair b) {
   return reinterpret_cast<Pair>((m & reinterpret_cast<Mask>(a)) | (~m & reinterpret_cast<Mask>(b)));
 }
+// the lanes where a comparison held, bit k for lane k (one instruction)
+inline int bitsOf(Mask m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
+#else
+  return (m[0] ? 1 : 0) | (m[1] ? 2 : 0);
+#endif
+}
+// the lanes that hold no number, and lane 0 (a subscript of a pair in a record, even on a path
+// seldom taken, keeps the record in memory)
+inline Mask notANumber(Pair a) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Mask>(_mm_cmpunord_pd(a, a));
+#else
+  return a != a;
+#endif
+}
+inline double first(Pair a) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(a);
+#else
+  return a[0];
+#endif
+}
 // std::fabs on each lane
 inline Pair magnitude(Pair a) {
   constexpr long long all_but_sign = 0x7fffffffffffffffLL;
