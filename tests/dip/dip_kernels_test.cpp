@@ -315,14 +315,15 @@ TEST(DipSides, SidesInTwoLanesAreTheOneSideKernelsToTheLastBit) {
   EXPECT_GT(closed, 2000);
 }
 
-// Two edges whose four sides hold water, in the two lanes of a pair: each lane's fluxes are
-// hypHllc's to the last bit, its general flux and its other cases (closed or too narrow edges,
-// blocked cells); a pair with an edge on which hypHllc faults (an open edge below 1e-16) is not
-// taken in lanes, and every other pair is.
+// Two edges whose four sides hold water, in the two lanes of a pair (the model's kernels of two
+// edges): each lane's fluxes are hypHllc's to the last bit, its general flux and its other cases
+// (closed edges, blocked cells, a level below the other side's bottom, a higher cell holding less
+// than half the step: the pair by the one-edge kernels); a pair with an edge on which hypHllc
+// faults (an open edge below 1e-16) is not taken in lanes, and every other pair is.
 TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
   std::mt19937_64 rng(4144);
   TwoEdges t;
-  int general = 0, other = 0, refused = 0;
+  int general = 0, other = 0, over_step = 0, refused = 0;
   for (int n = 0; n < 40000; ++n) {
     t.draw(rng);
     const K::FirstOrderArrays a = t.arrays();
@@ -332,20 +333,25 @@ TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
       wet = wet && two.left.eta[e] - t.zb[2 * e] > h_min && two.right.eta[e] - t.zb[2 * e + 1] > h_min;
     if (!wet) continue;
     using mvEdgeSides::lanes::Pair;
-    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}, t.levels(0, 2)};
-    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}, t.levels(1, 3)};
+    const K::FirstOrderPass pass{h_min, a};
+    const bool taken = K::EdgeKernels::takes(pass, 0);
     const mvEdgeSides::LaneFlux f =
-        K::hllcFluxesOfTwoEdges(two.left, two.right, Pair{t.zb[0], t.zb[2]}, Pair{t.zb[1], t.zb[3]}, cl, cr,
-                                Pair{t.phiG[0], t.phiG[1]}, h_min, t.phi_min);
+        taken ? K::EdgeKernels::fluxOfTwoEdges(pass, 0, two.left, two.right, Pair{t.zb[0], t.zb[2]},
+                                               Pair{t.zb[1], t.zb[3]}, {0, 1, 2, 3})
+              : mvEdgeSides::LaneFlux{};
     bool faults = false;
     for (int e = 0; e < 2; ++e) {
       SCOPED_TRACE(testing::Message() << n << " edge " << e);
       K::EdgeFlux one;
-      const K::Fault fault = K::hypHllc(t.fluxSide(two.left.lane(e), 2 * e), t.fluxSide(two.right.lane(e), 2 * e + 1),
-                                        t.phiG[e], h_min, t.phi_min, one);
+      const K::Side L = two.left.lane(e), R = two.right.lane(e);
+      const K::Fault fault =
+          K::hypHllc(t.fluxSide(L, 2 * e), t.fluxSide(R, 2 * e + 1), t.phiG[e], h_min, t.phi_min, one);
       faults = faults || fault != K::Fault::none;
+      if (!taken) continue;
       const bool open = t.phiG[e] > t.phi_min && t.phiW[2 * e] > t.phi_min && t.phiW[2 * e + 1] > t.phi_min;
-      (open && !(t.phiG[e] < 1e-16) ? general : other) += 1;
+      (open ? general : other) += 1;
+      over_step += open && (mvEdgeSides::stepHidesASide(L.eta, t.zb[2 * e], R.eta, t.zb[2 * e + 1]) ||
+                            mvEdgeSides::upperThinnerThanStep(L.eta, t.zb[2 * e], R.eta, t.zb[2 * e + 1]));
       EXPECT_EQ(bits(f.F1[e]), bits(one.F1));
       EXPECT_EQ(bits(f.F2[e]), bits(one.F2));
       EXPECT_EQ(bits(f.F3[e]), bits(one.F3));
@@ -353,14 +359,15 @@ TEST(DipRiemann, TwoEdgesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
       EXPECT_EQ(bits(f.S2_R[e]), bits(one.S2_R));
     }
     const bool narrow = (t.phiG[0] > t.phi_min && t.phiG[0] < 1e-16) || (t.phiG[1] > t.phi_min && t.phiG[1] < 1e-16);
-    EXPECT_EQ(K::pairTakesEdges(a, 0), !narrow) << n;
+    EXPECT_EQ(taken, !narrow) << n;
     if (faults) {
-      EXPECT_FALSE(K::pairTakesEdges(a, 0)) << n;
+      EXPECT_FALSE(taken) << n;
       ++refused;
     }
   }
   EXPECT_GT(general, 3000);
   EXPECT_GT(other, 2000);
+  EXPECT_GT(over_step, 500);
   EXPECT_GT(refused, 50);
 }
 
@@ -407,15 +414,16 @@ TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
   EXPECT_GT(thin, 300);
 }
 
-// Two edges of MUSCL-EVR sides that all hold water, in the two lanes of a pair: a side's level is
-// not its cell's (h + zb, which the pressure of the bottom step reads), and each lane's fluxes are
-// hypHllc's to the last bit, its general flux and its other cases (closed or too narrow edges,
-// blocked cells).
+// Two edges of MUSCL-EVR sides that all hold water, in the two lanes of a pair the model takes (the
+// model's kernels of two edges): a side's level is not its cell's (h + zb, which the pressure of
+// the bottom step reads), and each lane's fluxes are hypHllc's to the last bit, its general flux
+// and its other cases (closed edges, blocked cells, a level below the other side's bottom, a higher
+// cell holding less than half the step: the pair by the one-edge kernels).
 TEST(DipRiemann, TwoEdgesOfMusclEvrSidesInTwoLanesAreTheOneEdgeSolverToTheLastBit) {
   std::mt19937_64 rng(4146);
   TwoEdges t;
   laneChecks::MusclCells m;
-  int general = 0, other = 0, apart = 0;
+  int general = 0, other = 0, over_step = 0, apart = 0;
   using mvEdgeSides::lanes::Pair;
   for (int n = 0; n < 40000; ++n) {
     t.draw(rng);
@@ -426,12 +434,11 @@ TEST(DipRiemann, TwoEdgesOfMusclEvrSidesInTwoLanesAreTheOneEdgeSolverToTheLastBi
     bool wet = true;
     for (int e = 0; e < 2; ++e)
       wet = wet && left.eta[e] - m.zb[2 * e] > h_min && right.eta[e] - m.zb[2 * e + 1] > h_min;
-    if (!wet) continue;
+    const K::MusclPass pass{m.surfaces, a, m.dt, h_min, t.phi_min >= 1e-16};
+    if (!wet || !K::EdgeKernels::takes(pass, 0)) continue;
     const auto level = [&m](int c) { return m.h[c] + m.zb[c]; };
-    const K::LaneCells cl{Pair{t.beta[0], t.beta[2]}, Pair{t.phiW[0], t.phiW[2]}, Pair{level(0), level(2)}};
-    const K::LaneCells cr{Pair{t.beta[1], t.beta[3]}, Pair{t.phiW[1], t.phiW[3]}, Pair{level(1), level(3)}};
-    const mvEdgeSides::LaneFlux f = K::hllcFluxesOfTwoEdges(left, right, Pair{m.zb[0], m.zb[2]}, Pair{m.zb[1], m.zb[3]},
-                                                            cl, cr, Pair{t.phiG[0], t.phiG[1]}, h_min, t.phi_min);
+    const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(pass, 0, left, right, Pair{m.zb[0], m.zb[2]},
+                                                                   Pair{m.zb[1], m.zb[3]}, {0, 1, 2, 3});
     for (int e = 0; e < 2; ++e) {
       SCOPED_TRACE(testing::Message() << n << " edge " << e);
       const int b = 2 * e, c = 2 * e + 1;
@@ -444,12 +451,15 @@ TEST(DipRiemann, TwoEdgesOfMusclEvrSidesInTwoLanesAreTheOneEdgeSolverToTheLastBi
       K::hypHllc(dl, dr, t.phiG[e], h_min, t.phi_min, one);
       EXPECT_TRUE(sameBits(f, e, one));
       const bool open = t.phiG[e] > t.phi_min && t.phiW[b] > t.phi_min && t.phiW[c] > t.phi_min;
-      (open && !(t.phiG[e] < 1e-16) ? general : other) += 1;
+      (open ? general : other) += 1;
+      over_step += open && (mvEdgeSides::stepHidesASide(L.eta, m.zb[b], R.eta, m.zb[c]) ||
+                            mvEdgeSides::upperThinnerThanStep(L.eta, m.zb[b], R.eta, m.zb[c]));
       apart += L.eta != level(b) && R.eta != level(c);
     }
   }
   EXPECT_GT(general, 3000);
   EXPECT_GT(other, 2000);
+  EXPECT_GT(over_step, 500);
   EXPECT_GT(apart, 5000);
 }
 

@@ -57,7 +57,23 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
         q3[c] = fv::clearRoundOff(q3[c]);
         r3[c] = fv::clearRoundOff(r3[c]);
       }
+      // (and the clipping, whose wet cells go two by two, against a clipping cell by cell and the
+      // thin cells' pass, boundThinCellDischarges)
+      std::vector<double> h4 = h3, q4 = q3, r4 = r3;
+      fv::ThinCellSpeed s4{3.0};
       const double made3 = fv::clipNegativeDepthsAndDryCells(h.size(), {h3, q3, r3}, h_min, area, porosity, s3);
+      double made4 = 0.0;
+      for (std::size_t c = 0; c < h.size(); ++c) {
+        if (!(h4[c] < 0.0)) continue;
+        made4 += fv::clippedWater(h4[c], c, area, porosity);
+        h4[c] = 0.0;
+      }
+      fv::boundThinCellDischarges(h.size(), {h4, q4, r4}, h_min, s4);
+      EXPECT_EQ(made3, made4);
+      EXPECT_EQ(h3, h4);
+      EXPECT_EQ(q3, q4);
+      EXPECT_EQ(r3, r4);
+      EXPECT_EQ(s3.bound, s4.bound);
       if (bounds) fv::correctVelocity(h.size(), {h3, q3, r3}, h_min, fr_max, v_max, t3);
       EXPECT_EQ(made1, made3);
       EXPECT_GT(made1, 0.0);

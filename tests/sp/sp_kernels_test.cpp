@@ -351,16 +351,19 @@ TEST(SpKernels, RainOnTheWholeCellGathersInItsOpenFraction) {
 }
 
 // The sweep takes the first-order edges two by two: the sides of two edges (or both sides of one)
-// in two lanes, and where the four sides hold water both fluxes in two lanes. Over random cells
-// (dry, thin and deep; solid and open; beta 1 and above) each lane gives, to the last bit, what
-// internalSide and hypHllc give its edge (a lane swapped or an operation regrouped shows here).
+// in two lanes, and where the four sides hold water both fluxes in two lanes (the model's kernels
+// of two edges, with their pairs left to the one-edge kernels: a solid cell, a level below the
+// other side's bottom, a higher cell holding less than half the step). Over random cells (dry,
+// thin and deep; solid and open; beta 1 and above; steps of the bed) each lane gives, to the last
+// bit, what internalSide and hypHllc give its edge (a lane swapped or an operation regrouped shows
+// here).
 TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   std::mt19937_64 rng(4242);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double h_min = 1e-4, phi_min = 0.01;
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
   const double porosities[] = {0.0, 0.01, 0.3, 0.75, 1.0};
-  int wet_pairs = 0, with_solid = 0;
+  int wet_pairs = 0, with_solid = 0, over_step = 0;
   for (int n = 0; n < 4000; ++n) {
     // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
     double h[4], q[4], r[4], zb[4], beta[4], phi[4], nx[2], ny[2];
@@ -399,11 +402,14 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     }
     if (!wet) continue;
     ++wet_pairs;
-    const mvEdgeSides::LaneFlux f = K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]},
-                                                            {0, 1, 2, 3}, beta, phi, h_min, phi_min);
+    const K::FirstOrderArrays arrays{h, c.data(), inv.data(), q, r, zb, nx, ny, beta, phi, h_min, phi_min};
+    const mvEdgeSides::LaneFlux f =
+        K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3});
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       with_solid += phi[a] <= phi_min || phi[b] <= phi_min;
+      over_step += mvEdgeSides::stepHidesASide(left.eta[e], zb[a], right.eta[e], zb[b]) ||
+                   mvEdgeSides::upperThinnerThanStep(left.eta[e], zb[a], right.eta[e], zb[b]);
       const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
       K::EdgeFlux one{};
       K::hypHllc({{std::uint64_t(a), zb[a], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt}, {beta[a], phi[a]}},
@@ -414,18 +420,25 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   }
   EXPECT_GT(wet_pairs, 300);
   EXPECT_GT(with_solid, 50);
+  EXPECT_GT(over_step, 50);
 }
 
 // The MUSCL-EVR sides of two edges in the two lanes of a pair are musclEvrSide's of each edge to
-// the last bit, over random cells (surface, slopes, centres, beta 1 and above) and edge frames.
+// the last bit, over random cells (surface, slopes, centres, beta 1 and above, solid and open) and
+// edge frames, and where the four sides hold water the fluxes of the two edges in lanes are
+// hypHllc's of each edge (its general flux, and the pairs left to the one-edge kernels: a solid
+// cell, a level below the other side's bottom, a higher cell holding less than half the step).
 TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   std::mt19937_64 rng(4244);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   laneChecks::MusclCells m;
-  std::vector<double> beta(4);
+  std::vector<double> beta(4), phi(4);
+  const double h_min = 1e-4, phi_min = 0.01;
+  int general = 0, one_edge = 0;
   for (int n = 0; n < 4000; ++n) {
     m.draw(rng);
     for (double& b : beta) b = rng() % 2 == 0 ? 1.0 : 1.0 + 0.2 * unit(rng);
+    for (double& p : phi) p = rng() % 8 == 0 ? 0.005 : 0.3 + 0.7 * unit(rng);
     const double* cf = m.celerity.data();
     const double* inv = m.inverse.data();
     const mvEdgeSides::LaneSide left =
@@ -441,5 +454,28 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
       EXPECT_TRUE(laneChecks::sameBits(left.lane(int(e)), one_l)) << n << " edge " << e;
       EXPECT_TRUE(laneChecks::sameBits(right.lane(int(e)), one_r)) << n << " edge " << e;
     }
+    bool wet = true;
+    for (int e = 0; e < 2; ++e)
+      wet = wet && left.eta[e] - m.zb[2 * e] > h_min && right.eta[e] - m.zb[2 * e + 1] > h_min;
+    if (!wet) continue;
+    using mvEdgeSides::lanes::Pair;
+    const K::MusclArrays arrays{m.surfaces, m.dt, cf, inv, beta.data(), phi.data(), h_min, phi_min};
+    const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, Pair{m.zb[0], m.zb[2]},
+                                                                   Pair{m.zb[1], m.zb[3]}, {0, 1, 2, 3});
+    for (int e = 0; e < 2; ++e) {
+      const int a = 2 * e, b = 2 * e + 1;
+      const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
+      K::EdgeFlux one{};
+      K::hypHllc({{std::uint64_t(a), m.zb[a], L.h, L.eta, L.qn, L.rt, L.lm, L.lp, L.u, L.vt}, {beta[a], phi[a]}},
+                 {{std::uint64_t(b), m.zb[b], R.h, R.eta, R.qn, R.rt, R.lm, R.lp, R.u, R.vt}, {beta[b], phi[b]}}, h_min,
+                 phi_min, one);
+      EXPECT_TRUE(sameBits(f, e, one)) << n << " edge " << e;
+      const bool by_one_edge = phi[a] <= phi_min || phi[b] <= phi_min ||
+                               mvEdgeSides::stepHidesASide(L.eta, m.zb[a], R.eta, m.zb[b]) ||
+                               mvEdgeSides::upperThinnerThanStep(L.eta, m.zb[a], R.eta, m.zb[b]);
+      (by_one_edge ? one_edge : general) += 1;
+    }
   }
+  EXPECT_GT(general, 100);
+  EXPECT_GT(one_edge, 100);
 }

@@ -151,6 +151,34 @@ inline bool any(Mask m) {
   return m[0] || m[1];
 #endif
 }
+// a where m holds, b elsewhere, by the bits (a ternary on a mask may become a branch per lane)
+inline Pair select(Mask m, Pair a, Pair b) {
+  return reinterpret_cast<Pair>((m & reinterpret_cast<Mask>(a)) | (~m & reinterpret_cast<Mask>(b)));
+}
+// the lanes where a comparison held, bit k for lane k (one instruction)
+inline int bitsOf(Mask m) {
+#if defined(__SSE2__)
+  return _mm_movemask_pd(reinterpret_cast<__m128d>(m));
+#else
+  return (m[0] ? 1 : 0) | (m[1] ? 2 : 0);
+#endif
+}
+// the lanes that hold no number, and lane 0 (a subscript of a pair in a record, even on a path
+// seldom taken, keeps the record in memory)
+inline Mask notANumber(Pair a) {
+#if defined(__SSE2__)
+  return reinterpret_cast<Mask>(_mm_cmpunord_pd(a, a));
+#else
+  return a != a;
+#endif
+}
+inline double first(Pair a) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(a);
+#else
+  return a[0];
+#endif
+}
 // std::fabs on each lane
 inline Pair magnitude(Pair a) {
   constexpr long long all_but_sign = 0x7fffffffffffffffLL;
@@ -297,6 +325,13 @@ inline lanes::Mask upperThinnerThanStep(lanes::Pair eta_L, lanes::Pair z_L, lane
   const lanes::Pair z = lanes::largest(z_L, z_R), step = lanes::magnitude(z_L - z_R);
   const lanes::Pair eta_up = lanes::less(z_R, z_L) ? eta_L : eta_R;
   return lanes::less(eta_up - z, 0.5 * step);
+}
+// stepHidesASide or upperThinnerThanStep: the lanes SP's and DIP's solvers of two edges leave to
+// their one-edge solvers (the same comparisons of the same values)
+inline lanes::Mask stepAsksHigherBottom(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
+  const lanes::Pair z = lanes::largest(z_L, z_R), step = lanes::magnitude(z_L - z_R);
+  const lanes::Pair eta_up = lanes::select(lanes::less(z_R, z_L), eta_L, eta_R);
+  return lanes::less(lanes::smallest(eta_L, eta_R), z) | lanes::less(eta_up - z, 0.5 * step);
 }
 inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
   return mvConstants::half_g * (h * h - h_star * h_star);

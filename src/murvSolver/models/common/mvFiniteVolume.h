@@ -721,17 +721,40 @@ inline double clippedWater(double h, std::uint64_t c, const std::vector<double>&
 inline double clipNegativeDepthsAndDryCells(Runs cells, V::CellState s, double h_min,
                                             const std::vector<double>& cell_area, const double* phi,
                                             ThinCellSpeed& thin) {
+  namespace lanes = mvEdgeSides::lanes;
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
   ThinCellPass pass(thin);
-  for (const Run& run : cells)
-    for (std::uint64_t c = run.begin; c < run.end; ++c) {
-      if (h[c] < 0.0) {
-        made += clippedWater(h[c], c, cell_area, phi);
-        h[c] = 0.0;
-      }
-      pass.cell(h[c], h_min, q[c], r[c]);
+  const auto cell = [&](std::uint64_t c) {
+    if (h[c] < 0.0) {
+      made += clippedWater(h[c], c, cell_area, phi);
+      h[c] = 0.0;
     }
+    pass.cell(h[c], h_min, q[c], r[c]);
+  };
+  // Two cells at a time, in the two lanes of a pair, while both are wet (above h_min and 0): then
+  // nothing is clipped or bounded, and each lane keeps the largest squared speed and depth toward
+  // the thin cells' next bound (the same largest values). Two cells of which one is not go one
+  // after the other.
+  const lanes::Pair wet = lanes::both(std::max(h_min, 0.0)), zero = lanes::both(0.0);
+  lanes::Pair fastest_sq = zero, deepest = zero;
+  for (const Run& run : cells) {
+    std::uint64_t c = run.begin;
+    for (; c + 1 < run.end; c += 2) {
+      const lanes::Pair hc = lanes::load(h + c);
+      if (!lanes::all(lanes::less(wet, hc))) {
+        cell(c);
+        cell(c + 1);
+        continue;
+      }
+      const lanes::Pair qc = lanes::load(q + c), rc = lanes::load(r + c);
+      fastest_sq = lanes::largest(fastest_sq, (qc * qc + rc * rc) / (hc * hc));
+      deepest = lanes::largest(deepest, hc);
+    }
+    for (; c < run.end; ++c) cell(c);
+  }
+  pass.wet(fastest_sq[0], deepest[0]);
+  pass.wet(fastest_sq[1], deepest[1]);
   pass.end(thin);
   return made;
 }

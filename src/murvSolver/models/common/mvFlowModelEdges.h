@@ -200,9 +200,12 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
             if (depth[R1] > wet) S[R1] += p[1];
           }
           const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
-          const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+          // (lanes of f read by mask and lanes::first: a subscript keeps the fluxes in memory)
+          const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+          const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
           if (nan_lane == 0) {
-            out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+            using lanes::first;
+            out.store(i, EdgeFlux{first(f.F1), first(f.F2), first(f.F3), first(f.S2_L), first(f.S2_R)});
           } else {
             out.store(i, f);
           }

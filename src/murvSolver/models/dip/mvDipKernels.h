@@ -376,35 +376,34 @@ struct LaneCells {
   return pairTakesEdges(a.phiG, a.phi_min, i);
 }
 
-// The lanes of a pair whose edge is closed or too narrow, or whose cell is blocked: hypHllc on
-// each, its fault dropped (pairTakesEdges keeps such edges from the pairs).
-[[gnu::noinline, gnu::cold]] inline void otherLanes(mvEdgeSides::LaneFlux& f, int lanes_to_do,
-                                                    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R,
-                                                    mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-                                                    const LaneCells& cl, const LaneCells& cr,
-                                                    mvEdgeSides::lanes::Pair phiG, double h_min, double phi_min) {
-  for (int k = 0; k < 2; ++k) {
-    if (!(lanes_to_do & (1 << k))) continue;
-    const DipSide dl{L.fluxSide(k, 0, z_l[k]), {cl.beta[k], cl.phiW[k], cl.level[k]}};
-    const DipSide dr{R.fluxSide(k, 0, z_r[k]), {cr.beta[k], cr.phiW[k], cr.level[k]}};
-    EdgeFlux e;
-    hypHllc(dl, dr, phiG[k], h_min, phi_min, e);
-    f.set(k, e);
-  }
+// The lanes of two edges in lanes (edge i in lane 0) that the general flux of two edges leaves
+// to hypHllc: a closed edge (porosities phiG), a blocked cell (cl, cr), a level below the other
+// side's bottom, or a higher cell holding less than half the step. (Porosities are numbers: the
+// smallest of the three is at most phi_min where one is. An open edge too narrow for the general
+// flux, below eps, is no pair's: pairTakesEdges.)
+[[gnu::always_inline]] inline mvEdgeSides::lanes::Mask lanesForOneEdge(const mvEdgeSides::LaneSide& L,
+                                                                       const mvEdgeSides::LaneSide& R,
+                                                                       mvEdgeSides::lanes::Pair z_l,
+                                                                       mvEdgeSides::lanes::Pair z_r,
+                                                                       const LaneCells& cl, const LaneCells& cr,
+                                                                       mvEdgeSides::lanes::Pair phiG, double phi_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair pm = both(phi_min);
+  return lessOrEqual(smallest(phiG, smallest(cl.phiW, cr.phiW)), pm) |
+         mvEdgeSides::stepAsksHigherBottom(L.eta, z_l, R.eta, z_r);
 }
 
 // hypHllc of two edges whose four sides hold water above h_min, edge i in lane 0 and edge i + 1 in
 // lane 1 (z_l, z_r: the bottoms of the left and right cells, cl, cr: their coefficients,
 // porosities and levels, phiG: the edges' porosities), each lane to the last bit what hypHllc
-// gives it: its general flux in lanes, with its operations in its order (the sides' depths for
-// the mass and momentum fluxes, the cells' for the pressure of the bottom step); a lane of a
-// closed or too narrow edge or of a blocked cell is hypHllc's own.
+// gives it where lanesForOneEdge holds on neither: its general flux in lanes, with its operations
+// in its order (the sides' depths for the mass and momentum fluxes, the cells' for the pressure of
+// the bottom step).
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
-    mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG, double h_min,
-    double phi_min) {
+    mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG) {
   using namespace mvEdgeSides::lanes;
-  const Pair zero = both(0.0), pm = both(phi_min);
+  const Pair zero = both(0.0);
   const Pair hL = L.eta - z_l;
   const Pair hR = R.eta - z_r;
   // std::min({0, a, b}) and std::max({0, a, b}), taken from the left
@@ -429,14 +428,6 @@ struct LaneCells {
   f.F2 = (SR * FL - SL * FR + SL * SR * (cr.phiW * R.qn - cl.phiW * L.qn)) * inv_D;
   const auto from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? RL : RR) * (from_left ? L.vt : R.vt);
-  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
-  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
-  // such, and the general case keeps its registers)
-  const auto other = (phiG <= pm) | (cl.phiW <= pm) | (cr.phiW <= pm) | (phiG < both(eps)) |
-                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
-                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
-  const int lanes_to_do = (other[0] ? 1 : 0) | (other[1] ? 2 : 0);
-  if (lanes_to_do != 0) otherLanes(f, lanes_to_do, L, R, z_l, z_r, cl, cr, phiG, h_min, phi_min);
   return f;
 }
 
@@ -620,8 +611,8 @@ struct EdgeKernels {
     const FirstOrderArrays& a = p.a;
     const LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, left.eta};
     const LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, right.eta};
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, mvEdgeSides::lanes::load(a.phiG + i), p.h_min,
-                                a.phi_min);
+    return fluxInLanesOrEdgeByEdge(p, i, left, right, z_l, z_r, c, cl, cr, mvEdgeSides::lanes::load(a.phiG + i),
+                                   a.phi_min);
   }
   // (the cells' levels h + zb, which the surfaces hold: a second-order side's differs)
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const MusclPass& p, std::uint64_t i,
@@ -631,8 +622,50 @@ struct EdgeKernels {
     const double* level = p.s.eta;
     const LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, {level[c.l0], level[c.l1]}};
     const LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, {level[c.r0], level[c.r1]}};
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, mvEdgeSides::lanes::load(a.phiG + i), p.h_min,
-                                a.phi_min);
+    return fluxInLanesOrEdgeByEdge(p, i, left, right, z_l, z_r, c, cl, cr, mvEdgeSides::lanes::load(a.phiG + i),
+                                   a.phi_min);
+  }
+  // The general flux of the two edges in lanes, or, where lanesForOneEdge holds on a lane, both
+  // edges by the one-edge kernels (edgeByEdge).
+  template <class Pass>
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxInLanesOrEdgeByEdge(
+      const Pass& p, std::uint64_t i, const LaneSide& left, const LaneSide& right, Pair z_l, Pair z_r,
+      mvEdgeSides::TwoEdgeCells c, const LaneCells& cl, const LaneCells& cr, Pair phiG, double phi_min) {
+    mvEdgeSides::LaneFlux f;
+    if (!mvEdgeSides::lanes::any(lanesForOneEdge(left, right, z_l, z_r, cl, cr, phiG, phi_min))) {
+      const mvEdgeSides::LaneFlux general = hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, phiG);
+      f.F1 = general.F1;
+      f.F2 = general.F2;
+      f.F3 = general.F3;
+      f.S2_L = general.S2_L;
+      f.S2_R = general.S2_R;
+    } else {
+      EdgeFlux e[2];
+      edgeByEdge(p, i, c.l0, c.r0, c.l1, c.r1, z_l, z_r, e);
+      f.F1 = Pair{e[0].F1, e[1].F1};
+      f.F2 = Pair{e[0].F2, e[1].F2};
+      f.F3 = Pair{e[0].F3, e[1].F3};
+      f.S2_L = Pair{e[0].S2_L, e[1].S2_L};
+      f.S2_R = Pair{e[0].S2_R, e[1].S2_R};
+    }
+    return f;
+  }
+  // A pair with a lane the general flux of two edges leaves to hypHllc: both edges by the one-edge
+  // kernels (edge i + k in e[k]; a fault dropped: takes keeps the edges that could fault from the
+  // pairs), each edge's sides formed again (the same values as the lanes'). Out of line and formed
+  // again, so that the sweep keeps no pair's sides or fluxes through a call.
+  template <class Pass>
+  [[gnu::noinline, gnu::cold]] static void edgeByEdge(const Pass& p, std::uint64_t i, std::uint64_t l0,
+                                                      std::uint64_t r0, std::uint64_t l1, std::uint64_t r1, Pair z_l,
+                                                      Pair z_r, EdgeFlux* e) {
+    for (int k = 0; k < 2; ++k) {
+      const std::uint64_t L = k == 0 ? l0 : l1, R = k == 0 ? r0 : r1;
+      const mvEdgeSides::Sides s = sides(p, i + k, L, R);
+      const Side &sl = s.left, &sr = s.right;
+      e[k] = EdgeFlux{};
+      flux(p, i + k, FluxSide{L, z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+           FluxSide{R, z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, e[k]);
+    }
   }
   [[gnu::always_inline]] static bool takes(const FirstOrderPass& p, std::uint64_t i) { return pairTakesEdges(p.a, i); }
   [[gnu::always_inline]] static bool takes(const MusclPass& p, std::uint64_t i) {

@@ -371,7 +371,7 @@ template <class EdgePorosity>
 // gives (kept out of line: a uniform stretch does not need it, and the solver's registers stay its
 // own).
 [[gnu::noinline]] inline mvEdgeSides::lanes::Pair levelsInOpening(
-    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair lev_L,
+    mvEdgeSides::lanes::Pair u_L, mvEdgeSides::lanes::Pair u_R, mvEdgeSides::lanes::Pair lev_L,
     mvEdgeSides::lanes::Pair lev_R, mvEdgeSides::lanes::Pair h_L, mvEdgeSides::lanes::Pair h_R,
     mvEdgeSides::lanes::Pair phi_L, mvEdgeSides::lanes::Pair phi_R, mvEdgeSides::lanes::Pair phi_m,
     mvEdgeSides::lanes::Pair beta_L, mvEdgeSides::lanes::Pair beta_R) {
@@ -393,18 +393,18 @@ template <class EdgePorosity>
     }
     return ((phi_side > phi_m) & (critical < h)) ? h - d : zero;
   };
-  return phi_L != phi_R ? (lev_R - drop(phi_R, beta_R, h_R, R.u)) - (lev_L - drop(phi_L, beta_L, h_L, L.u))
+  return phi_L != phi_R ? (lev_R - drop(phi_R, beta_R, h_R, u_R)) - (lev_L - drop(phi_L, beta_L, h_L, u_L))
                         : lev_R - lev_L;
 }
 
 // hypHllc on two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
-// hold water above h_min (the sweep's pairs): each lane to the last bit what hypHllc gives its
-// edge. The cells' Boussinesq coefficients and porosities are read from `beta` and `phi`; a lane
-// with a solid cell takes hypHllc itself (no state makes either fail).
+// hold water above h_min (the sweep's pairs), both cells are open (above phi_min), both levels top
+// both bottoms and the higher cell holds at least half the step (the general flux: hypHllc itself
+// takes the others, EdgeKernels::fluxOfTwoEdges): each lane to the last bit what hypHllc gives its
+// edge. The cells' Boussinesq coefficients and porosities are read from `beta` and `phi`.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
-    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi,
-    double h_min, double phi_min) {
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* beta, const double* phi) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair phi_L{phi[cells.l0], phi[cells.l1]}, phi_R{phi[cells.r0], phi[cells.r1]};
@@ -425,10 +425,9 @@ template <class EdgePorosity>
     return phi_side > phi_m ? bounded : carried;
   };
   // (the levels in the opening only where a lane's porosities differ: none in a uniform stretch)
-  const Mask narrowing = phi_L != phi_R;
-  const bool narrows = narrowing[0] | narrowing[1];
+  const bool narrows = any(phi_L != phi_R);
   Pair level = R.eta - L.eta;
-  if (narrows) level = levelsInOpening(L, R, L.eta, R.eta, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
+  if (narrows) level = levelsInOpening(L.u, R.u, L.eta, R.eta, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
   f.F1 =
       (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
       inv_D;
@@ -441,23 +440,6 @@ template <class EdgePorosity>
   f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + (phi_R * R.qn - phi_L * L.qn) * s_L * s_R) * inv_D;
   const Mask from_left = f.F1 >= zero;
   f.F3 = f.F1 * (from_left ? beta_L : beta_R) * (from_left ? L.vt : R.vt);
-  // (a lane whose level stands below the other side's bottom, or whose higher cell holds less than
-  // the step, takes hypHllc too, the sides over the edge's higher bottom: few edges of a flood are
-  // such, and the general case keeps its registers)
-  const Mask solid = (phi_L <= both(phi_min)) | (phi_R <= both(phi_min)) |
-                     mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) |
-                     mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
-  if (solid[0] | solid[1]) {
-    const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
-    for (int k = 0; k < 2; ++k) {
-      if (!solid[k]) continue;
-      const std::uint64_t a = left_cell[k], b = right_cell[k];
-      EdgeFlux one{};
-      hypHllc({L.fluxSide(k, a, z_l[k]), {beta[a], phi[a]}}, {R.fluxSide(k, b, z_r[k]), {beta[b], phi[b]}}, h_min,
-              phi_min, one);
-      f.set(k, one);
-    }
-  }
   return f;
 }
 
@@ -535,12 +517,53 @@ struct EdgeKernels {
     return mvEdgeSides::LaneSides{musclEvrSidesOfTwoEdges<true>(a.s, a.beta, i, L0, L1, a.dt, a.c, a.inv_h),
                                   musclEvrSidesOfTwoEdges<false>(a.s, a.beta, i, R0, R1, a.dt, a.c, a.inv_h)};
   }
+  // (the general flux in lanes where neither lane has a solid cell, a level below the other side's
+  // bottom or a higher cell holding less than half the step; else both edges by hypHllc, edgeByEdge.
+  // Porosities are numbers: the smaller of two is at most phi_min where one is. The fluxes are set
+  // field by field: a record assigned whole from either branch is kept in memory.)
   template <class Arrays>
-  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays& a, std::uint64_t,
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const Arrays& a, std::uint64_t i,
                                                                      const LaneSide& left, const LaneSide& right,
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.beta, a.phi, a.h_min, a.phi_min);
+    using namespace mvEdgeSides::lanes;
+    const Pair phi_L{a.phi[cells.l0], a.phi[cells.l1]}, phi_R{a.phi[cells.r0], a.phi[cells.r1]};
+    const Mask one_edge = lessOrEqual(smallest(phi_L, phi_R), both(a.phi_min)) |
+                          mvEdgeSides::stepAsksHigherBottom(left.eta, z_l, right.eta, z_r);
+    mvEdgeSides::LaneFlux f;
+    if (!any(one_edge)) {
+      const mvEdgeSides::LaneFlux general = hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.beta, a.phi);
+      f.F1 = general.F1;
+      f.F2 = general.F2;
+      f.F3 = general.F3;
+      f.S2_L = general.S2_L;
+      f.S2_R = general.S2_R;
+    } else {
+      EdgeFlux e[2];
+      edgeByEdge(a, i, cells.l0, cells.r0, cells.l1, cells.r1, z_l, z_r, e);
+      f.F1 = Pair{e[0].F1, e[1].F1};
+      f.F2 = Pair{e[0].F2, e[1].F2};
+      f.F3 = Pair{e[0].F3, e[1].F3};
+      f.S2_L = Pair{e[0].S2_L, e[1].S2_L};
+      f.S2_R = Pair{e[0].S2_R, e[1].S2_R};
+    }
+    return f;
+  }
+  // A pair with a lane the general flux of two edges leaves to hypHllc: both edges by the one-edge
+  // kernels (edge i + k in e[k]), each edge's sides formed again (the same values as the lanes').
+  // Out of line and formed again, so that the sweep keeps no pair's sides or fluxes through a call.
+  template <class Arrays>
+  [[gnu::noinline, gnu::cold]] static void edgeByEdge(const Arrays& a, std::uint64_t i, std::uint64_t l0,
+                                                      std::uint64_t r0, std::uint64_t l1, std::uint64_t r1, Pair z_l,
+                                                      Pair z_r, EdgeFlux* e) {
+    for (int k = 0; k < 2; ++k) {
+      const std::uint64_t L = k == 0 ? l0 : l1, R = k == 0 ? r0 : r1;
+      const mvEdgeSides::Sides s = sides(a, i + k, L, R);
+      const mvEdgeSides::Side &sl = s.left, &sr = s.right;
+      e[k] = EdgeFlux{};
+      flux(a, i + k, FluxSide{L, z_l[k], sl.h, sl.eta, sl.qn, sl.rt, sl.lm, sl.lp, sl.u, sl.vt},
+           FluxSide{R, z_r[k], sr.h, sr.eta, sr.qn, sr.rt, sr.lm, sr.lp, sr.u, sr.vt}, e[k]);
+    }
   }
 
   // (only time series: the model evaluates no rating curve)
