@@ -4,12 +4,14 @@
 usage: loop_bench.py --bin BUILD/bin [--bin OTHER/bin ...] [--cells N] [--steps S] [--rounds R]
                      [--models M ...] [--schemes godunov muscl_evr] [--callgrind-cells N]
                      [--callgrind-steps S] [--no-rates] [--no-callgrind] [--ddp-porosity-one]
-                     [--manning N]
+                     [--manning N] [--moving Q R]
 
 The case is memory_bench.py's: a wet radial dam break (2 m inside a circle of a quarter of the
 width, 0.5 m outside) on a grid of unit squares, 409,600 cells by default, walls all round, no
-friction (with --manning N, Manning's law of a uniform n = N in every cell: a flood all wet and
-moving, with friction), storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip
+friction (with --manning N, Manning's law of a uniform n = N in every cell; in 20 steps the
+break moves little, and most cells stay at rest; with --moving Q R every cell also starts with the
+unit discharges Q and R, so that the whole flood moves: a flood all wet and moving, with friction),
+storage off, fixed step 0.002 s, each model with its maps (sp 0.8; dip
 0.8 / 0.7; ddp tables of 5 levels with porosities below 1, or with --ddp-porosity-one porosity 1 everywhere, so
 that ddp runs the shallow-water case beside swes).
 - Rates: for every model and scheme, the builds run one after the other, R rounds, so that a
@@ -46,7 +48,15 @@ def set_scheme(folder, scheme):
     mb.write(path, text)
 
 
-def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one, manning=None):
+def prepare(folder, model, scheme, nx, ny, steps, ddp_porosity_one, manning=None, moving=None):
+    if moving is not None:
+        ic = os.path.join(folder, "input", "initial_conditions_map.txt")
+        if os.path.exists(ic):
+            os.remove(ic)
+        mb.write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one)
+        with open(ic) as f:
+            text = f.read().replace("\t0\t0\n", "\t%.17g\t%.17g\n" % tuple(moving))
+        mb.write(ic, text)
     mb.write_solver_inputs(folder, model, nx, ny, steps, ddp_porosity_one)
     set_scheme(folder, scheme)
     if manning is not None:
@@ -112,6 +122,8 @@ def main():
     ap.add_argument("--ddp-porosity-one", action="store_true",
                     help="ddp with porosity 1 in every cell and edge (uniform laws)")
     ap.add_argument("--manning", type=float, help="Manning's friction, this n in every cell")
+    ap.add_argument("--moving", type=float, nargs=2, metavar=("Q", "R"),
+                    help="every cell starts with these unit discharges (m2/s)")
     a = ap.parse_args()
     bins = [os.path.abspath(b) for b in a.bin]
     models = a.models or solver_models(bins[0])
@@ -140,7 +152,7 @@ def main():
             figures = {}
             for model in models:
                 for scheme in a.schemes:
-                    prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one, a.manning)
+                    prepare(folder, model, scheme, nx, ny, steps, a.ddp_porosity_one, a.manning, a.moving)
                     if kind == "rates":
                         rates = [[] for _ in bins]
                         peaks = [[] for _ in bins]
