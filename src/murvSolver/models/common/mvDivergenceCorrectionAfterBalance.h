@@ -89,9 +89,11 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
   };
   corrected.clear();
   const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});
+  // (a balance may leave its round-off to the pass after the correction: a depth it would have
+  // cleared to 0, above -1e-16, is no negative one; clearRoundOff(h) < 0 is h <= -1e-16)
   for (const mvFiniteVolume::Run& run : cells != nullptr ? *cells : whole)
     for (std::uint64_t i = run.begin; i < run.end; ++i)
-      if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
+      if (now.h[i] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i));
   for (std::uint64_t pass = 1;; ++pass) {
     outcome.passes = pass;
     // nothing scaled: the states of the last balance stand
