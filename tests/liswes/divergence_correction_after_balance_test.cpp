@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -151,7 +152,7 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
   mvFiniteVolume::edgeFactors(g.mesh(), {}, f);
   const std::uint64_t n = g.cell_nb;
   DC::FluxLimitWork work;
-  std::uint64_t most_passes = 0;
+  std::uint64_t most_passes = 0, round_off_below_zero = 0;
   for (int round = 0; round < 30; ++round) {
     std::vector<double> h_old(n), q_old(n), r_old(n);
     for (std::uint64_t c = 0; c < n; ++c) {
@@ -164,7 +165,57 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
       F[k].resize(k < 4 ? g.edge_bnd_nb : g.edge_int_nb);
       for (double& x : F[k]) x = (u(rng) - 0.5) * (k == 4 && u(rng) < 0.5 ? 2.0 : 0.3);
     }
+    // some cells emptied to round-off: their edges pass a few 1e-17 (either sign)
+    for (std::uint64_t c = 0; c < n; c += 7) {
+      h_old[c] = 0.0;
+      q_old[c] = 0.0;
+      for (std::uint64_t k = g.cell_edges_int_offset[c]; k < g.cell_edges_int_offset[c + 1]; ++k) {
+        F[4][g.cell_edges_int[k]] = (u(rng) - 0.5) * 4e-17;
+        F[5][g.cell_edges_int[k]] = (u(rng) - 0.5) * 4e-17;
+      }
+      for (std::uint64_t k = g.cell_edges_bnd_offset[c]; k < g.cell_edges_bnd_offset[c + 1]; ++k)
+        F[0][g.cell_edges_bnd[k]] = 0.0;
+    }
     const double dt = 0.4;
+    const DC::RestPressure rest{h_old.data(), nullptr};
+    // The balance may leave its round-off to the pass after the correction (closeCells, which
+    // clears it, clips and bounds the thin cells): the states, the fluxes, the passes, the water
+    // clipped and the thin cells' next bound are those of the balance that clears it, then the
+    // correction, then the clipping, to the bit.
+    {
+      std::vector<double> hs[2] = {h_old, h_old}, qs[2] = {q_old, q_old}, rs[2] = {r_old, r_old}, G[2][9];
+      double made[2];
+      std::uint64_t passes[2];
+      mvFiniteVolume::ThinCellSpeed thin[2] = {{0.7}, {0.7}};
+      for (int way = 0; way < 2; ++way) {
+        for (int k = 0; k < 9; ++k) G[way][k] = F[k];
+        const mvModelViews::Fluxes fw{{G[way][0], G[way][1], G[way][2], G[way][3]},
+                                      {G[way][4], G[way][5], G[way][6], G[way][7], G[way][8]}};
+        const DC::CellStates now{hs[way], qs[way], rs[way]};
+        mvFiniteVolume::balance(g.mesh(), fw, f, dt, now, way == 0);
+        if (way == 1)
+          for (const double d : hs[1]) round_off_below_zero += d < 0.0 && d > -1e-16 ? 1 : 0;
+        passes[way] = DC::limitFluxesAfterBalance(
+                          g.mesh(), 1000, fw, {h_old, q_old, r_old}, now, work,
+                          [&](const std::vector<mvIndex>& cells) {
+                            mvFiniteVolume::balanceCells(g.mesh(), fw, f, dt, now, cells);
+                          },
+                          rest)
+                          .passes;
+        mvFiniteVolume::VelocityBoundTally tally;
+        made[way] = way == 0
+                        ? mvFiniteVolume::clipNegativeDepthsAndDryCells(n, now, 0.01, g.cell_area, nullptr, thin[way])
+                        : mvFiniteVolume::closeCells(n, now, 0.01, g.cell_area, nullptr, nullptr, tally, thin[way]);
+      }
+      const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+      };
+      EXPECT_TRUE(same(hs[0], hs[1]) && same(qs[0], qs[1]) && same(rs[0], rs[1])) << round;
+      for (int k = 0; k < 9; ++k) EXPECT_TRUE(same(G[0][k], G[1][k])) << round << " " << k;
+      EXPECT_EQ(passes[0], passes[1]) << round;
+      EXPECT_EQ(made[0], made[1]) << round;
+      EXPECT_EQ(thin[0].bound, thin[1].bound) << round;
+    }
     std::vector<double> h = h_old, q = q_old, r = r_old;
     const mvModelViews::Fluxes flux{{F[0], F[1], F[2], F[3]}, {F[4], F[5], F[6], F[7], F[8]}};
     mvFiniteVolume::balance(g.mesh(), flux, f, dt, {h, q, r});
@@ -184,7 +235,6 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
     const mvModelViews::Fluxes expected_flux{{Fe[0], Fe[1], Fe[2], Fe[3]}, {Fe[4], Fe[5], Fe[6], Fe[7], Fe[8]}};
     const std::uint64_t n_it = round % 3 == 0 ? 2 : 1000;
     const DC::KeptStates kept{h_old, q_old, r_old};
-    const DC::RestPressure rest{h_old.data(), nullptr};
     const std::uint64_t expected_passes =
         limitFluxesInFullPasses(g.mesh(), n_it, expected_flux, f, dt, kept, {he, qe, re}, rest);
     const std::uint64_t passes = DC::limitFluxesAfterBalance(
@@ -202,6 +252,7 @@ TEST(DivergenceCorrectionAfterBalance, LimitFluxBalancesChangedCellsAsFullPasses
     most_passes = std::max(most_passes, passes);
   }
   EXPECT_GE(most_passes, 4u);
+  EXPECT_GE(round_off_below_zero, 10u);
 }
 
 TEST(DivergenceCorrectionAfterBalance, LimitFluxWithoutNegativeCellMakesOnePass) {

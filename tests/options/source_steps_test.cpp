@@ -75,9 +75,10 @@ TEST(SourceSteps, FrictionEndsAtTheImplicitVelocityOfEachComponent) {
 }
 
 // A cell's friction is its own wherever it falls in the pass: over runs that begin and end
-// anywhere (the step takes its cells in blocks), each cell ends as the step of that cell alone
-// leaves it, to the bit, under each law, with per-cell coefficients (isotropic and not) and dry,
-// thin and still cells among them (water at rest, discharges of +0 or -0, stays at rest); a cell outside
+// anywhere (the step takes its cells in blocks, and two at a time), each cell ends as the step of
+// that cell alone leaves it, to the bit (signs of zeros too), under each law, with per-cell
+// coefficients (isotropic and not, some 0) or uniform ones (isotropic and not), and dry, thin and
+// still cells among them (water at rest, discharges of +0 or -0, stays at rest); a cell outside
 // the runs is left as it is.
 TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
   const std::uint64_t n = 150;
@@ -90,34 +91,42 @@ TEST(SourceSteps, FrictionOfACellDoesNotDependOnItsPlaceInThePass) {
       q[i] = i % 2 == 0 ? 0.0 : -0.0;
       r[i] = i % 3 == 0 ? -0.0 : 0.0;
     }
-    k1[i] = 0.02 + 0.001 * static_cast<double>(i % 5);
+    k1[i] = i % 19 == 5 ? 0.0 : 0.02 + 0.001 * static_cast<double>(i % 5);
     k2[i] = i % 3 == 0 ? 2.0 * k1[i] : k1[i];
     cs[i] = std::cos(0.01 * static_cast<double>(i));
     sn[i] = std::sin(0.01 * static_cast<double>(i));
   }
   const std::vector<mvFiniteVolume::Run> runs = {{3, 70}, {70, 71}, {90, n}};
-  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler}) {
-    SCOPED_TRACE(static_cast<int>(law));
-    // Chezy's and Strickler's coefficients are of another size
-    const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
-    std::vector<double> c1(k1), c2(k2);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      c1[i] *= scale;
-      c2[i] *= scale;
-    }
-    std::vector<double> qp = q, rp = r;
-    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, qp, rp);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const bool in_run = (i >= 3 && i < 71) || i >= 90;
-      std::vector<double> hc = {h[i]}, qc = {q[i]}, rc = {r[i]};
-      if (in_run) ss::friction(law, 1, 1e-4, 0.5, {c1[i]}, {c2[i]}, {cs[i]}, {sn[i]}, hc, qc, rc);
-      EXPECT_EQ(qp[i], qc[0]) << i;
-      EXPECT_EQ(rp[i], rc[0]) << i;
-      if (in_run && i % 7 == 0) {
-        EXPECT_TRUE(qp[i] == 0.0 && rp[i] == 0.0) << i;
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler})
+    for (const int map : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(law) << " map " << map);
+      // Chezy's and Strickler's coefficients are of another size; map 0 per cell, 1 uniform and
+      // isotropic, 2 uniform and anisotropic
+      const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
+      std::vector<double> c1(k1), c2(k2), cc(cs), nn(sn);
+      if (map > 0) {
+        c1 = {0.025};
+        c2 = {map == 1 ? 0.025 : 0.04};
+        cc = {std::cos(0.3)};
+        nn = {std::sin(0.3)};
+      }
+      for (double& k : c1) k *= scale;
+      for (double& k : c2) k *= scale;
+      const auto of = [](const std::vector<double>& v, std::uint64_t i) { return v.size() == 1 ? v[0] : v[i]; };
+      std::vector<double> qp = q, rp = r;
+      ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cc, nn, h, qp, rp);
+      for (std::uint64_t i = 0; i < n; ++i) {
+        const bool in_run = (i >= 3 && i < 71) || i >= 90;
+        std::vector<double> hc = {h[i]}, qc = {q[i]}, rc = {r[i]};
+        if (in_run) ss::friction(law, 1, 1e-4, 0.5, {of(c1, i)}, {of(c2, i)}, {of(cc, i)}, {of(nn, i)}, hc, qc, rc);
+        EXPECT_TRUE(same(qp[i], qc[0])) << i << " " << qp[i] << " " << qc[0];
+        EXPECT_TRUE(same(rp[i], rc[0])) << i << " " << rp[i] << " " << rc[0];
+        if (in_run && i % 7 == 0) {
+          EXPECT_TRUE(qp[i] == 0.0 && rp[i] == 0.0) << i;
+        }
       }
     }
-  }
 }
 
 // The last source term may take the velocity bounds in its pass: friction with the bounds leaves
@@ -136,34 +145,39 @@ TEST(SourceSteps, FrictionTakingTheVelocityBoundsIsFrictionThenTheBounds) {
   }
   const std::vector<mvFiniteVolume::Run> runs = {{0, 64}, {64, 100}, {120, n}};
   const mvFiniteVolume::VelocityBounds bounds(1e-4, 1.5, 4.0);
-  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler}) {
-    SCOPED_TRACE(static_cast<int>(law));
-    const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
-    std::vector<double> c1(k1), c2(k2);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      c1[i] *= scale;
-      c2[i] *= scale;
+  for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler})
+    for (const bool uniform : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(law) << " uniform " << uniform);
+      const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
+      std::vector<double> c1(k1), c2(k2), cs_map(cs), sn_map(sn);
+      if (uniform) {
+        c1 = {0.02};
+        c2 = {0.02};
+        cs_map = {1.0};
+        sn_map = {0.0};
+      }
+      for (double& k : c1) k *= scale;
+      for (double& k : c2) k *= scale;
+      std::vector<double> q1 = q, r1 = r, q2 = q, r2 = r;
+      mvFiniteVolume::VelocityBoundTally apart, fused;
+      for (auto* t : {&apart, &fused}) t->cell_bounded.assign(n, 0);
+      ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs_map, sn_map, h, q1, r1);
+      mvFiniteVolume::correctVelocity(mvFiniteVolume::Runs(runs), {h, q1, r1}, 1e-4, 1.5, 4.0, apart);
+      ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs_map, sn_map, h, q2, r2, &bounds, &fused);
+      EXPECT_GT(apart.cells, 5u);
+      EXPECT_EQ(apart.steps, 1u);
+      EXPECT_EQ(fused.cells, apart.cells);
+      EXPECT_EQ(fused.steps, apart.steps);
+      EXPECT_EQ(fused.fastest, apart.fastest);
+      EXPECT_EQ(fused.fastest_bounded, apart.fastest_bounded);
+      EXPECT_EQ(fused.fastest_cell, apart.fastest_cell);
+      EXPECT_EQ(fused.cell_bounded, apart.cell_bounded);
+      EXPECT_EQ(fused.cell_speed, apart.cell_speed);
+      for (std::uint64_t i = 0; i < n; ++i) {
+        EXPECT_EQ(std::memcmp(&q1[i], &q2[i], sizeof(double)), 0) << i;
+        EXPECT_EQ(std::memcmp(&r1[i], &r2[i], sizeof(double)), 0) << i;
+      }
     }
-    std::vector<double> q1 = q, r1 = r, q2 = q, r2 = r;
-    mvFiniteVolume::VelocityBoundTally apart, fused;
-    for (auto* t : {&apart, &fused}) t->cell_bounded.assign(n, 0);
-    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, q1, r1);
-    mvFiniteVolume::correctVelocity(mvFiniteVolume::Runs(runs), {h, q1, r1}, 1e-4, 1.5, 4.0, apart);
-    ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs, sn, h, q2, r2, &bounds, &fused);
-    EXPECT_GT(apart.cells, 5u);
-    EXPECT_EQ(apart.steps, 1u);
-    EXPECT_EQ(fused.cells, apart.cells);
-    EXPECT_EQ(fused.steps, apart.steps);
-    EXPECT_EQ(fused.fastest, apart.fastest);
-    EXPECT_EQ(fused.fastest_bounded, apart.fastest_bounded);
-    EXPECT_EQ(fused.fastest_cell, apart.fastest_cell);
-    EXPECT_EQ(fused.cell_bounded, apart.cell_bounded);
-    EXPECT_EQ(fused.cell_speed, apart.cell_speed);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      EXPECT_EQ(std::memcmp(&q1[i], &q2[i], sizeof(double)), 0) << i;
-      EXPECT_EQ(std::memcmp(&r1[i], &r2[i], sizeof(double)), 0) << i;
-    }
-  }
 }
 
 TEST(SourceSteps, DryingRule) {

@@ -89,9 +89,22 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
   };
   corrected.clear();
   const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});
-  for (const mvFiniteVolume::Run& run : cells != nullptr ? *cells : whole)
-    for (std::uint64_t i = run.begin; i < run.end; ++i)
-      if (now.h[i] < 0.0) corrected.push_back(static_cast<mvIndex>(i));
+  // (a balance may leave its round-off to the pass after the correction: a depth it would have
+  // cleared to 0, above -1e-16, is no negative one; clearRoundOff(h) < 0 is h <= -1e-16)
+  namespace lanes = mvEdgeSides::lanes;
+  const double* depth = now.h.data();
+  const lanes::Pair below = lanes::both(-mvConstants::eps);
+  for (const mvFiniteVolume::Run& run : cells != nullptr ? *cells : whole) {
+    std::uint64_t i = run.begin;
+    // two cells at a time (almost every pair has none)
+    for (; i + 1 < run.end; i += 2) {
+      if (!lanes::any(lanes::lessOrEqual(lanes::load(depth + i), below))) continue;
+      if (depth[i] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i));
+      if (depth[i + 1] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i + 1));
+    }
+    for (; i < run.end; ++i)
+      if (depth[i] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i));
+  }
   for (std::uint64_t pass = 1;; ++pass) {
     outcome.passes = pass;
     // nothing scaled: the states of the last balance stand

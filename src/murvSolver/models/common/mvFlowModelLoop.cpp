@@ -101,9 +101,12 @@ bool mvFlowModel::hypStep() {
 
 void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // one pass over the cells after the balance where nothing reads them between its parts: no
-  // correction or dissipation after the balance, the clipping of negative depths (not the stop)
+  // dissipation after the balance, no "limit_timestep" after it (it reads every depth), the
+  // clipping of negative depths (not the stop). "limit_flux" after the balance reads only depths
+  // below -1e-16, which the clearing keeps, and its cells balanced again are cleared.
   const bool closes = closing.shared && !numerics.detect_negative_depths && !keep_for_balance &&
-                      (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+                      (numerics.div_corr == DivCorr::none || numerics.div_corr == DivCorr::limitFlux ||
+                       divCorrPlace() == DivCorrPlace::beforeBalance);
   closing.round_off = closes;
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !diffusion.active && source_terms.empty();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <type_traits>
 
 #include "murvSolver/models/common/mvConstants.h"
+#include "murvSolver/models/common/mvEdgeSides.h"
 #include "murvSolver/models/common/mvSource.h"
 #include "murvSolver/models/common/mvSourceSteps.h"
 
@@ -45,20 +47,42 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
   f2 = 1.0 / (1.0 + x2 * sigma);
 }
 
+namespace lanes = mvEdgeSides::lanes;
+
+// The law's factor of two isotropic cells at once, in the two lanes of a pair: on each lane the
+// operations of the law's function of mvSource (frictionChezy1D, frictionManning1D,
+// frictionStrickler1D, then frictionImplicitDecay) in their order, for cells whose depth and
+// coefficient pass the law's tests of 1e-16 (pairFriction asks that of its lanes).
+template <class Law>
+lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double dt, lanes::Pair p) {
+  using mvConstants::g;
+  lanes::Pair x;
+  if constexpr (std::is_same_v<Law, mvSource::Chezy>) x = g * s / k / k / h * dt;
+  else if constexpr (std::is_same_v<Law, mvSource::Manning>)
+    x = g * s * k * k * p * dt;
+  else
+    x = g * s / k / k * p * dt;
+  return 2.0 / (1.0 + lanes::root(1.0 + 4.0 * x));
+}
+
 // Uniform: the coefficients and direction hold one value, that of every cell. The cells go in
 // blocks: first the law's power of each moving wet cell's depth (the library's logarithms and
 // exponentials, with nothing else to keep around their calls), then each cell's step, which calls
-// nothing (with the calls inside it, every value it had formed was spilled around them). Bounds:
-// each cell then takes the velocity bounds; returns whether any cell was scaled.
+// nothing (with the calls inside it, every value it had formed was spilled around them). Two cells
+// go at once, in the lanes of a pair, where both are wet and isotropic (and, under a law that
+// divides by its coefficient, of a coefficient above 1e-16), each lane the operations of a cell
+// alone; any other two go one after the other. Bounds: each cell then takes the velocity bounds;
+// returns whether any cell was scaled.
 template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform,
           bool Bounds>
 bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
-                  const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
-                  std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
-                  mvFiniteVolume::VelocityBoundTally* tally) {
+                  const std::vector<double>& sin_alpha, const std::vector<double>& h_cells,
+                  std::vector<double>& q_cells, std::vector<double>& r_cells,
+                  const mvFiniteVolume::VelocityBounds* bounds, mvFiniteVolume::VelocityBoundTally* tally) {
   const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
   constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
+  constexpr bool divides = !std::is_same_v<Law, mvSource::Manning>;
   constexpr std::uint64_t block = 64;
   double power[block];
   bool acted = false;
@@ -66,6 +90,45 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
   const mvFiniteVolume::VelocityBounds b_local = Bounds ? *bounds : mvFiniteVolume::VelocityBounds(0.0, 0.0, 0.0);
   const double c_all = Uniform ? cos_alpha[0] : 0.0, n_all = Uniform ? sin_alpha[0] : 0.0;
   const double k1_all = Uniform ? coeff_1[0] : 0.0, k2_all = Uniform ? coeff_2[0] : 0.0;
+  const double *h = h_cells.data(), *k1s = coeff_1.data(), *k2s = coeff_2.data(), *cs = cos_alpha.data(),
+               *ns = sin_alpha.data();
+  double *q = q_cells.data(), *r = r_cells.data();
+  const auto cell = [&](std::uint64_t i, double p) {
+    const double hi = h[i];
+    if (!(hi > dry)) {
+      double qi = 0.0, ri = 0.0;
+      if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
+      q[i] = qi;
+      r[i] = ri;
+      return;
+    }
+    const double u = q[i] / hi;
+    const double v = r[i] / hi;
+    const double s = std::sqrt(u * u + v * v);
+    const double c = Uniform ? c_all : cs[i];
+    const double n = Uniform ? n_all : ns[i];
+    double a = u * c + v * n;
+    double b = v * c - u * n;
+    // Isotropic cells (the common case) share one factor: the law is evaluated once.
+    const double k1 = Uniform ? k1_all : k1s[i];
+    const double k2 = Uniform ? k2_all : k2s[i];
+    double f1 = Factor(k1, hi, s, dt, p);
+    double f2 = f1;
+    if (k2 != k1) {
+      f2 = Factor(k2, hi, s, dt, p);
+      sharedSpeedFactors(a, b, s, f1, f2);
+    }
+    a = a * f1;
+    b = b * f2;
+    double qi = (c * a - n * b) * hi;
+    double ri = (n * a + c * b) * hi;
+    if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
+    q[i] = qi;
+    r[i] = ri;
+  };
+  const lanes::Pair dry2 = lanes::both(dry), eps2 = lanes::both(mvConstants::eps);
+  const lanes::Pair h_wet = lanes::both(b_local.h_wet), froude_sq = lanes::both(b_local.froude_sq),
+                    speed_sq = lanes::both(b_local.speed_sq), normal = lanes::both(std::numeric_limits<double>::min());
   for (const mvFiniteVolume::Run& part : cells)
     for (std::uint64_t first = part.begin; first < part.end; first += block) {
       const std::uint64_t last = std::min(part.end, first + block);
@@ -77,40 +140,49 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
           power[i - first] = hi > dry && (q[i] != 0.0 || r[i] != 0.0) ? mvSource::powerOfDepth<Law>(hi) : 0.0;
         }
       }
-      for (std::uint64_t i = first; i < last; ++i) {
-        const double hi = h[i];
-        if (!(hi > dry)) {
-          double qi = 0.0, ri = 0.0;
-          if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
-          q[i] = qi;
-          r[i] = ri;
+      std::uint64_t i = first;
+      for (; i + 1 < last; i += 2) {
+        const lanes::Pair hi = lanes::load(h + i);
+        const lanes::Pair k1 = Uniform ? lanes::both(k1_all) : lanes::load(k1s + i);
+        const lanes::Pair k2 = Uniform ? lanes::both(k2_all) : lanes::load(k2s + i);
+        lanes::Mask go = lanes::less(dry2, hi) & (k1 == k2);
+        if constexpr (divides) go &= lanes::less(eps2, k1);
+        const lanes::Pair p = reads_power ? lanes::load(power + (i - first)) : hi;
+        if (!lanes::all(go)) {
+          cell(i, p[0]);
+          cell(i + 1, p[1]);
           continue;
         }
-        const double u = q[i] / hi;
-        const double v = r[i] / hi;
-        const double s = std::sqrt(u * u + v * v);
-        const double c = Uniform ? c_all : cos_alpha[i];
-        const double n = Uniform ? n_all : sin_alpha[i];
-        double a = u * c + v * n;
-        double b = v * c - u * n;
-        // Isotropic cells (the common case) share one factor: the law is evaluated once.
-        const double k1 = Uniform ? k1_all : coeff_1[i];
-        const double k2 = Uniform ? k2_all : coeff_2[i];
-        const double p = reads_power ? power[i - first] : hi;
-        double f1 = Factor(k1, hi, s, dt, p);
-        double f2 = f1;
-        if (k2 != k1) {
-          f2 = Factor(k2, hi, s, dt, p);
-          sharedSpeedFactors(a, b, s, f1, f2);
+        const lanes::Pair c = Uniform ? lanes::both(c_all) : lanes::load(cs + i);
+        const lanes::Pair n = Uniform ? lanes::both(n_all) : lanes::load(ns + i);
+        const lanes::Pair u = lanes::load(q + i) / hi;
+        const lanes::Pair v = lanes::load(r + i) / hi;
+        const lanes::Pair s = lanes::root(u * u + v * v);
+        const lanes::Pair f = factorOfTwoCells<Law>(k1, hi, s, dt, p);
+        const lanes::Pair a = (u * c + v * n) * f;
+        const lanes::Pair b = (v * c - u * n) * f;
+        const lanes::Pair qi = (c * a - n * b) * hi;
+        const lanes::Pair ri = (n * a + c * b) * hi;
+        if constexpr (Bounds) {
+          // boundVelocity's test of the squares on each lane: a cell it does not clear takes it
+          const lanes::Pair s2 = qi * qi + ri * ri, h2 = hi * hi;
+          const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hi, speed_sq * h2);
+          const lanes::Mask kept =
+              ~lanes::less(h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
+          if (!lanes::all(kept)) {
+            for (int k = 0; k < 2; ++k) {
+              double qk = qi[k], rk = ri[k];
+              acted |= mvFiniteVolume::boundVelocity(i + k, hi[k], qk, rk, b_local, *tally);
+              q[i + k] = qk;
+              r[i + k] = rk;
+            }
+            continue;
+          }
         }
-        a = a * f1;
-        b = b * f2;
-        double qi = (c * a - n * b) * hi;
-        double ri = (n * a + c * b) * hi;
-        if constexpr (Bounds) acted |= mvFiniteVolume::boundVelocity(i, hi, qi, ri, b_local, *tally);
-        q[i] = qi;
-        r[i] = ri;
+        lanes::store(q + i, qi);
+        lanes::store(r + i, ri);
       }
+      for (; i < last; ++i) cell(i, reads_power ? power[i - first] : h[i]);
     }
   return acted;
 }

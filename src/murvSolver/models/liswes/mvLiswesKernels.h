@@ -446,6 +446,10 @@ struct EdgeKernels {
     return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
   }
 
+  // the cells' bottoms the sides read (the sweep reads a pair's through the same pointer)
+  static const double* bottoms(const FirstOrderArrays& a) { return a.zb; }
+  static const double* bottoms(const MusclArrays& a) { return a.s.zb; }
+
   // (no rating curve is read at a level: those types are not boundaries of this model)
   static constexpr bool rating_curves_at_level = false;
   [[gnu::always_inline]] static Fault boundaryFlux(const BoundaryArrays& a, std::uint64_t, const FluxSide& in,
