@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -59,6 +61,7 @@ class Parts : public Base {
  public:
   Parts(const SwesGrid& g, bool skip) : Base(g) { this->skip_dry_parts = skip; }
   using Base::active;
+  using Base::chooseActiveParts;
   using Base::edge_int_F2;
   using Base::edge_int_F3;
   using Base::edge_int_S2_L;
@@ -305,5 +308,86 @@ TEST(DryParts, MusclEvrStepsOverTheWetPartsAsOverTheWholeMesh) {
     runCase<LiswesGridModel>(c, true);
     runCase<SpGridModel>(c, true);
     runCase<DipGridModel>(c, true);
+  }
+}
+
+// The parts a step takes, against their definition: the edges with a cell that holds anything
+// (with MUSCL-EVR, a cell that holds anything, its neighbours and the tilted cells), their cells
+// and the boundary cells. On grids whose edges are in rows (long rows that cross many words of
+// the bitmaps, and short ones) and in any order, with water in scattered cells, in a patch, and
+// as bits alone (-0, a discharge without water).
+TEST(DryParts, TheStepsPartsAreTheEdgesBesideTheWaterAndTheirCells) {
+  struct Grid {
+    const char* name;
+    int nx, ny;
+    bool triangles, rows;
+  };
+  const Grid grids[] = {{"rows of 150 cells", 150, 6, false, true},
+                        {"rows of 7 cells", 7, 90, false, true},
+                        {"squares in any order", 48, 24, false, false},
+                        {"triangles", 30, 12, true, false}};
+  for (const Grid& gd : grids) {
+    SwesGrid g = SwesGrid::make(gd.nx, gd.ny, gd.nx, gd.ny, gd.triangles, flat);
+    if (gd.rows) g = inConverterOrder(g);
+    for (const bool muscl : {false, true}) {
+      SCOPED_TRACE(std::string(gd.name) + (muscl ? ", MUSCL-EVR" : ""));
+      Parts<GridModel> m(g, true);
+      if (muscl) m.numerics.scheme = Parts<GridModel>::NumScheme::musclEvr;
+      m.step();  // (dry: sets the parts up)
+      std::mt19937 random(66);
+      for (int pattern = 0; pattern < 12; ++pattern) {
+        SCOPED_TRACE("pattern " + std::to_string(pattern));
+        // (a few cells, which are taken one by one on a grid in rows too, up to a sixth of them)
+        const double shares[] = {0.005, 0.03, 0.08, 0.16}, muscl_shares[] = {0.005, 0.01, 0.02, 0.04};
+        const double share = (muscl ? muscl_shares : shares)[pattern % 4];
+        for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+          // scattered cells, or a band across the middle
+          const bool wet = pattern < 8 ? std::uniform_real_distribution<double>(0.0, 1.0)(random) < share
+                                       : std::abs(g.cell_xg[c] - 0.5 * gd.nx) < 0.04 * gd.nx * (pattern - 7);
+          const int kind = static_cast<int>(random() % 3);
+          m.setState(c, wet && kind == 0 ? 0.5 : (wet && kind == 1 ? -0.0 : 0.0), wet && kind == 2 ? 0.1 : 0.0, 0.0);
+        }
+        m.chooseActiveParts();
+        std::vector<bool> from(g.cell_nb);
+        for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+          double v[] = {m.water()[c], m.q[c], m.r[c]};
+          std::uint64_t bits[3];
+          std::memcpy(bits, v, sizeof bits);
+          from[c] = (bits[0] | bits[1] | bits[2]) != 0;
+        }
+        if (muscl) {
+          std::vector<bool> reach = from;
+          for (std::uint64_t e = 0; e < g.edge_int_nb; ++e)
+            if (from[g.edge_int_cell_l[e]] || from[g.edge_int_cell_r[e]])
+              reach[g.edge_int_cell_l[e]] = reach[g.edge_int_cell_r[e]] = true;
+          for (const mvIndex c : m.active.tilted) reach[c] = true;
+          from = reach;
+        }
+        std::set<std::uint64_t> edges, cells(g.edge_bnd_cell.begin(), g.edge_bnd_cell.end());
+        for (std::uint64_t c = 0; c < g.cell_nb; ++c)
+          if (from[c]) cells.insert(c);
+        for (std::uint64_t e = 0; e < g.edge_int_nb; ++e)
+          if (from[g.edge_int_cell_l[e]] || from[g.edge_int_cell_r[e]]) {
+            edges.insert(e);
+            cells.insert(g.edge_int_cell_l[e]);
+            cells.insert(g.edge_int_cell_r[e]);
+          }
+        if (10 * cells.size() > 9 * g.cell_nb) {
+          // the whole mesh, looked at again at once
+          EXPECT_FALSE(m.active.sparse);
+          m.active.dense_steps = 0;
+          continue;
+        }
+        ASSERT_TRUE(m.active.sparse);
+        const auto taken = [](const std::vector<mvFiniteVolume::Run>& runs) {
+          std::set<std::uint64_t> out;
+          for (const mvFiniteVolume::Run& run : runs)
+            for (std::uint64_t i = run.begin; i < run.end; ++i) out.insert(i);
+          return out;
+        };
+        EXPECT_EQ(taken(m.active.edges), edges);
+        EXPECT_EQ(taken(m.active.cells), cells);
+      }
+    }
   }
 }

@@ -156,15 +156,16 @@ void expectSameLimitation(const FluxSet& got, const FluxSet& expected, const dc:
 // The first pass, with the bound of the cells' outflows (which lets it pass over most cells of a
 // wet step without summing their variation), limits, to the last bit, what it limits without it: on cells at
 // the threshold, over the whole mesh and over a part of it (the bound of each cell by its own
-// fluxes), with a flux that is not a number (same fault, same cell) and with an edge that does
-// not have its cell on either side.
+// fluxes, or by the largest of the edges that may pass something), with a flux that is not a
+// number (same fault, same cell) and with an edge that does not have its cell on either side.
 TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   std::mt19937 rng(5);
   Triangles tri(10, 8, rng);
   const SwesGrid& g = tri.g;
   dc::FluxLimitWork bounded, plain;
   bounded.boundOutflows(g.mesh(), tri.factors());
-  const std::vector<mvFiniteVolume::Run> part = {{3, 40}, {57, g.cell_nb - 20}};
+  const std::vector<mvFiniteVolume::Run> part = {{3, 40}, {57, g.cell_nb - 20}},
+                                         part_edges = {{0, g.edge_int_nb / 3}, {g.edge_int_nb / 2, g.edge_int_nb - 5}};
   std::uint64_t limited = 0, passes = 0;
   for (int round = 0; round < 40; ++round) {
     const double dt = 0.5;
@@ -172,13 +173,29 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     wetStep(g, tri.factors(), dt, round % 4 >= 2, rng, h, f);
     if (round % 8 == 4 || round % 8 == 7) f.iF1[round % g.edge_int_nb] = std::numeric_limits<double>::quiet_NaN();
+    // every other pass over a part: with the internal edges outside some runs passing nothing,
+    // and those runs given (the largest flux of them bounds every cell)
+    const mvFiniteVolume::Runs parts(part), passing(part_edges);
+    const bool edges_given = round % 4 == 3;
+    if (edges_given)
+      for (std::uint64_t e = 0; e < g.edge_int_nb; ++e)
+        if (!(e < part_edges[0].end || (e >= part_edges[1].begin && e < part_edges[1].end)))
+          for (std::vector<double>* v : {&f.iF1, &f.iF2, &f.iF3, &f.iS2L, &f.iS2R}) (*v)[e] = 0.0;
+    if (edges_given) {
+      // the largest flux in the second run, its cells a hair short of what it takes
+      const std::uint64_t e = part_edges[1].begin + static_cast<std::uint64_t>(round) % 7;
+      f.iF1[e] = 5.0;
+      for (const std::uint64_t c : {g.edge_int_cell_l[e], g.edge_int_cell_r[e]}) {
+        const double dh = variation(g.mesh(), tri.factors(), f.view(), dt, c);
+        if (dh < 0.0) h[c] = std::nextafter(-dh, 0.0);
+      }
+    }
     const FluxSet original = f;
     FluxSet expected = f;
-    const mvFiniteVolume::Runs parts(part);
     const mvFiniteVolume::Runs* cells = round % 2 == 0 ? nullptr : &parts;
     dc::Fault fault, expected_fault;
-    const dc::FluxLimitOutcome a =
-        dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault, {}, cells);
+    const dc::FluxLimitOutcome a = dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault, {},
+                                                   cells, edges_given ? &passing : nullptr);
     const dc::FluxLimitOutcome b =
         dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), expected.view(), plain, expected_fault, {}, cells);
     expectSameLimitation(f, expected, a, b, round);

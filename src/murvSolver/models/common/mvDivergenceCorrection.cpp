@@ -211,7 +211,8 @@ void FluxLimitWork::boundOutflows(const mvModelViews::Mesh& m, const mvModelView
 FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<double>& h, double dt,
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                              const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
-                             const RestPressure& rest, const mvFiniteVolume::Runs* cells) {
+                             const RestPressure& rest, const mvFiniteVolume::Runs* cells,
+                             const mvFiniteVolume::Runs* edges_of_cells) {
   fault = Fault();
   FluxLimitOutcome outcome;
   const std::uint64_t cell_nb = edges.cell_nb;
@@ -261,14 +262,24 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
       const float* cell_reach = work.cell_reach.size() >= cell_nb ? work.cell_reach.data() : nullptr;
       const double reach = std::fabs(dt) * (1.0 + outflow_margin);
       // A pass over the whole mesh bounds each cell first by the largest flux of the mesh, which
-      // a limitation only lowers (a pass over some cells, by their own fluxes alone: the edges
-      // around them may hold older fluxes).
+      // a limitation only lowers; a pass over some cells by the largest of the edges that may
+      // pass something (without them, by their own fluxes alone: the edges around them may hold
+      // older fluxes).
       double mesh_reach = HUGE_VAL;
       const bool whole_mesh =
           first.end() - first.begin() == 1 && first.begin()->begin == 0 && first.begin()->end == cell_nb;
-      if (cell_reach != nullptr && whole_mesh) {
+      if (cell_reach != nullptr && (whole_mesh || edges_of_cells != nullptr)) {
         const double on_bnd = largestMagnitude(bnd_F1, edges.edge_bnd_nb);
-        const double on_int = largestMagnitude(int_F1, edges.edge_int_nb);
+        double on_int = 0.0;
+        if (whole_mesh) {
+          on_int = largestMagnitude(int_F1, edges.edge_int_nb);
+        } else {
+          for (const mvFiniteVolume::Run& run : *edges_of_cells) {
+            const double top = largestMagnitude(int_F1 + run.begin, run.end - run.begin);
+            on_int = top > on_int || std::isnan(top) ? top : on_int;
+            if (std::isnan(on_int)) break;
+          }
+        }
         // a flux that is not a number leaves every cell to its own bound, which finds it
         if (!std::isnan(on_bnd) && !std::isnan(on_int)) mesh_reach = reach * std::max(on_bnd, on_int);
       }

@@ -195,10 +195,14 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // the cells a front holds. With work.cell_reach set, the first pass sums the variation only of
 // the cells its bound does not show to keep water (a limitation only lowers fluxes, so the bound
 // holds through the pass): on a wet mesh most cells cost a product and a comparison.
+// `edges`, given with `cells`, are the internal edges whose fluxes may not be 0 (the step's
+// parts: the chooser clears the fluxes of any edge it leaves out), so that the largest flux of
+// them and of the boundary edges bounds every cell's, as that of the whole mesh does.
 FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                              const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
-                             const RestPressure& rest = {}, const mvFiniteVolume::Runs* cells = nullptr);
+                             const RestPressure& rest = {}, const mvFiniteVolume::Runs* cells = nullptr,
+                             const mvFiniteVolume::Runs* edges = nullptr);
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a

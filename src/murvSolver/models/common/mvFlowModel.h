@@ -595,12 +595,16 @@ class mvFlowModel : public mvParent {
   // cells of the step reach two rings beyond the water.
   struct ActiveParts {
     std::vector<mvFiniteVolume::Run> cells, edges;
-    // while the runs are built: the cells whose edges the step computes (those that hold water,
-    // with MUSCL-EVR their neighbours and the tilted dry cells too), and as bitmaps (one bit per
-    // cell or edge) those cells, the edges and cells of the step; the cells of the boundary edges
-    // and the dry cells a MUSCL-EVR slope tilts (set at set-up)
-    std::vector<mvIndex> holding, tilted;
-    std::vector<std::uint64_t> held_bits, edge_bits, cell_bits, boundary_bits;
+    // while the runs are built, as bitmaps (one bit per cell or edge, a word to spare at the
+    // end): the cells that hold water, the cells whose edges the step computes (with MUSCL-EVR
+    // those and their neighbours and the tilted dry cells), the edges and cells of the step; the
+    // cells of the boundary edges (set at set-up). The tilted dry cells; the internal edges
+    // outside the grid's rows (edge_int_runs), which the bitmaps of the rows' edges and cells
+    // take a word at a time: by_rows where they are few, else cell after cell.
+    std::vector<mvIndex> tilted;
+    std::vector<std::uint64_t> held_bits, reach_bits, edge_bits, cell_bits, boundary_bits;
+    std::vector<mvFiniteVolume::Run> loose_edges;
+    bool by_rows = false;
     bool second_ring = false;       // MUSCL-EVR: the neighbours of the water too
     bool allowed = false;           // set at set-up: the model and the run parameters permit it
     bool sparse = false;            // the runs are the parts; else the whole mesh

@@ -86,10 +86,11 @@ void mvSwes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
 void mvSwes::hypDivCorrFluxes() {
   mvDivergenceCorrection::Fault fault;
   // the cells the step's fluxes touch: any other passes nothing and is never limited
-  const mvFiniteVolume::Runs cells = activeCells();
+  const mvFiniteVolume::Runs cells = activeCells(), edges = activeEdges();
   const mvDivergenceCorrection::FluxLimitOutcome outcome =
       mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(run.n_it_div_max),
-                                          balanceFactors(), fluxes(), work.flux_limit, fault, restPressure(h), &cells);
+                                          balanceFactors(), fluxes(), work.flux_limit, fault, restPressure(h), &cells,
+                                          &edges);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
   reportFluxLimitCutShort(outcome);
 }
