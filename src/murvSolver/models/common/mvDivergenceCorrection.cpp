@@ -217,7 +217,7 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
   FluxLimitOutcome outcome;
   const std::uint64_t cell_nb = edges.cell_nb;
   if (cell_nb == 0) return outcome;
-  work.sizeFor(cell_nb);
+  work.sizeSetsFor(cell_nb);
   CellBits& now = work.pass;  // the cells of this pass not yet visited
   CellBits& next = work.later;
   const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});

@@ -86,9 +86,10 @@ class CellBits {
   std::vector<std::uint64_t> word_, summary_;
 };
 
-// Work arrays of "limit_flux", sized once per run (sizeFor) so that no step allocates: per cell
-// a mark, two lists of cells (the correction after the balance) and two sets of cells (the one
-// before it). Between two calls every mark is 0 and the lists and sets are empty.
+// Work arrays of "limit_flux", sized once per run so that no step allocates: per cell a mark and
+// two lists of cells for the correction after the balance (sizeListsFor), two sets of cells for
+// the one before it (sizeSetsFor); each correction sizes only its own. Between two calls every
+// mark is 0 and the lists and sets are empty.
 struct FluxLimitWork {
   std::vector<std::uint8_t> mark;
   std::vector<mvIndex> now;   // cells of the current pass
@@ -102,9 +103,11 @@ struct FluxLimitWork {
   std::vector<float> cell_reach;
   // Sets cell_reach from the run's balance factors, which must stay as they are afterwards.
   void boundOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f);
-  void sizeFor(std::uint64_t cell_nb) {
+  void sizeSetsFor(std::uint64_t cell_nb) {
     pass.sizeFor(cell_nb);
     later.sizeFor(cell_nb);
+  }
+  void sizeListsFor(std::uint64_t cell_nb) {
     if (mark.size() >= cell_nb) return;
     mark.assign(cell_nb, 0);
     now.reserve(cell_nb);

@@ -77,7 +77,7 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
                                          const mvFiniteVolume::Runs* cells = nullptr) {
   const std::uint64_t cell_nb = edges.cell_nb;
   FluxLimitOutcome outcome;
-  work.sizeFor(cell_nb);
+  work.sizeListsFor(cell_nb);
   std::uint8_t* mark = work.mark.data();
   std::vector<mvIndex>& corrected = work.now;
   std::vector<mvIndex>& touched = work.next;

@@ -115,9 +115,13 @@ void mvFlowModel::sizeWorkVectors() {
     mvHyp::musclSlopeWeights(cell_xg, cell_yg, cell_edges_int_offset, cell_neighbours, work.muscl_slope_weights);
   }
   if (numerics.div_corr == DivCorr::limitFlux) {
-    work.flux_limit.sizeFor(cell_nb);
     // the correction before the balance bounds each cell's outflows by its side factors
-    if (divCorrPlace() == DivCorrPlace::beforeBalance) work.flux_limit.boundOutflows(meshView(), balanceFactors());
+    if (divCorrPlace() == DivCorrPlace::beforeBalance) {
+      work.flux_limit.sizeSetsFor(cell_nb);
+      work.flux_limit.boundOutflows(meshView(), balanceFactors());
+    } else {
+      work.flux_limit.sizeListsFor(cell_nb);
+    }
   }
 }
 

@@ -59,6 +59,8 @@ mvSp::mvSp(const mvModelRow& row, const mvModelTexts& model_texts)
   work.celerities = true;
   steps_over_active_parts = true;
   work.inverse_depths = true;
+  // its kept state lives in their room between the balance and the end of its correction
+  work.kept_state_in_work = true;
 }
 
 void mvSp::importAttributesFromSolverParam(mvSolverParam* param) {
