@@ -428,7 +428,7 @@ struct TwoWaySweeps : Base {
 
 // 7 x 4 squares on a sloping bed (45 internal edges, an odd number), rows of wet, thin (just above
 // h_min), film (below it) and dry cells side by side and in blocks: pairs of edges with four wet
-// sides, with some, and with none.
+// sides, with some, and with none (mixedGrid: with a raised block of cells too).
 constexpr double film = 4e-6, thin = 3e-5;
 const std::vector<double> mixed_depths = {1.0, 0.8,  1.2,  0.9,  0.7,  1.1, 0.6,   // all wet
                                           0.5, thin, film, 0.0,  0.0,  0.0, 0.4,   // wet at the ends
@@ -447,27 +447,37 @@ void expectPairsAreTheOneEdgeSweep(M& m, const char* model) {
   ASSERT_EQ(m.edge_int_nb % 2, 1u);
   m.run.h_min = 1e-5;
   m.h = mixed_depths;
-  m.q = mixed_q;
-  m.r = mixed_r;
   m.numerics.scheme = M::NumScheme::musclEvr;
   m.sizeWorkVectors();
   m.keepWaveSpeeds(true);
   m.dt = 0.05;
-  for (const bool muscl : {false, true}) {
-    SCOPED_TRACE(testing::Message() << model << (muscl ? " MUSCL-EVR" : " first order"));
-    m.expectBothWaysAlike(muscl);
+  // (the discharges also 20 times faster either way: wet water running from a film beside it)
+  for (const double speed : {1.0, 20.0, -20.0}) {
+    m.q = mixed_q;
+    m.r = mixed_r;
     for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-      SCOPED_TRACE(testing::Message() << "not a number in cell " << c);
-      const double kept = m.q[c];
-      m.q[c] = std::numeric_limits<double>::quiet_NaN();
+      m.q[c] *= speed;
+      m.r[c] *= speed;
+    }
+    for (const bool muscl : {false, true}) {
+      SCOPED_TRACE(testing::Message() << model << (muscl ? " MUSCL-EVR" : " first order") << " speed " << speed);
       m.expectBothWaysAlike(muscl);
-      m.q[c] = kept;
+      for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+        SCOPED_TRACE(testing::Message() << "not a number in cell " << c);
+        const double kept = m.q[c];
+        m.q[c] = std::numeric_limits<double>::quiet_NaN();
+        m.expectBothWaysAlike(muscl);
+        m.q[c] = kept;
+      }
     }
   }
 }
 
-SwesGrid mixedGrid() {
-  return SwesGrid::make(7, 4, 7.0, 4.0, false, [](double x, double y) { return 0.02 * x - 0.01 * y; });
+// The bed sloping, and (step > 0) raised by `step` about x = 3.5: cells 0.75 step and step higher than
+// their western neighbours, walls for the shallower water beside them, overtopped by the deeper.
+SwesGrid mixedGrid(double step) {
+  return SwesGrid::make(7, 4, 7.0, 4.0, false,
+                        [step](double x, double y) { return 0.02 * x - 0.01 * y + (x > 2.5 && x < 4.5 ? step : 0.0); });
 }
 
 }  // namespace
@@ -476,28 +486,31 @@ SwesGrid mixedGrid() {
 // the pair formed: what every pass leaves is still, to the last bit, what the pass one edge after
 // the other leaves.
 TEST(EdgeLoops, PairsBesideDryCellsAreTheOneEdgeSweepToTheLastBit) {
-  {
-    TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid());
-    expectPairsAreTheOneEdgeSweep(m, "SWES");
-  }
-  {
-    TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid());
-    expectPairsAreTheOneEdgeSweep(m, "LISWES");
-  }
-  {
-    TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid());
-    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
-    m.computeEdgeFactors();
-    expectPairsAreTheOneEdgeSweep(m, "SP");
-  }
-  {
-    const SwesGrid grid = mixedGrid();
-    TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
-    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
-    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
-      m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
-    m.computeEdgeFactors();
-    expectPairsAreTheOneEdgeSweep(m, "DIP");
+  for (const double step : {0.0, 1.5}) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    {
+      TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid(step));
+      expectPairsAreTheOneEdgeSweep(m, "SWES");
+    }
+    {
+      TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid(step));
+      expectPairsAreTheOneEdgeSweep(m, "LISWES");
+    }
+    {
+      TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid(step));
+      for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
+      m.computeEdgeFactors();
+      expectPairsAreTheOneEdgeSweep(m, "SP");
+    }
+    {
+      const SwesGrid grid = mixedGrid(step);
+      TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
+      for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
+      for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
+        m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+      m.computeEdgeFactors();
+      expectPairsAreTheOneEdgeSweep(m, "DIP");
+    }
   }
 }
 

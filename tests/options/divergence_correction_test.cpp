@@ -210,6 +210,38 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   }
   EXPECT_GE(limited, 20u);
   EXPECT_GE(passes, 2u);
+  // Scattered wet cells among thin, film and empty ones (as a flood's first steps leave them): the
+  // cells the bound of the mesh stops at go by their own bound, then their sum. Each kind of
+  // depth below, in turn the most common; fluxes between two cells that are not wet 0 (of either
+  // sign), a film's or none, those of a wet cell of either sign and up to the depth it holds; now
+  // and then a flux that is not a number or infinite, and boundary fluxes at empty cells.
+  const double depths[] = {0.5, 0.5, 1e-6, 1e-12, 1e-290, 1e-300, 0.0, -0.0, -1e-12, 5e-324};
+  const std::size_t kinds = sizeof depths / sizeof depths[0];
+  for (int round = 0; round < 60; ++round) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double dt = round % 3 == 0 ? 0.5 : 0.01;
+    std::vector<double> h(g.cell_nb);
+    for (double& d : h) d = depths[u(rng) < 0.5 ? static_cast<std::size_t>(round) % kinds : rng() % kinds];
+    FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
+    for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) {
+      const double wet = std::max(h[g.edge_int_cell_l[e]], h[g.edge_int_cell_r[e]]);
+      const double k = u(rng);
+      f.iF1[e] = wet >= 0.5 ? (k - 0.5) * 2.0 * wet : k < 0.4 ? 0.0 : k < 0.6 ? -0.0 : (k - 0.8) * 1e-10 * wet;
+    }
+    for (std::uint64_t e = 0; e < g.edge_bnd_nb; ++e)
+      f.bF1[e] = h[g.edge_bnd_cell[e]] > 0.0 || u(rng) < 0.7 ? 0.0 : u(rng) < 0.5 ? 1e-3 : -1e-3;
+    if (round % 5 == 4) f.iF1[rng() % g.edge_int_nb] = std::numeric_limits<double>::quiet_NaN();
+    if (round % 7 == 6) f.iF1[rng() % g.edge_int_nb] = round % 2 == 0 ? HUGE_VAL : -HUGE_VAL;
+    FluxSet expected = f;
+    dc::Fault fault, expected_fault;
+    const dc::FluxLimitOutcome a = dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault);
+    const dc::FluxLimitOutcome b =
+        dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), expected.view(), plain, expected_fault);
+    expectSameLimitation(f, expected, a, b, 100 + round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+  }
   // Where the bound is tight: a checkerboard of squares whose black cells lose the same flux
   // through every edge, each holding what its variation takes, an ulp less (limited) or more.
   OptionsGrid board = OptionsGrid::make(6, 5, 0.7, 0.7);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 #if defined(__SSE2__)
@@ -136,16 +137,22 @@ inline double largestMagnitude(const double* v, std::uint64_t n) {
 // number), gives false: the cell is summed and visited as without the bound.
 inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* bnd_offset, const mvIndex* bnd,
                        const mvIndex* int_offset, const mvIndex* in, const double* bnd_F1, const double* int_F1) {
-  double largest = 0.0;
-  bool nan = false;
+  // the largest magnitude as the largest of the magnitudes' bits, which order the numbers as their
+  // values do (one integer maximum per edge); a value that is not a number has bits above
+  // infinity's
+  constexpr std::uint64_t magnitude = ~std::uint64_t{0} >> 1, infinity = 0x7ff0000000000000u;
+  std::uint64_t top = 0;
   const auto take = [&](double f) {
-    const double a = std::fabs(f);
-    largest = a > largest ? a : largest;
-    nan |= a != a;
+    std::uint64_t b;
+    std::memcpy(&b, &f, sizeof b);
+    b &= magnitude;
+    top = b > top ? b : top;
   };
   for (std::uint64_t k = bnd_offset[i]; k < bnd_offset[i + 1]; ++k) take(bnd_F1[bnd[k]]);
   for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) take(int_F1[in[k]]);
-  if (nan) return false;
+  if (top > infinity) return false;
+  double largest;
+  std::memcpy(&largest, &top, sizeof largest);
   if (hi > outflow_depth_floor) return largest * reach < hi;
   return largest == 0.0 && hi >= 0.0 && reach < HUGE_VAL;
 }
@@ -156,6 +163,8 @@ inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* 
 inline std::uint64_t pastCellsKeepingWater(std::uint64_t i, std::uint64_t end, const double* depth,
                                            const float* cell_reach, double mesh_reach) {
   namespace lanes = mvEdgeSides::lanes;
+  // (a cell the bound stops at, first alone: where water is scattered, the next cell is often one)
+  if (i < end && !(depth[i] > outflow_depth_floor && cell_reach[i] * mesh_reach < depth[i])) return i;
   const lanes::Pair floor = lanes::both(outflow_depth_floor), reach = lanes::both(mesh_reach);
   for (const std::uint64_t last = end > 0 ? end - 1 : 0; i < last; i += 2) {
     const lanes::Pair d = lanes::load(depth + i);

@@ -298,8 +298,10 @@ class mvFlowModel : public mvParent {
   void sweepInternalEdges(SideOf& side, Flux& flux, Rest& rest);
   template <class SideOf, class Flux>
   void sweepKeepingWaveSpeeds(SideOf& side, Flux& flux);
-  template <bool sums, class Pairs, class Flux>
-  void sweepBesideDryCells(Pairs& side, Flux& flux);
+  // (no lane beside a dry cell goes to the solver of two edges: see sweepBesideDryCells)
+  struct NoLanesBesideDryCells {};
+  template <bool sums, class Pairs, class Flux, class Lanes = NoLanesBesideDryCells>
+  void sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside = {});
   // The same sweep over a model's bundle of edge kernels K (static functions of fixed
   // signatures, mvFlowModelEdges.h) and the arrays `a` of the pass they read.
   // (Rest 0 or 1: the rest of such a sweep beside dry cells, without or with the Courant sums.)

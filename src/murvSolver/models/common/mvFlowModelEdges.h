@@ -72,9 +72,13 @@ template <class SideOf, class Flux>
 // the last bit the one-edge side), so that an edge beside a dry cell forms its sides once. Leaves
 // in rest_edge the first edge it did not take (the odd last edge, or the edge after the pair that
 // faulted). Out of line over kernels of its own (sweepKernelsBesideDryCells), so that the loop
-// over wet pairs keeps its own code.
-template <bool sums, class Pairs, class Flux>
-void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux) {
+// over wet pairs keeps its own code. Where the model gives them, lanes_beside(left, right, z_left,
+// z_right, fluxes of its solver of two edges, or null before them) are the lanes with a side at or
+// below h_min whose fluxes that solver gives to the last bit as its one-edge solver (before the
+// fluxes: those it may give so): a pair whose every lane is such, has four wet sides or no wet side
+// (fluxes 0) goes to the solver of two edges too.
+template <bool sums, class Pairs, class Flux, class Lanes>
+void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside) {
   using namespace mvEdgeSides;
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
@@ -118,6 +122,34 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux) {
       const lanes::Pair zero = lanes::both(0.0);
       out.store(i, LaneFlux{zero, zero, zero, zero, zero});
       continue;
+    }
+    if constexpr (!std::is_same<Lanes, NoLanesBesideDryCells>::value) {
+      // (first by the sides alone, then by the fluxes too)
+      const lanes::Mask wet_sides = wet_l & wet_r, dry_edge = ~wet_edge;
+      if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, nullptr) | dry_edge) && side.takes(i)) {
+        LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+        if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, &f) | dry_edge)) {
+          // (a lane with no wet side passes nothing)
+          const lanes::Pair zero = lanes::both(0.0);
+          f.F1 = lanes::select(wet_edge, f.F1, zero);
+          f.F2 = lanes::select(wet_edge, f.F2, zero);
+          f.F3 = lanes::select(wet_edge, f.F3, zero);
+          f.S2_L = lanes::select(wet_edge, f.S2_L, zero);
+          f.S2_R = lanes::select(wet_edge, f.S2_R, zero);
+          const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+          const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
+          if (nan_lane == 0) {
+            out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+          } else {
+            out.store(i, f);
+          }
+          if (nan_lane >= 0) {
+            edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+            faulted = true;
+          }
+          continue;
+        }
+      }
     }
     for (int lane = 0; lane < 2 && !faulted; ++lane) {
       const std::uint64_t e = i + lane;
@@ -311,6 +343,18 @@ template <class K, class Arrays, class = void>
 struct HasBottoms : std::false_type {};
 template <class K, class Arrays>
 struct HasBottoms<K, Arrays, std::void_t<decltype(K::bottoms(std::declval<const Arrays&>()))>> : std::true_type {};
+// whether the bundle's solver of two edges also gives some lanes with a side at or below h_min,
+// K::lanesBesideDryCells(a, left, right, z_left, z_right, its fluxes or null) -> lanes::Mask (see
+// sweepBesideDryCells)
+template <class K, class Arrays, class = void>
+struct HasLanesBesideDryCells : std::false_type {};
+template <class K, class Arrays>
+struct HasLanesBesideDryCells<
+    K, Arrays,
+    std::void_t<decltype(K::lanesBesideDryCells(std::declval<const Arrays&>(), std::declval<const LaneSide&>(),
+                                                std::declval<const LaneSide&>(), std::declval<lanes::Pair>(),
+                                                std::declval<lanes::Pair>(), std::declval<const LaneFlux*>()))>>
+    : HasOwnTwoLanes<K> {};
 }  // namespace mvEdgeSides
 
 template <class K, int Rest, class Arrays>
@@ -333,6 +377,12 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
         else
           sweepKernelsBesideDryCells<K, 0>(copy);
       });
+    } else if constexpr (HasLanesBesideDryCells<K, Arrays>::value) {
+      sweepBesideDryCells<Rest == 1>(side, flux,
+                                     [&a](const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
+                                          const LaneFlux* f) {
+                                       return K::lanesBesideDryCells(a, left, right, z_l, z_r, f);
+                                     });
     } else {
       sweepBesideDryCells<Rest == 1>(side, flux);
     }

@@ -439,6 +439,24 @@ struct EdgeKernels {
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
     return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, a.h_min);
   }
+  // The lanes of fluxes f of hllcFluxesOfTwoEdges (first-order sides; null: before them, every lane
+  // of numbers) that are internalFlux's to the last bit although a side is at or below h_min: those it gave to
+  // internalFlux itself (a side at or below the dry bound, a level below the other side's bottom), and those of its
+  // general case unless the mass flux leaves the side at or below h_min (internalFlux then closes
+  // the edge, as a wall). Depths that are not numbers leave the lane to the one-edge solver.
+  [[gnu::always_inline]] static mvEdgeSides::lanes::Mask lanesBesideDryCells(const FirstOrderArrays& a,
+                                                                             const LaneSide& left,
+                                                                             const LaneSide& right, Pair z_l, Pair z_r,
+                                                                             const mvEdgeSides::LaneFlux* f) {
+    using namespace mvEdgeSides::lanes;
+    const Pair hL = left.eta - z_l, hR = right.eta - z_r, wet = both(a.h_min), zero = both(0.0);
+    const Mask numbers = lessOrEqual(hL, hL) & lessOrEqual(hR, hR);
+    const Mask general =
+        less(both(dry), hL) & less(both(dry), hR) & ~mvEdgeSides::stepHidesASide(left.eta, z_l, right.eta, z_r);
+    if (f == nullptr) return numbers;
+    const Mask closes = (lessOrEqual(hL, wet) & less(zero, f->F1)) | (lessOrEqual(hR, wet) & less(f->F1, zero));
+    return numbers & ~(general & closes);
+  }
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const MusclArrays& a, std::uint64_t,
                                                                      const LaneSide& left, const LaneSide& right,
                                                                      Pair z_l, Pair z_r,

@@ -498,6 +498,19 @@ struct EdgeKernels {
                                                                      Pair z_l, Pair z_r, mvEdgeSides::TwoEdgeCells) {
     return hllcFluxesOfTwoEdges(left, right, z_l, z_r, a.h_min);
   }
+  // The lanes with a side at or below h_min that hllFluxes takes through its HLL case (neither a
+  // wall nor two dry sides), where hllFluxesOfTwoEdges gives its bits: a wet side, and a dry one
+  // whose bottom the wet side's level tops by more than h_min (the same comparisons of the same
+  // values; a value that is not a number leaves its lane to the one-edge solver).
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::lanes::Mask lanesBesideDryCells(const Arrays& a, const LaneSide& left,
+                                                                             const LaneSide& right, Pair z_l, Pair z_r,
+                                                                             const mvEdgeSides::LaneFlux*) {
+    using namespace mvEdgeSides::lanes;
+    const Pair wet = both(a.h_min), h_L = left.eta - z_l, h_R = right.eta - z_r;
+    return (less(wet, h_L) & lessOrEqual(h_R, wet) & less(z_r + wet, left.eta)) |
+           (less(wet, h_R) & lessOrEqual(h_L, wet) & less(z_l + wet, right.eta));
+  }
 
   // (a rating curve's discharge is read at the edge's own level)
   static constexpr bool rating_curves_at_level = true;
