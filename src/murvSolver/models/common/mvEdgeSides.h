@@ -323,7 +323,7 @@ inline lanes::Mask stepHidesASide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pai
 }
 inline lanes::Mask upperThinnerThanStep(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R) {
   const lanes::Pair z = lanes::largest(z_L, z_R), step = lanes::magnitude(z_L - z_R);
-  const lanes::Pair eta_up = lanes::less(z_R, z_L) ? eta_L : eta_R;
+  const lanes::Pair eta_up = lanes::select(lanes::less(z_R, z_L), eta_L, eta_R);
   return lanes::less(eta_up - z, 0.5 * step);
 }
 // stepHidesASide or upperThinnerThanStep: the lanes SP's and DIP's solvers of two edges leave to

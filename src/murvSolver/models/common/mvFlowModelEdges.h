@@ -220,8 +220,7 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
           const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
           const LaneSides s = side.two(i, L0, R0, L1, R1);
           const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]}, wet_pair = lanes::both(wet);
-          const auto wet_sides = (s.left.eta - z_l > wet_pair) & (s.right.eta - z_r > wet_pair);
-          if (!(wet_sides[0] && wet_sides[1])) break;
+          if (!lanes::all(lanes::less(wet_pair, s.left.eta - z_l) & lanes::less(wet_pair, s.right.eta - z_r))) break;
           if (!side.takes(i)) break;
           if constexpr (sums) {
             const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);

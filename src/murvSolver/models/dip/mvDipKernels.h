@@ -369,8 +369,7 @@ struct LaneCells {
   if (phi_min >= eps) return true;
   using namespace mvEdgeSides::lanes;
   const Pair p = load(phiG + i);
-  const auto narrow = (p > both(phi_min)) & (p < both(eps));
-  return !(narrow[0] || narrow[1]);
+  return !any(less(both(phi_min), p) & less(p, both(eps)));
 }
 [[gnu::always_inline]] inline bool pairTakesEdges(const FirstOrderArrays& a, std::uint64_t i) {
   return pairTakesEdges(a.phiG, a.phi_min, i);

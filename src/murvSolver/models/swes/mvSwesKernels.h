@@ -313,15 +313,13 @@ template <class Speeds>
   const Pair force_L = h_L * L.u * L.u + half_g * h_L * h_L;
   const Pair force_R = h_R * R.u * R.u + half_g * h_R * h_R;
   Pair dq = R.qn - L.qn;
+  // (a step of the bed that asks the sides over the higher bottom is rare: one test of both cases)
   const Mask thin = mvEdgeSides::upperThinnerThanStep(L.eta, z_l, R.eta, z_r);
-  if (any(thin)) {
+  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (__builtin_expect(any(thin | hidden), 0)) {
     const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
     dq = thin ? hs.R * R.u - hs.L * L.u : dq;
-  }
-  f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
-  const Mask hidden = mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
-  if (any(hidden)) {
-    const mvEdgeSides::LaneStarDepths hs = mvEdgeSides::starDepths(L.eta, z_l, R.eta, z_r);
+    f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
     const Pair wet = both(h_min);
     const Pair t_L = hs.L > wet ? s_L : smallest(s_L, mvEdgeSides::dryBedSpeed(R.lm, R.u));
     const Pair t_R = hs.R > wet ? s_R : largest(s_R, mvEdgeSides::dryBedSpeed(L.lp, L.u));
@@ -333,6 +331,8 @@ template <class Speeds>
     f.F2 = hidden ? (hforce_L * t_R - hforce_R * t_L + (qs_R - qs_L) * t_L * t_R) * inv_E : f.F2;
     f.S2_L = hidden ? -mvEdgeSides::hiddenPressure(h_L, hs.L) : f.S2_L;
     f.S2_R = hidden ? mvEdgeSides::hiddenPressure(h_R, hs.R) : f.S2_R;
+  } else {
+    f.F2 = ((force_L + f.S2_L) * s_R - (force_R - f.S2_R) * s_L + dq * s_L * s_R) * inv_D;
   }
   f.F3 = f.F1 * (f.F1 >= zero ? L.vt : R.vt);
   return f;
