@@ -339,7 +339,7 @@ TEST(DryParts, TheStepsPartsAreTheEdgesBesideTheWaterAndTheirCells) {
         SCOPED_TRACE("pattern " + std::to_string(pattern));
         // (a few cells, which are taken one by one on a grid in rows too, up to a sixth of them)
         const double shares[] = {0.005, 0.03, 0.08, 0.16}, muscl_shares[] = {0.005, 0.01, 0.02, 0.04};
-        const double share = (muscl ? muscl_shares : shares)[pattern % 4];
+        const double share = muscl ? muscl_shares[pattern % 4] : shares[pattern % 4];
         for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
           // scattered cells, or a band across the middle
           const bool wet = pattern < 8 ? std::uniform_real_distribution<double>(0.0, 1.0)(random) < share
