@@ -73,12 +73,7 @@ inline std::uint64_t holdingBits(const double* a, const double* b, const double*
 }
 
 // The number of bits set in a word.
-inline std::uint64_t countBits(std::uint64_t v) {
-  v -= (v >> 1) & 0x5555555555555555ULL;
-  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-  return (v * 0x0101010101010101ULL) >> 56;
-}
+inline std::uint64_t countBits(std::uint64_t v) { return static_cast<std::uint64_t>(__builtin_popcountll(v)); }
 
 // One bit per index: bit i of word i / 64.
 inline void setBit(std::uint64_t* bits, std::uint64_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
