@@ -426,14 +426,15 @@ struct TwoWaySweeps : Base {
   }
 };
 
-// 7 x 4 squares on a sloping bed (45 internal edges, an odd number), rows of wet, thin (just above
-// h_min), film (below it) and dry cells side by side and in blocks: pairs of edges with four wet
-// sides, with some, and with none (mixedGrid: with a raised block of cells too).
-constexpr double film = 4e-6, thin = 3e-5;
-const std::vector<double> mixed_depths = {1.0, 0.8,  1.2,  0.9,  0.7,  1.1, 0.6,   // all wet
-                                          0.5, thin, film, 0.0,  0.0,  0.0, 0.4,   // wet at the ends
-                                          0.0, 0.0,  film, 0.0,  0.0,  0.0, thin,  // dry, a film, a thin cell
-                                          0.3, 0.0,  0.9,  film, thin, 0.6, 0.2};  // scattered
+// 7 x 4 squares (45 internal edges, an odd number), rows of wet, thin (just above h_min), film
+// (below it) and dry cells side by side and in blocks: pairs of edges with four wet sides, with
+// some, and with none (mixedGrid: the bed).
+std::vector<double> mixedDepths(double thin, double film) {
+  return {1.0, 0.8,  1.2,  0.9,  0.7,  1.1, 0.6,   // all wet
+          0.5, thin, film, 0.0,  0.0,  0.0, 0.4,   // wet at the ends
+          0.0, 0.0,  film, 0.0,  0.0,  0.0, thin,  // dry, a film, a thin cell
+          0.3, 0.0,  0.9,  film, thin, 0.6, 0.2};  // scattered
+}
 const std::vector<double> mixed_q = {0.4, -0.3, 0.2, 0.1, -0.2, 0.5, 0.3, 0.2,  1e-6, 0.0, 0.0, 0.0, 0.0, -0.1,
                                      0.0, 0.0,  0.0, 0.0, 0.0,  0.0, 0.0, -0.2, 0.0,  0.3, 0.0, 0.0, 0.1, 0.05};
 const std::vector<double> mixed_r = {0.1, 0.2, -0.1, 0.05, 0.0, -0.3, 0.1, 0.0, 0.0, 1e-7, 0.0, 0.0, 0.0,  0.2,
@@ -443,10 +444,10 @@ const std::vector<double> mixed_r = {0.1, 0.2, -0.1, 0.05, 0.0, -0.3, 0.1, 0.0, 
 // number in each cell in turn (a fault in either lane of a pair, or in a lane of a pair of which
 // one side is dry).
 template <class M>
-void expectPairsAreTheOneEdgeSweep(M& m, const char* model) {
+void expectPairsAreTheOneEdgeSweep(M& m, const char* model, const std::vector<double>& depths) {
   ASSERT_EQ(m.edge_int_nb % 2, 1u);
   m.run.h_min = 1e-5;
-  m.h = mixed_depths;
+  m.h = depths;
   m.numerics.scheme = M::NumScheme::musclEvr;
   m.sizeWorkVectors();
   m.keepWaveSpeeds(true);
@@ -473,12 +474,25 @@ void expectPairsAreTheOneEdgeSweep(M& m, const char* model) {
   }
 }
 
-// The bed sloping, and (step > 0) raised by `step` about x = 3.5: cells 0.75 step and step higher than
-// their western neighbours, walls for the shallower water beside them, overtopped by the deeper.
-SwesGrid mixedGrid(double step) {
-  return SwesGrid::make(7, 4, 7.0, 4.0, false,
-                        [step](double x, double y) { return 0.02 * x - 0.01 * y + (x > 2.5 && x < 4.5 ? step : 0.0); });
+// The bed sloping (or flat), and (step > 0) raised about x = 3.5: three cells of a row 0.5 step, step
+// and 0.5 step higher, walls for the shallower water beside them, overtopped by the deeper.
+SwesGrid mixedGrid(double step, bool sloping) {
+  const double slope = sloping ? 1.0 : 0.0;
+  return SwesGrid::make(7, 4, 7.0, 4.0, false, [step, slope](double x, double y) {
+    return slope * (0.02 * x - 0.01 * y) + (x > 2.5 && x < 4.5 ? step : 0.0);
+  });
 }
+
+// The beds and the thin and film depths on them: a slope, the slope with a raised block, and a flat
+// bed whose block rises about h_min from cell to cell, with thin water and films deeper than half
+// that step beside each other: walls that the thin water's level tops by less than h_min, where the
+// films on the higher cells are too deep to send the edge to the sides over its higher bottom.
+struct MixedBed {
+  double step;
+  bool sloping;
+  double thin, film;
+};
+constexpr MixedBed mixed_beds[] = {{0.0, true, 3e-5, 4e-6}, {1.5, true, 3e-5, 4e-6}, {2.4e-5, false, 1.5e-5, 8e-6}};
 
 }  // namespace
 
@@ -486,30 +500,31 @@ SwesGrid mixedGrid(double step) {
 // the pair formed: what every pass leaves is still, to the last bit, what the pass one edge after
 // the other leaves.
 TEST(EdgeLoops, PairsBesideDryCellsAreTheOneEdgeSweepToTheLastBit) {
-  for (const double step : {0.0, 1.5}) {
-    SCOPED_TRACE(testing::Message() << "step " << step);
+  for (const MixedBed& bed : mixed_beds) {
+    SCOPED_TRACE(testing::Message() << "step " << bed.step << (bed.sloping ? " on a slope" : " on a flat bed"));
+    const std::vector<double> depths = mixedDepths(bed.thin, bed.film);
     {
-      TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid(step));
-      expectPairsAreTheOneEdgeSweep(m, "SWES");
+      TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
+      expectPairsAreTheOneEdgeSweep(m, "SWES", depths);
     }
     {
-      TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid(step));
-      expectPairsAreTheOneEdgeSweep(m, "LISWES");
+      TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
+      expectPairsAreTheOneEdgeSweep(m, "LISWES", depths);
     }
     {
-      TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid(step));
+      TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
       for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
       m.computeEdgeFactors();
-      expectPairsAreTheOneEdgeSweep(m, "SP");
+      expectPairsAreTheOneEdgeSweep(m, "SP", depths);
     }
     {
-      const SwesGrid grid = mixedGrid(step);
+      const SwesGrid grid = mixedGrid(bed.step, bed.sloping);
       TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
       for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
       for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
         m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
       m.computeEdgeFactors();
-      expectPairsAreTheOneEdgeSweep(m, "DIP");
+      expectPairsAreTheOneEdgeSweep(m, "DIP", depths);
     }
   }
 }

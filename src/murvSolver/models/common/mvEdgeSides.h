@@ -333,6 +333,17 @@ inline lanes::Mask stepAsksHigherBottom(lanes::Pair eta_L, lanes::Pair z_L, lane
   const lanes::Pair eta_up = lanes::select(lanes::less(z_R, z_L), eta_L, eta_R);
   return lanes::less(lanes::smallest(eta_L, eta_R), z) | lanes::less(eta_up - z, 0.5 * step);
 }
+// The lanes where one side holds no more than h_min and the other's level tops its bottom by more
+// than h_min: where the porosity models' solvers of one edge take their general flux although a
+// side is dry (not two dry sides, not a wall), or a porosity case or the step their solvers of two
+// edges give to the one-edge solver (the same comparisons of the same values). A depth that is not
+// a number is in no such lane.
+inline lanes::Mask wetOverDrySide(lanes::Pair eta_L, lanes::Pair z_L, lanes::Pair eta_R, lanes::Pair z_R,
+                                  double h_min) {
+  const lanes::Pair wet = lanes::both(h_min), h_L = eta_L - z_L, h_R = eta_R - z_R;
+  return (lanes::less(wet, h_L) & lanes::lessOrEqual(h_R, wet) & lanes::less(z_R + wet, eta_L)) |
+         (lanes::less(wet, h_R) & lanes::lessOrEqual(h_L, wet) & lanes::less(z_L + wet, eta_R));
+}
 inline lanes::Pair hiddenPressure(lanes::Pair h, lanes::Pair h_star) {
   return mvConstants::half_g * (h * h - h_star * h_star);
 }

@@ -33,6 +33,10 @@ void specificForceFault() {
 struct Kernels : K::EdgeKernels {
   using TwoLanes = Kernels;
 };
+// (a hook whose signature the sweep does not recognise would leave it, unseen, on its slower path)
+static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::FirstOrderPass>::value &&
+                  mvEdgeSides::HasLanesBesideDryCells<Kernels, K::MusclPass>::value,
+              "the sweep takes the bundle's lanes beside dry cells under both orders");
 
 }  // namespace
 

@@ -649,6 +649,17 @@ struct EdgeKernels {
     }
     return f;
   }
+  // The lanes with a side at or below h_min whose fluxes of two edges are hypHllc's to the last bit,
+  // under either order's sides: a dry side whose bottom the other side's level tops by more than
+  // h_min (hypHllc's general flux, in lanes or, with a closed edge, a blocked cell or a step that
+  // asks the higher bottom in either lane, by edgeByEdge: hypHllc itself; an edge too narrow for the
+  // general flux is no pair's).
+  template <class Pass>
+  [[gnu::always_inline]] static mvEdgeSides::lanes::Mask lanesBesideDryCells(const Pass& p, const LaneSide& left,
+                                                                             const LaneSide& right, Pair z_l, Pair z_r,
+                                                                             const mvEdgeSides::LaneFlux*) {
+    return mvEdgeSides::wetOverDrySide(left.eta, z_l, right.eta, z_r, p.h_min);
+  }
   // A pair with a lane the general flux of two edges leaves to hypHllc: both edges by the one-edge
   // kernels (edge i + k in e[k]; a fault dropped: takes keeps the edges that could fault from the
   // pairs), each edge's sides formed again (the same values as the lanes'). Out of line and formed

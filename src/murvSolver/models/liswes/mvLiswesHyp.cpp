@@ -30,6 +30,9 @@ constexpr mvSourceLoc loc_bc_type = hyp("hypBoundaryFlux", 136);
 struct Kernels : K::EdgeKernels {
   using TwoLanes = Kernels;
 };
+// (a hook whose signature the sweep does not recognise would leave it, unseen, on its slower path)
+static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::FirstOrderArrays>::value,
+              "the sweep takes the bundle's lanes beside dry cells under first-order sides");
 
 }  // namespace
 

@@ -25,6 +25,10 @@ constexpr mvSourceLoc loc_topo{unit_path, "hypComputeFluxes", 362}, loc_nan_flux
 struct Kernels : K::EdgeKernels {
   using TwoLanes = Kernels;
 };
+// (a hook whose signature the sweep does not recognise would leave it, unseen, on its slower path)
+static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::FirstOrderArrays>::value &&
+                  mvEdgeSides::HasLanesBesideDryCells<Kernels, K::MusclArrays>::value,
+              "the sweep takes the bundle's lanes beside dry cells under both orders");
 
 }  // namespace
 

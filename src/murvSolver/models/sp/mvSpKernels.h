@@ -549,6 +549,16 @@ struct EdgeKernels {
     }
     return f;
   }
+  // The lanes with a side at or below h_min whose fluxes of two edges are hypHllc's to the last bit,
+  // under either order's sides: a dry side whose bottom the other side's level tops by more than
+  // h_min (hypHllc's general flux, in lanes or, with a solid cell or a step that asks the higher
+  // bottom in either lane, by edgeByEdge: hypHllc itself).
+  template <class Arrays>
+  [[gnu::always_inline]] static mvEdgeSides::lanes::Mask lanesBesideDryCells(const Arrays& a, const LaneSide& left,
+                                                                             const LaneSide& right, Pair z_l, Pair z_r,
+                                                                             const mvEdgeSides::LaneFlux*) {
+    return mvEdgeSides::wetOverDrySide(left.eta, z_l, right.eta, z_r, a.h_min);
+  }
   // A pair with a lane the general flux of two edges leaves to hypHllc: both edges by the one-edge
   // kernels (edge i + k in e[k]), each edge's sides formed again (the same values as the lanes').
   // Out of line and formed again, so that the sweep keeps no pair's sides or fluxes through a call.
