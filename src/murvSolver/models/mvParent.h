@@ -55,8 +55,9 @@ class mvParent {
   void checkStoreStep(double t_before, double t);
   void displayBiblio();
 
-  // The flat tables from the mesh; with `release`, the mesh frees each kind of its elements as
-  // soon as it is copied (it is then only good for deletion).
+  // The flat tables from the mesh (with the per-cell lists where cell_edge_lists_with_tables);
+  // with `release`, the mesh frees each kind of its elements as soon as it is copied (it is then
+  // only good for deletion).
   void setMeshTables(mvMesh* mesh, bool release = false);
   // Whether a mesh has more cells, nodes or edges than the index tables hold (each such count
   // logged as an error with the limit); setMeshTables stops on it before building a table.
@@ -152,6 +153,9 @@ class mvParent {
   // Whether setCellEdgeLists fills cell_neighbours: a model whose scheme never reads them leaves
   // them empty (the cell across an edge is also the other of the edge's two cells).
   bool cell_neighbour_lists = true;
+  // Whether setMeshTables makes the per-cell lists too; a flow model makes them (setCellEdgeLists)
+  // after the larger arrays of its step, in the room that is left (see sizeWorkVectors).
+  bool cell_edge_lists_with_tables = true;
 
   std::uint64_t node_nb;
 

@@ -77,7 +77,7 @@ void mvParent::setMeshTables(mvMesh* mesh, bool release) {
   logInfo() << "  internal edges ...done";
 
   takeCellTables(mesh, t, release);
-  setCellEdgeLists();
+  if (cell_edge_lists_with_tables) setCellEdgeLists();
   logInfo() << "  cells ...done";
 
   takeSectionAndCodeTables(mesh, t);

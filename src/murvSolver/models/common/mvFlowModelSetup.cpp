@@ -48,6 +48,7 @@ void mvFlowModel::initMeshTables(mvMesh* mesh) {
   // the tables are made, before the run's own arrays are allocated.
   // only the slopes of MUSCL-EVR read the neighbour lists
   cell_neighbour_lists = numerics.scheme == NumScheme::musclEvr;
+  cell_edge_lists_with_tables = false;
   setMeshTables(mesh, true);
   // a cell without area would take a zero time step: the run could never move on
   for (std::uint64_t c = 0; c < cell_nb; ++c) {
@@ -106,6 +107,10 @@ void mvFlowModel::sizeWorkVectors() {
   fv::markUniformRuns(edge_int_runs, meshView(), balanceFactors().in);
   if (work.celerities) work.celerity.assign(cell_nb, 0.0);
   if (work.inverse_depths) work.inverse_depth.assign(cell_nb, 0.0);
+  // The per-cell lists come after the arrays of 4 and 8 bytes per cell or edge above: made with
+  // the mesh tables, their offsets (4 bytes per cell) took holes the mesh read left that each
+  // held one such array, which then went on top of the heap.
+  setCellEdgeLists();
   tally.velocity_bounds.cell_bounded.assign(cell_nb, 0);
   work.bnd_speed.assign(edge_bnd_nb, 0.0);
   if (numerics.scheme == NumScheme::musclEvr) {
