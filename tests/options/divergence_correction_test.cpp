@@ -82,6 +82,61 @@ std::uint64_t limitFluxesInFullPasses(const mvModelViews::Mesh& m, const std::ve
   }
 }
 
+// limitFluxes with its first pass bounding each cell by its outflows summed edge by edge, in a
+// room that holds anything before (not a number here).
+dc::FluxLimitOutcome limitByEdges(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
+                                  const mvModelViews::BalanceFactors& f, FluxSet& flux, dc::FluxLimitWork& work,
+                                  dc::Fault& fault, const mvFiniteVolume::Runs* cells = nullptr,
+                                  const mvFiniteVolume::Runs* edges = nullptr,
+                                  const std::vector<mvFiniteVolume::EdgeRun>* rows = nullptr) {
+  std::vector<double> room(m.cell_nb, std::numeric_limits<double>::quiet_NaN());
+  work.by_edges = 1000;
+  return dc::limitFluxes(m, h, dt, 1000, f, flux.view(), work, fault, {}, cells, edges, room.data(), rows);
+}
+
+// nx x ny equal squares (cell j * nx + i), walls all round, the internal edges in the order the
+// converter gives a grid (the first row's edges along it, then row by row the edge below its first
+// cell and, for each next cell, the edge below it and the one before it), which findEdgeRuns takes
+// as runs of a grid's rows; their balance factors.
+struct SquaresInRows {
+  SwesGrid g;
+  std::vector<double> fb, fl, fr;
+  std::vector<mvFiniteVolume::EdgeRun> rows;
+  SquaresInRows(std::uint64_t nx, std::uint64_t ny) {
+    g.cell_area.assign(nx * ny, 0.25);
+    const auto bnd = [&](std::uint64_t c) {
+      g.edge_bnd_cell.push_back(c);
+      g.edge_bnd_length.push_back(0.5);
+      g.edge_bnd_norm_x.push_back(1.0);
+      g.edge_bnd_norm_y.push_back(0.0);
+    };
+    const auto in = [&](std::uint64_t l, std::uint64_t r) {
+      g.edge_int_cell_l.push_back(l);
+      g.edge_int_cell_r.push_back(r);
+      g.edge_int_length.push_back(0.5);
+      g.edge_int_norm_x.push_back(r == l + 1 ? 1.0 : 0.0);
+      g.edge_int_norm_y.push_back(r == l + 1 ? 0.0 : 1.0);
+    };
+    for (std::uint64_t j = 0; j < ny; ++j)
+      for (std::uint64_t i = 0; i < nx; ++i)
+        if (i == 0 || j == 0 || i + 1 == nx || j + 1 == ny) bnd(j * nx + i);
+    for (std::uint64_t i = 1; i < nx; ++i) in(i - 1, i);
+    for (std::uint64_t j = 1; j < ny; ++j) {
+      const std::uint64_t row = j * nx;
+      in(row - nx, row);
+      for (std::uint64_t i = 1; i < nx; ++i) {
+        in(row + i - nx, row + i);
+        in(row + i - 1, row + i);
+      }
+    }
+    g.finish();
+    mvFiniteVolume::edgeFactors(g.mesh(), {}, factors());
+    rows = mvFiniteVolume::findEdgeRuns(g.edge_int_cell_l, g.edge_int_cell_r);
+    mvFiniteVolume::markUniformRuns(rows, g.mesh(), factors().in);
+  }
+  mvModelViews::BalanceFactors factors() { return {{fb}, {fl, fr}}; }
+};
+
 // Triangles of areas spread over a factor 4, and their balance factors.
 struct Triangles {
   SwesGrid g;
@@ -162,13 +217,15 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   std::mt19937 rng(5);
   Triangles tri(10, 8, rng);
   const SwesGrid& g = tri.g;
-  dc::FluxLimitWork bounded, plain;
+  dc::FluxLimitWork bounded, plain, edged;
   bounded.boundOutflows(g.mesh(), tri.factors());
+  edged.boundOutflows(g.mesh(), tri.factors());
   const std::vector<mvFiniteVolume::Run> part = {{3, 40}, {57, g.cell_nb - 20}},
                                          part_edges = {{0, g.edge_int_nb / 3}, {g.edge_int_nb / 2, g.edge_int_nb - 5}};
   std::uint64_t limited = 0, passes = 0;
   for (int round = 0; round < 40; ++round) {
-    const double dt = 0.5;
+    // (at the end a step whose products with the factors pass the largest number)
+    const double dt = round == 39 ? 1e308 : 0.5;
     std::vector<double> h;
     FluxSet f(g.edge_bnd_nb, g.edge_int_nb);
     wetStep(g, tri.factors(), dt, round % 4 >= 2, rng, h, f);
@@ -202,6 +259,14 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
     EXPECT_EQ(fault.kind, expected_fault.kind) << round;
     EXPECT_EQ(fault.cell, expected_fault.cell) << round;
     EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+    FluxSet by_edges = original;
+    dc::Fault edge_fault;
+    const dc::FluxLimitOutcome c = limitByEdges(g.mesh(), h, dt, tri.factors(), by_edges, edged, edge_fault, cells,
+                                                edges_given ? &passing : nullptr);
+    expectSameLimitation(by_edges, expected, c, b, 200 + round);
+    EXPECT_EQ(edge_fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(edge_fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(edge_fault.edge, expected_fault.edge) << round;
     if (round % 8 == 4) {
       EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
     }
@@ -232,12 +297,62 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
       f.bF1[e] = h[g.edge_bnd_cell[e]] > 0.0 || u(rng) < 0.7 ? 0.0 : u(rng) < 0.5 ? 1e-3 : -1e-3;
     if (round % 5 == 4) f.iF1[rng() % g.edge_int_nb] = std::numeric_limits<double>::quiet_NaN();
     if (round % 7 == 6) f.iF1[rng() % g.edge_int_nb] = round % 2 == 0 ? HUGE_VAL : -HUGE_VAL;
-    FluxSet expected = f;
+    FluxSet expected = f, by_edges = f;
     dc::Fault fault, expected_fault;
     const dc::FluxLimitOutcome a = dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault);
     const dc::FluxLimitOutcome b =
         dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), expected.view(), plain, expected_fault);
     expectSameLimitation(f, expected, a, b, 100 + round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+    const dc::FluxLimitOutcome c = limitByEdges(g.mesh(), h, dt, tri.factors(), by_edges, edged, fault);
+    expectSameLimitation(by_edges, expected, c, b, 300 + round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+  }
+  // The same on a grid of equal squares whose rows' edges sum their outflows row-wise, two pairs
+  // at a time (11 pairs a row: an odd one left), over the whole grid and over parts whose edges cut
+  // the rows anywhere.
+  SquaresInRows sq(12, 9);
+  ASSERT_FALSE(sq.rows.empty());
+  ASSERT_TRUE(sq.rows[0].mirrored);
+  dc::FluxLimitWork rows_work;
+  rows_work.boundOutflows(sq.g.mesh(), sq.factors());
+  const std::vector<mvFiniteVolume::Run> sq_cells = {{0, 50}, {53, 54}, {60, sq.g.cell_nb}},
+                                         sq_edges = {{3, 40}, {41, 46}, {61, 62}, {77, sq.g.edge_int_nb - 3}};
+  for (int round = 0; round < 60; ++round) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double dt = round % 3 == 0 ? 0.5 : 0.01;
+    const SwesGrid& q = sq.g;
+    std::vector<double> h(q.cell_nb);
+    for (double& d : h) d = depths[u(rng) < 0.5 ? static_cast<std::size_t>(round) % kinds : rng() % kinds];
+    FluxSet f(q.edge_bnd_nb, q.edge_int_nb);
+    const bool parts = round % 2 == 1;
+    for (std::uint64_t e = 0; e < q.edge_int_nb; ++e) {
+      const bool passing = std::any_of(sq_edges.begin(), sq_edges.end(),
+                                       [e](const mvFiniteVolume::Run& run) { return e >= run.begin && e < run.end; });
+      const double wet = std::max(h[q.edge_int_cell_l[e]], h[q.edge_int_cell_r[e]]);
+      const double k = u(rng);
+      f.iF1[e] = parts && !passing ? 0.0
+                 : wet >= 0.5      ? (k - 0.5) * 2.0 * wet
+                 : k < 0.4         ? 0.0
+                 : k < 0.6         ? -0.0
+                                   : (k - 0.8) * 1e-10 * wet;
+    }
+    for (std::uint64_t e = 0; e < q.edge_bnd_nb; ++e)
+      f.bF1[e] = h[q.edge_bnd_cell[e]] > 0.0 || u(rng) < 0.7 ? 0.0 : u(rng) < 0.5 ? 1e-3 : -1e-3;
+    if (round % 5 == 4) f.iF1[sq_edges[3].begin + rng() % 20] = std::numeric_limits<double>::quiet_NaN();
+    if (round % 7 == 6) f.iF1[sq_edges[3].begin + rng() % 20] = round % 2 == 0 ? HUGE_VAL : -HUGE_VAL;
+    FluxSet expected = f;
+    const mvFiniteVolume::Runs cells(sq_cells), edges(sq_edges);
+    dc::Fault fault, expected_fault;
+    const dc::FluxLimitOutcome a = limitByEdges(q.mesh(), h, dt, sq.factors(), f, rows_work, fault,
+                                                parts ? &cells : nullptr, parts ? &edges : nullptr, &sq.rows);
+    const dc::FluxLimitOutcome b = dc::limitFluxes(q.mesh(), h, dt, 1000, sq.factors(), expected.view(), plain,
+                                                   expected_fault, {}, parts ? &cells : nullptr);
+    expectSameLimitation(f, expected, a, b, 400 + round);
     EXPECT_EQ(fault.kind, expected_fault.kind) << round;
     EXPECT_EQ(fault.cell, expected_fault.cell) << round;
     EXPECT_EQ(fault.edge, expected_fault.edge) << round;
@@ -259,13 +374,54 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
       if (black(c)) h[c] = c % 3 == 0 ? lost : c % 3 == 1 ? std::nextafter(lost, 0.0) : std::nextafter(lost, 2.0);
     }
     const FluxSet original = f;
-    FluxSet expected = f;
+    FluxSet expected = f, by_edges = f;
     dc::Fault fault;
     const dc::FluxLimitOutcome got = dc::limitFluxes(board.mesh(), h, dt, 10, board.factors(), f.view(), tight, fault);
     const std::uint64_t full = limitFluxesInFullPasses(board.mesh(), h, dt, 10, board.factors(), expected.view());
     EXPECT_EQ(got.passes, full);
     expectSameLimitation(f, expected, got, got, 0);
     EXPECT_NE(f.iF1, original.iF1);  // the cells an ulp short are limited
+    const dc::FluxLimitOutcome edged_got = limitByEdges(board.mesh(), h, dt, board.factors(), by_edges, tight, fault);
+    expectSameLimitation(by_edges, expected, edged_got, got, 1);
+  }
+  // A cell that names an edge twice sums its term twice: its outflows summed edge by edge would
+  // pass it over; the cell is found short as without the bound.
+  {
+    OptionsGrid twice = OptionsGrid::make(3, 1, 1.0, 1.0);
+    ASSERT_EQ(twice.int_off[1] + 2, twice.int_off[2]);
+    twice.int_idx[twice.int_off[1] + 1] = twice.int_idx[twice.int_off[1]];  // cell 1 names edge 0 twice
+    dc::FluxLimitWork work;
+    work.boundOutflows(twice.mesh(), twice.factors());
+    FluxSet f(twice.edge_bnd_nb, twice.edge_int_nb);
+    f.iF1[0] = twice.edge_int_cell_l[0] == 1 ? 1.0 : -1.0;  // out of cell 1
+    const double lost = -variation(twice.mesh(), twice.factors(), f.view(), 1.0, 1);
+    std::vector<double> h = {1.0, 0.75 * lost, 1.0};
+    FluxSet expected = f;
+    dc::Fault fault;
+    const dc::FluxLimitOutcome got = limitByEdges(twice.mesh(), h, 1.0, twice.factors(), f, work, fault);
+    const std::uint64_t full = limitFluxesInFullPasses(twice.mesh(), h, 1.0, 1000, twice.factors(), expected.view());
+    EXPECT_EQ(got.passes, full);
+    expectSameLimitation(f, expected, got, got, 2);
+    EXPECT_LT(std::fabs(f.iF1[0]), 1.0);  // limited
+  }
+  // A step whose products of a factor (2 here) and dt pass the largest number: the middle cell of
+  // a 3 x 3 grid, alone in the pass, none of its edges passing anything while an edge away from it
+  // does, sums infinity times 0, not a number, as with the bound of the mesh.
+  {
+    OptionsGrid small = OptionsGrid::make(3, 3, 0.5, 0.5);
+    dc::FluxLimitWork work;
+    work.boundOutflows(small.mesh(), small.factors());
+    FluxSet f(small.edge_bnd_nb, small.edge_int_nb);
+    std::uint64_t away = 0;
+    while (small.edge_int_cell_l[away] == 4 || small.edge_int_cell_r[away] == 4) ++away;
+    f.iF1[away] = 1e-3;
+    std::vector<double> h(small.cell_nb, 1.0);
+    const std::vector<mvFiniteVolume::Run> middle = {{4, 5}}, passing = {{away, away + 1}};
+    const mvFiniteVolume::Runs cells(middle), edges(passing);
+    dc::Fault fault;
+    limitByEdges(small.mesh(), h, 1e308, small.factors(), f, work, fault, &cells, &edges);
+    EXPECT_EQ(fault.kind, dc::Fault::nanAtInternalEdge);
+    EXPECT_EQ(fault.cell, 4u);
   }
   // an edge in a cell's list that has it on neither side is found as without the bound
   OptionsGrid bad = OptionsGrid::make(3, 1, 1.0, 1.0);

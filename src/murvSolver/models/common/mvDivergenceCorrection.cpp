@@ -99,6 +99,11 @@ inline double sumDepthVariation(std::uint64_t i, double dt, const mvModelViews::
 // (products there may fall below the normal numbers, whose rounding is not relative).
 constexpr double outflow_margin = 1e-9;
 constexpr double outflow_depth_floor = 1e-290;
+// The share of a first pass's cells (one in so many) beyond which the bound of the mesh stops at
+// so many cells that summing each cell's outflows edge by edge costs less.
+constexpr std::uint64_t by_edges_share = 6;
+// The first passes that then go by the cells' outflows before the bound of the mesh is tried again.
+constexpr std::uint32_t by_edges_passes = 8;
 
 // The largest magnitude of v[0 .. n - 1]; not a number if one of them is not. Four values at a
 // time, in the lanes of two vectors, then one: a maximum of numbers is the same whatever the
@@ -180,6 +185,132 @@ inline std::uint64_t pastCellsKeepingWater(std::uint64_t i, std::uint64_t end, c
   return i;
 }
 
+// Into out[c] for every cell c of `cells`, the magnitudes of the terms of its variation over dt
+// that take water from it, each formed as the variation forms it, summed edge by edge (the
+// boundary edges, then the internal edges of `edges`, the mirrored runs of a grid's rows `rows`
+// among them row-wise); a term that is not a number goes in as one, as does an infinite internal
+// flux. An edge's other cell may lie outside `cells`: its out[] takes the term too, unread.
+inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f, double dt,
+                        const double* bnd_F1, const double* int_F1, const mvFiniteVolume::Runs& cells,
+                        const mvFiniteVolume::Runs& edges, const std::vector<mvFiniteVolume::EdgeRun>& rows,
+                        double* out) {
+  namespace lanes = mvEdgeSides::lanes;
+  // (a loop of stores, not a call: the cells are a few at a time in a step's parts)
+  const lanes::Pair zero = lanes::both(0.0);
+  for (const mvFiniteVolume::Run& run : cells) {
+    std::uint64_t c = run.begin;
+    for (; c + 1 < run.end; c += 2) lanes::store(out + c, zero);
+    if (c < run.end) out[c] = 0.0;
+  }
+  // What a term takes: -(fact * dt * F) is fact * -dt * F to the bit (a product changes sign
+  // exactly with a factor); the largest with 0 keeps a value that is not a number (maxpd gives
+  // its second operand then) and adds -0 for +0.
+  const double back = -dt;
+#if defined(__SSE2__)
+  const auto taken = [zero](lanes::Pair minus_t) { return _mm_max_pd(zero, minus_t); };
+#else
+  const auto taken = [](lanes::Pair minus_t) {
+    return lanes::Pair{minus_t[0] > 0.0 || minus_t[0] != minus_t[0] ? minus_t[0] : 0.0,
+                       minus_t[1] > 0.0 || minus_t[1] != minus_t[1] ? minus_t[1] : 0.0};
+  };
+#endif
+  const auto* bnd_cell = m.edge_bnd_cell.data();
+  const double* fact_bnd = f.bnd.fact_1_F1.data();
+  for (std::uint64_t e = 0; e < m.edge_bnd_nb; ++e)
+    out[bnd_cell[e]] += taken(lanes::both(fact_bnd[e] * back * bnd_F1[e]))[0];
+  const auto *cell_l = m.edge_int_cell_l.data(), *cell_r = m.edge_int_cell_r.data();
+  const double *fact_l = f.in.fact_1_F1_L.data(), *fact_r = f.in.fact_1_F1_R.data();
+  const lanes::Pair back_pair = lanes::both(back);
+  // edge by edge, from e to end; an infinite flux goes in as not a number on both sides: the cell
+  // it leaves, limited, may turn it into one (infinity times 0)
+  const auto edgeByEdge = [&](std::uint64_t e, std::uint64_t end) {
+    for (; e < end; ++e) {
+      const double F = int_F1[e];
+      const lanes::Pair t = taken(lanes::Pair{fact_l[e], fact_r[e]} * back_pair * lanes::both(F) + lanes::both(F - F));
+      out[cell_l[e]] += t[0];
+      out[cell_r[e]] += t[1];
+    }
+  };
+  // A run of a grid of equal squares (mirrored: the factors of its pairs' edges the same all along,
+  // the right one the left one negated, so that the right side's term is the left one's negated):
+  // pair k's first edge takes from cells below + k and cell + k, its second from cell + k - 1 and
+  // cell + k (findEdgeRuns), two pairs at a time in the lanes.
+  const auto mirroredRun = [&](const mvFiniteVolume::EdgeRun& run) {
+    const lanes::Pair to_a = lanes::both(fact_l[run.first] * back), to_b = lanes::both(fact_l[run.first + 1] * back);
+    const double* F = int_F1 + run.first;
+    double *below = out + run.below, *row = out + run.cell;
+    std::uint64_t k = 0;
+    for (; k + 1 < run.pairs; k += 2) {
+      const lanes::Pair p0 = lanes::load(F + 2 * k), p1 = lanes::load(F + 2 * k + 2);
+      const lanes::Pair a{p0[0], p1[0]}, b{p0[1], p1[1]};
+      // the left side's -term: to the bit the right side's term
+      const lanes::Pair xa = to_a * a + (a - a), xb = to_b * b + (b - b);
+      lanes::store(below + k, lanes::load(below + k) + taken(xa));
+      lanes::store(row + k - 1, lanes::load(row + k - 1) + taken(xb));
+      lanes::store(row + k, lanes::load(row + k) + (taken(-xa) + taken(-xb)));
+    }
+    if (k < run.pairs) edgeByEdge(run.first + 2 * k, run.first + 2 * run.pairs);
+  };
+  auto grid = rows.begin();
+  for (const mvFiniteVolume::Run& part : edges) {
+    std::uint64_t e = part.begin;
+    while (grid != rows.end() && grid->first + 2 * grid->pairs <= e) ++grid;
+    for (auto run = grid; run != rows.end() && run->first < part.end; ++run) {
+      if (!run->mirrored) continue;
+      // the pairs k0 .. k1 - 1 of the run that lie within the part
+      const std::uint64_t k0 = e > run->first ? (e - run->first + 1) / 2 : 0;
+      const std::uint64_t k1 = (std::min(run->first + 2 * run->pairs, part.end) - run->first) / 2;
+      if (k1 <= k0) continue;
+      const mvFiniteVolume::EdgeRun sub{run->first + 2 * k0, k1 - k0, run->below + k0, run->cell + k0, true, true};
+      edgeByEdge(e, sub.first);
+      mirroredRun(sub);
+      e = sub.first + 2 * sub.pairs;
+    }
+    edgeByEdge(e, part.end);
+  }
+}
+
+// The first cell from i on (before `end`) that its outflows `out` (sumOutflows) may leave short of
+// water: out, with the margin, not below its depth, unless both are 0. The variation sums the same
+// terms in another order, and the terms that bring water can only raise it: it takes no more than
+// out with the rounding of so many terms, which the margin covers. Two cells at a time, then one.
+inline std::uint64_t pastCellsByOutflows(std::uint64_t i, std::uint64_t end, const double* depth, const double* out) {
+  namespace lanes = mvEdgeSides::lanes;
+  const lanes::Pair margin = lanes::both(1.0 + outflow_margin), zero = lanes::both(0.0);
+  for (const std::uint64_t last = end > 0 ? end - 1 : 0; i < last; i += 2) {
+    const lanes::Pair d = lanes::load(depth + i), o = lanes::load(out + i);
+    const lanes::Mask keep = lanes::less(o * margin, d);
+    if (!lanes::all(keep) && !lanes::all(keep | ((o == zero) & (d == zero)))) break;
+  }
+  for (; i < end; ++i) {
+    const double d = depth[i], o = out[i];
+    if (!(o * (1.0 + outflow_margin) < d || (o == 0.0 && d == 0.0))) break;
+  }
+  return i;
+}
+
+// The first pass of limitFluxes by the cells' outflows (sumOutflows into `room`): each cell of
+// `cells` that they may leave short of water is summed, and visited (visit(i), false on a fault)
+// where its variation takes more than its depth, or is not a number, or an edge does not have it.
+// Out of line, so that the pass by the bound of the mesh keeps its own code. False on a fault.
+template <class Visit>
+[[gnu::noinline]] bool firstPassByOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f,
+                                           double dt, const double* bnd_F1, const double* int_F1,
+                                           const mvFiniteVolume::Runs& cells, const mvFiniteVolume::Runs& edges,
+                                           const std::vector<mvFiniteVolume::EdgeRun>& rows, double* room,
+                                           const double* depth, Visit& visit) {
+  sumOutflows(m, f, dt, bnd_F1, int_F1, cells, edges, rows, room);
+  for (const mvFiniteVolume::Run& run : cells)
+    for (std::uint64_t i = run.begin; i < run.end; ++i) {
+      i = pastCellsByOutflows(i, run.end, depth, room);
+      if (i == run.end) break;
+      bool sides_found = true;
+      const double dh = sumDepthVariation(i, dt, m, f, bnd_F1, int_F1, sides_found);
+      if ((!(dh >= -depth[i]) || !sides_found) && !visit(i)) return false;
+    }
+  return true;
+}
+
 // |v| rounded up to a float (no product with it falls short of the one with v).
 inline float roundedUp(double v) {
   const double a = std::fabs(v);
@@ -194,6 +325,7 @@ inline float roundedUp(double v) {
 
 void FluxLimitWork::boundOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f) {
   cell_reach.assign(m.cell_nb, 0.0f);
+  exact_reach = 0.0;
   for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
     double largest = 0.0;
     bool known = true;  // every factor a number, every edge with the cell on a side
@@ -203,9 +335,16 @@ void FluxLimitWork::boundOutflows(const mvModelViews::Mesh& m, const mvModelView
     };
     const std::uint64_t b0 = m.cell_edges_bnd_offset[c], b1 = m.cell_edges_bnd_offset[c + 1];
     const std::uint64_t i0 = m.cell_edges_int_offset[c], i1 = m.cell_edges_int_offset[c + 1];
-    for (std::uint64_t k = b0; k < b1; ++k) take(f.bnd.fact_1_F1[m.cell_edges_bnd[k]]);
+    bool once = true;  // every edge named once, a boundary edge as the cell's
+    for (std::uint64_t k = b0; k < b1; ++k) {
+      const std::uint64_t e = m.cell_edges_bnd[k];
+      take(f.bnd.fact_1_F1[e]);
+      once &=
+          m.edge_bnd_cell[e] == c && std::find(&m.cell_edges_bnd[b0], &m.cell_edges_bnd[k], e) == &m.cell_edges_bnd[k];
+    }
     for (std::uint64_t k = i0; k < i1; ++k) {
       const std::uint64_t e = m.cell_edges_int[k];
+      once &= std::find(&m.cell_edges_int[i0], &m.cell_edges_int[k], e) == &m.cell_edges_int[k];
       if (m.edge_int_cell_l[e] == c) take(f.in.fact_1_F1_L[e]);
       else if (m.edge_int_cell_r[e] == c)
         take(f.in.fact_1_F1_R[e]);
@@ -214,6 +353,10 @@ void FluxLimitWork::boundOutflows(const mvModelViews::Mesh& m, const mvModelView
     }
     cell_reach[c] =
         known ? roundedUp(static_cast<double>(b1 - b0 + i1 - i0) * largest) : std::numeric_limits<float>::quiet_NaN();
+    const double reach = cell_reach[c];
+    if (once && reach < HUGE_VAL) exact_reach = std::max(exact_reach, reach);
+    else
+      exact_reach = std::numeric_limits<double>::quiet_NaN();
   }
 }
 
@@ -221,7 +364,8 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                              const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
                              const RestPressure& rest, const mvFiniteVolume::Runs* cells,
-                             const mvFiniteVolume::Runs* edges_of_cells) {
+                             const mvFiniteVolume::Runs* edges_of_cells, double* room,
+                             const std::vector<mvFiniteVolume::EdgeRun>* rows) {
   fault = Fault();
   FluxLimitOutcome outcome;
   const std::uint64_t cell_nb = edges.cell_nb;
@@ -270,46 +414,65 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
       const double* depth = h.data();
       const float* cell_reach = work.cell_reach.size() >= cell_nb ? work.cell_reach.data() : nullptr;
       const double reach = std::fabs(dt) * (1.0 + outflow_margin);
-      // A pass over the whole mesh bounds each cell first by the largest flux of the mesh, which
-      // a limitation only lowers; a pass over some cells by the largest of the edges that may
-      // pass something (without them, by their own fluxes alone: the edges around them may hold
-      // older fluxes).
-      double mesh_reach = HUGE_VAL;
       const bool whole_mesh =
           first.end() - first.begin() == 1 && first.begin()->begin == 0 && first.begin()->end == cell_nb;
-      if (cell_reach != nullptr && (whole_mesh || edges_of_cells != nullptr)) {
-        const double on_bnd = largestMagnitude(bnd_F1, edges.edge_bnd_nb);
-        double on_int = 0.0;
-        if (whole_mesh) {
-          on_int = largestMagnitude(int_F1, edges.edge_int_nb);
-        } else {
-          for (const mvFiniteVolume::Run& run : *edges_of_cells) {
-            const double top = largestMagnitude(int_F1 + run.begin, run.end - run.begin);
-            on_int = top > on_int || std::isnan(top) ? top : on_int;
-            if (std::isnan(on_int)) break;
-          }
-        }
-        // a flux that is not a number leaves every cell to its own bound, which finds it
-        if (!std::isnan(on_bnd) && !std::isnan(on_int)) mesh_reach = reach * std::max(on_bnd, on_int);
-      }
-      const auto* bnd_offset = edges.cell_edges_bnd_offset.data();
-      const auto* bnd = edges.cell_edges_bnd.data();
-      const auto* in = edges.cell_edges_int.data();
-      for (const mvFiniteVolume::Run& run : first)
-        for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
-          if (cell_reach != nullptr) {
-            // past the cells that the largest flux of the mesh leaves wet
-            if (mesh_reach < HUGE_VAL) {
-              i = pastCellsKeepingWater(i, run.end, depth, cell_reach, mesh_reach);
-              if (i == run.end) break;
+      // Each cell by its own outflows, summed edge by edge: where the cells' lists and factors
+      // let them bound the variation (no product of a factor and dt beyond the numbers) and the
+      // edges that may pass something are known.
+      const bool by_edges = work.by_edges > 0 && room != nullptr && cell_reach != nullptr &&
+                            work.exact_reach * reach < HUGE_VAL && (whole_mesh || edges_of_cells != nullptr);
+      if (by_edges) {
+        --work.by_edges;
+        const mvFiniteVolume::Runs every_edge(mvFiniteVolume::Run{0, edges.edge_int_nb});
+        faulted =
+            !firstPassByOutflows(edges, f, dt, bnd_F1, int_F1, first, whole_mesh ? every_edge : *edges_of_cells,
+                                 rows != nullptr ? *rows : std::vector<mvFiniteVolume::EdgeRun>(), room, depth, visit);
+      } else {
+        // A pass over the whole mesh bounds each cell first by the largest flux of the mesh,
+        // which a limitation only lowers; a pass over some cells by the largest of the edges that
+        // may pass something (without them, by their own fluxes alone: the edges around them may
+        // hold older fluxes).
+        double mesh_reach = HUGE_VAL;
+        if (cell_reach != nullptr && (whole_mesh || edges_of_cells != nullptr)) {
+          const double on_bnd = largestMagnitude(bnd_F1, edges.edge_bnd_nb);
+          double on_int = 0.0;
+          if (whole_mesh) {
+            on_int = largestMagnitude(int_F1, edges.edge_int_nb);
+          } else {
+            for (const mvFiniteVolume::Run& run : *edges_of_cells) {
+              const double top = largestMagnitude(int_F1 + run.begin, run.end - run.begin);
+              on_int = top > on_int || std::isnan(top) ? top : on_int;
+              if (std::isnan(on_int)) break;
             }
-            if (keepsWater(i, depth[i], cell_reach[i] * reach, bnd_offset, bnd, int_offset, in, bnd_F1, int_F1))
-              continue;
           }
-          bool sides_found = true;
-          const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
-          if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);
+          // a flux that is not a number leaves every cell to its own bound, which finds it
+          if (!std::isnan(on_bnd) && !std::isnan(on_int)) mesh_reach = reach * std::max(on_bnd, on_int);
         }
+        const auto* bnd_offset = edges.cell_edges_bnd_offset.data();
+        const auto* bnd = edges.cell_edges_bnd.data();
+        const auto* in = edges.cell_edges_int.data();
+        // the cells the bound of the mesh stops at, of those it is taken for
+        std::uint64_t stops = 0, checked = 0;
+        for (const mvFiniteVolume::Run& run : first) {
+          checked += run.end - run.begin;
+          for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
+            if (cell_reach != nullptr) {
+              // past the cells that the largest flux of the mesh leaves wet
+              if (mesh_reach < HUGE_VAL) {
+                i = pastCellsKeepingWater(i, run.end, depth, cell_reach, mesh_reach);
+                if (i == run.end) break;
+              }
+              ++stops;
+              if (keepsWater(i, depth[i], cell_reach[i] * reach, bnd_offset, bnd, int_offset, in, bnd_F1, int_F1))
+                continue;
+            }
+            bool sides_found = true;
+            const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
+            if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);
+          }
+        }
+        if (stops > checked / by_edges_share) work.by_edges = by_edges_passes;
+      }
     } else {
       for (std::uint64_t i = now.takeFrom(0); i != CellBits::none && !faulted; i = now.takeFrom(i + 1))
         faulted = !visit(i);

@@ -7,6 +7,7 @@
 // the caller, which reports it with its own texts and source locations.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,17 @@ struct FluxLimitWork {
   // cell whose edges could not take its depth even if each carried the largest flux of the mesh,
   // or of the cell, out of it. Empty: every cell's variation is summed.
   std::vector<float> cell_reach;
-  // Sets cell_reach from the run's balance factors, which must stay as they are afterwards.
+  // The largest cell_reach where every cell's lists name each of its edges once, with the cell
+  // on a side (a boundary edge: as its cell), and every cell_reach is a number below infinity;
+  // else not a number. Then a cell's outflows summed edge by edge bound those its variation sums.
+  double exact_reach = std::numeric_limits<double>::quiet_NaN();
+  // The next first passes that sum each cell's outflows edge by edge first (into the caller's
+  // room), which passes over a cell with a bound of its own: set where a first pass found the
+  // bound of the largest flux of the mesh to stop at many of its cells (scattered films, whose
+  // depths are far below what that flux could take).
+  std::uint32_t by_edges = 0;
+  // Sets cell_reach and exact_reach from the run's balance factors, which must stay as they are
+  // afterwards.
   void boundOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f);
   void sizeSetsFor(std::uint64_t cell_nb) {
     pass.sizeFor(cell_nb);
@@ -201,11 +212,15 @@ inline void scaleCellFluxes(const mvModelViews::Mesh& m, const mvModelViews::Flu
 // `edges`, given with `cells`, are the internal edges whose fluxes may not be 0 (the step's
 // parts: the chooser clears the fluxes of any edge it leaves out), so that the largest flux of
 // them and of the boundary edges bounds every cell's, as that of the whole mesh does.
+// `room`, where given, is a cell-sized vector that nothing reads during the call, whose values
+// it may overwrite: the cells' outflows of work.by_edges, which take the runs of a grid's rows
+// `rows` (findEdgeRuns, markUniformRuns) row-wise where given.
 FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
                              std::uint64_t n_it_div_max, const mvModelViews::BalanceFactors& f,
                              const mvModelViews::Fluxes& flux, FluxLimitWork& work, Fault& fault,
                              const RestPressure& rest = {}, const mvFiniteVolume::Runs* cells = nullptr,
-                             const mvFiniteVolume::Runs* edges = nullptr);
+                             const mvFiniteVolume::Runs* edges = nullptr, double* room = nullptr,
+                             const std::vector<mvFiniteVolume::EdgeRun>* rows = nullptr);
 
 // "limit_timestep": the factor (1 or less) by which dt must shrink so that no wet cell falls
 // below zero depth with the current fluxes. The caller multiplies its step by it unless a

@@ -529,7 +529,9 @@ class mvFlowModel : public mvParent {
   std::vector<mvFiniteVolume::EdgeRun> edge_int_runs;
   // ---- the step's work buffers, sized at set-up (sizeWorkVectors) so that a step allocates nothing ----
   struct Work {
-    std::vector<double> cell_sum;  // the Courant sums of the time step, then the boundary outflows
+    // the Courant sums of the time step, then the boundary outflows, or the room of the outflows
+    // of SWES's "limit_flux" (nothing reads them after the time step)
+    std::vector<double> cell_sum;
     // sqrt(g h) of every cell, for the first-order sides of a model that sets celerities (once
     // per cell rather than once per side)
     bool celerities = false;

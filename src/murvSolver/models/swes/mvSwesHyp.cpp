@@ -85,12 +85,13 @@ void mvSwes::reportInternalFault(std::uint64_t i, mvEdgeSides::Fault fault) {
 
 void mvSwes::hypDivCorrFluxes() {
   mvDivergenceCorrection::Fault fault;
-  // the cells the step's fluxes touch: any other passes nothing and is never limited
+  // the cells the step's fluxes touch: any other passes nothing and is never limited; the
+  // Courant sums are taken (the next step forms them again), their room is the correction's
   const mvFiniteVolume::Runs cells = activeCells(), edges = activeEdges();
   const mvDivergenceCorrection::FluxLimitOutcome outcome =
       mvDivergenceCorrection::limitFluxes(meshView(), h, dt, static_cast<std::uint64_t>(run.n_it_div_max),
                                           balanceFactors(), fluxes(), work.flux_limit, fault, restPressure(h), &cells,
-                                          &edges);
+                                          &edges, work.cell_sum.data(), &edge_int_runs);
   reportFault(fault, loc_flux_nan_bnd, loc_flux_nan_int);
   reportFluxLimitCutShort(outcome);
 }
