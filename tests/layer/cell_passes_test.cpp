@@ -46,8 +46,8 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
     for (const bool bounds : {false, true}) {
       std::vector<double> h1 = h, q1 = q, r1 = r, h3 = h, q3 = q, r3 = r;
       fv::VelocityBoundTally t1, t3;
-      t1.cell_bounded.assign(h.size(), 0);
-      t3.cell_bounded.assign(h.size(), 0);
+      t1.sizeFor(h.size());
+      t3.sizeFor(h.size());
       const fv::VelocityBounds b(h_min, fr_max, v_max);
       // thin cells faster and slower than the bound of 3 m/s, the wet cells forming the next
       fv::ThinCellSpeed s1{3.0}, s3{3.0};
@@ -173,7 +173,7 @@ TEST(CellPasses, ThinCellTakesTheBoundOfThePassBefore) {
     const std::vector<double> area(h.size(), 1.0);
     fv::ThinCellSpeed thin;
     fv::VelocityBoundTally tally;
-    tally.cell_bounded.assign(h.size(), 0);
+    tally.sizeFor(h.size());
     const fv::VelocityBounds bounds(h_min, 100.0, 100.0);
     const auto pass = [&] {
       switch (p) {

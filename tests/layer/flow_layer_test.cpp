@@ -208,7 +208,7 @@ TEST(FlowLayer, VelocityLimits) {
   std::vector<double> q = {50.0, 0.0, 2.0 * std::sqrt(g) * 0.6, 0.0};
   std::vector<double> r = {50.0, 0.0, 0.0, 4.0 * 30.0};
   fv::VelocityBoundTally tally;
-  tally.cell_bounded.assign(4, 0);
+  tally.sizeFor(4);
   fv::correctVelocity(4, {h, q, r}, 0.1, 1.0, 1e9, tally);
   EXPECT_EQ(q[0], 50.0);
   EXPECT_EQ(q[1], 0.0);
@@ -229,7 +229,7 @@ TEST(FlowLayer, VelocityLimits) {
   // speed bound: 30 m/s against v_max 10 gives a third
   std::vector<double> h2 = {4.0}, q2 = {0.0}, r2 = {120.0};
   fv::VelocityBoundTally one;
-  one.cell_bounded.assign(1, 0);
+  one.sizeFor(1);
   fv::correctVelocity(1, {h2, q2, r2}, 0.1, 100.0, 10.0, one);
   EXPECT_NEAR(r2[0], 40.0, 1e-12);
   EXPECT_NEAR(one.fastest_bounded, 10.0, 1e-12);
@@ -241,6 +241,7 @@ TEST(FlowLayer, VelocityLimits) {
 // are not numbers or infinite.
 TEST(FlowLayer, VelocityLimitsMatchThePlainRuleBitForBit) {
   const double g = 9.81;
+  std::vector<std::uint8_t> bounded;  // the plain rule's own record of the cells it scaled
   auto plain = [&](std::vector<double>& h, std::vector<double>& q, std::vector<double>& r, double h_min, double fr_max,
                    double v_max, fv::VelocityBoundTally& t) {
     bool acted = false;
@@ -254,8 +255,8 @@ TEST(FlowLayer, VelocityLimitsMatchThePlainRuleBitForBit) {
         q[i] = q[i] / k;
         r[i] = r[i] / k;
         acted = true;
-        if (t.cell_bounded[i] == 0) {
-          t.cell_bounded[i] = 1;
+        if (bounded[i] == 0) {
+          bounded[i] = 1;
           ++t.cells;
         }
         if (sn / h[i] > t.fastest) {
@@ -300,8 +301,9 @@ TEST(FlowLayer, VelocityLimitsMatchThePlainRuleBitForBit) {
     }
     std::vector<double> q_ref = q, r_ref = r;
     fv::VelocityBoundTally tally, tally_ref;
-    tally.cell_bounded.assign(h.size(), 0);
-    tally_ref.cell_bounded.assign(h.size(), 0);
+    tally.sizeFor(h.size());
+    tally_ref.sizeFor(h.size());
+    bounded.assign(h.size(), 0);
     fv::correctVelocity(h.size(), {h, q, r}, b.h_min, b.fr_max, b.v_max, tally);
     plain(h, q_ref, r_ref, b.h_min, b.fr_max, b.v_max, tally_ref);
     auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
@@ -309,7 +311,7 @@ TEST(FlowLayer, VelocityLimitsMatchThePlainRuleBitForBit) {
     for (std::size_t i = 0; i < h.size(); ++i)
       if (!same(q[i], q_ref[i]) || !same(r[i], r_ref[i])) ++differing;
     EXPECT_EQ(differing, 0u) << "fr_max " << b.fr_max << " v_max " << b.v_max;
-    EXPECT_EQ(tally.cell_bounded, tally_ref.cell_bounded);
+    for (std::size_t i = 0; i < h.size(); ++i) EXPECT_EQ(tally.bounded(i), bounded[i] != 0) << i;
     EXPECT_EQ(tally.cells, tally_ref.cells);
     EXPECT_GT(tally.cells, 0u);
     EXPECT_EQ(tally.steps, tally_ref.steps);

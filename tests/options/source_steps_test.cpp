@@ -160,7 +160,7 @@ TEST(SourceSteps, FrictionTakingTheVelocityBoundsIsFrictionThenTheBounds) {
       for (double& k : c2) k *= scale;
       std::vector<double> q1 = q, r1 = r, q2 = q, r2 = r;
       mvFiniteVolume::VelocityBoundTally apart, fused;
-      for (auto* t : {&apart, &fused}) t->cell_bounded.assign(n, 0);
+      for (auto* t : {&apart, &fused}) t->sizeFor(n);
       ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs_map, sn_map, h, q1, r1);
       mvFiniteVolume::correctVelocity(mvFiniteVolume::Runs(runs), {h, q1, r1}, 1e-4, 1.5, 4.0, apart);
       ss::friction(law, mvFiniteVolume::Runs(runs), 1e-4, 0.5, c1, c2, cs_map, sn_map, h, q2, r2, &bounds, &fused);

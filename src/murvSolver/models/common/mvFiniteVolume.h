@@ -767,15 +767,22 @@ inline double clipNegativeDepthsAndDryCells(std::uint64_t cell_nb, V::CellState 
 // What the velocity bounds changed over a run, for the warning at its end: a bounded speed is
 // no computed one, and a result map would show it as if it were.
 struct VelocityBoundTally {
-  std::vector<std::uint8_t> cell_bounded;  // per cell: scaled at least once (sized at set-up)
-  // per cell: the fastest speed scaled down (m/s) and the depth it had then; sized as
-  // cell_bounded when the bounds first act, so that a run they never touch holds no such tables
+  // per cell, a bit: scaled at least once (sized at set-up, sizeFor, for cell_nb cells)
+  std::vector<std::uint64_t> cell_bounded;
+  std::uint64_t cell_nb = 0;
+  // per cell: the fastest speed scaled down (m/s) and the depth it had then; sized for cell_nb
+  // cells when the bounds first act, so that a run they never touch holds no such tables
   std::vector<double> cell_speed, cell_depth;
   std::uint64_t cells = 0;       // cells scaled at least once
   std::uint64_t steps = 0;       // steps in which any cell was scaled
   double fastest = 0.0;          // the fastest speed scaled down (m/s) ...
   double fastest_bounded = 0.0;  // ... what it became
   std::uint64_t fastest_cell = 0;
+  void sizeFor(std::uint64_t count) {
+    cell_nb = count;
+    cell_bounded.assign((count + 63) / 64, 0);
+  }
+  bool bounded(std::uint64_t i) const { return (cell_bounded[i / 64] >> (i % 64) & 1) != 0; }
 };
 
 // The Froude and speed bounds of the discharges of the cells deeper than `h_wet`, and their
@@ -796,8 +803,8 @@ struct VelocityBounds {
   if (!(k > 1.0)) return false;
   q = q / k;
   r = r / k;
-  if (tally.cell_bounded[i] == 0) {
-    tally.cell_bounded[i] = 1;
+  if (!tally.bounded(i)) {
+    tally.cell_bounded[i / 64] |= std::uint64_t(1) << (i % 64);
     ++tally.cells;
   }
   const double speed = sn / hi;
@@ -806,9 +813,9 @@ struct VelocityBounds {
     tally.fastest_bounded = speed / k;
     tally.fastest_cell = i;
   }
-  if (tally.cell_speed.size() != tally.cell_bounded.size()) {
-    tally.cell_speed.assign(tally.cell_bounded.size(), 0.0);
-    tally.cell_depth.assign(tally.cell_bounded.size(), 0.0);
+  if (tally.cell_speed.size() != tally.cell_nb) {
+    tally.cell_speed.assign(tally.cell_nb, 0.0);
+    tally.cell_depth.assign(tally.cell_nb, 0.0);
   }
   if (speed > tally.cell_speed[i]) {
     tally.cell_speed[i] = speed;

@@ -31,8 +31,8 @@ void mvFlowModel::reportVelocityBounds() const {
   // the cells, fastest first: a speed bound hit by a deep cell of an open mesh is another matter
   // than one hit by the film of a nearly closed cell
   std::vector<std::uint64_t> bounded;
-  for (std::uint64_t c = 0; c < cell_nb && c < b.cell_bounded.size() && c < b.cell_speed.size(); ++c)
-    if (b.cell_bounded[c] != 0) bounded.push_back(c);
+  for (std::uint64_t c = 0; c < cell_nb && c < b.cell_nb && c < b.cell_speed.size(); ++c)
+    if (b.bounded(c)) bounded.push_back(c);
   std::sort(bounded.begin(), bounded.end(), [&](std::uint64_t x, std::uint64_t y) {
     return b.cell_speed[x] > b.cell_speed[y] || (b.cell_speed[x] == b.cell_speed[y] && x < y);
   });

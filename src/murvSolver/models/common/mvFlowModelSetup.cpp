@@ -111,7 +111,7 @@ void mvFlowModel::sizeWorkVectors() {
   // the mesh tables, their offsets (4 bytes per cell) took holes the mesh read left that each
   // held one such array, which then went on top of the heap.
   setCellEdgeLists();
-  tally.velocity_bounds.cell_bounded.assign(cell_nb, 0);
+  tally.velocity_bounds.sizeFor(cell_nb);
   work.bnd_speed.assign(edge_bnd_nb, 0.0);
   if (numerics.scheme == NumScheme::musclEvr) {
     work.eta.assign(cell_nb, 0.0);
