@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "layer/gridModel.h"
 #include "murvSolver/models/common/mvFiniteVolume.h"
+#include "murvSolver/models/common/mvSourceSteps.h"
 
 namespace {
 
@@ -90,6 +92,88 @@ TEST(CellPasses, OnePassIsTheThreePassesBitForBit) {
       EXPECT_EQ(s1.bound, s3.bound);
     }
   }
+}
+
+// Friction may take the pass after the balance into its own (the first source term, nothing
+// reading the cells between them): on values around the round-off bound, negative, empty, thin
+// and wet depths, still and moving cells, under each law, per-cell and uniform maps, with the
+// velocity bounds and without, it leaves every cell, the water the clipping made, the thin
+// cells' next bound and the bounds' tally as closeCells and then friction do, to the bit (h_min
+// 0 too, below the round-off bound).
+TEST(CellPasses, FrictionClosingTheCellsIsTheClosingThenFriction) {
+  namespace ss = mvSourceSteps;
+  const double fr_max = 0.9, v_max = 4.0;
+  std::vector<double> h, q, r;
+  const double depths[] = {-0.3, -1e-15, -9e-17, 0.0, 5e-17, 1e-16, 1e-4, 1e-4 * (1.0 + 1e-15), 0.02, 0.5, 3.0};
+  const double discharges[] = {-25.0, -1.3, -1e-16, -5e-17, -0.0, 0.0, 8e-17, 0.4, 2.0};
+  for (const double d : depths)
+    for (const double a : discharges)
+      for (const double b : discharges) {
+        h.push_back(d);
+        q.push_back(a);
+        r.push_back(b);
+      }
+  // a stretch of wet moving cells, whose pairs go at once
+  for (int k = 0; k < 40; ++k) {
+    h.push_back(0.3 + 0.01 * k);
+    q.push_back(0.2 - 0.01 * k);
+    r.push_back(k % 5 == 0 ? 3e-17 : 0.1);
+  }
+  const std::uint64_t n = h.size();
+  const std::vector<double> area(n, 2.5), phi(n, 0.7);
+  // runs of odd and even lengths, cells left out between them (dry ones: as a step's parts)
+  const std::vector<fv::Run> runs = {{0, 201}, {201, 202}, {220, n - 7}, {n - 6, n}};
+  for (const std::uint64_t c : {std::uint64_t{202}, std::uint64_t{210}, n - 7}) h[c] = q[c] = r[c] = 0.0;
+  std::vector<double> k1(n), k2(n), cs(n), sn(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    k1[i] = i % 19 == 5 ? 0.0 : 0.02 + 0.001 * static_cast<double>(i % 5);
+    k2[i] = i % 3 == 0 ? 2.0 * k1[i] : k1[i];
+    cs[i] = std::cos(0.01 * static_cast<double>(i));
+    sn[i] = std::sin(0.01 * static_cast<double>(i));
+  }
+  for (const double h_min : {1e-4, 0.0})
+    for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy, ss::FrictionLaw::strickler})
+      for (const bool uniform : {false, true})
+        for (const bool bounds : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "h_min " << h_min << " law " << static_cast<int>(law)
+                                          << (uniform ? " uniform" : " per cell") << (bounds ? " bounds" : ""));
+          const double scale = law == ss::FrictionLaw::manning ? 1.0 : 1000.0;
+          std::vector<double> c1(k1), c2(k2), cc(cs), nn(sn);
+          if (uniform) {
+            c1 = {0.025};
+            c2 = {0.025};
+            cc = {std::cos(0.3)};
+            nn = {std::sin(0.3)};
+          }
+          for (double& k : c1) k *= scale;
+          for (double& k : c2) k *= scale;
+          const double* porosity = uniform ? phi.data() : nullptr;
+          const fv::VelocityBounds b(h_min, fr_max, v_max);
+          std::vector<double> h1 = h, q1 = q, r1 = r, h2 = h, q2 = q, r2 = r;
+          fv::VelocityBoundTally t1, t2;
+          t1.cell_bounded.assign(n, 0);
+          t2.cell_bounded.assign(n, 0);
+          fv::ThinCellSpeed s1{3.0}, s2{3.0};
+          const double made1 = fv::closeCells(fv::Runs(runs), {h1, q1, r1}, h_min, area, porosity, nullptr, t1, s1);
+          ss::friction(law, fv::Runs(runs), h_min, 0.5, c1, c2, cc, nn, h1, q1, r1, bounds ? &b : nullptr, &t1);
+          double made2 = 0.0;
+          ss::friction(law, fv::Runs(runs), h_min, 0.5, c1, c2, cc, nn, {h2, q2, r2},
+                       ss::CellClosing{area, porosity, s2, made2}, bounds ? &b : nullptr, &t2);
+          EXPECT_GT(made1, 0.0);
+          EXPECT_EQ(std::memcmp(&made1, &made2, sizeof made1), 0) << made1 << " " << made2;
+          EXPECT_EQ(s1.bound, s2.bound);
+          EXPECT_GT(s1.bound, 0.0);
+          EXPECT_EQ(std::memcmp(h1.data(), h2.data(), n * sizeof(double)), 0);
+          for (std::uint64_t i = 0; i < n; ++i) {
+            EXPECT_EQ(std::memcmp(&q1[i], &q2[i], sizeof(double)), 0) << i << " " << q1[i] << " " << q2[i];
+            EXPECT_EQ(std::memcmp(&r1[i], &r2[i], sizeof(double)), 0) << i << " " << r1[i] << " " << r2[i];
+          }
+          EXPECT_EQ(t1.cell_bounded, t2.cell_bounded);
+          EXPECT_EQ(t1.cells > 0, bounds);
+          EXPECT_EQ(t1.steps, t2.steps);
+          EXPECT_EQ(t1.fastest, t2.fastest);
+          EXPECT_EQ(t1.fastest_bounded, t2.fastest_bounded);
+        }
 }
 
 // A dam break over a sloping bed that dries and is bounded: stepped with the one pass and with the

@@ -563,6 +563,9 @@ class mvFlowModel : public mvParent {
     bool velocity_bounds = false;
     // The last source term of this step applied the velocity bounds in its pass (applySourceTerms).
     bool bounds_in_sources = false;
+    // The first source term takes the pass after the balance into its own (round_off, with
+    // friction first and nothing between them that reads the cells): hypNegativeDepths leaves it.
+    bool in_sources = false;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;

@@ -111,6 +111,10 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // ... and no step between it and the velocity bounds
   closing.velocity_bounds = closes && !diffusion.active && source_terms.empty();
   closing.bounds_in_sources = false;
+  // ... or, with the correction after the balance, into the first source term's pass where that
+  // takes it, when the step's check will not report the cells between them
+  closing.in_sources = closes && !diffusion.active && divCorrPlace() == DivCorrPlace::afterBalance &&
+                       !source_terms.empty() && source_terms.front()->takesClosing() && !shortStepReportAhead();
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {

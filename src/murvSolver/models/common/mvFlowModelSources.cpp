@@ -26,6 +26,9 @@ void mvFlowModel::applySourceTerms() {
   const mvFiniteVolume::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
   const bool last_bounds =
       closing.shared && !closing.velocity_bounds && !source_terms.empty() && source_terms.back()->takesVelocityBounds();
+  // the pass after the balance left to the first term (planCellClosing)
+  const mvSourceSteps::CellClosing cell_closing{cell_area, cellPorosity(), closing.thin_speed, tally.clipped_volume};
+  if (closing.in_sources) step.closing = &cell_closing;
   for (const std::unique_ptr<mvSourceTerm>& term : source_terms) {
     if (last_bounds && term == source_terms.back()) {
       step.bounds = &bounds;
@@ -33,5 +36,6 @@ void mvFlowModel::applySourceTerms() {
       closing.bounds_in_sources = true;
     }
     term->apply(source_model, step);
+    step.closing = nullptr;
   }
 }

@@ -174,6 +174,8 @@ void mvFlowModel::hypNegativeDepths() {
       logFatal(texts.negative_depth);
     }
     fv::boundThinCellDischarges(activeCells(), cellState(), run.h_min, closing.thin_speed);
+  } else if (closing.in_sources) {
+    // the first source term closes the cells in its pass (applySourceTerms)
   } else if (closing.round_off) {
     // the balance left its round-off to this pass, which bounds the velocities too where asked
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);

@@ -75,6 +75,28 @@ void friction(FrictionLaw law, std::uint64_t cell_nb, double h_min, double dt, c
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
               std::vector<double>& r);
 
+// What the pass over the cells after the balance (mvFiniteVolume::closeCells without the velocity
+// bounds) reads and sets, for a friction step that takes it into its own pass: the cells' plan
+// areas and porosity (`phi`, null: none) that weigh the water the clipping makes, added into
+// `clipped`, and the thin cells' speed bound, which the pass reads and sets for the next.
+struct CellClosing {
+  const std::vector<double>& cell_area;
+  const double* phi;
+  mvFiniteVolume::ThinCellSpeed& thin;
+  double& clipped;
+};
+
+// Friction with the closing of the cells before it, in one pass where nothing reads the cells
+// between the two: each cell of the runs is closed as closeCells closes it (round-off cleared, a
+// negative depth emptied, a thin cell's discharge bounded), then takes its friction step and,
+// with `bounds`, the velocity bounds; the same values, to the bit, as closeCells and then
+// friction.
+void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, mvModelViews::CellState s, const CellClosing& closing,
+              const mvFiniteVolume::VelocityBounds* bounds = nullptr,
+              mvFiniteVolume::VelocityBoundTally* tally = nullptr);
+
 // Singular head loss on the unit discharges of the cells deeper than their threshold.
 void singularHeadLoss(std::uint64_t cell_nb, double h_min, double dt, const std::vector<double>& h_threshold,
                       const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,

@@ -65,6 +65,10 @@ lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double
   return 2.0 / (1.0 + lanes::root(1.0 + 4.0 * x));
 }
 
+// The depths a pass reads, and writes where it closes the cells.
+template <bool Closes>
+using Depths = std::conditional_t<Closes, double*, const double*>;
+
 // Uniform: the coefficients and direction hold one value, that of every cell. The cells go in
 // blocks: first the law's power of each moving wet cell's depth (the library's logarithms and
 // exponentials, with nothing else to keep around their calls), then each cell's step, which calls
@@ -72,15 +76,17 @@ lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double
 // go at once, in the lanes of a pair, where both are wet and isotropic (and, under a law that
 // divides by its coefficient, of a coefficient above 1e-16), each lane the operations of a cell
 // alone; any other two go one after the other. Bounds: each cell then takes the velocity bounds;
-// returns whether any cell was scaled.
+// returns whether any cell was scaled. Closes (with `closing`, and `h` writable): each cell is
+// first closed as closeCellsPass closes it (without the bounds), its pairs as that pass pairs them.
 template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform,
-          bool Bounds>
+          bool Bounds, bool Closes>
 bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                   const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
-                  const std::vector<double>& sin_alpha, const std::vector<double>& h_cells,
-                  std::vector<double>& q_cells, std::vector<double>& r_cells,
-                  const mvFiniteVolume::VelocityBounds* bounds, mvFiniteVolume::VelocityBoundTally* tally) {
-  const double dry = h_min > mvConstants::eps ? h_min : mvConstants::eps;
+                  const std::vector<double>& sin_alpha, Depths<Closes> h, std::vector<double>& q_cells,
+                  std::vector<double>& r_cells, const mvFiniteVolume::VelocityBounds* bounds,
+                  mvFiniteVolume::VelocityBoundTally* tally, const CellClosing* closing) {
+  using mvConstants::eps;
+  const double dry = h_min > eps ? h_min : eps;
   constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
   constexpr bool divides = !std::is_same_v<Law, mvSource::Manning>;
   constexpr std::uint64_t block = 64;
@@ -90,9 +96,25 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
   const mvFiniteVolume::VelocityBounds b_local = Bounds ? *bounds : mvFiniteVolume::VelocityBounds(0.0, 0.0, 0.0);
   const double c_all = Uniform ? cos_alpha[0] : 0.0, n_all = Uniform ? sin_alpha[0] : 0.0;
   const double k1_all = Uniform ? coeff_1[0] : 0.0, k2_all = Uniform ? coeff_2[0] : 0.0;
-  const double *h = h_cells.data(), *k1s = coeff_1.data(), *k2s = coeff_2.data(), *cs = cos_alpha.data(),
-               *ns = sin_alpha.data();
+  const double *k1s = coeff_1.data(), *k2s = coeff_2.data(), *cs = cos_alpha.data(), *ns = sin_alpha.data();
   double *q = q_cells.data(), *r = r_cells.data();
+  // the closing: what closeCellsPass keeps over its pass, and its step of one cell
+  double made = 0.0;
+  mvFiniteVolume::ThinCellPass pass(Closes ? closing->thin : mvFiniteVolume::ThinCellSpeed());
+  const auto close = [&](auto c) {
+    using mvFiniteVolume::clearRoundOff;
+    double hc = clearRoundOff(h[c]);
+    double qc = clearRoundOff(q[c]);
+    double rc = clearRoundOff(r[c]);
+    if (hc < 0.0) {
+      made += mvFiniteVolume::clippedWater(hc, c, closing->cell_area, closing->phi);
+      hc = 0.0;
+    }
+    pass.cell(hc, h_min, qc, rc);
+    h[c] = hc;
+    q[c] = qc;
+    r[c] = rc;
+  };
   const auto cell = [&](std::uint64_t i, double p) {
     const double hi = h[i];
     if (!(hi > dry)) {
@@ -126,37 +148,104 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
     q[i] = qi;
     r[i] = ri;
   };
-  const lanes::Pair dry2 = lanes::both(dry), eps2 = lanes::both(mvConstants::eps);
+  const lanes::Pair dry2 = lanes::both(dry), eps2 = lanes::both(eps);
   const lanes::Pair h_wet = lanes::both(b_local.h_wet), froude_sq = lanes::both(b_local.froude_sq),
                     speed_sq = lanes::both(b_local.speed_sq), normal = lanes::both(std::numeric_limits<double>::min());
+  // the closing's pairs (closeCellsPass without the bounds): the largest squared speed and depth
+  // of the wet cells lane by lane, toward the thin cells' next bound
+  const lanes::Pair wet = lanes::both(h_min), zero = lanes::both(0.0),
+                    thin_bound = lanes::both(Closes ? closing->thin.bound : 0.0);
+  const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
+  const auto keep = [](lanes::Pair v, lanes::Mask m) {
+    return reinterpret_cast<lanes::Pair>(reinterpret_cast<lanes::Mask>(v) & m);
+  };
+  lanes::Pair fastest_sq = zero, deepest = zero;
+  // (a uniform map's values spread over the lanes once: with the closing's values beside them in
+  // the pass, they were spread again in every pair)
+  const lanes::Pair k1_u = lanes::both(k1_all), k2_u = lanes::both(k2_all), c_u = lanes::both(c_all),
+                    n_u = lanes::both(n_all);
+  // Closes the pair of cells i, i + 1 (p: their powers) as closeCellsPass does: where both are wet
+  // after it, into hc, qc, rc (the depths stored, the discharges left to the friction); else it
+  // stores them and takes the friction of each cell (a pair not both wet is not both above the dry
+  // depth either), and returns true.
+  const auto closePair = [&](auto i, lanes::Pair p, lanes::Pair& hc, lanes::Pair& qc, lanes::Pair& rc) {
+    hc = lanes::load(h + i);
+    qc = clear(lanes::load(q + i));
+    rc = clear(lanes::load(r + i));
+    const lanes::Pair s2 = qc * qc + rc * rc;
+    // a depth above h_min and at least 1e-16 is one the clearing leaves, above h_min after it
+    lanes::Mask wet_kept = lanes::less(wet, hc) & lanes::lessOrEqual(eps2, hc);
+    if (!lanes::all(wet_kept)) {
+      hc = clear(hc);
+      wet_kept = lanes::less(wet, hc);
+      lanes::store(h + i, hc);
+    }
+    const lanes::Pair h2 = hc * hc;
+    if (lanes::all(wet_kept)) {
+      fastest_sq = lanes::largest(fastest_sq, s2 / h2);
+      deepest = lanes::largest(deepest, hc);
+      return false;
+    }
+    // lanes each wet, empty or thin within the bound go at once, any other pair cell after cell
+    const lanes::Mask dry_or_thin = lanes::lessOrEqual(hc, wet);
+    const lanes::Mask empty = dry_or_thin & (hc == zero);
+    const lanes::Pair most = thin_bound * hc;
+    const lanes::Mask thin_kept = dry_or_thin & lanes::less(zero, hc) & lanes::lessOrEqual(s2, most * most);
+    if (!lanes::all(wet_kept | empty | thin_kept)) {
+      close(i);
+      close(i + 1);
+    } else {
+      fastest_sq = lanes::largest(fastest_sq, keep(s2 / h2, wet_kept));
+      deepest = lanes::largest(deepest, keep(hc, wet_kept));
+      lanes::store(q + i, keep(qc, ~empty));
+      lanes::store(r + i, keep(rc, ~empty));
+    }
+    cell(i, reads_power ? p[0] : h[i]);
+    cell(i + 1, reads_power ? p[1] : h[i + 1]);
+    return true;
+  };
   for (const mvFiniteVolume::Run& part : cells)
     for (std::uint64_t first = part.begin; first < part.end; first += block) {
       const std::uint64_t last = std::min(part.end, first + block);
       if constexpr (reads_power) {
         // Water at rest (both discharges 0) has speed +0, and the law's x = R s dt is the same for
-        // any finite power: it takes 0 and skips the library's calls.
+        // any finite power: it takes 0 and skips the library's calls. (A cell above the dry depth
+        // is one the closing leaves as it is, but for discharges below 1e-16 in magnitude, which
+        // it makes 0.)
         for (std::uint64_t i = first; i < last; ++i) {
           const double hi = h[i];
-          power[i - first] = hi > dry && (q[i] != 0.0 || r[i] != 0.0) ? mvSource::powerOfDepth<Law>(hi) : 0.0;
+          power[i - first] =
+              hi > dry && (Closes ? !(std::fabs(q[i]) < eps) || !(std::fabs(r[i]) < eps) : q[i] != 0.0 || r[i] != 0.0)
+                  ? mvSource::powerOfDepth<Law>(hi)
+                  : 0.0;
         }
       }
       std::uint64_t i = first;
       for (; i + 1 < last; i += 2) {
-        const lanes::Pair hi = lanes::load(h + i);
-        const lanes::Pair k1 = Uniform ? lanes::both(k1_all) : lanes::load(k1s + i);
-        const lanes::Pair k2 = Uniform ? lanes::both(k2_all) : lanes::load(k2s + i);
+        // the pair closed (its depths and discharges), unless it went cell after cell
+        lanes::Pair hc, qc, rc;
+        if constexpr (Closes) {
+          if (closePair(i, reads_power ? lanes::load(power + (i - first)) : lanes::Pair{}, hc, qc, rc)) continue;
+        }
+        const lanes::Pair hi = Closes ? hc : lanes::load(h + i);
+        const lanes::Pair k1 = Uniform ? (Closes ? k1_u : lanes::both(k1_all)) : lanes::load(k1s + i);
+        const lanes::Pair k2 = Uniform ? (Closes ? k2_u : lanes::both(k2_all)) : lanes::load(k2s + i);
         lanes::Mask go = lanes::less(dry2, hi) & (k1 == k2);
         if constexpr (divides) go &= lanes::less(eps2, k1);
         const lanes::Pair p = reads_power ? lanes::load(power + (i - first)) : hi;
         if (!lanes::all(go)) {
+          if constexpr (Closes) {
+            lanes::store(q + i, qc);
+            lanes::store(r + i, rc);
+          }
           cell(i, p[0]);
           cell(i + 1, p[1]);
           continue;
         }
-        const lanes::Pair c = Uniform ? lanes::both(c_all) : lanes::load(cs + i);
-        const lanes::Pair n = Uniform ? lanes::both(n_all) : lanes::load(ns + i);
-        const lanes::Pair u = lanes::load(q + i) / hi;
-        const lanes::Pair v = lanes::load(r + i) / hi;
+        const lanes::Pair c = Uniform ? (Closes ? c_u : lanes::both(c_all)) : lanes::load(cs + i);
+        const lanes::Pair n = Uniform ? (Closes ? n_u : lanes::both(n_all)) : lanes::load(ns + i);
+        const lanes::Pair u = (Closes ? qc : lanes::load(q + i)) / hi;
+        const lanes::Pair v = (Closes ? rc : lanes::load(r + i)) / hi;
         const lanes::Pair s = lanes::root(u * u + v * v);
         const lanes::Pair f = factorOfTwoCells<Law>(k1, hi, s, dt, p);
         const lanes::Pair a = (u * c + v * n) * f;
@@ -182,48 +271,60 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
         lanes::store(q + i, qi);
         lanes::store(r + i, ri);
       }
-      for (; i < last; ++i) cell(i, reads_power ? power[i - first] : h[i]);
+      for (; i < last; ++i) {
+        if constexpr (Closes) close(i);
+        cell(i, reads_power ? power[i - first] : h[i]);
+      }
     }
+  if constexpr (Closes) {
+    pass.wet(fastest_sq[0], deepest[0]);
+    pass.wet(fastest_sq[1], deepest[1]);
+    pass.end(closing->thin);
+    closing->clipped += made;
+  }
   return acted;
 }
 
-template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform>
+template <class Law, double (*Factor)(const double&, const double&, const double&, const double&, double), bool Uniform,
+          bool Closes>
 void frictionOfLaw(mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
                    const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
-                   const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
+                   const std::vector<double>& sin_alpha, Depths<Closes> h, std::vector<double>& q,
                    std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
-                   mvFiniteVolume::VelocityBoundTally* tally) {
+                   mvFiniteVolume::VelocityBoundTally* tally, const CellClosing* closing) {
   if (bounds == nullptr) {
-    frictionWith<Law, Factor, Uniform, false>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r,
-                                              nullptr, nullptr);
+    frictionWith<Law, Factor, Uniform, false, Closes>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r,
+                                                      nullptr, nullptr, closing);
     return;
   }
   // a step in which any cell was scaled counts, as correctVelocity counts it
-  if (frictionWith<Law, Factor, Uniform, true>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r,
-                                               bounds, tally))
+  if (frictionWith<Law, Factor, Uniform, true, Closes>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q,
+                                                       r, bounds, tally, closing))
     ++tally->steps;
 }
 
-template <bool Uniform>
+template <bool Uniform, bool Closes>
 void frictionOf(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt,
                 const std::vector<double>& coeff_1, const std::vector<double>& coeff_2,
-                const std::vector<double>& cos_alpha, const std::vector<double>& sin_alpha,
-                const std::vector<double>& h, std::vector<double>& q, std::vector<double>& r,
-                const mvFiniteVolume::VelocityBounds* bounds, mvFiniteVolume::VelocityBoundTally* tally) {
+                const std::vector<double>& cos_alpha, const std::vector<double>& sin_alpha, Depths<Closes> h,
+                std::vector<double>& q, std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
+                mvFiniteVolume::VelocityBoundTally* tally, const CellClosing* closing) {
   switch (law) {
     case FrictionLaw::chezy:
-      frictionOfLaw<mvSource::Chezy, &mvSource::frictionChezy1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2, cos_alpha,
-                                                                          sin_alpha, h, q, r, bounds, tally);
+      frictionOfLaw<mvSource::Chezy, &mvSource::frictionChezy1D, Uniform, Closes>(cells, h_min, dt, coeff_1, coeff_2,
+                                                                                  cos_alpha, sin_alpha, h, q, r, bounds,
+                                                                                  tally, closing);
       return;
     case FrictionLaw::manning:
-      frictionOfLaw<mvSource::Manning, &mvSource::frictionManning1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
-                                                                              cos_alpha, sin_alpha, h, q, r, bounds,
-                                                                              tally);
+      frictionOfLaw<mvSource::Manning, &mvSource::frictionManning1D, Uniform, Closes>(cells, h_min, dt, coeff_1,
+                                                                                      coeff_2, cos_alpha, sin_alpha, h,
+                                                                                      q, r, bounds, tally, closing);
       return;
     case FrictionLaw::strickler:
-      frictionOfLaw<mvSource::Strickler, &mvSource::frictionStrickler1D, Uniform>(cells, h_min, dt, coeff_1, coeff_2,
-                                                                                  cos_alpha, sin_alpha, h, q, r, bounds,
-                                                                                  tally);
+      frictionOfLaw<mvSource::Strickler, &mvSource::frictionStrickler1D, Uniform, Closes>(cells, h_min, dt, coeff_1,
+                                                                                          coeff_2, cos_alpha, sin_alpha,
+                                                                                          h, q, r, bounds, tally,
+                                                                                          closing);
       return;
     case FrictionLaw::unknown:
       return;
@@ -245,10 +346,25 @@ void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double 
               const std::vector<double>& sin_alpha, const std::vector<double>& h, std::vector<double>& q,
               std::vector<double>& r, const mvFiniteVolume::VelocityBounds* bounds,
               mvFiniteVolume::VelocityBoundTally* tally) {
+  const double* depth = h.data();
   if (coeff_1.size() == 1)
-    frictionOf<true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r, bounds, tally);
+    frictionOf<true, false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, depth, q, r, bounds, tally,
+                            nullptr);
   else
-    frictionOf<false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, h, q, r, bounds, tally);
+    frictionOf<false, false>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, depth, q, r, bounds, tally,
+                             nullptr);
+}
+
+void friction(FrictionLaw law, mvFiniteVolume::Runs cells, double h_min, double dt, const std::vector<double>& coeff_1,
+              const std::vector<double>& coeff_2, const std::vector<double>& cos_alpha,
+              const std::vector<double>& sin_alpha, mvModelViews::CellState s, const CellClosing& closing,
+              const mvFiniteVolume::VelocityBounds* bounds, mvFiniteVolume::VelocityBoundTally* tally) {
+  if (coeff_1.size() == 1)
+    frictionOf<true, true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.h.data(), s.q, s.r, bounds,
+                           tally, &closing);
+  else
+    frictionOf<false, true>(law, cells, h_min, dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.h.data(), s.q, s.r, bounds,
+                            tally, &closing);
 }
 
 void rainDepthsBySign(const std::vector<double>& times, const std::vector<double>& rates, double from, double to,

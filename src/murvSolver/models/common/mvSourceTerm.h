@@ -73,10 +73,17 @@ class mvSourceTerm {
     // that follows the terms.
     const mvFiniteVolume::VelocityBounds* bounds = nullptr;
     mvFiniteVolume::VelocityBoundTally* bound_tally = nullptr;
+    // Given to the first term of the step where it takesClosing and nothing reads the cells
+    // between the balance and it: the pass over the cells after the balance (closeCells, without
+    // the velocity bounds), which it applies to each cell of wet_parts before its own step of the
+    // cell, in place of that pass.
+    const mvSourceSteps::CellClosing* closing = nullptr;
   };
 
   // Whether its step can take the velocity bounds (Step::bounds) in its pass over the cells.
   virtual bool takesVelocityBounds() const { return false; }
+  // Whether its step can take the closing of the cells (Step::closing) into its pass.
+  virtual bool takesClosing() const { return false; }
 
   virtual ~mvSourceTerm() = default;
 

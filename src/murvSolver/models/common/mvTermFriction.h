@@ -110,10 +110,16 @@ class mvTermFriction : public mvSourceTerm {
     }
     // the first term of the step: a cell outside its wet parts holds no water, whose discharge
     // the friction leaves 0
+    if (s.closing != nullptr) {
+      mvSourceSteps::friction(law, s.wet_parts, m.run.h_min, s.dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.state,
+                              *s.closing, s.bounds, s.bound_tally);
+      return;
+    }
     mvSourceSteps::friction(law, s.wet_parts, m.run.h_min, s.dt, coeff_1, coeff_2, cos_alpha, sin_alpha, s.state.h,
                             s.state.q, s.state.r, s.bounds, s.bound_tally);
   }
   bool takesVelocityBounds() const override { return true; }
+  bool takesClosing() const override { return true; }
 
  private:
   // Whether the map's columns hold the same bits in every cell.
