@@ -151,8 +151,8 @@ TEST(CellPasses, FrictionClosingTheCellsIsTheClosingThenFriction) {
           const fv::VelocityBounds b(h_min, fr_max, v_max);
           std::vector<double> h1 = h, q1 = q, r1 = r, h2 = h, q2 = q, r2 = r;
           fv::VelocityBoundTally t1, t2;
-          t1.cell_bounded.assign(n, 0);
-          t2.cell_bounded.assign(n, 0);
+          t1.sizeFor(n);
+          t2.sizeFor(n);
           fv::ThinCellSpeed s1{3.0}, s2{3.0};
           const double made1 = fv::closeCells(fv::Runs(runs), {h1, q1, r1}, h_min, area, porosity, nullptr, t1, s1);
           ss::friction(law, fv::Runs(runs), h_min, 0.5, c1, c2, cc, nn, h1, q1, r1, bounds ? &b : nullptr, &t1);
