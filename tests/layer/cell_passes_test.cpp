@@ -209,36 +209,67 @@ TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
 // The Courant step over the cells (taken two at a time) is the smallest candidate cell after cell:
 // the first negative candidate to become the smallest is the one named, wherever it lies in a pair
 // and in a last cell alone; sums that are not numbers or below eps as the cell-by-cell rule takes
-// them.
+// them; where the step reads the wet cells' sums alone, the sum of a cell not above h_min (the
+// sweep may add to it) read as 0, in either lane and alone.
 TEST(CellPasses, CourantStepIsTheSmallestCandidateCellAfterCell) {
-  const double nan = std::nan("");
+  const double nan = std::nan(""), h_min = 1e-3;
   const struct {
-    std::vector<double> area, sum;
+    std::vector<double> area, sum, depth;
   } cases[] = {
-      {{1.0, 2.0, 3.0, 4.0, 5.0}, {1.0, 8.0, 1.0, 2.0, 1.0}},               // smallest in a pair's second lane
-      {{1.0, 2.0, 3.0, 4.0, 0.5}, {1.0, 1.0, 1.0, 1.0, 9.0}},               // in the last cell, alone
-      {{2.0, -1.0, -3.0, 4.0, -2.0, 1.0}, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},  // negative ones: the first named
-      {{-1.0, -3.0, 2.0}, {2.0, 1.0, 1.0}},                                 // both lanes negative, the second smaller
-      {{1.0, 1.0, 1.0, 1.0}, {nan, 0.0, 1e-300, -4.0}},                     // sums floored at eps
-      {{1e3, 1e3}, {1.0, 1.0}},                                             // none below dt_max
+      {{1.0, 2.0, 3.0, 4.0, 5.0}, {1.0, 8.0, 1.0, 2.0, 1.0}, {}},               // smallest in a pair's second lane
+      {{1.0, 2.0, 3.0, 4.0, 0.5}, {1.0, 1.0, 1.0, 1.0, 9.0}, {}},               // in the last cell, alone
+      {{2.0, -1.0, -3.0, 4.0, -2.0, 1.0}, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0}, {}},  // negative ones: the first named
+      {{-1.0, -3.0, 2.0}, {2.0, 1.0, 1.0}, {}},              // both lanes negative, the second smaller
+      {{1.0, 1.0, 1.0, 1.0}, {nan, 0.0, 1e-300, -4.0}, {}},  // sums floored at eps
+      {{1e3, 1e3}, {1.0, 1.0}, {}},                          // none below dt_max
+      // cells at or below h_min (or not a number) holding sums: read as 0, in a pair and alone
+      {{1.0, 2.0, 3.0, 4.0, 5.0}, {90.0, 1.0, 1.0, 90.0, 90.0}, {h_min, 1.0, 1.0, 0.0, h_min}},
+      {{1.0, 2.0, 3.0}, {1.0, 90.0, 1.0}, {1.0, nan, 1.0}},
+      {{-1.0, 2.0, 3.0}, {9.0, 1.0, 1.0}, {0.0, 1.0, 1.0}},  // a negative candidate of a dry cell: its sum as 0
   };
   for (const auto& k : cases) {
     SwesGrid g;
     g.cell_area = k.area;
     g.finish();
-    std::uint64_t negative = 0;
-    const double dt = fv::stepOfCourantSums(g.mesh(), 0.9, 50.0, k.sum, negative);
-    double want = 50.0;
-    std::uint64_t want_negative = g.cell_nb;
-    for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
-      const double cand = k.area[c] / std::max(1e-16, k.sum[c]) * 0.9;
-      if (cand < want) {
-        want = cand;
-        if (cand < 0.0 && want_negative == g.cell_nb) want_negative = c;
+    const std::vector<double> depth = k.depth.empty() ? std::vector<double>(k.area.size(), 1.0) : k.depth;
+    // every sum as it is, and the wet cells' alone
+    for (const bool wet_only : {false, true}) {
+      std::uint64_t negative = 0;
+      const double dt = fv::stepOfCourantSums(g.mesh(), wet_only ? &depth : nullptr, h_min, 0.9, 50.0, k.sum, negative);
+      double want = 50.0;
+      std::uint64_t want_negative = g.cell_nb;
+      for (std::uint64_t c = 0; c < g.cell_nb; ++c) {
+        const double cand = k.area[c] / std::max(1e-16, !wet_only || depth[c] > h_min ? k.sum[c] : 0.0) * 0.9;
+        if (cand < want) {
+          want = cand;
+          if (cand < 0.0 && want_negative == g.cell_nb) want_negative = c;
+        }
       }
+      EXPECT_EQ(dt, want) << wet_only;
+      EXPECT_EQ(negative, want_negative) << wet_only;
     }
-    EXPECT_EQ(dt, want);
-    EXPECT_EQ(negative, want_negative);
+  }
+}
+
+// The step of the boundaries filling dry cells: each dry cell of a boundary edge sums its inflow
+// edges' factor times speed from 0, whatever the Courant sums left in it (the sweep may add to a
+// cell that is not wet), and is left at 0; a wet cell is no dry cell's.
+TEST(CellPasses, DryInflowStepSumsTheInflowEdgesOfEachDryCellFrom0) {
+  const double h_min = 1e-3;
+  SwesGrid g;
+  g.cell_area = {1.0, 1.0, 1.0};
+  // two inflow edges at the dry cell 0, one at the dry cell 1, one at the wet cell 2
+  g.edge_bnd_cell = {0, 1, 0, 2};
+  g.finish();
+  const std::vector<double> h = {h_min, 0.0, 0.5}, factor = {-0.5, 2.0, -1.5, 3.0}, speed = {1.0, 1.0, 2.0, 9.0};
+  for (const double left : {0.0, 7.0}) {
+    std::vector<double> S = {left, left, left};
+    const double dt = fv::dryInflowTimeStep(g.mesh(), h, h_min, factor, speed, 0.5, 10.0, S);
+    // cell 0: 0.5 x 1 + 1.5 x 2 = 3.5, cell 1: 2 x 1 = 2
+    EXPECT_EQ(dt, 0.5 / 3.5);
+    EXPECT_EQ(S[0], 0.0);
+    EXPECT_EQ(S[1], 0.0);
+    EXPECT_EQ(S[2], left);
   }
 }
 

@@ -175,6 +175,47 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work.cell_sum[c], S[c]) << c;
 }
 
+// The loop over wet pairs adds its Courant terms to all four cells, also to a cell at h_min whose
+// sides it finds wet (its level less its bottom rounds above h_min): the step reads such a sum as
+// 0, so that it is cflTimeStep's, which leaves the cell out.
+TEST(EdgeLoops, CourantSumOfACellAtHminThatThePairsReachIsNotRead) {
+  struct StepModel : GridModel {
+    using GridModel::GridModel;
+    using mvFlowModel::courantTimeStep;
+    using mvFlowModel::edge_bnd_lambda_max;
+    using mvFlowModel::edge_int_lambda_max;
+    using mvFlowModel::keepWaveSpeeds;
+    using mvFlowModel::meshView;
+    using mvFlowModel::sizeWorkVectors;
+    using mvFlowModel::work;
+    using mvSwes::hypGodunovComputeLRStates;
+  };
+  // a cell of depth h_min on a bottom (of 128 m) where its level rounds up, topping the bottom by
+  // more than h_min
+  const double h_min = 1e-5, thin = h_min, zb = 128.0;
+  ASSERT_GT((thin + zb) - zb, h_min);
+  SwesGrid g = SwesGrid::make(4, 2, 4.0, 2.0, false, [zb](double, double) { return zb; });
+  // a small cell, whose sum read would set the step
+  g.cell_area[5] = 1e-3;
+  StepModel m(g);
+  m.h.assign(m.h.size(), 0.5);
+  m.h[5] = thin;
+  m.q.assign(m.h.size(), 0.1);
+  m.r.assign(m.h.size(), 0.0);
+  m.run.h_min = h_min;
+  m.sizeWorkVectors();
+  m.keepWaveSpeeds(true);
+  m.hypGodunovComputeLRStates();
+  // (the pairs reached it)
+  ASSERT_GT(m.work.cell_sum[5], 0.0);
+  std::vector<double> S(m.h.size());
+  std::uint64_t negative = 0;
+  const double want = fv::cflTimeStep(m.meshView(), m.h, m.edge_bnd_lambda_max, m.edge_int_lambda_max, h_min,
+                                      m.run.cfl_max, m.run.dt_max, S, negative);
+  EXPECT_EQ(S[5], 0.0);
+  EXPECT_EQ(m.courantTimeStep(), want);
+}
+
 // A pass forms what it is asked for: the fluxes, and the Courant sums, with the wave speeds they
 // are made of stored on a step that keeps them (for the report of a short step), and only there.
 // A pass that does not give the time step (the scheme's pass of a model whose step comes from

@@ -58,44 +58,70 @@ inline void cellCelerities(std::uint64_t cell_nb, const std::vector<double>& h, 
 
 // sqrt(g h) and 1 / max(eps, h) of every cell, for the sides of the internal edges, whose
 // velocities then take a product in place of a division per side; with `floored`, the celerity
-// of the floored depth, as the second-order sides take it.
+// of the floored depth, as the second-order sides take it. With `sums`, the cells' Courant sums
+// are cleared in the same loop (courantBoundarySums then need not clear them again).
 // (Over cells first to last - 1, over the cells of the runs `cells`, or over cells 0 to
 // cell_nb - 1.)
-inline void cellCeleritiesAndInverses(std::uint64_t first, std::uint64_t last, const std::vector<double>& h,
-                                      bool floored, std::vector<double>& c, std::vector<double>& inv_h) {
+template <bool clear_sums>
+[[gnu::always_inline]] inline void cellCeleritiesAndInversesOf(std::uint64_t first, std::uint64_t last,
+                                                               const std::vector<double>& h, bool floored,
+                                                               std::vector<double>& c, std::vector<double>& inv_h,
+                                                               double* sums) {
   namespace lanes = mvEdgeSides::lanes;
   const double* hc = h.data();
   double *cel = c.data(), *inv = inv_h.data();
   // two cells at a time in the two lanes of a pair (the same operations on each, correctly rounded
   // alike), the last one alone
   std::uint64_t i = first;
-  const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0);
+  const lanes::Pair floor = lanes::both(eps), one = lanes::both(1.0), zero = lanes::both(0.0);
   for (const std::uint64_t pairs_end = last > first ? last - 1 : first; i < pairs_end; i += 2) {
     const lanes::Pair d = lanes::load(hc + i), hf = lanes::largest(floor, d);
     lanes::store(cel + i, lanes::root(g * (floored ? hf : d)));
     lanes::store(inv + i, one / hf);
+    if (clear_sums) lanes::store(sums + i, zero);
   }
   for (; i < last; ++i) {
     const double hf = std::max(eps, hc[i]);
     cel[i] = std::sqrt(g * (floored ? hf : hc[i]));
     inv[i] = 1.0 / hf;
+    if (clear_sums) sums[i] = 0.0;
   }
 }
-inline void cellCeleritiesAndInverses(Runs cells, const std::vector<double>& h, bool floored, std::vector<double>& c,
-                                      std::vector<double>& inv_h) {
-  for (const Run& run : cells) cellCeleritiesAndInverses(run.begin, run.end, h, floored, c, inv_h);
+[[gnu::always_inline]] inline void cellCeleritiesAndInverses(std::uint64_t first, std::uint64_t last,
+                                                             const std::vector<double>& h, bool floored,
+                                                             std::vector<double>& c, std::vector<double>& inv_h,
+                                                             double* sums = nullptr) {
+  if (sums != nullptr) cellCeleritiesAndInversesOf<true>(first, last, h, floored, c, inv_h, sums);
+  else
+    cellCeleritiesAndInversesOf<false>(first, last, h, floored, c, inv_h, sums);
+}
+// (inlined, so that `floored` is a constant of the loop)
+[[gnu::always_inline]] inline void cellCeleritiesAndInverses(Runs cells, const std::vector<double>& h, bool floored,
+                                                             std::vector<double>& c, std::vector<double>& inv_h,
+                                                             double* sums = nullptr) {
+  for (const Run& run : cells) cellCeleritiesAndInverses(run.begin, run.end, h, floored, c, inv_h, sums);
 }
 inline void cellCeleritiesAndInverses(std::uint64_t cell_nb, const std::vector<double>& h, bool floored,
                                       std::vector<double>& c, std::vector<double>& inv_h) {
   cellCeleritiesAndInverses(0, cell_nb, h, floored, c, inv_h);
 }
 
-// 1 / max(eps, h) of every cell alone, for a model whose sides need no celerity of the cell.
-inline void cellInverseDepths(Runs cells, const std::vector<double>& h, std::vector<double>& inv_h) {
+// 1 / max(eps, h) of every cell alone, for a model whose sides need no celerity of the cell (with
+// `sums`, clearing the Courant sums as cellCeleritiesAndInverses).
+inline void cellInverseDepths(Runs cells, const std::vector<double>& h, std::vector<double>& inv_h,
+                              double* sums = nullptr) {
   const double* hc = h.data();
   double* inv = inv_h.data();
-  for (const Run& run : cells)
-    for (std::uint64_t i = run.begin; i < run.end; ++i) inv[i] = 1.0 / std::max(eps, hc[i]);
+  for (const Run& run : cells) {
+    if (sums != nullptr) {
+      for (std::uint64_t i = run.begin; i < run.end; ++i) {
+        inv[i] = 1.0 / std::max(eps, hc[i]);
+        sums[i] = 0.0;
+      }
+    } else {
+      for (std::uint64_t i = run.begin; i < run.end; ++i) inv[i] = 1.0 / std::max(eps, hc[i]);
+    }
+  }
 }
 inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& h, std::vector<double>& inv_h) {
   cellInverseDepths(Runs(Run{0, cell_nb}), h, inv_h);
@@ -105,11 +131,14 @@ inline void cellInverseDepths(std::uint64_t cell_nb, const std::vector<double>& 
 // edges at which the cell is wet (depth `h` above h_min), the boundary edges first, then the
 // internal ones in their order (the sweep of the edge states adds those as it forms them). With
 // `cells`, the sums of those cells alone are set (they hold every cell of a boundary edge).
+// (`cleared`: the sums of those cells are 0 already, cleared by the pass's loop over its cells.)
 inline void courantBoundarySums(const V::Mesh& m, Runs cells, const std::vector<double>& h,
-                                const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S) {
-  for (const Run& run : cells)
-    std::fill(S.begin() + static_cast<std::ptrdiff_t>(run.begin), S.begin() + static_cast<std::ptrdiff_t>(run.end),
-              0.0);
+                                const std::vector<double>& bnd_lambda_max, double h_min, std::vector<double>& S,
+                                bool cleared = false) {
+  if (!cleared)
+    for (const Run& run : cells)
+      std::fill(S.begin() + static_cast<std::ptrdiff_t>(run.begin), S.begin() + static_cast<std::ptrdiff_t>(run.end),
+                0.0);
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     if (h[c] > h_min) S[c] += m.edge_bnd_length[i] * bnd_lambda_max[i];
@@ -135,18 +164,22 @@ inline void courantSums(const V::Mesh& m, const std::vector<double>& h, const st
   }
 }
 
-// CFL step of the Courant sums `S`: the smallest area / sum x cfl, bounded by dt_max. When a
-// candidate that becomes the minimum is negative, its cell position is returned in
-// `negative_cell` (else cell_nb). With `cells`, over those cells alone: a cell left out must
-// hold a sum of 0, whose candidate (area / eps x cfl) is no shorter than dt_max.
-inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, double dt_max,
-                                const std::vector<double>& S, std::uint64_t& negative_cell) {
+// CFL step of the Courant sums `S`: the smallest area / sum x cfl, bounded by dt_max. With
+// `depth`, the sum of a cell that is not wet (depth not above h_min) is read as 0 (a sweep that
+// adds to every cell of its wet pairs leaves sums there, a cell at h_min whose sides it finds
+// wet; such a cell takes no term of its edges). When a candidate that becomes the minimum is
+// negative, its cell position is returned in `negative_cell` (else cell_nb). With `cells`, over
+// those cells alone: a cell left out must hold no water and a sum of 0, whose candidate (area /
+// eps x cfl) is no shorter than dt_max.
+template <bool wet_only>
+double stepOfCourantSumsOf(const V::Mesh& m, Runs cells, const double* depth, double h_min, double cfl_max,
+                           double dt_max, const std::vector<double>& S, std::uint64_t& negative_cell) {
   const std::uint64_t cell_nb = m.cell_nb;
   namespace lanes = mvEdgeSides::lanes;
   const double *area = m.cell_area.data(), *sum = S.data();
   double dt = dt_max;
   negative_cell = cell_nb;
-  const lanes::Pair floor = lanes::both(eps);
+  const lanes::Pair floor = lanes::both(eps), wet = lanes::both(h_min);
   for (const Run& run : cells) {
     // two cells at a time in the two lanes of a pair while neither is below the step so far (the
     // same quotients); a pair with one that is goes cell after cell
@@ -154,7 +187,11 @@ inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, do
     // (the step so far in both lanes, set again where it changes)
     lanes::Pair dt_pair = lanes::both(dt);
     for (const std::uint64_t pairs_end = run.end > c ? run.end - 1 : c; c < pairs_end; c += 2) {
-      const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, lanes::load(sum + c)) * cfl_max;
+      lanes::Pair s = lanes::load(sum + c);
+      // (+0 in a lane whose cell is not wet)
+      if (wet_only)
+        s = reinterpret_cast<lanes::Pair>(lanes::less(wet, lanes::load(depth + c)) & reinterpret_cast<lanes::Mask>(s));
+      const lanes::Pair cand = lanes::load(area + c) / lanes::largest(floor, s) * cfl_max;
       if (!lanes::any(lanes::less(cand, dt_pair))) continue;
       for (int k = 0; k < 2; ++k) {
         if (cand[k] < dt) {
@@ -165,7 +202,7 @@ inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, do
       dt_pair = lanes::both(dt);
     }
     for (; c < run.end; ++c) {
-      const double cand = area[c] / std::max(eps, sum[c]) * cfl_max;
+      const double cand = area[c] / std::max(eps, !wet_only || depth[c] > h_min ? sum[c] : 0.0) * cfl_max;
       if (cand < dt) {
         dt = cand;
         if (cand < 0.0 && negative_cell == cell_nb) negative_cell = c;
@@ -174,9 +211,16 @@ inline double stepOfCourantSums(const V::Mesh& m, Runs cells, double cfl_max, do
   }
   return dt;
 }
-inline double stepOfCourantSums(const V::Mesh& m, double cfl_max, double dt_max, const std::vector<double>& S,
+inline double stepOfCourantSums(const V::Mesh& m, Runs cells, const std::vector<double>* depth, double h_min,
+                                double cfl_max, double dt_max, const std::vector<double>& S,
                                 std::uint64_t& negative_cell) {
-  return stepOfCourantSums(m, Runs(Run{0, m.cell_nb}), cfl_max, dt_max, S, negative_cell);
+  if (depth != nullptr)
+    return stepOfCourantSumsOf<true>(m, cells, depth->data(), h_min, cfl_max, dt_max, S, negative_cell);
+  return stepOfCourantSumsOf<false>(m, cells, nullptr, h_min, cfl_max, dt_max, S, negative_cell);
+}
+inline double stepOfCourantSums(const V::Mesh& m, const std::vector<double>* depth, double h_min, double cfl_max,
+                                double dt_max, const std::vector<double>& S, std::uint64_t& negative_cell) {
+  return stepOfCourantSums(m, Runs(Run{0, m.cell_nb}), depth, h_min, cfl_max, dt_max, S, negative_cell);
 }
 
 // CFL step: the smallest area / (sum of length x wave speed over the edges at which the cell is
@@ -186,7 +230,7 @@ inline double cflTimeStep(const V::Mesh& m, const std::vector<double>& h, const 
                           const std::vector<double>& int_lambda_max, double h_min, double cfl_max, double dt_max,
                           std::vector<double>& S, std::uint64_t& negative_cell) {
   courantSums(m, h, bnd_lambda_max, int_lambda_max, h_min, S);
-  return stepOfCourantSums(m, cfl_max, dt_max, S, negative_cell);
+  return stepOfCourantSums(m, nullptr, h_min, cfl_max, dt_max, S, negative_cell);
 }
 
 // Speed at which water that a boundary condition lets in runs into a dry cell: the celerity of
@@ -220,11 +264,15 @@ inline double dryInflowSpeed(mvBcKind kind, double value, double zb) {
 // boundary would pour the inflow of that whole step into its cell at once. Each dry cell that a
 // boundary fills bounds the step by cfl over the sum, over its inflow edges, of the edge's
 // balance factor (length over area, and porosity) times the entering speed: within the step the
-// cell fills to about cfl times the prescribed depth. `S` is a cell-sized work vector whose
-// entries of dry cells are 0 (as cflTimeStep leaves them); they are set back to 0.
+// cell fills to about cfl times the prescribed depth. `S` is a cell-sized work vector (its entries
+// of the dry cells of boundary edges are set to 0, before and after).
 inline double dryInflowTimeStep(const V::Mesh& m, const std::vector<double>& h, double h_min,
                                 const std::vector<double>& bnd_fact_1_F1, const std::vector<double>& speed,
                                 double cfl_max, double dt, std::vector<double>& S) {
+  for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
+    const std::uint64_t c = m.edge_bnd_cell[i];
+    if (!(h[c] > h_min)) S[c] = 0.0;
+  }
   for (std::uint64_t i = 0; i < m.edge_bnd_nb; ++i) {
     const std::uint64_t c = m.edge_bnd_cell[i];
     if (!(h[c] > h_min)) S[c] += std::fabs(bnd_fact_1_F1[i]) * speed[i];

@@ -470,7 +470,19 @@ class mvFlowModel : public mvParent {
     bool wave_speeds = false;
     // The edges of a run a sweep two by two leaves to sweepBesideDryCells, [rest_edge, rest_end).
     std::uint64_t rest_edge = 0, rest_end = 0;
+    // Set by courantSumsToClear: the pass's loop over the step's cells clears the Courant sums, and
+    // the sweep that follows does not clear them again (it resets this).
+    bool sums_cleared = false;
+    // Set by the sweep of the Courant sums: its loop over wet pairs added to every cell of them,
+    // and the step reads the sums of the wet cells alone (stepOfCourantSums).
+    bool sums_beyond_wet = false;
   } edge_sweep;
+  // The Courant sums for the loop over the step's cells that begins a pass (the celerities and
+  // inverse depths) to clear, where the pass gives them, or null.
+  double* courantSumsToClear() {
+    edge_sweep.sums_cleared = edge_sweep.asks.courant_sums;
+    return edge_sweep.sums_cleared ? work.cell_sum.data() : nullptr;
+  }
   // The fault of lane k of a pair of edges the sweep took at once (mvFlowModelEdges.h).
   template <class Pairs>
   static SweepFault pairFault(Pairs side, std::uint64_t i, mvEdgeSides::TwoEdgeCells c, mvEdgeSides::lanes::Pair z_l,

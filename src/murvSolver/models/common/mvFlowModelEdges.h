@@ -26,25 +26,30 @@
 // edges go two by two where they ask fluxes). Where the pass gives the time step
 // (edge_sweep.asks.courant_sums), each edge takes its wave speed, the larger of its two sides', and
 // adds its length times it to the Courant sums of its wet cells (work.cell_sum, after the boundary
-// edges' terms: the sums cflTimeStep forms); on a step that keeps them (edge_sweep.wave_speeds) a
-// second sweep of the sides stores them (lambda_max, read where a short step is explained: a later
-// pass of other sides leaves them). Where the pass gives the fluxes (edge_sweep.asks.fluxes: the
-// first-order fluxes do not depend on the step, and second-order sides are built with the step they
-// are used for), an edge with no side above h_min passes nothing, and the others (while the
-// bottom discretisation is handled) take the kernel flux(i, left side, right side, f); no side is
-// stored. The fluxes are stored, then a mass flux that is not a number is a fault. The first fault
-// is kept with its sides (edge_sweep.fault) for edgeFluxes to report after the boundary edges; the sweep
-// goes on for the sides alone, and the fluxes of a kernel's fault are not stored.
+// edges' terms: the sums cflTimeStep forms; the loop over wet pairs adds it to its four cells, and
+// the step then reads the wet cells' sums alone: edge_sweep.sums_beyond_wet); on a step that keeps
+// them (edge_sweep.wave_speeds) a second sweep of the sides stores them (lambda_max, read where a
+// short step is explained: a later pass of other sides leaves them). Where the pass gives the
+// fluxes (edge_sweep.asks.fluxes: the first-order fluxes do not depend on the step, and
+// second-order sides are built with the step they are used for), an edge with no side above h_min
+// passes nothing, and the others (while the bottom discretisation is handled) take the kernel
+// flux(i, left side, right side, f); no side is stored. The fluxes are stored, then a mass flux
+// that is not a number is a fault. The first fault is kept with its sides (edge_sweep.fault) for
+// edgeFluxes to report after the boundary edges; the sweep goes on for the sides alone, and the
+// fluxes of a kernel's fault are not stored.
 template <class SideOf, class Flux, class Rest>
 void mvFlowModel::sidesAndFluxes(SideOf&& side, Flux&& flux, Rest rest) {
   edge_sweep.fault.fault = mvEdgeSides::Fault::none;
   const bool sums = edge_sweep.asks.courant_sums, with_fluxes = edge_sweep.asks.fluxes;
+  const bool cleared = edge_sweep.sums_cleared;
+  edge_sweep.sums_cleared = false;
   const double c0 = mvFlowLoop::now();
   // a pass that asks neither (the first-order pass of the initial fluxes' second-order ones)
   // sweeps no internal edge: it keeps no wave speed
   if (sums) {
+    edge_sweep.sums_beyond_wet = with_fluxes && mvEdgeSides::IsEdgePairs<std::decay_t<SideOf>>::value;
     mvFiniteVolume::courantBoundarySums(meshView(), activeCells(), courantDepth(), edge_bnd_lambda_max, run.h_min,
-                                        work.cell_sum);
+                                        work.cell_sum, cleared);
     if (with_fluxes) sweepInternalEdges<true, true, false>(side, flux, rest);
     else
       sweepInternalEdges<true, false, false>(side, flux, rest);
@@ -223,12 +228,13 @@ template <bool sums, bool with_fluxes, bool wave_speeds, class SideOf, class Flu
           if (!lanes::all(lanes::less(wet_pair, s.left.eta - z_l) & lanes::less(wet_pair, s.right.eta - z_r))) break;
           if (!side.takes(i)) break;
           if constexpr (sums) {
+            // (to every cell, wet or not: the step reads the sums of the wet cells alone)
             const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
             const lanes::Pair p = lanes::load(length + i) * lmax;
-            if (depth[L0] > wet) S[L0] += p[0];
-            if (depth[R0] > wet) S[R0] += p[0];
-            if (depth[L1] > wet) S[L1] += p[1];
-            if (depth[R1] > wet) S[R1] += p[1];
+            S[L0] += p[0];
+            S[R0] += p[0];
+            S[L1] += p[1];
+            S[R1] += p[1];
           }
           const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
           // (lanes of f read by mask and lanes::first: a subscript keeps the fluxes in memory)

@@ -53,11 +53,14 @@ mvModelViews::BalanceFactors mvFlowModel::balanceFactors() {
 
 double mvFlowModel::courantTimeStep() {
   std::uint64_t negative_cell = cell_nb;
-  const double step =
-      fv::stepOfCourantSums(meshView(), activeCells(), run.cfl_max, run.dt_max, work.cell_sum, negative_cell);
+  // (the sums of the wet cells alone where the sweep may leave others)
+  const std::vector<double>* wet_only = edge_sweep.sums_beyond_wet ? &courantDepth() : nullptr;
+  const double step = fv::stepOfCourantSums(meshView(), activeCells(), wet_only, run.h_min, run.cfl_max, run.dt_max,
+                                            work.cell_sum, negative_cell);
   if (negative_cell != cell_nb) {
-    const double cand =
-        cell_area[negative_cell] / std::max(mvConstants::eps, work.cell_sum[negative_cell]) * run.cfl_max;
+    const double sum =
+        wet_only == nullptr || courantDepth()[negative_cell] > run.h_min ? work.cell_sum[negative_cell] : 0.0;
+    const double cand = cell_area[negative_cell] / std::max(mvConstants::eps, sum) * run.cfl_max;
     logError() << texts.negative_step << cand << "in cell:" << negative_cell;
   }
   for (mvBoundaryConditionTimeSeries* bc : bc_time_series) bc->computeMaxBC(t, t + step);

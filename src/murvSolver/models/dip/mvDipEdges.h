@@ -20,7 +20,7 @@ void mvDip::firstOrderEdgeStates() {
     return D::firstOrderSide(h[c], q[c], r[c], cell_zb[c], edge_bnd_norm_x[i], edge_bnd_norm_y[i],
                              {boussinesq_coefficient[c], phi_gamma_bnd[i], phi_omega[c]}, phi_min);
   });
-  mvFiniteVolume::cellInverseDepths(activeCells(), h, work.inverse_depth);
+  mvFiniteVolume::cellInverseDepths(activeCells(), h, work.inverse_depth, courantSumsToClear());
   sweepKernels<K>(D::FirstOrderPass{run.h_min,
                                     {h.data(), work.inverse_depth.data(), q.data(), r.data(), cell_zb.data(),
                                      boussinesq_coefficient.data(), phi_omega.data(), edge_int_norm_x.data(),

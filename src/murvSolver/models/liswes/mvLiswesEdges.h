@@ -13,7 +13,8 @@
 
 template <class K>
 void mvLiswes::firstOrderEdgeStates() {
-  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth,
+                                            courantSumsToClear());
   const double *celerity = work.celerity.data(), *inv_h = work.inverse_depth.data();
   mvLiswesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   sweepKernels<K>(mvEdgeSides::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),

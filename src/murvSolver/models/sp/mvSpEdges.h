@@ -16,7 +16,8 @@
 template <class K>
 void mvSp::firstOrderEdgeStates() {
   mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
-  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth);
+  mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth,
+                                            courantSumsToClear());
   sweepKernels<K>(mvSpKernels::FirstOrderArrays{h.data(), work.celerity.data(), work.inverse_depth.data(), q.data(),
                                                 r.data(), cell_zb.data(), edge_int_norm_x.data(),
                                                 edge_int_norm_y.data(), boussinesq_coefficient.data(),

@@ -13,7 +13,8 @@
 
 template <class K>
 void mvSwes::firstOrderEdgeStates() {
-  mvSwesKernels::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth);
+  mvSwesKernels::cellCeleritiesAndInverses(activeCells(), h, false, work.celerity, work.inverse_depth,
+                                           courantSumsToClear());
   const double *celerity = work.celerity.data(), *inv_h = work.inverse_depth.data();
   mvSwesKernels::boundaryStates(meshView(), cellState(), boundarySideStates(), celerity);
   sweepKernels<K>(mvSwesKernels::FirstOrderArrays{h.data(), celerity, inv_h, q.data(), r.data(), cell_zb.data(),

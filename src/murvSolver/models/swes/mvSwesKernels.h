@@ -409,7 +409,8 @@ inline mvEdgeSides::Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& side, mvB
       [[fallthrough]];
     case bcQ: {
       F1 = value;
-      const double c_c = value >= 0.0 ? std::pow(g * value, 0.3333333333333333) : 0.0;
+      // (a wall, value 0 of either sign, has c_c = +0 without the root: pow(+-0, 1/3) is +0)
+      const double c_c = value > 0.0 ? std::pow(g * value, 0.3333333333333333) : 0.0;
       F2 = P0 + std::max(2.0 * c_c, lambda) * (value - q_n);
       break;
     }
