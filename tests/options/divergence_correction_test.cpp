@@ -94,6 +94,22 @@ dc::FluxLimitOutcome limitByEdges(const mvModelViews::Mesh& m, const std::vector
   return dc::limitFluxes(m, h, dt, 1000, f, flux.view(), work, fault, {}, cells, edges, room.data(), rows);
 }
 
+// The same first pass begun by the bound of the mesh (no passes by the outflows left), which goes
+// on by the outflows where it stops at many cells early; `switched` counts the calls where it did
+// (the room written).
+dc::FluxLimitOutcome limitSwitching(const mvModelViews::Mesh& m, const std::vector<double>& h, double dt,
+                                    const mvModelViews::BalanceFactors& f, FluxSet& flux, dc::FluxLimitWork& work,
+                                    dc::Fault& fault, int& switched, const mvFiniteVolume::Runs* cells = nullptr,
+                                    const mvFiniteVolume::Runs* edges = nullptr,
+                                    const std::vector<mvFiniteVolume::EdgeRun>* rows = nullptr) {
+  std::vector<double> room(m.cell_nb, std::numeric_limits<double>::quiet_NaN());
+  work.by_edges = 0;
+  const dc::FluxLimitOutcome outcome =
+      dc::limitFluxes(m, h, dt, 1000, f, flux.view(), work, fault, {}, cells, edges, room.data(), rows);
+  if (std::any_of(room.begin(), room.end(), [](double v) { return !std::isnan(v); })) ++switched;
+  return outcome;
+}
+
 // nx x ny equal squares (cell j * nx + i), walls all round, the internal edges in the order the
 // converter gives a grid (the first row's edges along it, then row by row the edge below its first
 // cell and, for each next cell, the edge below it and the one before it), which findEdgeRuns takes
@@ -276,12 +292,14 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   EXPECT_GE(limited, 20u);
   EXPECT_GE(passes, 2u);
   // Scattered wet cells among thin, film and empty ones (as a flood's first steps leave them): the
-  // cells the bound of the mesh stops at go by their own bound, then their sum. Each kind of
-  // depth below, in turn the most common; fluxes between two cells that are not wet 0 (of either
-  // sign), a film's or none, those of a wet cell of either sign and up to the depth it holds; now
-  // and then a flux that is not a number or infinite, and boundary fluxes at empty cells.
+  // cells the bound of the mesh stops at go by their own bound, then their sum (or, where it stops
+  // at many early, the rest of the pass by the outflows). Each kind of depth below, in turn the
+  // most common; fluxes between two cells that are not wet 0 (of either sign), a film's or none,
+  // those of a wet cell of either sign and up to the depth it holds; now and then a flux that is
+  // not a number or infinite, and boundary fluxes at empty cells.
   const double depths[] = {0.5, 0.5, 1e-6, 1e-12, 1e-290, 1e-300, 0.0, -0.0, -1e-12, 5e-324};
   const std::size_t kinds = sizeof depths / sizeof depths[0];
+  int switched = 0;
   for (int round = 0; round < 60; ++round) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const double dt = round % 3 == 0 ? 0.5 : 0.01;
@@ -297,7 +315,7 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
       f.bF1[e] = h[g.edge_bnd_cell[e]] > 0.0 || u(rng) < 0.7 ? 0.0 : u(rng) < 0.5 ? 1e-3 : -1e-3;
     if (round % 5 == 4) f.iF1[rng() % g.edge_int_nb] = std::numeric_limits<double>::quiet_NaN();
     if (round % 7 == 6) f.iF1[rng() % g.edge_int_nb] = round % 2 == 0 ? HUGE_VAL : -HUGE_VAL;
-    FluxSet expected = f, by_edges = f;
+    FluxSet expected = f, by_edges = f, switching = f;
     dc::Fault fault, expected_fault;
     const dc::FluxLimitOutcome a = dc::limitFluxes(g.mesh(), h, dt, 1000, tri.factors(), f.view(), bounded, fault);
     const dc::FluxLimitOutcome b =
@@ -311,7 +329,13 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
     EXPECT_EQ(fault.kind, expected_fault.kind) << round;
     EXPECT_EQ(fault.cell, expected_fault.cell) << round;
     EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+    const dc::FluxLimitOutcome d = limitSwitching(g.mesh(), h, dt, tri.factors(), switching, edged, fault, switched);
+    expectSameLimitation(switching, expected, d, b, 500 + round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
   }
+  EXPECT_GE(switched, 20);
   // The same on a grid of equal squares whose rows' edges sum their outflows row-wise, two pairs
   // at a time (11 pairs a row: an odd one left), over the whole grid and over parts whose edges cut
   // the rows anywhere.
@@ -322,6 +346,7 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   rows_work.boundOutflows(sq.g.mesh(), sq.factors());
   const std::vector<mvFiniteVolume::Run> sq_cells = {{0, 50}, {53, 54}, {60, sq.g.cell_nb}},
                                          sq_edges = {{3, 40}, {41, 46}, {61, 62}, {77, sq.g.edge_int_nb - 3}};
+  int sq_switched = 0;
   for (int round = 0; round < 60; ++round) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const double dt = round % 3 == 0 ? 0.5 : 0.01;
@@ -345,7 +370,7 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
       f.bF1[e] = h[q.edge_bnd_cell[e]] > 0.0 || u(rng) < 0.7 ? 0.0 : u(rng) < 0.5 ? 1e-3 : -1e-3;
     if (round % 5 == 4) f.iF1[sq_edges[3].begin + rng() % 20] = std::numeric_limits<double>::quiet_NaN();
     if (round % 7 == 6) f.iF1[sq_edges[3].begin + rng() % 20] = round % 2 == 0 ? HUGE_VAL : -HUGE_VAL;
-    FluxSet expected = f;
+    FluxSet expected = f, switching = f;
     const mvFiniteVolume::Runs cells(sq_cells), edges(sq_edges);
     dc::Fault fault, expected_fault;
     const dc::FluxLimitOutcome a = limitByEdges(q.mesh(), h, dt, sq.factors(), f, rows_work, fault,
@@ -356,7 +381,15 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
     EXPECT_EQ(fault.kind, expected_fault.kind) << round;
     EXPECT_EQ(fault.cell, expected_fault.cell) << round;
     EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+    const dc::FluxLimitOutcome d =
+        limitSwitching(q.mesh(), h, dt, sq.factors(), switching, rows_work, fault, sq_switched,
+                       parts ? &cells : nullptr, parts ? &edges : nullptr, &sq.rows);
+    expectSameLimitation(switching, expected, d, b, 600 + round);
+    EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+    EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+    EXPECT_EQ(fault.edge, expected_fault.edge) << round;
   }
+  EXPECT_GE(sq_switched, 20);
   // Where the bound is tight: a checkerboard of squares whose black cells lose the same flux
   // through every edge, each holding what its variation takes, an ulp less (limited) or more.
   OptionsGrid board = OptionsGrid::make(6, 5, 0.7, 0.7);

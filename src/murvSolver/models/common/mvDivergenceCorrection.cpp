@@ -104,6 +104,12 @@ constexpr double outflow_depth_floor = 1e-290;
 constexpr std::uint64_t by_edges_share = 6;
 // The first passes that then go by the cells' outflows before the bound of the mesh is tried again.
 constexpr std::uint32_t by_edges_passes = 8;
+// A pass by the bound of the mesh goes on by the cells' outflows once it has stopped at more than
+// one cell in so many of its cells and at more than a by_edges_share of those it has seen: where
+// water is scattered, the rest of the mesh holds as many such cells, and the pass that tries the
+// bound of the mesh again then costs little more than one by the outflows. Any cell may go either
+// way: both pass over only cells that keep their water.
+constexpr std::uint64_t early_share = 48;
 
 // The largest magnitude of v[0 .. n - 1]; not a number if one of them is not. Four values at a
 // time, in the lanes of two vectors, then one: a maximum of numbers is the same whatever the
@@ -185,20 +191,26 @@ inline std::uint64_t pastCellsKeepingWater(std::uint64_t i, std::uint64_t end, c
   return i;
 }
 
-// Into out[c] for every cell c of `cells`, the magnitudes of the terms of its variation over dt
+// Into out[c] for every cell c of `cells` from `from` on, the magnitudes of the terms of its variation over dt
 // that take water from it, each formed as the variation forms it, summed edge by edge (the
 // boundary edges, then the internal edges of `edges`, the mirrored runs of a grid's rows `rows`
 // among them row-wise); a term that is not a number goes in as one, as does an infinite internal
 // flux. An edge's other cell may lie outside `cells`: its out[] takes the term too, unread.
 inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f, double dt,
                         const double* bnd_F1, const double* int_F1, const mvFiniteVolume::Runs& cells,
-                        const mvFiniteVolume::Runs& edges, const std::vector<mvFiniteVolume::EdgeRun>& rows,
-                        double* out) {
+                        std::uint64_t from, const mvFiniteVolume::Runs& edges,
+                        const std::vector<mvFiniteVolume::EdgeRun>& rows, double* out) {
   namespace lanes = mvEdgeSides::lanes;
   // (a loop of stores, not a call: the cells are a few at a time in a step's parts)
   const lanes::Pair zero = lanes::both(0.0);
   for (const mvFiniteVolume::Run& run : cells) {
-    std::uint64_t c = run.begin;
+    std::uint64_t c = std::max(run.begin, from);
+    for (; c + 8 <= run.end; c += 8) {
+      lanes::store(out + c, zero);
+      lanes::store(out + c + 2, zero);
+      lanes::store(out + c + 4, zero);
+      lanes::store(out + c + 6, zero);
+    }
     for (; c + 1 < run.end; c += 2) lanes::store(out + c, zero);
     if (c < run.end) out[c] = 0.0;
   }
@@ -290,18 +302,19 @@ inline std::uint64_t pastCellsByOutflows(std::uint64_t i, std::uint64_t end, con
 }
 
 // The first pass of limitFluxes by the cells' outflows (sumOutflows into `room`): each cell of
-// `cells` that they may leave short of water is summed, and visited (visit(i), false on a fault)
-// where its variation takes more than its depth, or is not a number, or an edge does not have it.
-// Out of line, so that the pass by the bound of the mesh keeps its own code. False on a fault.
+// `cells` from `from` on (their runs ascend, as the first pass needs) that they may leave short of
+// water is summed, and visited (visit(i), false on a fault) where its variation takes more than its
+// depth, or is not a number, or an edge does not have it. Out of line, so that the pass by the
+// bound of the mesh keeps its own code. False on a fault.
 template <class Visit>
 [[gnu::noinline]] bool firstPassByOutflows(const mvModelViews::Mesh& m, const mvModelViews::BalanceFactors& f,
                                            double dt, const double* bnd_F1, const double* int_F1,
                                            const mvFiniteVolume::Runs& cells, const mvFiniteVolume::Runs& edges,
                                            const std::vector<mvFiniteVolume::EdgeRun>& rows, double* room,
-                                           const double* depth, Visit& visit) {
-  sumOutflows(m, f, dt, bnd_F1, int_F1, cells, edges, rows, room);
+                                           const double* depth, Visit& visit, std::uint64_t from = 0) {
+  sumOutflows(m, f, dt, bnd_F1, int_F1, cells, from, edges, rows, room);
   for (const mvFiniteVolume::Run& run : cells)
-    for (std::uint64_t i = run.begin; i < run.end; ++i) {
+    for (std::uint64_t i = std::max(run.begin, from); i < run.end; ++i) {
       i = pastCellsByOutflows(i, run.end, depth, room);
       if (i == run.end) break;
       bool sides_found = true;
@@ -453,6 +466,16 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
         const auto* in = edges.cell_edges_int.data();
         // the cells the bound of the mesh stops at, of those it is taken for
         std::uint64_t stops = 0, checked = 0;
+        // where it stops at so many cells early on that the rest goes by the outflows (as by_edges
+        // but for the count of passes)
+        std::uint64_t early = ~std::uint64_t{0};
+        if (room != nullptr && cell_reach != nullptr && work.exact_reach * reach < HUGE_VAL &&
+            (whole_mesh || edges_of_cells != nullptr)) {
+          std::uint64_t cells_nb = 0;
+          for (const mvFiniteVolume::Run& run : first) cells_nb += run.end - run.begin;
+          early = cells_nb / early_share;
+        }
+        std::uint64_t switched_at = ~std::uint64_t{0};
         for (const mvFiniteVolume::Run& run : first) {
           checked += run.end - run.begin;
           for (std::uint64_t i = run.begin; i < run.end && !faulted; ++i) {
@@ -462,7 +485,15 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
                 i = pastCellsKeepingWater(i, run.end, depth, cell_reach, mesh_reach);
                 if (i == run.end) break;
               }
-              ++stops;
+              if (++stops > early) {
+                // (stops grow no faster than the cells seen: none before a sixth of those seen now)
+                const std::uint64_t seen = checked - (run.end - i) + 1;
+                if (stops * by_edges_share > seen) {
+                  switched_at = i;
+                  break;
+                }
+                early = seen / by_edges_share;
+              }
               if (keepsWater(i, depth[i], cell_reach[i] * reach, bnd_offset, bnd, int_offset, in, bnd_F1, int_F1))
                 continue;
             }
@@ -470,8 +501,18 @@ FluxLimitOutcome limitFluxes(const mvModelViews::Mesh& edges, const std::vector<
             const double dh = sumDepthVariation(i, dt, edges, f, bnd_F1, int_F1, sides_found);
             if (!(dh >= -depth[i]) || !sides_found) faulted = !visit(i);
           }
+          if (switched_at != ~std::uint64_t{0}) break;
         }
-        if (stops > checked / by_edges_share) work.by_edges = by_edges_passes;
+        if (switched_at != ~std::uint64_t{0}) {
+          // the cells from switched_at on by their outflows, summed with the fluxes as limited so far
+          work.by_edges = by_edges_passes;
+          const mvFiniteVolume::Runs every_edge(mvFiniteVolume::Run{0, edges.edge_int_nb});
+          faulted = !firstPassByOutflows(edges, f, dt, bnd_F1, int_F1, first, whole_mesh ? every_edge : *edges_of_cells,
+                                         rows != nullptr ? *rows : std::vector<mvFiniteVolume::EdgeRun>(), room, depth,
+                                         visit, switched_at);
+        } else if (stops > checked / by_edges_share) {
+          work.by_edges = by_edges_passes;
+        }
       }
     } else {
       for (std::uint64_t i = now.takeFrom(0); i != CellBits::none && !faulted; i = now.takeFrom(i + 1))
