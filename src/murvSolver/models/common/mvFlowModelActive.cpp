@@ -59,21 +59,29 @@ inline std::uint64_t holdingBits(const double* a, const double* b, const double*
     const __m128 v0 = _mm_or_ps(_mm_or_ps(at(a + i), at(b + i)), at(c + i)),
                  v1 = _mm_or_ps(_mm_or_ps(at(a + i + 2), at(b + i + 2)), at(c + i + 2));
     const __m128 halves = _mm_or_ps(_mm_shuffle_ps(v0, v1, 0x88), _mm_shuffle_ps(v0, v1, 0xdd));
+    // (the bits of the cells that hold nothing)
     const __m128i empty = _mm_cmpeq_epi32(_mm_castps_si128(halves), _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(empty)) ^ 15);
+    return static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(empty)));
   };
   if (last - first == 64) {
-    for (unsigned j = 0; j < 64; j += 4) word |= four(first + j) << j;
-    return word;
+    std::uint64_t empty = 0;
+    for (unsigned j = 0; j < 64; j += 4) empty |= four(first + j) << j;
+    return ~empty;
   }
-  for (; k + 4 <= last; k += 4) word |= four(k) << (k - first);
+  for (; k + 4 <= last; k += 4) word |= (four(k) ^ 15) << (k - first);
 #endif
   for (; k < last; ++k) word |= std::uint64_t{(bitsOf(a[k]) | bitsOf(b[k]) | bitsOf(c[k])) != 0} << (k - first);
   return word;
 }
 
-// The number of bits set in a word.
-inline std::uint64_t countBits(std::uint64_t v) { return static_cast<std::uint64_t>(__builtin_popcountll(v)); }
+// The number of bits set in a word, in line (the builtin is a library call on processors that may
+// lack the instruction): bits summed in pairs, nibbles and bytes, then the bytes by a product.
+inline std::uint64_t countBits(std::uint64_t v) {
+  v -= (v >> 1) & 0x5555555555555555ULL;
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return (v * 0x0101010101010101ULL) >> 56;
+}
 
 // One bit per index: bit i of word i / 64.
 inline void setBit(std::uint64_t* bits, std::uint64_t i) { bits[i >> 6] |= std::uint64_t{1} << (i & 63); }
