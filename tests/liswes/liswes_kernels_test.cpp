@@ -287,6 +287,8 @@ TEST(LiswesKernels, BoundaryFluxes) {
   const double x = (0.1 / h - 2.0 * c) / (-1.0 - 2.0);
   const std::vector<Case> cases = {
       {"q 0 at a still cell: a closed wall", h, 0, 0, bcQ, 0.0, 0.0, 0.5 * g * h * h, 0.0},
+      {"q 0 at a cell flowing away from the wall", h, 0.1, 0.2, bcQ, 0.0, 0.0, c * -0.1 + 0.5 * g * h * h, 0.0},
+      {"q -0 at a cell flowing against the wall", h, -0.1, 0.2, bcQ, -0.0, 0.0, c * 0.1 + 0.5 * g * h * h, 0.0},
       {"q into an empty cell", 0, 0, 0, bcQ, Q, Q, w * Q, 0.0},
       {"q out of a wet cell carries its tangential velocity", h, 0.1, 0.2, bcQ, -Q, -Q,
        c * (-Q - 0.1) + 0.5 * g * h * h, -Q * 0.2 / h},
@@ -376,7 +378,7 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   std::mt19937_64 rng(4343);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
-  int wet_pairs = 0, below_dry = 0;
+  int wet_pairs = 0, below_dry = 0, one_edge_lanes = 0;
   for (int n = 0; n < 4000; ++n) {
     const double h_min = n % 4 == 0 ? 0.0 : 1e-4;
     // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
@@ -419,6 +421,13 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     const double* cell_h = n % 2 == 0 ? depth_of_cell : nullptr;
     const mvEdgeSides::LaneFlux f =
         K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3}, cell_h, h_min);
+    // the bundle's solver of two edges (first-order sides), which tests the lanes of the general
+    // case first and takes the others' road only for a pair with one
+    const mvEdgeSides::FirstOrderArrays arrays{h, c.data(), inv.data(), q, r, zb, nx, ny, h_min};
+    const mvEdgeSides::LaneSides bundle = K::EdgeKernels::sidesOfTwoEdges(arrays, 0, 0, 1, 2, 3);
+    const mvEdgeSides::LaneFlux f_bundle =
+        K::EdgeKernels::fluxOfTwoEdges(arrays, 0, bundle.left, bundle.right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]},
+                                       {0, 1, 2, 3});
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
@@ -429,8 +438,14 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
                                 one),
                 mvEdgeSides::Fault::none);
       EXPECT_TRUE(sameBits(f, int(e), one)) << n << " edge " << e;
+      if (cell_h == nullptr) {
+        EXPECT_TRUE(sameBits(f_bundle, int(e), one)) << n << " edge " << e;
+        one_edge_lanes +=
+            !(L.eta - zb[a] > K::dry && R.eta - zb[b] > K::dry) || std::min(L.eta, R.eta) < std::max(zb[a], zb[b]);
+      }
     }
   }
+  EXPECT_GT(one_edge_lanes, 10);
   EXPECT_GT(wet_pairs, 300);
   EXPECT_GT(below_dry, 10);
 }
@@ -454,6 +469,19 @@ TEST(LiswesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
           K::musclEvrSide(false, m.surfaces.cell(b), m.surfaces.edge(e), m.dt, cf[b], inv[b]);
       EXPECT_TRUE(laneChecks::sameBits(left.lane(int(e)), one_l)) << n << " edge " << e;
       EXPECT_TRUE(laneChecks::sameBits(right.lane(int(e)), one_r)) << n << " edge " << e;
+    }
+    // the bundle's solver of two edges on them: each lane internalFlux's, the general lanes' and
+    // those it leaves to the one-edge solver (dry cells, sides below the dry bound, hidden steps)
+    const double h_min = 1e-4;
+    const K::MusclArrays arrays{m.surfaces, m.dt, cf, inv, m.h.data(), h_min};
+    using mvEdgeSides::lanes::Pair;
+    const Pair z_l{m.zb[0], m.zb[2]}, z_r{m.zb[1], m.zb[3]};
+    const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, z_l, z_r, {0, 1, 2, 3});
+    for (int e = 0; e < 2; ++e) {
+      mvEdgeSides::EdgeFlux one{};
+      K::internalFlux(left.fluxSide(e, std::uint64_t(2 * e), z_l[e]),
+                      right.fluxSide(e, std::uint64_t(2 * e + 1), z_r[e]), m.h.data(), h_min, one);
+      EXPECT_TRUE(laneChecks::sameBits(f, e, one)) << n << " edge " << e;
     }
   }
 }

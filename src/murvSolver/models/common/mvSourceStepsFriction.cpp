@@ -65,6 +65,22 @@ lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double
   return 2.0 / (1.0 + lanes::root(1.0 + 4.0 * x));
 }
 
+// boundVelocity on cells i and i + 1 (depths h, discharges qi, ri in the lanes), which it stores;
+// whether it scaled either. (Out of line, with the lanes as values: a lane read by a subscript in
+// the pass kept the pair's values in memory for every pair.)
+[[gnu::noinline, gnu::cold]] bool boundPairApart(std::uint64_t i, lanes::Pair h, lanes::Pair qi, lanes::Pair ri,
+                                                 const mvFiniteVolume::VelocityBounds& bounds,
+                                                 mvFiniteVolume::VelocityBoundTally& tally, double* q, double* r) {
+  bool acted = false;
+  for (int k = 0; k < 2; ++k) {
+    double qk = qi[k], rk = ri[k];
+    acted |= mvFiniteVolume::boundVelocity(i + k, h[k], qk, rk, bounds, tally);
+    q[i + k] = qk;
+    r[i + k] = rk;
+  }
+  return acted;
+}
+
 // The depths a pass reads, and writes where it closes the cells.
 template <bool Closes>
 using Depths = std::conditional_t<Closes, double*, const double*>;
@@ -259,12 +275,7 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
           const lanes::Mask kept =
               ~lanes::less(h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
           if (!lanes::all(kept)) {
-            for (int k = 0; k < 2; ++k) {
-              double qk = qi[k], rk = ri[k];
-              acted |= mvFiniteVolume::boundVelocity(i + k, hi[k], qk, rk, b_local, *tally);
-              q[i + k] = qk;
-              r[i + k] = rk;
-            }
+            acted |= boundPairApart(i, hi, qi, ri, b_local, *tally, q, r);
             continue;
           }
         }

@@ -263,7 +263,8 @@ inline Fault hypBoundaryFlux(const mvEdgeSides::FluxSide& in, mvBcKind kind, dou
     }
     case bcQ: {
       f.F1 = value;
-      const double w_crit = value < 0.0 ? 0.0 : 2.0 * std::pow(g * value, 0.3333333333333333);
+      // (a wall, q 0 of either sign, takes no root: the root of 0 is +0)
+      const double w_crit = value > 0.0 ? 2.0 * std::pow(g * value, 0.3333333333333333) : 0.0;
       f.F2 = (w_crit > c ? w_crit : c) * (value - qn) + p_in;
       break;
     }
@@ -327,14 +328,29 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return hypHllc(kind, fullL ? L : inHeldDepth(L, held_L), fullR ? R : inHeldDepth(R, held_R), f, holdsL, holdsR);
 }
 
-// The fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
-// hold water above h_min (the sweep's pairs): each lane to the last bit what internalFlux (with
-// the same `cell_h`) gives its edge. A lane whose side is at or below the dry bound (h_min may be
-// below it), or whose cell holds no water (second-order sides), takes internalFlux itself: its
-// states are numbers, so it has a case and no fault.
-[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
+// The lanes of two edges (edge i in lane 0, edge i + 1 in lane 1) whose fluxes the general case
+// of the solver of two edges gives: both sides above the dry bound (h_min may be below it), no
+// level below the other side's bottom, and (second-order sides: `cell_h`, the cells' depths) both
+// cells above h_min. A side of a dry cell may show water under second-order sides, and its cell
+// gives none. Few edges of a flood are other.
+[[gnu::always_inline]] inline mvEdgeSides::lanes::Mask generalLanes(
     const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
     mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair hL = L.eta - z_l, hR = R.eta - z_r;
+  Mask general = (hL > both(dry)) & (hR > both(dry)) & ~mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
+  if (cell_h != nullptr) {
+    const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};
+    general &= (cell_l > both(h_min)) & (cell_r > both(h_min));
+  }
+  return general;
+}
+
+// The general case of hypHllc on each lane (the same operations, the same values).
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux generalFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
+                                                                            const mvEdgeSides::LaneSide& R,
+                                                                            mvEdgeSides::lanes::Pair z_l,
+                                                                            mvEdgeSides::lanes::Pair z_r) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair hL = L.eta - z_l;
@@ -349,25 +365,38 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   f.S2_R = sR * P;
   f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
   f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
-  // a lane whose level stands below the other side's bottom takes internalFlux too (the sides over
-  // the edge's higher bottom): few edges of a flood are such, and in these lanes the solver's
-  // registers stay the general case's
-  Mask general = (hL > both(dry)) & (hR > both(dry)) & ~mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
-  if (cell_h != nullptr) {
-    // second-order sides: a side of a dry cell may show water, and its cell gives none
-    const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};
-    general &= (cell_l > both(h_min)) & (cell_r > both(h_min));
-  }
-  if (!(general[0] & general[1])) {
-    const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
-    for (int k = 0; k < 2; ++k) {
-      if (general[k]) continue;
-      EdgeFlux one{};
-      internalFlux(L.fluxSide(k, left_cell[k], z_l[k]), R.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min, one);
-      f.set(k, one);
-    }
+  return f;
+}
+
+// The fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
+// hold water above h_min (the sweep's pairs): each lane to the last bit what internalFlux (with
+// the same `cell_h`) gives its edge. A lane not of the general case (generalLanes) takes
+// internalFlux itself: its states are numbers, so it has a case and no fault.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
+  const mvEdgeSides::lanes::Mask general = generalLanes(L, R, z_l, z_r, cells, cell_h, h_min);
+  mvEdgeSides::LaneFlux f = generalFluxesOfTwoEdges(L, R, z_l, z_r);
+  const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
+  for (int k = 0; k < 2; ++k) {
+    if (general[k]) continue;
+    EdgeFlux one{};
+    internalFlux(L.fluxSide(k, left_cell[k], z_l[k]), R.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min, one);
+    f.set(k, one);
   }
   return f;
+}
+
+// hllcFluxesOfTwoEdges with its test of the lanes first: where every lane is of the general case
+// (almost every pair of a flood) the general fluxes alone, and the lanes' test by one test of their
+// bits. (Tested lane by lane after the fluxes were formed, the sweep kept every pair's sides and
+// fluxes in memory.)
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesOfTwoEdgesGeneralFirst(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
+  if (__builtin_expect(mvEdgeSides::lanes::all(generalLanes(L, R, z_l, z_r, cells, cell_h, h_min)), 1))
+    return generalFluxesOfTwoEdges(L, R, z_l, z_r);
+  return hllcFluxesOfTwoEdges(L, R, z_l, z_r, cells, cell_h, h_min);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,7 +466,7 @@ struct EdgeKernels {
                                                                      const LaneSide& left, const LaneSide& right,
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, nullptr, a.h_min);
+    return hllcFluxesOfTwoEdgesGeneralFirst(left, right, z_l, z_r, cells, nullptr, a.h_min);
   }
   // The lanes of fluxes f of hllcFluxesOfTwoEdges (first-order sides; null: before them, every lane
   // of numbers) that are internalFlux's to the last bit although a side is at or below h_min: those it gave to
@@ -461,7 +490,7 @@ struct EdgeKernels {
                                                                      const LaneSide& left, const LaneSide& right,
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
-    return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+    return hllcFluxesOfTwoEdgesGeneralFirst(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
   }
 
   // the cells' bottoms the sides read (the sweep reads a pair's through the same pointer)
