@@ -476,14 +476,15 @@ std::vector<double> mixedDepths(double thin, double film) {
           0.0, 0.0,  film, 0.0,  0.0,  0.0, thin,  // dry, a film, a thin cell
           0.3, 0.0,  0.9,  film, thin, 0.6, 0.2};  // scattered
 }
-const std::vector<double> mixed_q = {0.4, -0.3, 0.2, 0.1, -0.2, 0.5, 0.3, 0.2,  1e-6, 0.0, 0.0, 0.0, 0.0, -0.1,
-                                     0.0, 0.0,  0.0, 0.0, 0.0,  0.0, 0.0, -0.2, 0.0,  0.3, 0.0, 0.0, 0.1, 0.05};
-const std::vector<double> mixed_r = {0.1, 0.2, -0.1, 0.05, 0.0, -0.3, 0.1, 0.0, 0.0, 1e-7, 0.0, 0.0, 0.0,  0.2,
-                                     0.0, 0.0, 0.0,  0.0,  0.0, 0.0,  0.0, 0.1, 0.0, -0.2, 0.0, 0.0, -0.1, 0.0};
+// (the films carry discharges too: a side deeper than its film carries them in the film's depth)
+const std::vector<double> mixed_q = {0.4, -0.3, 0.2, 0.1, -0.2, 0.5, 0.3, 0.2,  1e-6, 1e-6, 0.0,   0.0, 0.0, -0.1,
+                                     0.0, 0.0,  0.0, 0.0, 0.0,  0.0, 0.0, -0.2, 0.0,  0.3,  -5e-7, 0.0, 0.1, 0.05};
+const std::vector<double> mixed_r = {0.1, 0.2, -0.1,  0.05, 0.0, -0.3, 0.1, 0.0, 0.0, 1e-7, 0.0,  0.0, 0.0,  0.2,
+                                     0.0, 0.0, -1e-6, 0.0,  0.0, 0.0,  0.0, 0.1, 0.0, -0.2, 3e-7, 0.0, -0.1, 0.0};
 
-// Every model's passes of both orders on the mixed grid, then with a discharge that is not a
-// number in each cell in turn (a fault in either lane of a pair, or in a lane of a pair of which
-// one side is dry).
+// Every model's passes of both orders on the mixed grid, then with a discharge, then a depth, that
+// is not a number in each cell in turn (a fault in either lane of a pair, or in a lane of a pair of
+// which one side is dry).
 template <class M>
 void expectPairsAreTheOneEdgeSweep(M& m, const char* model, const std::vector<double>& depths) {
   ASSERT_EQ(m.edge_int_nb % 2, 1u);
@@ -504,12 +505,15 @@ void expectPairsAreTheOneEdgeSweep(M& m, const char* model, const std::vector<do
     for (const bool muscl : {false, true}) {
       SCOPED_TRACE(testing::Message() << model << (muscl ? " MUSCL-EVR" : " first order") << " speed " << speed);
       m.expectBothWaysAlike(muscl);
-      for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-        SCOPED_TRACE(testing::Message() << "not a number in cell " << c);
-        const double kept = m.q[c];
-        m.q[c] = std::numeric_limits<double>::quiet_NaN();
-        m.expectBothWaysAlike(muscl);
-        m.q[c] = kept;
+      // (a discharge, then a depth: a side whose depth is not a number has no case of the solvers)
+      for (std::vector<double>* values : {&m.q, &m.h}) {
+        for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+          SCOPED_TRACE(testing::Message() << "not a number in cell " << c << (values == &m.h ? " (depth)" : ""));
+          const double kept = (*values)[c];
+          (*values)[c] = std::numeric_limits<double>::quiet_NaN();
+          m.expectBothWaysAlike(muscl);
+          (*values)[c] = kept;
+        }
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -120,6 +122,56 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValues) {
     for (std::size_t c = 0; c < v.size(); ++c)
       someLimited = someLimited || (sx[c] == 0.0 && g.offsets[c + 1] - g.offsets[c] > 1);
     EXPECT_TRUE(someLimited);
+  }
+}
+
+// The slopes of a whole mesh, which go two cells at a time where two cells have as many
+// neighbours, are those of each cell computed alone, to the last bit: levels of every kind
+// (smooth, noisy, steps where a bottom stands above a neighbour's level, levels equal to
+// round-off, dry cells on their bottoms, signed zeros, values that are not numbers or infinite),
+// with and without bottoms, on a grid whose rows begin and end with cells of fewer neighbours.
+TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
+  const auto bits = [](double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  for (const int nx : {7, 8}) {
+    Grid g(nx, 6, 11);
+    std::vector<double> w;
+    mvHyp::musclSlopeWeights(g.xg, g.yg, g.offsets, g.index, w);
+    std::mt19937 gen(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double odd[] = {0.0, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, 4.9e-324};
+    for (int round = 0; round < 60; ++round) {
+      const std::size_t n = g.xg.size();
+      std::vector<double> zb(n), v(n);
+      for (std::size_t c = 0; c < n; ++c) {
+        zb[c] = round % 3 == 0 ? 0.0 : std::floor(4.0 * u(gen)) * 0.25;
+        const double pick = u(gen);
+        if (pick < 0.3) v[c] = zb[c];  // dry
+        else if (pick < 0.5)
+          v[c] = 1.0 + 1e-13 * std::floor(3.0 * u(gen));  // level within round-off of its neighbours
+        else if (pick < 0.9)
+          v[c] = zb[c] + (round % 2 == 0 ? 0.5 * u(gen) : 0.5 + 0.01 * g.xg[c] + 1e-4 * u(gen));
+        else
+          v[c] = round >= 40 ? odd[static_cast<std::size_t>(7.0 * u(gen)) % 7] : zb[c] + 1e-3 * u(gen);
+      }
+      const std::vector<double>* bottoms[] = {&zb, nullptr};
+      for (const std::vector<double>* bottom : bottoms) {
+        std::vector<double> sx(n, 9.0), sy(n, 9.0), one_x(n, 9.0), one_y(n, 9.0);
+        mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.edges, w, g.xm, g.ym, v, sx, sy, bottom);
+        for (std::size_t c = 0; c < n; ++c)
+          mvHyp::computeMusclSlopesOfCells(c, c + 1, g.xg, g.yg, g.offsets, g.index, g.edges, w, g.xm, g.ym, v, one_x,
+                                           one_y, bottom);
+        for (std::size_t c = 0; c < n; ++c) {
+          EXPECT_EQ(bits(sx[c]), bits(one_x[c]))
+              << "round " << round << " cell " << c << ": " << sx[c] << " " << one_x[c];
+          EXPECT_EQ(bits(sy[c]), bits(one_y[c]))
+              << "round " << round << " cell " << c << ": " << sy[c] << " " << one_y[c];
+        }
+      }
+    }
   }
 }
 

@@ -360,6 +360,26 @@ struct HasLanesBesideDryCells<
                                                 std::declval<const LaneSide&>(), std::declval<lanes::Pair>(),
                                                 std::declval<lanes::Pair>(), std::declval<const LaneFlux*>()))>>
     : HasOwnTwoLanes<K> {};
+// whether the bundle gives the rest of a run beside dry cells a solver of two edges of its own,
+// K::fluxOfTwoEdgesBesideDryCells (fluxOfTwoEdges' arguments), which the rest then takes in place
+// of K::fluxOfTwoEdges (the loop over wet pairs keeps that one)
+template <class K, class Arrays, class = void>
+struct HasFluxBesideDryCells : std::false_type {};
+template <class K, class Arrays>
+struct HasFluxBesideDryCells<K, Arrays,
+                             std::void_t<decltype(K::fluxOfTwoEdgesBesideDryCells(
+                                 std::declval<const Arrays&>(), std::uint64_t{}, std::declval<const LaneSide&>(),
+                                 std::declval<const LaneSide&>(), std::declval<lanes::Pair>(),
+                                 std::declval<lanes::Pair>(), std::declval<TwoEdgeCells>()))>> : std::true_type {};
+template <class K, int Rest, class Arrays>
+[[gnu::always_inline]] inline LaneFlux twoEdgeFluxes(const Arrays& a, std::uint64_t i, const LaneSide& left,
+                                                     const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
+                                                     TwoEdgeCells cells) {
+  if constexpr (Rest >= 0 && HasFluxBesideDryCells<K, Arrays>::value)
+    return K::fluxOfTwoEdgesBesideDryCells(a, i, left, right, z_l, z_r, cells);
+  else
+    return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells);
+}
 }  // namespace mvEdgeSides
 
 template <class K, int Rest, class Arrays>
@@ -396,8 +416,9 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
     return K::flux(a, i, left, right, f);
   };
   const auto two_fluxes = [&a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
-                               lanes::Pair z_r,
-                               TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); };
+                               lanes::Pair z_r, TwoEdgeCells cells) {
+    return twoEdgeFluxes<K, Rest>(a, i, left, right, z_l, z_r, cells);
+  };
   // (of the ways measured, the fewest instructions per edge: without takes the sides' kernels take
   // copies of the arrays and the solvers read them through `a`; with it, the sides' kernels read
   // them through `a` too, takes gets a copy, and so does the solver of two edges where the arrays
@@ -414,7 +435,7 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
       pairs(edgePairs(
                 one, two,
                 [a](std::uint64_t i, const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
-                    TwoEdgeCells cells) { return K::fluxOfTwoEdges(a, i, left, right, z_l, z_r, cells); },
+                    TwoEdgeCells cells) { return twoEdgeFluxes<K, Rest>(a, i, left, right, z_l, z_r, cells); },
                 takes),
             flux);
     } else {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "murvSolver/models/common/mvEdgeSides.h"
+
 namespace {
 
 // The limited slope of cell j: its unlimited slope (the weighted differences of its neighbours'
@@ -60,6 +62,81 @@ inline void limitedCellSlope(std::size_t j, const mvIndex* off, const mvIndex* i
   sy[j] = gy * f;
 }
 
+// The lanes of a pair that are not zero (one that is not a number among them).
+inline mvEdgeSides::lanes::Mask nonZero(mvEdgeSides::lanes::Pair a) {
+#if defined(__SSE2__)
+  return reinterpret_cast<mvEdgeSides::lanes::Mask>(_mm_cmpneq_pd(a, _mm_setzero_pd()));
+#else
+  return a != mvEdgeSides::lanes::both(0.0);
+#endif
+}
+
+// The limited slopes of cells j and j + 1, which have the same number m >= 2 of neighbours, in the
+// two lanes of one register (cell j in lane 0): on each lane the operations of limitedCellSlope in
+// the same order, so that each slope is its slope to the last bit, with about half the
+// instructions. A lane whose gradient is zero goes through the limiter with the other: its
+// extrapolation to every edge is its own level, which no bound rejects, and its factor stays 1.
+template <bool with_bottoms>
+[[gnu::always_inline]] inline void limitedSlopesOfTwoCells(std::size_t j, std::uint64_t m, const mvIndex* off,
+                                                           const mvIndex* idx, const mvIndex* edge, const double* w,
+                                                           const double* xg, const double* yg, const double* xm,
+                                                           const double* ym, const double* v, const double* zb,
+                                                           double* sx, double* sy) {
+  using namespace mvEdgeSides::lanes;
+  const std::uint64_t b0 = off[j], b1 = off[j + 1];
+  const Pair vj = load(v + j), zero = both(0.0);
+  Pair gx = zero, gy = zero;
+  for (std::uint64_t k = 0; k < m; ++k) {
+    const std::uint64_t k0 = b0 + k, k1 = b1 + k;
+    const Pair dv = Pair{v[idx[k0]], v[idx[k1]]} - vj;
+    gx += dv * Pair{w[2 * k0], w[2 * k1]};
+    gy += dv * Pair{w[2 * k0 + 1], w[2 * k1 + 1]};
+  }
+  if (!any(nonZero(gx) | nonZero(gy))) {
+    store(sx + j, gx);
+    store(sy + j, gy);
+    return;
+  }
+  const Pair abs_vj = magnitude(vj), tol = 1e-12 * (1.0 + abs_vj);
+  const Pair x0 = load(xg + j), y0 = load(yg + j);
+  Pair f = both(1.0);
+  for (std::uint64_t k = 0; k < m; ++k) {
+    const std::uint64_t k0 = b0 + k, k1 = b1 + k;
+    const std::uint64_t n0 = idx[k0], n1 = idx[k1], i0 = edge[k0], i1 = edge[k1];
+    const Pair vn{v[n0], v[n1]};
+    Mask own = lessOrEqual(magnitude(vn - vj), 1e-12 * (1.0 + largest(abs_vj, magnitude(vn))));
+    if constexpr (with_bottoms) own |= less(vn, load(zb + j)) | less(vj, Pair{zb[n0], zb[n1]});
+    // (an own level is the cell's: the bounds min and max of the cell's level with itself)
+    const Pair vo = select(own, vj, vn);
+    const Pair lo = smallest(vj, vo), hi = largest(vj, vo);
+    const Pair e = (Pair{xm[i0], xm[i1]} - x0) * gx + vj + (Pair{ym[i0], ym[i1]} - y0) * gy;
+    const Mask below = less(tol, lo - e), above = less(tol, e - hi);
+    const Pair ratio = (select(below, lo, hi) - vj) / (e - vj);
+    f = select(below | above, smallest(f, ratio), f);
+  }
+  store(sx + j, gx * f);
+  store(sy + j, gy * f);
+}
+
+// The limited slopes of cells [first, last), two by two where two cells have as many neighbours.
+template <bool with_bottoms>
+void limitedSlopesOfCells(std::size_t first, std::size_t last, const mvIndex* off, const mvIndex* idx,
+                          const mvIndex* edge, const double* w, const double* xg, const double* yg, const double* xm,
+                          const double* ym, const double* v, const double* zb, double* sx, double* sy) {
+  std::size_t j = first;
+  while (j + 1 < last) {
+    const std::uint64_t m = off[j + 1] - off[j];
+    if (m >= 2 && off[j + 2] - off[j + 1] == m) {
+      limitedSlopesOfTwoCells<with_bottoms>(j, m, off, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
+      j += 2;
+    } else {
+      limitedCellSlope(j, off, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
+      ++j;
+    }
+  }
+  if (j < last) limitedCellSlope(j, off, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
+}
+
 }  // namespace
 
 void mvHyp::musclSlopeWeights(const std::vector<double>& xg, const std::vector<double>& yg,
@@ -110,6 +187,11 @@ void mvHyp::computeMusclSlopesOfCells(std::uint64_t first, std::uint64_t last, c
   const double* zb = bottom != nullptr ? bottom->data() : nullptr;
   const double *w = weights.data(), *v = values.data();
   double *sx = slope_x.data(), *sy = slope_y.data();
-  for (std::size_t j = first; j < last; ++j)
-    limitedCellSlope(j, off, idx, edge, w, xg.data(), yg.data(), xm.data(), ym.data(), v, zb, sx, sy);
+  if (zb != nullptr) {
+    limitedSlopesOfCells<true>(first, last, off, idx, edge, w, xg.data(), yg.data(), xm.data(), ym.data(), v, zb, sx,
+                               sy);
+  } else {
+    limitedSlopesOfCells<false>(first, last, off, idx, edge, w, xg.data(), yg.data(), xm.data(), ym.data(), v, zb, sx,
+                                sy);
+  }
 }

@@ -399,6 +399,60 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return hllcFluxesOfTwoEdges(L, R, z_l, z_r, cells, cell_h, h_min);
 }
 
+// hllcFluxesOfTwoEdges under second-order sides for the sweep's pairs beside dry cells, whose lanes
+// may be any numbers: each lane to the last bit what internalFlux gives its edge. A lane beside a
+// cell that holds no water keeps the general case in lanes where internalFlux takes it there (no
+// level below the other side's bottom, and the mass flux leaving no side that gives no water), on
+// the sides as internalFlux carries them (a side deeper than its dry cell holds in that depth:
+// inHeldDepth); any other lane takes internalFlux itself.
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesBesideDryCells(
+    mvEdgeSides::LaneSide L, mvEdgeSides::LaneSide R, mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
+    const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
+  using namespace mvEdgeSides::lanes;
+  const Pair zero = both(0.0), none = both(dry), wet = both(h_min);
+  const Pair held_l{cell_h[cells.l0], cell_h[cells.l1]}, held_r{cell_h[cells.r0], cell_h[cells.r1]};
+  const Mask holdsL = less(wet, held_l), holdsR = less(wet, held_r);
+  const Mask fullL = holdsL | ~less(held_l, L.h), fullR = holdsR | ~less(held_r, R.h);
+  const mvEdgeSides::LaneSide L_own = L, R_own = R;
+  if (!all(fullL & fullR)) {
+    // (inHeldDepth's discharges; the general case reads no velocity)
+    const Pair share_l = largest(zero, held_l) / L.h, share_r = largest(zero, held_r) / R.h;
+    L.qn = select(fullL, L.qn, L.qn * share_l);
+    L.rt = select(fullL, L.rt, L.rt * share_l);
+    R.qn = select(fullR, R.qn, R.qn * share_r);
+    R.rt = select(fullR, R.rt, R.rt * share_r);
+  }
+  const Pair hL = L.eta - z_l;
+  const Pair hR = R.eta - z_r;
+  const Pair sL = smallest(smallest(R.lm, zero), L.lm);
+  const Pair sR = largest(largest(R.lp, zero), L.lp);
+  const Pair inv_D = both(1.0) / largest(none, sR - sL);
+  mvEdgeSides::LaneFlux f;
+  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
+  const Pair P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
+  f.S2_L = -sL * P;
+  f.S2_R = sR * P;
+  f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
+  f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
+  // (depths that are numbers, no side hidden: the general case; a side gives water where its cell
+  // holds some and it stands above the dry bound)
+  const Mask givesL = holdsL & less(none, hL), givesR = holdsR & less(none, hR);
+  const Mask general = lessOrEqual(hL, hL) & lessOrEqual(hR, hR) &
+                       ~mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r) & ~(less(zero, f.F1) & ~givesL) &
+                       ~(less(f.F1, zero) & ~givesR);
+  if (!all(general)) {
+    const std::uint64_t left_cell[2] = {cells.l0, cells.l1}, right_cell[2] = {cells.r0, cells.r1};
+    for (int k = 0; k < 2; ++k) {
+      if (general[k]) continue;
+      EdgeFlux one{};
+      internalFlux(L_own.fluxSide(k, left_cell[k], z_l[k]), R_own.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min,
+                   one);
+      f.set(k, one);
+    }
+  }
+  return f;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The bundle the layer's sweep takes (mvFlowModel::sweepKernels)
 
@@ -491,6 +545,28 @@ struct EdgeKernels {
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
     return hllcFluxesOfTwoEdgesGeneralFirst(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+  }
+  // Beside dry cells (the sweep's rest of a run) under second-order sides: every lane of numbers is
+  // the one-edge solver's, through the solver of two edges that the rest takes there
+  // (hllcFluxesBesideDryCells); depths that are not numbers leave the pair to the one-edge solver,
+  // which reports their fault.
+  [[gnu::always_inline]] static mvEdgeSides::lanes::Mask lanesBesideDryCells(const MusclArrays&, const LaneSide& left,
+                                                                             const LaneSide& right, Pair z_l, Pair z_r,
+                                                                             const mvEdgeSides::LaneFlux*) {
+    using namespace mvEdgeSides::lanes;
+    const Pair hL = left.eta - z_l, hR = right.eta - z_r;
+    return lessOrEqual(hL, hL) & lessOrEqual(hR, hR);
+  }
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdgesBesideDryCells(
+      const MusclArrays& a, std::uint64_t, const LaneSide& left, const LaneSide& right, Pair z_l, Pair z_r,
+      const mvEdgeSides::TwoEdgeCells& cells) {
+    using namespace mvEdgeSides::lanes;
+    // (four cells that hold water: the wet pairs' solver)
+    const double* h = a.cell_h;
+    const Pair wet = both(a.h_min);
+    if (all(less(wet, Pair{h[cells.l0], h[cells.l1]}) & less(wet, Pair{h[cells.r0], h[cells.r1]})))
+      return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+    return hllcFluxesBesideDryCells(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
   }
 
   // the cells' bottoms the sides read (the sweep reads a pair's through the same pointer)
