@@ -38,6 +38,15 @@ inline bool sameBits(const mvEdgeSides::LaneFlux& two, int k, const mvEdgeSides:
   return std::memcmp(x, y, sizeof x) == 0;
 }
 
+// The Courant sums as the step reads them (stepOfCourantSums with the depths): a cell's sum where
+// its depth is above h_min, 0 elsewhere (the sweep may add terms there too: nothing reads them).
+inline std::vector<double> sumsTheStepReads(const std::vector<double>& sums, const std::vector<double>& depth,
+                                            double h_min) {
+  std::vector<double> read(sums.size());
+  for (std::size_t c = 0; c < sums.size(); ++c) read[c] = depth[c] > h_min ? sums[c] : 0.0;
+  return read;
+}
+
 // Every value a sweep of the internal edges leaves, as bits: the arrays it fills (fluxes, wave
 // speeds, Courant sums) and its first fault with the edge and both sides.
 template <class SweepFault>

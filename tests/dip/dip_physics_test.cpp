@@ -384,8 +384,9 @@ struct DipSweeps : DipGridModel {
   }
   // every value the pass leaves, as bits
   std::vector<std::uint64_t> left() const {
+    const std::vector<double> sums = laneChecks::sumsTheStepReads(work.cell_sum, h, run.h_min);
     return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                  &edge_int_lambda_max, &work.cell_sum},
+                                  &edge_int_lambda_max, &sums},
                                  edge_sweep.fault);
   }
 };
@@ -400,56 +401,62 @@ struct DipSweeps : DipGridModel {
 // narrow for the momentum flux at each edge in turn (a fault in either lane of a pair).
 TEST(DipSweep, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
   for (const bool muscl : {false, true}) {
-    SCOPED_TRACE(muscl ? "MUSCL-EVR" : "first order");
-    SwesGrid grid = SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; });
-    DipSweeps m(grid);
-    ASSERT_EQ(m.edge_int_nb % 2, 1u);
-    setScheme(m, muscl);
-    m.run.h_min = 1e-5;
-    m.dt = 0.2;
-    m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.6};
-    m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.3};
-    m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, -0.1};
-    m.phi_omega = {0.9, 0.6, 0.8, 0.7, 0.0, 1.0, 0.5, 0.75, 0.85, 0.65};
-    for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
-    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
-      m.phi_gamma_int[e] =
-          e % 5 == 3 ? 0.0 : 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
-    m.computeEdgeFactors();
-    m.sizeWorkVectors();
-    m.keepWaveSpeeds(true);
-    // the second-order pass follows a first-order one, as in a step
-    const auto both = [&m, muscl] {
-      m.hypGodunovComputeLRStates();
-      if (muscl) m.hypMusclEvrComputeLRStates();
-      const std::vector<std::uint64_t> pairs = m.left();
-      if (muscl) {
+    // (also every cell wet but the second: past it, runs of pairs of four wet sides)
+    for (const bool runs : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (muscl ? "MUSCL-EVR" : "first order") << (runs ? ", wet runs" : ""));
+      SwesGrid grid = SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; });
+      DipSweeps m(grid);
+      ASSERT_EQ(m.edge_int_nb % 2, 1u);
+      setScheme(m, muscl);
+      m.run.h_min = 1e-5;
+      m.dt = 0.2;
+      if (runs) m.h = {1.0, 0.0, 2e-5, 0.5, 0.7, 1.2, 0.4, 0.3, 0.9, 0.6};
+      else
+        m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.6};
+      m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.3};
+      m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, -0.1};
+      m.phi_omega = {0.9, 0.6, 0.8, 0.7, 0.0, 1.0, 0.5, 0.75, 0.85, 0.65};
+      for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
+      for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
+        m.phi_gamma_int[e] =
+            e % 5 == 3 ? 0.0
+                       : 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+      m.computeEdgeFactors();
+      m.sizeWorkVectors();
+      m.keepWaveSpeeds(true);
+      // the second-order pass follows a first-order one, as in a step
+      const auto both = [&m, muscl] {
         m.hypGodunovComputeLRStates();
-        m.musclOneByOne();
-      } else {
-        m.oneByOne();
+        if (muscl) m.hypMusclEvrComputeLRStates();
+        const std::vector<std::uint64_t> pairs = m.left();
+        if (muscl) {
+          m.hypGodunovComputeLRStates();
+          m.musclOneByOne();
+        } else {
+          m.oneByOne();
+        }
+        EXPECT_EQ(pairs, m.left());
+      };
+      both();
+      for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+        SCOPED_TRACE(testing::Message() << "cell " << c);
+        const double kept = m.q[c];
+        m.q[c] = std::numeric_limits<double>::quiet_NaN();
+        both();
+        m.q[c] = kept;
       }
-      EXPECT_EQ(pairs, m.left());
-    };
-    both();
-    for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
-      SCOPED_TRACE(testing::Message() << "cell " << c);
-      const double kept = m.q[c];
-      m.q[c] = std::numeric_limits<double>::quiet_NaN();
-      both();
-      m.q[c] = kept;
+      m.phi_min = 0.0;
+      int narrow_faults = 0;
+      for (std::uint64_t e = 0; e < m.edge_int_nb; ++e) {
+        SCOPED_TRACE(testing::Message() << "edge " << e);
+        const double kept = m.phi_gamma_int[e];
+        m.phi_gamma_int[e] = 1e-17;
+        both();
+        narrow_faults +=
+            m.edge_sweep.fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.edge_sweep.fault.edge == e;
+        m.phi_gamma_int[e] = kept;
+      }
+      EXPECT_GE(narrow_faults, 4);
     }
-    m.phi_min = 0.0;
-    int narrow_faults = 0;
-    for (std::uint64_t e = 0; e < m.edge_int_nb; ++e) {
-      SCOPED_TRACE(testing::Message() << "edge " << e);
-      const double kept = m.phi_gamma_int[e];
-      m.phi_gamma_int[e] = 1e-17;
-      both();
-      narrow_faults +=
-          m.edge_sweep.fault.fault == mvEdgeSides::Fault::edgePorosityTooSmall && m.edge_sweep.fault.edge == e;
-      m.phi_gamma_int[e] = kept;
-    }
-    EXPECT_GE(narrow_faults, 4);
   }
 }

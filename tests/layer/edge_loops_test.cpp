@@ -172,7 +172,9 @@ TEST(EdgeLoops, StatesPassLeavesTheCourantSumsOfTheTimeStep) {
   ASSERT_GT(S[0], 0.0);
   EXPECT_EQ(S[1], 0.0);
   EXPECT_EQ(S[3], 0.0);
-  for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(m.work.cell_sum[c], S[c]) << c;
+  // (the sums of the cells at or below h_min are not read)
+  const std::vector<double> read = laneChecks::sumsTheStepReads(m.work.cell_sum, m.h, m.run.h_min);
+  for (std::size_t c = 0; c < S.size(); ++c) EXPECT_EQ(read[c], S[c]) << c;
 }
 
 // The loop over wet pairs adds its Courant terms to all four cells, also to a cell at h_min whose
@@ -377,8 +379,9 @@ TEST(EdgeLoops, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
     }
     // every value the pass leaves, as bits
     std::vector<std::uint64_t> left() const {
+      const std::vector<double> sums = laneChecks::sumsTheStepReads(work.cell_sum, h, run.h_min);
       return laneChecks::sweepBits({&edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                    &edge_int_lambda_max, &work.cell_sum},
+                                    &edge_int_lambda_max, &sums},
                                    edge_sweep.fault);
     }
   } m(SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; }));
@@ -449,8 +452,9 @@ struct TwoWaySweeps : Base {
     if (muscl) this->template musclEvrEdgeStates<K>();
     else
       this->template firstOrderEdgeStates<K>();
+    const std::vector<double> sums = laneChecks::sumsTheStepReads(work.cell_sum, this->h, this->run.h_min);
     return laneChecks::sweepBits({&this->edge_int_F1, &edge_int_F2, &edge_int_F3, &edge_int_S2_L, &edge_int_S2_R,
-                                  &edge_int_lambda_max, &work.cell_sum},
+                                  &edge_int_lambda_max, &sums},
                                  edge_sweep.fault);
   }
   void expectBothWaysAlike(bool muscl) {
@@ -475,6 +479,14 @@ std::vector<double> mixedDepths(double thin, double film) {
           0.5, thin, film, 0.0,  0.0,  0.0, 0.4,   // wet at the ends
           0.0, 0.0,  film, 0.0,  0.0,  0.0, thin,  // dry, a film, a thin cell
           0.3, 0.0,  0.9,  film, thin, 0.6, 0.2};  // scattered
+}
+// The same grid wet but for a dry cell early in the edges' order and a film further on: the sweep
+// beside dry cells meets long runs of pairs of four wet sides between them.
+std::vector<double> wetRunsDepths(double thin, double film) {
+  return {1.0, 0.8,  0.0, 0.9,  0.7,  1.1, 0.6,   // a dry cell
+          0.5, thin, 1.2, 0.9,  0.7,  0.4, 0.8,   // wet
+          0.6, 0.9,  0.5, film, 1.0,  0.7, thin,  // a film
+          0.3, 0.8,  0.9, 0.6,  thin, 0.6, 0.2};  // wet
 }
 // (the films carry discharges too: a side deeper than its film carries them in the film's depth)
 const std::vector<double> mixed_q = {0.4, -0.3, 0.2, 0.1, -0.2, 0.5, 0.3, 0.2,  1e-6, 1e-6, 0.0,   0.0, 0.0, -0.1,
@@ -542,34 +554,39 @@ constexpr MixedBed mixed_beds[] = {{0.0, true, 3e-5, 4e-6}, {1.5, true, 3e-5, 4e
 }  // namespace
 
 // Where a pair of edges holds a dry, film or thin side, each model's sweep goes on from the sides
-// the pair formed: what every pass leaves is still, to the last bit, what the pass one edge after
-// the other leaves.
+// the pair formed, and past it through runs of pairs of four wet sides: what every pass leaves is
+// still, to the last bit, what the pass one edge after the other leaves (the Courant sums as the
+// step reads them).
 TEST(EdgeLoops, PairsBesideDryCellsAreTheOneEdgeSweepToTheLastBit) {
   for (const MixedBed& bed : mixed_beds) {
     SCOPED_TRACE(testing::Message() << "step " << bed.step << (bed.sloping ? " on a slope" : " on a flat bed"));
-    const std::vector<double> depths = mixedDepths(bed.thin, bed.film);
-    {
-      TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
-      expectPairsAreTheOneEdgeSweep(m, "SWES", depths);
-    }
-    {
-      TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
-      expectPairsAreTheOneEdgeSweep(m, "LISWES", depths);
-    }
-    {
-      TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
-      for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
-      m.computeEdgeFactors();
-      expectPairsAreTheOneEdgeSweep(m, "SP", depths);
-    }
-    {
-      const SwesGrid grid = mixedGrid(bed.step, bed.sloping);
-      TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
-      for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
-      for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
-        m.phi_gamma_int[e] = 0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
-      m.computeEdgeFactors();
-      expectPairsAreTheOneEdgeSweep(m, "DIP", depths);
+    for (const bool runs : {false, true}) {
+      SCOPED_TRACE(runs ? "wet runs" : "mixed cells");
+      const std::vector<double> depths = runs ? wetRunsDepths(bed.thin, bed.film) : mixedDepths(bed.thin, bed.film);
+      {
+        TwoWaySweeps<GridModel, mvSwesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
+        expectPairsAreTheOneEdgeSweep(m, "SWES", depths);
+      }
+      {
+        TwoWaySweeps<LiswesGridModel, mvLiswesKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
+        expectPairsAreTheOneEdgeSweep(m, "LISWES", depths);
+      }
+      {
+        TwoWaySweeps<SpGridModel, mvSpKernels::EdgeKernels> m(mixedGrid(bed.step, bed.sloping));
+        for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.porosity_cell[c] = 0.5 + 0.1 * (c % 5);
+        m.computeEdgeFactors();
+        expectPairsAreTheOneEdgeSweep(m, "SP", depths);
+      }
+      {
+        const SwesGrid grid = mixedGrid(bed.step, bed.sloping);
+        TwoWaySweeps<DipGridModel, mvDipKernels::EdgeKernels> m(grid);
+        for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.phi_omega[c] = 0.5 + 0.1 * (c % 5);
+        for (std::uint64_t e = 0; e < m.edge_int_nb; ++e)
+          m.phi_gamma_int[e] =
+              0.8 * std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+        m.computeEdgeFactors();
+        expectPairsAreTheOneEdgeSweep(m, "DIP", depths);
+      }
     }
   }
 }

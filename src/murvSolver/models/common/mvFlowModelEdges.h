@@ -86,7 +86,7 @@ template <bool sums, class Pairs, class Flux, class Lanes>
 void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside) {
   using namespace mvEdgeSides;
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
-  const double *zb = cell_zb.data(), *length = edge_int_length.data(), *depth = courantDepth().data();
+  const double *zb = cell_zb.data(), *length = edge_int_length.data();
   double* S = work.cell_sum.data();
   const InternalFluxArrays out(fluxes().in);
   const double wet = run.h_min;
@@ -94,86 +94,125 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_besid
   const std::uint64_t edges = edge_sweep.rest_end;
   std::uint64_t i = edge_sweep.rest_edge;
   bool faulted = false;
-  for (; !faulted && i + 1 < edges; i += 2) {
-    const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
-    const LaneSides s = side.two(i, L0, R0, L1, R1);
-    const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]};
-    const lanes::Mask wet_l = lanes::less(wet_pair, s.left.eta - z_l);
-    const lanes::Mask wet_r = lanes::less(wet_pair, s.right.eta - z_r);
-    if constexpr (sums) {
-      const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
-      const lanes::Pair p = lanes::load(length + i) * lmax;
-      if (depth[L0] > wet) S[L0] += p[0];
-      if (depth[R0] > wet) S[R0] += p[0];
-      if (depth[L1] > wet) S[L1] += p[1];
-      if (depth[R1] > wet) S[R1] += p[1];
+  while (!faulted && i + 1 < edges) {
+    // the pairs beside dry cells, up to and with the next pair of four wet sides that the solver
+    // takes
+    for (; !faulted && i + 1 < edges; i += 2) {
+      const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+      const LaneSides s = side.two(i, L0, R0, L1, R1);
+      const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]};
+      const lanes::Mask wet_l = lanes::less(wet_pair, s.left.eta - z_l);
+      const lanes::Mask wet_r = lanes::less(wet_pair, s.right.eta - z_r);
+      if constexpr (sums) {
+        // (to every cell, as the loop over wet pairs: the step reads the sums of the wet cells alone)
+        const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+        const lanes::Pair p = lanes::load(length + i) * lmax;
+        S[L0] += p[0];
+        S[R0] += p[0];
+        S[L1] += p[1];
+        S[R1] += p[1];
+      }
+      if (lanes::all(wet_l & wet_r) && side.takes(i)) {
+        const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+        const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+        if (nan_lane == 0) {
+          out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+        } else {
+          out.store(i, f);
+        }
+        if (nan_lane >= 0) {
+          edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+          faulted = true;
+        }
+        // (the next pair starts a run of the loop below)
+        i += 2;
+        break;
+      }
+      const lanes::Mask wet_edge = wet_l | wet_r;
+      if (!lanes::any(wet_edge)) {
+        const lanes::Pair zero = lanes::both(0.0);
+        out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+        continue;
+      }
+      if constexpr (!std::is_same<Lanes, NoLanesBesideDryCells>::value) {
+        // (first by the sides alone, then by the fluxes too)
+        const lanes::Mask wet_sides = wet_l & wet_r, dry_edge = ~wet_edge;
+        if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, nullptr) | dry_edge) && side.takes(i)) {
+          LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+          if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, &f) | dry_edge)) {
+            // (a lane with no wet side passes nothing)
+            const lanes::Pair zero = lanes::both(0.0);
+            f.F1 = lanes::select(wet_edge, f.F1, zero);
+            f.F2 = lanes::select(wet_edge, f.F2, zero);
+            f.F3 = lanes::select(wet_edge, f.F3, zero);
+            f.S2_L = lanes::select(wet_edge, f.S2_L, zero);
+            f.S2_R = lanes::select(wet_edge, f.S2_R, zero);
+            const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+            const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
+            if (nan_lane == 0) {
+              out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+            } else {
+              out.store(i, f);
+            }
+            if (nan_lane >= 0) {
+              edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+              faulted = true;
+            }
+            continue;
+          }
+        }
+      }
+      for (int lane = 0; lane < 2 && !faulted; ++lane) {
+        const std::uint64_t e = i + lane;
+        EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+        if (wet_edge[lane]) {
+          const FluxSide fl = s.left.fluxSide(lane, lane == 0 ? L0 : L1, z_l[lane]);
+          const FluxSide fr = s.right.fluxSide(lane, lane == 0 ? R0 : R1, z_r[lane]);
+          const Fault fault = flux(e, fl, fr, f);
+          if (fault != Fault::none) {
+            edge_sweep.fault = {fault, e, fl, fr};
+            faulted = true;
+            break;
+          }
+          if (std::isnan(f.F1)) {
+            edge_sweep.fault = {Fault::notANumber, e, fl, fr};
+            faulted = true;
+          }
+        }
+        out.store(e, f);
+      }
     }
-    if (lanes::all(wet_l & wet_r) && side.takes(i)) {
+    if (faulted) break;
+    // a run of pairs of four wet sides that the solver takes, as the loop over wet pairs takes them
+    for (; i + 1 < edges; i += 2) {
+      const std::uint64_t L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+      const LaneSides s = side.two(i, L0, R0, L1, R1);
+      const lanes::Pair z_l{zb[L0], zb[L1]}, z_r{zb[R0], zb[R1]};
+      if (!lanes::all(lanes::less(wet_pair, s.left.eta - z_l) & lanes::less(wet_pair, s.right.eta - z_r))) break;
+      if (!side.takes(i)) break;
+      if constexpr (sums) {
+        const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+        const lanes::Pair p = lanes::load(length + i) * lmax;
+        S[L0] += p[0];
+        S[R0] += p[0];
+        S[L1] += p[1];
+        S[R1] += p[1];
+      }
       const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
-      const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+      const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+      const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
       if (nan_lane == 0) {
-        out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+        using lanes::first;
+        out.store(i, EdgeFlux{first(f.F1), first(f.F2), first(f.F3), first(f.S2_L), first(f.S2_R)});
       } else {
         out.store(i, f);
       }
       if (nan_lane >= 0) {
         edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
         faulted = true;
+        i += 2;
+        break;
       }
-      continue;
-    }
-    const lanes::Mask wet_edge = wet_l | wet_r;
-    if (!lanes::any(wet_edge)) {
-      const lanes::Pair zero = lanes::both(0.0);
-      out.store(i, LaneFlux{zero, zero, zero, zero, zero});
-      continue;
-    }
-    if constexpr (!std::is_same<Lanes, NoLanesBesideDryCells>::value) {
-      // (first by the sides alone, then by the fluxes too)
-      const lanes::Mask wet_sides = wet_l & wet_r, dry_edge = ~wet_edge;
-      if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, nullptr) | dry_edge) && side.takes(i)) {
-        LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
-        if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, &f) | dry_edge)) {
-          // (a lane with no wet side passes nothing)
-          const lanes::Pair zero = lanes::both(0.0);
-          f.F1 = lanes::select(wet_edge, f.F1, zero);
-          f.F2 = lanes::select(wet_edge, f.F2, zero);
-          f.F3 = lanes::select(wet_edge, f.F3, zero);
-          f.S2_L = lanes::select(wet_edge, f.S2_L, zero);
-          f.S2_R = lanes::select(wet_edge, f.S2_R, zero);
-          const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
-          const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
-          if (nan_lane == 0) {
-            out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
-          } else {
-            out.store(i, f);
-          }
-          if (nan_lane >= 0) {
-            edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
-            faulted = true;
-          }
-          continue;
-        }
-      }
-    }
-    for (int lane = 0; lane < 2 && !faulted; ++lane) {
-      const std::uint64_t e = i + lane;
-      EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-      if (wet_edge[lane]) {
-        const FluxSide fl = s.left.fluxSide(lane, lane == 0 ? L0 : L1, z_l[lane]);
-        const FluxSide fr = s.right.fluxSide(lane, lane == 0 ? R0 : R1, z_r[lane]);
-        const Fault fault = flux(e, fl, fr, f);
-        if (fault != Fault::none) {
-          edge_sweep.fault = {fault, e, fl, fr};
-          faulted = true;
-          break;
-        }
-        if (std::isnan(f.F1)) {
-          edge_sweep.fault = {Fault::notANumber, e, fl, fr};
-          faulted = true;
-        }
-      }
-      out.store(e, f);
     }
   }
   edge_sweep.rest_edge = i;
