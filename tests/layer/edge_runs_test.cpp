@@ -322,7 +322,8 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
             std::uint64_t left = 0;
             for (const fv::Run& run : closing.left) left += run.end - run.begin;
             if (closing.whole) left = k.g.cell_nb;
-            EXPECT_TRUE(!closing.whole || room == 0);
+            // (every cell where the cells left pass the room or an eighth of the mesh)
+            EXPECT_TRUE(!closing.whole || room == 0 || closing.left_cells > k.g.cell_nb / 8);
             std::uint64_t rest = 0;
             for (const fv::Run& run : closing.rest) rest += run.end - run.begin;
             seen.whole |= closing.whole;

@@ -1054,17 +1054,24 @@ struct ClosingInBalance {
   std::vector<Run> left;
   bool whole = false;
   Pair fastest_sq{0.0, 0.0}, deepest{0.0, 0.0};
+  // Past `most_left` cells left (set up: an eighth of the mesh), the closing goes over every cell
+  // (whole) and the rest of the balance closes none: where the mesh is not mostly wet, the closing
+  // in the balance would cost more than it saves.
+  std::uint64_t most_left = 0, left_cells = 0;
   // (the rest's runs already in `left`)
   std::size_t rest_taken = 0;
 
   void start() {
     left.clear();
     whole = false;
+    left_cells = 0;
     rest_taken = 0;
     fastest_sq = deepest = Pair{0.0, 0.0};
   }
   // Cells c and c + 1, left to the pass (rare: out of the balance's loop).
   [[gnu::noinline, gnu::cold]] void leave(std::uint64_t c) {
+    left_cells += 2;
+    if (left_cells > most_left) whole = true;
     for (; rest_taken < rest.size() && rest[rest_taken].begin < c; ++rest_taken) add(rest[rest_taken]);
     add(Run{c, c + 2});
   }
@@ -1115,6 +1122,7 @@ inline void markClosingRuns(std::vector<EdgeRun>& runs, const V::Mesh& m, Closin
   if (closed_end < m.cell_nb) closing.rest.push_back({closed_end, m.cell_nb});
   closing.left.clear();
   closing.left.reserve(closing.rest.size() + room);
+  closing.most_left = m.cell_nb / 8;
 }
 
 // The closer of balanceRun for ClosingInBalance: the constants of the closing's pairs.
@@ -1183,7 +1191,7 @@ void balanceClosingOf(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceF
   std::uint64_t i = 0;
   for (const EdgeRun& run : runs) {
     balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
-    if (run.closes_below) {
+    if (run.closes_below && !closing.whole) {
       if (run.mirrored) balanceRun<true, true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data(), &close);
       else if (run.uniform)
         balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data(), &close);

@@ -584,6 +584,8 @@ class mvFlowModel : public mvParent {
     // (mvFiniteVolume::ClosingInBalance, set up where the shared passes run); in_balance_done: the
     // last balance did.
     bool in_balance = false, in_balance_done = false;
+    // steps the balance closes no cell after one that left it too many (below_runs.whole)
+    std::uint64_t in_balance_wait = 0;
     mvFiniteVolume::ClosingInBalance below_runs;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).

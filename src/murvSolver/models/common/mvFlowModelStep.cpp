@@ -97,6 +97,7 @@ void mvFlowModel::hypComputeBalance(const double& step) {
     fv::balanceClosing(meshView(), fluxes(), balanceFactors(), step, cellState(), edge_int_runs, run.h_min,
                        closing.velocity_bounds ? &bounds : nullptr, closing.below_runs);
     closing.in_balance_done = true;
+    if (closing.below_runs.whole) closing.in_balance_wait = 15;
     return;
   } else {
     fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
