@@ -24,6 +24,7 @@ class ClosingModel : public GridModel {
  public:
   ClosingModel(const SwesGrid& g, bool one_pass) : GridModel(g) { closing.shared = one_pass; }
   using mvFlowModel::closing;
+  using mvFlowModel::skip_dry_parts;
   using mvFlowModel::tally;
 };
 
@@ -178,32 +179,42 @@ TEST(CellPasses, FrictionClosingTheCellsIsTheClosingThenFriction) {
 
 // A dam break over a sloping bed that dries and is bounded: stepped with the one pass and with the
 // separate ones, with no source step (one pass takes all three) and with friction (the bounds
-// follow it, apart), the runs agree bit for bit.
+// follow it, apart), over the wet parts and over the whole mesh (whose balance closes the cells
+// below the grid's rows), the runs agree bit for bit.
 TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
   const SwesGrid g = SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; });
-  for (const bool friction : {false, true}) {
-    SCOPED_TRACE(friction ? "friction" : "no source step");
-    ClosingModel one(g, true), apart(g, false);
-    for (ClosingModel* m : {&one, &apart}) {
-      for (std::uint64_t c = 0; c < m->h.size(); ++c) m->h[c] = c % 12 < 4 ? 1.5 : 0.0;
-      m->run.fr_max = 1.1;
-      m->run.v_max = 2.5;
-      if (friction) m->setFriction(mvSourceSteps::FrictionLaw::manning, 0.02, 0.02, 0.0);
-      for (int k = 0; k < 60; ++k) m->step();
+  for (const bool friction : {false, true})
+    for (const bool whole_mesh : {false, true}) {
+      SCOPED_TRACE(std::string(friction ? "friction" : "no source step") + (whole_mesh ? ", whole mesh" : ""));
+      ClosingModel one(g, true), apart(g, false);
+      // (the balance closes the cells below the grid's rows in its steps over the whole mesh: on the
+      // wet parts too, once the flood covers more than half of it)
+      bool closed_in_balance = false;
+      for (ClosingModel* m : {&one, &apart}) {
+        for (std::uint64_t c = 0; c < m->h.size(); ++c) m->h[c] = c % 12 < 4 ? 1.5 : 0.0;
+        m->run.fr_max = 1.1;
+        m->run.v_max = 2.5;
+        m->skip_dry_parts = !whole_mesh;
+        if (friction) m->setFriction(mvSourceSteps::FrictionLaw::manning, 0.02, 0.02, 0.0);
+        for (int k = 0; k < 60; ++k) {
+          m->step();
+          closed_in_balance |= m->closing.in_balance_done;
+        }
+      }
+      EXPECT_TRUE(closed_in_balance);
+      EXPECT_TRUE(one.closing.round_off);
+      EXPECT_EQ(one.closing.velocity_bounds, !friction);
+      EXPECT_FALSE(apart.closing.round_off);
+      EXPECT_EQ(one.h, apart.h);
+      EXPECT_EQ(one.q, apart.q);
+      EXPECT_EQ(one.r, apart.r);
+      EXPECT_EQ(one.t, apart.t);
+      EXPECT_EQ(one.tally.clipped_volume, apart.tally.clipped_volume);
+      EXPECT_GT(one.tally.velocity_bounds.cells, 0u);
+      EXPECT_EQ(one.tally.velocity_bounds.cells, apart.tally.velocity_bounds.cells);
+      EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
+      EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
     }
-    EXPECT_TRUE(one.closing.round_off);
-    EXPECT_EQ(one.closing.velocity_bounds, !friction);
-    EXPECT_FALSE(apart.closing.round_off);
-    EXPECT_EQ(one.h, apart.h);
-    EXPECT_EQ(one.q, apart.q);
-    EXPECT_EQ(one.r, apart.r);
-    EXPECT_EQ(one.t, apart.t);
-    EXPECT_EQ(one.tally.clipped_volume, apart.tally.clipped_volume);
-    EXPECT_GT(one.tally.velocity_bounds.cells, 0u);
-    EXPECT_EQ(one.tally.velocity_bounds.cells, apart.tally.velocity_bounds.cells);
-    EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
-    EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
-  }
 }
 
 // The Courant step over the cells (taken two at a time) is the smallest candidate cell after cell:

@@ -230,3 +230,119 @@ TEST(EdgeRuns, PartsThatCutTheRunsBalanceAsEdgeAfterEdge) {
     EXPECT_TRUE(sameBits(a.h, b.h) && sameBits(a.q, b.q) && sameBits(a.r, b.r)) << "trial " << trial;
   }
 }
+
+// The closing of the cells below the runs within the balance (balanceClosing, then closeCellsLeft
+// over the cells it left) against the balance without its clearing and closeCells over every cell:
+// every cell, the water the clipping made, the thin cells' next bound and the velocity bounds'
+// tally to the bit, on depths around h_min and the round-off bound, negative, empty, thin, wet and
+// fast cells, the terms of the balance tiny or large, on runs reading their factors edge by edge,
+// once and mirrored, rows of odd and even pairs, with and without the bounds, room for the cells
+// left or none (the closing then goes over every cell), h_min 0 and below the round-off bound too;
+// a run with a cell below that takes a later edge, and edges in no order, close no cell below.
+TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
+  const struct {
+    mvIndex nx, ny;
+    int factors;  // 0: drawn, 1: equal squares, 2: of equal areas too
+    bool shuffled;
+    bool extra;  // an edge more, last, between a cell below the second row and one of the last row
+  } grids[] = {{13, 9, 0, false, false}, {12, 7, 1, false, false}, {11, 8, 2, false, false},
+               {6, 5, 2, false, false},  {10, 6, 1, false, true},  {9, 7, 0, true, false}};
+  const double depths[] = {-0.3, -1e-15, -9e-17, 0.0, 5e-17, 1e-4, 1e-4 * (1.0 + 1e-15), 3e-5, 0.02, 0.5, 3.0};
+  const double discharges[] = {-25.0, -1.3, -1e-16, -5e-17, 0.0, 8e-17, 0.4, 2.0, 40.0};
+  std::mt19937_64 gen(17);
+  // (the closing in the balance left every cell to the closing, most cells closed, pairs of cells left)
+  struct {
+    bool whole = false, most_closed = false, pairs_left = false;
+  } seen;
+  for (const auto& grid : grids) {
+    Edges order = gridOrder(grid.nx, grid.ny);
+    if (grid.shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(4));
+    if (grid.extra) order.push_back({grid.nx + 4, grid.nx * grid.ny - 3});
+    Case base = makeCase(grid.nx * grid.ny, order, grid.nx * 7u + grid.ny);
+    for (std::uint64_t e = 0; e < base.g.edge_int_nb && grid.factors > 0; ++e) {
+      const bool below = base.g.edge_int_cell_r[e] - base.g.edge_int_cell_l[e] == grid.nx;
+      base.g.edge_int_norm_x[e] = below ? -0.0 : 1.0;
+      base.g.edge_int_norm_y[e] = below ? 1.0 : -0.0;
+      base.fL[e] = below ? -0.7 : -0.25;
+      base.fR[e] = grid.factors == 2 ? -base.fL[e] : below ? 0.3 : 0.9;
+    }
+    std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(base.g.edge_int_cell_l, base.g.edge_int_cell_r);
+    fv::markUniformRuns(runs, base.g.mesh(), {base.fL, base.fR});
+    for (const double h_min : {1e-4, 0.0, 1e-17}) {
+      for (const int wetness : {0, 1, 2}) {
+        // 0: every kind of cell; 1: wet cells with a few of the others; 2: wet cells alone
+        Case k = base;
+        for (mvIndex c = 0; c < k.g.cell_nb; ++c) {
+          const bool odd = wetness == 0 || (wetness == 1 && gen() % 9 == 0);
+          k.h[c] = odd ? depths[gen() % 11] : 1.0 + 0.25 * (gen() % 8);
+          k.q[c] = odd ? discharges[gen() % 9] : discharges[1 + gen() % 7];
+          k.r[c] = odd ? discharges[gen() % 9] : discharges[1 + gen() % 7];
+        }
+        // terms of the balance of 1e-20 (the cells' own values rounded) to 1 (wet cells alone: to 1e-6)
+        const double scale = std::ldexp(1.0, -static_cast<int>(wetness == 2 ? 20 + gen() % 47 : gen() % 67));
+        for (std::vector<double>* v : {&k.bF1, &k.bF2, &k.bF3, &k.bS2, &k.F1, &k.F2, &k.F3, &k.SL, &k.SR})
+          for (double& x : *v) x *= scale;
+        for (const bool bounds : {false, true}) {
+          for (const std::size_t room : {std::size_t(1024), std::size_t(0)}) {
+            SCOPED_TRACE(std::to_string(grid.nx) + " x " + std::to_string(grid.ny) + ", factors " +
+                         std::to_string(grid.factors) + ", h_min " + std::to_string(h_min) + ", wetness " +
+                         std::to_string(wetness) + (bounds ? ", bounds" : "") + ", room " + std::to_string(room));
+            std::vector<fv::EdgeRun> marked = runs;
+            fv::ClosingInBalance closing;
+            fv::markClosingRuns(marked, k.g.mesh(), closing, room);
+            bool any_closes = false;
+            for (const fv::EdgeRun& run : marked) any_closes |= run.closes_below;
+            EXPECT_EQ(any_closes, !grid.shuffled);
+            // (the run whose cells below include the extra edge's does not close them)
+            for (const fv::EdgeRun& run : marked) {
+              if (grid.extra && run.below <= grid.nx + 4 && grid.nx + 4 < run.below + run.pairs) {
+                EXPECT_FALSE(run.closes_below);
+              }
+            }
+            Case a = k, b = k;
+            const fv::VelocityBounds vb(h_min, 0.9, 4.0);
+            fv::VelocityBoundTally ta, tb;
+            ta.sizeFor(k.g.cell_nb);
+            tb.sizeFor(k.g.cell_nb);
+            fv::ThinCellSpeed sa{3.0}, sb{3.0};
+            const std::vector<double> area(k.g.cell_nb, 2.5);
+            const auto views = [](Case& c) {
+              return std::make_pair(mvModelViews::BalanceFactors{{c.fb}, {c.fL, c.fR}},
+                                    mvModelViews::Fluxes{{c.bF1, c.bF2, c.bF3, c.bS2}, {c.F1, c.F2, c.F3, c.SL, c.SR}});
+            };
+            const auto va = views(a), vb2 = views(b);
+            fv::balanceClosing(a.g.mesh(), va.second, va.first, 0.37, {a.h, a.q, a.r}, marked, h_min,
+                               bounds ? &vb : nullptr, closing);
+            const double made_a = fv::closeCellsLeft(closing, k.g.cell_nb, {a.h, a.q, a.r}, h_min, area, nullptr,
+                                                     bounds ? &vb : nullptr, ta, sa);
+            fv::balance(b.g.mesh(), vb2.second, vb2.first, 0.37, {b.h, b.q, b.r}, false, marked);
+            const double made_b =
+                fv::closeCells(k.g.cell_nb, {b.h, b.q, b.r}, h_min, area, nullptr, bounds ? &vb : nullptr, tb, sb);
+            // (what the closing in the balance left: every cell where there was no room)
+            std::uint64_t left = 0;
+            for (const fv::Run& run : closing.left) left += run.end - run.begin;
+            if (closing.whole) left = k.g.cell_nb;
+            // (every cell where the cells left pass the room or an eighth of the mesh)
+            EXPECT_TRUE(!closing.whole || room == 0 || closing.left_cells > k.g.cell_nb / 8);
+            std::uint64_t rest = 0;
+            for (const fv::Run& run : closing.rest) rest += run.end - run.begin;
+            seen.whole |= closing.whole;
+            seen.most_closed |= left < k.g.cell_nb / 2;
+            seen.pairs_left |= !closing.whole && left > rest;
+            EXPECT_TRUE(sameBits(a.h, b.h) && sameBits(a.q, b.q) && sameBits(a.r, b.r));
+            EXPECT_EQ(std::memcmp(&made_a, &made_b, sizeof made_a), 0);
+            EXPECT_EQ(std::memcmp(&sa.bound, &sb.bound, sizeof sa.bound), 0);
+            EXPECT_EQ(ta.cell_bounded, tb.cell_bounded);
+            EXPECT_EQ(ta.cells, tb.cells);
+            EXPECT_EQ(ta.steps, tb.steps);
+            EXPECT_EQ(ta.fastest, tb.fastest);
+            EXPECT_EQ(ta.fastest_bounded, tb.fastest_bounded);
+            EXPECT_EQ(ta.fastest_cell, tb.fastest_cell);
+            EXPECT_EQ(ta.cell_speed, tb.cell_speed);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(seen.whole && seen.most_closed && seen.pairs_left);
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "murvSolver/models/common/mvConstants.h"
@@ -21,6 +22,7 @@
 namespace mvFiniteVolume {
 
 namespace V = mvModelViews;
+namespace lanes = mvEdgeSides::lanes;
 
 using mvConstants::eps;
 using mvConstants::g;
@@ -407,6 +409,8 @@ struct EdgeRun {
   std::uint64_t first, pairs, below, cell;
   bool uniform = false;
   bool mirrored = false;
+  // each cell below takes its last term of the balance at the run's pair (markClosingRuns)
+  bool closes_below = false;
 };
 
 // The runs of the internal edges (cell_l, cell_r: the left and right cell of each edge), in the
@@ -486,15 +490,21 @@ inline void balanceEdges(const V::Mesh& m, const V::InternalFluxes& flux, const 
   }
 }
 
+// A balance of runs that leaves the cells below as they come (balanceRun's closer).
+struct NoCloser {};
+
 // balanceEdges over a run: the two edges of a pair in the two lanes (their arrays read two at a
 // time, each lane the operations of sideIncrement; along a `uniform` run, the factors and normals
 // of its first pair), the cells' places counted, not read. The row's cell of a pair takes the right
 // sides of both its edges and the left side of the next pair's second edge in registers, in that
 // order (the order of the edges), and is written once; each cell below takes its one term as the
-// edge loop gives it.
-template <bool uniform, bool mirrored = false>
+// edge loop gives it, or, with a `closer` (a run whose cells below take their last term there,
+// closes_below), two pairs at a time: (*closer)(h, q, r, c, hc, qc, rc) gets cells c and c + 1 below
+// with their last terms added, in the two lanes, and stores them.
+template <bool uniform, bool mirrored = false, class Closer = NoCloser>
 [[gnu::always_inline]] inline void balanceRun(const EdgeRun& run, const V::Mesh& m, const V::InternalFluxes& flux,
-                                              const V::InternalFactors& f, double dt, double* h, double* q, double* r) {
+                                              const V::InternalFactors& f, double dt, double* h, double* q, double* r,
+                                              Closer* closer = nullptr) {
   const double *F1 = flux.F1.data(), *F2 = flux.F2.data(), *F3 = flux.F3.data(), *SL = flux.S2_L.data(),
                *SR = flux.S2_R.data(), *fL = f.fact_1_F1_L.data(), *fR = f.fact_1_F1_R.data(),
                *NX = m.edge_int_norm_x.data(), *NY = m.edge_int_norm_y.data();
@@ -511,7 +521,12 @@ template <bool uniform, bool mirrored = false>
   double hc = h[c], qc = q[c], rc = r[c];
   std::uint64_t below = run.below;
   const std::uint64_t end = run.first + 2 * run.pairs;
-  for (std::uint64_t i = run.first; i < end; i += 2, ++below) {
+  // The pair of edges i, i + 1: the row's cells take their terms; returns the left sides' terms
+  // (lane 0: the cell below's).
+  struct LeftTerms {
+    Pair h, q, r;
+  };
+  const auto pair = [&](std::uint64_t i) __attribute__((always_inline)) {
     const Pair f1 = load(F1 + i), f2 = load(F2 + i), f3 = load(F3 + i), sl = load(SL + i), sr = load(SR + i);
     const Pair eL = uniform ? eL0 : load(fL + i), eR = uniform ? eR0 : load(fR + i), nx = uniform ? nx0 : load(NX + i),
                ny = uniform ? ny0 : load(NY + i);
@@ -533,10 +548,6 @@ template <bool uniform, bool mirrored = false>
       drL = (eL * ny * f2 + esL * ny * sl + eL * nx * f3) * dt;
       drR = (eR * ny * f2 + eR * ny * sr + eR * nx * f3) * dt;
     }
-    // the first edge's left side to the cell below
-    h[below] += dhL[0];
-    q[below] += dqL[0];
-    r[below] += drL[0];
     // the second edge's left side ends the cell before this one
     h[c] = hc + dhL[1];
     q[c] = qc + dqL[1];
@@ -551,6 +562,23 @@ template <bool uniform, bool mirrored = false>
     }
     qc = q[c] + dqR[0] + dqR[1];
     rc = r[c] + drR[0] + drR[1];
+    return LeftTerms{dhL, dqL, drL};
+  };
+  std::uint64_t i = run.first;
+  if constexpr (!std::is_same<Closer, NoCloser>::value) {
+    // two pairs, two cells below, at a time (i + 2 < end)
+    for (const std::uint64_t last = end - 2; i < last; i += 4, below += 2) {
+      const LeftTerms a = pair(i), b = pair(i + 2);
+      (*closer)(h, q, r, below, load(h + below) + Pair{a.h[0], b.h[0]}, load(q + below) + Pair{a.q[0], b.q[0]},
+                load(r + below) + Pair{a.r[0], b.r[0]});
+    }
+  }
+  for (; i < end; i += 2, ++below) {
+    const LeftTerms a = pair(i);
+    // the first edge's left side to the cell below
+    h[below] += a.h[0];
+    q[below] += a.q[0];
+    r[below] += a.r[0];
   }
   h[c] = hc;
   q[c] = qc;
@@ -914,7 +942,8 @@ inline void correctVelocity(std::uint64_t cell_nb, V::CellState s, double h_min,
 // (correctVelocity, counting into `tally`). Returns the water the clipping made (m3).
 template <bool Bounds>
 double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vector<double>& cell_area, const double* phi,
-                      const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin) {
+                      const VelocityBounds* bounds, VelocityBoundTally& tally, ThinCellSpeed& thin,
+                      Pair fastest_from = Pair{0.0, 0.0}, Pair deepest_from = Pair{0.0, 0.0}) {
   namespace lanes = mvEdgeSides::lanes;
   double *h = s.h.data(), *q = s.q.data(), *r = s.r.data();
   double made = 0.0;
@@ -947,7 +976,8 @@ double closeCellsPass(Runs cells, V::CellState s, double h_min, const std::vecto
   // a cell at most this deep is thin or empty, below the velocity bounds' wet depth too
   const lanes::Pair dry_top = lanes::both(Bounds ? std::min(h_min, bounds->h_wet) : h_min),
                     thin_bound = lanes::both(thin.bound);
-  lanes::Pair fastest_sq = zero, deepest = zero;
+  // (from those of the cells closed before the pass, if any)
+  lanes::Pair fastest_sq = fastest_from, deepest = deepest_from;
   for (const Run& run : cells) {
     std::uint64_t c = run.begin;
     for (; c + 1 < run.end; c += 2) {
@@ -1005,6 +1035,200 @@ inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, co
                          const double* phi, const VelocityBounds* bounds, VelocityBoundTally& tally,
                          ThinCellSpeed& thin) {
   return closeCells(Runs(Run{0, cell_nb}), s, h_min, cell_area, phi, bounds, tally, thin);
+}
+
+// The closing of the cells below the grid's runs of edges (closeCellsPass's, with the velocity
+// bounds where asked) within the balance, where nothing reads the cells between the two: a cell
+// below a run's pair that takes its last term of the balance there (markClosingRuns) is closed as
+// the term comes, two at a time, where the pass would close both at once as wet cells within the
+// bounds (their round-off cleared; nothing clipped, bounded or counted), their values still in
+// registers. Any other cell is left as the balance leaves it to the pass that follows over the
+// cells `left` (those no run closes and the pairs left, ascending; every cell where they do not
+// fit the room set at set-up), which starts from the closed cells' largest squared speed and
+// depth: the cells that are clipped, bounded or counted are then those of a pass over every cell,
+// in its order, and a closed cell is one a second closing leaves as it is.
+struct ClosingInBalance {
+  // set up by markClosingRuns: the cells no run closes, ascending
+  std::vector<Run> rest;
+  // of the last balance that closed cells: the cells still to close, or every cell (`whole`)
+  std::vector<Run> left;
+  bool whole = false;
+  Pair fastest_sq{0.0, 0.0}, deepest{0.0, 0.0};
+  // Past `most_left` cells left (set up: an eighth of the mesh), the closing goes over every cell
+  // (whole) and the rest of the balance closes none: where the mesh is not mostly wet, the closing
+  // in the balance would cost more than it saves.
+  std::uint64_t most_left = 0, left_cells = 0;
+  // (the rest's runs already in `left`)
+  std::size_t rest_taken = 0;
+
+  void start() {
+    left.clear();
+    whole = false;
+    left_cells = 0;
+    rest_taken = 0;
+    fastest_sq = deepest = Pair{0.0, 0.0};
+  }
+  // Cells c and c + 1, left to the pass (rare: out of the balance's loop).
+  [[gnu::noinline, gnu::cold]] void leave(std::uint64_t c) {
+    left_cells += 2;
+    if (left_cells > most_left) whole = true;
+    for (; rest_taken < rest.size() && rest[rest_taken].begin < c; ++rest_taken) add(rest[rest_taken]);
+    add(Run{c, c + 2});
+  }
+  void finish() {
+    for (; rest_taken < rest.size(); ++rest_taken) add(rest[rest_taken]);
+  }
+
+ private:
+  void add(Run run) {
+    if (whole) return;
+    if (!left.empty() && left.back().end == run.begin) {
+      left.back().end = run.end;
+    } else if (left.size() < left.capacity()) {
+      left.push_back(run);
+    } else {
+      whole = true;
+    }
+  }
+};
+
+// Marks the runs whose cells below each take their last term of the balance at their pair (the
+// last internal edge of each, in the cells' edge lists, is the pair's first edge; the boundary
+// edges come first) and lie after those of the runs marked before them, and sets up `closing`:
+// the cells below the runs' pairs two at a time are the ones the balance closes; `room` runs of
+// cells left besides the rest.
+inline void markClosingRuns(std::vector<EdgeRun>& runs, const V::Mesh& m, ClosingInBalance& closing,
+                            std::size_t room = 1024) {
+  const auto last_edge = [&m](std::uint64_t c) {
+    std::uint64_t last = 0;
+    bool any = false;
+    for (std::uint64_t k = m.cell_edges_int_offset[c]; k < m.cell_edges_int_offset[c + 1]; ++k) {
+      last = std::max<std::uint64_t>(last, m.cell_edges_int[k]);
+      any = true;
+    }
+    return any ? last : ~std::uint64_t(0);
+  };
+  closing.rest.clear();
+  std::uint64_t closed_end = 0;
+  const bool lists = m.cell_edges_int_offset.size() == m.cell_nb + 1;
+  for (EdgeRun& run : runs) {
+    run.closes_below = lists && run.pairs >= 2 && run.below >= closed_end;
+    for (std::uint64_t k = 0; k < run.pairs && run.closes_below; ++k)
+      run.closes_below = last_edge(run.below + k) == run.first + 2 * k;
+    if (!run.closes_below) continue;
+    if (run.below > closed_end) closing.rest.push_back({closed_end, run.below});
+    closed_end = run.below + run.pairs / 2 * 2;
+  }
+  if (closed_end < m.cell_nb) closing.rest.push_back({closed_end, m.cell_nb});
+  closing.left.clear();
+  closing.left.reserve(closing.rest.size() + room);
+  closing.most_left = m.cell_nb / 8;
+}
+
+// The closer of balanceRun for ClosingInBalance: the constants of the closing's pairs.
+template <bool Bounds>
+class CloseBelow {
+ public:
+  CloseBelow(double h_min, const VelocityBounds* bounds, ClosingInBalance& closing)
+      : wet_(lanes::both(h_min >= eps ? h_min : std::nextafter(eps, 0.0))),
+        froude_sq_(lanes::both(Bounds ? bounds->froude_sq : 0.0)),
+        speed_sq_(lanes::both(Bounds ? bounds->speed_sq : 0.0)),
+        closing_(closing) {}
+  // cells c, c + 1 of h, q, r with their last terms (closeCellsPass's pair of wet cells within the
+  // bounds: a depth above wet_ is above h_min and kept by the clearing of round-off, at least
+  // 1e-16, and a depth that is not both is not above wet_)
+  [[gnu::always_inline]] void operator()(double* h, double* q, double* r, std::uint64_t c, Pair hc, Pair qb, Pair rb) {
+    const Pair zero = lanes::both(0.0), eps2 = lanes::both(eps);
+    const auto clear = [&](Pair v) { return lanes::magnitude(v) < eps2 ? zero : v; };
+    const Pair qc = clear(qb), rc = clear(rb);
+    const Pair s2 = qc * qc + rc * rc, h2 = hc * hc;
+    lanes::Mask wet_kept;
+    if constexpr (Bounds) {
+      const Pair bound = lanes::smallest(froude_sq_ * h2 * hc, speed_sq_ * h2);
+      wet_kept = lanes::less(wet_, hc) & lanes::less(s2, bound) &
+                 lanes::lessOrEqual(lanes::both(std::numeric_limits<double>::min()), bound);
+    } else {
+      wet_kept = lanes::less(wet_, hc);
+    }
+    if (__builtin_expect(!lanes::all(wet_kept), 0)) {
+      lanes::store(h + c, hc);
+      lanes::store(q + c, qb);
+      lanes::store(r + c, rb);
+      closing_.leave(c);
+      return;
+    }
+    fastest_sq_ = lanes::largest(fastest_sq_, s2 / h2);
+    deepest_ = lanes::largest(deepest_, hc);
+    lanes::store(h + c, hc);
+    lanes::store(q + c, qc);
+    lanes::store(r + c, rc);
+  }
+  void end() {
+    closing_.fastest_sq = lanes::largest(closing_.fastest_sq, fastest_sq_);
+    closing_.deepest = lanes::largest(closing_.deepest, deepest_);
+  }
+
+ private:
+  Pair wet_, froude_sq_, speed_sq_;
+  Pair fastest_sq_{0.0, 0.0}, deepest_{0.0, 0.0};
+  ClosingInBalance& closing_;
+};
+
+// balance (without its clearing of round-off) with the closing of the cells below the runs marked
+// by markClosingRuns (ClosingInBalance): the cells still to close are left in closing.left (or
+// closing.whole), the closed cells' largest squared speed and depth in closing.fastest_sq and
+// closing.deepest, for closeCells(closing.left, ...) to begin from.
+template <bool Bounds>
+void balanceClosingOf(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
+                      const std::vector<EdgeRun>& runs, double h_min, const VelocityBounds* bounds,
+                      ClosingInBalance& closing) {
+  std::vector<double>& h = s.h;
+  std::vector<double>& q = s.q;
+  std::vector<double>& r = s.r;
+  closing.start();
+  balanceBoundaryEdges(m, flux, f, dt, h, q, r);
+  CloseBelow<Bounds> close(h_min, bounds, closing);
+  std::uint64_t i = 0;
+  for (const EdgeRun& run : runs) {
+    balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
+    if (run.closes_below && !closing.whole) {
+      if (run.mirrored) balanceRun<true, true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data(), &close);
+      else if (run.uniform)
+        balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data(), &close);
+      else
+        balanceRun<false>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data(), &close);
+    } else if (run.mirrored) {
+      balanceRun<true, true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    } else if (run.uniform) {
+      balanceRun<true>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    } else {
+      balanceRun<false>(run, m, flux.in, f.in, dt, h.data(), q.data(), r.data());
+    }
+    i = run.first + 2 * run.pairs;
+  }
+  balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, m.edge_int_nb);
+  close.end();
+  closing.finish();
+}
+inline void balanceClosing(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt,
+                           V::CellState s, const std::vector<EdgeRun>& runs, double h_min, const VelocityBounds* bounds,
+                           ClosingInBalance& closing) {
+  if (bounds != nullptr) balanceClosingOf<true>(m, flux, f, dt, s, runs, h_min, bounds, closing);
+  else
+    balanceClosingOf<false>(m, flux, f, dt, s, runs, h_min, bounds, closing);
+}
+
+// The closing after balanceClosing: the cells it left (closeCells, from the closed cells'
+// largest squared speed and depth).
+inline double closeCellsLeft(const ClosingInBalance& closing, std::uint64_t cell_nb, V::CellState s, double h_min,
+                             const std::vector<double>& cell_area, const double* phi, const VelocityBounds* bounds,
+                             VelocityBoundTally& tally, ThinCellSpeed& thin) {
+  const Runs cells = closing.whole ? Runs(Run{0, cell_nb}) : Runs(closing.left);
+  if (bounds != nullptr)
+    return closeCellsPass<true>(cells, s, h_min, cell_area, phi, bounds, tally, thin, closing.fastest_sq,
+                                closing.deepest);
+  return closeCellsPass<false>(cells, s, h_min, cell_area, phi, bounds, tally, thin, closing.fastest_sq,
+                               closing.deepest);
 }
 
 // The cell whose Courant candidate is the smallest (as cflTimeStep computes them, into the

@@ -578,6 +578,15 @@ class mvFlowModel : public mvParent {
     // The first source term takes the pass after the balance into its own (round_off, with
     // friction first and nothing between them that reads the cells): hypNegativeDepths leaves it.
     bool in_sources = false;
+    // The balance closes the cells below the grid's runs of edges as their last terms come
+    // (round_off, and nothing reads the cells between the balance and this pass: no correction
+    // after it, no source term taking the pass), and the pass closes the cells it left
+    // (mvFiniteVolume::ClosingInBalance, set up where the shared passes run); in_balance_done: the
+    // last balance did.
+    bool in_balance = false, in_balance_done = false;
+    // steps the balance closes no cell after one that left it too many (below_runs.whole)
+    std::uint64_t in_balance_wait = 0;
+    mvFiniteVolume::ClosingInBalance below_runs;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the
     // last pass after the balance (mvFiniteVolume::ThinCellSpeed).
     mvFiniteVolume::ThinCellSpeed thin_speed;

@@ -115,6 +115,14 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // takes it, when the step's check will not report the cells between them
   closing.in_sources = closes && !diffusion.active && divCorrPlace() == DivCorrPlace::afterBalance &&
                        !source_terms.empty() && source_terms.front()->takesClosing() && !shortStepReportAhead();
+  // ... or into the balance, for the cells below the grid's runs, where no correction comes after it
+  closing.in_balance = closes && !closing.in_sources && closing.below_runs.left.capacity() != 0 &&
+                       (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+  // (not for a while after a step it left most cells: a mesh not mostly wet)
+  if (closing.in_balance && closing.in_balance_wait > 0) {
+    --closing.in_balance_wait;
+    closing.in_balance = false;
+  }
 }
 
 void mvFlowModel::hypStatesAndTimeStep(NumScheme scheme, bool first_order_step) {

@@ -111,6 +111,7 @@ void mvFlowModel::sizeWorkVectors() {
   // the mesh tables, their offsets (4 bytes per cell) took holes the mesh read left that each
   // held one such array, which then went on top of the heap.
   setCellEdgeLists();
+  if (closing.shared) fv::markClosingRuns(edge_int_runs, meshView(), closing.below_runs);
   tally.velocity_bounds.sizeFor(cell_nb);
   work.bnd_speed.assign(edge_bnd_nb, 0.0);
   if (numerics.scheme == NumScheme::musclEvr) {

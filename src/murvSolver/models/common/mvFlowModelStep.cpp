@@ -92,9 +92,17 @@ void mvFlowModel::hypComputeBalance(const double& step) {
   if (active.sparse) {
     fv::balanceParts(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, activeCells(),
                      activeEdges(), edge_int_runs);
+  } else if (closing.in_balance) {
+    const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
+    fv::balanceClosing(meshView(), fluxes(), balanceFactors(), step, cellState(), edge_int_runs, run.h_min,
+                       closing.velocity_bounds ? &bounds : nullptr, closing.below_runs);
+    closing.in_balance_done = true;
+    if (closing.below_runs.whole) closing.in_balance_wait = 15;
+    return;
   } else {
     fv::balance(meshView(), fluxes(), balanceFactors(), step, cellState(), !closing.round_off, edge_int_runs);
   }
+  closing.in_balance_done = false;
 }
 
 void mvFlowModel::hypComputeBalanceCells(const std::vector<mvIndex>& cells, const double& step) {
@@ -182,9 +190,15 @@ void mvFlowModel::hypNegativeDepths() {
   } else if (closing.round_off) {
     // the balance left its round-off to this pass, which bounds the velocities too where asked
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
-    tally.clipped_volume +=
-        fv::closeCells(activeCells(), cellState(), run.h_min, cell_area, cellPorosity(),
-                       closing.velocity_bounds ? &bounds : nullptr, tally.velocity_bounds, closing.thin_speed);
+    const fv::VelocityBounds* bounded = closing.velocity_bounds ? &bounds : nullptr;
+    if (closing.in_balance_done) {
+      // (the cells the balance did not close)
+      tally.clipped_volume += fv::closeCellsLeft(closing.below_runs, cell_nb, cellState(), run.h_min, cell_area,
+                                                 cellPorosity(), bounded, tally.velocity_bounds, closing.thin_speed);
+    } else {
+      tally.clipped_volume += fv::closeCells(activeCells(), cellState(), run.h_min, cell_area, cellPorosity(), bounded,
+                                             tally.velocity_bounds, closing.thin_speed);
+    }
   } else {
     tally.clipped_volume += fv::clipNegativeDepthsAndDryCells(activeCells(), cellState(), run.h_min, cell_area,
                                                               cellPorosity(), closing.thin_speed);
