@@ -131,7 +131,10 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValues) {
 // round-off, dry cells on their bottoms, signed zeros, values that are not numbers or infinite),
 // with and without bottoms, on a grid whose rows begin and end with cells of fewer neighbours.
 TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
+  // (a NaN any NaN: which operand's NaN an operation passes on, and so its sign, is the
+  // compiler's choice of operand order, which differs between optimisation levels)
   const auto bits = [](double x) {
+    if (std::isnan(x)) return std::uint64_t{0x7ff8000000000000};
     std::uint64_t b;
     std::memcpy(&b, &x, sizeof b);
     return b;
