@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -363,7 +364,9 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   const double h_min = 1e-4, phi_min = 0.01;
   const double depths[] = {0.0, 1e-17, 1e-8, 2e-4, 0.3, 2.0, 7.5};
   const double porosities[] = {0.0, 0.01, 0.3, 0.75, 1.0};
-  int wet_pairs = 0, with_solid = 0, over_step = 0;
+  // (uniform: both lanes' porosities equal across their edges, which the general flux takes without
+  // the opening's levels and choked discharges; mixed: one lane equal, the other narrowing)
+  int wet_pairs = 0, with_solid = 0, over_step = 0, uniform = 0, mixed = 0;
   for (int n = 0; n < 4000; ++n) {
     // four cells: edge 0 between cells 0 | 1, edge 1 between cells 2 | 3
     double h[4], q[4], r[4], zb[4], beta[4], phi[4], nx[2], ny[2];
@@ -405,6 +408,10 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     const K::FirstOrderArrays arrays{h, c.data(), inv.data(), q, r, zb, nx, ny, beta, phi, h_min, phi_min};
     const mvEdgeSides::LaneFlux f =
         K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3});
+    if (std::min({phi[0], phi[1], phi[2], phi[3]}) > phi_min) {
+      uniform += phi[0] == phi[1] && phi[2] == phi[3];
+      mixed += (phi[0] == phi[1]) != (phi[2] == phi[3]);
+    }
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       with_solid += phi[a] <= phi_min || phi[b] <= phi_min;
@@ -421,6 +428,8 @@ TEST(SpKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
   EXPECT_GT(wet_pairs, 300);
   EXPECT_GT(with_solid, 50);
   EXPECT_GT(over_step, 50);
+  EXPECT_GT(uniform, 10);
+  EXPECT_GT(mixed, 50);
 }
 
 // The MUSCL-EVR sides of two edges in the two lanes of a pair are musclEvrSide's of each edge to
@@ -434,11 +443,12 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   laneChecks::MusclCells m;
   std::vector<double> beta(4), phi(4);
   const double h_min = 1e-4, phi_min = 0.01;
-  int general = 0, one_edge = 0;
+  int general = 0, one_edge = 0, uniform = 0;
   for (int n = 0; n < 4000; ++n) {
     m.draw(rng);
     for (double& b : beta) b = rng() % 2 == 0 ? 1.0 : 1.0 + 0.2 * unit(rng);
-    for (double& p : phi) p = rng() % 8 == 0 ? 0.005 : 0.3 + 0.7 * unit(rng);
+    // (a porosity of 0.6 often enough that both lanes' cells are alike across their edges)
+    for (double& p : phi) p = rng() % 8 == 0 ? 0.005 : rng() % 2 == 0 ? 0.6 : 0.3 + 0.7 * unit(rng);
     const double* cf = m.celerity.data();
     const double* inv = m.inverse.data();
     const mvEdgeSides::LaneSide left =
@@ -462,6 +472,7 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
     const K::MusclArrays arrays{m.surfaces, m.dt, cf, inv, beta.data(), phi.data(), h_min, phi_min};
     const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, Pair{m.zb[0], m.zb[2]},
                                                                    Pair{m.zb[1], m.zb[3]}, {0, 1, 2, 3});
+    uniform += phi[0] == phi[1] && phi[2] == phi[3] && phi[0] > phi_min && phi[2] > phi_min;
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
@@ -478,4 +489,5 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   }
   EXPECT_GT(general, 100);
   EXPECT_GT(one_edge, 100);
+  EXPECT_GT(uniform, 10);
 }

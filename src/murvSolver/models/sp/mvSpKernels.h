@@ -424,13 +424,17 @@ template <class EdgePorosity>
     const Pair bounded = largest(-choke, smallest(choke, carried));
     return phi_side > phi_m ? bounded : carried;
   };
-  // (the levels in the opening only where a lane's porosities differ: none in a uniform stretch)
+  // (the levels in the opening and the choked discharges only where a lane's porosities differ:
+  // in a uniform stretch neither side is wider than the opening, and each carries its own)
   const bool narrows = any(phi_L != phi_R);
   Pair level = R.eta - L.eta;
-  if (narrows) level = levelsInOpening(L.u, R.u, L.eta, R.eta, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
-  f.F1 =
-      (s_R * discharge(phi_L, h_L, L.qn, L.u) - s_L * discharge(phi_R, h_R, R.qn, R.u) + phi_m * (s_L * s_R * level)) *
-      inv_D;
+  Pair discharge_L = phi_L * L.qn, discharge_R = phi_R * R.qn;
+  if (narrows) {
+    level = levelsInOpening(L.u, R.u, L.eta, R.eta, h_L, h_R, phi_L, phi_R, phi_m, beta_L, beta_R);
+    discharge_L = discharge(phi_L, h_L, L.qn, L.u);
+    discharge_R = discharge(phi_R, h_R, R.qn, R.u);
+  }
+  f.F1 = (s_R * discharge_L - s_L * discharge_R + phi_m * (s_L * s_R * level)) * inv_D;
   const Pair P =
       g * (phi_m * ((L.eta - R.eta) * (h_L + h_R) * 0.5) + (phi_R * (h_R * h_R) - phi_L * (h_L * h_L)) * 0.5) * inv_D;
   f.S2_L = -s_L * P;
