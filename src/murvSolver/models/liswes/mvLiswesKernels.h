@@ -422,18 +422,8 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
     R.qn = select(fullR, R.qn, R.qn * share_r);
     R.rt = select(fullR, R.rt, R.rt * share_r);
   }
-  const Pair hL = L.eta - z_l;
-  const Pair hR = R.eta - z_r;
-  const Pair sL = smallest(smallest(R.lm, zero), L.lm);
-  const Pair sR = largest(largest(R.lp, zero), L.lp);
-  const Pair inv_D = both(1.0) / largest(none, sR - sL);
-  mvEdgeSides::LaneFlux f;
-  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
-  const Pair P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
-  f.S2_L = -sL * P;
-  f.S2_R = sR * P;
-  f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
-  f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
+  mvEdgeSides::LaneFlux f = generalFluxesOfTwoEdges(L, R, z_l, z_r);
+  const Pair hL = L.eta - z_l, hR = R.eta - z_r;
   // (depths that are numbers, no side hidden: the general case; a side gives water where its cell
   // holds some and it stands above the dry bound)
   const Mask givesL = holdsL & less(none, hL), givesR = holdsR & less(none, hR);
