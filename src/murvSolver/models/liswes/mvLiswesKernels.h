@@ -346,11 +346,12 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   return general;
 }
 
-// The general case of hypHllc on each lane (the same operations, the same values).
-[[gnu::always_inline]] inline mvEdgeSides::LaneFlux generalFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
-                                                                            const mvEdgeSides::LaneSide& R,
-                                                                            mvEdgeSides::lanes::Pair z_l,
-                                                                            mvEdgeSides::lanes::Pair z_r) {
+// The general case of hypHllc on each lane (the same operations, the same values), of the sides' discharges
+// qn_l, rt_l, qn_r, rt_r (the sides' own, or those a dry cell holds: hllcFluxesBesideDryCells).
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux generalFluxesOfDischarges(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, mvEdgeSides::lanes::Pair qn_l, mvEdgeSides::lanes::Pair rt_l,
+    mvEdgeSides::lanes::Pair qn_r, mvEdgeSides::lanes::Pair rt_r) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0);
   const Pair hL = L.eta - z_l;
@@ -359,13 +360,20 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   const Pair sR = largest(largest(R.lp, zero), L.lp);
   const Pair inv_D = both(1.0) / largest(both(dry), sR - sL);
   mvEdgeSides::LaneFlux f;
-  f.F1 = (L.qn * sR - R.qn * sL + (R.eta - L.eta) * sL * sR) * inv_D;
+  f.F1 = (qn_l * sR - qn_r * sL + (R.eta - L.eta) * sL * sR) * inv_D;
   const Pair P = g * (0.5 * (hR * hR - hL * hL) + 0.5 * (hL + hR) * (L.eta - R.eta)) * inv_D;
   f.S2_L = -sL * P;
   f.S2_R = sR * P;
-  f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (R.qn - L.qn)) * inv_D;
-  f.F3 = (L.rt - R.rt) * -sL * sR * inv_D;
+  f.F2 = ((half_g * hL * hL + f.S2_L) * sR - (half_g * hR * hR - f.S2_R) * sL + sL * sR * (qn_r - qn_l)) * inv_D;
+  f.F3 = (rt_l - rt_r) * -sL * sR * inv_D;
   return f;
+}
+
+[[gnu::always_inline]] inline mvEdgeSides::LaneFlux generalFluxesOfTwoEdges(const mvEdgeSides::LaneSide& L,
+                                                                            const mvEdgeSides::LaneSide& R,
+                                                                            mvEdgeSides::lanes::Pair z_l,
+                                                                            mvEdgeSides::lanes::Pair z_r) {
+  return generalFluxesOfDischarges(L, R, z_l, z_r, L.qn, L.rt, R.qn, R.rt);
 }
 
 // The fluxes of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, where the four sides
@@ -406,23 +414,24 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
 // the sides as internalFlux carries them (a side deeper than its dry cell holds in that depth:
 // inHeldDepth); any other lane takes internalFlux itself.
 [[gnu::always_inline]] inline mvEdgeSides::LaneFlux hllcFluxesBesideDryCells(
-    mvEdgeSides::LaneSide L, mvEdgeSides::LaneSide R, mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r,
-    const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const mvEdgeSides::TwoEdgeCells& cells, const double* cell_h, double h_min) {
   using namespace mvEdgeSides::lanes;
   const Pair zero = both(0.0), none = both(dry), wet = both(h_min);
   const Pair held_l{cell_h[cells.l0], cell_h[cells.l1]}, held_r{cell_h[cells.r0], cell_h[cells.r1]};
   const Mask holdsL = less(wet, held_l), holdsR = less(wet, held_r);
   const Mask fullL = holdsL | ~less(held_l, L.h), fullR = holdsR | ~less(held_r, R.h);
-  const mvEdgeSides::LaneSide L_own = L, R_own = R;
+  // (the discharges apart, the sides as they came: a lane left to internalFlux takes those)
+  Pair qn_l = L.qn, rt_l = L.rt, qn_r = R.qn, rt_r = R.rt;
   if (!all(fullL & fullR)) {
     // (inHeldDepth's discharges; the general case reads no velocity)
     const Pair share_l = largest(zero, held_l) / L.h, share_r = largest(zero, held_r) / R.h;
-    L.qn = select(fullL, L.qn, L.qn * share_l);
-    L.rt = select(fullL, L.rt, L.rt * share_l);
-    R.qn = select(fullR, R.qn, R.qn * share_r);
-    R.rt = select(fullR, R.rt, R.rt * share_r);
+    qn_l = select(fullL, qn_l, qn_l * share_l);
+    rt_l = select(fullL, rt_l, rt_l * share_l);
+    qn_r = select(fullR, qn_r, qn_r * share_r);
+    rt_r = select(fullR, rt_r, rt_r * share_r);
   }
-  mvEdgeSides::LaneFlux f = generalFluxesOfTwoEdges(L, R, z_l, z_r);
+  mvEdgeSides::LaneFlux f = generalFluxesOfDischarges(L, R, z_l, z_r, qn_l, rt_l, qn_r, rt_r);
   const Pair hL = L.eta - z_l, hR = R.eta - z_r;
   // (depths that are numbers, no side hidden: the general case; a side gives water where its cell
   // holds some and it stands above the dry bound)
@@ -435,8 +444,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
     for (int k = 0; k < 2; ++k) {
       if (general[k]) continue;
       EdgeFlux one{};
-      internalFlux(L_own.fluxSide(k, left_cell[k], z_l[k]), R_own.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min,
-                   one);
+      internalFlux(L.fluxSide(k, left_cell[k], z_l[k]), R.fluxSide(k, right_cell[k], z_r[k]), cell_h, h_min, one);
       f.set(k, one);
     }
   }
@@ -555,7 +563,7 @@ struct EdgeKernels {
     const double* h = a.cell_h;
     const Pair wet = both(a.h_min);
     if (all(less(wet, Pair{h[cells.l0], h[cells.l1]}) & less(wet, Pair{h[cells.r0], h[cells.r1]})))
-      return hllcFluxesOfTwoEdges(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
+      return hllcFluxesOfTwoEdgesGeneralFirst(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
     return hllcFluxesBesideDryCells(left, right, z_l, z_r, cells, a.cell_h, a.h_min);
   }
 
