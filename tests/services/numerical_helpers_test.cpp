@@ -125,11 +125,45 @@ TEST(MusclSlopes, LimitedExtrapolationStaysWithinEdgeValues) {
   }
 }
 
+// The limited slope of cell j written plainly: the unlimited slope, then the factor of every
+// internal edge in the order of its list, min(f, ratio) each time.
+static void plainLimitedSlope(std::size_t j, const Grid& g, const std::vector<double>& w, const std::vector<double>& v,
+                              const std::vector<double>* bottom, double& sx, double& sy) {
+  const std::size_t begin = g.offsets[j], end = g.offsets[j + 1];
+  const double vj = v[j];
+  double gx = 0.0, gy = 0.0;
+  if (end - begin >= 2) {
+    for (std::size_t k = begin; k < end; ++k) {
+      gx += (v[g.index[k]] - vj) * w[2 * k];
+      gy += (v[g.index[k]] - vj) * w[2 * k + 1];
+    }
+  }
+  const double tol = 1e-12 * (1.0 + std::fabs(vj));
+  double f = 1.0;
+  if (gx != 0.0 || gy != 0.0) {
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t n = g.index[k], i = g.edges[k];
+      const double vn = v[n];
+      const bool own = (bottom != nullptr && ((*bottom)[j] > vn || (*bottom)[n] > vj)) ||
+                       std::fabs(vn - vj) <= 1e-12 * (1.0 + std::max(std::fabs(vj), std::fabs(vn)));
+      const double lo = own ? vj : std::min(vj, vn), hi = own ? vj : std::max(vj, vn);
+      const double e = (g.xm[i] - g.xg[j]) * gx + vj + (g.ym[i] - g.yg[j]) * gy;
+      if (lo - e > tol) f = std::min(f, (lo - vj) / (e - vj));
+      else if (e - hi > tol)
+        f = std::min(f, (hi - vj) / (e - vj));
+    }
+  }
+  sx = gx * f;
+  sy = gy * f;
+}
+
 // The slopes of a whole mesh, which go two cells at a time where two cells have as many
-// neighbours, are those of each cell computed alone, to the last bit: levels of every kind
-// (smooth, noisy, steps where a bottom stands above a neighbour's level, levels equal to
-// round-off, dry cells on their bottoms, signed zeros, values that are not numbers or infinite),
-// with and without bottoms, on a grid whose rows begin and end with cells of fewer neighbours.
+// neighbours, and those of each cell computed alone, are the plain limiter's to the last bit
+// (every edge's factor taken in turn, where the limiter stops at a factor of 0): levels of every
+// kind (smooth, noisy, steps where a bottom stands above a neighbour's level, levels equal to
+// round-off, dry cells on their bottoms, scattered water whose cells are peaks and pits, signed
+// zeros, values that are not numbers or infinite), with and without bottoms, on a grid whose rows
+// begin and end with cells of fewer neighbours.
 TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
   // (a NaN any NaN: which operand's NaN an operation passes on, and so its sign, is the
   // compiler's choice of operand order, which differs between optimisation levels)
@@ -156,7 +190,9 @@ TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
         else if (pick < 0.5)
           v[c] = 1.0 + 1e-13 * std::floor(3.0 * u(gen));  // level within round-off of its neighbours
         else if (pick < 0.9)
-          v[c] = zb[c] + (round % 2 == 0 ? 0.5 * u(gen) : 0.5 + 0.01 * g.xg[c] + 1e-4 * u(gen));
+          v[c] = zb[c] + (round % 4 == 1   ? 0.5 * (u(gen) < 0.5)  // scattered water on dry cells
+                          : round % 2 == 0 ? 0.5 * u(gen)
+                                           : 0.5 + 0.01 * g.xg[c] + 1e-4 * u(gen));
         else
           v[c] = round >= 40 ? odd[static_cast<std::size_t>(7.0 * u(gen)) % 7] : zb[c] + 1e-3 * u(gen);
       }
@@ -168,10 +204,16 @@ TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
           mvHyp::computeMusclSlopesOfCells(c, c + 1, g.xg, g.yg, g.offsets, g.index, g.edges, w, g.xm, g.ym, v, one_x,
                                            one_y, bottom);
         for (std::size_t c = 0; c < n; ++c) {
-          EXPECT_EQ(bits(sx[c]), bits(one_x[c]))
-              << "round " << round << " cell " << c << ": " << sx[c] << " " << one_x[c];
-          EXPECT_EQ(bits(sy[c]), bits(one_y[c]))
-              << "round " << round << " cell " << c << ": " << sy[c] << " " << one_y[c];
+          double plain_x, plain_y;
+          plainLimitedSlope(c, g, w, v, bottom, plain_x, plain_y);
+          EXPECT_EQ(bits(sx[c]), bits(plain_x))
+              << "round " << round << " cell " << c << ": " << sx[c] << " " << plain_x;
+          EXPECT_EQ(bits(sy[c]), bits(plain_y))
+              << "round " << round << " cell " << c << ": " << sy[c] << " " << plain_y;
+          EXPECT_EQ(bits(one_x[c]), bits(plain_x))
+              << "round " << round << " cell " << c << ": " << one_x[c] << " " << plain_x;
+          EXPECT_EQ(bits(one_y[c]), bits(plain_y))
+              << "round " << round << " cell " << c << ": " << one_y[c] << " " << plain_y;
         }
       }
     }

@@ -56,6 +56,11 @@ inline void limitedCellSlope(std::size_t j, const mvIndex* off, const mvIndex* i
       if (lo - e > tol) f = std::min(f, (lo - vj) / (e - vj));
       else if (e - hi > tol)
         f = std::min(f, (hi - vj) / (e - vj));
+      else
+        continue;
+      // A factor of 0 is the last: no edge asks less (an exceeded bound lies between the level and
+      // its extrapolation, so that each factor is 0 or more, or not a number, which min passes by).
+      if (f == 0.0) break;
     }
   }
   sx[j] = gx * f;
@@ -110,9 +115,12 @@ template <bool with_bottoms>
     const Pair vo = select(own, vj, vn);
     const Pair lo = smallest(vj, vo), hi = largest(vj, vo);
     const Pair e = (Pair{xm[i0], xm[i1]} - x0) * gx + vj + (Pair{ym[i0], ym[i1]} - y0) * gy;
-    const Mask below = less(tol, lo - e), above = less(tol, e - hi);
+    const Mask below = less(tol, lo - e), above = less(tol, e - hi), exceeds = below | above;
+    if (!any(exceeds)) continue;
     const Pair ratio = (select(below, lo, hi) - vj) / (e - vj);
-    f = select(below | above, smallest(f, ratio), f);
+    f = select(exceeds, smallest(f, ratio), f);
+    // (both factors 0: the last, as in limitedCellSlope)
+    if (!any(nonZero(f))) break;
   }
   store(sx + j, gx * f);
   store(sy + j, gy * f);
