@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "layer/gridModel.h"
@@ -175,6 +176,76 @@ TEST(CellPasses, FrictionClosingTheCellsIsTheClosingThenFriction) {
           EXPECT_EQ(t1.fastest, t2.fastest);
           EXPECT_EQ(t1.fastest_bounded, t2.fastest_bounded);
         }
+}
+
+// Values that are no number, infinite or -0 in a stretch of wet moving cells, at each position of a
+// pair's lanes and around the ends of the pass's blocks of cells: the pairs that go at once leave
+// every cell as a cell alone leaves it (friction alone), and with the closing in the pass, every
+// cell, the clipped water, the thin cells' next bound (the order in which it takes the largest of
+// values that are no number) and the bounds' tally as closeCells and then friction (bits).
+TEST(CellPasses, FrictionPairsTakeValuesNoNumberInfiniteOrSignedZeroAsCellsApart) {
+  namespace ss = mvSourceSteps;
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::uint64_t n = 140;
+  std::vector<double> h0(n), q0(n), r0(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    h0[i] = 0.3 + 0.002 * static_cast<double>(i);
+    q0[i] = 0.25 - 0.003 * static_cast<double>(i);
+    r0[i] = 0.1;
+  }
+  const std::vector<double> area(n, 2.5);
+  const std::vector<double> k1{0.03}, cs{1.0}, sn{0.0}, chezy{30.0};
+  for (const double special : {nan, -nan, inf, -inf, -0.0})
+    for (const int field : {0, 1, 2})
+      for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{62}, std::uint64_t{63},
+                                     std::uint64_t{64}, std::uint64_t{65}, std::uint64_t{138}, std::uint64_t{139}})
+        for (const ss::FrictionLaw law : {ss::FrictionLaw::manning, ss::FrictionLaw::chezy})
+          for (const bool both_lanes : {false, true})
+            for (const bool bounds : {false, true}) {
+              SCOPED_TRACE(testing::Message() << special << " in field " << field << " of cell " << at
+                                              << (both_lanes ? " and its pair's other" : "") << " law "
+                                              << static_cast<int>(law) << (bounds ? " bounds" : ""));
+              std::vector<double> h = h0, q = q0, r = r0;
+              std::vector<double>& values = field == 0 ? h : field == 1 ? q : r;
+              values[at] = special;
+              if (both_lanes) values[at ^ 1] = special;
+              const std::vector<double>& k = law == ss::FrictionLaw::manning ? k1 : chezy;
+              const double h_min = 1e-4;
+              const fv::VelocityBounds b(h_min, 0.9, 4.0);
+              // friction alone: the whole run against each cell as a run of its own
+              std::vector<double> q1 = q, r1 = r, q2 = q, r2 = r;
+              fv::VelocityBoundTally t1, t2;
+              t1.sizeFor(n);
+              t2.sizeFor(n);
+              ss::friction(law, fv::Runs(fv::Run{0, n}), h_min, 0.5, k, k, cs, sn, h, q1, r1, bounds ? &b : nullptr,
+                           &t1);
+              for (std::uint64_t i = 0; i < n; ++i)
+                ss::friction(law, fv::Runs(fv::Run{i, i + 1}), h_min, 0.5, k, k, cs, sn, h, q2, r2,
+                             bounds ? &b : nullptr, &t2);
+              EXPECT_EQ(std::memcmp(q1.data(), q2.data(), n * sizeof(double)), 0);
+              EXPECT_EQ(std::memcmp(r1.data(), r2.data(), n * sizeof(double)), 0);
+              EXPECT_EQ(t1.cell_bounded, t2.cell_bounded);
+              // with the closing in the pass, against the closing and then friction
+              std::vector<double> h3 = h, q3 = q, r3 = r, h4 = h, q4 = q, r4 = r;
+              fv::VelocityBoundTally t3, t4;
+              t3.sizeFor(n);
+              t4.sizeFor(n);
+              fv::ThinCellSpeed s3{3.0}, s4{3.0};
+              const double made3 =
+                  fv::closeCells(fv::Runs(fv::Run{0, n}), {h3, q3, r3}, h_min, area, nullptr, nullptr, t3, s3);
+              ss::friction(law, fv::Runs(fv::Run{0, n}), h_min, 0.5, k, k, cs, sn, h3, q3, r3, bounds ? &b : nullptr,
+                           &t3);
+              double made4 = 0.0;
+              ss::friction(law, fv::Runs(fv::Run{0, n}), h_min, 0.5, k, k, cs, sn, {h4, q4, r4},
+                           ss::CellClosing{area, nullptr, s4, made4}, bounds ? &b : nullptr, &t4);
+              EXPECT_EQ(std::memcmp(&made3, &made4, sizeof made3), 0);
+              EXPECT_EQ(std::memcmp(&s3.bound, &s4.bound, sizeof s3.bound), 0) << s3.bound << " " << s4.bound;
+              EXPECT_EQ(std::memcmp(h3.data(), h4.data(), n * sizeof(double)), 0);
+              EXPECT_EQ(std::memcmp(q3.data(), q4.data(), n * sizeof(double)), 0);
+              EXPECT_EQ(std::memcmp(r3.data(), r4.data(), n * sizeof(double)), 0);
+              EXPECT_EQ(t3.cell_bounded, t4.cell_bounded);
+              EXPECT_EQ(t3.steps, t4.steps);
+            }
 }
 
 // A dam break over a sloping bed that dries and is bounded: stepped with the one pass and with the

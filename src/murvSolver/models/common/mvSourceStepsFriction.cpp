@@ -81,6 +81,74 @@ lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double
   return acted;
 }
 
+// What the pass's general pairs read besides the cells: the dry depth and round-off bound, the
+// closing's wet depth, the velocity bounds' squares, a uniform map's values, spread over the lanes.
+struct PairWork {
+  lanes::Pair dry, eps, wet, h_wet, froude_sq, speed_sq, normal, k1, k2, c, n;
+  double dt;
+};
+
+// frictionWith's pairs of cells i, i + 1 from `i` on (below `last`) for as long as each is a
+// general one: both lanes wet after the closing (Closes) and above the dry depth, isotropic, of a
+// coefficient the law can divide by, and within the velocity bounds (Bounds); the same operations
+// in the same order as the pass's own step of such a pair, the closing's maxima of the wet cells
+// (fastest_sq, deepest) taken pair after pair as it takes them. Returns the first pair it left
+// (its values untouched), or the end. (Out of line: in the pass its values lived in memory across
+// the library's calls of the powers, read and written at every pair.)
+template <class Law, bool Uniform, bool Bounds, bool Closes>
+[[gnu::noinline]] std::uint64_t generalPairs(std::uint64_t i, std::uint64_t last, const PairWork& work, const double* h,
+                                             double* q, double* r, const double* power, std::uint64_t first,
+                                             const double* k1s, const double* k2s, const double* cs, const double* ns,
+                                             lanes::Pair& fastest_sq, lanes::Pair& deepest) {
+  constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
+  constexpr bool divides = !std::is_same_v<Law, mvSource::Manning>;
+  const PairWork w = work;
+  const lanes::Pair zero = lanes::both(0.0);
+  const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < w.eps ? zero : v; };
+  lanes::Pair fastest = fastest_sq, deep = deepest;
+  for (; i + 1 < last; i += 2) {
+    const lanes::Pair hi = lanes::load(h + i);
+    lanes::Pair qc = lanes::load(q + i), rc = lanes::load(r + i);
+    if constexpr (Closes) {
+      qc = clear(qc);
+      rc = clear(rc);
+      if (!lanes::all(lanes::less(w.wet, hi) & lanes::lessOrEqual(w.eps, hi))) break;
+    }
+    const lanes::Pair k1 = Uniform ? w.k1 : lanes::load(k1s + i);
+    const lanes::Pair k2 = Uniform ? w.k2 : lanes::load(k2s + i);
+    lanes::Mask go = lanes::less(w.dry, hi) & (k1 == k2);
+    if constexpr (divides) go &= lanes::less(w.eps, k1);
+    if (!lanes::all(go)) break;
+    const lanes::Pair p = reads_power ? lanes::load(power + (i - first)) : hi;
+    const lanes::Pair c = Uniform ? w.c : lanes::load(cs + i);
+    const lanes::Pair n = Uniform ? w.n : lanes::load(ns + i);
+    const lanes::Pair u = qc / hi;
+    const lanes::Pair v = rc / hi;
+    const lanes::Pair s = lanes::root(u * u + v * v);
+    const lanes::Pair f = factorOfTwoCells<Law>(k1, hi, s, w.dt, p);
+    const lanes::Pair a = (u * c + v * n) * f;
+    const lanes::Pair b = (v * c - u * n) * f;
+    const lanes::Pair qi = (c * a - n * b) * hi;
+    const lanes::Pair ri = (n * a + c * b) * hi;
+    if constexpr (Bounds) {
+      const lanes::Pair s2 = qi * qi + ri * ri, h2 = hi * hi;
+      const lanes::Pair bound = lanes::smallest(w.froude_sq * h2 * hi, w.speed_sq * h2);
+      const lanes::Mask kept =
+          ~lanes::less(w.h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(w.normal, bound));
+      if (!lanes::all(kept)) break;
+    }
+    if constexpr (Closes) {
+      fastest = lanes::largest(fastest, (qc * qc + rc * rc) / (hi * hi));
+      deep = lanes::largest(deep, hi);
+    }
+    lanes::store(q + i, qi);
+    lanes::store(r + i, ri);
+  }
+  fastest_sq = fastest;
+  deepest = deep;
+  return i;
+}
+
 // The depths a pass reads, and writes where it closes the cells.
 template <bool Closes>
 using Depths = std::conditional_t<Closes, double*, const double*>;
@@ -220,6 +288,7 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
     cell(i + 1, reads_power ? p[1] : h[i + 1]);
     return true;
   };
+  const PairWork pair_work{dry2, eps2, wet, h_wet, froude_sq, speed_sq, normal, k1_u, k2_u, c_u, n_u, dt};
   for (const mvFiniteVolume::Run& part : cells)
     for (std::uint64_t first = part.begin; first < part.end; first += block) {
       const std::uint64_t last = std::min(part.end, first + block);
@@ -236,8 +305,12 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
                   : 0.0;
         }
       }
+      // the general pairs out of line; here a pair that is not one, then the next ones again
       std::uint64_t i = first;
-      for (; i + 1 < last; i += 2) {
+      for (;; i += 2) {
+        i = generalPairs<Law, Uniform, Bounds, Closes>(i, last, pair_work, h, q, r, power, first, k1s, k2s, cs, ns,
+                                                       fastest_sq, deepest);
+        if (!(i + 1 < last)) break;
         // the pair closed (its depths and discharges), unless it went cell after cell
         lanes::Pair hc, qc, rc;
         if constexpr (Closes) {
