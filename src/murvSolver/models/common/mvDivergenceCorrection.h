@@ -87,15 +87,15 @@ class CellBits {
   std::vector<std::uint64_t> word_, summary_;
 };
 
-// Work arrays of "limit_flux", sized once per run so that no step allocates: per cell a mark and
-// two lists of cells for the correction after the balance (sizeListsFor), two sets of cells for
-// the one before it (sizeSetsFor); each correction sizes only its own. Between two calls every
-// mark is 0 and the lists and sets are empty.
+// Work arrays of "limit_flux", sized once per run so that no step allocates: per cell a mark bit
+// and one list of cells for the correction after the balance (sizeListsFor), two sets of cells
+// for the one before it (sizeSetsFor); each correction sizes only its own. Between two calls
+// every mark is 0 and the list and sets are empty.
 struct FluxLimitWork {
-  std::vector<std::uint8_t> mark;
-  std::vector<mvIndex> now;   // cells of the current pass
-  std::vector<mvIndex> next;  // cells of the next pass
-  CellBits pass, later;       // cells of the current pass and of the next
+  std::vector<std::uint64_t> mark;  // a bit per cell, 64 cells a word
+  std::vector<mvIndex> cells;       // a pass's cells, then the cells it balances again
+  std::uint64_t lists_for = 0;      // the cells `mark` and `cells` are sized for
+  CellBits pass, later;             // cells of the current pass and of the next
   // Per cell, the number of its edges times the largest balance factor of its sides (in
   // magnitude, rounded up; not a number where an edge of its list has it on neither side), set by
   // boundOutflows. With it the first pass of limitFluxes skips, without summing its variation, a
@@ -119,10 +119,10 @@ struct FluxLimitWork {
     later.sizeFor(cell_nb);
   }
   void sizeListsFor(std::uint64_t cell_nb) {
-    if (mark.size() >= cell_nb) return;
-    mark.assign(cell_nb, 0);
-    now.reserve(cell_nb);
-    next.reserve(cell_nb);
+    if (lists_for >= cell_nb) return;
+    mark.assign((cell_nb + 63) / 64, 0);
+    cells.reserve(cell_nb);
+    lists_for = cell_nb;
   }
 };
 

@@ -78,16 +78,15 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
   const std::uint64_t cell_nb = edges.cell_nb;
   FluxLimitOutcome outcome;
   work.sizeListsFor(cell_nb);
-  std::uint8_t* mark = work.mark.data();
-  std::vector<mvIndex>& corrected = work.now;
-  std::vector<mvIndex>& touched = work.next;
+  // One list: the cells a pass corrects, then the neighbours it balances again with them (a
+  // cell's balance reads no other cell's state, so their order is free); the cells the next pass
+  // corrects are taken back to its front. A mark bit tells a listed cell.
+  std::uint64_t* mark = work.mark.data();
+  const auto marked = [mark](std::uint64_t c) { return ((mark[c >> 6] >> (c & 63)) & 1) != 0; };
+  const auto setMark = [mark](std::uint64_t c) { mark[c >> 6] |= std::uint64_t{1} << (c & 63); };
+  std::vector<mvIndex>& list = work.cells;
   const auto* int_offset = edges.cell_edges_int_offset.data();
-  const auto touch = [&](mvIndex c) {
-    if (mark[c] != 0) return;
-    mark[c] = 1;
-    touched.push_back(c);
-  };
-  corrected.clear();
+  list.clear();
   const mvFiniteVolume::Runs whole(mvFiniteVolume::Run{0, cell_nb});
   // (a balance may leave its round-off to the pass after the correction: a depth it would have
   // cleared to 0, above -1e-16, is no negative one; clearRoundOff(h) < 0 is h <= -1e-16)
@@ -99,56 +98,62 @@ FluxLimitOutcome limitFluxesAfterBalance(const mvModelViews::Mesh& edges, std::u
     // two cells at a time (almost every pair has none)
     for (; i + 1 < run.end; i += 2) {
       if (!lanes::any(lanes::lessOrEqual(lanes::load(depth + i), below))) continue;
-      if (depth[i] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i));
-      if (depth[i + 1] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i + 1));
+      if (depth[i] <= -mvConstants::eps) list.push_back(static_cast<mvIndex>(i));
+      if (depth[i + 1] <= -mvConstants::eps) list.push_back(static_cast<mvIndex>(i + 1));
     }
     for (; i < run.end; ++i)
-      if (depth[i] <= -mvConstants::eps) corrected.push_back(static_cast<mvIndex>(i));
+      if (depth[i] <= -mvConstants::eps) list.push_back(static_cast<mvIndex>(i));
   }
   for (std::uint64_t pass = 1;; ++pass) {
     outcome.passes = pass;
     // nothing scaled: the states of the last balance stand
-    if (corrected.empty()) return outcome;
+    if (list.empty()) return outcome;
     // the cells of the pass scale their edges in index order; one that meets a neighbour of the
     // pass scaled before it gives that neighbour's held pressure its ratio (scaleEdgeFluxes)
-    for (const mvIndex i : corrected) mark[i] = 2;
+    const std::size_t corrected = list.size();
+    for (const mvIndex i : list) setMark(i);
     std::uint64_t current = 0;
     const auto scaled = [&](std::uint64_t j) {
-      return mark[j] == 2 && j < current ? keptDepthRatio(kept.h[j], now.h[j]) : 1.0;
+      return j < current && marked(j) ? keptDepthRatio(kept.h[j], now.h[j]) : 1.0;
     };
-    for (const mvIndex i : corrected) {
+    for (const mvIndex i : list) {
       current = i;
       scaleCellFluxes(edges, flux, i, keptDepthRatio(kept.h[i], now.h[i]), true, rest, scaled);
     }
-    for (const mvIndex i : corrected) mark[i] = 0;
     const bool last = pass > n_it_div_max;
-    touched.clear();
-    for (const mvIndex i : corrected) {
-      touch(i);
-      for (std::uint64_t k = int_offset[i]; k < int_offset[i + 1]; ++k) touch(edges.neighbour(i, k));
+    // their neighbours after them, each cell once (the cells of the pass are marked already)
+    for (std::size_t k = 0; k < corrected; ++k) {
+      const mvIndex i = list[k];
+      for (std::uint64_t e = int_offset[i]; e < int_offset[i + 1]; ++e) {
+        const std::uint64_t j = edges.neighbour(i, e);
+        if (marked(j)) continue;
+        setMark(j);
+        list.push_back(static_cast<mvIndex>(j));
+      }
     }
-    for (const mvIndex c : touched) {
+    for (const mvIndex c : list) {
       now.h[c] = kept.h[c];
       now.q[c] = kept.q[c];
       now.r[c] = kept.r[c];
     }
-    rebalance(static_cast<const std::vector<mvIndex>&>(touched));
-    corrected.clear();
-    for (const mvIndex c : touched) {
-      mark[c] = 0;
+    rebalance(static_cast<const std::vector<mvIndex>&>(list));
+    // (every marked cell is listed: its word goes to 0 whole)
+    std::size_t below_zero = 0;
+    for (const mvIndex c : list) {
+      mark[c >> 6] = 0;
       if (now.h[c] < 0.0 && now.h[c] >= -rounding_depth) now.h[c] = 0.0;
-      if (now.h[c] < 0.0) corrected.push_back(c);
+      if (now.h[c] < 0.0) list[below_zero++] = c;
     }
+    list.resize(below_zero);
     if (last) {
-      if (!corrected.empty()) {
+      if (!list.empty()) {
         outcome.cut_short = true;
-        outcome.cell = *std::min_element(corrected.begin(), corrected.end());
+        outcome.cell = *std::min_element(list.begin(), list.end());
       }
-      corrected.clear();
-      touched.clear();
+      list.clear();
       return outcome;
     }
-    std::sort(corrected.begin(), corrected.end());
+    std::sort(list.begin(), list.end());
   }
 }
 
