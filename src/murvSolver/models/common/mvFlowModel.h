@@ -302,6 +302,8 @@ class mvFlowModel : public mvParent {
   struct NoLanesBesideDryCells {};
   template <bool sums, class Pairs, class Flux, class Lanes = NoLanesBesideDryCells>
   void sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside = {});
+  template <bool sums, class Pairs, class Flux, class Lanes>
+  void sweepBesideDryCellsFormingAgain(Pairs& side, Flux& flux, Lanes lanes_beside);
   // The same sweep over a model's bundle of edge kernels K (static functions of fixed
   // signatures, mvFlowModelEdges.h) and the arrays `a` of the pass they read.
   // (Rest 0 or 1: the rest of such a sweep beside dry cells, without or with the Courant sums.)
@@ -484,6 +486,10 @@ class mvFlowModel : public mvParent {
     return edge_sweep.sums_cleared ? work.cell_sum.data() : nullptr;
   }
   // The fault of lane k of a pair of edges the sweep took at once (mvFlowModelEdges.h).
+  // A pair of the sweep beside dry cells edge by edge (mvFlowModelEdges.h).
+  template <class Pairs, class Flux>
+  bool pairEdgeByEdge(Pairs& side, Flux& flux, std::uint64_t i, mvEdgeSides::TwoEdgeCells c,
+                      mvEdgeSides::lanes::Pair z_l, mvEdgeSides::lanes::Pair z_r, int wet_lanes);
   template <class Pairs>
   static SweepFault pairFault(Pairs side, std::uint64_t i, mvEdgeSides::TwoEdgeCells c, mvEdgeSides::lanes::Pair z_l,
                               mvEdgeSides::lanes::Pair z_r, int k);

@@ -73,8 +73,11 @@ template <class SideOf, class Flux>
 // rest_end), from a pair the sweep's loop over wet pairs did not take (a dry, film or thin side,
 // or a pair its solver does not take): still two by two until a fault stops the fluxes, a pair of
 // four wet sides that the solver takes as that loop does, a pair with no side above h_min both
-// fluxes 0 (as edge by edge), any other edge by edge on the sides the pair formed (each lane is to
-// the last bit the one-edge side), so that an edge beside a dry cell forms its sides once. Leaves
+// fluxes 0 (as edge by edge), any other edge by edge (pairEdgeByEdge; each lane is to the last bit
+// the one-edge side). Once it meets a pair of four wet sides the solver takes, it goes on through
+// the pairs after it in a loop written as the loop over wet pairs, and the pair that breaks that
+// run goes back to the first loop with the sides the run formed (a pair forms its sides once:
+// second-order sides are dear). Leaves
 // in rest_edge the first edge it did not take (the odd last edge, or the edge after the pair that
 // faulted). Out of line over kernels of its own (sweepKernelsBesideDryCells), so that the loop
 // over wet pairs keeps its own code. Where the model gives them, lanes_beside(left, right, z_left,
@@ -84,6 +87,141 @@ template <class SideOf, class Flux>
 // (fluxes 0) goes to the solver of two edges too.
 template <bool sums, class Pairs, class Flux, class Lanes>
 void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside) {
+  using namespace mvEdgeSides;
+  const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
+  const double *zb = cell_zb.data(), *length = edge_int_length.data();
+  double* S = work.cell_sum.data();
+  const InternalFluxArrays out(fluxes().in);
+  const double wet = run.h_min;
+  const lanes::Pair wet_pair = lanes::both(wet);
+  const std::uint64_t edges = edge_sweep.rest_end;
+  std::uint64_t i = edge_sweep.rest_edge;
+  bool faulted = false;
+  // the pair and sides of the loop's pair (formed: already formed by the run that it broke)
+  std::uint64_t L0 = 0, R0 = 0, L1 = 0, R1 = 0;
+  LaneSides s;
+  lanes::Pair z_l, z_r;
+  bool formed = false;
+  while (!faulted && i + 1 < edges) {
+    // the pairs beside dry cells, up to and with the next pair of four wet sides that the solver
+    // takes
+    for (; !faulted && i + 1 < edges; i += 2) {
+      if (!formed) {
+        L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+        s = side.two(i, L0, R0, L1, R1);
+        z_l = lanes::Pair{zb[L0], zb[L1]};
+        z_r = lanes::Pair{zb[R0], zb[R1]};
+      }
+      formed = false;
+      const lanes::Mask wet_l = lanes::less(wet_pair, s.left.eta - z_l);
+      const lanes::Mask wet_r = lanes::less(wet_pair, s.right.eta - z_r);
+      if constexpr (sums) {
+        // (to every cell, as the loop over wet pairs: the step reads the sums of the wet cells alone)
+        const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+        const lanes::Pair p = lanes::load(length + i) * lmax;
+        S[L0] += p[0];
+        S[R0] += p[0];
+        S[L1] += p[1];
+        S[R1] += p[1];
+      }
+      if (lanes::all(wet_l & wet_r) && side.takes(i)) {
+        const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+        const int nan_lane = std::isnan(f.F1[0]) ? 0 : std::isnan(f.F1[1]) ? 1 : -1;
+        if (nan_lane == 0) {
+          out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+        } else {
+          out.store(i, f);
+        }
+        if (nan_lane >= 0) {
+          edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+          faulted = true;
+        }
+        // (the next pair starts a run of the loop below)
+        i += 2;
+        break;
+      }
+      const lanes::Mask wet_edge = wet_l | wet_r;
+      if (!lanes::any(wet_edge)) {
+        const lanes::Pair zero = lanes::both(0.0);
+        out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+        continue;
+      }
+      if constexpr (!std::is_same<Lanes, NoLanesBesideDryCells>::value) {
+        // (first by the sides alone, then by the fluxes too)
+        const lanes::Mask wet_sides = wet_l & wet_r, dry_edge = ~wet_edge;
+        if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, nullptr) | dry_edge) && side.takes(i)) {
+          LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+          if (lanes::all(wet_sides | lanes_beside(s.left, s.right, z_l, z_r, &f) | dry_edge)) {
+            // (a lane with no wet side passes nothing)
+            const lanes::Pair zero = lanes::both(0.0);
+            f.F1 = lanes::select(wet_edge, f.F1, zero);
+            f.F2 = lanes::select(wet_edge, f.F2, zero);
+            f.F3 = lanes::select(wet_edge, f.F3, zero);
+            f.S2_L = lanes::select(wet_edge, f.S2_L, zero);
+            f.S2_R = lanes::select(wet_edge, f.S2_R, zero);
+            const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+            const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
+            if (nan_lane == 0) {
+              out.store(i, EdgeFlux{f.F1[0], f.F2[0], f.F3[0], f.S2_L[0], f.S2_R[0]});
+            } else {
+              out.store(i, f);
+            }
+            if (nan_lane >= 0) {
+              edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+              faulted = true;
+            }
+            continue;
+          }
+        }
+      }
+      faulted = pairEdgeByEdge(side, flux, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, lanes::bitsOf(wet_edge));
+    }
+    if (faulted) break;
+    // a run of pairs of four wet sides that the solver takes, as the loop over wet pairs takes them
+    for (; i + 1 < edges; i += 2) {
+      L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+      s = side.two(i, L0, R0, L1, R1);
+      z_l = lanes::Pair{zb[L0], zb[L1]};
+      z_r = lanes::Pair{zb[R0], zb[R1]};
+      if (!lanes::all(lanes::less(wet_pair, s.left.eta - z_l) & lanes::less(wet_pair, s.right.eta - z_r)) ||
+          !side.takes(i)) {
+        formed = true;
+        break;
+      }
+      if constexpr (sums) {
+        const lanes::Pair lmax = lanes::largest(s.right.lmax, s.left.lmax);
+        const lanes::Pair p = lanes::load(length + i) * lmax;
+        S[L0] += p[0];
+        S[R0] += p[0];
+        S[L1] += p[1];
+        S[R1] += p[1];
+      }
+      const LaneFlux f = side.flux(i, s.left, s.right, z_l, z_r, TwoEdgeCells{L0, R0, L1, R1});
+      const int nan_lanes = lanes::bitsOf(lanes::notANumber(f.F1));
+      const int nan_lane = (nan_lanes & 1) != 0 ? 0 : (nan_lanes & 2) != 0 ? 1 : -1;
+      if (nan_lane == 0) {
+        using lanes::first;
+        out.store(i, EdgeFlux{first(f.F1), first(f.F2), first(f.F3), first(f.S2_L), first(f.S2_R)});
+      } else {
+        out.store(i, f);
+      }
+      if (nan_lane >= 0) {
+        edge_sweep.fault = pairFault(side, i, TwoEdgeCells{L0, R0, L1, R1}, z_l, z_r, nan_lane);
+        faulted = true;
+        i += 2;
+        break;
+      }
+    }
+  }
+  edge_sweep.rest_edge = i;
+}
+
+// sweepBesideDryCells where each pair forms its sides in the loop that takes it: the pair that
+// breaks a run of four-wet pairs forms them again, and the pairs that go edge by edge read them in
+// line. For a bundle with a solver of its own beside dry cells (its larger code): measured, keeping
+// the sides costs it more there.
+template <bool sums, class Pairs, class Flux, class Lanes>
+void mvFlowModel::sweepBesideDryCellsFormingAgain(Pairs& side, Flux& flux, Lanes lanes_beside) {
   using namespace mvEdgeSides;
   const auto *cell_l = edge_int_cell_l.data(), *cell_r = edge_int_cell_r.data();
   const double *zb = cell_zb.data(), *length = edge_int_length.data();
@@ -216,6 +354,39 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_besid
     }
   }
   edge_sweep.rest_edge = i;
+}
+
+// A pair of the sweep beside dry cells edge by edge (wet_lanes: the bits of the lanes with a wet
+// side; the others pass nothing), each edge's fault kept as the sweep keeps it; true at a fault.
+// Its sides are formed again (the same values, as pairFault's), out of line, so that the sweep
+// need not keep a pair's sides in memory for the few pairs that come here.
+template <class Pairs, class Flux>
+[[gnu::noinline]] bool mvFlowModel::pairEdgeByEdge(Pairs& side, Flux& flux, std::uint64_t i,
+                                                   mvEdgeSides::TwoEdgeCells c, mvEdgeSides::lanes::Pair z_l,
+                                                   mvEdgeSides::lanes::Pair z_r, int wet_lanes) {
+  using namespace mvEdgeSides;
+  const LaneSides s = side.two(i, c.l0, c.r0, c.l1, c.r1);
+  const InternalFluxArrays out(fluxes().in);
+  for (int lane = 0; lane < 2; ++lane) {
+    const std::uint64_t e = i + lane;
+    EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+    if ((wet_lanes >> lane & 1) != 0) {
+      const FluxSide fl = s.left.fluxSide(lane, lane == 0 ? c.l0 : c.l1, z_l[lane]);
+      const FluxSide fr = s.right.fluxSide(lane, lane == 0 ? c.r0 : c.r1, z_r[lane]);
+      const Fault fault = flux(e, fl, fr, f);
+      if (fault != Fault::none) {
+        edge_sweep.fault = {fault, e, fl, fr};
+        return true;
+      }
+      if (std::isnan(f.F1)) {
+        out.store(e, f);
+        edge_sweep.fault = {Fault::notANumber, e, fl, fr};
+        return true;
+      }
+    }
+    out.store(e, f);
+  }
+  return false;
 }
 
 // The fault of lane k of a pair of edges whose mass flux is not a number, with its sides. The
@@ -441,6 +612,12 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
         else
           sweepKernelsBesideDryCells<K, 0>(copy);
       });
+    } else if constexpr (HasFluxBesideDryCells<K, Arrays>::value) {
+      sweepBesideDryCellsFormingAgain<Rest == 1>(side, flux,
+                                                 [&a](const LaneSide& left, const LaneSide& right, lanes::Pair z_l,
+                                                      lanes::Pair z_r, const LaneFlux* f) {
+                                                   return K::lanesBesideDryCells(a, left, right, z_l, z_r, f);
+                                                 });
     } else if constexpr (HasLanesBesideDryCells<K, Arrays>::value) {
       sweepBesideDryCells<Rest == 1>(side, flux,
                                      [&a](const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
