@@ -235,7 +235,8 @@ TEST(EdgeRuns, PartsThatCutTheRunsBalanceAsEdgeAfterEdge) {
 // over the cells it left) against the balance without its clearing and closeCells over every cell:
 // every cell, the water the clipping made, the thin cells' next bound and the velocity bounds'
 // tally to the bit, on depths around h_min and the round-off bound, negative, empty, thin, wet and
-// fast cells, the terms of the balance tiny or large, on runs reading their factors edge by edge,
+// fast cells, scattered water (wet cells among thin and empty ones, the balance closing pairs of
+// them too), the terms of the balance tiny or large, on runs reading their factors edge by edge,
 // once and mirrored, rows of odd and even pairs, with and without the bounds, room for the cells
 // left or none (the closing then goes over every cell), h_min 0 and below the round-off bound too;
 // a run with a cell below that takes a later edge, and edges in no order, close no cell below.
@@ -251,8 +252,14 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
   const double discharges[] = {-25.0, -1.3, -1e-16, -5e-17, 0.0, 8e-17, 0.4, 2.0, 40.0};
   std::mt19937_64 gen(17);
   // (the closing in the balance left every cell to the closing, most cells closed, pairs of cells left)
+  // Scattered water: wet cells, empty ones (round-off depths too, some with a discharge to drop)
+  // and thin ones whose discharges lie within the thin cells' bound (3 m/s), at it or past it.
+  const double film_depths[] = {0.0, -9e-17, 5e-17, 3e-5, 1e-4, 1e-4 * (1.0 + 1e-15)};
+  const double film_speeds[] = {0.0, -0.0, 0.7, -2.0, 3.0, 3.0 * (1.0 + 1e-15), -4.5};
+  // (the closing in the balance left every cell to the closing, most cells closed, pairs of cells
+  // left, pairs with a thin or an empty cell closed)
   struct {
-    bool whole = false, most_closed = false, pairs_left = false;
+    bool whole = false, most_closed = false, pairs_left = false, films_closed = false;
   } seen;
   for (const auto& grid : grids) {
     Edges order = gridOrder(grid.nx, grid.ny);
@@ -269,17 +276,29 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
     std::vector<fv::EdgeRun> runs = fv::findEdgeRuns(base.g.edge_int_cell_l, base.g.edge_int_cell_r);
     fv::markUniformRuns(runs, base.g.mesh(), {base.fL, base.fR});
     for (const double h_min : {1e-4, 0.0, 1e-17}) {
-      for (const int wetness : {0, 1, 2}) {
-        // 0: every kind of cell; 1: wet cells with a few of the others; 2: wet cells alone
+      for (const int wetness : {0, 1, 2, 3}) {
+        // 0: every kind of cell; 1: wet cells with a few of the others; 2: wet cells alone; 3:
+        // scattered water
         Case k = base;
         for (mvIndex c = 0; c < k.g.cell_nb; ++c) {
+          if (wetness == 3) {
+            const bool wet = gen() % 3 == 0;
+            k.h[c] = wet ? 1.0 + 0.25 * (gen() % 8) : film_depths[gen() % 6];
+            const double v = gen() % 5 == 0 ? film_speeds[gen() % 7] : 0.1 * (gen() % 5);
+            k.q[c] = wet ? discharges[1 + gen() % 7] : v * k.h[c] + (k.h[c] < 1e-16 ? discharges[gen() % 9] : 0.0);
+            k.r[c] = wet ? discharges[1 + gen() % 7] : 0.6 * v * k.h[c];
+            continue;
+          }
           const bool odd = wetness == 0 || (wetness == 1 && gen() % 9 == 0);
           k.h[c] = odd ? depths[gen() % 11] : 1.0 + 0.25 * (gen() % 8);
           k.q[c] = odd ? discharges[gen() % 9] : discharges[1 + gen() % 7];
           k.r[c] = odd ? discharges[gen() % 9] : discharges[1 + gen() % 7];
         }
-        // terms of the balance of 1e-20 (the cells' own values rounded) to 1 (wet cells alone: to 1e-6)
-        const double scale = std::ldexp(1.0, -static_cast<int>(wetness == 2 ? 20 + gen() % 47 : gen() % 67));
+        // terms of the balance of 1e-20 (the cells' own values rounded) to 1 (wet cells alone: to
+        // 1e-6; scattered water: 1e-30 to 1e-14, films stay films)
+        const double scale = std::ldexp(1.0, -static_cast<int>(wetness == 2   ? 20 + gen() % 47
+                                                               : wetness == 3 ? 47 + gen() % 53
+                                                                              : gen() % 67));
         for (std::vector<double>* v : {&k.bF1, &k.bF2, &k.bF3, &k.bS2, &k.F1, &k.F2, &k.F3, &k.SL, &k.SR})
           for (double& x : *v) x *= scale;
         for (const bool bounds : {false, true}) {
@@ -312,7 +331,7 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
             };
             const auto va = views(a), vb2 = views(b);
             fv::balanceClosing(a.g.mesh(), va.second, va.first, 0.37, {a.h, a.q, a.r}, marked, h_min,
-                               bounds ? &vb : nullptr, closing);
+                               bounds ? &vb : nullptr, sa, closing);
             const double made_a = fv::closeCellsLeft(closing, k.g.cell_nb, {a.h, a.q, a.r}, h_min, area, nullptr,
                                                      bounds ? &vb : nullptr, ta, sa);
             fv::balance(b.g.mesh(), vb2.second, vb2.first, 0.37, {b.h, b.q, b.r}, false, marked);
@@ -329,6 +348,13 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
             seen.whole |= closing.whole;
             seen.most_closed |= left < k.g.cell_nb / 2;
             seen.pairs_left |= !closing.whole && left > rest;
+            // (a cell closed in the balance that is not wet)
+            if (!closing.whole) {
+              std::vector<bool> open(k.g.cell_nb, false);
+              for (const fv::Run& run : closing.left)
+                for (std::uint64_t c = run.begin; c < run.end; ++c) open[c] = true;
+              for (mvIndex c = 0; c < k.g.cell_nb; ++c) seen.films_closed |= !open[c] && !(b.h[c] > h_min);
+            }
             EXPECT_TRUE(sameBits(a.h, b.h) && sameBits(a.q, b.q) && sameBits(a.r, b.r));
             EXPECT_EQ(std::memcmp(&made_a, &made_b, sizeof made_a), 0);
             EXPECT_EQ(std::memcmp(&sa.bound, &sb.bound, sizeof sa.bound), 0);
@@ -344,5 +370,5 @@ TEST(EdgeRuns, ClosingInTheBalanceIsTheBalanceThenTheClosing) {
       }
     }
   }
-  EXPECT_TRUE(seen.whole && seen.most_closed && seen.pairs_left);
+  EXPECT_TRUE(seen.whole && seen.most_closed && seen.pairs_left && seen.films_closed);
 }

@@ -1040,13 +1040,14 @@ inline double closeCells(std::uint64_t cell_nb, V::CellState s, double h_min, co
 // The closing of the cells below the grid's runs of edges (closeCellsPass's, with the velocity
 // bounds where asked) within the balance, where nothing reads the cells between the two: a cell
 // below a run's pair that takes its last term of the balance there (markClosingRuns) is closed as
-// the term comes, two at a time, where the pass would close both at once as wet cells within the
-// bounds (their round-off cleared; nothing clipped, bounded or counted), their values still in
-// registers. Any other cell is left as the balance leaves it to the pass that follows over the
-// cells `left` (those no run closes and the pairs left, ascending; every cell where they do not
-// fit the room set at set-up), which starts from the closed cells' largest squared speed and
-// depth: the cells that are clipped, bounded or counted are then those of a pass over every cell,
-// in its order, and a closed cell is one a second closing leaves as it is.
+// the term comes, two at a time, where the pass would close both at once (each wet within the
+// bounds, empty or thin within the thin cells' bound; their round-off cleared; nothing clipped,
+// bounded or counted), their values still in registers. Any other cell is left as the balance
+// leaves it to the pass that follows over the cells `left` (those no run closes and the pairs
+// left, ascending; every cell where they do not fit the room set at set-up), which starts from
+// the closed cells' largest squared speed and depth: the cells that are clipped, bounded or
+// counted are then those of a pass over every cell, in its order, and a closed cell is one a
+// second closing leaves as it is.
 struct ClosingInBalance {
   // set up by markClosingRuns: the cells no run closes, ascending
   std::vector<Run> rest;
@@ -1129,10 +1130,12 @@ inline void markClosingRuns(std::vector<EdgeRun>& runs, const V::Mesh& m, Closin
 template <bool Bounds>
 class CloseBelow {
  public:
-  CloseBelow(double h_min, const VelocityBounds* bounds, ClosingInBalance& closing)
+  CloseBelow(double h_min, const VelocityBounds* bounds, double thin_bound, ClosingInBalance& closing)
       : wet_(lanes::both(h_min >= eps ? h_min : std::nextafter(eps, 0.0))),
         froude_sq_(lanes::both(Bounds ? bounds->froude_sq : 0.0)),
         speed_sq_(lanes::both(Bounds ? bounds->speed_sq : 0.0)),
+        dry_top_(Bounds ? std::min(h_min, bounds->h_wet) : h_min),
+        thin_bound_(thin_bound),
         closing_(closing) {}
   // cells c, c + 1 of h, q, r with their last terms (closeCellsPass's pair of wet cells within the
   // bounds: a depth above wet_ is above h_min and kept by the clearing of round-off, at least
@@ -1151,10 +1154,7 @@ class CloseBelow {
       wet_kept = lanes::less(wet_, hc);
     }
     if (__builtin_expect(!lanes::all(wet_kept), 0)) {
-      lanes::store(h + c, hc);
-      lanes::store(q + c, qb);
-      lanes::store(r + c, rb);
-      closing_.leave(c);
+      closeFilms(h, q, r, c, hc, qb, rb, qc, rc, s2, h2, wet_kept);
       return;
     }
     fastest_sq_ = lanes::largest(fastest_sq_, s2 / h2);
@@ -1169,7 +1169,35 @@ class CloseBelow {
   }
 
  private:
+  // A pair of which a cell is not wet within the bounds: closed as closeCellsPass closes it where
+  // each cell is wet so, empty (no discharge left) or thin within the thin cells' bound (kept as
+  // it is; the bound the pass after the balance reads too), else left raw to that pass. Where water
+  // is scattered most pairs are so: closing them here keeps the balance closing.
+  [[gnu::always_inline]] void closeFilms(double* h, double* q, double* r, std::uint64_t c, Pair hc, Pair qb, Pair rb,
+                                         Pair qc, Pair rc, Pair s2, Pair h2, lanes::Mask wet_kept) {
+    const Pair zero = lanes::both(0.0), eps2 = lanes::both(eps);
+    const Pair hd = lanes::magnitude(hc) < eps2 ? zero : hc;
+    const lanes::Mask dry_or_thin = lanes::lessOrEqual(hd, lanes::both(dry_top_));
+    const lanes::Mask empty = dry_or_thin & (hd == zero);
+    const Pair most = lanes::both(thin_bound_) * hd;
+    const lanes::Mask thin_kept = dry_or_thin & lanes::less(zero, hd) & lanes::lessOrEqual(s2, most * most);
+    if (!lanes::all(wet_kept | empty | thin_kept)) {
+      lanes::store(h + c, hc);
+      lanes::store(q + c, qb);
+      lanes::store(r + c, rb);
+      closing_.leave(c);
+      return;
+    }
+    fastest_sq_ =
+        lanes::largest(fastest_sq_, reinterpret_cast<Pair>(reinterpret_cast<lanes::Mask>(s2 / h2) & wet_kept));
+    deepest_ = lanes::largest(deepest_, reinterpret_cast<Pair>(reinterpret_cast<lanes::Mask>(hd) & wet_kept));
+    lanes::store(h + c, hd);
+    lanes::store(q + c, reinterpret_cast<Pair>(reinterpret_cast<lanes::Mask>(qc) & ~empty));
+    lanes::store(r + c, reinterpret_cast<Pair>(reinterpret_cast<lanes::Mask>(rc) & ~empty));
+  }
+
   Pair wet_, froude_sq_, speed_sq_;
+  double dry_top_, thin_bound_;
   Pair fastest_sq_{0.0, 0.0}, deepest_{0.0, 0.0};
   ClosingInBalance& closing_;
 };
@@ -1181,13 +1209,13 @@ class CloseBelow {
 template <bool Bounds>
 void balanceClosingOf(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt, V::CellState s,
                       const std::vector<EdgeRun>& runs, double h_min, const VelocityBounds* bounds,
-                      ClosingInBalance& closing) {
+                      const ThinCellSpeed& thin, ClosingInBalance& closing) {
   std::vector<double>& h = s.h;
   std::vector<double>& q = s.q;
   std::vector<double>& r = s.r;
   closing.start();
   balanceBoundaryEdges(m, flux, f, dt, h, q, r);
-  CloseBelow<Bounds> close(h_min, bounds, closing);
+  CloseBelow<Bounds> close(h_min, bounds, thin.bound, closing);
   std::uint64_t i = 0;
   for (const EdgeRun& run : runs) {
     balanceEdges(m, flux.in, f.in, dt, h.data(), q.data(), r.data(), i, run.first);
@@ -1212,10 +1240,10 @@ void balanceClosingOf(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceF
 }
 inline void balanceClosing(const V::Mesh& m, const V::Fluxes& flux, const V::BalanceFactors& f, double dt,
                            V::CellState s, const std::vector<EdgeRun>& runs, double h_min, const VelocityBounds* bounds,
-                           ClosingInBalance& closing) {
-  if (bounds != nullptr) balanceClosingOf<true>(m, flux, f, dt, s, runs, h_min, bounds, closing);
+                           const ThinCellSpeed& thin, ClosingInBalance& closing) {
+  if (bounds != nullptr) balanceClosingOf<true>(m, flux, f, dt, s, runs, h_min, bounds, thin, closing);
   else
-    balanceClosingOf<false>(m, flux, f, dt, s, runs, h_min, bounds, closing);
+    balanceClosingOf<false>(m, flux, f, dt, s, runs, h_min, bounds, thin, closing);
 }
 
 // The closing after balanceClosing: the cells it left (closeCells, from the closed cells'

@@ -95,7 +95,7 @@ void mvFlowModel::hypComputeBalance(const double& step) {
   } else if (closing.in_balance) {
     const fv::VelocityBounds bounds(run.h_min, run.fr_max, run.v_max);
     fv::balanceClosing(meshView(), fluxes(), balanceFactors(), step, cellState(), edge_int_runs, run.h_min,
-                       closing.velocity_bounds ? &bounds : nullptr, closing.below_runs);
+                       closing.velocity_bounds ? &bounds : nullptr, closing.thin_speed, closing.below_runs);
     closing.in_balance_done = true;
     if (closing.below_runs.whole) closing.in_balance_wait = 15;
     return;
