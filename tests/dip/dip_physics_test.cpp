@@ -344,6 +344,7 @@ struct DipSweeps : DipGridModel {
   using mvDip::hypMusclEvrComputeLRStates;
   using mvFlowModel::cell_nb;
   using mvFlowModel::computeEdgeFactors;
+  using mvFlowModel::courantTimeStep;
   using mvFlowModel::edge_int_nb;
   using mvFlowModel::edge_sweep;
   using mvFlowModel::keepWaveSpeeds;
@@ -457,6 +458,55 @@ TEST(DipSweep, EdgesTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
         m.phi_gamma_int[e] = kept;
       }
       EXPECT_GE(narrow_faults, 4);
+    }
+  }
+}
+
+// The first-order pass that gives a MUSCL-EVR step its Courant sums alone (no fluxes) takes the
+// edges two by two too: the sums the step reads, the wave speeds kept and the step itself are, to
+// the last bit, those of the pass one edge after the other, with a depth or a discharge that is
+// not a number, infinite or a signed zero in each cell in turn, and edge porosities 0, 1, a cell's
+// or narrower.
+TEST(DipSweep, CourantSumsAloneTwoByTwoAreTheOneEdgeSweepToTheLastBit) {
+  SwesGrid grid = SwesGrid::make(5, 2, 5.0, 2.0, false, [](double x, double y) { return 0.1 * x - 0.05 * y; });
+  DipSweeps m(grid);
+  ASSERT_EQ(m.edge_int_nb % 2, 1u);
+  setScheme(m, true);
+  m.run.h_min = 1e-5;
+  m.h = {1.0, 0.4, 2e-5, 0.0, 0.7, 1.2, 5e-6, 0.3, 0.9, 0.6};
+  m.q = {0.4, -0.3, 1e-6, 0.0, 0.2, -0.5, 0.0, 0.1, -0.2, 0.3};
+  m.r = {0.1, 0.2, 0.0, 0.0, -0.1, 0.3, 0.0, -0.2, 0.05, -0.1};
+  m.phi_omega = {0.9, 1.0, 0.8, 0.7, 0.0, 1.0, 0.5, 1.0, 0.85, 0.65};
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) m.boussinesq_coefficient[c] = 1.0 + 0.2 * (c % 3);
+  for (std::uint64_t e = 0; e < m.edge_int_nb; ++e) {
+    const double open = std::min(m.phi_omega[grid.edge_int_cell_l[e]], m.phi_omega[grid.edge_int_cell_r[e]]);
+    m.phi_gamma_int[e] = e % 4 == 0 ? 0.0 : e % 4 == 1 ? open : 0.8 * open;
+  }
+  m.computeEdgeFactors();
+  m.sizeWorkVectors();
+  const auto both = [&m] {
+    for (const bool keep : {false, true}) {
+      m.keepWaveSpeeds(keep);
+      m.edge_sweep.asks = {false, true};
+      m.hypGodunovComputeLRStates();
+      const double step = m.courantTimeStep();
+      const std::vector<std::uint64_t> pairs = m.left();
+      m.oneByOne();
+      EXPECT_EQ(laneChecks::bits(step), laneChecks::bits(m.courantTimeStep()));
+      EXPECT_EQ(pairs, m.left());
+    }
+  };
+  both();
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::uint64_t c = 0; c < m.cell_nb; ++c) {
+    for (const double v : {nan, inf, -inf, -0.0}) {
+      SCOPED_TRACE(testing::Message() << "cell " << c << ", value " << v);
+      for (std::vector<double>* state : {&m.h, &m.q, &m.r}) {
+        const double kept = (*state)[c];
+        (*state)[c] = v;
+        both();
+        (*state)[c] = kept;
+      }
     }
   }
 }
