@@ -421,17 +421,13 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
     const double* cell_h = n % 2 == 0 ? depth_of_cell : nullptr;
     const mvEdgeSides::LaneFlux f =
         K::hllcFluxesOfTwoEdges(left, right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]}, {0, 1, 2, 3}, cell_h, h_min);
-    // the bundle's solvers of two edges (first-order sides), which test the lanes of the general
-    // case first and take the others' road only for a pair with one: the wet pairs' (which forms
-    // the sides again from the arrays for it) and that of the pairs beside dry cells
+    // the bundle's solver of two edges (first-order sides), which tests the lanes of the general
+    // case first and takes the others' road only for a pair with one
     const mvEdgeSides::FirstOrderArrays arrays{h, c.data(), inv.data(), q, r, zb, nx, ny, h_min};
     const mvEdgeSides::LaneSides bundle = K::EdgeKernels::sidesOfTwoEdges(arrays, 0, 0, 1, 2, 3);
     const mvEdgeSides::LaneFlux f_bundle =
         K::EdgeKernels::fluxOfTwoEdges(arrays, 0, bundle.left, bundle.right, Pair{zb[0], zb[2]}, Pair{zb[1], zb[3]},
                                        {0, 1, 2, 3});
-    const mvEdgeSides::LaneFlux f_beside =
-        K::EdgeKernels::fluxOfTwoEdgesBesideDryCells(arrays, 0, bundle.left, bundle.right, Pair{zb[0], zb[2]},
-                                                     Pair{zb[1], zb[3]}, {0, 1, 2, 3});
     for (int e = 0; e < 2; ++e) {
       const int a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side L = left.lane(e), R = right.lane(e);
@@ -444,7 +440,6 @@ TEST(LiswesKernels, TwoEdgesInTwoLanesAreTheOneEdgeKernelsToTheLastBit) {
       EXPECT_TRUE(sameBits(f, int(e), one)) << n << " edge " << e;
       if (cell_h == nullptr) {
         EXPECT_TRUE(sameBits(f_bundle, int(e), one)) << n << " edge " << e;
-        EXPECT_TRUE(sameBits(f_beside, int(e), one)) << n << " edge " << e;
         one_edge_lanes +=
             !(L.eta - zb[a] > K::dry && R.eta - zb[b] > K::dry) || std::min(L.eta, R.eta) < std::max(zb[a], zb[b]);
       }

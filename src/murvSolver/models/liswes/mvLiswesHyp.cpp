@@ -31,9 +31,8 @@ struct Kernels : K::EdgeKernels {
   using TwoLanes = Kernels;
 };
 // (a hook whose signature the sweep does not recognise would leave it, unseen, on its slower path)
-static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::FirstOrderArrays>::value &&
-                  mvEdgeSides::HasFluxBesideDryCells<Kernels, K::FirstOrderArrays>::value,
-              "the sweep takes the bundle's lanes beside dry cells and their solver under first-order sides");
+static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::FirstOrderArrays>::value,
+              "the sweep takes the bundle's lanes beside dry cells under first-order sides");
 static_assert(mvEdgeSides::HasLanesBesideDryCells<Kernels, K::MusclArrays>::value &&
                   mvEdgeSides::HasFluxBesideDryCells<Kernels, K::MusclArrays>::value,
               "the sweep takes the bundle's lanes beside dry cells and their solver under second-order sides");

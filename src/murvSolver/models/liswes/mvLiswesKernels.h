@@ -515,28 +515,10 @@ struct EdgeKernels {
     return {musclEvrSidesOfTwoEdges<true>(a.s, i, L0, L1, a.dt, a.c, a.inv_h),
             musclEvrSidesOfTwoEdges<false>(a.s, i, R0, R1, a.dt, a.c, a.inv_h)};
   }
-  // (first-order sides) The wet pairs' solver: the general lanes from the sides it is given; a pair
-  // with a lane of another case (a film, a hidden step: rare in the wet pairs' loop) forms its
-  // sides again out of line, the same sides from the same arrays, so that the loop keeps none of
-  // them in memory for that case. The rest of a run beside dry cells, whose pairs meet that case
-  // often, takes the sides it formed (fluxOfTwoEdgesBesideDryCells).
-  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderArrays& a, std::uint64_t i,
+  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderArrays& a, std::uint64_t,
                                                                      const LaneSide& left, const LaneSide& right,
                                                                      Pair z_l, Pair z_r,
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
-    if (__builtin_expect(mvEdgeSides::lanes::all(generalLanes(left, right, z_l, z_r, cells, nullptr, a.h_min)), 1))
-      return generalFluxesOfTwoEdges(left, right, z_l, z_r);
-    return otherLanesAgain(a, i, z_l, z_r, cells);
-  }
-  [[gnu::noinline, gnu::cold]] static mvEdgeSides::LaneFlux otherLanesAgain(const FirstOrderArrays& a, std::uint64_t i,
-                                                                            Pair z_l, Pair z_r,
-                                                                            mvEdgeSides::TwoEdgeCells cells) {
-    const mvEdgeSides::LaneSides s = sidesOfTwoEdges(a, i, cells.l0, cells.r0, cells.l1, cells.r1);
-    return hllcFluxesOfTwoEdges(s.left, s.right, z_l, z_r, cells, nullptr, a.h_min);
-  }
-  [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdgesBesideDryCells(
-      const FirstOrderArrays& a, std::uint64_t, const LaneSide& left, const LaneSide& right, Pair z_l, Pair z_r,
-      const mvEdgeSides::TwoEdgeCells& cells) {
     return hllcFluxesOfTwoEdgesGeneralFirst(left, right, z_l, z_r, cells, nullptr, a.h_min);
   }
   // The lanes of fluxes f of hllcFluxesOfTwoEdges (first-order sides; null: before them, every lane
