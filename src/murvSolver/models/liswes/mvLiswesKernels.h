@@ -342,7 +342,7 @@ inline void boundaryStates(const V::Mesh& m, const V::CellState& s, const V::Bou
   Mask general = less(both(dry), hL) & less(both(dry), hR) & ~mvEdgeSides::stepHidesASide(L.eta, z_l, R.eta, z_r);
   if (cell_h != nullptr) {
     const Pair cell_l{cell_h[cells.l0], cell_h[cells.l1]}, cell_r{cell_h[cells.r0], cell_h[cells.r1]};
-    general &= (cell_l > both(h_min)) & (cell_r > both(h_min));
+    general &= less(both(h_min), cell_l) & less(both(h_min), cell_r);
   }
   return general;
 }
