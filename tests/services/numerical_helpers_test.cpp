@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,15 @@ static void plainLimitedSlope(std::size_t j, const Grid& g, const std::vector<do
   sy = gy * f;
 }
 
+// The bits of a value, any NaN as one (which operand's NaN an operation passes on, and so its
+// sign, is the compiler's choice of operand order, which differs between optimisation levels).
+static std::uint64_t bits(double x) {
+  if (std::isnan(x)) return std::uint64_t{0x7ff8000000000000};
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
 // The slopes of a whole mesh, which go two cells at a time where two cells have as many
 // neighbours, and those of each cell computed alone, are the plain limiter's to the last bit
 // (every edge's factor taken in turn, where the limiter stops at a factor of 0): levels of every
@@ -165,14 +175,6 @@ static void plainLimitedSlope(std::size_t j, const Grid& g, const std::vector<do
 // zeros, values that are not numbers or infinite), with and without bottoms, on a grid whose rows
 // begin and end with cells of fewer neighbours.
 TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
-  // (a NaN any NaN: which operand's NaN an operation passes on, and so its sign, is the
-  // compiler's choice of operand order, which differs between optimisation levels)
-  const auto bits = [](double x) {
-    if (std::isnan(x)) return std::uint64_t{0x7ff8000000000000};
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-  };
   for (const int nx : {7, 8}) {
     Grid g(nx, 6, 11);
     std::vector<double> w;
@@ -215,6 +217,49 @@ TEST(MusclSlopes, SlopesOfTheMeshAreThoseOfEachCellAlone) {
           EXPECT_EQ(bits(one_y[c]), bits(plain_y))
               << "round " << round << " cell " << c << ": " << one_y[c] << " " << plain_y;
         }
+      }
+    }
+  }
+}
+
+// Two pairs of cells whose levels run through a table of values, each cell in turn and in every
+// combination with the others, with and without bottoms, against the plain limiter to the last
+// bit: a lane within its bounds beside one beyond them, bounds reached by exactly the tolerance
+// and just past it, a neighbour within round-off by the tolerance of the larger level, a bottom
+// above a level, signed zeros, values that are not numbers or infinite. Each cell takes its
+// neighbours' differences as its gradient (weights (1, 0) and (0, 1)), and the edges reach past
+// them, short of them and away from them.
+TEST(MusclSlopes, PairsOfCellsAtTheirBoundsAreThoseOfEachCellAlone) {
+  Grid g(2, 2, 1);
+  g.xg.assign(4, 0.0);
+  g.yg.assign(4, 0.0);
+  g.offsets = {0, 2, 4, 6, 8};
+  g.index = {2, 3, 3, 2, 0, 1, 1, 0};
+  g.edges = {0, 1, 2, 3, 0, 3, 2, 1};
+  g.xm = {-1.0, 0.5, 1.5, -0.5};
+  g.ym = {0.0, 1.5, -0.5, 0.0};
+  const std::vector<double> w = {1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0};
+  // (1e-12 from a level of 0 at an offset of -1: the bound by exactly the tolerance; the next
+  // value past it; 1e-12 (1 + 1e-12) beside 0: within the tolerance of the larger level alone)
+  const double values[] = {
+      0.0,          -0.0,     1e-12,    std::nextafter(1e-12, 1.0), 1e-12 * (1.0 + 1e-12), 1.0, 2.0, 1.0 + 1e-13, -3.0,
+      std::nan(""), HUGE_VAL, -HUGE_VAL};
+  const std::vector<double> zb = {0.0, 1.5, -1.0, 2.0};
+  const std::size_t count = std::size(values);
+  std::vector<double> v(4), sx(4), sy(4);
+  for (std::size_t a = 0; a < count * count * count * count; ++a) {
+    for (std::size_t c = 0, rest = a; c < 4; ++c, rest /= count) v[c] = values[rest % count];
+    for (const std::vector<double>* bottom : {&zb, static_cast<const std::vector<double>*>(nullptr)}) {
+      sx.assign(4, 9.0);
+      sy.assign(4, 9.0);
+      mvHyp::computeMusclSlopes(g.xg, g.yg, g.offsets, g.index, g.edges, w, g.xm, g.ym, v, sx, sy, bottom);
+      for (std::size_t c = 0; c < 4; ++c) {
+        double plain_x, plain_y;
+        plainLimitedSlope(c, g, w, v, bottom, plain_x, plain_y);
+        ASSERT_EQ(bits(sx[c]), bits(plain_x)) << "levels " << v[0] << " " << v[1] << " " << v[2] << " " << v[3]
+                                              << (bottom ? " with bottoms" : "") << ", cell " << c;
+        ASSERT_EQ(bits(sy[c]), bits(plain_y)) << "levels " << v[0] << " " << v[1] << " " << v[2] << " " << v[3]
+                                              << (bottom ? " with bottoms" : "") << ", cell " << c;
       }
     }
   }

@@ -76,19 +76,19 @@ inline mvEdgeSides::lanes::Mask nonZero(mvEdgeSides::lanes::Pair a) {
 #endif
 }
 
-// The limited slopes of cells j and j + 1, which have the same number m >= 2 of neighbours, in the
-// two lanes of one register (cell j in lane 0): on each lane the operations of limitedCellSlope in
-// the same order, so that each slope is its slope to the last bit, with about half the
-// instructions. A lane whose gradient is zero goes through the limiter with the other: its
-// extrapolation to every edge is its own level, which no bound rejects, and its factor stays 1.
+// The limited slopes of cells j and j + 1, which have the same number m >= 2 of neighbours (their
+// lists begin at b0 and b1), in the two lanes of one register (cell j in lane 0): on each lane the
+// operations of limitedCellSlope in the same order, so that each slope is its slope to the last
+// bit, with about half the instructions. A lane whose gradient is zero goes through the limiter
+// with the other: its extrapolation to every edge is its own level, which no bound rejects, and
+// its factor stays 1.
 template <bool with_bottoms>
-[[gnu::always_inline]] inline void limitedSlopesOfTwoCells(std::size_t j, std::uint64_t m, const mvIndex* off,
-                                                           const mvIndex* idx, const mvIndex* edge, const double* w,
-                                                           const double* xg, const double* yg, const double* xm,
-                                                           const double* ym, const double* v, const double* zb,
-                                                           double* sx, double* sy) {
+[[gnu::always_inline]] inline void limitedSlopesOfTwoCells(std::size_t j, std::uint64_t b0, std::uint64_t b1,
+                                                           std::uint64_t m, const mvIndex* idx, const mvIndex* edge,
+                                                           const double* w, const double* xg, const double* yg,
+                                                           const double* xm, const double* ym, const double* v,
+                                                           const double* zb, double* sx, double* sy) {
   using namespace mvEdgeSides::lanes;
-  const std::uint64_t b0 = off[j], b1 = off[j + 1];
   const Pair vj = load(v + j), zero = both(0.0);
   Pair gx = zero, gy = zero;
   for (std::uint64_t k = 0; k < m; ++k) {
@@ -102,23 +102,30 @@ template <bool with_bottoms>
     store(sy + j, gy);
     return;
   }
-  const Pair abs_vj = magnitude(vj), tol = 1e-12 * (1.0 + abs_vj);
+  const Pair tol = 1e-12 * (1.0 + magnitude(vj)), ntol = -tol;
   const Pair x0 = load(xg + j), y0 = load(yg + j);
   Pair f = both(1.0);
   for (std::uint64_t k = 0; k < m; ++k) {
     const std::uint64_t k0 = b0 + k, k1 = b1 + k;
     const std::uint64_t n0 = idx[k0], n1 = idx[k1], i0 = edge[k0], i1 = edge[k1];
     const Pair vn{v[n0], v[n1]};
-    Mask own = lessOrEqual(magnitude(vn - vj), 1e-12 * (1.0 + largest(abs_vj, magnitude(vn))));
+    // (the tolerance of the larger magnitude is the larger of the two levels' tolerances: it grows
+    // with the magnitude, rounded or not, and a level not a number leaves vn - vj one too)
+    Mask own = lessOrEqual(magnitude(vn - vj), largest(tol, 1e-12 * (1.0 + magnitude(vn))));
     if constexpr (with_bottoms) own |= less(vn, load(zb + j)) | less(vj, Pair{zb[n0], zb[n1]});
-    // (an own level is the cell's: the bounds min and max of the cell's level with itself)
-    const Pair vo = select(own, vj, vn);
+    // (an own level is the cell's: not a number in place of the neighbour's, which min and max
+    // pass by, leaves the bounds min and max of the cell's level with itself)
+    const Pair vo = reinterpret_cast<Pair>(reinterpret_cast<Mask>(vn) | own);
     const Pair lo = smallest(vj, vo), hi = largest(vj, vo);
     const Pair e = (Pair{xm[i0], xm[i1]} - x0) * gx + vj + (Pair{ym[i0], ym[i1]} - y0) * gy;
-    const Mask below = less(tol, lo - e), above = less(tol, e - hi), exceeds = below | above;
+    // (tol < lo - e as e - lo < -tol, the same test: the difference taken the other way round is
+    // its negative exactly, and the comparison keeps the difference's register)
+    const Mask below = less(e - lo, ntol), above = less(hi - e, ntol), exceeds = below | above;
     if (!any(exceeds)) continue;
-    const Pair ratio = (select(below, lo, hi) - vj) / (e - vj);
-    f = select(exceeds, smallest(f, ratio), f);
+    // A lane within its bounds divides hi - vj (0 or more) by +0: infinite or not a number, which
+    // min passes by, so that its factor stays.
+    const Pair ratio = (select(below, lo, hi) - vj) / reinterpret_cast<Pair>(reinterpret_cast<Mask>(e - vj) & exceeds);
+    f = smallest(f, ratio);
     // (both factors 0: the last, as in limitedCellSlope)
     if (!any(nonZero(f))) break;
   }
@@ -133,9 +140,9 @@ void limitedSlopesOfCells(std::size_t first, std::size_t last, const mvIndex* of
                           const double* ym, const double* v, const double* zb, double* sx, double* sy) {
   std::size_t j = first;
   while (j + 1 < last) {
-    const std::uint64_t m = off[j + 1] - off[j];
-    if (m >= 2 && off[j + 2] - off[j + 1] == m) {
-      limitedSlopesOfTwoCells<with_bottoms>(j, m, off, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
+    const std::uint64_t b0 = off[j], b1 = off[j + 1], m = b1 - b0;
+    if (m >= 2 && off[j + 2] - b1 == m) {
+      limitedSlopesOfTwoCells<with_bottoms>(j, b0, b1, m, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
       j += 2;
     } else {
       limitedCellSlope(j, off, idx, edge, w, xg, yg, xm, ym, v, zb, sx, sy);
