@@ -255,11 +255,13 @@ inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::Balance
     for (; k + 1 < run.pairs; k += 2) {
       const lanes::Pair p0 = lanes::load(F + 2 * k), p1 = lanes::load(F + 2 * k + 2);
       const lanes::Pair a{p0[0], p1[0]}, b{p0[1], p1[1]};
-      // the left side's -term: to the bit the right side's term, whose taken() is -min(term, 0)
-      const lanes::Pair xa = to_a * a + (a - a), xb = to_b * b + (b - b);
-      lanes::store(below + k, lanes::load(below + k) + taken(xa));
-      lanes::store(row + k - 1, lanes::load(row + k - 1) + taken(xb));
-      lanes::store(row + k, lanes::load(row + k) - (lanes::smallest(xa, zero) + lanes::smallest(xb, zero)));
+      // the left side's -term: to the bit the right side's term, whose taken() is -min(term, 0),
+      // the term less its own taken() (one of them is 0; a term of +infinity gives not a number,
+      // as one that is not a number does, and its row cell is summed)
+      const lanes::Pair xa = to_a * a + (a - a), xb = to_b * b + (b - b), ta = taken(xa), tb = taken(xb);
+      lanes::store(below + k, lanes::load(below + k) + ta);
+      lanes::store(row + k - 1, lanes::load(row + k - 1) + tb);
+      lanes::store(row + k, lanes::load(row + k) - ((xa - ta) + (xb - tb)));
     }
     if (k < run.pairs) edgeByEdge(run.first + 2 * k, run.first + 2 * run.pairs);
   };
