@@ -469,6 +469,107 @@ TEST(DivergenceCorrection, LimitFluxBoundKeepsTheResultToTheBit) {
   EXPECT_EQ(fault.cell, 0u);
 }
 
+// The first pass by the cells' outflows on a grid's rows (two pairs at a time, and one left where a
+// row has an odd number of pairs), against the pass that sums every cell's variation: the same
+// limitation, outcome and fault to the last bit with a value that is not a number, an infinity or
+// a signed zero in each cell's depth in turn, with the same or none in the fluxes of that cell's
+// edges, among scattered wet, thin and empty cells, over the whole grid and over parts.
+TEST(DivergenceCorrection, OutflowsOfRowsFindWhatEachCellsVariationFinds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), largest = std::numeric_limits<double>::max();
+  const double depths[] = {nan, HUGE_VAL, -HUGE_VAL, -0.0, 0.0, 5e-324, 1e-300};
+  // (1: the fluxes as they are; the largest number: terms beyond it over the step)
+  const double fluxes[] = {1.0, nan, HUGE_VAL, -HUGE_VAL, -0.0, 0.0, largest};
+  std::mt19937 rng(17);
+  std::uint64_t limited = 0, faults = 0;
+  for (const std::uint64_t nx : {7u, 8u}) {
+    SquaresInRows sq(nx, 5);
+    const SwesGrid& q = sq.g;
+    ASSERT_GE(sq.rows.size(), 3u);
+    dc::FluxLimitWork rows_work, plain;
+    rows_work.boundOutflows(q.mesh(), sq.factors());
+    // one wet cell in four; fluxes out of a wet cell up to its depth, a film's between the others
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> h0(q.cell_nb);
+    for (double& d : h0) d = u(rng) < 0.25 ? 0.5 : u(rng) < 0.5 ? 1e-7 : 0.0;
+    FluxSet f0(q.edge_bnd_nb, q.edge_int_nb);
+    for (std::uint64_t e = 0; e < q.edge_int_nb; ++e) {
+      const double l = h0[q.edge_int_cell_l[e]], r = h0[q.edge_int_cell_r[e]];
+      f0.iF1[e] = l == r ? (u(rng) - 0.5) * 1e-9 * l : (l > r ? 1.6 : -1.6) * std::max(l, r) * u(rng);
+    }
+    const std::vector<mvFiniteVolume::Run> part = {{1, q.cell_nb - 2}}, part_edges = {{2, q.edge_int_nb - 1}};
+    const mvFiniteVolume::Runs cells(part), edges(part_edges);
+    for (std::uint64_t c = 0; c < q.cell_nb; ++c)
+      for (const double d : depths)
+        for (const double x : fluxes) {
+          std::vector<double> h = h0;
+          h[c] = d;
+          FluxSet f = f0;
+          // (the largest number on the edges to the cells after it, of either sign: its variation
+          // infinity minus infinity, met before they are limited)
+          double sign = 1.0;
+          for (std::uint64_t k = q.cell_edges_int_offset[c]; k < q.cell_edges_int_offset[c + 1] && x != 1.0; ++k) {
+            const std::uint64_t e = q.cell_edges_int[k];
+            if (x != largest || q.edge_int_cell_l[e] == c) f.iF1[e] = x != largest ? x : (sign = -sign) * x;
+          }
+          // (over parts, the edges outside them pass nothing)
+          const bool parts = (c + static_cast<std::uint64_t>(x == 0.0)) % 3 == 0;
+          if (parts)
+            for (const std::uint64_t e : {std::uint64_t{0}, std::uint64_t{1}, q.edge_int_nb - 1}) f.iF1[e] = 0.0;
+          FluxSet expected = f;
+          dc::Fault fault, expected_fault;
+          const dc::FluxLimitOutcome a = limitByEdges(q.mesh(), h, 1.0, sq.factors(), f, rows_work, fault,
+                                                      parts ? &cells : nullptr, parts ? &edges : nullptr, &sq.rows);
+          const dc::FluxLimitOutcome b = dc::limitFluxes(q.mesh(), h, 1.0, 1000, sq.factors(), expected.view(), plain,
+                                                         expected_fault, {}, parts ? &cells : nullptr);
+          const int round = static_cast<int>(c * 100 + (&d - depths) * 10 + (&x - fluxes));
+          expectSameLimitation(f, expected, a, b, round);
+          EXPECT_EQ(fault.kind, expected_fault.kind) << round;
+          EXPECT_EQ(fault.cell, expected_fault.cell) << round;
+          EXPECT_EQ(fault.edge, expected_fault.edge) << round;
+          if (f.iF1 != f0.iF1 && fault.kind == dc::Fault::none) ++limited;
+          if (fault.kind != dc::Fault::none) ++faults;
+        }
+  }
+  EXPECT_GE(limited, 100u);
+  EXPECT_GE(faults, 100u);
+}
+
+// The margin of the outflows over the variation: a cell losing water through each of its edges,
+// terms of spread sizes, holding what its variation takes, an ulp less (limited) or more, its
+// list of edges reversed (so that its variation sums them in another order than the rows do).
+TEST(DivergenceCorrection, OutflowsOfRowsBoundEachCellsVariationInAnyOrder) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  SquaresInRows sq(9, 6);
+  const SwesGrid& q = sq.g;
+  for (std::uint64_t c = 0; c < q.cell_nb; ++c)
+    std::reverse(sq.g.cell_edges_int.begin() + static_cast<std::ptrdiff_t>(q.cell_edges_int_offset[c]),
+                 sq.g.cell_edges_int.begin() + static_cast<std::ptrdiff_t>(q.cell_edges_int_offset[c + 1]));
+  dc::FluxLimitWork rows_work, plain;
+  rows_work.boundOutflows(q.mesh(), sq.factors());
+  int limited = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::uint64_t c = rng() % q.cell_nb;
+    FluxSet f(q.edge_bnd_nb, q.edge_int_nb);
+    for (std::uint64_t k = q.cell_edges_int_offset[c]; k < q.cell_edges_int_offset[c + 1]; ++k) {
+      const std::uint64_t e = q.cell_edges_int[k];
+      f.iF1[e] = (q.edge_int_cell_l[e] == c ? 1.0 : -1.0) * std::ldexp(u(rng), -static_cast<int>(rng() % 4));
+    }
+    std::vector<double> h(q.cell_nb, 1.0);
+    const double lost = -variation(q.mesh(), sq.factors(), f.view(), 0.3, c);
+    h[c] = round % 3 == 0 ? lost : std::nextafter(lost, round % 3 == 1 ? 0.0 : 2.0);
+    const FluxSet original = f;
+    FluxSet expected = f;
+    dc::Fault fault;
+    const dc::FluxLimitOutcome a =
+        limitByEdges(q.mesh(), h, 0.3, sq.factors(), f, rows_work, fault, nullptr, nullptr, &sq.rows);
+    const dc::FluxLimitOutcome b = dc::limitFluxes(q.mesh(), h, 0.3, 1000, sq.factors(), expected.view(), plain, fault);
+    expectSameLimitation(f, expected, a, b, round);
+    if (expected.iF1 != original.iF1) ++limited;
+  }
+  EXPECT_GE(limited, 100);
+}
+
 // Later passes visit only the cells whose fluxes changed, yet the fluxes, to the last bit, and
 // the pass count are those of full passes over the mesh: on fronts that need one to many passes,
 // with pass limits that cut them short, one work set for all calls (also after a fault), with

@@ -11,6 +11,8 @@
 
 namespace mvDivergenceCorrection {
 
+namespace lanes = mvEdgeSides::lanes;
+
 Option optionFromText(const std::string& text) {
   if (text == "none") return Option::none;
   if (text == "limit_flux") return Option::limitFlux;
@@ -173,7 +175,6 @@ inline bool keepsWater(std::uint64_t i, double hi, double reach, const mvIndex* 
 // cells at a time in the two lanes of a pair (the same products and comparisons), then one.
 inline std::uint64_t pastCellsKeepingWater(std::uint64_t i, std::uint64_t end, const double* depth,
                                            const float* cell_reach, double mesh_reach) {
-  namespace lanes = mvEdgeSides::lanes;
   // (a cell the bound stops at, first alone: where water is scattered, the next cell is often one)
   if (i < end && !(depth[i] > outflow_depth_floor && cell_reach[i] * mesh_reach < depth[i])) return i;
   const lanes::Pair floor = lanes::both(outflow_depth_floor), reach = lanes::both(mesh_reach);
@@ -200,7 +201,6 @@ inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::Balance
                         const double* bnd_F1, const double* int_F1, const mvFiniteVolume::Runs& cells,
                         std::uint64_t from, const mvFiniteVolume::Runs& edges,
                         const std::vector<mvFiniteVolume::EdgeRun>& rows, double* out) {
-  namespace lanes = mvEdgeSides::lanes;
   // (a loop of stores, not a call: the cells are a few at a time in a step's parts)
   const lanes::Pair zero = lanes::both(0.0);
   for (const mvFiniteVolume::Run& run : cells) {
@@ -255,11 +255,13 @@ inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::Balance
     for (; k + 1 < run.pairs; k += 2) {
       const lanes::Pair p0 = lanes::load(F + 2 * k), p1 = lanes::load(F + 2 * k + 2);
       const lanes::Pair a{p0[0], p1[0]}, b{p0[1], p1[1]};
-      // the left side's -term: to the bit the right side's term
-      const lanes::Pair xa = to_a * a + (a - a), xb = to_b * b + (b - b);
-      lanes::store(below + k, lanes::load(below + k) + taken(xa));
-      lanes::store(row + k - 1, lanes::load(row + k - 1) + taken(xb));
-      lanes::store(row + k, lanes::load(row + k) + (taken(-xa) + taken(-xb)));
+      // the left side's -term: to the bit the right side's term, whose taken() is -min(term, 0),
+      // the term less its own taken() (one of them is 0; a term of +infinity gives not a number,
+      // as one that is not a number does, and its row cell is summed)
+      const lanes::Pair xa = to_a * a + (a - a), xb = to_b * b + (b - b), ta = taken(xa), tb = taken(xb);
+      lanes::store(below + k, lanes::load(below + k) + ta);
+      lanes::store(row + k - 1, lanes::load(row + k - 1) + tb);
+      lanes::store(row + k, lanes::load(row + k) - ((xa - ta) + (xb - tb)));
     }
     if (k < run.pairs) edgeByEdge(run.first + 2 * k, run.first + 2 * run.pairs);
   };
@@ -282,22 +284,28 @@ inline void sumOutflows(const mvModelViews::Mesh& m, const mvModelViews::Balance
   }
 }
 
+// The lanes whose cells of depths d their outflows o (sumOutflows) leave with water: o, with the
+// margin, not above the depth, held to the largest number (an infinite outflow never passes, not
+// even an infinite depth). The variation sums the same terms in another order, and the terms that
+// bring water can only raise it: it takes no more than o with the rounding of so many terms, which
+// the margin covers (below the normal numbers, where the margin adds nothing, the sums are exact);
+// where o is 0 no term takes water, and a depth of 0 or more stays.
+inline lanes::Mask keepByOutflows(lanes::Pair o, lanes::Pair d) {
+  return lanes::lessOrEqual(o * lanes::both(1.0 + outflow_margin),
+                            lanes::smallest(d, lanes::both(std::numeric_limits<double>::max())));
+}
+
 // The first cell from i on (before `end`) that its outflows `out` (sumOutflows) may leave short of
-// water: out, with the margin, not below its depth, unless both are 0. The variation sums the same
-// terms in another order, and the terms that bring water can only raise it: it takes no more than
-// out with the rounding of so many terms, which the margin covers. Two cells at a time, then one.
+// water (not keepByOutflows). Four cells at a time (one test of the two pairs), then two, then one
+// in both lanes: the pairs after a block that fails find its cell.
 inline std::uint64_t pastCellsByOutflows(std::uint64_t i, std::uint64_t end, const double* depth, const double* out) {
-  namespace lanes = mvEdgeSides::lanes;
-  const lanes::Pair margin = lanes::both(1.0 + outflow_margin), zero = lanes::both(0.0);
-  for (const std::uint64_t last = end > 0 ? end - 1 : 0; i < last; i += 2) {
-    const lanes::Pair d = lanes::load(depth + i), o = lanes::load(out + i);
-    const lanes::Mask keep = lanes::less(o * margin, d);
-    if (!lanes::all(keep) && !lanes::all(keep | ((o == zero) & (d == zero)))) break;
-  }
-  for (; i < end; ++i) {
-    const double d = depth[i], o = out[i];
-    if (!(o * (1.0 + outflow_margin) < d || (o == 0.0 && d == 0.0))) break;
-  }
+  for (; i + 4 <= end; i += 4)
+    if (!lanes::all(keepByOutflows(lanes::load(out + i), lanes::load(depth + i)) &
+                    keepByOutflows(lanes::load(out + i + 2), lanes::load(depth + i + 2))))
+      break;
+  for (const std::uint64_t last = end > 0 ? end - 1 : 0; i < last; i += 2)
+    if (!lanes::all(keepByOutflows(lanes::load(out + i), lanes::load(depth + i)))) break;
+  while (i < end && lanes::all(keepByOutflows(lanes::both(out[i]), lanes::both(depth[i])))) ++i;
   return i;
 }
 
