@@ -2,6 +2,7 @@
 // curve-number runoff.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -49,6 +50,35 @@ void sharedSpeedFactors(double a, double b, double s, double& f1, double& f2) {
 
 namespace lanes = mvEdgeSides::lanes;
 
+// a != b on each lane, NaN included (the compiler's own comparison, combined with the lanes'
+// masks, went lane by lane)
+inline lanes::Mask differs(lanes::Pair a, lanes::Pair b) {
+#if defined(__SSE2__)
+  return reinterpret_cast<lanes::Mask>(_mm_cmpneq_pd(a, b));
+#else
+  return a != b;
+#endif
+}
+
+// v, or +0 where its magnitude is below `bound` (the closing's clearRoundOff on each lane), in the
+// doubles' own instructions (through the integer lanes, the compiler read v twice)
+inline lanes::Pair clearedBelow(lanes::Pair v, lanes::Pair bound) {
+#if defined(__SSE2__)
+  return _mm_andnot_pd(_mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), bound), v);
+#else
+  return lanes::magnitude(v) < bound ? lanes::both(0.0) : v;
+#endif
+}
+
+// !(a < b) on each lane, NaN included (one instruction: the complement of the comparison took two)
+inline lanes::Mask notLess(lanes::Pair a, lanes::Pair b) {
+#if defined(__SSE2__)
+  return reinterpret_cast<lanes::Mask>(_mm_cmpnlt_pd(a, b));
+#else
+  return ~lanes::less(a, b);
+#endif
+}
+
 // The law's factor of two isotropic cells at once, in the two lanes of a pair: on each lane the
 // operations of the law's function of mvSource (frictionChezy1D, frictionManning1D,
 // frictionStrickler1D, then frictionImplicitDecay) in their order, for cells whose depth and
@@ -81,10 +111,11 @@ lanes::Pair factorOfTwoCells(lanes::Pair k, lanes::Pair h, lanes::Pair s, double
   return acted;
 }
 
-// What the pass's general pairs read besides the cells: the dry depth and round-off bound, the
-// closing's wet depth, the velocity bounds' squares, a uniform map's values, spread over the lanes.
+// What the pass's general pairs read besides the cells: the depth their cells lie above (the dry
+// depth, and with the closing its wet depth too), the round-off bound, the velocity bounds' squares,
+// a uniform map's values, spread over the lanes.
 struct PairWork {
-  lanes::Pair dry, eps, wet, h_wet, froude_sq, speed_sq, normal, k1, k2, c, n;
+  lanes::Pair above, eps, h_wet, froude_sq, speed_sq, normal, k1, k2, c, n;
   double dt;
 };
 
@@ -103,22 +134,20 @@ template <class Law, bool Uniform, bool Bounds, bool Closes>
   constexpr bool reads_power = !std::is_same_v<Law, mvSource::Chezy>;
   constexpr bool divides = !std::is_same_v<Law, mvSource::Manning>;
   const PairWork w = work;
-  const lanes::Pair zero = lanes::both(0.0);
-  const auto clear = [&](lanes::Pair v) { return lanes::magnitude(v) < w.eps ? zero : v; };
   lanes::Pair fastest = fastest_sq, deep = deepest;
-  for (; i + 1 < last; i += 2) {
+  // (last is at least 1: a block holds a cell)
+  for (const std::uint64_t pairs_end = last - 1; i < pairs_end; i += 2) {
     const lanes::Pair hi = lanes::load(h + i);
-    lanes::Pair qc = lanes::load(q + i), rc = lanes::load(r + i);
-    if constexpr (Closes) {
-      qc = clear(qc);
-      rc = clear(rc);
-      if (!lanes::all(lanes::less(w.wet, hi) & lanes::lessOrEqual(w.eps, hi))) break;
-    }
     const lanes::Pair k1 = Uniform ? w.k1 : lanes::load(k1s + i);
     const lanes::Pair k2 = Uniform ? w.k2 : lanes::load(k2s + i);
-    lanes::Mask go = lanes::less(w.dry, hi) & (k1 == k2);
+    lanes::Mask go = lanes::less(w.above, hi) & (k1 == k2);
     if constexpr (divides) go &= lanes::less(w.eps, k1);
     if (!lanes::all(go)) break;
+    lanes::Pair qc = lanes::load(q + i), rc = lanes::load(r + i);
+    if constexpr (Closes) {
+      qc = clearedBelow(qc, w.eps);
+      rc = clearedBelow(rc, w.eps);
+    }
     const lanes::Pair p = reads_power ? lanes::load(power + (i - first)) : hi;
     const lanes::Pair c = Uniform ? w.c : lanes::load(cs + i);
     const lanes::Pair n = Uniform ? w.n : lanes::load(ns + i);
@@ -133,8 +162,7 @@ template <class Law, bool Uniform, bool Bounds, bool Closes>
     if constexpr (Bounds) {
       const lanes::Pair s2 = qi * qi + ri * ri, h2 = hi * hi;
       const lanes::Pair bound = lanes::smallest(w.froude_sq * h2 * hi, w.speed_sq * h2);
-      const lanes::Mask kept =
-          ~lanes::less(w.h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(w.normal, bound));
+      const lanes::Mask kept = notLess(w.h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(w.normal, bound));
       if (!lanes::all(kept)) break;
     }
     if constexpr (Closes) {
@@ -152,6 +180,47 @@ template <class Law, bool Uniform, bool Bounds, bool Closes>
 // The depths a pass reads, and writes where it closes the cells.
 template <bool Closes>
 using Depths = std::conditional_t<Closes, double*, const double*>;
+
+// The law's power of the depth of cells first .. last - 1 into power[i - first], where a cell is above
+// the dry depth and moves. Water at rest (both discharges 0) has speed +0, and the law's x = R s
+// dt is the same for any finite power: it takes 0 and skips the library's calls. (Closes: a cell
+// above the dry depth is one the closing leaves as it is, but for discharges below 1e-16 in
+// magnitude, which it makes 0.) Two cells are tested at once, each lane the cell's own test.
+template <class Law, bool Closes>
+[[gnu::always_inline]] inline void powersOfBlock(std::uint64_t first, std::uint64_t last, const double* h,
+                                                 const double* q, const double* r, double dry, double* power) {
+  using mvConstants::eps;
+  std::uint64_t i = first;
+  for (const std::uint64_t pairs_end = last > first ? last - 1 : first; i < pairs_end; i += 2) {
+    const lanes::Pair qi = lanes::load(q + i), ri = lanes::load(r + i);
+    lanes::Mask moving;
+    if constexpr (Closes) {
+      const lanes::Pair small = lanes::both(eps);
+      moving = notLess(lanes::magnitude(qi), small) | notLess(lanes::magnitude(ri), small);
+    } else {
+      const lanes::Pair zero = lanes::both(0.0);
+      moving = differs(qi, zero) | differs(ri, zero);
+    }
+    const int takes = lanes::bitsOf(lanes::less(lanes::both(dry), lanes::load(h + i)) & moving);
+    if (takes == 3) {
+      power[i - first] = mvSource::powerOfDepth<Law>(h[i]);
+      // (each stored as it comes: joined into one store of the pair, the first was kept in memory
+      // across the second's calls)
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      power[i + 1 - first] = mvSource::powerOfDepth<Law>(h[i + 1]);
+      continue;
+    }
+    power[i - first] = (takes & 1) != 0 ? mvSource::powerOfDepth<Law>(h[i]) : 0.0;
+    power[i + 1 - first] = (takes & 2) != 0 ? mvSource::powerOfDepth<Law>(h[i + 1]) : 0.0;
+  }
+  if (i < last) {
+    const double hi = h[i];
+    power[i - first] =
+        hi > dry && (Closes ? !(std::fabs(q[i]) < eps) || !(std::fabs(r[i]) < eps) : q[i] != 0.0 || r[i] != 0.0)
+            ? mvSource::powerOfDepth<Law>(hi)
+            : 0.0;
+  }
+}
 
 // Uniform: the coefficients and direction hold one value, that of every cell. The cells go in
 // blocks: first the law's power of each moving wet cell's depth (the library's logarithms and
@@ -288,23 +357,14 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
     cell(i + 1, reads_power ? p[1] : h[i + 1]);
     return true;
   };
-  const PairWork pair_work{dry2, eps2, wet, h_wet, froude_sq, speed_sq, normal, k1_u, k2_u, c_u, n_u, dt};
+  // (the general pairs' one test of depths: above the dry depth, the larger of h_min and 1e-16, is
+  // at least 1e-16 and above h_min, the closing's wet cell, unless h_min is no number)
+  const lanes::Pair above = Closes && !(h_min == h_min) ? wet : dry2;
+  const PairWork pair_work{above, eps2, h_wet, froude_sq, speed_sq, normal, k1_u, k2_u, c_u, n_u, dt};
   for (const mvFiniteVolume::Run& part : cells)
     for (std::uint64_t first = part.begin; first < part.end; first += block) {
       const std::uint64_t last = std::min(part.end, first + block);
-      if constexpr (reads_power) {
-        // Water at rest (both discharges 0) has speed +0, and the law's x = R s dt is the same for
-        // any finite power: it takes 0 and skips the library's calls. (A cell above the dry depth
-        // is one the closing leaves as it is, but for discharges below 1e-16 in magnitude, which
-        // it makes 0.)
-        for (std::uint64_t i = first; i < last; ++i) {
-          const double hi = h[i];
-          power[i - first] =
-              hi > dry && (Closes ? !(std::fabs(q[i]) < eps) || !(std::fabs(r[i]) < eps) : q[i] != 0.0 || r[i] != 0.0)
-                  ? mvSource::powerOfDepth<Law>(hi)
-                  : 0.0;
-        }
-      }
+      if constexpr (reads_power) powersOfBlock<Law, Closes>(first, last, h, q, r, dry, power);
       // the general pairs out of line; here a pair that is not one, then the next ones again
       std::uint64_t i = first;
       for (;; i += 2) {
@@ -345,8 +405,7 @@ bool frictionWith(mvFiniteVolume::Runs cells, double h_min, double dt, const std
           // boundVelocity's test of the squares on each lane: a cell it does not clear takes it
           const lanes::Pair s2 = qi * qi + ri * ri, h2 = hi * hi;
           const lanes::Pair bound = lanes::smallest(froude_sq * h2 * hi, speed_sq * h2);
-          const lanes::Mask kept =
-              ~lanes::less(h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
+          const lanes::Mask kept = notLess(h_wet, hi) | (lanes::less(s2, bound) & lanes::lessOrEqual(normal, bound));
           if (!lanes::all(kept)) {
             acted |= boundPairApart(i, hi, qi, ri, b_local, *tally, q, r);
             continue;
