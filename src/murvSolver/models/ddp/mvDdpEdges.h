@@ -121,7 +121,12 @@ template <class K, bool wave_speeds>
         const std::uint64_t L = cell_l[e], R = cell_r[e];
         const Pending& p = pending[k];
         if (!p.regular) {
-          otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
+          // An edge with no side above h_min passes nothing; where neither cell's Courant sum
+          // counts its wave speed and no report reads it, nothing reads its sides either.
+          if (wave_speeds || p.wet || cells[L].counted || cells[R].counted)
+            otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
+          else if (internal_fault == mvEdgeSides::Fault::none)
+            out.store(e, fx::EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0});
           continue;
         }
         const fx::InternalEdge edge{e, L, R, p.g};
