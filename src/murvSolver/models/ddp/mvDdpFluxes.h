@@ -226,6 +226,20 @@ using mvDdpLevels::AtLevel;
                                                  const CellFlow& fr, const RegularEdge& t, double nx, double ny,
                                                  const RatioBounds& bounds, bool fluxes, EdgeFlux& f);
 
+// Whether the solver takes the side of cell c with the side's own state, its speeds its own
+// where its edge holds the reference storage (regularSide without that storage): the cell holds
+// water in its state and at its level, is not thinner than h_min, and its edge, read at its level
+// (g_at), holds water.
+inline bool openSide(const CellState& c, const mvDdpLevels::AtLevel& g_at);
+
+// The largest wave speed of an edge of normal (nx, ny) whose sides are both open (openSide), and
+// with `fluxes` its fluxes: the values of internalSide and hypHllc to the last bit. A side whose
+// edge holds less than the reference storage passes that share of its discharge, at the speeds of
+// its contrast with the reference storage.
+[[gnu::always_inline]] inline double openEdge(const CellState& cl, const CellState& cr, const CellFlow& fl,
+                                              const CellFlow& fr, const RegularEdge& t, double nx, double ny,
+                                              const RatioBounds& bounds, bool fluxes, EdgeFlux& f);
+
 // regularEdge in three steps, for a pass that takes its edges in blocks: the sides up to the
 // square of their wave speeds' root (whose divisions need nothing of another edge), the speeds
 // from the root, and the fluxes. The same operations in the same order as regularEdge.
@@ -365,7 +379,8 @@ struct EdgeSides {
 // and, where the bundle declares them its own (`using Regular = K;`), the short kernels of an
 // edge whose two sides are regular, each value to the last bit what sides and flux give there:
 //   regular(a, e) -> bool, regularSides(a, e), regularSpeeds(sides), regularFluxes(a, e, sides,
-//   speeds, f).
+//   speeds, f), and for an edge whose sides are both open (openSide) open(a, e) -> bool and
+//   openEdge(a, e, fluxes, f) -> its largest wave speed.
 // A variant derives its bundle and replaces one kernel; it inherits `Regular` naming its parent,
 // so that every edge takes its sides and its solver.
 struct EdgeKernels : BoundaryKernels {
@@ -407,6 +422,17 @@ struct EdgeKernels : BoundaryKernels {
                                                    const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f) {
     mvDdpFluxes::regularFluxes(a.cells[e.L], a.cells[e.R], {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, s,
                                speeds, f);
+  }
+  [[gnu::always_inline]] static bool open(const FirstOrderPass& a, const InternalEdge& e) {
+    return openSide(a.cells[e.L], e.g.a) && openSide(a.cells[e.R], e.g.b);
+  }
+  [[gnu::always_inline]] static double openEdge(const FirstOrderPass& a, const InternalEdge& e, bool fluxes,
+                                                EdgeFlux& f) {
+    const std::uint64_t L = e.L, R = e.R;
+    return mvDdpFluxes::openEdge(a.cells[L], a.cells[R], {a.th[L], a.q[L], a.r[L], a.beta[L]},
+                                 {a.th[R], a.q[R], a.r[R], a.beta[R]},
+                                 {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, a.nx[e.i], a.ny[e.i],
+                                 a.bounds, fluxes, f);
   }
 };
 
@@ -719,6 +745,42 @@ inline double regularEdge(const CellState& cl, const CellState& cr, const CellFl
   const RegularSpeeds speeds = regularSpeeds(sides);
   if (fluxes) regularFluxes(cl, cr, t, sides, speeds, f);
   return speeds.lmax;
+}
+
+inline bool openSide(const CellState& c, const mvDdpLevels::AtLevel& g_at) {
+  return c.regular && c.at.theta * g_at.theta > mvDdpLevels::eps;
+}
+
+inline double openEdge(const CellState& cl, const CellState& cr, const CellFlow& fl, const CellFlow& fr,
+                       const RegularEdge& t, double nx, double ny, const RatioBounds& bounds, bool fluxes,
+                       EdgeFlux& f) {
+  using namespace mvDdpLevels;
+  // the sides and the largest speed are those of regular sides (internalSide reads no reference)
+  RegularSides s = regularSides(cl, cr, fl, fr, t.gl, t.gr, nx, ny, bounds);
+  const RegularSpeeds own = regularSpeeds(s);
+  if (!fluxes) return own.lmax;
+  const lanes::Pair root = lanes::root(s.square);
+  lanes::Pair lm = s.mean - root, lp = s.mean + root;
+  // a side below the reference storage (passedShare, edgeVelocity and sideSpeeds of hypHllc's
+  // general case: the storage of the cell at its level stands for its storage)
+  const CellState* cell[2] = {&cl, &cr};
+  const AtLevel* edge[2] = {&t.gl, &t.gr};
+  const double beta[2] = {fl.beta, fr.beta};
+  for (int k = 0; k < 2; ++k) {
+    const double tg = edge[k]->theta, tw = cell[k]->at.theta, phi = cell[k]->at.phi, u = s.u[k];
+    if (tg >= t.theta_min) continue;
+    s.Q[k] = passedShare(tg, t.theta_min) * u * tw;
+    s.U[k] = s.Q[k] / std::max(eps, tg);
+    const double chi_th = boundedRatio(tw, std::max(t.theta_min, tg), bounds.chi_theta_max);
+    const double chi_phi = boundedRatio(phi, edge[k]->phi, bounds.chi_phi_max);
+    const Speeds speeds = waveSpeeds(u, celeritySquared(tw, phi), chi_phi, chi_th, beta[k]);
+    lm[k] = speeds.lm;
+    lp[k] = speeds.lp;
+  }
+  const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
+  const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
+  regularFluxes(cl, cr, t, s, {own.lmax, SL, SR, 1.0 / (SR - SL)}, f);
+  return own.lmax;
 }
 
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
