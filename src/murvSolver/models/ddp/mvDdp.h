@@ -93,8 +93,8 @@ class mvDdp : public mvFlowModel {
   template <class K, bool wave_speeds>
   void internalSidesAndFluxes(const mvDdpFluxes::FirstOrderPass& pass);
   // An edge of internalSidesAndFluxes that does not take the bundle's short kernels of regular
-  // edges: those of open sides where it has them and both sides are open, else its sides and
-  // solver (wet: a side stands above h_min).
+  // edges: those of open and thin sides where it has them and each side is one or the other, else
+  // its sides and solver (wet: a side stands above h_min).
   template <class K>
   void otherEdge(const mvDdpFluxes::FirstOrderPass& a, const mvDdpFluxes::InternalEdge& e, bool wet,
                  const mvEdgeSides::InternalFluxArrays& out);
