@@ -311,39 +311,57 @@ CellState cellOf(const LevelTables& W, double th, double h_min) {
 
 }  // namespace
 
-// The edge pass takes edges whose sides are both regular through regularEdge, the others through
-// internalSide and hypHllc: on regular sides both give the same wave speed and fluxes to the last
-// bit, whatever the tables, contrasts (bounded or not), velocities, normals and reference storage.
-TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
+// The edge pass takes edges whose sides are both regular through regularEdge, those whose sides
+// are each open (held below the reference storage too) or thin through openEdge, the others
+// through internalSide and hypHllc: on such sides all give the same wave speed and fluxes to the
+// last bit, whatever the tables, contrasts (bounded or not), velocities (-0, infinite or not a
+// number among them), normals and reference storage.
+TEST(DdpRiemann, RegularAndOpenEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
   std::mt19937 rng(41);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const double h_min = 1e-4;
-  int regular = 0, irregular = 0;
-  for (int i = 0; i < 4000; ++i) {
+  const double odd[] = {-0.0, INFINITY, -INFINITY, NAN};
+  int regular = 0, open = 0, thin = 0, other = 0;
+  for (int i = 0; i < 8000; ++i) {
     SCOPED_TRACE(i);
     // cells a little apart in bottom, an edge whose foot may stand above them
-    const LevelTables L = randomTable(rng, 0.3 * unit(rng), 0.2);
+    // (one left cell in eleven with a first layer thinner than h_min, its water within it; one edge
+    // in thirteen whose foot stands far below the cells, beside a left cell that holds next to
+    // nothing)
+    const double bottom_l = 0.3 * unit(rng);
+    const LevelTables L = i % 11 == 0 ? table({bottom_l, bottom_l + 5e-5, bottom_l + 0.5}, {0.3, 0.8, 0.9})
+                                      : randomTable(rng, bottom_l, 0.2);
     const LevelTables R = randomTable(rng, 0.3 * unit(rng), 0.2);
-    const LevelTables G = randomTable(rng, 0.5 * unit(rng) - 0.1, 0.01);
+    const LevelTables G = i % 13 == 0 ? table({-20.0, 0.5}, {0.9, 0.9}) : randomTable(rng, 0.5 * unit(rng) - 0.1, 0.01);
     const RatioBounds bounds = i % 3 == 0 ? RatioBounds{1.5, 2.0} : RatioBounds{20.0, 20.0};
     const double beta = i % 2 == 0 ? 1.0 : 1.1;
     const double angle = 6.283185307179586 * unit(rng);
     const double nx = std::cos(angle), ny = std::sin(angle);
-    const auto discharge = [&] { return 4.0 * unit(rng) - 2.0; };
-    const CellFlow fl{2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta};
-    const CellFlow fr{2.0 * unit(rng) * unit(rng), discharge(), discharge(), beta};
+    // one discharge in 25 an odd value, in turn on each side and component
+    const auto discharge = [&] { return rng() % 25 == 0 ? odd[rng() % 4] : 4.0 * unit(rng) - 2.0; };
+    // storages far above the edge's reference, near it, and thinner than h_min
+    const auto storage = [&] {
+      return i % 3 == 0 ? 2.0 * unit(rng) * unit(rng) : i % 3 == 1 ? 0.01 * unit(rng) : 2.5e-4 * unit(rng);
+    };
+    const CellFlow fl{i % 13 == 0 ? 5e-17 : i % 11 == 0 ? 1e-5 * unit(rng) : storage(), discharge(), discharge(), beta};
+    const CellFlow fr{storage(), discharge(), discharge(), beta};
     const CellState cl = cellOf(L, fl.th, h_min), cr = cellOf(R, fr.th, h_min);
-    const double theta_min = referenceStorage(G.row(0), i % 5 == 0 ? 0.3 : 0.001);
     const mvDdpLevels::Row g = G.row(0);
     const mvDdpLevels::AtLevel gl = mvDdpLevels::atLevel(g, cl.level), gr = mvDdpLevels::atLevel(g, cr.level);
-    if (!(regularSide(cl, gl, theta_min) && regularSide(cr, gr, theta_min))) {
-      ++irregular;
+    // (in one edge in seven the left side holds the reference storage exactly)
+    const double theta_min = i % 7 == 0 ? gl.theta : referenceStorage(g, i % 5 == 0 ? 0.3 : 0.001);
+    const bool both_regular = regularSide(cl, gl, theta_min) && regularSide(cr, gr, theta_min);
+    const double zbl = L.row(0).bottom(), zbr = R.row(0).bottom();
+    const bool thin_l = thinSide(cl, gl, cl.level - zbl, h_min), thin_r = thinSide(cr, gr, cr.level - zbr, h_min);
+    const bool both_open = (openSide(cl, gl) || thin_l) && (openSide(cr, gr) || thin_r);
+    if (!both_open) {
+      ASSERT_FALSE(both_regular);
+      ++other;
       continue;
     }
-    ++regular;
+    ++(both_regular ? regular : thin_l || thin_r ? thin : open);
     // the general kernels, as the edge pass calls them
     SideForSolver given_l, given_r;
-    const double zbl = L.row(0).bottom(), zbr = R.row(0).bottom();
     const Side sl = internalSide({fl.th, cl.level, cl.level - zbl, cl.at, L, 0}, g, gl, fl.q, fl.r, nx, ny, beta, h_min,
                                  bounds, given_l);
     const Side sr = internalSide({fr.th, cr.level, cr.level - zbr, cr.at, R, 0}, g, gr, fr.q, fr.r, nx, ny, beta, h_min,
@@ -356,21 +374,40 @@ TEST(DdpRiemann, RegularEdgesGiveTheGeneralKernelsValuesToTheLastBit) {
     EdgeFlux general{};
     Impossible why{};
     ASSERT_EQ(hypHllc(tables, ls, rs, bounds, general, why), Fault::none);
-    EdgeFlux fast{};
-    const double lmax = regularEdge(cl, cr, fl, fr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, true, fast);
-    EXPECT_EQ(bits(lmax), bits(std::max(sr.lmax, sl.lmax)));
-    EXPECT_EQ(bits(fast.F1), bits(general.F1));
-    EXPECT_EQ(bits(fast.F2), bits(general.F2));
-    EXPECT_EQ(bits(fast.F3), bits(general.F3));
-    EXPECT_EQ(bits(fast.S2_L), bits(general.S2_L));
-    EXPECT_EQ(bits(fast.S2_R), bits(general.S2_R));
-    // without the fluxes: the same speed, no flux written
-    EdgeFlux none{7.0, 7.0, 7.0, 7.0, 7.0};
-    EXPECT_EQ(bits(regularEdge(cl, cr, fl, fr, {g.bottom(), theta_min, gl, gr}, nx, ny, bounds, false, none)),
-              bits(lmax));
-    EXPECT_EQ(none.F1, 7.0);
+    const RegularEdge t{g.bottom(), theta_min, gl, gr};
+    const auto above = [&](const LevelTables& W) {
+      const double z = W.row(0).bottom() + h_min;
+      return ThinSide{mvDdpLevels::openOfZ(W.row(0), z), mvDdpLevels::openOfZ(g, z)};
+    };
+    const ThinSide tl = above(L), tr = above(R);
+    // the open sides' kernel on every such edge, the regular sides' on theirs
+    for (int kernel = both_regular ? 0 : 1; kernel < 2; ++kernel) {
+      SCOPED_TRACE(kernel);
+      const auto fast = [&](bool fluxes, EdgeFlux& f) {
+        return kernel == 0 ? regularEdge(cl, cr, fl, fr, t, nx, ny, bounds, fluxes, f)
+                           : openEdge(cl, cr, fl, fr, t, thin_l ? &tl : nullptr, thin_r ? &tr : nullptr, nx, ny, bounds,
+                                      fluxes, f);
+      };
+      EdgeFlux f{};
+      const double lmax = fast(true, f);
+      EXPECT_EQ(bits(lmax), bits(std::max(sr.lmax, sl.lmax)));
+      EXPECT_EQ(bits(f.F1), bits(general.F1));
+      EXPECT_EQ(bits(f.F2), bits(general.F2));
+      // (of two NaNs, F1 times the tangential velocity gives the one the compiler puts first)
+      if (!(std::isnan(f.F3) && std::isnan(general.F3) && std::isnan(f.F1))) {
+        EXPECT_EQ(bits(f.F3), bits(general.F3));
+      }
+      EXPECT_EQ(bits(f.S2_L), bits(general.S2_L));
+      EXPECT_EQ(bits(f.S2_R), bits(general.S2_R));
+      // without the fluxes: the same speed, no flux written
+      EdgeFlux none{7.0, 7.0, 7.0, 7.0, 7.0};
+      EXPECT_EQ(bits(fast(false, none)), bits(lmax));
+      EXPECT_EQ(none.F1, 7.0);
+    }
   }
-  // both kinds of edges were drawn
+  // every kind of edge was drawn
   EXPECT_GT(regular, 1000);
-  EXPECT_GT(irregular, 500);
+  EXPECT_GT(open, 400);
+  EXPECT_GT(thin, 400);
+  EXPECT_GT(other, 500);
 }

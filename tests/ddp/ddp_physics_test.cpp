@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "analytic.h"
@@ -380,4 +382,73 @@ TEST(DdpPhysics, TheEdgePassFormsTheCourantSumsOfTheTimeStep) {
   }
   EXPECT_GT(wet, 0);
   EXPECT_GT(dry, 0);
+}
+
+// Where no report reads the edges' wave speeds, an edge with no side above h_min passes nothing
+// and its wave speed counts in no Courant sum unless a cell of it counts there (a cell whose
+// table starts below its bottom may count while no side of its edges is wet): the pass leaves out
+// the sides that nothing reads. Its fluxes and sums are those of the pass that keeps every wave
+// speed, to the bit, over empty cells, -0, films, shallow and wet cells, a discharge without
+// water, and tables that start below or above their cells' bottoms.
+TEST(DdpPhysics, ThePassWithoutWaveSpeedsGivesTheFluxesAndSumsOfThePassWithThem) {
+  struct PassModel : DdpGridModel {
+    using DdpGridModel::DdpGridModel;
+    using mvDdp::hypGodunovComputeLRStates;
+    using mvFlowModel::cell_zb;
+    using mvFlowModel::edge_int_cell_l;
+    using mvFlowModel::edge_int_cell_r;
+    using mvFlowModel::edge_int_F1;
+    using mvFlowModel::edge_int_F2;
+    using mvFlowModel::edge_int_F3;
+    using mvFlowModel::edge_int_S2_L;
+    using mvFlowModel::edge_int_S2_R;
+    using mvFlowModel::keepWaveSpeeds;
+    using mvFlowModel::work;
+  };
+  // the lowest level 3e-4 below the cell's bottom, or above it, in some cells
+  const auto shift = [](std::uint64_t c) { return c % 7 == 3 ? -3e-4 : c % 7 == 5 ? 3e-4 : 0.0; };
+  const auto cell = [&](std::uint64_t c) {
+    DdpProfile p = cellProfile(c);
+    p.z[0] += shift(c);
+    return p;
+  };
+  PassModel m(SwesGrid::make(9, 6, 4.5, 3.0, false, [](double, double) { return 0.0; }), cell, edgeProfile);
+  m.step();
+  ASSERT_FALSE(m.failed);
+  // levels above the cell's bottom: films below h_min, shallow water below the edges' reference
+  // storage, wet cells
+  const double above[] = {0.0, 5e-5, 5e-4, 0.4, 0.0, 2e-4, 0.3, 5e-5};
+  int quiet = 0, counted_dry = 0;
+  for (std::uint64_t c = 0; c < m.theta.size(); ++c) {
+    const double z = above[(c * 5) % 8] + m.cell_zb[c];
+    m.theta[c] = z > m.cell_zb[c] ? m.thetaWOfZ(c, z) : 0.0;
+    m.q[c] = m.theta[c] > 0.0 ? 0.1 * std::sin(1.0 + c) : 0.0;
+    m.r[c] = m.theta[c] > 0.0 ? 0.1 * std::cos(2.0 + c) : 0.0;
+  }
+  m.theta[10] = -0.0;
+  m.q[20] = 0.01;  // a discharge without water
+  const auto wet = [&](std::uint64_t c) { return m.level(c) - m.cell_zb[c] > m.run.h_min; };
+  for (std::uint64_t e = 0; e < m.edge_int_cell_l.size(); ++e) {
+    const std::uint64_t L = m.edge_int_cell_l[e], R = m.edge_int_cell_r[e];
+    if (wet(L) || wet(R)) continue;
+    ++quiet;
+    if (m.depth(L) > m.run.h_min || m.depth(R) > m.run.h_min) ++counted_dry;
+  }
+  EXPECT_GT(quiet, 5);
+  EXPECT_GT(counted_dry, 0);
+  using Arrays = std::vector<std::vector<double>*>;
+  const Arrays out{&m.edge_int_F1, &m.edge_int_F2, &m.edge_int_F3, &m.edge_int_S2_L, &m.edge_int_S2_R};
+  const auto pass = [&](bool keep) {
+    for (std::vector<double>* v : out) std::fill(v->begin(), v->end(), std::nan(""));
+    m.keepWaveSpeeds(keep);
+    m.hypGodunovComputeLRStates();
+    std::vector<std::vector<double>> got;
+    for (std::vector<double>* v : out) got.push_back(*v);
+    got.push_back(m.work.cell_sum);
+    return got;
+  };
+  const std::vector<std::vector<double>> without = pass(false), with = pass(true);
+  for (std::size_t k = 0; k < with.size(); ++k)
+    for (std::size_t i = 0; i < with[k].size(); ++i)
+      EXPECT_EQ(std::memcmp(&without[k][i], &with[k][i], sizeof(double)), 0) << k << " " << i;
 }

@@ -93,10 +93,16 @@ class mvDdp : public mvFlowModel {
   template <class K, bool wave_speeds>
   void internalSidesAndFluxes(const mvDdpFluxes::FirstOrderPass& pass);
   // An edge of internalSidesAndFluxes that does not take the bundle's short kernels of regular
-  // edges: its sides and solver (wet: a side stands above h_min).
+  // edges: those of open and thin sides where it has them and each side is one or the other, else
+  // its sides and solver (wet: a side stands above h_min).
   template <class K>
   void otherEdge(const mvDdpFluxes::FirstOrderPass& a, const mvDdpFluxes::InternalEdge& e, bool wet,
                  const mvEdgeSides::InternalFluxArrays& out);
+  // The largest wave speed of such an edge and, with `fluxes`, its fluxes (or the fault that
+  // stops them) from the bundle's sides and solver.
+  template <class K>
+  double generalEdge(const mvDdpFluxes::FirstOrderPass& a, const mvDdpFluxes::InternalEdge& e, bool fluxes,
+                     mvDdpFluxes::EdgeFlux& f, mvEdgeSides::Fault& fault);
   // The shared balance, then the momentum dissipation of the filling cells (from the state kept
   // in theta_old, q_old, r_old); every pass of the shared corrections balances its cells this way.
   void hypComputeBalance(const double& step) override;

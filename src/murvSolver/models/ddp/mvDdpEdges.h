@@ -121,7 +121,12 @@ template <class K, bool wave_speeds>
         const std::uint64_t L = cell_l[e], R = cell_r[e];
         const Pending& p = pending[k];
         if (!p.regular) {
-          otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
+          // An edge with no side above h_min passes nothing; where neither cell's Courant sum
+          // counts its wave speed and no report reads it, nothing reads its sides either.
+          if (wave_speeds || p.wet || cells[L].counted || cells[R].counted)
+            otherEdge<K>(pass, {e, L, R, p.g}, p.wet, out);
+          else if (internal_fault == mvEdgeSides::Fault::none)
+            out.store(e, fx::EdgeFlux{0.0, 0.0, 0.0, 0.0, 0.0});
           continue;
         }
         const fx::InternalEdge edge{e, L, R, p.g};
@@ -148,22 +153,51 @@ template <class K>
                                                       const mvDdpFluxes::InternalEdge& e, bool wet,
                                                       const mvEdgeSides::InternalFluxArrays& out) {
   using mvEdgeSides::Fault;
-  using mvEdgeSides::FluxSide;
   namespace fx = mvDdpFluxes;
   const std::uint64_t L = e.L, R = e.R;
   const CellStep &cl = a.cells[L], &cr = a.cells[R];
-  const fx::EdgeSides s = K::sides(a, e);
-  const fx::Side &sl = s.left, &sr = s.right;
-  const double lmax = std::max(sr.lmax, sl.lmax);
+  // (the fluxes, which depend on nothing the sums change, before the sums)
+  const bool fluxes = wet && internal_fault == Fault::none;
+  fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
+  Fault fault = Fault::none;
+  double lmax;
+  if constexpr (std::is_same_v<typename K::Regular, K>) {
+    if ((!wet || numerics.topo_discontinuous) && K::open(a, e)) lmax = K::openEdge(a, e, fluxes, f);
+    else
+      lmax = generalEdge<K>(a, e, fluxes, f, fault);
+  } else {
+    lmax = generalEdge<K>(a, e, fluxes, f, fault);
+  }
   if (edge_sweep.wave_speeds) edge_int_lambda_max[e.i] = lmax;
   const double p = edge_int_length[e.i] * lmax;
   if (cl.counted) work.cell_sum[L] += p;
   if (cr.counted) work.cell_sum[R] += p;
   // after a fault the sides still give the time step; the fluxes stop at the first
   if (internal_fault != Fault::none) return;
-  fx::EdgeFlux f{0.0, 0.0, 0.0, 0.0, 0.0};
-  if (wet) {
-    Fault fault = Fault::topoDiscretization;
+  if (fault != Fault::none) {
+    internal_fault = fault;
+    internal_fault_edge = e.i;
+    return;
+  }
+  out.store(e.i, f);
+  if (std::isnan(f.F1)) {
+    internal_fault = Fault::notANumber;
+    internal_fault_edge = e.i;
+  }
+}
+
+template <class K>
+double mvDdp::generalEdge(const mvDdpFluxes::FirstOrderPass& a, const mvDdpFluxes::InternalEdge& e, bool fluxes,
+                          mvDdpFluxes::EdgeFlux& f, mvEdgeSides::Fault& fault) {
+  using mvEdgeSides::Fault;
+  using mvEdgeSides::FluxSide;
+  namespace fx = mvDdpFluxes;
+  const std::uint64_t L = e.L, R = e.R;
+  const CellStep &cl = a.cells[L], &cr = a.cells[R];
+  const fx::EdgeSides s = K::sides(a, e);
+  const fx::Side &sl = s.left, &sr = s.right;
+  if (fluxes) {
+    fault = Fault::topoDiscretization;
     if (numerics.topo_discontinuous) {
       const fx::LevelSide ls{FluxSide{L, a.zb[L], sl.h, sl.eta, sl.qn, sl.rt, 0.0, 0.0},
                              {a.beta[L], cl.level, &cl.at, &s.given_left, {sl.lm, sl.lp}}};
@@ -171,17 +205,8 @@ template <class K>
                              {a.beta[R], cr.level, &cr.at, &s.given_right, {sr.lm, sr.lp}}};
       fault = K::flux(a, e, ls, rs, f);
     }
-    if (fault != Fault::none) {
-      internal_fault = fault;
-      internal_fault_edge = e.i;
-      return;
-    }
   }
-  out.store(e.i, f);
-  if (std::isnan(f.F1)) {
-    internal_fault = Fault::notANumber;
-    internal_fault_edge = e.i;
-  }
+  return std::max(sr.lmax, sl.lmax);
 }
 
 #endif

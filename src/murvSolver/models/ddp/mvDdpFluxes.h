@@ -226,6 +226,31 @@ using mvDdpLevels::AtLevel;
                                                  const CellFlow& fr, const RegularEdge& t, double nx, double ny,
                                                  const RatioBounds& bounds, bool fluxes, EdgeFlux& f);
 
+// Whether the solver takes the side of cell c with the side's own state, its speeds its own
+// where its edge holds the reference storage (regularSide without that storage): the cell holds
+// water in its state and at its level, is not thinner than h_min, and its edge, read at its level
+// (g_at), holds water.
+inline bool openSide(const CellState& c, const mvDdpLevels::AtLevel& g_at);
+// Whether the side of cell c, of depth `depth` above its lowest level, is thinner than h_min while
+// the cell and its edge hold water at its level (the cell more than eps): such a side moves
+// nothing and its speeds are never its own, yet it meets the other side's water at its own level.
+inline bool thinSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double depth, double h_min);
+// A thin side's cell and edge read just above the cell's lowest level, where its largest wave
+// speed reads its porosity contrast (internalSide).
+struct ThinSide {
+  mvDdpLevels::Open cell, edge;
+};
+
+// The largest wave speed of an edge of normal (nx, ny) whose sides are each open (openSide) or
+// thin (thinSide, given as thin_l or thin_r), and with `fluxes` its fluxes: the values of
+// internalSide and hypHllc to the last bit. A side whose edge holds less than the reference
+// storage passes that share of its discharge, at the speeds of its contrast with the reference
+// storage; a thin side passes nothing, at those speeds.
+[[gnu::always_inline]] inline double openEdge(const CellState& cl, const CellState& cr, const CellFlow& fl,
+                                              const CellFlow& fr, const RegularEdge& t, const ThinSide* thin_l,
+                                              const ThinSide* thin_r, double nx, double ny, const RatioBounds& bounds,
+                                              bool fluxes, EdgeFlux& f);
+
 // regularEdge in three steps, for a pass that takes its edges in blocks: the sides up to the
 // square of their wave speeds' root (whose divisions need nothing of another edge), the speeds
 // from the root, and the fluxes. The same operations in the same order as regularEdge.
@@ -365,7 +390,8 @@ struct EdgeSides {
 // and, where the bundle declares them its own (`using Regular = K;`), the short kernels of an
 // edge whose two sides are regular, each value to the last bit what sides and flux give there:
 //   regular(a, e) -> bool, regularSides(a, e), regularSpeeds(sides), regularFluxes(a, e, sides,
-//   speeds, f).
+//   speeds, f), and for an edge whose sides are each open or thin (openSide, thinSide) open(a, e)
+//   -> bool and openEdge(a, e, fluxes, f) -> its largest wave speed.
 // A variant derives its bundle and replaces one kernel; it inherits `Regular` naming its parent,
 // so that every edge takes its sides and its solver.
 struct EdgeKernels : BoundaryKernels {
@@ -407,6 +433,29 @@ struct EdgeKernels : BoundaryKernels {
                                                    const RegularSides& s, const RegularSpeeds& speeds, EdgeFlux& f) {
     mvDdpFluxes::regularFluxes(a.cells[e.L], a.cells[e.R], {a.g.row(e.i).bottom(), a.theta_min[e.i], e.g.a, e.g.b}, s,
                                speeds, f);
+  }
+  [[gnu::always_inline]] static bool open(const FirstOrderPass& a, const InternalEdge& e) {
+    const auto either = [&a](std::uint64_t c, const mvDdpLevels::AtLevel& g_at) {
+      return openSide(a.cells[c], g_at) || thinSide(a.cells[c], g_at, a.depth[c], a.h_min);
+    };
+    return either(e.L, e.g.a) && either(e.R, e.g.b);
+  }
+  [[gnu::always_inline]] static double openEdge(const FirstOrderPass& a, const InternalEdge& e, bool fluxes,
+                                                EdgeFlux& f) {
+    const std::uint64_t L = e.L, R = e.R;
+    const Row G = a.g.row(e.i);
+    // (a side of an open edge that is not open is thin)
+    const auto thin = [&](std::uint64_t c) {
+      const Row W = a.w.row(c);
+      const double z = W.bottom() + a.h_min;
+      return ThinSide{mvDdpLevels::openOfZ(W, z), mvDdpLevels::openOfZ(G, z)};
+    };
+    const bool thin_l = !a.cells[L].regular, thin_r = !a.cells[R].regular;
+    const ThinSide tl = thin_l ? thin(L) : ThinSide{}, tr = thin_r ? thin(R) : ThinSide{};
+    return mvDdpFluxes::openEdge(a.cells[L], a.cells[R], {a.th[L], a.q[L], a.r[L], a.beta[L]},
+                                 {a.th[R], a.q[R], a.r[R], a.beta[R]}, {G.bottom(), a.theta_min[e.i], e.g.a, e.g.b},
+                                 thin_l ? &tl : nullptr, thin_r ? &tr : nullptr, a.nx[e.i], a.ny[e.i], a.bounds, fluxes,
+                                 f);
   }
 };
 
@@ -719,6 +768,82 @@ inline double regularEdge(const CellState& cl, const CellState& cr, const CellFl
   const RegularSpeeds speeds = regularSpeeds(sides);
   if (fluxes) regularFluxes(cl, cr, t, sides, speeds, f);
   return speeds.lmax;
+}
+
+inline bool openSide(const CellState& c, const mvDdpLevels::AtLevel& g_at) {
+  return c.regular && c.at.theta * g_at.theta > mvDdpLevels::eps;
+}
+
+inline bool thinSide(const CellState& c, const mvDdpLevels::AtLevel& g_at, double depth, double h_min) {
+  using mvDdpLevels::eps;
+  return depth < h_min && c.at.theta > eps && c.at.theta * g_at.theta > eps;
+}
+
+// regularSides of an edge with a thin side or two: a thin side's with no discharge, its cell and
+// edge read above its bottom, its velocities and discharges through the edge +0 (the rotated zero
+// discharges of its lane may be -0).
+[[gnu::always_inline]] inline RegularSides sidesWithThin(const CellState& cl, const CellState& cr, const CellFlow& fl,
+                                                         const CellFlow& fr, const RegularEdge& t,
+                                                         const ThinSide* const thin[2], double nx, double ny,
+                                                         const RatioBounds& bounds) {
+  CellState side[2] = {cl, cr};
+  AtLevel edge[2] = {t.gl, t.gr};
+  CellFlow flow[2] = {fl, fr};
+  for (int k = 0; k < 2; ++k) {
+    if (!thin[k]) continue;
+    side[k].at.phi = thin[k]->cell.phi;
+    side[k].at.theta = thin[k]->cell.theta;
+    side[k].c2 = mvDdpLevels::celeritySquared(flow[k].th, thin[k]->cell.phi);
+    edge[k].phi = thin[k]->edge.phi;
+    edge[k].theta = thin[k]->edge.theta;
+    flow[k].q = flow[k].r = 0.0;
+  }
+  RegularSides s = regularSides(side[0], side[1], flow[0], flow[1], edge[0], edge[1], nx, ny, bounds);
+  for (int k = 0; k < 2; ++k)
+    if (thin[k]) s.u[k] = s.mean[k] = s.Q[k] = s.U[k] = s.v[k] = 0.0;
+  return s;
+}
+
+inline double openEdge(const CellState& cl, const CellState& cr, const CellFlow& fl, const CellFlow& fr,
+                       const RegularEdge& t, const ThinSide* thin_l, const ThinSide* thin_r, double nx, double ny,
+                       const RatioBounds& bounds, bool fluxes, EdgeFlux& f) {
+  using namespace mvDdpLevels;
+  // the sides and the largest speed are those of regular sides (internalSide reads no reference)
+  const ThinSide* thin[2] = {thin_l, thin_r};
+  RegularSides s = !thin_l && !thin_r ? regularSides(cl, cr, fl, fr, t.gl, t.gr, nx, ny, bounds)
+                                      : sidesWithThin(cl, cr, fl, fr, t, thin, nx, ny, bounds);
+  const RegularSpeeds own = regularSpeeds(s);
+  if (!fluxes) return own.lmax;
+  const lanes::Pair root = lanes::root(s.square);
+  lanes::Pair lm = s.mean - root, lp = s.mean + root;
+  // a side below the reference storage, or thin (passedShare, edgeVelocity and sideSpeeds of
+  // hypHllc's general case: the storage of the cell at its level stands for its storage)
+  const CellState* cell[2] = {&cl, &cr};
+  const AtLevel* at_edge[2] = {&t.gl, &t.gr};
+  for (int k = 0; k < 2; ++k) {
+    const double tg = at_edge[k]->theta, tw = cell[k]->at.theta, phi = cell[k]->at.phi, u = s.u[k];
+    if (tg >= t.theta_min && !thin[k]) continue;
+    const double chi_th = boundedRatio(tw, std::max(t.theta_min, tg), bounds.chi_theta_max);
+    if (thin[k]) {
+      // (waveSpeeds of a side at rest: its speeds are -+ the root of its celerity term, whatever
+      // its porosity contrast; its share of no discharge is +0)
+      const double c2 = celeritySquared(tw, phi);
+      const double at_rest = std::sqrt(chi_th == 1.0 ? c2 : c2 / std::max(eps, chi_th));
+      lm[k] = 0.0 - at_rest;
+      lp[k] = 0.0 + at_rest;
+      continue;
+    }
+    s.Q[k] = passedShare(tg, t.theta_min) * u * tw;
+    s.U[k] = s.Q[k] / std::max(eps, tg);
+    const double chi_phi = boundedRatio(phi, at_edge[k]->phi, bounds.chi_phi_max);
+    const Speeds speeds = waveSpeeds(u, celeritySquared(tw, phi), chi_phi, chi_th, k == 0 ? fl.beta : fr.beta);
+    lm[k] = speeds.lm;
+    lp[k] = speeds.lp;
+  }
+  const double SL = std::min(std::min(lm[0], lm[1]), 0.0);
+  const double SR = std::max(std::max(lp[0], lp[1]), 0.0);
+  regularFluxes(cl, cr, t, s, {own.lmax, SL, SR, 1.0 / (SR - SL)}, f);
+  return own.lmax;
 }
 
 inline Fault hypBoundaryFlux(const Row& W, double beta, const mvEdgeSides::FluxSide& in, mvBcKind kind, double value,
