@@ -86,12 +86,10 @@ template <class K>
 void mvDip::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work.eta, work.slope_x, work.slope_y});
-  sweepKernels<K>(mvDipKernels::MusclPass{surfaces,
+  sweepKernels<K>(mvDipKernels::musclPass(surfaces,
                                           {work.inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
                                            phi_gamma_int.data(), phi_min},
-                                          dt,
-                                          run.h_min,
-                                          phi_min >= mvFiniteVolume::eps});
+                                          dt, run.h_min));
 }
 
 template <class K>
