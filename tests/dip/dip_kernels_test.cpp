@@ -16,6 +16,7 @@
 #include "murvSolver/models/dip/mvDipKernels.h"
 
 namespace K = mvDipKernels;
+using mvEdgeSides::lanes::both;
 
 namespace {
 
@@ -399,8 +400,10 @@ TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
     t.draw(rng);
     m.draw(rng);
     const K::MusclArrays a = musclArrays(t, m);
-    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
-    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
+    const mvEdgeSides::LaneSide left =
+        K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, both(m.dt), both(a.phi_min));
+    const mvEdgeSides::LaneSide right =
+        K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, both(m.dt), both(a.phi_min));
     for (int e = 0; e < 2; ++e) {
       SCOPED_TRACE(testing::Message() << n << " edge " << e);
       const K::Side l = musclSide(true, a, m, e, 2 * e), r = musclSide(false, a, m, e, 2 * e + 1);
@@ -429,12 +432,14 @@ TEST(DipRiemann, TwoEdgesOfMusclEvrSidesInTwoLanesAreTheOneEdgeSolverToTheLastBi
     t.draw(rng);
     m.draw(rng);
     const K::MusclArrays a = musclArrays(t, m);
-    const mvEdgeSides::LaneSide left = K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, m.dt);
-    const mvEdgeSides::LaneSide right = K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, m.dt);
+    const mvEdgeSides::LaneSide left =
+        K::musclEvrSidesOfTwoEdges<true>(m.surfaces, a, 0, 0, 2, both(m.dt), both(a.phi_min));
+    const mvEdgeSides::LaneSide right =
+        K::musclEvrSidesOfTwoEdges<false>(m.surfaces, a, 0, 1, 3, both(m.dt), both(a.phi_min));
     bool wet = true;
     for (int e = 0; e < 2; ++e)
       wet = wet && left.eta[e] - m.zb[2 * e] > h_min && right.eta[e] - m.zb[2 * e + 1] > h_min;
-    const K::MusclPass pass{m.surfaces, a, m.dt, h_min, t.phi_min >= 1e-16};
+    const K::MusclPass pass = K::musclPass(m.surfaces, a, m.dt, h_min);
     if (!wet || !K::EdgeKernels::takes(pass, 0)) continue;
     const auto level = [&m](int c) { return m.h[c] + m.zb[c]; };
     const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(pass, 0, left, right, Pair{m.zb[0], m.zb[2]},

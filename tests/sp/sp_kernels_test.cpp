@@ -21,6 +21,7 @@ using analytic::g;
 using laneChecks::sameBits;
 
 namespace K = mvSpKernels;
+using mvEdgeSides::lanes::both;
 
 namespace {
 
@@ -452,9 +453,9 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
     const double* cf = m.celerity.data();
     const double* inv = m.inverse.data();
     const mvEdgeSides::LaneSide left =
-        K::musclEvrSidesOfTwoEdges<true>(m.surfaces, beta.data(), 0, 0, 2, m.dt, cf, inv);
+        K::musclEvrSidesOfTwoEdges<true>(m.surfaces, beta.data(), 0, 0, 2, both(m.dt), cf, inv);
     const mvEdgeSides::LaneSide right =
-        K::musclEvrSidesOfTwoEdges<false>(m.surfaces, beta.data(), 0, 1, 3, m.dt, cf, inv);
+        K::musclEvrSidesOfTwoEdges<false>(m.surfaces, beta.data(), 0, 1, 3, both(m.dt), cf, inv);
     for (std::size_t e = 0; e < 2; ++e) {
       const std::size_t a = 2 * e, b = 2 * e + 1;
       const mvEdgeSides::Side one_l =
@@ -469,7 +470,7 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
       wet = wet && left.eta[e] - m.zb[2 * e] > h_min && right.eta[e] - m.zb[2 * e + 1] > h_min;
     if (!wet) continue;
     using mvEdgeSides::lanes::Pair;
-    const K::MusclArrays arrays{m.surfaces, m.dt, cf, inv, beta.data(), phi.data(), h_min, phi_min};
+    const K::MusclArrays arrays = K::musclArrays(m.surfaces, m.dt, cf, inv, beta.data(), phi.data(), h_min, phi_min);
     const mvEdgeSides::LaneFlux f = K::EdgeKernels::fluxOfTwoEdges(arrays, 0, left, right, Pair{m.zb[0], m.zb[2]},
                                                                    Pair{m.zb[1], m.zb[3]}, {0, 1, 2, 3});
     uniform += phi[0] == phi[1] && phi[2] == phi[3] && phi[0] > phi_min && phi[2] > phi_min;

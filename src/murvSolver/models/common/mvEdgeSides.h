@@ -504,13 +504,14 @@ struct MusclSurfaces {
 // in lane 1, of cells c0 and c1 (all left sides, `left`, or all right sides), with the cells'
 // bottoms: the mean of the depths read on the cell's limited free surface at the two points its
 // speeds lm, lp reach back from the edge midpoint in half a step dt; a left side takes the speeds
-// toward the edge that are positive, a right side the negative.
+// toward the edge that are positive, a right side the negative. (dt: a double, or the step in both
+// lanes.)
 struct MusclDepths {
   lanes::Pair h, zb;
 };
-template <bool left>
+template <bool left, class Step = double>
 [[gnu::always_inline]] inline MusclDepths musclDepthsOfTwoEdges(const MusclSurfaces& s, std::uint64_t i,
-                                                                std::uint64_t c0, std::uint64_t c1, double dt,
+                                                                std::uint64_t c0, std::uint64_t c1, Step dt,
                                                                 lanes::Pair lm, lanes::Pair lp) {
   using namespace lanes;
   const Pair nx = load(s.nx + i), ny = load(s.ny + i), xm = load(s.xm + i), ym = load(s.ym + i);

@@ -21,10 +21,12 @@ namespace mvDipKernels {
 // of a run alone (K::sides), to its cells deeper than h_min. Out of line: the sweep of the fluxes
 // keeps its code.
 template <class K>
-[[gnu::noinline, gnu::flatten]] void courantSumsOfTwoEdges(const FirstOrderPass& p, const mvFiniteVolume::Runs& runs,
+[[gnu::noinline, gnu::flatten]] void courantSumsOfTwoEdges(const FirstOrderPass& pass, const mvFiniteVolume::Runs& runs,
                                                            const mvIndex* cell_l, const mvIndex* cell_r,
                                                            const double* length, const double* depth, double* S) {
   using namespace mvEdgeSides;
+  // (a copy of its own, which the stores to the sums cannot change: its values stay in registers)
+  const FirstOrderPass p = pass;
   for (const mvFiniteVolume::Run& run : runs) {
     std::uint64_t i = run.begin;
     for (; i + 1 < run.end; i += 2) {
@@ -84,12 +86,10 @@ template <class K>
 void mvDip::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   const mvEdgeSides::MusclSurfaces surfaces(meshView(), cellState(), {work.eta, work.slope_x, work.slope_y});
-  sweepKernels<K>(mvDipKernels::MusclPass{surfaces,
+  sweepKernels<K>(mvDipKernels::musclPass(surfaces,
                                           {work.inverse_depth.data(), boussinesq_coefficient.data(), phi_omega.data(),
                                            phi_gamma_int.data(), phi_min},
-                                          dt,
-                                          run.h_min,
-                                          phi_min >= mvFiniteVolume::eps});
+                                          dt, run.h_min));
 }
 
 template <class K>

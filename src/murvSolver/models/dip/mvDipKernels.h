@@ -125,6 +125,14 @@ struct LaneMedium {
   mvEdgeSides::lanes::Pair beta, R, Rb, R_floor;
   mvEdgeSides::lanes::Mask closed;
 };
+// (pm: phi_min in both lanes; the first-order sides spread phi_min here, which costs the sweep beside
+// dry cells fewer instructions than spreading it before)
+[[gnu::always_inline]] inline LaneMedium laneMedium(mvEdgeSides::lanes::Pair beta, mvEdgeSides::lanes::Pair phiW,
+                                                    mvEdgeSides::lanes::Pair phiG, mvEdgeSides::lanes::Pair pm) {
+  using namespace mvEdgeSides::lanes;
+  const Pair R = phiW / largest(both(eps), phiG);
+  return {beta, R, R * beta, largest(both(eps), R), (phiG <= pm) | (phiW <= pm)};
+}
 [[gnu::always_inline]] inline LaneMedium laneMedium(mvEdgeSides::lanes::Pair beta, mvEdgeSides::lanes::Pair phiW,
                                                     mvEdgeSides::lanes::Pair phiG, double phi_min) {
   using namespace mvEdgeSides::lanes;
@@ -225,19 +233,20 @@ struct MusclArrays {
 // musclEvrSide of two edges at once, edge i in lane 0 and edge i + 1 in lane 1, all left sides
 // (`left`) or all right sides, of cells c0 and c1: its operations in its order on each lane, so
 // that each lane is musclEvrSide's to the last bit (its depth, max(0, A) per speed summed and
-// halved, is the shared one's: the same sum, and a halving is exact either way).
+// halved, is the shared one's: the same sum, and a halving is exact either way). dt and pm: the step
+// and a.phi_min in both lanes.
 template <bool left>
 [[gnu::always_inline]] inline mvEdgeSides::LaneSide musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
                                                                             const MusclArrays& a, std::uint64_t i,
                                                                             std::uint64_t c0, std::uint64_t c1,
-                                                                            double dt) {
+                                                                            mvEdgeSides::lanes::Pair dt,
+                                                                            mvEdgeSides::lanes::Pair pm) {
   using namespace mvEdgeSides::lanes;
   const Pair nx = load(s.nx + i), ny = load(s.ny + i);
   const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, inv{a.inv_h[c0], a.inv_h[c1]};
   const Pair u = (nx * q + ny * r) * inv;
   const Pair v = (nx * r - ny * q) * inv;
-  const LaneMedium m =
-      laneMedium(Pair{a.beta[c0], a.beta[c1]}, Pair{a.phiW[c0], a.phiW[c1]}, load(a.phiG + i), a.phi_min);
+  const LaneMedium m = laneMedium(Pair{a.beta[c0], a.beta[c1]}, Pair{a.phiW[c0], a.phiW[c1]}, load(a.phiG + i), pm);
   const LaneSpeeds cell = laneSpeeds(m, largest(Pair{s.h[c0], s.h[c1]}, both(eps)), u);
   const mvEdgeSides::MusclDepths d = mvEdgeSides::musclDepthsOfTwoEdges<left>(s, i, c0, c1, dt, cell.lm, cell.lp);
   const Pair h = d.h;
@@ -380,16 +389,21 @@ struct LaneCells {
 // side's bottom, or a higher cell holding less than half the step. (Porosities are numbers: the
 // smallest of the three is at most phi_min where one is. An open edge too narrow for the general
 // flux, below eps, is no pair's: pairTakesEdges.)
+[[gnu::always_inline]] inline mvEdgeSides::lanes::Mask lanesForOneEdge(
+    const mvEdgeSides::LaneSide& L, const mvEdgeSides::LaneSide& R, mvEdgeSides::lanes::Pair z_l,
+    mvEdgeSides::lanes::Pair z_r, const LaneCells& cl, const LaneCells& cr, mvEdgeSides::lanes::Pair phiG,
+    mvEdgeSides::lanes::Pair pm) {
+  using namespace mvEdgeSides::lanes;
+  return lessOrEqual(smallest(phiG, smallest(cl.phiW, cr.phiW)), pm) |
+         mvEdgeSides::stepAsksHigherBottom(L.eta, z_l, R.eta, z_r);
+}
 [[gnu::always_inline]] inline mvEdgeSides::lanes::Mask lanesForOneEdge(const mvEdgeSides::LaneSide& L,
                                                                        const mvEdgeSides::LaneSide& R,
                                                                        mvEdgeSides::lanes::Pair z_l,
                                                                        mvEdgeSides::lanes::Pair z_r,
                                                                        const LaneCells& cl, const LaneCells& cr,
                                                                        mvEdgeSides::lanes::Pair phiG, double phi_min) {
-  using namespace mvEdgeSides::lanes;
-  const Pair pm = both(phi_min);
-  return lessOrEqual(smallest(phiG, smallest(cl.phiW, cr.phiW)), pm) |
-         mvEdgeSides::stepAsksHigherBottom(L.eta, z_l, R.eta, z_r);
+  return lanesForOneEdge(L, R, z_l, z_r, cl, cr, phiG, mvEdgeSides::lanes::both(phi_min));
 }
 
 // hypHllc of two edges whose four sides hold water above h_min, edge i in lane 0 and edge i + 1 in
@@ -540,7 +554,15 @@ struct MusclPass {
   MusclArrays a;
   double dt, h_min;
   bool every_pair;
+  // dt and phi_min in both lanes, which the pairs read as they are: a scalar of the pass is read
+  // again after each pair's stores, and spread to both lanes again
+  mvEdgeSides::lanes::Pair dt_lanes, phi_min_lanes;
 };
+// The pass of MUSCL-EVR sides over surfaces s and arrays a for a step dt.
+inline MusclPass musclPass(const mvEdgeSides::MusclSurfaces& s, const MusclArrays& a, double dt, double h_min) {
+  using mvEdgeSides::lanes::both;
+  return {s, a, dt, h_min, a.phi_min >= eps, both(dt), both(a.phi_min)};
+}
 
 // The one-edge solver over the cells' depths h and bottoms zb: a side's cell as the fluxes take it,
 // its coefficient, porosity and level h + zb (a second-order side's level is not its cell's).
@@ -600,8 +622,8 @@ struct EdgeKernels {
   [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclPass& p, std::uint64_t i,
                                                                        std::uint64_t L0, std::uint64_t R0,
                                                                        std::uint64_t L1, std::uint64_t R1) {
-    return {musclEvrSidesOfTwoEdges<true>(p.s, p.a, i, L0, L1, p.dt),
-            musclEvrSidesOfTwoEdges<false>(p.s, p.a, i, R0, R1, p.dt)};
+    return {musclEvrSidesOfTwoEdges<true>(p.s, p.a, i, L0, L1, p.dt_lanes, p.phi_min_lanes),
+            musclEvrSidesOfTwoEdges<false>(p.s, p.a, i, R0, R1, p.dt_lanes, p.phi_min_lanes)};
   }
   // (a first-order side's level is its cell's)
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderPass& p, std::uint64_t i,
@@ -622,14 +644,14 @@ struct EdgeKernels {
     const LaneCells cl{{a.beta[c.l0], a.beta[c.l1]}, {a.phiW[c.l0], a.phiW[c.l1]}, {level[c.l0], level[c.l1]}};
     const LaneCells cr{{a.beta[c.r0], a.beta[c.r1]}, {a.phiW[c.r0], a.phiW[c.r1]}, {level[c.r0], level[c.r1]}};
     return fluxInLanesOrEdgeByEdge(p, i, left, right, z_l, z_r, c, cl, cr, mvEdgeSides::lanes::load(a.phiG + i),
-                                   a.phi_min);
+                                   p.phi_min_lanes);
   }
   // The general flux of the two edges in lanes, or, where lanesForOneEdge holds on a lane, both
   // edges by the one-edge kernels (edgeByEdge).
-  template <class Pass>
+  template <class Pass, class Bound>
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxInLanesOrEdgeByEdge(
       const Pass& p, std::uint64_t i, const LaneSide& left, const LaneSide& right, Pair z_l, Pair z_r,
-      mvEdgeSides::TwoEdgeCells c, const LaneCells& cl, const LaneCells& cr, Pair phiG, double phi_min) {
+      mvEdgeSides::TwoEdgeCells c, const LaneCells& cl, const LaneCells& cr, Pair phiG, Bound phi_min) {
     mvEdgeSides::LaneFlux f;
     if (!mvEdgeSides::lanes::any(lanesForOneEdge(left, right, z_l, z_r, cl, cr, phiG, phi_min))) {
       const mvEdgeSides::LaneFlux general = hllcFluxesOfTwoEdges(left, right, z_l, z_r, cl, cr, phiG);

@@ -29,10 +29,10 @@ void mvSp::musclEvrEdgeStates() {
   computeMusclSurfaceSlopes();
   mvSpKernels::boundaryStates(meshView(), cellState(), boussinesq_coefficient, boundarySideStates());
   mvFiniteVolume::cellCeleritiesAndInverses(activeCells(), h, true, work.celerity, work.inverse_depth);
-  sweepKernels<K>(mvSpKernels::MusclArrays{mvEdgeSides::MusclSurfaces(meshView(), cellState(),
+  sweepKernels<K>(mvSpKernels::musclArrays(mvEdgeSides::MusclSurfaces(meshView(), cellState(),
                                                                       {work.eta, work.slope_x, work.slope_y}),
                                            dt, work.celerity.data(), work.inverse_depth.data(),
-                                           boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min});
+                                           boussinesq_coefficient.data(), porosity_cell.data(), run.h_min, phi_min));
 }
 
 template <class K>

@@ -147,8 +147,8 @@ template <bool left>
 [[gnu::always_inline]] inline mvEdgeSides::LaneSide musclEvrSidesOfTwoEdges(const mvEdgeSides::MusclSurfaces& s,
                                                                             const double* beta, std::uint64_t i,
                                                                             std::uint64_t c0, std::uint64_t c1,
-                                                                            double dt, const double* cel,
-                                                                            const double* inv_hp) {
+                                                                            mvEdgeSides::lanes::Pair dt,
+                                                                            const double* cel, const double* inv_hp) {
   using namespace mvEdgeSides::lanes;
   const Pair nx = load(s.nx + i), ny = load(s.ny + i);
   const Pair q{s.q[c0], s.q[c1]}, r{s.r[c0], s.r[c1]}, c{cel[c0], cel[c1]}, inv{inv_hp[c0], inv_hp[c1]};
@@ -463,7 +463,17 @@ struct MusclArrays {
   double dt;
   const double *c, *inv_h, *beta, *phi;
   double h_min, phi_min;
+  // dt and phi_min in both lanes (musclArrays), which the pairs read as they are: a scalar of the
+  // arrays is read again after each pair's stores, and spread to both lanes again
+  mvEdgeSides::lanes::Pair dt_lanes, phi_min_lanes;
 };
+inline MusclArrays musclArrays(const mvEdgeSides::MusclSurfaces& s, double dt, const double* c, const double* inv_h,
+                               const double* beta, const double* phi, double h_min, double phi_min) {
+  using mvEdgeSides::lanes::both;
+  return {s, dt, c, inv_h, beta, phi, h_min, phi_min, both(dt), both(phi_min)};
+}
+inline mvEdgeSides::lanes::Pair phiMinLanes(const FirstOrderArrays& a) { return mvEdgeSides::lanes::both(a.phi_min); }
+inline mvEdgeSides::lanes::Pair phiMinLanes(const MusclArrays& a) { return a.phi_min_lanes; }
 
 // What the boundary flux reads: the cells' Boussinesq coefficients and porosities, h_min, phi_min.
 struct BoundaryArrays {
@@ -518,8 +528,8 @@ struct EdgeKernels {
   [[gnu::always_inline]] static mvEdgeSides::LaneSides sidesOfTwoEdges(const MusclArrays& a, std::uint64_t i,
                                                                        std::uint64_t L0, std::uint64_t R0,
                                                                        std::uint64_t L1, std::uint64_t R1) {
-    return mvEdgeSides::LaneSides{musclEvrSidesOfTwoEdges<true>(a.s, a.beta, i, L0, L1, a.dt, a.c, a.inv_h),
-                                  musclEvrSidesOfTwoEdges<false>(a.s, a.beta, i, R0, R1, a.dt, a.c, a.inv_h)};
+    return mvEdgeSides::LaneSides{musclEvrSidesOfTwoEdges<true>(a.s, a.beta, i, L0, L1, a.dt_lanes, a.c, a.inv_h),
+                                  musclEvrSidesOfTwoEdges<false>(a.s, a.beta, i, R0, R1, a.dt_lanes, a.c, a.inv_h)};
   }
   // (the general flux in lanes where neither lane has a solid cell, a level below the other side's
   // bottom or a higher cell holding less than half the step; else both edges by hypHllc, edgeByEdge.
@@ -532,7 +542,7 @@ struct EdgeKernels {
                                                                      const mvEdgeSides::TwoEdgeCells& cells) {
     using namespace mvEdgeSides::lanes;
     const Pair phi_L{a.phi[cells.l0], a.phi[cells.l1]}, phi_R{a.phi[cells.r0], a.phi[cells.r1]};
-    const Mask one_edge = lessOrEqual(smallest(phi_L, phi_R), both(a.phi_min)) |
+    const Mask one_edge = lessOrEqual(smallest(phi_L, phi_R), phiMinLanes(a)) |
                           mvEdgeSides::stepAsksHigherBottom(left.eta, z_l, right.eta, z_r);
     mvEdgeSides::LaneFlux f;
     if (!any(one_edge)) {
