@@ -257,7 +257,8 @@ TEST(CellPasses, FrictionPairsTakeValuesNoNumberInfiniteOrSignedZeroAsCellsApart
 // follow it, apart), over the wet parts and over the whole mesh (whose balance closes the cells
 // below the grid's rows), the runs agree bit for bit.
 TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
-  const SwesGrid g = SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; });
+  const SwesGrid g =
+      inConverterOrder(SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; }));
   for (const bool friction : {false, true})
     for (const bool whole_mesh : {false, true}) {
       SCOPED_TRACE(std::string(friction ? "friction" : "no source step") + (whole_mesh ? ", whole mesh" : ""));
@@ -298,7 +299,7 @@ TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
 // cells are then those of a pass over every cell) and in steps the balance leaves the closing for
 // a while; step by step the run agrees bit for bit with the passes apart.
 TEST(CellPasses, StepsWithTheCorrectionAfterTheBalanceClosingAreTheStepsWithout) {
-  const SwesGrid g = SwesGrid::make(16, 6, 16.0, 6.0, false, [](double, double) { return 0.0; });
+  const SwesGrid g = inConverterOrder(SwesGrid::make(16, 6, 16.0, 6.0, false, [](double, double) { return 0.0; }));
   using Model = ClosingModelT<mvFlowModel::DivCorrPlace::afterBalance>;
   // the velocity bound far above the flood's or within it, films below h_min or above it
   struct Case {
@@ -329,6 +330,11 @@ TEST(CellPasses, StepsWithTheCorrectionAfterTheBalanceClosingAreTheStepsWithout)
       ASSERT_EQ(one.q, apart.q) << k;
       ASSERT_EQ(one.r, apart.r) << k;
     }
+    // (the balance closes most cells: those no run closes are the first row and the cells at the
+    // rows' ends)
+    std::uint64_t not_below = 0;
+    for (const fv::Run& run : one.closing.below_runs.rest) not_below += run.end - run.begin;
+    EXPECT_LT(not_below, g.cell_nb / 2);
     EXPECT_GT(closed_in_balance, 0);
     EXPECT_GT(corrected_after, 0);
     EXPECT_TRUE(one.closing.round_off);
