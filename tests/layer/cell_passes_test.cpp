@@ -20,14 +20,18 @@ namespace {
 
 namespace fv = mvFiniteVolume;
 
-// The shallow-water model on a grid with the passes after its balance run as one or apart.
-class ClosingModel : public GridModel {
+// The shallow-water model on a grid with the passes after its balance run as one or apart (its
+// correction where `Place` puts it).
+template <mvFlowModel::DivCorrPlace Place = mvFlowModel::DivCorrPlace::beforeBalance>
+class ClosingModelT : public GridModelT<Place> {
  public:
-  ClosingModel(const SwesGrid& g, bool one_pass) : GridModel(g) { closing.shared = one_pass; }
+  ClosingModelT(const SwesGrid& g, bool one_pass) : GridModelT<Place>(g) { this->closing.shared = one_pass; }
   using mvFlowModel::closing;
+  using mvFlowModel::numerics;
   using mvFlowModel::skip_dry_parts;
   using mvFlowModel::tally;
 };
+using ClosingModel = ClosingModelT<>;
 
 }  // namespace
 
@@ -253,7 +257,8 @@ TEST(CellPasses, FrictionPairsTakeValuesNoNumberInfiniteOrSignedZeroAsCellsApart
 // follow it, apart), over the wet parts and over the whole mesh (whose balance closes the cells
 // below the grid's rows), the runs agree bit for bit.
 TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
-  const SwesGrid g = SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; });
+  const SwesGrid g =
+      inConverterOrder(SwesGrid::make(12, 8, 12.0, 8.0, false, [](double x, double y) { return 0.08 * x + 0.01 * y; }));
   for (const bool friction : {false, true})
     for (const bool whole_mesh : {false, true}) {
       SCOPED_TRACE(std::string(friction ? "friction" : "no source step") + (whole_mesh ? ", whole mesh" : ""));
@@ -286,6 +291,59 @@ TEST(CellPasses, StepsWithOnePassAreTheStepsWithout) {
       EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
       EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
     }
+}
+
+// "limit_flux" after the balance that closes the cells below the grid's rows: a dam break over a
+// flat bed with films ahead of it, in steps long enough to take cells below zero, is corrected in
+// steps after the balance closed cells (the cells it balances again and the bound of the thin
+// cells are then those of a pass over every cell) and in steps the balance leaves the closing for
+// a while; step by step the run agrees bit for bit with the passes apart.
+TEST(CellPasses, StepsWithTheCorrectionAfterTheBalanceClosingAreTheStepsWithout) {
+  const SwesGrid g = inConverterOrder(SwesGrid::make(16, 6, 16.0, 6.0, false, [](double, double) { return 0.0; }));
+  using Model = ClosingModelT<mvFlowModel::DivCorrPlace::afterBalance>;
+  // the velocity bound far above the flood's or within it, films below h_min or above it
+  struct Case {
+    double v_max, h_min, film;
+  };
+  for (const Case& c : {Case{2.5, 1e-4, 2e-4}, Case{0.4, 0.02, 0.01}}) {
+    SCOPED_TRACE(std::to_string(c.v_max) + " " + std::to_string(c.h_min) + " " + std::to_string(c.film));
+    Model one(g, true), apart(g, false);
+    int closed_in_balance = 0, corrected_after = 0;
+    for (Model* m : {&one, &apart}) {
+      for (std::uint64_t i = 0; i < m->h.size(); ++i) m->h[i] = i % 16 < 3 ? 2.0 : (i % 5 == 0 ? c.film : 0.0);
+      m->run.h_min = c.h_min;
+      m->numerics.div_corr = Model::DivCorr::limitFlux;
+      m->run.cfl_max = 3.0;
+      m->run.fr_max = 1.1;
+      m->run.v_max = c.v_max;
+      m->skip_dry_parts = false;
+    }
+    for (int k = 0; k < 120; ++k) {
+      const std::uint64_t wait = one.closing.in_balance_wait;
+      one.step();
+      apart.step();
+      closed_in_balance += one.closing.in_balance_done;
+      // (a correction that undid the closing of the balance)
+      corrected_after += wait == 0 && one.closing.in_balance_wait == 15 && !one.closing.in_balance_done;
+      ASSERT_EQ(one.closing.thin_speed.bound, apart.closing.thin_speed.bound) << k;
+      ASSERT_EQ(one.h, apart.h) << k;
+      ASSERT_EQ(one.q, apart.q) << k;
+      ASSERT_EQ(one.r, apart.r) << k;
+    }
+    // (the balance closes most cells: those no run closes are the first row and the cells at the
+    // rows' ends)
+    std::uint64_t not_below = 0;
+    for (const fv::Run& run : one.closing.below_runs.rest) not_below += run.end - run.begin;
+    EXPECT_LT(not_below, g.cell_nb / 2);
+    EXPECT_GT(closed_in_balance, 0);
+    EXPECT_GT(corrected_after, 0);
+    EXPECT_TRUE(one.closing.round_off);
+    EXPECT_EQ(one.t, apart.t);
+    EXPECT_EQ(one.tally.clipped_volume, apart.tally.clipped_volume);
+    EXPECT_EQ(one.tally.velocity_bounds.cells, apart.tally.velocity_bounds.cells);
+    EXPECT_EQ(one.tally.velocity_bounds.steps, apart.tally.velocity_bounds.steps);
+    EXPECT_EQ(one.tally.velocity_bounds.fastest, apart.tally.velocity_bounds.fastest);
+  }
 }
 
 // The Courant step over the cells (taken two at a time) is the smallest candidate cell after cell:

@@ -119,28 +119,6 @@ struct Case {
   bool converter_order = false;                   // the internal edges in the order the converter gives
 };
 
-// The grid with its internal edges in the order the converter gives a grid of squares (by right
-// cell, the edge below a cell before the one beside it), whose rows the balance takes in runs.
-SwesGrid inConverterOrder(SwesGrid g) {
-  std::vector<std::uint64_t> order(g.edge_int_nb);
-  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) order[e] = e;
-  std::sort(order.begin(), order.end(), [&g](std::uint64_t a, std::uint64_t b) {
-    return std::make_pair(g.edge_int_cell_r[a], g.edge_int_cell_l[a]) <
-           std::make_pair(g.edge_int_cell_r[b], g.edge_int_cell_l[b]);
-  });
-  const auto permute = [&order](auto& v) {
-    auto old = v;
-    for (std::size_t k = 0; k < order.size(); ++k) v[k] = old[order[k]];
-  };
-  permute(g.edge_int_cell_l);
-  permute(g.edge_int_cell_r);
-  for (std::vector<double>* v :
-       {&g.edge_int_length, &g.edge_int_xm, &g.edge_int_ym, &g.edge_int_norm_x, &g.edge_int_norm_y})
-    permute(*v);
-  g.finish();
-  return g;
-}
-
 // Runs a case with both models and compares them after every step.
 template <class Base>
 void runCase(const Case& c, bool muscl = false, const std::function<void(Parts<Base>&, int)>& before_step = nullptr) {

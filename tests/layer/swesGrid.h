@@ -4,9 +4,11 @@
 // Flat mesh tables of a rectangular grid, for driving the shallow-water kernels on small
 // meshes without the geometry file: quads, or each quad split into two triangles.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "murvSolver/models/common/mvModelViews.h"
@@ -168,5 +170,27 @@ struct SwesGrid {
     return g;
   }
 };
+
+// The grid with its internal edges in the order the converter gives a grid of squares (by right
+// cell, the edge below a cell before the one beside it), whose rows the balance takes in runs.
+inline SwesGrid inConverterOrder(SwesGrid g) {
+  std::vector<std::uint64_t> order(g.edge_int_nb);
+  for (std::uint64_t e = 0; e < g.edge_int_nb; ++e) order[e] = e;
+  std::sort(order.begin(), order.end(), [&g](std::uint64_t a, std::uint64_t b) {
+    return std::make_pair(g.edge_int_cell_r[a], g.edge_int_cell_l[a]) <
+           std::make_pair(g.edge_int_cell_r[b], g.edge_int_cell_l[b]);
+  });
+  const auto permute = [&order](auto& v) {
+    auto old = v;
+    for (std::size_t k = 0; k < order.size(); ++k) v[k] = old[order[k]];
+  };
+  permute(g.edge_int_cell_l);
+  permute(g.edge_int_cell_r);
+  for (std::vector<double>* v :
+       {&g.edge_int_length, &g.edge_int_xm, &g.edge_int_ym, &g.edge_int_norm_x, &g.edge_int_norm_y})
+    permute(*v);
+  g.finish();
+  return g;
+}
 
 #endif

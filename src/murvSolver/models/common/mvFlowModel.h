@@ -116,6 +116,8 @@ class mvFlowModel : public mvParent {
   // r_old and the model's own balance: "limit_flux" (at most n_it_div_max + 1 passes) and
   // "limit_timestep".
   void divCorrFluxesAfterBalance();
+  // its balance of the cells it corrected and their neighbours
+  void balanceCellsAgain(const std::vector<mvIndex>& cells);
   void divCorrTimeStepAfterBalance();
   // Once a run: "limit_flux" stopped at its pass limit with cells still short of water.
   void reportFluxLimitCutShort(const mvDivergenceCorrection::FluxLimitOutcome& outcome);
@@ -585,12 +587,13 @@ class mvFlowModel : public mvParent {
     // friction first and nothing between them that reads the cells): hypNegativeDepths leaves it.
     bool in_sources = false;
     // The balance closes the cells below the grid's runs of edges as their last terms come
-    // (round_off, and nothing reads the cells between the balance and this pass: no correction
-    // after it, no source term taking the pass), and the pass closes the cells it left
-    // (mvFiniteVolume::ClosingInBalance, set up where the shared passes run); in_balance_done: the
-    // last balance did.
+    // (round_off, and nothing between the balance and this pass reads what it changes: "limit_flux"
+    // after it reads the depths below -1e-16 that it leaves, no source term taking the pass), and
+    // the pass closes the cells it left (mvFiniteVolume::ClosingInBalance, set up where the shared
+    // passes run); in_balance_done: the last balance did, and no correction balanced cells again.
     bool in_balance = false, in_balance_done = false;
-    // steps the balance closes no cell after one that left it too many (below_runs.whole)
+    // steps the balance closes no cell after one that left it too many (below_runs.whole) or
+    // whose closing the correction after it undid
     std::uint64_t in_balance_wait = 0;
     mvFiniteVolume::ClosingInBalance below_runs;
     // The speed bound of the cells at or below h_min that hold water, from the wet cells of the

@@ -115,9 +115,8 @@ void mvFlowModel::planCellClosing(bool keep_for_balance) {
   // takes it, when the step's check will not report the cells between them
   closing.in_sources = closes && !diffusion.active && divCorrPlace() == DivCorrPlace::afterBalance &&
                        !source_terms.empty() && source_terms.front()->takesClosing() && !shortStepReportAhead();
-  // ... or into the balance, for the cells below the grid's runs, where no correction comes after it
-  closing.in_balance = closes && !closing.in_sources && closing.below_runs.left.capacity() != 0 &&
-                       (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance);
+  // ... or into the balance, for the cells below the grid's runs
+  closing.in_balance = closes && !closing.in_sources && closing.below_runs.left.capacity() != 0;
   // (not for a while after a step it left most cells: a mesh not mostly wet)
   if (closing.in_balance && closing.in_balance_wait > 0) {
     --closing.in_balance_wait;
@@ -185,8 +184,19 @@ void mvFlowModel::divCorrFluxesAfterBalance() {
   const mvFiniteVolume::Runs parts = activeCells();
   reportFluxLimitCutShort(mvDivergenceCorrection::limitFluxesAfterBalance(
       meshView(), static_cast<std::uint64_t>(run.n_it_div_max), fluxes(), {*conserved_old, q_old, r_old}, cellState(),
-      work.flux_limit, [this](const std::vector<mvIndex>& cells) { hypComputeBalanceCells(cells, dt); },
+      work.flux_limit, [this](const std::vector<mvIndex>& cells) { balanceCellsAgain(cells); },
       restPressure(*conserved_old), &parts));
+}
+
+void mvFlowModel::balanceCellsAgain(const std::vector<mvIndex>& cells) {
+  // Cells the balance closed may be among them, and the largest speed and depth it took from
+  // them are gone: the pass after closes every cell from none (a closed cell is one it leaves as
+  // it is). Where the correction acts, it acts again soon: the balance leaves the closing a while.
+  if (closing.in_balance_done) {
+    closing.in_balance_done = false;
+    closing.in_balance_wait = 15;
+  }
+  hypComputeBalanceCells(cells, dt);
 }
 
 void mvFlowModel::divCorrTimeStepAfterBalance() {

@@ -111,8 +111,10 @@ void mvFlowModel::sizeWorkVectors() {
   // the mesh tables, their offsets (4 bytes per cell) took holes the mesh read left that each
   // held one such array, which then went on top of the heap.
   setCellEdgeLists();
-  // (the balance closes cells only where no correction comes after it: no room otherwise)
-  if (closing.shared && (numerics.div_corr == DivCorr::none || divCorrPlace() == DivCorrPlace::beforeBalance))
+  // (the balance closes cells only where no correction that reads them comes after it: no room
+  // otherwise)
+  if (closing.shared && (numerics.div_corr == DivCorr::none || numerics.div_corr == DivCorr::limitFlux ||
+                         divCorrPlace() == DivCorrPlace::beforeBalance))
     fv::markClosingRuns(edge_int_runs, meshView(), closing.below_runs);
   tally.velocity_bounds.sizeFor(cell_nb);
   work.bnd_speed.assign(edge_bnd_nb, 0.0);
