@@ -324,6 +324,49 @@ TEST(SwesKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   }
 }
 
+// Four cells of depth +-0 and slopes +-0 are the pairs the sweep passes over without their sides:
+// their MUSCL-EVR sides hold no water above an h_min of 0 whatever the discharges, speeds and
+// frames (values that are not numbers too), and any of the twelve values that is not a zero,
+// however small, makes the pair one whose sides are formed.
+TEST(SwesKernels, EmptyFlatCellsGiveSidesThatHoldNoWater) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double odd[] = {0.0, -0.0, 2.5, -3.0, 1e300, nan, inf, -inf};
+  std::mt19937_64 rng(2718);
+  laneChecks::MusclCells m;
+  for (int n = 0; n < 2000; ++n) {
+    m.draw(rng);
+    for (std::size_t k = 0; k < 4; ++k) {
+      m.h[k] = rng() % 2 ? 0.0 : -0.0;
+      m.sx[k] = rng() % 2 ? 0.0 : -0.0;
+      m.sy[k] = rng() % 2 ? 0.0 : -0.0;
+      m.eta[k] = m.h[k] + m.zb[k];
+      m.q[k] = odd[rng() % 8];
+      m.r[k] = odd[rng() % 8];
+      if (rng() % 4 == 0) m.celerity[k] = odd[rng() % 8];
+      if (rng() % 4 == 0) m.inverse[k] = odd[rng() % 8];
+    }
+    if (n % 3 == 0) m.dt = odd[rng() % 8];
+    ASSERT_TRUE(mvEdgeSides::emptyFlatCells(m.surfaces, 0, 1, 2, 3)) << n;
+    namespace lanes = mvEdgeSides::lanes;
+    const mvEdgeSides::LaneSides two =
+        K::musclEvrSidesOfTwoEdges(m.surfaces, m.dt, m.celerity.data(), m.inverse.data(), 0, 0, 1, 2, 3);
+    const lanes::Pair zero = lanes::both(0.0);
+    EXPECT_FALSE(lanes::any(lanes::less(zero, two.left.eta - lanes::Pair{m.zb[0], m.zb[2]}))) << n;
+    EXPECT_FALSE(lanes::any(lanes::less(zero, two.right.eta - lanes::Pair{m.zb[1], m.zb[3]}))) << n;
+    // (in each cell in turn, its depth or a slope not a zero)
+    for (std::vector<double>* values : {&m.h, &m.sx, &m.sy}) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        for (const double v : {5e-324, -5e-324, 1e-300, -1.0, nan}) {
+          const double kept = (*values)[k];
+          (*values)[k] = v;
+          EXPECT_FALSE(mvEdgeSides::emptyFlatCells(m.surfaces, 0, 1, 2, 3)) << n << " cell " << k << " " << v;
+          (*values)[k] = kept;
+        }
+      }
+    }
+  }
+}
+
 // The two-lane operations give on each lane what std::max, std::min and std::sqrt give, to the
 // last bit, also where a value is not a number, a zero of either sign or infinite: the two-lane
 // kernels rely on it to match the one-edge kernels (an operand order swapped in max or min shows

@@ -353,6 +353,14 @@ struct EveryPair {
   constexpr bool operator()(std::uint64_t) const { return true; }
 };
 
+// Whether the lanes beside dry cells a sweep is given also tell, before it forms their sides, the
+// pairs of edges between empty cells, lanes.empty(L0, R0, L1, R1) (see
+// mvFlowModel::sweepBesideDryCells).
+template <class Lanes, class = void>
+struct TellsEmptyCells : std::false_type {};
+template <class Lanes>
+struct TellsEmptyCells<Lanes, std::void_t<decltype(&Lanes::empty)>> : std::true_type {};
+
 // A first-order reconstruction that also forms the sides of two edges at once, so that the sweep
 // takes the edges two by two and hands both to a Riemann solver in two lanes: one.sides(i, L, R)
 // as bothSides gives them, two(i, L0, R0, L1, R1) the LaneSides of the left and of the right cells
@@ -499,6 +507,30 @@ struct MusclSurfaces {
   CellSurface cell(std::uint64_t c) const { return {h[c], q[c], r[c], zb[c], eta[c], sx[c], sy[c], xg[c], yg[c]}; }
   EdgeFrame edge(std::uint64_t i) const { return {xm[i], ym[i], nx[i], ny[i]}; }
 };
+
+// Whether the values of cells l0, r0, l1 and r1 in v (and in u) are all zeros of either sign: their
+// bits at once, of which none but a sign bit is set.
+inline bool zeroOrMinusZero(const double* v, std::uint64_t l0, std::uint64_t r0, std::uint64_t l1, std::uint64_t r1) {
+  using namespace lanes;
+  const Mask set = reinterpret_cast<Mask>(Pair{v[l0], v[l1]}) | reinterpret_cast<Mask>(Pair{v[r0], v[r1]});
+  return all(reinterpret_cast<Pair>(set) == both(0.0));
+}
+inline bool zeroOrMinusZero(const double* u, const double* v, std::uint64_t l0, std::uint64_t r0, std::uint64_t l1,
+                            std::uint64_t r1) {
+  using namespace lanes;
+  const Mask set = reinterpret_cast<Mask>(Pair{u[l0], u[l1]}) | reinterpret_cast<Mask>(Pair{u[r0], u[r1]}) |
+                   reinterpret_cast<Mask>(Pair{v[l0], v[l1]}) | reinterpret_cast<Mask>(Pair{v[r0], v[r1]});
+  return all(reinterpret_cast<Pair>(set) == both(0.0));
+}
+// Whether cells l0, r0, l1 and r1 hold no water (depth +-0: the level is the bottom) and their
+// limited surfaces lie flat (slopes +-0), the depths tested first (fewer cells pass). A side that
+// reads its depth on such a surface, max(0, level + slope x distance - bottom), finds 0 at any
+// distance, finite or not (the max passes over a value that is not a number): its sides hold no
+// water above h_min (at least 0), and the step reads no Courant sum of such cells.
+inline bool emptyFlatCells(const MusclSurfaces& s, std::uint64_t l0, std::uint64_t r0, std::uint64_t l1,
+                           std::uint64_t r1) {
+  return zeroOrMinusZero(s.h, l0, r0, l1, r1) && zeroOrMinusZero(s.sx, s.sy, l0, r0, l1, r1);
+}
 
 // The rebuilt depth of the MUSCL-EVR sides of two edges at once, edge i in lane 0 and edge i + 1
 // in lane 1, of cells c0 and c1 (all left sides, `left`, or all right sides), with the cells'

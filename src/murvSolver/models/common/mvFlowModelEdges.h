@@ -84,7 +84,10 @@ template <class SideOf, class Flux>
 // z_right, fluxes of its solver of two edges, or null before them) are the lanes with a side at or
 // below h_min whose fluxes that solver gives to the last bit as its one-edge solver (before the
 // fluxes: those it may give so): a pair whose every lane is such, has four wet sides or no wet side
-// (fluxes 0) goes to the solver of two edges too.
+// (fluxes 0) goes to the solver of two edges too. Where they also tell them before their sides,
+// lanes_beside.empty(L0, R0, L1, R1), a pair between four cells whose sides hold no water and whose
+// Courant sums the step does not read stores its fluxes 0 and forms no side (second-order sides are
+// dear).
 template <bool sums, class Pairs, class Flux, class Lanes>
 void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside) {
   using namespace mvEdgeSides;
@@ -108,6 +111,13 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_besid
     for (; !faulted && i + 1 < edges; i += 2) {
       if (!formed) {
         L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
+        if constexpr (TellsEmptyCells<Lanes>::value) {
+          if (lanes_beside.empty(L0, R0, L1, R1)) {
+            const lanes::Pair zero = lanes::both(0.0);
+            out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+            continue;
+          }
+        }
         s = side.two(i, L0, R0, L1, R1);
         z_l = lanes::Pair{zb[L0], zb[L1]};
         z_r = lanes::Pair{zb[R0], zb[R1]};
@@ -581,6 +591,28 @@ struct HasFluxBesideDryCells<K, Arrays,
                                  std::declval<const Arrays&>(), std::uint64_t{}, std::declval<const LaneSide&>(),
                                  std::declval<const LaneSide&>(), std::declval<lanes::Pair>(),
                                  std::declval<lanes::Pair>(), std::declval<TwoEdgeCells>()))>> : std::true_type {};
+// whether the bundle tells, before it forms their sides, the pairs of edges between four cells
+// whose sides hold no water and that take no Courant sum the step reads, K::emptyCells(a, L0, R0,
+// L1, R1) -> bool (see sweepBesideDryCells)
+template <class K, class Arrays, class = void>
+struct HasEmptyCells : std::false_type {};
+template <class K, class Arrays>
+struct HasEmptyCells<K, Arrays,
+                     std::void_t<decltype(K::emptyCells(std::declval<const Arrays&>(), std::uint64_t{}, std::uint64_t{},
+                                                        std::uint64_t{}, std::uint64_t{}))>> : std::true_type {};
+// the lanes beside dry cells of bundle K over arrays `a`, with its pairs of empty cells (the rest's
+// lanes_beside)
+template <class K, class Arrays>
+struct LanesAndEmptyCells {
+  const Arrays& a;
+  lanes::Mask operator()(const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
+                         const LaneFlux* f) const {
+    return K::lanesBesideDryCells(a, left, right, z_l, z_r, f);
+  }
+  bool empty(std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) const {
+    return K::emptyCells(a, L0, R0, L1, R1);
+  }
+};
 template <class K, int Rest, class Arrays>
 [[gnu::always_inline]] inline LaneFlux twoEdgeFluxes(const Arrays& a, std::uint64_t i, const LaneSide& left,
                                                      const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,
@@ -618,6 +650,8 @@ void mvFlowModel::sweepKernels(const Arrays& a) {
                                                       lanes::Pair z_r, const LaneFlux* f) {
                                                    return K::lanesBesideDryCells(a, left, right, z_l, z_r, f);
                                                  });
+    } else if constexpr (HasLanesBesideDryCells<K, Arrays>::value && HasEmptyCells<K, Arrays>::value) {
+      sweepBesideDryCells<Rest == 1>(side, flux, LanesAndEmptyCells<K, Arrays>{a});
     } else if constexpr (HasLanesBesideDryCells<K, Arrays>::value) {
       sweepBesideDryCells<Rest == 1>(side, flux,
                                      [&a](const LaneSide& left, const LaneSide& right, lanes::Pair z_l, lanes::Pair z_r,

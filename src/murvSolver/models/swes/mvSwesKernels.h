@@ -490,6 +490,12 @@ struct EdgeKernels {
                                                                        std::uint64_t L1, std::uint64_t R1) {
     return musclEvrSidesOfTwoEdges(a.s, a.dt, a.c, a.inv_h, i, L0, R0, L1, R1);
   }
+  // pairs of edges between empty flat cells, whose sides hold no water (the sides' depths read on
+  // the cells' surfaces: mvEdgeSides::emptyFlatCells)
+  [[gnu::always_inline]] static bool emptyCells(const MusclArrays& a, std::uint64_t L0, std::uint64_t R0,
+                                                std::uint64_t L1, std::uint64_t R1) {
+    return mvEdgeSides::emptyFlatCells(a.s, L0, R0, L1, R1);
+  }
   // the cells' bottoms the sides read
   static const double* bottoms(const FirstOrderArrays& a) { return a.zb; }
   static const double* bottoms(const MusclArrays& a) { return a.s.zb; }
