@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,32 @@ LevelTables rowOf(const std::vector<double>& z, const std::vector<double>& phi) 
   LevelTables t;
   t.append(z, phi);
   return t;
+}
+
+// atLevel as a plain walk up the layers, whatever the row: the storage and force summed layer by
+// layer from the lowest level, as the table defines them.
+AtLevel walkedAtLevel(const Row& t, double z) {
+  if (!(z > t.z[0])) return AtLevel{0.0, 0.0, 0.0};
+  double s = 0.0, stored = 0.0, stored_m = 0.0;
+  std::uint64_t k = 0, m = 0;
+  while (k + 1 < t.n && z >= t.z[k + 1]) {
+    s += (z - (t.z[k] + t.z[k + 1]) * 0.5) * t.phi[k] * (t.z[k + 1] - t.z[k]);
+    stored += t.layerStorage(k);
+    ++k;
+    if (t.z[k] < z) {
+      m = k;
+      stored_m = stored;
+    }
+  }
+  const double d = std::max(0.0, z - t.z[k]);
+  s += t.phi[k] * d * d * 0.5;
+  return AtLevel{t.phi[m], stored_m + (z - t.z[m]) * t.phi[m], mvConstants::g * s};
+}
+
+std::uint64_t bitsOf(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
 }
 
 struct Worked {
@@ -329,15 +356,19 @@ TEST(DdpLevelFunctions, WaveSpeedsAtRestAndWithoutContrast) {
 }
 
 // The edge pass reads an edge's table at both its sides' levels in one walk: the values of a walk
-// at each level to the last bit, on rows of one or several porosities, closed layers, levels on
-// the table's own levels, below its bottom, above its top, and both levels the same.
+// at each level to the last bit (and those of a plain walk up the layers), on rows of one or
+// several porosities, closed layers, levels on the table's own levels, in the lowest layer, below
+// its bottom, above its top, and both levels the same.
 TEST(DdpLevelFunctions, OneWalkAtTwoLevelsIsTwoWalks) {
   const std::vector<LevelTables> tables = {rowOf({0, 1, 2}, {0.5, 0.8, 1.0}),
                                            rowOf({0.2, 0.2, 0.9, 1.7, 3}, {0.0, 0.4, 0.0, 0.6, 0.9}),
-                                           rowOf({0.5}, {0.7}), rowOf({-1, 0, 1}, {0.6, 0.6, 0.6}),
+                                           rowOf({0.5}, {0.7}),
+                                           rowOf({-1, 0, 1}, {0.6, 0.6, 0.6}),
+                                           rowOf({-1, 0.2, 1.7}, {0.37, 0.7, 0.45}),
+                                           rowOf({0, 1, 2}, {-0.0, 0.5, 1.0}),
                                            tableOf({2, 4, 0, 0.6, 3, 0.9}, 0.0, 5)};
-  const std::vector<double> levels = {-2.0, -1.0, 0.0, 0.1, 0.2,  0.5, 0.75, 0.9, 1.0,
-                                      1.3,  1.5,  1.7, 2.0, 2.25, 2.6, 3.0,  4.5};
+  const std::vector<double> levels = {-2.0, -1.0, -0.11, 0.0, 0.07, 0.1,  0.2, 0.5, 0.75, 0.9,
+                                      1.0,  1.3,  1.5,   1.7, 2.0,  2.25, 2.6, 3.0, 4.5};
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const Row t = tables[i].row(0);
     for (double a : levels)
@@ -345,6 +376,14 @@ TEST(DdpLevelFunctions, OneWalkAtTwoLevelsIsTwoWalks) {
         SCOPED_TRACE(std::to_string(i) + " " + std::to_string(a) + " " + std::to_string(b));
         const AtTwoLevels both = atLevels(t, a, b);
         const AtLevel one_a = atLevel(t, a), one_b = atLevel(t, b);
+        if (!t.uniform) {
+          // (to the sign of a zero: a porosity of -0 stores +0)
+          const AtLevel walked_a = walkedAtLevel(t, a);
+          const Open open_a = openOfZ(t, a);
+          for (const double v : {one_a.theta, both.a.theta, open_a.theta}) EXPECT_EQ(bitsOf(v), bitsOf(walked_a.theta));
+          for (const double v : {one_a.force, both.a.force}) EXPECT_EQ(bitsOf(v), bitsOf(walked_a.force));
+          EXPECT_EQ(one_a.phi, walked_a.phi);
+        }
         EXPECT_EQ(both.a.phi, one_a.phi);
         EXPECT_EQ(both.a.theta, one_a.theta);
         EXPECT_EQ(both.a.force, one_a.force);

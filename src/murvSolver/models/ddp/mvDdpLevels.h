@@ -129,6 +129,9 @@ struct Open {
 inline Open openOfZ(const Row& t, double z) {
   if (!(z > t.z[0])) return Open{0.0, 0.0};
   if (t.uniform) return Open{t.phi[0], (z - t.z[0]) * t.phi[0]};
+  // in the lowest layer, the walk's values without the walk (its storage of +0 below the level:
+  // a porosity of -0 gives +0)
+  if (t.n < 2 || !(z > t.z[1])) return Open{t.phi[0], 0.0 + (z - t.z[0]) * t.phi[0]};
   double s = 0.0;
   std::uint64_t k = 0;
   while (k + 1 < t.n && z > t.z[k + 1]) s += t.layerStorage(k++);
@@ -186,6 +189,12 @@ inline AtLevel atLevelWalk(const Row& t, double z) {
     const double p = t.phi[0], d = z - t.z[0];
     return AtLevel{p, d * p, g * (p * d * d * 0.5)};
   }
+  // a level in the lowest layer (shallow water): the walk's values without the walk (its sums
+  // start at +0, so that a porosity of -0 gives +0 as the walk does)
+  if (t.n < 2 || !(z >= t.z[1])) {
+    const double p = t.phi[0], d = z - t.z[0];
+    return AtLevel{p, 0.0 + d * p, g * (0.0 + p * d * d * 0.5)};
+  }
   return atLevelWalk(t, z);
 }
 
@@ -200,6 +209,15 @@ inline AtTwoLevels atLevels(const Row& t, double za, double zb) {
   if (!(wet_a && wet_b) || t.uniform || za == zb) {
     const AtLevel a = atLevel(t, za);
     return AtTwoLevels{a, za == zb ? a : atLevel(t, zb)};
+  }
+  // both levels in the lowest layer (as atLevel)
+  if (t.n < 2 || !(za >= t.z[1] || zb >= t.z[1])) {
+    const double p = t.phi[0];
+    const auto lowest = [p, z0](double z) {
+      const double d = z - z0;
+      return AtLevel{p, 0.0 + d * p, g * (0.0 + p * d * d * 0.5)};
+    };
+    return AtTwoLevels{lowest(za), lowest(zb)};
   }
   double sa = 0.0, sb = 0.0;
   double stored = 0.0;  // the storage at z[k + 1]
