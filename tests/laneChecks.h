@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -129,7 +130,52 @@ struct MusclCells {
     }
     dt = 0.05 * (1.0 + unit(rng));
   }
+  // draw, then the four cells emptied and laid flat (depth and slopes zeros of random signs), their
+  // discharges, and at times their celerities, inverse depths and the step, drawn from `odd`
+  template <std::size_t n>
+  void drawEmptyFlat(std::mt19937_64& rng, const double (&odd)[n]) {
+    draw(rng);
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = rng() % 2 ? 0.0 : -0.0;
+      sx[k] = rng() % 2 ? 0.0 : -0.0;
+      sy[k] = rng() % 2 ? 0.0 : -0.0;
+      eta[k] = h[k] + zb[k];
+      q[k] = odd[rng() % n];
+      r[k] = odd[rng() % n];
+      if (rng() % 4 == 0) celerity[k] = odd[rng() % n];
+      if (rng() % 4 == 0) inverse[k] = odd[rng() % n];
+    }
+    if (rng() % 3 == 0) dt = odd[rng() % n];
+  }
 };
+
+// Whether no side of two (left sides of cells 0 and 2, right sides of cells 1 and 3) holds water above
+// an h_min of 0: no side's level tops its cell's bottom zb.
+inline bool holdNoWater(const mvEdgeSides::LaneSides& two, const std::vector<double>& zb) {
+  namespace lanes = mvEdgeSides::lanes;
+  const lanes::Pair zero = lanes::both(0.0);
+  return !lanes::any(lanes::less(zero, two.left.eta - lanes::Pair{zb[0], zb[2]}) |
+                     lanes::less(zero, two.right.eta - lanes::Pair{zb[1], zb[3]}));
+}
+
+// Whether empty(), over the cells of m, holds for none of the cells that hold water or do not lie
+// flat: in each cell in turn, its depth or a slope set to a value that is not a zero (the tiniest,
+// a negative, not a number). Restores m.
+template <class Empty>
+bool refusesEveryCellNotEmptyAndFlat(MusclCells& m, Empty empty) {
+  for (std::vector<double>* values : {&m.h, &m.sx, &m.sy}) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      for (const double v : {5e-324, -5e-324, 1e-300, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const double kept = (*values)[k];
+        (*values)[k] = v;
+        const bool passed = empty();
+        (*values)[k] = kept;
+        if (passed) return false;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace laneChecks
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -415,6 +416,30 @@ TEST(DipSides, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelToTheLastBit) {
   }
   EXPECT_GT(closed, 2000);
   EXPECT_GT(thin, 300);
+}
+
+// Four cells of depth +-0 and slopes +-0 are the pairs the sweep passes over without their sides:
+// their MUSCL-EVR sides hold no water above an h_min of 0 whatever the cells' and the edges'
+// porosities (0, phi_min, below eps, not a number), coefficients, discharges, speeds and step, and
+// a cell that is not empty and flat makes the pair one whose sides are formed.
+TEST(DipSides, EmptyFlatCellsGiveSidesThatHoldNoWaterWhateverThePorosities) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double odd[] = {0.0, -0.0, 2.5, -3.0, 1e300, nan, inf, -inf};
+  std::mt19937_64 rng(4146);
+  TwoEdges t;
+  laneChecks::MusclCells m;
+  for (int n = 0; n < 2000; ++n) {
+    t.draw(rng);
+    m.drawEmptyFlat(rng, odd);
+    for (double* value : {&t.phiW[0], &t.phiW[1], &t.phiW[2], &t.phiW[3], &t.phiG[0], &t.phiG[1], &t.beta[0]})
+      if (rng() % 4 == 0) *value = odd[rng() % 8];
+    const K::MusclPass pass = K::musclPass(m.surfaces, musclArrays(t, m), m.dt, 0.0);
+    const auto empty = [&] { return K::EdgeKernels::emptyCells(pass, 0, 1, 2, 3); };
+    ASSERT_TRUE(empty()) << n;
+    const mvEdgeSides::LaneSides two = K::EdgeKernels::sidesOfTwoEdges(pass, 0, 0, 1, 2, 3);
+    EXPECT_TRUE(laneChecks::holdNoWater(two, m.zb)) << n;
+    EXPECT_TRUE(laneChecks::refusesEveryCellNotEmptyAndFlat(m, empty)) << n;
+  }
 }
 
 // Two edges of MUSCL-EVR sides that all hold water, in the two lanes of a pair the model takes (the

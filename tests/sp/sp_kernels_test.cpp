@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -491,4 +492,32 @@ TEST(SpKernels, MusclEvrSidesOfTwoEdgesAreTheOneSideKernelsToTheLastBit) {
   EXPECT_GT(general, 100);
   EXPECT_GT(one_edge, 100);
   EXPECT_GT(uniform, 10);
+}
+
+// Four cells of depth +-0 and slopes +-0 are the pairs the sweep passes over without their sides:
+// their MUSCL-EVR sides hold no water above an h_min of 0 whatever the porosities (0 and below
+// phi_min too), coefficients, discharges, speeds and step (values that are not numbers too), and a
+// cell that is not empty and flat makes the pair one whose sides are formed.
+TEST(SpKernels, EmptyFlatCellsGiveSidesThatHoldNoWaterWhateverThePorosities) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double odd[] = {0.0, -0.0, 2.5, -3.0, 1e300, nan, inf, -inf};
+  const double porosities[] = {0.0, -0.0, 1e-300, 0.005, 0.6, 1.0, nan};
+  std::mt19937_64 rng(2719);
+  laneChecks::MusclCells m;
+  std::vector<double> beta(4), phi(4);
+  for (int n = 0; n < 2000; ++n) {
+    m.drawEmptyFlat(rng, odd);
+    for (std::size_t k = 0; k < 4; ++k) {
+      beta[k] = rng() % 4 == 0 ? odd[rng() % 8] : 1.0 + 0.1 * double(rng() % 3);
+      phi[k] = porosities[rng() % 7];
+    }
+    const double phi_min = rng() % 2 ? 0.0 : 0.01;
+    const K::MusclArrays a =
+        K::musclArrays(m.surfaces, m.dt, m.celerity.data(), m.inverse.data(), beta.data(), phi.data(), 0.0, phi_min);
+    const auto empty = [&] { return K::EdgeKernels::emptyCells(a, 0, 1, 2, 3); };
+    ASSERT_TRUE(empty()) << n;
+    const mvEdgeSides::LaneSides two = K::EdgeKernels::sidesOfTwoEdges(a, 0, 0, 1, 2, 3);
+    EXPECT_TRUE(laneChecks::holdNoWater(two, m.zb)) << n;
+    EXPECT_TRUE(laneChecks::refusesEveryCellNotEmptyAndFlat(m, empty)) << n;
+  }
 }

@@ -334,36 +334,13 @@ TEST(SwesKernels, EmptyFlatCellsGiveSidesThatHoldNoWater) {
   std::mt19937_64 rng(2718);
   laneChecks::MusclCells m;
   for (int n = 0; n < 2000; ++n) {
-    m.draw(rng);
-    for (std::size_t k = 0; k < 4; ++k) {
-      m.h[k] = rng() % 2 ? 0.0 : -0.0;
-      m.sx[k] = rng() % 2 ? 0.0 : -0.0;
-      m.sy[k] = rng() % 2 ? 0.0 : -0.0;
-      m.eta[k] = m.h[k] + m.zb[k];
-      m.q[k] = odd[rng() % 8];
-      m.r[k] = odd[rng() % 8];
-      if (rng() % 4 == 0) m.celerity[k] = odd[rng() % 8];
-      if (rng() % 4 == 0) m.inverse[k] = odd[rng() % 8];
-    }
-    if (n % 3 == 0) m.dt = odd[rng() % 8];
-    ASSERT_TRUE(mvEdgeSides::emptyFlatCells(m.surfaces, 0, 1, 2, 3)) << n;
-    namespace lanes = mvEdgeSides::lanes;
+    m.drawEmptyFlat(rng, odd);
+    const auto empty = [&m] { return mvEdgeSides::emptyFlatCells(m.surfaces, 0, 1, 2, 3); };
+    ASSERT_TRUE(empty()) << n;
     const mvEdgeSides::LaneSides two =
         K::musclEvrSidesOfTwoEdges(m.surfaces, m.dt, m.celerity.data(), m.inverse.data(), 0, 0, 1, 2, 3);
-    const lanes::Pair zero = lanes::both(0.0);
-    EXPECT_FALSE(lanes::any(lanes::less(zero, two.left.eta - lanes::Pair{m.zb[0], m.zb[2]}))) << n;
-    EXPECT_FALSE(lanes::any(lanes::less(zero, two.right.eta - lanes::Pair{m.zb[1], m.zb[3]}))) << n;
-    // (in each cell in turn, its depth or a slope not a zero)
-    for (std::vector<double>* values : {&m.h, &m.sx, &m.sy}) {
-      for (std::size_t k = 0; k < 4; ++k) {
-        for (const double v : {5e-324, -5e-324, 1e-300, -1.0, nan}) {
-          const double kept = (*values)[k];
-          (*values)[k] = v;
-          EXPECT_FALSE(mvEdgeSides::emptyFlatCells(m.surfaces, 0, 1, 2, 3)) << n << " cell " << k << " " << v;
-          (*values)[k] = kept;
-        }
-      }
-    }
+    EXPECT_TRUE(laneChecks::holdNoWater(two, m.zb)) << n;
+    EXPECT_TRUE(laneChecks::refusesEveryCellNotEmptyAndFlat(m, empty)) << n;
   }
 }
 

@@ -360,6 +360,11 @@ template <class Lanes, class = void>
 struct TellsEmptyCells : std::false_type {};
 template <class Lanes>
 struct TellsEmptyCells<Lanes, std::void_t<decltype(&Lanes::empty)>> : std::true_type {};
+// ... and test only the pairs that follow a pair with no wet side (Lanes::in_runs)
+template <class Lanes, class = void>
+struct TellsEmptyCellsInRuns : std::false_type {};
+template <class Lanes>
+struct TellsEmptyCellsInRuns<Lanes, std::void_t<decltype(&Lanes::empty)>> : std::bool_constant<Lanes::in_runs> {};
 
 // A first-order reconstruction that also forms the sides of two edges at once, so that the sweep
 // takes the edges two by two and hands both to a Riemann solver in two lanes: one.sides(i, L, R)

@@ -87,7 +87,8 @@ template <class SideOf, class Flux>
 // (fluxes 0) goes to the solver of two edges too. Where they also tell them before their sides,
 // lanes_beside.empty(L0, R0, L1, R1), a pair between four cells whose sides hold no water and whose
 // Courant sums the step does not read stores its fluxes 0 and forms no side (second-order sides are
-// dear).
+// dear); with Lanes::in_runs, only the pairs that follow a pair with no wet side are tested (empty
+// pairs come in runs, and a test of every pair costs more than it saves where few pairs are empty).
 template <bool sums, class Pairs, class Flux, class Lanes>
 void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_beside) {
   using namespace mvEdgeSides;
@@ -111,7 +112,7 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_besid
     for (; !faulted && i + 1 < edges; i += 2) {
       if (!formed) {
         L0 = cell_l[i], R0 = cell_r[i], L1 = cell_l[i + 1], R1 = cell_r[i + 1];
-        if constexpr (TellsEmptyCells<Lanes>::value) {
+        if constexpr (TellsEmptyCells<Lanes>::value && !TellsEmptyCellsInRuns<Lanes>::value) {
           if (lanes_beside.empty(L0, R0, L1, R1)) {
             const lanes::Pair zero = lanes::both(0.0);
             out.store(i, LaneFlux{zero, zero, zero, zero, zero});
@@ -154,6 +155,12 @@ void mvFlowModel::sweepBesideDryCells(Pairs& side, Flux& flux, Lanes lanes_besid
       if (!lanes::any(wet_edge)) {
         const lanes::Pair zero = lanes::both(0.0);
         out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+        if constexpr (TellsEmptyCellsInRuns<Lanes>::value) {
+          while (i + 3 < edges && lanes_beside.empty(cell_l[i + 2], cell_r[i + 2], cell_l[i + 3], cell_r[i + 3])) {
+            i += 2;
+            out.store(i, LaneFlux{zero, zero, zero, zero, zero});
+          }
+        }
         continue;
       }
       if constexpr (!std::is_same<Lanes, NoLanesBesideDryCells>::value) {
@@ -600,6 +607,13 @@ template <class K, class Arrays>
 struct HasEmptyCells<K, Arrays,
                      std::void_t<decltype(K::emptyCells(std::declval<const Arrays&>(), std::uint64_t{}, std::uint64_t{},
                                                         std::uint64_t{}, std::uint64_t{}))>> : std::true_type {};
+// whether the bundle's empty pairs are tested only after a pair with no wet side,
+// K::empty_cells_in_runs (else every pair beside dry cells is tested: see sweepBesideDryCells)
+template <class K, class = void>
+struct EmptyCellsInRuns : std::false_type {};
+template <class K>
+struct EmptyCellsInRuns<K, std::void_t<decltype(K::empty_cells_in_runs)>> : std::bool_constant<K::empty_cells_in_runs> {
+};
 // the lanes beside dry cells of bundle K over arrays `a`, with its pairs of empty cells (the rest's
 // lanes_beside)
 template <class K, class Arrays>
@@ -612,6 +626,7 @@ struct LanesAndEmptyCells {
   bool empty(std::uint64_t L0, std::uint64_t R0, std::uint64_t L1, std::uint64_t R1) const {
     return K::emptyCells(a, L0, R0, L1, R1);
   }
+  static constexpr bool in_runs = EmptyCellsInRuns<K>::value;
 };
 template <class K, int Rest, class Arrays>
 [[gnu::always_inline]] inline LaneFlux twoEdgeFluxes(const Arrays& a, std::uint64_t i, const LaneSide& left,

@@ -625,6 +625,16 @@ struct EdgeKernels {
     return {musclEvrSidesOfTwoEdges<true>(p.s, p.a, i, L0, L1, p.dt_lanes, p.phi_min_lanes),
             musclEvrSidesOfTwoEdges<false>(p.s, p.a, i, R0, R1, p.dt_lanes, p.phi_min_lanes)};
   }
+  // pairs of edges between empty flat cells, whose sides hold no water whatever the cells' and the
+  // edges' porosities (the sides' depths are read on the cells' surfaces alone:
+  // mvEdgeSides::emptyFlatCells)
+  // (tested only after a pair with no wet side: measured, a test of every pair costs more than it
+  // saves on half-wet scattered cells)
+  static constexpr bool empty_cells_in_runs = true;
+  [[gnu::always_inline]] static bool emptyCells(const MusclPass& p, std::uint64_t L0, std::uint64_t R0,
+                                                std::uint64_t L1, std::uint64_t R1) {
+    return mvEdgeSides::emptyFlatCells(p.s, L0, R0, L1, R1);
+  }
   // (a first-order side's level is its cell's)
   [[gnu::always_inline]] static mvEdgeSides::LaneFlux fluxOfTwoEdges(const FirstOrderPass& p, std::uint64_t i,
                                                                      const LaneSide& left, const LaneSide& right,

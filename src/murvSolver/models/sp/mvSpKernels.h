@@ -531,6 +531,15 @@ struct EdgeKernels {
     return mvEdgeSides::LaneSides{musclEvrSidesOfTwoEdges<true>(a.s, a.beta, i, L0, L1, a.dt_lanes, a.c, a.inv_h),
                                   musclEvrSidesOfTwoEdges<false>(a.s, a.beta, i, R0, R1, a.dt_lanes, a.c, a.inv_h)};
   }
+  // pairs of edges between empty flat cells, whose sides hold no water whatever the porosities (the
+  // sides' depths are read on the cells' surfaces alone: mvEdgeSides::emptyFlatCells)
+  // (tested only after a pair with no wet side: measured, a test of every pair costs more than it
+  // saves on half-wet scattered cells)
+  static constexpr bool empty_cells_in_runs = true;
+  [[gnu::always_inline]] static bool emptyCells(const MusclArrays& a, std::uint64_t L0, std::uint64_t R0,
+                                                std::uint64_t L1, std::uint64_t R1) {
+    return mvEdgeSides::emptyFlatCells(a.s, L0, R0, L1, R1);
+  }
   // (the general flux in lanes where neither lane has a solid cell, a level below the other side's
   // bottom or a higher cell holding less than half the step; else both edges by hypHllc, edgeByEdge.
   // Porosities are numbers: the smaller of two is at most phi_min where one is. The fluxes are set
